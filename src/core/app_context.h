@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/module1.h"
+#include "data/data_forms.h"
+#include "data/database.h"
+
+#include <QString>
+
+class Platform;
+
+// Owns everything that lives for one run: the database, both data forms, the program-wide
+// state and the main window's public variables. Tests make a fresh one on a copy of an empty
+// catalogue; nothing global survives between them.
+class AppContext {
+public:
+    explicit AppContext(Platform& platform);
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    Platform& platform;
+    Database db;
+    FormBasesDatos formBasesDatos{db};
+    FormBasesDatos2 formBasesDatos2{db};
+    Module1 module1{*this};
+
+    // Public variables of the main window.
+    QString PathBaseDatos;
+    int VentanaMostrandose = 0;
+
+    // "DataVQ.mdb" in PathBaseDatos.
+    QString databasePath() const;
+    QString compactionPath() const;
+
+    // Opens the catalogue in folder and runs the data forms' load steps, as the main window's load
+    // does after its presence test. Returns "" or a message saying what is wrong with which file.
+    QString openCatalogue(const QString& folder);
+
+    DataForm& dataForm(int group);
+};

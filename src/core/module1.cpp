@@ -1,0 +1,35 @@
+#include "module1.h"
+
+#include "platform/units.h"
+
+#include <stdexcept>
+
+double linkIdValue(const QString& idText) { return val(idText); }
+
+std::vector<bool>& Module1::CamposElegidos(const QString& table) {
+    static const std::map<QString, int> sizes = {
+        {"Compositor", 6}, {"Director", 6},    {"Interprete", 7}, {"Obra", 16},       {"Orquesta", 5},
+        {"Soporte", 11},   {"Grabacion", 34},  {"Agrupacion", 7}, {"Emisora", 8},     {"Escenario", 7},
+        {"Evento", 7},     {"Instrumento", 7}, {"Internet", 7},   {"Publicacion", 10},
+    };
+    auto size = sizes.find(table);
+    if (size == sizes.end()) throw std::out_of_range(("no list window for " + table).toStdString());
+    auto& flags = camposElegidos_[table];
+    if (flags.empty()) flags.assign(size->second, false);
+    return flags;
+}
+
+void Module1::resetLinkSets() {
+    for (int i = 0; i <= 10; ++i) {
+        EnlacesAnadir.GrupoOrquesta[i].id = QStringLiteral(" -1");
+        EnlacesAnadir.GrupoDirector[i].id = QStringLiteral("-1");
+        EnlacesMostrar.GrupoOrquesta[i].id = QStringLiteral(" -1");
+        EnlacesMostrar.GrupoDirector[i].id = QStringLiteral("-1");
+    }
+    for (int j = 0; j <= 100; ++j) {
+        EnlacesAnadir.GrupoInterprete[j].id = QStringLiteral("-1");
+        EnlacesMostrar.GrupoInterprete[j].id = QStringLiteral("-1");
+    }
+    EnlacesAnadir.IdCompositor = EnlacesAnadir.IdObra = EnlacesAnadir.IdSoporte = -1;
+    EnlacesMostrar.IdCompositor = EnlacesMostrar.IdObra = EnlacesMostrar.IdSoporte = -1;
+}

@@ -1,0 +1,152 @@
+#include "data_forms.h"
+
+#include "core/module1.h"
+#include "errors.h"
+
+#include <QDir>
+#include <stdexcept>
+
+QString& KindState::Memo(const QString& name) {
+    auto it = pending_.find(name);
+    if (it == pending_.end()) throw std::out_of_range(("no pending input " + name).toStdString());
+    return it->second;
+}
+
+const QString& KindState::Memo(const QString& name) const {
+    auto it = pending_.find(name);
+    if (it == pending_.end()) throw std::out_of_range(("no pending input " + name).toStdString());
+    return it->second;
+}
+
+void KindState::clearPending() {
+    pending_.clear();
+    for (const QString& name : kind->pending) pending_[name] = QString();
+    MemoOrqSelect = 0;
+}
+
+void KindState::startValues() {
+    Cont = 0;
+    Posicion = 1;
+    ContSel = 0;
+    ContEli = 0;
+    ContNew = 0;
+    ContFil = 0;
+    clearPending();
+    MemoAnaObraAmpRed = false;
+    MemoMosObraAmpRed = false;
+    MemoAnaGraNotas.clear();
+    MemoMosGraNotas.clear();
+    MemoRedAmp = false;
+    resetSelectionState();
+    MemoLisPosicion = 1;
+    MemoLisPosicion2 = 1;
+}
+
+void KindState::resetSelectionState() {
+    ContSel = Cont;
+    ContFil = 0;
+    MemoSelNT = 2;
+    MemoSelOpcionSQL.clear();
+    MemoSelValorFiltro.clear();
+    MemoSelLista = QStringLiteral("#");
+    MemoSelCampoOrden = -1;
+    MemoSelCriterioOrden = -1;
+}
+
+DataForm::DataForm(int group, Database& db) : group_(group) {
+    const int n = Kinds::dataControlCount(group);
+    for (int i = 0; i < n; ++i) {
+        const KindDef& k = Kinds::byData(group, i);
+        controls_.push_back(std::make_unique<DataControl>(db, k.table));
+        states_.push_back(k.isRelation() ? nullptr : std::make_unique<KindState>(k));
+    }
+}
+
+DataControl& DataForm::Data(int index) {
+    if (index < 0 || index >= DataCount())
+        throw DbError(ErrNo::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+    return *controls_[index];
+}
+
+KindState& DataForm::state(int dataIndex) {
+    if (dataIndex < 0 || dataIndex >= DataCount() || !states_[dataIndex])
+        throw std::out_of_range("no kind at that data index");
+    return *states_[dataIndex];
+}
+
+KindState& DataForm::state(const QString& table) {
+    const KindDef* k = Kinds::byTable(table);
+    if (!k || k->group != group_) throw std::out_of_range(("no kind " + table).toStdString());
+    return state(k->dataIndex);
+}
+
+QString DataForm::boundText(const QString& boundBox) {
+    for (int i = 0; i < DataCount(); ++i) {
+        const KindDef& k = Kinds::byData(group_, i);
+        if (const ColumnDef* c = k.columnByBoundBox(boundBox)) return controls_[i]->fieldText(c->name);
+    }
+    throw std::out_of_range(("no bound box " + boundBox).toStdString());
+}
+
+QString DataForm::frameCaption(int frame) const {
+    for (const KindDef& k : Kinds::all())
+        if (k.group == group_ && k.frame == QStringLiteral("Frame%1").arg(frame)) return k.frameCaption;
+    return QString();
+}
+
+void DataForm::Form_Load(const QString& PathBaseDatos, Module1& module1) {
+    const QString file = QDir(PathBaseDatos).filePath(QStringLiteral("DataVQ.mdb"));
+    for (auto& control : controls_) control->setDatabaseName(file);
+    module1.SolapasRetenidas = false;
+    for (int i = 0; i < DataCount(); ++i) {
+        if (!states_[i]) continue;  // relation tables get their queries from the Recording windows
+        KindState& s = *states_[i];
+        s.startValues();
+        DataControl& d = *controls_[i];
+        d.Refresh();
+        if (d.RecordCount() != 0) {
+            d.MoveLast();
+            s.Cont = d.RecordCount();
+            d.MoveFirst();
+        } else {
+            s.Cont = 0;
+        }
+        s.ContSel = s.Cont;
+    }
+}
+
+void DataForm::resetSelection(int dataIndex, const QString& source) {
+    DataControl& d = Data(dataIndex);
+    d.setRecordSource(source);
+    d.Refresh();
+    state(dataIndex).resetSelectionState();
+}
+
+FormBasesDatos::FormBasesDatos(Database& db) : DataForm(1, db) {}
+
+void FormBasesDatos::Form_Load(const QString& PathBaseDatos, Module1& module1) {
+    MensaIntroducirIDentificador = QStringLiteral("IDENTIFIER must be Introduced.");
+    MensaProducidoError = QStringLiteral("Has occurred Error: ");
+    MensaGrabadoBien = QStringLiteral("Record SAVED correctly.");
+    MensaSeleccionActual = QStringLiteral("The 'Current Selection' of:");
+    MensaNoMuestra = QStringLiteral("DOES NOT SHOW ALL of the Records and should be closed to continue.");
+    MensaEliRegPosibleGrabacion = QStringLiteral("ATTENTION:\r\rThis record will be also removed from "
+                                                 "'Recording'.\r\rWould you like to continue?");
+    MensaNoElegidoReg = QStringLiteral("A record has been not chosen.");
+    MensaMax20Filtros = QStringLiteral("20 Filters Maximum.");
+    MensaMax150Movimientos = QStringLiteral("150 Movements Maximum.");
+    MensaMax10OrqGrpCor = QStringLiteral("10 Orchestras-Ensembles-Choirs Maximum.");
+    MensaMax10Directores = QStringLiteral("10 Conductors Maximum.");
+    MensaMax100Interpretes = QStringLiteral("100 Performers Maximum.");
+    MensaError3360 = QStringLiteral("Too Complex.");
+    EtiAmpliar = QStringLiteral("Extend");
+    EtiReducir = QStringLiteral("Reduce");
+    EtiIdentificador = QStringLiteral("Identifier");
+    EtiNumero = QStringLiteral("No.");
+    EtiEn = QStringLiteral("in");
+    EtiInsertarImagen = QStringLiteral("Insert Image");
+    EtiAnadir = QStringLiteral("Add");
+    EtiModificar = QStringLiteral("Modify");
+    EtiFormatoImagen = QStringLiteral("Images (*.jpg, *.gif, *.bmp)|*.jpg;*.gif;*.bmp|All files (*.*)|*.*");
+    DataForm::Form_Load(PathBaseDatos, module1);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "data_control.h"
+#include "kinds.h"
+
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class Module1;
+
+// Everything a kind keeps for the run, as its data form holds it (Cont<Kind>, Posicion<Kind>,
+// ContSel<Kind>, ContEli<Kind>, ContNew<Kind>, ContFil<Kind>, the pending input Memo<Abr><Field>,
+// Memo<Abr>RedAmp, the selection state MemoSel<Abr>... and the list state MemoLis<Abr>...).
+struct KindState {
+    explicit KindState(const KindDef& k) : kind(&k) { startValues(); }
+
+    const KindDef* kind;
+
+    std::int64_t Cont = 0;     // records in the table
+    std::int64_t Posicion = 1; // 1-based position shown in the Show - Edit window
+    std::int64_t ContSel = 0;  // records in the current selection
+    std::int64_t ContEli = 0;  // removed this run
+    std::int64_t ContNew = 0;  // added this run
+    std::int64_t ContFil = 0;  // filters of the accepted selection
+
+    // Pending input of the Add window, by variable name (MemoCompNombre ...).
+    QString& Memo(const QString& name);
+    const QString& Memo(const QString& name) const;
+    int MemoOrqSelect = 0;       // Orchestra: which name box is in use (1, 2, 3; 0 none yet)
+    bool MemoAnaObraAmpRed = false;  // Work: Add window movements area in its wide layout
+    bool MemoMosObraAmpRed = false;  // Work: the same for the Show - Edit window
+    QString MemoAnaGraNotas;     // Recording: notes typed in the Add window
+    QString MemoMosGraNotas;     // Recording: notes of the Show - Edit window being edited
+
+    bool MemoRedAmp = false;     // Memo<Abr>RedAmp: Show - Edit counters frame reduced
+
+    int MemoSelNT = 2;           // 2 none being built, 0 filters added and not yet accepted
+    QString MemoSelOpcionSQL;
+    QString MemoSelValorFiltro;
+    QString MemoSelLista = QStringLiteral("#");
+    int MemoSelCampoOrden = -1;
+    int MemoSelCriterioOrden = -1;
+
+    std::int64_t MemoLisPosicion = 1;  // page
+    int MemoLisPosicion2 = 1;          // row zoom
+
+    void startValues();
+    void clearPending();
+    // The selection state of "all records": ContSel = Cont, no filters, nothing being built.
+    // The position stays as it is.
+    void resetSelectionState();
+
+private:
+    std::map<QString, QString> pending_;
+};
+
+// A hidden data form: the data controls of its group, their bound boxes and the kinds' state.
+class DataForm {
+public:
+    DataForm(int group, Database& db);
+    virtual ~DataForm() = default;
+    DataForm(const DataForm&) = delete;
+    DataForm& operator=(const DataForm&) = delete;
+
+    int group() const { return group_; }
+    int DataCount() const { return static_cast<int>(controls_.size()); }
+    // Data(index); an index that names no control raises error 9.
+    DataControl& Data(int index);
+
+    // The state of a kind by its data-control index or table name.
+    KindState& state(int dataIndex);
+    KindState& state(const QString& table);
+
+    // The text a bound box shows (BDReg1ComNom and the like): the column of the current row.
+    QString boundText(const QString& boundBox);
+    // Caption of Frame1 ... Frame10.
+    QString frameCaption(int frame) const;
+
+    // The load step: every data control on the database file, every kind at its start values and counted.
+    void Form_Load(const QString& PathBaseDatos, Module1& module1);
+
+    // Resets a kind's selection to the whole table: RecordSource := source, Refresh, and the
+    // selection state of all records. Throws DbError when the refresh fails.
+    void resetSelection(int dataIndex, const QString& source);
+
+protected:
+    int group_;
+    std::vector<std::unique_ptr<DataControl>> controls_;
+    std::vector<std::unique_ptr<KindState>> states_;  // by data index; relation tables have none
+};
+
+// Records I and the relation tables, and the message table every window takes its texts from.
+class FormBasesDatos : public DataForm {
+public:
+    explicit FormBasesDatos(Database& db);
+
+    QString MensaIntroducirIDentificador;
+    QString MensaProducidoError;
+    QString MensaGrabadoBien;
+    QString MensaSeleccionActual;
+    QString MensaNoMuestra;
+    QString MensaEliRegPosibleGrabacion;
+    QString MensaNoElegidoReg;
+    QString MensaMax20Filtros;
+    QString MensaMax150Movimientos;
+    QString MensaMax10OrqGrpCor;
+    QString MensaMax10Directores;
+    QString MensaMax100Interpretes;
+    QString MensaError3360;
+    QString EtiAmpliar;
+    QString EtiReducir;
+    QString EtiIdentificador;
+    QString EtiNumero;
+    QString EtiEn;
+    QString EtiInsertarImagen;
+    QString EtiAnadir;
+    QString EtiModificar;
+    QString EtiFormatoImagen;
+
+    void Form_Load(const QString& PathBaseDatos, Module1& module1);
+};
+
+// Records II.
+class FormBasesDatos2 : public DataForm {
+public:
+    explicit FormBasesDatos2(Database& db) : DataForm(2, db) {}
+};

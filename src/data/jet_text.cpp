@@ -1,0 +1,256 @@
+#include "jet_text.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <memory>
+
+namespace JetText {
+namespace {
+
+// Decodes one UTF-8 sequence at s (bytes left: n); malformed input yields U+FFFD and one byte.
+inline char32_t decodeUtf8(const unsigned char*& s, const unsigned char* end) {
+    unsigned char b = *s++;
+    if (b < 0x80) return b;
+    int extra;
+    char32_t c;
+    if ((b & 0xE0) == 0xC0) {
+        extra = 1;
+        c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+        extra = 2;
+        c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+        extra = 3;
+        c = b & 0x07;
+    } else {
+        return 0xFFFD;
+    }
+    if (end - s < extra) return 0xFFFD;
+    for (int i = 0; i < extra; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (s[i] & 0x3F);
+    }
+    s += extra;
+    return c;
+}
+
+inline char32_t foldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? char32_t(c + 32) : char32_t(c); }
+
+// Decodes and folds a whole text into buf.
+void decodeFolded(const char* utf8, int bytes, std::u32string& buf) {
+    buf.clear();
+    auto s = reinterpret_cast<const unsigned char*>(utf8);
+    const auto* end = s + bytes;
+    while (s < end) {
+        if (*s < 0x80) {
+            buf.push_back(foldAscii(*s++));
+        } else {
+            buf.push_back(foldChar(decodeUtf8(s, end)));
+        }
+    }
+}
+
+bool isAscii(const char* s, int n) {
+    for (int i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
+QString stripAccents(const QString& s) {
+    const QString decomposed = s.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (QChar ch : decomposed)
+        if (ch.category() != QChar::Mark_NonSpacing) out.append(ch);
+    return out;
+}
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 2) {
+        sqlite3_result_error(ctx, "LIKE with ESCAPE is not supported", -1);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int textBytes = sqlite3_value_bytes(argv[1]);
+    if (auto* cached = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0))) {
+        sqlite3_result_int(ctx, cached->matches(text, textBytes) ? 1 : 0);
+        return;
+    }
+    auto compiled = std::make_unique<LikePattern>();
+    const auto* ptext = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    QString error;
+    if (!compiled->compile(ptext, sqlite3_value_bytes(argv[0]), &error)) {
+        sqlite3_result_error(ctx, error.toUtf8().constData(), -1);
+        return;
+    }
+    sqlite3_result_int(ctx, compiled->matches(text, textBytes) ? 1 : 0);
+    // Kept for the next rows while the pattern stays the same; SQLite frees it.
+    sqlite3_set_auxdata(ctx, 0, compiled.release(), [](void* p) { delete static_cast<LikePattern*>(p); });
+}
+
+int collate(void*, int na, const void* a, int nb, const void* b) {
+    return compareNoCase(static_cast<const char*>(a), na, static_cast<const char*>(b), nb);
+}
+
+} // namespace
+
+char32_t foldChar(char32_t c) {
+    if (c < 0x80) return foldAscii(static_cast<unsigned char>(c));
+    return QChar::toCaseFolded(c);
+}
+
+bool LikePattern::compile(const char* utf8, int bytes, QString* error) {
+    tokens_.clear();
+    sets_.clear();
+    auto s = reinterpret_cast<const unsigned char*>(utf8);
+    const auto* end = s + bytes;
+    while (s < end) {
+        char32_t c = decodeUtf8(s, end);
+        switch (c) {
+        case U'*':
+            if (tokens_.empty() || tokens_.back().kind != Kind::Star) tokens_.push_back({Kind::Star, 0});
+            break;
+        case U'?':
+            tokens_.push_back({Kind::Any, 0});
+            break;
+        case U'#':
+            tokens_.push_back({Kind::Digit, 0});
+            break;
+        case U'[': {
+            CharSet set;
+            bool closed = false;
+            bool first = true;
+            std::vector<char32_t> items;
+            while (s < end) {
+                char32_t x = decodeUtf8(s, end);
+                if (x == U']') {
+                    closed = true;
+                    break;
+                }
+                if (first && x == U'!') {
+                    set.negated = true;
+                    first = false;
+                    continue;
+                }
+                first = false;
+                items.push_back(x);
+            }
+            if (!closed) {
+                if (error) *error = QStringLiteral("Invalid pattern string: unclosed [");
+                return false;
+            }
+            if (items.empty() && !set.negated) break; // "[]" stands for no character at all
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (i + 2 < items.size() && items[i + 1] == U'-') {
+                    char32_t lo = foldChar(items[i]), hi = foldChar(items[i + 2]);
+                    if (lo <= hi) set.ranges.push_back({lo, hi});
+                    i += 2;
+                } else {
+                    char32_t f = foldChar(items[i]);
+                    set.ranges.push_back({f, f});
+                }
+            }
+            tokens_.push_back({Kind::Set, static_cast<char32_t>(sets_.size())});
+            sets_.push_back(std::move(set));
+            break;
+        }
+        default:
+            tokens_.push_back({Kind::Char, foldChar(c)});
+        }
+    }
+    return true;
+}
+
+bool LikePattern::tokenMatches(const Token& t, char32_t c) const {
+    switch (t.kind) {
+    case Kind::Char:
+        return t.ch == c;
+    case Kind::Any:
+        return true;
+    case Kind::Digit:
+        return c >= U'0' && c <= U'9';
+    case Kind::Set: {
+        const CharSet& set = sets_[t.ch];
+        bool in = false;
+        for (const Range& r : set.ranges)
+            if (c >= r.lo && c <= r.hi) {
+                in = true;
+                break;
+            }
+        return in != set.negated;
+    }
+    case Kind::Star:
+        break;
+    }
+    return false;
+}
+
+bool LikePattern::matches(const char* utf8, int bytes) const {
+    thread_local std::u32string text;
+    decodeFolded(utf8, bytes, text);
+    const size_t n = text.size(), m = tokens_.size();
+    size_t i = 0, p = 0;
+    size_t starP = SIZE_MAX, starI = 0;
+    while (i < n) {
+        if (p < m && tokens_[p].kind == Kind::Star) {
+            starP = p++;
+            starI = i;
+        } else if (p < m && tokenMatches(tokens_[p], text[i])) {
+            ++i;
+            ++p;
+        } else if (starP != SIZE_MAX) {
+            p = starP + 1;
+            i = ++starI;
+        } else {
+            return false;
+        }
+    }
+    while (p < m && tokens_[p].kind == Kind::Star) ++p;
+    return p == m;
+}
+
+bool like(const QString& pattern, const QString& text) {
+    LikePattern p;
+    const QByteArray pu = pattern.toUtf8(), tu = text.toUtf8();
+    if (!p.compile(pu.constData(), static_cast<int>(pu.size()), nullptr)) return false;
+    return p.matches(tu.constData(), static_cast<int>(tu.size()));
+}
+
+int compareNoCase(const char* a, int na, const char* b, int nb) {
+    if (isAscii(a, na) && isAscii(b, nb)) {
+        const int n = std::min(na, nb);
+        for (int i = 0; i < n; ++i) {
+            char32_t x = foldAscii(static_cast<unsigned char>(a[i]));
+            char32_t y = foldAscii(static_cast<unsigned char>(b[i]));
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return sign(na - nb);
+    }
+    return compareNoCase(QString::fromUtf8(a, na), QString::fromUtf8(b, nb));
+}
+
+int compareNoCase(const QString& a, const QString& b) {
+    // Letters first without accents and case; accents only break ties.
+    int primary = stripAccents(a).toCaseFolded().compare(stripAccents(b).toCaseFolded());
+    if (primary != 0) return sign(primary);
+    return sign(a.normalized(QString::NormalizationForm_C).toCaseFolded().compare(
+        b.normalized(QString::NormalizationForm_C).toCaseFolded()));
+}
+
+int registerOn(sqlite3* db) {
+    int rc = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, collate, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    rc = sqlite3_create_function_v2(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    return sqlite3_create_function_v2(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr);
+}
+
+} // namespace JetText

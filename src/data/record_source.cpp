@@ -1,0 +1,215 @@
+#include "record_source.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace {
+
+struct Token {
+    enum Type { Word, Quoted, String, Number, Punct, Space } type;
+    int start;
+    int length;
+    int depth;  // parenthesis depth at the token
+};
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
+
+// Splits SQL text into tokens, keeping string literals and quoted names whole.
+bool tokenize(const QString& s, std::vector<Token>* out, QString* error) {
+    int depth = 0;
+    int i = 0;
+    const int n = static_cast<int>(s.size());
+    while (i < n) {
+        const QChar c = s[i];
+        const int start = i;
+        if (c.isSpace()) {
+            while (i < n && s[i].isSpace()) ++i;
+            out->push_back({Token::Space, start, i - start, depth});
+        } else if (c == '\'') {
+            ++i;
+            while (true) {
+                if (i >= n) {
+                    *error = QStringLiteral("unclosed string literal");
+                    return false;
+                }
+                if (s[i] == '\'') {
+                    if (i + 1 < n && s[i + 1] == '\'') {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            out->push_back({Token::String, start, i - start, depth});
+        } else if (c == '"' || c == '[' || c == '`') {
+            const QChar close = c == '[' ? QChar(']') : c;
+            ++i;
+            while (i < n && s[i] != close) ++i;
+            if (i >= n) {
+                *error = QStringLiteral("unclosed quoted name");
+                return false;
+            }
+            ++i;
+            out->push_back({Token::Quoted, start, i - start, depth});
+        } else if (c.isDigit()) {
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == '.')) ++i;
+            out->push_back({Token::Number, start, i - start, depth});
+        } else if (isWordChar(c)) {
+            while (i < n && isWordChar(s[i])) ++i;
+            out->push_back({Token::Word, start, i - start, depth});
+        } else {
+            if (c == '(') {
+                out->push_back({Token::Punct, start, 1, depth});
+                ++depth;
+            } else if (c == ')') {
+                --depth;
+                out->push_back({Token::Punct, start, 1, depth});
+            } else {
+                out->push_back({Token::Punct, start, 1, depth});
+            }
+            ++i;
+        }
+    }
+    return true;
+}
+
+QString textOf(const QString& s, const Token& t) { return s.mid(t.start, t.length); }
+
+bool isKeyword(const QString& s, const Token& t, const char* word) {
+    return t.type == Token::Word && textOf(s, t).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+QString unquote(const QString& name) {
+    if (name.size() >= 2 && (name.front() == '"' || name.front() == '[' || name.front() == '`'))
+        return name.mid(1, name.size() - 2);
+    return name;
+}
+
+} // namespace
+
+bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* error) {
+    QString text = source.trimmed();
+    while (text.endsWith(';')) text = text.left(text.size() - 1).trimmed();
+    std::vector<Token> all;
+    if (!tokenize(text, &all, error)) return false;
+    std::vector<Token> toks;
+    for (const Token& t : all)
+        if (t.type != Token::Space) toks.push_back(t);
+    if (toks.empty()) {
+        *error = QStringLiteral("empty record source");
+        return false;
+    }
+    // A bare table name.
+    if (toks.size() == 1 && (toks[0].type == Token::Word || toks[0].type == Token::Quoted)) {
+        plan->table = unquote(textOf(text, toks[0]));
+        const QString q = '"' + plan->table + '"';
+        plan->keysetSql = QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(q);
+        return true;
+    }
+    if (!isKeyword(text, toks[0], "SELECT")) {
+        *error = QStringLiteral("a record source is a table name or a SELECT query");
+        return false;
+    }
+    size_t from = 0;
+    for (size_t i = 1; i < toks.size(); ++i)
+        if (toks[i].depth == 0 && isKeyword(text, toks[i], "FROM")) {
+            from = i;
+            break;
+        }
+    if (from == 0 || from + 1 >= toks.size() ||
+        (toks[from + 1].type != Token::Word && toks[from + 1].type != Token::Quoted)) {
+        *error = QStringLiteral("the query names no table after FROM");
+        return false;
+    }
+    plan->table = unquote(textOf(text, toks[from + 1]));
+    // The qualifier: the table, or its alias when the query gives one.
+    QString qualifier = '"' + plan->table + '"';
+    size_t next = from + 2;
+    if (next < toks.size() && isKeyword(text, toks[next], "AS")) ++next;
+    if (next < toks.size() && toks[next].type == Token::Word) {
+        static const QStringList clauses = {"WHERE", "ORDER", "GROUP", "HAVING", "INNER", "LEFT", "RIGHT",
+                                            "JOIN",  "CROSS", "NATURAL", "LIMIT", "UNION", "ON"};
+        if (!clauses.contains(textOf(text, toks[next]).toUpper())) qualifier = textOf(text, toks[next]);
+    }
+    int orderBy = -1;
+    for (size_t i = from; i + 1 < toks.size(); ++i)
+        if (toks[i].depth == 0 && isKeyword(text, toks[i], "ORDER") && isKeyword(text, toks[i + 1], "BY"))
+            orderBy = static_cast<int>(i);
+    const QString rest = text.mid(toks[from].start);  // "FROM ..."
+    QString sql = QStringLiteral("SELECT %1.rowid ").arg(qualifier) + rest;
+    if (orderBy >= 0)
+        sql += QStringLiteral(", %1.rowid").arg(qualifier);
+    else
+        sql += QStringLiteral(" ORDER BY %1.rowid").arg(qualifier);
+    plan->keysetSql = collapseOrRuns(sql);
+    return true;
+}
+
+QString collapseOrRuns(const QString& sql) {
+    std::vector<Token> all;
+    QString error;
+    if (!tokenize(sql, &all, &error)) return sql;
+    std::vector<Token> t;
+    for (const Token& tok : all)
+        if (tok.type != Token::Space) t.push_back(tok);
+    // A term is: name = number (the name possibly qualified as a.b).
+    auto termAt = [&](size_t i, QString* col, QString* value) -> size_t {
+        size_t j = i;
+        QString name;
+        if (j >= t.size() || (t[j].type != Token::Word && t[j].type != Token::Quoted)) return 0;
+        name = textOf(sql, t[j++]);
+        while (j + 1 < t.size() && textOf(sql, t[j]) == "." &&
+               (t[j + 1].type == Token::Word || t[j + 1].type == Token::Quoted)) {
+            name += '.' + textOf(sql, t[j + 1]);
+            j += 2;
+        }
+        if (j >= t.size() || textOf(sql, t[j]) != "=") return 0;
+        ++j;
+        QString v;
+        if (j < t.size() && (textOf(sql, t[j]) == "-" || textOf(sql, t[j]) == "+")) v = textOf(sql, t[j++]);
+        if (j >= t.size() || t[j].type != Token::Number) return 0;
+        v += textOf(sql, t[j++]);
+        *col = name;
+        *value = v;
+        return j - i;
+    };
+    constexpr int MinRun = 8;  // short runs stay as written
+    QString out;
+    int copied = 0;
+    size_t i = 0;
+    while (i < t.size()) {
+        QString col, value;
+        size_t len = termAt(i, &col, &value);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        // Collect "col=v OR col=v ..." at the same depth.
+        QStringList values{value};
+        size_t end = i + len;
+        while (end < t.size() && isKeyword(sql, t[end], "OR") && t[end].depth == t[i].depth) {
+            QString c2, v2;
+            size_t l2 = termAt(end + 1, &c2, &v2);
+            if (l2 == 0 || c2.compare(col, Qt::CaseInsensitive) != 0) break;
+            values << v2;
+            end = end + 1 + l2;
+        }
+        // AND binds tighter than OR: the rewrite keeps the meaning only when no AND or NOT
+        // touches the run on either side.
+        bool leftOk = i == 0 || textOf(sql, t[i - 1]) == "(" || isKeyword(sql, t[i - 1], "WHERE") ||
+                      isKeyword(sql, t[i - 1], "OR");
+        bool rightOk = end >= t.size() || textOf(sql, t[end]) == ")" || isKeyword(sql, t[end], "ORDER") ||
+                       isKeyword(sql, t[end], "OR");
+        if (values.size() >= MinRun && leftOk && rightOk) {
+            out += sql.mid(copied, t[i].start - copied);
+            out += col + " IN (" + values.join(", ") + ")";
+            const Token& last = t[end - 1];
+            copied = last.start + last.length;
+        }
+        i = end;
+    }
+    out += sql.mid(copied);
+    return out;
+}

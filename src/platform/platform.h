@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+// Every modal interaction of the program goes through this seam: the program uses the Qt
+// implementation, tests install a scripted one that never blocks.
+namespace MsgStyle {
+constexpr int OkOnly = 0, OkCancel = 1, YesNo = 4;
+constexpr int Critical = 16, Question = 32, Exclamation = 48, Information = 64;
+} // namespace MsgStyle
+
+namespace MsgAnswer {
+constexpr int Ok = 1, Cancel = 2, Yes = 6, No = 7;
+}
+
+inline const QString ApplicationTitle = QStringLiteral("Tavorindela (1.01 EN)");
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // A message box with the application title; "\r" breaks lines. Returns MsgAnswer.
+    virtual int MsgBox(const QString& prompt, int style) = 0;
+
+    // The picture file dialog. Returns true with fileName set when the user chose a file;
+    // on Cancel returns false and leaves fileName as it was.
+    virtual bool chooseFile(QString& fileName, const QString& title, const QString& filter) = 0;
+
+    // The print setup dialog on a printer. Returns false when the user cancelled.
+    virtual bool printSetup(QPrinter& printer) = 0;
+
+    // The widget that owns modal dialogs (may be null).
+    QWidget* dialogParent = nullptr;
+};
+
+// Turns the old "desc|p1;p2|desc|p" filter text into Qt's "desc (p1 p2);;desc (p)".
+QString qtFileFilter(const QString& oldFilter);

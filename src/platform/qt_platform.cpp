@@ -1,0 +1,126 @@
+#include "qt_platform.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace {
+
+// A Yes/No box that, like the program's original boxes, ignores Escape and the close button.
+class MessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool yesNo = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (yesNo && e->key() == Qt::Key_Escape) {
+            e->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        if (yesNo && !clickedButton()) {
+            e->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(e);
+    }
+};
+
+} // namespace
+
+int QtPlatform::MsgBox(const QString& prompt, int style) {
+    MessageBox box(dialogParent);
+    box.setWindowTitle(ApplicationTitle);
+    QString shown = prompt;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
+    box.setText(shown);
+    switch (style & 0xF0) {
+    case MsgStyle::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgStyle::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgStyle::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgStyle::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+    }
+    QPushButton* first = nullptr;
+    QPushButton* second = nullptr;
+    switch (style & 0x0F) {
+    case MsgStyle::OkCancel:
+        first = box.addButton(QMessageBox::Ok);
+        second = box.addButton(QMessageBox::Cancel);
+        break;
+    case MsgStyle::YesNo:
+        first = box.addButton(QMessageBox::Yes);
+        second = box.addButton(QMessageBox::No);
+        box.yesNo = true;
+        box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+        break;
+    default:
+        first = box.addButton(QMessageBox::Ok);
+    }
+    box.setDefaultButton(first);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    switch (style & 0x0F) {
+    case MsgStyle::OkCancel:
+        return clicked == second || !clicked ? MsgAnswer::Cancel : MsgAnswer::Ok;
+    case MsgStyle::YesNo:
+        return clicked == second ? MsgAnswer::No : MsgAnswer::Yes;
+    default:
+        return MsgAnswer::Ok;
+    }
+}
+
+bool QtPlatform::chooseFile(QString& fileName, const QString& title, const QString& filter) {
+    const QString start = fileName.isEmpty() ? QString() : fileName;
+    const QString chosen = QFileDialog::getOpenFileName(dialogParent, title, start, qtFileFilter(filter));
+    if (chosen.isEmpty()) return false;
+    fileName = chosen;
+    return true;
+}
+
+bool QtPlatform::printSetup(QPrinter& printer) {
+    QPrintDialog dialog(&printer, dialogParent);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString qtFileFilter(const QString& oldFilter) {
+    const QStringList parts = oldFilter.split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i];
+        // Qt reads the patterns from the parentheses of the description: drop the old ones.
+        const int paren = desc.indexOf('(');
+        if (paren >= 0) desc = desc.left(paren).trimmed();
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+            if (p == "*.*") {
+                patterns << "*";
+                continue;
+            }
+            patterns << p;
+            // File names on this system are case-sensitive; offer the upper-case spelling too.
+            if (p.startsWith("*.") && p.toUpper() != p) patterns << p.toUpper();
+        }
+        filters << QStringLiteral("%1 (%2)").arg(desc, patterns.join(' '));
+    }
+    return filters.join(";;");
+}

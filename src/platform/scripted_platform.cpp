@@ -1,0 +1,34 @@
+#include "scripted_platform.h"
+
+int ScriptedPlatform::MsgBox(const QString& prompt, int style) {
+    messages.push_back({prompt, style, ApplicationTitle});
+    if (!answers.empty()) {
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    // Unscripted: the default (first) button.
+    switch (style & 0x0F) {
+    case MsgStyle::YesNo:
+        return MsgAnswer::Yes;
+    default:
+        return MsgAnswer::Ok;
+    }
+}
+
+bool ScriptedPlatform::chooseFile(QString& fileName, const QString& title, const QString& filter) {
+    fileDialogTitles.push_back(title);
+    if (files.empty()) return false;
+    std::optional<QString> next = files.front();
+    files.pop_front();
+    if (!next) return false;
+    fileName = *next;
+    return true;
+}
+
+bool ScriptedPlatform::printSetup(QPrinter&) {
+    if (printAnswers.empty()) return false;
+    const bool a = printAnswers.front();
+    printAnswers.pop_front();
+    return a;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform.h"
+
+#include <QString>
+#include <deque>
+#include <optional>
+#include <vector>
+
+// The seam for tests and the window-picture tool: records every message and answers from a script.
+class ScriptedPlatform : public Platform {
+public:
+    struct Message {
+        QString text;
+        int style;
+        QString title;
+    };
+    std::vector<Message> messages;
+    std::deque<int> answers;                       // MsgBox answers, in order
+    std::deque<std::optional<QString>> files;      // chooseFile results; nullopt is Cancel
+    std::deque<bool> printAnswers;                 // printSetup results
+    std::vector<QString> fileDialogTitles;
+
+    int MsgBox(const QString& prompt, int style) override;
+    bool chooseFile(QString& fileName, const QString& title, const QString& filter) override;
+    bool printSetup(QPrinter& printer) override;
+
+    // The last message's text, or "" when none was shown.
+    QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
+    int lastStyle() const { return messages.empty() ? -1 : messages.back().style; }
+};

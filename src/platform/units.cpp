@@ -1,0 +1,76 @@
+#include "units.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <cmath>
+
+int twipsToPixels(double twips) { return static_cast<int>(std::nearbyint(twips / TwipsPerPixel)); }
+
+double pixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
+
+QRect twipsRect(double left, double top, double width, double height) {
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+QColor vbColor(std::uint32_t value) {
+    if (value & 0x80000000u) {
+        const QPalette pal = QGuiApplication::palette();
+        switch (value & 0xFF) {
+        case 0x0F:
+            return pal.color(QPalette::Button);
+        case 0x12:
+            return pal.color(QPalette::ButtonText);
+        case 0x14:
+            return pal.color(QPalette::Light);
+        case 0x15:
+            return pal.color(QPalette::Shadow);
+        case 0x10:
+            return pal.color(QPalette::Dark);
+        case 0x05:
+            return pal.color(QPalette::Base);
+        case 0x08:
+            return pal.color(QPalette::Text);
+        default:
+            return pal.color(QPalette::Window);
+        }
+    }
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+QFont programFont(double pointSize, bool bold) {
+    QFont f(QStringLiteral("Comic Sans MS"));
+    f.setPointSizeF(pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+double val(const QString& text) {
+    int i = 0;
+    const int n = static_cast<int>(text.size());
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    int start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    int digitsStart = i;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
+    }
+    if (i == digitsStart || (i == digitsStart + 1 && text[digitsStart] == '.')) return 0;
+    // An exponent only when digits follow it.
+    int mantissaEnd = i;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        int j = i + 1;
+        if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+        int expDigits = j;
+        while (j < n && text[j].isDigit() && text[j].unicode() < 128) ++j;
+        if (j > expDigits) mantissaEnd = j;
+    }
+    bool ok = false;
+    const double v = text.mid(start, mantissaEnd - start).toDouble(&ok);
+    return ok ? v : 0;
+}
+
+QString vbStr(std::int64_t value) {
+    return value >= 0 ? ' ' + QString::number(value) : QString::number(value);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+
+// Twips, colours, fonts and number texts as the program's designs give them.
+
+constexpr double TwipsPerPixel = 15.0;
+
+// Twips (possibly fractional) to pixels: 15 twips a pixel, rounded half to even.
+int twipsToPixels(double twips);
+double pixelsToTwips(int pixels);
+QRect twipsRect(double left, double top, double width, double height);
+
+// &HBBGGRR colour values, and the system colours &H8000000F, &H80000012, &H80000014,
+// &H80000015 and &H80000010 (button face, button text, light, shadow, dark).
+QColor vbColor(std::uint32_t value);
+
+// The program's font, "Comic Sans MS", at a point size such as 8.25.
+QFont programFont(double pointSize, bool bold = false);
+
+// Val: skips leading blanks and reads the leading number; 0 when there is none ("12x" -> 12, " -1" -> -1).
+double val(const QString& text);
+
+// Str for a whole number: a leading blank for non-negative values (" 425", "-3").
+QString vbStr(std::int64_t value);
