@@ -1,0 +1,230 @@
+#include "data/data_control.h"
+#include "data/errors.h"
+#include "support/fixture.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+class DataControlTest : public ContextTest {
+protected:
+    DataControl& composers() { return ctx->formBasesDatos.Data(0); }
+
+    void addComposers(const QStringList& surnames) {
+        for (const QString& s : surnames)
+            sql(QStringLiteral("INSERT INTO Compositor (Apellidos) VALUES ('%1')").arg(QString(s).replace("'", "''")));
+    }
+
+    QStringList surnamesOf(DataControl& d) {
+        QStringList out;
+        if (d.RecordCount() == 0) return out;
+        d.MoveFirst();
+        while (!d.Eof()) {
+            out << d.fieldText("Apellidos");
+            d.MoveNext();
+        }
+        return out;
+    }
+
+    QStringList select(const QString& source) {
+        composers().setRecordSource(source);
+        composers().Refresh();
+        return surnamesOf(composers());
+    }
+};
+
+TEST_F(DataControlTest, EmptySetHasNoCurrentRow) {
+    DataControl& d = composers();
+    d.Refresh();
+    EXPECT_EQ(d.RecordCount(), 0);
+    EXPECT_TRUE(d.Eof());
+    EXPECT_EQ(d.AbsolutePosition(), -1);
+    EXPECT_EQ(d.fieldText("Apellidos"), "");
+    EXPECT_EQ(ctx->formBasesDatos.boundText("BDReg1ComApe"), "");
+    try {
+        d.MoveLast();
+        FAIL() << "MoveLast on an empty set";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), ErrNo::NoCurrentRecord);
+    }
+}
+
+TEST_F(DataControlTest, MovesAndPositions) {
+    addComposers({"Bach", "Mozart", "Haydn"});
+    DataControl& d = composers();
+    d.Refresh();
+    EXPECT_EQ(d.RecordCount(), 3);
+    EXPECT_EQ(d.AbsolutePosition(), 0);
+    d.MoveLast();
+    EXPECT_EQ(d.fieldText("apellidos"), "Haydn");  // column names ignore case
+    d.setAbsolutePosition(1);
+    EXPECT_EQ(ctx->formBasesDatos.boundText("BDReg1ComApe"), "Mozart");
+    d.MoveNext();
+    d.MoveNext();
+    EXPECT_TRUE(d.Eof());
+    EXPECT_THROW(d.MoveNext(), DbError);
+    EXPECT_THROW(d.setAbsolutePosition(3), DbError);
+    EXPECT_THROW(d.setAbsolutePosition(-1), DbError);
+}
+
+TEST_F(DataControlTest, RecordSourceIsKeptVerbatimAndFailedRefreshKeepsTheSetInForce) {
+    addComposers({"Bach", "Mozart"});
+    DataControl& d = composers();
+    d.setRecordSource("SELECT * FROM Compositor WHERE Apellidos='Bach' ");
+    d.Refresh();
+    EXPECT_EQ(d.RecordSource(), "SELECT * FROM Compositor WHERE Apellidos='Bach' ");
+    EXPECT_EQ(d.RecordCount(), 1);
+    d.setRecordSource("SELECT * FROM Compositor WHERE Nada=1");
+    EXPECT_THROW(d.Refresh(), DbError);
+    EXPECT_EQ(d.RecordSource(), "SELECT * FROM Compositor WHERE Apellidos='Bach' ");
+    EXPECT_EQ(d.RecordCount(), 1);
+    EXPECT_EQ(d.fieldText("Apellidos"), "Bach");
+}
+
+TEST_F(DataControlTest, InsertionOrderWithoutOrderByAndForTies) {
+    addComposers({"b", "A", "c", "a", "B"});
+    EXPECT_EQ(select("Compositor"), QStringList({"b", "A", "c", "a", "B"}));
+    // Ties of a case-blind order keep the order of insertion.
+    EXPECT_EQ(select("SELECT * FROM Compositor ORDER BY Apellidos"), QStringList({"A", "a", "b", "B", "c"}));
+    EXPECT_EQ(select("SELECT * FROM Compositor ORDER BY Apellidos DESC"), QStringList({"c", "b", "B", "A", "a"}));
+    // Deleting in between does not disturb the order; the last row is the newest.
+    sql("DELETE FROM Compositor WHERE Apellidos='c'");
+    addComposers({"d"});
+    EXPECT_EQ(select("SELECT * FROM Compositor "), QStringList({"b", "A", "a", "B", "d"}));
+}
+
+TEST_F(DataControlTest, KeysAreNeverReused) {
+    addComposers({"Bach", "Mozart"});
+    const QString lastId = scalar("SELECT max(Id) FROM Compositor");
+    sql("DELETE FROM Compositor");  // even the top row
+    addComposers({"Haydn"});
+    EXPECT_GT(scalar("SELECT Id FROM Compositor").toLongLong(), lastId.toLongLong());
+    // Nor after compaction.
+    const QString copy = QDir(catalogue.folder()).filePath("copy.mdb");
+    sql(QStringLiteral("VACUUM INTO '%1'").arg(copy));
+    const QString before = scalar("SELECT Id FROM Compositor");
+    ctx->db.close();
+    QFile::remove(catalogue.path());
+    QFile::rename(copy, catalogue.path());
+    openContext();
+    EXPECT_EQ(scalar("SELECT Id FROM Compositor"), before);
+    addComposers({"Haendel"});
+    EXPECT_GT(scalar("SELECT max(Id) FROM Compositor").toLongLong(), before.toLongLong());
+}
+
+TEST_F(DataControlTest, CaseRulesOfComparisonsAndOrder) {
+    addComposers({"Élgar", "elgar", "Ëlgar", "Zelenka", "ábel"});
+    EXPECT_EQ(select("SELECT * FROM Compositor WHERE Apellidos = 'ELGAR'"), QStringList({"elgar"}));
+    EXPECT_EQ(select("SELECT * FROM Compositor WHERE Apellidos = 'élgar'"), QStringList({"Élgar"}));
+    EXPECT_EQ(select("SELECT * FROM Compositor WHERE Apellidos < 'F' ORDER BY Apellidos"),
+              QStringList({"ábel", "elgar", "Élgar", "Ëlgar"}));
+    EXPECT_EQ(select("SELECT * FROM Compositor ORDER BY Apellidos")[4], "Zelenka");
+}
+
+TEST_F(DataControlTest, LikeInQueriesAndNumbersAsNumbers) {
+    sql("INSERT INTO Compositor (Apellidos, Fecha1) VALUES ('Bach', 1685), ('Offenbach', 1819), ('Berg', 885)");
+    sql("INSERT INTO Compositor (Nombre) VALUES ('no surname')");
+    EXPECT_EQ(select("SELECT * FROM Compositor WHERE Apellidos LIKE '*ACH'"), QStringList({"Bach", "Offenbach"}));
+    // NULL is neither LIKE nor NOT LIKE.
+    EXPECT_EQ(select("SELECT * FROM Compositor WHERE Apellidos NOT LIKE 'b*'"), QStringList({"Offenbach"}));
+    // Numbers match as their decimal text, and compare as numbers.
+    EXPECT_EQ(select("SELECT * FROM Compositor WHERE Fecha1 LIKE '18##'"), QStringList({"Offenbach"}));
+    EXPECT_EQ(select("SELECT * FROM Compositor WHERE Fecha1 > 900"), QStringList({"Bach", "Offenbach"}));
+    composers().setRecordSource("SELECT * FROM Compositor WHERE Apellidos LIKE '[ab'");
+    EXPECT_THROW(composers().Refresh(), DbError);
+}
+
+TEST_F(DataControlTest, LongOrListsRunOrSayTooComplex) {
+    addComposers({"a", "b", "c"});
+    QString terms;
+    for (int i = 1; i <= 3000; ++i) terms += (i > 1 ? " OR " : "") + QStringLiteral("Id=%1").arg(i);
+    EXPECT_EQ(select("SELECT * FROM Compositor WHERE (" + terms + ")").size(), 3);
+    // A run mixed with AND cannot be rewritten; the parser's limit then shows as 3360.
+    QString mixed;
+    for (int i = 1; i <= 3000; ++i) mixed += (i > 1 ? " OR " : "") + QStringLiteral("(Id=%1 AND Fecha1=0)").arg(i);
+    composers().setRecordSource("SELECT * FROM Compositor WHERE " + mixed);
+    try {
+        composers().Refresh();
+        FAIL() << "expected a too-complex query";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), ErrNo::QueryTooComplex);
+    }
+}
+
+TEST_F(DataControlTest, TextIsStoredByteForByte) {
+    const QStringList values = {
+        "O'Brien \"the\" \\ back", "# * ? [a] %_", "Dvořák – 漢字 🎻", "line1\r\nline2\rline3\n",
+        QString(25000, QChar(0x00E9)),  // 25,000 characters of notes
+    };
+    DataControl& d = composers();
+    d.Refresh();
+    for (const QString& v : values) {
+        d.AddNew();
+        d.setField("Notas", v);
+        d.setField("Apellidos", v.left(50));
+        d.Update();
+    }
+    d.Refresh();
+    ASSERT_EQ(d.RecordCount(), values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        d.setAbsolutePosition(i);
+        EXPECT_EQ(d.fieldText("Notas"), values[i]) << i;
+        EXPECT_EQ(d.fieldText("Apellidos"), values[i].left(50));
+    }
+}
+
+TEST_F(DataControlTest, NumericColumnsTakeOnlyNumbers) {
+    DataControl& d = composers();
+    d.Refresh();
+    d.AddNew();
+    d.setField("Apellidos", "Bach");
+    d.setField("Fecha1", "");       // empty is 0
+    d.setField("Fecha2", " 1750 ");
+    try {
+        d.setField("Fecha2", "17a");
+        FAIL() << "a non-number in a numeric column";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), ErrNo::DataTypeConversion);
+    }
+    try {
+        d.setField("NoSuchColumn", "x");
+        FAIL() << "an unknown column";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), ErrNo::ItemNotFound);
+    }
+    d.Update();
+    EXPECT_EQ(scalar("SELECT typeof(Fecha1) || ':' || Fecha1 || ':' || typeof(Fecha2) || ':' || Fecha2 FROM Compositor"),
+              "integer:0:integer:1750");
+}
+
+TEST_F(DataControlTest, DeleteThenMoveNextReachesTheFollowingRow) {
+    addComposers({"a", "b", "c"});
+    DataControl& d = composers();
+    d.Refresh();
+    d.setAbsolutePosition(1);
+    d.Delete();
+    EXPECT_EQ(d.RecordCount(), 2);
+    d.MoveNext();
+    EXPECT_EQ(d.fieldText("Apellidos"), "c");
+    d.Delete();
+    d.MoveNext();
+    EXPECT_TRUE(d.Eof());
+    EXPECT_THROW(d.Delete(), DbError);
+    EXPECT_EQ(column("SELECT Apellidos FROM Compositor"), QStringList({"a"}));
+}
+
+TEST_F(DataControlTest, FileStaysReadableByTheStockShell) {
+    const QString shell = QStandardPaths::findExecutable("sqlite3");
+    if (shell.isEmpty()) GTEST_SKIP() << "sqlite3 shell not installed";
+    addComposers({"Élgar", "bach"});
+    ctx->db.close();
+    QProcess p;
+    p.start(shell, {catalogue.path(), "PRAGMA integrity_check; SELECT Apellidos FROM Compositor ORDER BY Apellidos;"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), "ok\nbach\nÉlgar\n");
+    EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));
+}
+
+} // namespace
