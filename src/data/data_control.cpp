@@ -30,7 +30,8 @@ void DataControl::Refresh() {
     }
     if (ids.capacity() > ids.size() + ids.size() / 8) ids.shrink_to_fit();
     ids_ = std::move(ids);
-    table_ = db_.table(plan.table)->name;
+    info_ = db_.table(plan.table);
+    table_ = info_->name;
     activeSource_ = recordSource_;
     open_ = true;
     pos_ = 0;
@@ -80,9 +81,7 @@ void DataControl::MoveNext() {
 
 const Database::TableInfo& DataControl::tableInfo() {
     ensureOpen();
-    const Database::TableInfo* info = db_.table(table_);
-    if (!info) throw DbError(SQLITE_ERROR, QStringLiteral("no such table: %1").arg(table_));
-    return *info;
+    return *info_;
 }
 
 void DataControl::loadCurrentRow() {

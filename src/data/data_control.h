@@ -65,6 +65,7 @@ private:
     QString recordSource_;
     QString activeSource_;  // the source of the set in force
     QString table_;
+    std::shared_ptr<const Database::TableInfo> info_;
     bool open_ = false;
     std::vector<std::int64_t> ids_;
     std::int64_t pos_ = 0;

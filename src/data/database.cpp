@@ -47,6 +47,8 @@ QString Database::open(const QString& path) {
         return failWith(QStringLiteral("\"%1\" cannot be opened: %2").arg(shown, sqlite3_errstr(rc)));
     sqlite3_extended_result_codes(conn_.get(), 1);
     sqlite3_busy_timeout(conn_.get(), 2000);
+    // Moving about a large selection reads rows at random: keep pages in memory.
+    sqlite3_exec(conn_.get(), "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
     rc = JetText::registerOn(conn_.get());
     if (rc != SQLITE_OK) return failWith(QStringLiteral("\"%1\": %2").arg(shown, sqlite3_errstr(rc)));
     if (sqlite3_db_readonly(conn_.get(), "main") == 1)
@@ -144,13 +146,13 @@ void Database::exec(const QString& sql) {
     if (rc != SQLITE_DONE) fail(rc);
 }
 
-const Database::TableInfo* Database::table(const QString& name) {
+std::shared_ptr<const Database::TableInfo> Database::table(const QString& name) {
     const QString key = name.toLower();
     auto it = tables_.find(key);
-    if (it != tables_.end()) return it->second.get();
+    if (it != tables_.end()) return it->second;
     if (!isOpen()) return nullptr;
     Statement st = prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(name).replace('"', "\"\"")));
-    auto info = std::make_unique<TableInfo>();
+    auto info = std::make_shared<TableInfo>();
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         Column c{st.columnText(1), false};
@@ -163,7 +165,7 @@ const Database::TableInfo* Database::table(const QString& name) {
     if (rc != SQLITE_DONE) fail(rc);
     if (info->columns.empty()) return nullptr;
     info->name = name;
-    return tables_.emplace(key, std::move(info)).first->second.get();
+    return tables_.emplace(key, std::move(info)).first->second;
 }
 
 Database::Transaction::Transaction(Database& db) : db_(db) { db_.exec(QStringLiteral("BEGIN IMMEDIATE")); }

@@ -48,7 +48,7 @@ public:
     void exec(const QString& sql);
 
     // Columns of a table (case-insensitive name); nullptr when there is no such table.
-    const TableInfo* table(const QString& name);
+    std::shared_ptr<const TableInfo> table(const QString& name);
 
     // The number shown to the user for a failed SQLite call.
     int errorNumber(int rc) const;
@@ -73,5 +73,5 @@ private:
     Connection conn_;
     QString path_;
     std::unordered_map<QString, Statement> cache_;
-    std::unordered_map<QString, std::unique_ptr<TableInfo>> tables_;
+    std::unordered_map<QString, std::shared_ptr<const TableInfo>> tables_;
 };
