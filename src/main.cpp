@@ -1,27 +1,21 @@
 #include "core/app_context.h"
+#include "core/form_mdi.h"
 #include "platform/qt_platform.h"
+#include "platform/unattended_platform.h"
 
 #include <QApplication>
-#include <QFileInfo>
-#include <QMainWindow>
+#include <memory>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QtPlatform platform;
-    AppContext ctx(platform);
-    const QString folder = QCoreApplication::applicationDirPath();
-    ctx.PathBaseDatos = folder;
-    if (!QFileInfo::exists(ctx.databasePath())) {
-        platform.MsgBox(QStringLiteral("Not Found: ") + ctx.databasePath(), 16);
-        return 1;
-    }
-    const QString error = ctx.openCatalogue(folder);
-    if (!error.isEmpty()) {
-        platform.MsgBox(error, 16);
-        return 1;
-    }
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("  Brenquil   - Tavorindela -"));
-    w.showMaximized();
+    std::unique_ptr<Platform> platform;
+    if (qEnvironmentVariable("TAVORINDELA_UNATTENDED") == QLatin1String("1"))
+        platform = std::make_unique<UnattendedPlatform>();
+    else
+        platform = std::make_unique<QtPlatform>();
+    AppContext ctx(*platform);
+    FormMdi mdi(ctx);
+    if (!mdi.MDIForm_Load(QCoreApplication::applicationDirPath())) return 1;
+    mdi.showMaximized();
     return app.exec();
 }

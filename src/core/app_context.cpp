@@ -1,12 +1,52 @@
 #include "app_context.h"
 
+#include "core/form_solapas.h"
+#include "core/window_registry.h"
 #include "data/errors.h"
+#include "platform/units.h"
 
 #include <QDir>
+#include <QWidget>
 
 AppContext::AppContext(Platform& p) : platform(p) {}
 
-AppContext::~AppContext() = default;
+AppContext::~AppContext() {
+    // Windows go before the area that holds their controls.
+    registry_.reset();
+    formSolapas_.reset();
+    ownArea_.reset();
+}
+
+WindowRegistry& AppContext::registry() {
+    if (!registry_) registry_ = std::make_unique<WindowRegistry>(*this);
+    return *registry_;
+}
+
+FormSolapas& AppContext::formSolapas() {
+    if (!formSolapas_) formSolapas_ = std::make_unique<FormSolapas>(*this);
+    return *formSolapas_;
+}
+
+QWidget* AppContext::clientArea() {
+    if (clientArea_) return clientArea_;
+    if (!ownArea_) {
+        ownArea_ = std::make_unique<QWidget>();
+        ownArea_->resize(twipsToPixels(11880), twipsToPixels(8595));
+    }
+    return ownArea_.get();
+}
+
+void AppContext::setClientArea(QWidget* area) { clientArea_ = area; }
+
+double AppContext::ScaleWidth() {
+    if (clientSizeTw) return clientSizeTw->first;
+    return pixelsToTwips(clientArea()->width());
+}
+
+double AppContext::ScaleHeight() {
+    if (clientSizeTw) return clientSizeTw->second;
+    return pixelsToTwips(clientArea()->height());
+}
 
 QString AppContext::databasePath() const { return QDir(PathBaseDatos).filePath(QStringLiteral("DataVQ.mdb")); }
 

@@ -5,8 +5,13 @@
 #include "data/database.h"
 
 #include <QString>
+#include <memory>
+#include <optional>
 
 class Platform;
+class QWidget;
+class WindowRegistry;
+class FormSolapas;
 
 // Owns everything that lives for one run: the database, both data forms, the program-wide
 // state and the main window's public variables. Tests make a fresh one on a copy of an empty
@@ -37,4 +42,23 @@ public:
     QString openCatalogue(const QString& folder);
 
     DataForm& dataForm(int group);
+
+    // The windows by number and the navigation strip.
+    WindowRegistry& registry();
+    FormSolapas& formSolapas();
+
+    // The main window's inner area, where every window is shown. Without a main window (tests,
+    // tools) a private area of the designed size serves.
+    QWidget* clientArea();
+    void setClientArea(QWidget* area);
+    // Its size in twips (ScaleWidth, ScaleHeight); tests may give a size of their own.
+    double ScaleWidth();
+    double ScaleHeight();
+    std::optional<std::pair<double, double>> clientSizeTw;
+
+private:
+    std::unique_ptr<QWidget> ownArea_;
+    QWidget* clientArea_ = nullptr;
+    std::unique_ptr<WindowRegistry> registry_;
+    std::unique_ptr<FormSolapas> formSolapas_;
 };

@@ -1,5 +1,7 @@
 #include "module1.h"
 
+#include "core/app_context.h"
+#include "core/form_solapas.h"
 #include "platform/units.h"
 
 #include <stdexcept>
@@ -32,4 +34,11 @@ void Module1::resetLinkSets() {
     }
     EnlacesAnadir.IdCompositor = EnlacesAnadir.IdObra = EnlacesAnadir.IdSoporte = -1;
     EnlacesMostrar.IdCompositor = EnlacesMostrar.IdObra = EnlacesMostrar.IdSoporte = -1;
+}
+
+void Module1::BloquearSolapas(bool Bloqueo) {
+    if (SolapasRetenidas) return;
+    FormSolapas& strip = ctx_.formSolapas();
+    if (!strip.isLoaded()) return;
+    for (TabStrip* s : strip.lockableStrips()) s->setStripEnabled(!Bloqueo);
 }

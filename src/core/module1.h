@@ -7,6 +7,7 @@
 #include <vector>
 
 class AppContext;
+class PictureBox;
 
 // One slot of a Recording link list: element (0, i) the display text, (1, i) the key as text.
 struct LinkSlot {
@@ -70,6 +71,13 @@ public:
     void GuardarRegistro2(int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
     void EliminarRegistro1(int Indice);
     void EliminarRegistro2(int Indice);
+
+    // The picture loader: loads the file named by FileName into Imagen, hidden, sized to fit
+    // AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName becomes "".
+    void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax);
+
+    // The tab lock: disables (true) or enables (false) the strip's tabs, all but Help.
+    void BloquearSolapas(bool Bloqueo);
 
 private:
     void guardarRegistro(int group, int Indice, int NumCampos, int Modo, const TablaCampos& Campos);

@@ -1,0 +1,66 @@
+#include "app_window.h"
+
+#include "app_context.h"
+#include "platform/units.h"
+
+#include <QLabel>
+
+AppWindow::AppWindow(AppContext& c, int number, const QString& formName, double widthTw, double heightTw)
+    : Width(widthTw), Height(heightTw), ctx(c), number_(number), formName_(formName) {}
+
+AppWindow::~AppWindow() {
+    if (root_) delete root_.data();
+}
+
+void AppWindow::load() {
+    if (isLoaded()) return;
+    QWidget* host = ctx.clientArea();
+    auto* root = new QWidget(host);
+    root->setObjectName(formName_);
+    root->setAutoFillBackground(true);
+    root->setFont(programFont(8.25));
+    root->hide();
+    root_ = root;
+    applyGeometry();
+    build(root);
+    Form_Load();
+}
+
+void AppWindow::unload() {
+    if (!isLoaded()) return;
+    Form_Unload();
+    QWidget* root = root_.data();
+    root_.clear();
+    root->hide();
+    root->setParent(nullptr);
+    // Handlers may still be running on these controls: delete later.
+    root->deleteLater();
+}
+
+void AppWindow::setLeft(double left) {
+    Left = left;
+    applyGeometry();
+}
+
+void AppWindow::setTop(double top) {
+    Top = top;
+    applyGeometry();
+}
+
+void AppWindow::show() {
+    if (!isLoaded()) load();
+    root_->show();
+    root_->raise();
+}
+
+void AppWindow::applyGeometry() {
+    if (root_) root_->setGeometry(twipsRect(Left, Top, Width, Height));
+}
+
+void PlaceholderWindow::build(QWidget* root) {
+    root->setPalette(QPalette(vbColor(0xC0C0C0)));
+    auto* label = new QLabel(formName(), root);
+    label->setObjectName("LabPlaceholder");
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(0, 0, root->width(), root->height());
+}

@@ -1,0 +1,107 @@
+#include "form_mdi.h"
+
+#include "app_context.h"
+#include "compaction.h"
+#include "form_solapas.h"
+#include "platform/platform.h"
+#include "platform/units.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+
+FormMdi::FormMdi(AppContext& ctx) : ctx_(ctx) {
+    setWindowTitle(QStringLiteral("  Brenquil   - Tavorindela -"));
+    setWindowIcon(programIcon());
+    area_ = new QWidget(this);
+    area_->setObjectName("FormMdiClient");
+    area_->setAutoFillBackground(true);
+    area_->setPalette(QPalette(vbColor(0xA7A387)));
+    setCentralWidget(area_);
+    resize(twipsToPixels(11880), twipsToPixels(8595));
+    ctx_.setClientArea(area_);
+    ctx_.platform.dialogParent = this;
+}
+
+bool FormMdi::MDIForm_Load(const QString& programFolder) {
+    ctx_.PathBaseDatos = programFolder;
+    if (!QFileInfo(ctx_.databasePath()).isFile()) {
+        ctx_.platform.MsgBox(QStringLiteral("Not Found: ") + ctx_.databasePath(), MsgStyle::Critical);
+        return false;
+    }
+    ctx_.VentanaMostrandose = 0;
+    // The link sets are reset and the data forms loaded by the context, in this order.
+    const QString error = ctx_.openCatalogue(programFolder);
+    if (!error.isEmpty()) {
+        ctx_.platform.MsgBox(error, MsgStyle::Critical);
+        return false;
+    }
+    ctx_.module1.ErrorBaseDatos = false;
+    ctx_.formSolapas().MostrarFormulario(ctx_.VentanaMostrandose);
+    loaded_ = true;
+    return true;
+}
+
+void FormMdi::MDIForm_Resize() {
+    if (!loaded_ || unloaded_ || isMinimized()) return;
+    const int current = ctx_.VentanaMostrandose;
+    ctx_.formSolapas().MostrarFormulario(current);
+}
+
+void FormMdi::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    MDIForm_Resize();
+}
+
+void FormMdi::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) MDIForm_Resize();
+}
+
+void FormMdi::closeEvent(QCloseEvent* e) {
+    // The main window never refuses to close.
+    MDIForm_Unload();
+    e->accept();
+}
+
+void FormMdi::MDIForm_Unload() {
+    if (unloaded_ || !loaded_) return;
+    unloaded_ = true;
+    // The windows inside close first.
+    ctx_.formSolapas().OcultarFormulario();
+    ctx_.formSolapas().unload();
+    const int answer = ctx_.platform.MsgBox(QStringLiteral("COMPACT the Database?\r\rRecommended."),
+                                            MsgStyle::YesNo | MsgStyle::Question);
+    if (answer == MsgAnswer::Yes) {
+        // Failures are silent; the catalogue is never left missing or half-written.
+        compactCatalogue(ctx_.db, ctx_.databasePath(), ctx_.compactionPath());
+    }
+    ctx_.db.close();
+}
+
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 72}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double s = size / 16.0;
+        p.setPen(Qt::NoPen);
+        p.setBrush(vbColor(0x800000));
+        p.drawRoundedRect(QRectF(0.5 * s, 0.5 * s, 15 * s, 15 * s), 3 * s, 3 * s);
+        // A quaver: head, stem and flag.
+        p.setBrush(QColor(255, 215, 0));
+        p.drawEllipse(QRectF(3.5 * s, 9.5 * s, 5 * s, 3.6 * s));
+        p.drawRect(QRectF(7.4 * s, 3 * s, 1.2 * s, 8 * s));
+        QPainterPath flag;
+        flag.moveTo(8.6 * s, 3 * s);
+        flag.cubicTo(11 * s, 4.5 * s, 13 * s, 6 * s, 11.5 * s, 9 * s);
+        flag.cubicTo(12 * s, 7 * s, 10.5 * s, 5.8 * s, 8.6 * s, 5.6 * s);
+        p.drawPath(flag);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}

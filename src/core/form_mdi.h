@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMainWindow>
+
+class AppContext;
+
+// The main window: the frame that holds every window of the program, its start-up and its end.
+class FormMdi : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FormMdi(AppContext& ctx);
+
+    // The start-up. Returns false when the program must end at once (no catalogue, or one that cannot be used).
+    bool MDIForm_Load(const QString& programFolder);
+    void MDIForm_Resize();
+    // The end: closes the windows, offers compaction.
+    void MDIForm_Unload();
+
+    QWidget* clientArea() const { return area_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    AppContext& ctx_;
+    QWidget* area_;
+    bool loaded_ = false;
+    bool unloaded_ = false;
+};
+
+// The program's icon, drawn at 16, 32, 48, 64 and 72 pixels.
+QIcon programIcon();

@@ -1,0 +1,65 @@
+#include "window_registry.h"
+
+#include "data/kinds.h"
+
+#include <stdexcept>
+
+namespace {
+const char* const Modes[] = {"Ana", "Sel", "Mos", "Lis"};
+}
+
+bool kindWindow(int number, KindWindow* out) {
+    if (number < 1 || number > 56) return false;
+    const int group = number <= 28 ? 1 : 2;
+    const int offset = number - (group == 1 ? 1 : 29);
+    *out = {group, offset / 7, offset % 7};
+    return true;
+}
+
+int kindWindowNumber(int group, int mode, int tabIndex) { return (group == 1 ? 1 : 29) + mode * 7 + tabIndex; }
+
+QString WindowRegistry::formName(int number) {
+    KindWindow k;
+    if (kindWindow(number, &k))
+        return QStringLiteral("FormReg%1%2%3").arg(k.group).arg(Modes[k.mode]).arg(Kinds::byTab(k.group, k.tabIndex).table);
+    switch (number) {
+    case 0:
+        return "FormPresentacion";
+    case 57:
+        return "FormInforme";
+    case 58:
+        return "FormAyudaGeneral";
+    case 59:
+    case 60:
+    case 61:
+        return QStringLiteral("FormAyudaAnadir%1").arg(number - 58);
+    case 62:
+        return "FormAyudaSeleccionar";
+    case 63:
+    case 64:
+    case 65:
+        return QStringLiteral("FormAyudaMostrar%1").arg(number - 62);
+    case 66:
+        return "FormAyudaListar";
+    case 67:
+        return "FormAyudaListar2";
+    case 68:
+        return "FormAcercaDe";
+    }
+    return QString();
+}
+
+AppWindow& WindowRegistry::window(int number) {
+    if (number < 0 || number >= Count) throw std::out_of_range("no window with that number");
+    auto& slot = windows_[number];
+    if (!slot) {
+        using Factory = std::unique_ptr<AppWindow> (*)(AppContext&, int);
+        for (Factory f : {createAddWindow, createShowWindow, createSelectWindow, createListWindow,
+                          createRecordingWindow, createReportWindow, createHelpWindow}) {
+            slot = f(ctx_, number);
+            if (slot) break;
+        }
+        if (!slot) slot = std::make_unique<PlaceholderWindow>(ctx_, number, formName(number), number == 0 ? 11610 : 10320);
+    }
+    return *slot;
+}

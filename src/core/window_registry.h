@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app_window.h"
+
+#include <array>
+#include <memory>
+
+class AppContext;
+
+// The 69 windows by number (NumeroFormulario 0 to 68), each created on first use.
+class WindowRegistry {
+public:
+    static constexpr int Count = 69;
+    explicit WindowRegistry(AppContext& ctx) : ctx_(ctx) {}
+
+    AppWindow& window(int number);  // 0..68
+    bool isCreated(int number) const { return number >= 0 && number < Count && windows_[number]; }
+
+    // FormReg1AnaCompositor, FormInforme, FormAyudaAnadir2 ...
+    static QString formName(int number);
+
+private:
+    AppContext& ctx_;
+    std::array<std::unique_ptr<AppWindow>, Count> windows_;
+};
+
+// The kind, group and function of a kind's window (numbers 1 to 56).
+struct KindWindow {
+    int group;     // 1 or 2
+    int mode;      // 0 Add, 1 Select, 2 Show - Edit, 3 List - Print
+    int tabIndex;  // the kind's index in its group's tab order
+};
+bool kindWindow(int number, KindWindow* out);
+int kindWindowNumber(int group, int mode, int tabIndex);
+
+// Factories of the window families; each returns nullptr for a number it does not make.
+std::unique_ptr<AppWindow> createAddWindow(AppContext& ctx, int number);
+std::unique_ptr<AppWindow> createShowWindow(AppContext& ctx, int number);
+std::unique_ptr<AppWindow> createSelectWindow(AppContext& ctx, int number);
+std::unique_ptr<AppWindow> createListWindow(AppContext& ctx, int number);
+std::unique_ptr<AppWindow> createRecordingWindow(AppContext& ctx, int number);
+std::unique_ptr<AppWindow> createReportWindow(AppContext& ctx, int number);
+std::unique_ptr<AppWindow> createHelpWindow(AppContext& ctx, int number);

@@ -1,0 +1,158 @@
+#include "controls.h"
+
+#include "units.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTimer>
+#include <algorithm>
+
+void placeTw(QWidget* w, double left, double top, double width, double height) {
+    w->setGeometry(twipsRect(left, top, width, height));
+}
+
+ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
+    QLabel::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+void ClickLabel::mouseDoubleClickEvent(QMouseEvent* e) {
+    QLabel::mouseDoubleClickEvent(e);
+    if (e->button() == Qt::LeftButton) emit doubleClicked();
+}
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {}
+
+void TextBox::setMaxLengthLimit(int limit) {
+    limit_ = limit;
+    setMaxLength(limit > 0 ? std::max<int>(limit, static_cast<int>(text().size())) : 32767 * 1024);
+}
+
+void TextBox::setTextFromCode(const QString& value) {
+    if (limit_ > 0) setMaxLength(std::max<int>(limit_, static_cast<int>(value.size())));
+    setText(value);
+}
+
+void TextBox::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    if (!selectAllOnFocus) return;
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
+    // A mouse press right after would clear a selection made now.
+    QTimer::singleShot(0, this, [this] { selectAll(); });
+}
+
+void TextBox::keyPressEvent(QKeyEvent* e) {
+    if (!forbiddenChars.isEmpty() && !e->text().isEmpty()) {
+        for (QChar c : e->text())
+            if (forbiddenChars.contains(c)) {
+                e->accept();
+                return;
+            }
+    }
+    // Typing is bound by the limit again once the user edits.
+    if (limit_ > 0 && maxLength() != limit_ && text().size() <= limit_) setMaxLength(limit_);
+    QLineEdit::keyPressEvent(e);
+}
+
+NotesBox::NotesBox(QWidget* parent) : QPlainTextEdit(parent) {
+    setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        const QString now = toPlainText();
+        if (now == lastShown_) return;
+        lastShown_ = now;
+        emit changed();
+    });
+}
+
+QString NotesBox::storedText() const {
+    const QString shown = toPlainText();
+    if (shown == loadedShown_) return loaded_;
+    QString out = shown;
+    out.replace('\n', QLatin1String("\r\n"));
+    return out;
+}
+
+void NotesBox::setStoredText(const QString& text) {
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
+    loaded_ = text;
+    loadedShown_ = shown;
+    if (shown == toPlainText()) return;  // no change, no notification
+    setPlainText(shown);
+}
+
+void NotesBox::insertFromMimeData(const QMimeData* source) {
+    if (!source || !source->hasText()) return;
+    QString text = source->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
+    const int selected = static_cast<int>(textCursor().selectedText().size());
+    const int room = maxChars - (static_cast<int>(toPlainText().size()) - selected);
+    if (room <= 0) return;
+    textCursor().insertText(text.left(room));
+}
+
+void NotesBox::keyPressEvent(QKeyEvent* e) {
+    if (!e->text().isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const bool isBackspace = e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete;
+        if (!isBackspace && !textCursor().hasSelection() && toPlainText().size() >= maxChars) {
+            e->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {}
+
+void PictureBox::setPicture(const QImage& image) {
+    picture_ = image;
+    if (!Stretch) {
+        WidthTw = pixelsToTwips(image.width());
+        HeightTw = pixelsToTwips(image.height());
+    }
+    applyGeometry();
+    update();
+}
+
+void PictureBox::clearPicture() {
+    picture_ = QImage();
+    update();
+}
+
+void PictureBox::setSizeTw(double width, double height) {
+    WidthTw = width;
+    HeightTw = height;
+    applyGeometry();
+}
+
+void PictureBox::moveTw(double left, double top) {
+    LeftTw = left;
+    TopTw = top;
+    applyGeometry();
+}
+
+void PictureBox::applyGeometry() { setGeometry(twipsRect(LeftTw, TopTw, WidthTw, HeightTw)); }
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    QLabel::mouseDoubleClickEvent(e);
+    if (!ignoreClicks && e->button() == Qt::LeftButton) emit doubleClicked();
+}
+
+void PictureBox::paintEvent(QPaintEvent* e) {
+    if (picture_.isNull()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (Stretch)
+        p.drawImage(rect(), picture_);
+    else
+        p.drawImage(QPoint(0, 0), picture_);
+}

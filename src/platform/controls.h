@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+
+// Controls that behave as the program's designs expect. Positions and sizes are given in twips.
+
+// Places a widget at (left, top) with (width, height), all in twips.
+void placeTw(QWidget* w, double left, double top, double width, double height);
+
+// A label that can act as a button: clicks on mouse release, double-clicks too.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ClickLabel(QWidget* parent = nullptr);
+signals:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+};
+
+// A single-line entry box. Its change notification (textChanged) fires only when the text really
+// changes, also when code sets it. The maximum length binds typing and pasting only: text set by
+// code is never cut (setTextFromCode widens the limit for it).
+class TextBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget* parent = nullptr);
+    void setMaxLengthLimit(int limit);  // 0 means none
+    int maxLengthLimit() const { return limit_; }
+    void setTextFromCode(const QString& text);
+    // Selects the whole text whenever the box receives the focus from the user.
+    bool selectAllOnFocus = true;
+    // Characters that may not be typed (they are swallowed) or pasted (stripped by the owner).
+    QString forbiddenChars;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    int limit_ = 0;
+};
+
+// A multi-line plain-text box for notes and long fields: at most maxChars characters typed or
+// pasted, plain text only. Line breaks are kept as stored ("\r\n" or "\r"): text() returns what
+// setStoredText() was given as long as the user changed nothing.
+class NotesBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit NotesBox(QWidget* parent = nullptr);
+    int maxChars = 25000;
+    // The stored form of the text ("\r\n" line breaks unless the loaded text used others).
+    QString storedText() const;
+    void setStoredText(const QString& text);
+signals:
+    void changed();  // only when the text really changes
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QString loaded_;      // as stored
+    QString loadedShown_; // as shown
+    QString lastShown_;
+};
+
+// A picture control: holds a picture, its size in twips, and whether it is stretched.
+// With Stretch false, loading a picture gives the control the picture's natural size
+// (15 twips a pixel, whatever the file's resolution).
+class PictureBox : public QLabel {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+    bool Stretch = false;
+    // When true a double-click does nothing (the control stays enabled so that the picture keeps its colours).
+    bool ignoreClicks = false;
+    double LeftTw = 0, TopTw = 0, WidthTw = 0, HeightTw = 0;
+
+    void setPicture(const QImage& image);
+    const QImage& picture() const { return picture_; }
+    void clearPicture();
+    void setSizeTw(double width, double height);
+    void moveTw(double left, double top);
+signals:
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void applyGeometry();
+    QImage picture_;
+};
