@@ -63,3 +63,9 @@ AppWindow& WindowRegistry::window(int number) {
     }
     return *slot;
 }
+
+void WindowRegistry::install(int number, std::unique_ptr<AppWindow> window) {
+    if (number < 0 || number >= Count) throw std::out_of_range("no window with that number");
+    if (windows_[number]) windows_[number]->unload();
+    windows_[number] = std::move(window);
+}

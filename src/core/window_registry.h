@@ -15,6 +15,8 @@ public:
 
     AppWindow& window(int number);  // 0..68
     bool isCreated(int number) const { return number >= 0 && number < Count && windows_[number]; }
+    // Puts a window of one's own at a number (tests trace the order of steps with it).
+    void install(int number, std::unique_ptr<AppWindow> window);
 
     // FormReg1AnaCompositor, FormInforme, FormAyudaAnadir2 ...
     static QString formName(int number);
