@@ -1,4 +1,12 @@
 #include "core/window_registry.h"
+#include "orquesta_window.h"
+#include "show_kinds.h"
+#include "show_window.h"
 
-// The windows of this family that exist so far; other numbers fall back to a placeholder.
-std::unique_ptr<AppWindow> createShowWindow(AppContext&, int) { return nullptr; }
+// The Show - Edit windows: numbers 15 to 20 (Records I; 21 is Recording's) and 43 to 49 (Records II).
+std::unique_ptr<AppWindow> createShowWindow(AppContext& ctx, int number) {
+    const ShowKind* kind = ShowKinds::byNumber(number);
+    if (!kind) return nullptr;
+    if (number == 17) return std::make_unique<OrquestaShowWindow>(ctx, *kind);
+    return std::make_unique<ShowWindow>(ctx, *kind);
+}

@@ -1,0 +1,93 @@
+#include "orquesta_window.h"
+
+#include "core/app_context.h"
+#include "data/data_forms.h"
+#include "platform/controls.h"
+#include "platform/units.h"
+#include "show_widgets.h"
+
+namespace {
+const char* const NameBoxes[] = {"TxtNombreOrquesta", "TxtNombreGrupo", "TxtNombreCoro"};
+// For each name box, the two others in the order in which its change handler looks at them.
+const int Others[3][2] = {{1, 2}, {0, 2}, {1, 0}};
+
+bool blank(const TextBox* b) {
+    return b->text().trimmed().isEmpty();
+}
+} // namespace
+
+TextBox* OrquestaShowWindow::nameBox(int which) const {
+    return box(QString::fromLatin1(NameBoxes[which]));
+}
+
+// The box whose name is written: the first that is not blank, the choir box when all are.
+int OrquestaShowWindow::boxInUse() const {
+    if (!blank(nameBox(0))) return 0;
+    if (!blank(nameBox(1))) return 1;
+    return 2;
+}
+
+void OrquestaShowWindow::Colorear(bool Gris) {
+    const int order[] = {1, 2, 0};
+    for (int i : order)
+        nameBox(i)->setToolTip(Gris ? QString() : texts().EtiIdentificador);
+    for (int i : order)
+        setBackColour(nameBox(i), Gris ? 0xE0E0E0 : 0xFFFFFF);
+}
+
+void OrquestaShowWindow::fillFields() {
+    DataForm& f = form();
+    Colorear(true);
+    // The name boxes' own rules stay out of the way while they are filled.
+    Bloqueado = true;
+    const double t = val(f.boundText(QStringLiteral("BDReg1OrqOrGrpCor")));
+    // A code this program never writes is shown as an orchestra, rather than leaving the boxes
+    // with the previous record's name.
+    const int used = t == 2 ? 1 : (t == 3 ? 2 : 0);
+    TextBox* inUse = nameBox(used);
+    inUse->setTextFromCode(f.boundText(QStringLiteral("BDReg1OrqNom")));
+    inUse->setToolTip(inUse->text());
+    for (int i = 0; i < 3; ++i)
+        if (i != used) nameBox(i)->setTextFromCode(QString());
+    setDisplayName(inUse->text());
+    Bloqueado = false;
+    TextBox* genero = box(QStringLiteral("TxtGenero"));
+    genero->setTextFromCode(f.boundText(QStringLiteral("BDReg1OrqGen")));
+    genero->setToolTip(genero->text());
+    const QString fecha = f.boundText(QStringLiteral("BDReg1OrqFec"));
+    box(QStringLiteral("TxtFecha"))->setTextFromCode(val(fecha) == 0 ? QString() : fecha);
+    TxtNotas->setStoredText(f.boundText(QStringLiteral("BDReg1OrqNot")));
+}
+
+void OrquestaShowWindow::fieldChanged(int index) {
+    if (kind().fields[index].role != FieldRole::NameBox) return ShowWindow::fieldChanged(index);
+    for (int i = 0; i < 3; ++i)
+        if (kind().fields[index].box == QLatin1String(NameBoxes[i])) nameBoxChanged(i);
+}
+
+// Only one name box can hold a name: typing into another one is undone and the focus goes back
+// to the box in use.
+void OrquestaShowWindow::nameBoxChanged(int which) {
+    if (Bloqueado) return;
+    TextBox* changed = nameBox(which);
+    for (int other : Others[which]) {
+        if (!blank(nameBox(other))) {
+            changed->setTextFromCode(QString());
+            nameBox(other)->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    Colorear(!blank(changed));
+    changed->setToolTip(changed->text());
+    setDisplayName(changed->text());
+}
+
+bool OrquestaShowWindow::identifierMissing() const {
+    return blank(nameBox(0)) && blank(nameBox(1)) && blank(nameBox(2));
+}
+
+QString OrquestaShowWindow::campoValue(const ShowField& f) const {
+    if (f.role == FieldRole::TypeCode) return QString::number(boxInUse() + 1);
+    if (f.role == FieldRole::NameBox) return nameBox(boxInUse())->text();
+    return ShowWindow::campoValue(f);
+}

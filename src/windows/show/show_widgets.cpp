@@ -1,0 +1,66 @@
+#include "show_widgets.h"
+
+#include "platform/controls.h"
+#include "platform/units.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
+                  Qt::Alignment align, double pointSize, std::uint32_t textColour, std::uint32_t backColour) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(align | Qt::AlignTop);
+    label->setWordWrap(true);
+    label->setFont(programFont(pointSize));
+    placeTw(label, rect.left, rect.top, rect.width, rect.height);
+    setTextColour(label, textColour);
+    if (backColour != 0xFFFFFFFF) {
+        label->setAutoFillBackground(true);
+        setBackColour(label, backColour);
+    }
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
+                        double pointSize, const QString& toolTip) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFont(programFont(pointSize));
+    button->setToolTip(toolTip);
+    button->setAutoDefault(false);
+    placeTw(button, rect.left, rect.top, rect.width, rect.height);
+    return button;
+}
+
+QWidget* navyLine(QWidget* parent, double x1, double y1, double x2, double y2, std::uint32_t colour) {
+    auto* line = new QFrame(parent);
+    line->setAutoFillBackground(true);
+    setBackColour(line, colour);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (x1 == x2)
+        placeTw(line, x1, std::min(y1, y2), TwipsPerPixel, std::abs(y2 - y1));
+    else
+        placeTw(line, std::min(x1, x2), y1, std::abs(x2 - x1), TwipsPerPixel);
+    return line;
+}
+
+void setBackColour(QWidget* w, std::uint32_t colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Base, vbColor(colour));
+    pal.setColor(QPalette::Window, vbColor(colour));
+    w->setPalette(pal);
+}
+
+void setTextColour(QWidget* w, std::uint32_t colour) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, vbColor(colour));
+    pal.setColor(QPalette::Text, vbColor(colour));
+    w->setPalette(pal);
+}
+
+bool ownEnabled(const QWidget* w) {
+    return !w->testAttribute(Qt::WA_ForceDisabled);
+}

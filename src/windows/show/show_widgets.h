@@ -1,0 +1,27 @@
+#pragma once
+
+#include "show_kinds.h"
+
+#include <QString>
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Building blocks of the Show - Edit windows' designs. Places in twips, colours as &HBBGGRR.
+
+// A label; a back colour of 0xFFFFFFFF leaves it transparent.
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
+                  Qt::Alignment align, double pointSize, std::uint32_t textColour = 0,
+                  std::uint32_t backColour = 0xFFFFFFFF);
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
+                        double pointSize, const QString& toolTip = {});
+// A navy line from (x1, y1) to (x2, y2); only horizontal and vertical lines are drawn.
+QWidget* navyLine(QWidget* parent, double x1, double y1, double x2, double y2,
+                  std::uint32_t colour = 0x800000);
+// The back colour of an entry box, a label or a frame.
+void setBackColour(QWidget* w, std::uint32_t colour);
+void setTextColour(QWidget* w, std::uint32_t colour);
+// A widget's own Enabled flag, whatever its containers say.
+bool ownEnabled(const QWidget* w);

@@ -1,0 +1,801 @@
+#include "show_window.h"
+
+#include "core/app_context.h"
+#include "core/form_solapas.h"
+#include "core/window_registry.h"
+#include "data/data_forms.h"
+#include "data/errors.h"
+#include "data/value_text.h"
+#include "group_box.h"
+#include "platform/controls.h"
+#include "platform/platform.h"
+#include "platform/tab_strip.h"
+#include "platform/units.h"
+#include "show_pictures.h"
+#include "show_widgets.h"
+
+#include <QFocusEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t Navy = 0x800000, LightGrey = 0xE0E0E0, Grey = 0xC0C0C0, LightYellow = 0xC0FFFF,
+                        White = 0xFFFFFF;
+// The picture area: 3000 x 3000 twips at 240, 240.
+constexpr int PictureArea = 3000;
+constexpr double PictureLeft = 240, PictureTop = 240;
+constexpr double PictureButtonLeft = 1125, PictureButtonWidth = 1215, PictureButtonHeight = 210;
+// The counters frame, extended and reduced.
+constexpr double FrameLeft = 300, FrameWidth = 3000;
+constexpr double FrameTop = 3750, FrameHeight = 3870, ReducedTop = 4260, ReducedHeight = 2255;
+
+const QString Numerical = QStringLiteral("Numerical");
+
+// The names of the counters frame's labels differ between the two groups' designs.
+struct FrameNames {
+    const char* fieldsSelected;
+    const char* fieldsRemoved;
+    const char* previousNext;
+    const char* letters[5]; // R, F, Fl beside the selection counters; R, F beside the removed ones
+};
+const FrameNames RecordsOneFrame{
+    "Label6", "Label14", "Label11", {"Label7", "Label8", "Label9", "Label12", "Label13"}};
+const FrameNames RecordsTwoFrame{
+    "Label5", "Label11", "Label6", {"Label8", "Label9", "Label10", "Label12", "Label13"}};
+
+} // namespace
+
+ShowWindow::ShowWindow(AppContext& c, const ShowKind& kind)
+    : AppWindow(c, kind.number, WindowRegistry::formName(kind.number)), kind_(kind) {
+    if (kind.groupBox) groupBox_ = std::make_unique<GroupBox>(c, *this, *kind.groupBox);
+}
+
+ShowWindow::~ShowWindow() = default;
+
+DataForm& ShowWindow::form() const {
+    return ctx.dataForm(kind_.group);
+}
+DataControl& ShowWindow::data() const {
+    return form().Data(kind_.dataIndex);
+}
+KindState& ShowWindow::state() const {
+    return form().state(kind_.dataIndex);
+}
+FormBasesDatos& ShowWindow::texts() const {
+    return ctx.formBasesDatos;
+}
+
+QString ShowWindow::boxText(const QString& name) const {
+    const TextBox* b = box(name);
+    return b ? b->text() : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The design
+
+void ShowWindow::build(QWidget* root) {
+    boxes_.assign(kind_.fields.size(), nullptr);
+    root->setPalette(QPalette(vbColor(0x8000000F)));
+    auto* shape2 = new QFrame(root);
+    shape2->setObjectName(QStringLiteral("Shape2"));
+    shape2->setAutoFillBackground(true);
+    setBackColour(shape2, Grey);
+    placeTw(shape2, 90, 90, 10155, 7935);
+    navyLine(root, 15, 0, 10320, 0, 0x80000014);
+    navyLine(root, 0, 0, 0, 8115, 0x80000014);
+    navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
+    navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
+
+    auto* fondo = new PictureBox(root);
+    fondo->setObjectName(QStringLiteral("ImagenFondo"));
+    fondo->Stretch = true;
+    fondo->moveTw(3360, 210);
+    fondo->setSizeTw(6750, 5445);
+    fondo->setPicture(ShowPictures::background());
+    fondo->ignoreClicks = true;
+
+    makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {5205, 7890, 1200, 180},
+              Qt::AlignHCenter, 6.75, Navy);
+
+    // The focus sink of browse mode lies under the notes box (or the group grid), built after it.
+    const TwRect& back = kind_.backButton;
+    if (kind_.recordsOne()) {
+        BtnRegresar = makeButton(root, QStringLiteral("BtnRegresar"), QStringLiteral("Back"), back, 8.25,
+                                 QStringLiteral("Back to \"Recording\""));
+        connect(BtnRegresar, &QPushButton::clicked, this, [this] { BtnRegresar_Click(); });
+    } else {
+        BtnRegresar = makeButton(root, QStringLiteral("BtnRegresar"), QStringLiteral("Command1"), back, 8.25);
+    }
+
+    buildFields(root);
+    buildKindArea(root);
+    if (groupBox_) groupBox_->build(root);
+
+    ImagenTonta = new PictureBox(root);
+    ImagenTonta->setObjectName(QStringLiteral("ImagenTonta"));
+    ImagenTonta->Stretch = true;
+    ImagenTonta->moveTw(7080, 4920);
+    ImagenTonta->setSizeTw(3060, 3060);
+    ImagenTonta->setPicture(ShowPictures::placeholder(Kinds::byData(kind_.group, kind_.dataIndex).table));
+    ImagenTonta->hide();
+
+    Imagen = new PictureBox(root);
+    Imagen->setObjectName(QStringLiteral("Imagen"));
+    Imagen->Stretch = true;
+    Imagen->moveTw(PictureLeft, PictureTop);
+    Imagen->setSizeTw(PictureArea, PictureArea);
+    Imagen->setPicture(ImagenTonta->picture());
+    Imagen->ignoreClicks = true;
+    Imagen->setToolTip(QStringLiteral("Change Image from the Record (Double Click)"));
+    connect(Imagen, &PictureBox::doubleClicked, this, [this] { Imagen_DblClick(); });
+
+    LabNombre = makeLabel(root, QStringLiteral("LabNombre"), QString(), {240, 3285, 3000, 405},
+                          Qt::AlignHCenter, 6.75, LightGrey);
+    BtnImagenEliminar = makeButton(root, QStringLiteral("BtnImagenEliminar"), QStringLiteral("Remove"),
+                                   {PictureButtonLeft, 360, PictureButtonWidth, PictureButtonHeight}, 6.75,
+                                   QStringLiteral("Remove Image from the Record"));
+    BtnImagenEliminar->hide();
+    connect(BtnImagenEliminar, &QPushButton::clicked, this, [this] { BtnImagenEliminar_Click(); });
+
+    buildFrame(root);
+
+    BtnReducirAmpliar = new ClickLabel(root);
+    BtnReducirAmpliar->setObjectName(QStringLiteral("BtnReducirAmpliar"));
+    BtnReducirAmpliar->setText(QStringLiteral("Reduce"));
+    BtnReducirAmpliar->setAlignment(Qt::AlignCenter);
+    BtnReducirAmpliar->setFont(programFont(6.75));
+    BtnReducirAmpliar->setAutoFillBackground(true);
+    setBackColour(BtnReducirAmpliar, LightGrey);
+    BtnReducirAmpliar->setToolTip(QStringLiteral("Reduce-Extend"));
+    placeTw(BtnReducirAmpliar, 300, 7770, 780, 210);
+    connect(BtnReducirAmpliar, &ClickLabel::clicked, this, [this] { BtnReducirAmpliar_Click(); });
+}
+
+void ShowWindow::buildFields(QWidget* root) {
+    for (const ShowExtraLabel& e : kind_.extraLabels) {
+        if (e.circled) {
+            auto* circle = new QFrame(root);
+            circle->setObjectName(e.name + QStringLiteral("Circulo"));
+            placeTw(circle, e.circleLeft, e.circleTop, 315, 315);
+            circle->setStyleSheet(
+                QStringLiteral("border: 1px solid #000080; border-radius: %1px; background: none;")
+                    .arg(twipsToPixels(315) / 2));
+        }
+        makeLabel(root, e.name, e.caption, e.rect, e.align, e.fontSize, Navy);
+    }
+    for (size_t i = 0; i < kind_.fields.size(); ++i) {
+        const ShowField& f = kind_.fields[i];
+        if (!f.labelName.isEmpty())
+            makeLabel(root, f.labelName, f.labelCaption, f.labelRect, f.labelAlign, f.labelFontSize, Navy);
+        if (f.role == FieldRole::Notes) {
+            TxtNotas = new NotesBox(root);
+            TxtNotas->setObjectName(f.box);
+            TxtNotas->maxChars = f.maxLength;
+            TxtNotas->setFont(programFont(f.fontSize));
+            setBackColour(TxtNotas, LightGrey);
+            setTextColour(TxtNotas, 0);
+            TxtNotas->setReadOnly(true);
+            placeTw(TxtNotas, f.rect.left, f.rect.top, f.rect.width, f.rect.height);
+            if (f.focusRule) TxtNotas->installEventFilter(this);
+            continue;
+        }
+        if (f.box.isEmpty()) continue;
+        auto* b = new TextBox(root);
+        b->setObjectName(f.box);
+        b->setMaxLengthLimit(f.maxLength);
+        b->setFont(programFont(f.fontSize));
+        setBackColour(b, LightGrey);
+        setTextColour(b, 0);
+        b->setReadOnly(true);
+        b->selectAllOnFocus = f.focusRule;
+        if (f.role == FieldRole::Year) b->setToolTip(Numerical);
+        placeTw(b, f.rect.left, f.rect.top, f.rect.width, f.rect.height);
+        if (f.focusRule) b->installEventFilter(this);
+        const int index = static_cast<int>(i);
+        connect(b, &QLineEdit::textChanged, this, [this, index] { fieldChanged(index); });
+        boxes_[i] = b;
+    }
+}
+
+void ShowWindow::buildFrame(QWidget* root) {
+    const FrameNames& names = kind_.recordsOne() ? RecordsOneFrame : RecordsTwoFrame;
+    Frame1 = new QFrame(root);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setAutoFillBackground(true);
+    setBackColour(Frame1, Grey);
+    placeTw(Frame1, FrameLeft, FrameTop, FrameWidth, FrameHeight);
+    QWidget* f = Frame1;
+
+    navyLine(f, 1365, 435, 1365, 2400);
+    navyLine(f, 1365, 3000, 1365, 3300);
+    auto* shape1 = new QFrame(f);
+    shape1->setObjectName(QStringLiteral("Shape1"));
+    shape1->setStyleSheet(QStringLiteral("#Shape1 { border: 1px solid #000080; background: none; }"));
+    placeTw(shape1, 600, 2385, 1545, 630);
+
+    makeLabel(f, QStringLiteral("Label2"), QStringLiteral("RECORDS"), {765, 0, 1215, 195}, Qt::AlignHCenter,
+              6.75, Navy, LightGrey);
+    makeLabel(f, QStringLiteral("Label3"), QStringLiteral("Show"), {765, 285, 1215, 300}, Qt::AlignHCenter,
+              9.75, 0, LightGrey);
+    makeLabel(f, QStringLiteral("Label4"), QStringLiteral("Selection"), {60, 915, 1215, 270},
+              Qt::AlignHCenter, 8.25, 0, LightGrey);
+
+    auto counter = [f](const QString& name, const QString& caption, double left, double top,
+                       const QString& tip) {
+        QLabel* l =
+            makeLabel(f, name, caption, {left, top, 525, 240}, Qt::AlignHCenter, 8.25, 0, LightYellow);
+        l->setToolTip(tip);
+        return l;
+    };
+    LabNumRegSeleccion = counter(QStringLiteral("LabNumRegSeleccion"), "0", 1560, 645,
+                                 QStringLiteral("No. of Selected Records"));
+    counter(names.fieldsSelected, kind_.fieldsPerRecord, 1560, 930,
+            QStringLiteral("No. of Fields per Selected Record"));
+    LabNumFiltros =
+        counter(QStringLiteral("LabNumFiltros"), "0", 1560, 1215, QStringLiteral("No. of Selected Filters"));
+    LabNumRegEliminados = counter(QStringLiteral("LabNumRegEliminados"), "0", 2280, 2925,
+                                  QStringLiteral("No. of Removed Records"));
+    counter(names.fieldsRemoved, kind_.fieldsPerRecord, 2280, 3210,
+            QStringLiteral("No. of Fields per Removed Record"));
+    const std::pair<const char*, TwRect> letters[] = {{"R", {2160, 645, 105, 240}},
+                                                      {"F", {2160, 930, 105, 240}},
+                                                      {"Fl", {2160, 1215, 165, 240}},
+                                                      {"R", {2880, 2925, 105, 240}},
+                                                      {"F", {2880, 3210, 105, 240}}};
+    for (int i = 0; i < 5; ++i)
+        makeLabel(f, names.letters[i], letters[i].first, letters[i].second, Qt::AlignLeft, 8.25);
+
+    HScroll = new QScrollBar(Qt::Horizontal, f);
+    HScroll->setObjectName(QStringLiteral("HScroll"));
+    HScroll->setRange(1, 1);
+    HScroll->setValue(1);
+    HScroll->setSingleStep(1);
+    HScroll->setPageStep(1);
+    HScroll->setTracking(false);
+    placeTw(HScroll, 420, 1620, 1905, 360);
+    connect(HScroll, &QScrollBar::valueChanged, this, [this] { HScroll_Change(); });
+    makeLabel(f, names.previousNext, QStringLiteral("Previous   -   Next"), {420, 2040, 1905, 210},
+              Qt::AlignHCenter, 6.75, 0, LightGrey);
+
+    TxtOrden = new TextBox(f);
+    TxtOrden->setObjectName(QStringLiteral("TxtOrden"));
+    TxtOrden->setMaxLengthLimit(5);
+    TxtOrden->setText(QStringLiteral("1"));
+    TxtOrden->selectAllOnFocus = false;
+    TxtOrden->setFocusPolicy(Qt::ClickFocus);
+    TxtOrden->setFont(programFont(8.25));
+    TxtOrden->setFrame(false);
+    setBackColour(TxtOrden, LightYellow);
+    TxtOrden->setToolTip(QStringLiteral("Order No. of the Record. Insert No."));
+    placeTw(TxtOrden, 2445, 1650, 525, 240);
+    connect(TxtOrden, &QLineEdit::textChanged, this, [this] { TxtOrden_Change(); });
+    LabOrden = makeLabel(f, QStringLiteral("LabOrden"), QStringLiteral("Order"), {2445, 1905, 525, 210},
+                         Qt::AlignHCenter, 6.75);
+
+    BtnModificar = makeButton(f, QStringLiteral("BtnModificar"), QStringLiteral("Modify"),
+                              {0, 2535, 1215, 330}, 8.25, QStringLiteral("Modify the Record"));
+    BtnEliminar = makeButton(f, QStringLiteral("BtnEliminar"), QStringLiteral("Remove"),
+                             {1530, 2535, 1215, 330}, 8.25, QStringLiteral("Remove the Record"));
+    BtnGuardar = makeButton(f, QStringLiteral("BtnGuardar"), QStringLiteral("Accept"), {765, 3135, 1215, 330},
+                            8.25, QStringLiteral("Accept Modify-Remove the Record"));
+    BtnDeshacer = makeButton(f, QStringLiteral("BtnDeshacer"), QStringLiteral("Cancel"),
+                             {765, 3540, 1215, 330}, 8.25, QStringLiteral("Cancel Modify-Remove the Record"));
+    // Records I windows start with Accept and Cancel disabled; Records II windows with them enabled.
+    BtnGuardar->setEnabled(!kind_.recordsOne());
+    BtnDeshacer->setEnabled(!kind_.recordsOne());
+    connect(BtnModificar, &QPushButton::clicked, this, [this] { BtnModificar_Click(); });
+    connect(BtnEliminar, &QPushButton::clicked, this, [this] { BtnEliminar_Click(); });
+    connect(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardar_Click(); });
+    connect(BtnDeshacer, &QPushButton::clicked, this, [this] { BtnDeshacer_Click(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load and unload
+
+void ShowWindow::Form_Load() {
+    KindState& s = state();
+    LabNumRegEliminados->setText(QString::number(s.ContEli));
+    LabNumRegSeleccion->setText(QString::number(s.ContSel));
+    LabNumFiltros->setText(QString::number(s.ContFil));
+    // The label still reads "Reduce": the click applies the reduced layout and keeps the flag.
+    if (s.MemoRedAmp) BtnReducirAmpliar_Click();
+    applyKindLayout();
+    if (kind_.recordsOne() && (ctx.module1.EditandoEnlaces || ctx.module1.VieneDeAnadirGrabacion))
+        placeTw(BtnRegresar, 3390, 7230, kind_.backButton.width, kind_.backButton.height);
+}
+
+void ShowWindow::Form_Unload() {
+    // A trip from the Add Recording window ends as soon as the window is left.
+    if (kind_.recordsOne()) ctx.module1.VieneDeAnadirGrabacion = false;
+}
+
+void ShowWindow::setIdVariable(std::int32_t value) {
+    LinkSet& s = ctx.module1.EnlacesMostrar;
+    switch (kind_.idVariable) {
+    case ShowIdVariable::Compositor:
+        s.IdCompositor = value; // IdCompositorMostrar
+        break;
+    case ShowIdVariable::Obra:
+        s.IdObra = value; // IdObraMostrar
+        break;
+    case ShowIdVariable::Soporte:
+        s.IdSoporte = value; // IdSoporteMostrar
+        break;
+    case ShowIdVariable::None:
+        break;
+    }
+}
+
+void ShowWindow::CargaReg() {
+    if (!isLoaded()) return;
+    Bloqueado = false;
+    setIdVariable(-2);
+    storedPicture_.clear();
+    pictureChanged_ = false;
+    DataControl& D = data();
+    if (D.RecordCount() == 0) {
+        Limpiar();
+    } else {
+        D.MoveLast();
+        const std::int64_t count = D.RecordCount();
+        HScroll->setMaximum(static_cast<int>(std::min<std::int64_t>(count, std::numeric_limits<int>::max())));
+        // Every order number of the selection can be typed.
+        TxtOrden->setMaxLengthLimit(std::max<int>(5, static_cast<int>(QString::number(count).size())));
+        const std::int64_t p = state().Posicion;
+        if (p > HScroll->maximum() || p < 0)
+            HScroll->setValue(HScroll->maximum());
+        else
+            HScroll->setValue(static_cast<int>(p));
+        D.setAbsolutePosition(HScroll->value() - 1);
+        const KindDef& k = Kinds::byData(kind_.group, kind_.dataIndex);
+        if (kind_.idVariable != ShowIdVariable::None)
+            setIdVariable(static_cast<std::int32_t>(val(form().boundText(k.columns.front().boundBox))));
+        fillFields();
+        for (const ShowField& f : kind_.fields)
+            if (f.role == FieldRole::Picture) {
+                storedPicture_ = form().boundText(f.boundBox);
+                showPicture(storedPicture_);
+            }
+        if (rebuildsNameOnLoad()) setDisplayName(displayName());
+        placeTw(LabNombre, 240, Imagen->TopTw + Imagen->HeightTw + 25, 3000, 405);
+        TxtOrden->setTextFromCode(QString::number(HScroll->value()));
+        LabNombre->setToolTip(LabNombre->text());
+    }
+    beforeLoadEnds();
+    Bloqueado = true;
+    if (groupBox_) groupBox_->loadFill();
+    ValoresInicio();
+}
+
+void ShowWindow::fillFields() {
+    for (size_t i = 0; i < kind_.fields.size(); ++i) {
+        const ShowField& f = kind_.fields[i];
+        TextBox* b = boxes_[i];
+        switch (f.role) {
+        case FieldRole::Identifier:
+            b->setTextFromCode(form().boundText(f.boundBox));
+            colourIdentifier(b);
+            break;
+        case FieldRole::Text:
+            b->setTextFromCode(form().boundText(f.boundBox));
+            b->setToolTip(b->text());
+            break;
+        case FieldRole::Year: {
+            const QString t = form().boundText(f.boundBox);
+            b->setTextFromCode(val(t) == 0 ? QString() : t);
+            break;
+        }
+        case FieldRole::Notes:
+            TxtNotas->setStoredText(form().boundText(f.boundBox));
+            break;
+        case FieldRole::Movements:
+            fillMovements();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The picture placement rule: the record's picture fitted and centred in the picture area, or the
+// kind's placeholder when there is none or it does not load.
+void ShowWindow::showPicture(const QString& path) {
+    bool loaded = false;
+    if (!path.isEmpty()) {
+        DialogoImagen = path;
+        ctx.module1.CargaImagen(*Imagen, DialogoImagen, PictureArea, PictureArea);
+        if (!DialogoImagen.isEmpty()) {
+            Imagen->moveTw((PictureArea - Imagen->WidthTw) / 2 + PictureLeft,
+                           (PictureArea - Imagen->HeightTw) / 2 + PictureTop);
+            setTextColour(LabNombre, 0);
+            loaded = true;
+        }
+    }
+    if (!loaded) {
+        DialogoImagen.clear();
+        showPlaceholder();
+        setTextColour(LabNombre, LightGrey);
+    }
+    placePictureButton();
+    Imagen->setVisible(true);
+}
+
+void ShowWindow::showPlaceholder() {
+    Imagen->Stretch = true;
+    Imagen->setPicture(ImagenTonta->picture());
+    Imagen->moveTw(PictureLeft, PictureTop);
+    Imagen->setSizeTw(PictureArea, PictureArea);
+}
+
+void ShowWindow::placePictureButton() {
+    placeTw(BtnImagenEliminar, PictureButtonLeft, Imagen->TopTw + Imagen->HeightTw - PictureButtonHeight - 90,
+            PictureButtonWidth, PictureButtonHeight);
+}
+
+void ShowWindow::Limpiar() {
+    Bloqueado = false;
+    HScroll->setMaximum(1);
+    HScroll->setValue(1);
+    Bloqueado = true;
+    // With no record the order box's own rule empties it again.
+    TxtOrden->setTextFromCode(QStringLiteral("0"));
+    for (size_t i = 0; i < kind_.fields.size(); ++i) {
+        if (boxes_[i]) boxes_[i]->setTextFromCode(QString());
+        if (kind_.fields[i].role == FieldRole::Notes) TxtNotas->setStoredText(QString());
+        if (kind_.fields[i].role == FieldRole::Movements) emptyMovements();
+    }
+    limpiarEnds();
+    BtnImagenEliminar_Click();
+}
+
+void ShowWindow::ValoresInicio() {
+    BtnDeshacer->setEnabled(false);
+    BtnGuardar->setEnabled(false);
+    BtnModificar->setEnabled(true);
+    BtnEliminar->setEnabled(true);
+    if (groupBox_) groupBox_->valoresInicio();
+}
+
+void ShowWindow::Bloquear(bool Valor) {
+    Bloqueado = Valor;
+    for (size_t i = 0; i < kind_.fields.size(); ++i) {
+        if (boxes_[i]) boxes_[i]->setReadOnly(Valor);
+        if (kind_.fields[i].role == FieldRole::Notes) TxtNotas->setReadOnly(Valor);
+        if (kind_.fields[i].role == FieldRole::Movements) lockMovements(Valor);
+    }
+    Imagen->ignoreClicks = Valor;
+    BtnImagenEliminar->setVisible(!Valor);
+    HScroll->setEnabled(Valor);
+    TxtOrden->setEnabled(Valor);
+    BtnDeshacer->setEnabled(!Valor);
+    BtnGuardar->setEnabled(!Valor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Browsing
+
+void ShowWindow::HScroll_Change() {
+    if (!Bloqueado || data().RecordCount() == 0) return;
+    const int value = HScroll->value();
+    TxtOrden->setTextFromCode(QString::number(value));
+    data().setAbsolutePosition(value - 1);
+    state().Posicion = value;
+    CargaReg();
+}
+
+void ShowWindow::TxtOrden_Change() {
+    if (!Bloqueado) return;
+    const QString text = TxtOrden->text();
+    const double n = val(text);
+    if (n >= 1 && n <= static_cast<double>(data().RecordCount()) && ValueText::isNumeric(text))
+        HScroll->setValue(static_cast<int>(std::nearbyint(n))); // halves to the even neighbour
+    else
+        TxtOrden->setTextFromCode(QString());
+}
+
+void ShowWindow::BtnReducirAmpliar_Click() {
+    KindState& s = state();
+    Frame1->setVisible(false);
+    if (BtnReducirAmpliar->text() == texts().EtiReducir) {
+        s.MemoRedAmp = true;
+        placeTw(Frame1, FrameLeft, ReducedTop, FrameWidth, ReducedHeight);
+        BtnReducirAmpliar->setText(texts().EtiAmpliar);
+    } else {
+        s.MemoRedAmp = false;
+        placeTw(Frame1, FrameLeft, FrameTop, FrameWidth, FrameHeight);
+        BtnReducirAmpliar->setText(texts().EtiReducir);
+    }
+    Frame1->setVisible(true);
+}
+
+void ShowWindow::BtnRegresar_Click() {
+    Module1& m = ctx.module1;
+    FormSolapas& strip = ctx.formSolapas();
+    if (m.VieneDeAnadirGrabacion) {
+        m.SolapasRetenidas = false;
+        strip.SolapaRegistros1 = 6;
+        strip.TabRegistros1->setTab(0);
+        strip.TabRegistros1_Click(0); // this window is unloaded here
+    } else if (m.EditandoEnlaces && m.SolapasRetenidas) {
+        m.SolapasRetenidas = false;
+        m.BloquearSolapas(false);
+        strip.SolapaRegistros1 = 6;
+        strip.TabRegistros1->setTab(2);
+        strip.TabRegistros1_Click(0); // this window is unloaded here
+        // The Show - Edit Recording window goes on editing its links with the tabs held.
+        m.BloquearSolapas(true);
+        m.SolapasRetenidas = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The boxes
+
+void ShowWindow::colourIdentifier(TextBox* b) {
+    if (!b->text().trimmed().isEmpty()) {
+        setBackColour(b, LightGrey);
+        b->setToolTip(b->text());
+    } else {
+        setBackColour(b, White);
+        b->setToolTip(texts().EtiIdentificador);
+    }
+}
+
+void ShowWindow::setDisplayName(const QString& caption) {
+    LabNombre->setText(caption);
+    LabNombre->setToolTip(caption);
+}
+
+QString ShowWindow::displayName() const {
+    QStringList parts;
+    for (const QString& name : kind_.nameParts)
+        parts << boxText(name);
+    return parts.join(QLatin1Char(' '));
+}
+
+void ShowWindow::fieldChanged(int index) {
+    const ShowField& f = kind_.fields[index];
+    TextBox* b = boxes_[index];
+    switch (f.role) {
+    case FieldRole::Identifier:
+        colourIdentifier(b);
+        if (f.namePart) setDisplayName(displayName());
+        break;
+    case FieldRole::Text:
+        if (f.namePart) setDisplayName(displayName());
+        b->setToolTip(b->text());
+        break;
+    case FieldRole::Year:
+        // The whole text goes, not only the character that made it a non-number.
+        if (!ValueText::isNumeric(b->text())) b->setTextFromCode(QString());
+        break;
+    default:
+        break;
+    }
+}
+
+// Browsing, no field box keeps the focus: it goes on to BtnRegresar.
+bool ShowWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && Bloqueado && BtnRegresar) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            BtnRegresar->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return AppWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modifying and removing
+
+void ShowWindow::BtnModificar_Click() {
+    if (!ownEnabled(BtnEliminar) || data().RecordCount() == 0) return;
+    Bloqueado = false;
+    ctx.module1.BloquearSolapas(true);
+    BtnEliminar->setEnabled(false);
+    Bloquear(false);
+    placePictureButton();
+    BtnImagenEliminar->setVisible(!DialogoImagen.isEmpty());
+}
+
+void ShowWindow::BtnEliminar_Click() {
+    if (!ownEnabled(BtnModificar) || data().RecordCount() == 0) return;
+    if (kind_.recordsOne() && ctx.platform.MsgBox(texts().MensaEliRegPosibleGrabacion,
+                                                  MsgStyle::YesNo | MsgStyle::Information) != MsgAnswer::Yes)
+        return;
+    ctx.module1.BloquearSolapas(true);
+    BtnModificar->setEnabled(false);
+    BtnGuardar->setEnabled(true);
+    BtnDeshacer->setEnabled(true);
+    HScroll->setEnabled(false);
+    TxtOrden->setEnabled(false);
+}
+
+void ShowWindow::reportError(int number) {
+    ctx.platform.MsgBox(texts().MensaProducidoError + QString::number(number), MsgStyle::Critical);
+}
+
+void ShowWindow::BtnGuardar_Click() {
+    try {
+        if (ownEnabled(BtnModificar)) {
+            if (!acceptModify()) return;
+        } else if (ownEnabled(BtnEliminar)) {
+            if (!acceptRemove()) return;
+        }
+        if (groupBox_) groupBox_->clearAtAccept();
+        ctx.module1.BloquearSolapas(false);
+        Bloquear(true);
+    } catch (const DbError& e) {
+        reportError(e.number());
+        CargaReg();
+        ctx.module1.BloquearSolapas(false);
+        Bloquear(true);
+    }
+}
+
+bool ShowWindow::identifierMissing() const {
+    for (size_t i = 0; i < kind_.fields.size(); ++i)
+        if (kind_.fields[i].role == FieldRole::Identifier && boxes_[i]->text().trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+QString ShowWindow::campoValue(const ShowField& f) const {
+    switch (f.role) {
+    case FieldRole::Year:
+        return ValueText::number(val(box(f.box)->text()));
+    case FieldRole::Notes:
+        return TxtNotas->storedText();
+    case FieldRole::Picture:
+        // A stored path whose file is missing stays unless the user chose or removed a picture.
+        return pictureChanged_ ? DialogoImagen : storedPicture_;
+    default:
+        return box(f.box) ? box(f.box)->text() : QString();
+    }
+}
+
+void ShowWindow::fillCampos(int& n) {
+    n = 0;
+    for (const ShowField& f : kind_.fields) {
+        if (f.role == FieldRole::Movements) {
+            movementsCampos(n);
+            continue;
+        }
+        if (f.column.isEmpty()) continue;
+        Campos[n][0] = f.column;
+        Campos[n][1] = campoValue(f);
+        ++n;
+    }
+}
+
+// The modify path of Accept. Returns false when the window stays in modify mode: the input was
+// refused, or the database refused the write (then what the user typed is kept for a retry).
+bool ShowWindow::acceptModify() {
+    Module1& m = ctx.module1;
+    if (identifierMissing()) {
+        ctx.platform.MsgBox(texts().MensaIntroducirIDentificador, MsgStyle::Exclamation);
+        if (kind_.clearIdentifierOnRefuse)
+            for (size_t i = 0; i < kind_.fields.size(); ++i)
+                if (kind_.fields[i].role == FieldRole::Identifier) {
+                    boxes_[i]->setTextFromCode(QString());
+                    break;
+                }
+        return false;
+    }
+    for (size_t i = 0; i < kind_.fields.size(); ++i) {
+        if (kind_.fields[i].role != FieldRole::Year) continue;
+        TextBox* b = boxes_[i];
+        if (b->text().isEmpty())
+            b->setTextFromCode(QStringLiteral("0"));
+        else if (!ValueText::isNumeric(b->text()))
+            return false;
+    }
+    int n = 0;
+    fillCampos(n);
+    if (kind_.recordsOne())
+        m.GuardarRegistro1(kind_.dataIndex, n, 0, Campos);
+    else
+        m.GuardarRegistro2(kind_.dataIndex, n, 0, Campos);
+    if (m.ErrorBaseDatos) {
+        reportError(m.NumeroErrorBaseDatos);
+        m.ErrorBaseDatos = false;
+        return false;
+    }
+    // The write read the selection again: the record may have left a filtered selection.
+    KindState& s = state();
+    const std::int64_t count = data().RecordCount();
+    s.ContSel = count;
+    CargaReg();
+    s.Posicion = count == 0 ? 1 : HScroll->value();
+    LabNumRegSeleccion->setText(QString::number(s.ContSel));
+    return true;
+}
+
+// The remove path of Accept. Returns false when nothing was removed (the window is then back in
+// browse mode on the stored record).
+bool ShowWindow::acceptRemove() {
+    Module1& m = ctx.module1;
+    KindState& s = state();
+    DataControl& D = data();
+    // The record removed is the one shown, whatever position was kept before the selection shrank.
+    if (D.RecordCount() > 0) s.Posicion = HScroll->value();
+    const std::int64_t before = D.RecordCount();
+    if (kind_.recordsOne())
+        m.EliminarRegistro1(kind_.dataIndex);
+    else
+        m.EliminarRegistro2(kind_.dataIndex);
+    if (m.ErrorBaseDatos || D.RecordCount() == before) {
+        if (m.ErrorBaseDatos) reportError(m.NumeroErrorBaseDatos);
+        CargaReg();
+        m.BloquearSolapas(false);
+        Bloquear(true);
+        m.ErrorBaseDatos = false;
+        return false;
+    }
+    const std::int64_t c = D.RecordCount();
+    if (c != 0) {
+        if (s.Posicion != 1) --s.Posicion;
+        --s.Cont;
+        s.ContSel = c;
+        D.setAbsolutePosition(s.Posicion - 1);
+    } else {
+        s.Posicion = 1;
+        --s.Cont;
+        s.ContSel = 0;
+    }
+    CargaReg();
+    s.ContEli = static_cast<std::int64_t>(val(LabNumRegEliminados->text())) + 1;
+    LabNumRegEliminados->setText(QString::number(s.ContEli));
+    LabNumRegSeleccion->setText(QString::number(s.ContSel));
+    return true;
+}
+
+void ShowWindow::BtnDeshacer_Click() {
+    Bloqueado = true;
+    CargaReg();
+    ctx.module1.BloquearSolapas(false);
+    Bloquear(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture
+
+void ShowWindow::Imagen_DblClick() {
+    if (Imagen->ignoreClicks) return;
+    QString name = DialogoImagen;
+    if (ctx.platform.chooseFile(name, texts().EtiInsertarImagen, qtFileFilter(texts().EtiFormatoImagen))) {
+        DialogoImagen = name;
+        pictureChanged_ = true;
+    }
+    ctx.module1.CargaImagen(*Imagen, DialogoImagen, PictureArea, PictureArea);
+    if (DialogoImagen.isEmpty()) {
+        showPlaceholder();
+        BtnImagenEliminar->hide();
+        setTextColour(LabNombre, LightGrey);
+    } else {
+        setTextColour(LabNombre, 0);
+        BtnImagenEliminar->show();
+    }
+    Imagen->moveTw((PictureArea - Imagen->WidthTw) / 2 + PictureLeft,
+                   (PictureArea - Imagen->HeightTw) / 2 + PictureTop);
+    placeTw(LabNombre, 240, Imagen->TopTw + Imagen->HeightTw + 25, 3000, 405);
+    placePictureButton();
+    Imagen->setVisible(true);
+}
+
+void ShowWindow::BtnImagenEliminar_Click() {
+    if (!ownEnabled(BtnGuardar)) return;
+    showPlaceholder();
+    placeTw(LabNombre, 240, Imagen->TopTw + Imagen->HeightTw + 25, 3000, 405);
+    setTextColour(LabNombre, LightGrey);
+    BtnImagenEliminar->hide();
+    placePictureButton();
+    DialogoImagen.clear();
+    pictureChanged_ = true;
+}
