@@ -446,6 +446,8 @@ void ShowWindow::Limpiar() {
     TxtOrden->setTextFromCode(QStringLiteral("0"));
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
         if (boxes_[i]) boxes_[i]->setTextFromCode(QString());
+        // Already empty at the window's opening, an identifier box still asks for its identifier.
+        if (kind_.fields[i].role == FieldRole::Identifier) colourIdentifier(boxes_[i]);
         if (kind_.fields[i].role == FieldRole::Notes) TxtNotas->setStoredText(QString());
         if (kind_.fields[i].role == FieldRole::Movements) emptyMovements();
     }

@@ -1,0 +1,221 @@
+#include "show_fixture.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+class BrowseTest : public ShowTest {
+  protected:
+    // Ten composers, "Surname1" ... "Surname10"; the third has no first name, the fourth no years.
+    void seedComposers(int n = 10) {
+        for (int i = 1; i <= n; ++i)
+            sql(QStringLiteral("INSERT INTO Compositor (Nombre, Apellidos, Fecha1, Fecha2, Notas) VALUES "
+                               "('%1', 'Surname%2', %3, %4, 'Notes %2')")
+                    .arg(i == 3 ? QString() : QStringLiteral("Name%1").arg(i))
+                    .arg(i)
+                    .arg(i == 4 ? 0 : 1600 + i)
+                    .arg(i == 4 ? 0 : 1700 + i));
+        restart();
+    }
+    QString shown() { return text(15, "TxtApellidos"); }
+};
+
+TEST_F(BrowseTest, OpensAtTheKeptPositionWithTheRecordsFields) {
+    seedComposers();
+    state(15).Posicion = 2;
+    open(15);
+    EXPECT_EQ(text(15, "TxtNombre"), "Name2");
+    EXPECT_EQ(shown(), "Surname2");
+    EXPECT_EQ(text(15, "TxtFecha1"), "1602");
+    EXPECT_EQ(text(15, "TxtFecha2"), "1702");
+    EXPECT_EQ(c<NotesBox>(15, "TxtNotas")->storedText(), "Notes 2");
+    EXPECT_EQ(text(15, "LabNombre"), "Name2 Surname2");
+    EXPECT_EQ(c<QLabel>(15, "LabNombre")->toolTip(), "Name2 Surname2");
+    EXPECT_EQ(box(15, "TxtApellidos")->toolTip(), "Surname2");
+    EXPECT_EQ(text(15, "TxtOrden"), "2");
+    EXPECT_EQ(c<QScrollBar>(15, "HScroll")->maximum(), 10);
+    EXPECT_EQ(ctx->module1.EnlacesMostrar.IdCompositor,
+              scalar("SELECT Id FROM Compositor WHERE Apellidos='Surname2'").toInt());
+    EXPECT_EQ(text(15, "LabNumRegSeleccion"), "10");
+    EXPECT_EQ(text(15, "LabNumFiltros"), "0");
+    EXPECT_EQ(text(15, "LabNumRegEliminados"), "0");
+    // Browse mode.
+    EXPECT_TRUE(ownEnabled(15, "BtnModificar"));
+    EXPECT_TRUE(ownEnabled(15, "BtnEliminar"));
+    EXPECT_FALSE(ownEnabled(15, "BtnGuardar"));
+    EXPECT_FALSE(ownEnabled(15, "BtnDeshacer"));
+    EXPECT_TRUE(box(15, "TxtNombre")->isReadOnly());
+}
+
+TEST_F(BrowseTest, EmptyNamesAndZeroYearsShowAsBlanks) {
+    seedComposers();
+    state(15).Posicion = 3;
+    open(15);
+    EXPECT_EQ(text(15, "LabNombre"), " Surname3");
+    scrollTo(15, 4);
+    EXPECT_EQ(text(15, "TxtFecha1"), "");
+    EXPECT_EQ(text(15, "TxtFecha2"), "");
+    EXPECT_EQ(box(15, "TxtFecha1")->toolTip(), "Numerical");
+}
+
+TEST_F(BrowseTest, AKeptPositionBeyondTheSelectionShowsItsLastRecord) {
+    seedComposers(7);
+    state(15).Posicion = 12;
+    open(15);
+    EXPECT_EQ(shown(), "Surname7");
+    EXPECT_EQ(text(15, "TxtOrden"), "7");
+    EXPECT_EQ(state(15).Posicion, 12); // until the user moves
+    state(15).Posicion = -3;
+    open(15);
+    EXPECT_EQ(shown(), "Surname7");
+}
+
+TEST_F(BrowseTest, TheScrollBarMovesAndTheWindowComesBackThere) {
+    seedComposers();
+    open(15);
+    scrollTo(15, 3);
+    EXPECT_EQ(shown(), "Surname3");
+    EXPECT_EQ(text(15, "TxtOrden"), "3");
+    EXPECT_EQ(state(15).Posicion, 3);
+    // Another window and back, through the strip.
+    ctx->formSolapas().TabReg1Mostrar->setTab(3);
+    ctx->formSolapas().TabReg1Mostrar->setTab(0);
+    EXPECT_EQ(ctx->VentanaMostrandose, 15);
+    EXPECT_EQ(shown(), "Surname3");
+}
+
+TEST_F(BrowseTest, TheOrderBoxTakesNumbersKeystrokeByKeystroke) {
+    seedComposers();
+    struct Case {
+        const char* typed;
+        const char* record; // shown afterwards
+        const char* box;    // the order box afterwards
+    };
+    const Case cases[] = {
+        {"1", "Surname1", "1"},     {"10", "Surname10", "10"},
+        {"7", "Surname7", "7"},     {"3.5", "Surname4", "4"},
+        {"2.5", "Surname2", "2.5"}, {"11", "Surname1", ""}, // "1" shows record 1 first
+        {"25", "Surname2", ""},     {"a", "Surname5", ""},
+        {"0", "Surname5", ""},      {"-2", "Surname2", "2"},
+        {"6x", "Surname6", ""}, // the minus sign alone empties the box
+    };
+    for (const Case& k : cases) {
+        state(15).Posicion = 5;
+        open(15);
+        typeOrder(15, k.typed);
+        EXPECT_EQ(shown(), k.record) << k.typed;
+        EXPECT_EQ(text(15, "TxtOrden"), k.box) << k.typed;
+    }
+}
+
+TEST_F(BrowseTest, ASelectionOfOneRecord) {
+    seedComposers(1);
+    open(15);
+    auto* bar = c<QScrollBar>(15, "HScroll");
+    EXPECT_EQ(bar->minimum(), 1);
+    EXPECT_EQ(bar->maximum(), 1);
+    EXPECT_EQ(text(15, "TxtOrden"), "1");
+    typeOrder(15, "2");
+    EXPECT_EQ(text(15, "TxtOrden"), "");
+    EXPECT_EQ(shown(), "Surname1");
+}
+
+TEST_F(BrowseTest, AnEmptySelectionShowsAnEmptyWindowWhereModifyAndRemoveDoNothing) {
+    open(15);
+    EXPECT_EQ(text(15, "TxtApellidos"), "");
+    EXPECT_EQ(text(15, "TxtOrden"), "");
+    EXPECT_EQ(back(15, "TxtApellidos"), QColor(Qt::white));
+    EXPECT_EQ(box(15, "TxtApellidos")->toolTip(), "Identifier");
+    EXPECT_EQ(ctx->module1.EnlacesMostrar.IdCompositor, -2);
+    click(15, "BtnModificar");
+    click(15, "BtnEliminar");
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_FALSE(tabsLocked());
+    EXPECT_FALSE(ownEnabled(15, "BtnGuardar"));
+    // Records II too: the identifier box asks for the identifier.
+    open(49);
+    EXPECT_EQ(box(49, "TxtTitulo")->toolTip(), "Identifier");
+    EXPECT_EQ(text(49, "TxtOrden"), "");
+    EXPECT_FALSE(ownEnabled(49, "BtnGuardar"));
+}
+
+TEST_F(BrowseTest, TheCountersFrameKeepsItsLayoutPerKind) {
+    seedComposers(2);
+    open(15);
+    clickLabel(15, "BtnReducirAmpliar");
+    EXPECT_TRUE(state(15).MemoRedAmp);
+    EXPECT_EQ(text(15, "BtnReducirAmpliar"), "Extend");
+    EXPECT_EQ(topTw(15, "Frame1"), 4260);
+    // Another kind keeps its own.
+    open(18);
+    EXPECT_EQ(topTw(18, "Frame1"), 3750);
+    EXPECT_EQ(text(18, "BtnReducirAmpliar"), "Reduce");
+    open(15);
+    EXPECT_EQ(topTw(15, "Frame1"), 4260);
+    EXPECT_EQ(c<QWidget>(15, "Frame1")->height() * 15, 2250); // 2255 twips, whole pixels
+    EXPECT_EQ(text(15, "BtnReducirAmpliar"), "Extend");
+    clickLabel(15, "BtnReducirAmpliar");
+    EXPECT_EQ(topTw(15, "Frame1"), 3750);
+    EXPECT_FALSE(state(15).MemoRedAmp);
+    // The Records II windows keep theirs in their own data form.
+    open(43);
+    clickLabel(43, "BtnReducirAmpliar");
+    EXPECT_TRUE(ctx->formBasesDatos2.state(Kinds::Instrumento).MemoRedAmp);
+}
+
+TEST_F(BrowseTest, EveryKindTabOpensAWorkingWindow) {
+    sql("INSERT INTO Compositor (Apellidos) VALUES ('Bach')");
+    sql("INSERT INTO Orquesta (OrqGrpCor, Nombre) VALUES ('1', 'Concertgebouw')");
+    sql("INSERT INTO Director (Apellidos) VALUES ('Karajan')");
+    sql("INSERT INTO Interprete (Apellidos) VALUES ('Gould')");
+    sql("INSERT INTO Soporte (Discografica, NumeroCatalogo) VALUES ('DG', '123')");
+    sql("INSERT INTO Instrumento (Instrumento) VALUES ('Lute')");
+    sql("INSERT INTO Agrupacion (Entidad) VALUES ('Society')");
+    sql("INSERT INTO Evento (Evento) VALUES ('Festival')");
+    sql("INSERT INTO Escenario (Escenario) VALUES ('Hall')");
+    sql("INSERT INTO Publicacion (Titulo) VALUES ('Book')");
+    sql("INSERT INTO Emisora (Emisora) VALUES ('Radio')");
+    sql("INSERT INTO Internet (Titulo) VALUES ('Site')");
+    restart();
+    FormSolapas& s = ctx->formSolapas();
+    s.MostrarFormulario(0);
+    s.OcultarFormulario();
+    s.MostrarFormulario(15);
+    ctx->registry().window(15).CargaReg(); // as the start-up window's click does
+    EXPECT_EQ(text(15, "LabNombre"), " Bach");
+    const std::pair<int, const char*> ones[] = {
+        {2, "Concertgebouw"}, {3, " Karajan"}, {4, " Gould"}, {5, "DG 123"}};
+    for (auto [tab, name] : ones) {
+        s.TabReg1Mostrar->setTab(tab);
+        EXPECT_EQ(text(15 + tab, "LabNombre"), name) << tab;
+    }
+    s.TabNivel1->setTab(1);
+    const char* twos[] = {"Lute ", "Society", "Festival", "Hall", "Book", "Radio", "Site"};
+    for (int tab = 0; tab < 7; ++tab) {
+        s.TabReg2Mostrar->setTab(tab);
+        EXPECT_EQ(ctx->VentanaMostrandose, 43 + tab);
+        EXPECT_EQ(text(43 + tab, "LabNombre"), twos[tab]) << tab;
+    }
+}
+
+TEST_F(BrowseTest, AMillionRecordsBrowseWithoutDelay) {
+    sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000) "
+        "INSERT INTO Compositor (Apellidos) SELECT 'S' || x FROM n");
+    restart();
+    state(15).Posicion = 999999;
+    QElapsedTimer timer;
+    timer.start();
+    open(15);
+    EXPECT_EQ(shown(), "S999999");
+    EXPECT_EQ(c<QScrollBar>(15, "HScroll")->maximum(), 1000000);
+    typeOrder(15, "654321");
+    EXPECT_EQ(shown(), "S654321");
+    scrollTo(15, 1000000);
+    EXPECT_EQ(shown(), "S1000000");
+    EXPECT_EQ(state(15).Posicion, 1000000);
+    scrollTo(15, 40000);
+    EXPECT_EQ(shown(), "S40000");
+    EXPECT_LT(timer.elapsed(), 2000);
+}
+
+} // namespace

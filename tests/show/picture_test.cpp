@@ -1,0 +1,123 @@
+#include "show_fixture.h"
+
+namespace {
+
+class PictureTest : public ShowTest {
+  protected:
+    PictureBox* imagen(int n) { return c<PictureBox>(n, "Imagen"); }
+    QColor nameColour(int n) { return c<QLabel>(n, "LabNombre")->palette().color(QPalette::WindowText); }
+    QString storedPicture() { return scalar("SELECT Imagen FROM Compositor WHERE Id = 1"); }
+};
+
+TEST_F(PictureTest, APictureIsFittedAndCentredAndAMissingOneShowsThePlaceholder) {
+    const QString wide = pictureFile("wide.png", 200, 100);
+    const QString tall = pictureFile("tall.png", 50, 100);
+    sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1'), ('B', '%2'), "
+                       "('C', '/no/such/file.png'), ('D', '')")
+            .arg(wide, tall));
+    restart();
+    open(15);
+    PictureBox* p = imagen(15);
+    EXPECT_EQ(p->WidthTw, 3000);
+    EXPECT_EQ(p->HeightTw, 1500);
+    EXPECT_EQ(p->LeftTw, 240);
+    EXPECT_EQ(p->TopTw, 990);
+    EXPECT_TRUE(p->isVisibleTo(p->parentWidget()));
+    EXPECT_EQ(nameColour(15), QColor(Qt::black));
+    EXPECT_EQ(topTw(15, "LabNombre"), 2520); // 990 + 1500 + 25 twips, to the pixel
+    EXPECT_EQ(window(15).DialogoImagen, wide);
+    scrollTo(15, 2);
+    EXPECT_EQ(p->WidthTw, 1500);
+    EXPECT_EQ(p->HeightTw, 3000);
+    EXPECT_EQ(p->LeftTw, 990);
+    for (int record : {3, 4}) {
+        scrollTo(15, record);
+        EXPECT_EQ(p->WidthTw, 3000);
+        EXPECT_EQ(p->LeftTw, 240);
+        EXPECT_EQ(p->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
+        EXPECT_EQ(nameColour(15), QColor(0xE0, 0xE0, 0xE0));
+        EXPECT_EQ(window(15).DialogoImagen, "");
+    }
+}
+
+TEST_F(PictureTest, AStoredPathWhoseFileIsMissingIsKeptUnlessTheUserReplacesOrRemovesIt) {
+    sql("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('Bach', '/gone/bach.jpg')");
+    restart();
+    open(15);
+    // Modified without touching the picture.
+    click(15, "BtnModificar");
+    EXPECT_FALSE(c<QPushButton>(15, "BtnImagenEliminar")->isVisibleTo(window(15).root()));
+    retype(15, "TxtNombre", "Johann Sebastian");
+    click(15, "BtnGuardar");
+    EXPECT_EQ(storedPicture(), "/gone/bach.jpg");
+    // The picture dialog cancelled.
+    click(15, "BtnModificar");
+    platform.files = {std::nullopt};
+    QTest::mouseDClick(imagen(15), Qt::LeftButton);
+    EXPECT_EQ(platform.fileDialogTitles.back(), "Insert Image");
+    click(15, "BtnGuardar");
+    EXPECT_EQ(storedPicture(), "/gone/bach.jpg");
+    // Replaced by a picture that loads.
+    const QString portrait = pictureFile("portrait.png", 30, 40);
+    click(15, "BtnModificar");
+    platform.files = {portrait};
+    QTest::mouseDClick(imagen(15), Qt::LeftButton);
+    EXPECT_TRUE(c<QPushButton>(15, "BtnImagenEliminar")->isVisibleTo(window(15).root()));
+    EXPECT_EQ(imagen(15)->HeightTw, 3000);
+    click(15, "BtnGuardar");
+    EXPECT_EQ(storedPicture(), portrait);
+    EXPECT_EQ(nameColour(15), QColor(Qt::black));
+}
+
+TEST_F(PictureTest, ChoosingCancellingAndRemovingWhileModifying) {
+    const QString first = pictureFile("first.png", 40, 40);
+    const QString second = pictureFile("second.bmp", 80, 40);
+    sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('Bach', '%1')").arg(first));
+    restart();
+    open(15);
+    // Browsing, a double-click does nothing.
+    QTest::mouseDClick(imagen(15), Qt::LeftButton);
+    EXPECT_TRUE(platform.fileDialogTitles.empty());
+    // A new picture, then Cancel: the stored one comes back.
+    click(15, "BtnModificar");
+    platform.files = {second};
+    QTest::mouseDClick(imagen(15), Qt::LeftButton);
+    EXPECT_EQ(imagen(15)->HeightTw, 1500);
+    click(15, "BtnDeshacer");
+    EXPECT_EQ(storedPicture(), first);
+    EXPECT_EQ(imagen(15)->HeightTw, 3000);
+    // A file that is no picture shows the placeholder and is not kept.
+    const QString junk = QDir(catalogue.folder()).filePath("junk.png");
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    click(15, "BtnModificar");
+    platform.files = {junk};
+    QTest::mouseDClick(imagen(15), Qt::LeftButton);
+    EXPECT_EQ(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
+    EXPECT_FALSE(c<QPushButton>(15, "BtnImagenEliminar")->isVisibleTo(window(15).root()));
+    click(15, "BtnGuardar");
+    EXPECT_EQ(storedPicture(), "");
+    // Removing the picture stores an empty path.
+    click(15, "BtnModificar");
+    platform.files = {first};
+    QTest::mouseDClick(imagen(15), Qt::LeftButton);
+    click(15, "BtnGuardar");
+    EXPECT_EQ(storedPicture(), first);
+    click(15, "BtnModificar");
+    click(15, "BtnImagenEliminar");
+    EXPECT_EQ(imagen(15)->WidthTw, 3000);
+    EXPECT_EQ(topTw(15, "LabNombre"), 3270); // 3265 twips, to the pixel
+    click(15, "BtnGuardar");
+    EXPECT_EQ(storedPicture(), "");
+    // A record without picture: the dialog cancelled leaves the placeholder and an empty path.
+    click(15, "BtnModificar");
+    platform.files = {std::nullopt};
+    QTest::mouseDClick(imagen(15), Qt::LeftButton);
+    EXPECT_EQ(window(15).DialogoImagen, "");
+    click(15, "BtnGuardar");
+    EXPECT_EQ(storedPicture(), "");
+}
+
+} // namespace
