@@ -63,7 +63,13 @@ class AddTest : public ContextTest {
         const QColor c = Fields::backColor(current().control<QWidget>(name));
         return static_cast<std::uint32_t>(c.blue() << 16 | c.green() << 8 | c.red());
     }
-    QString caption(const QString& name) { return current().control<QLabel>(name)->text(); }
+    QString caption(const QString& name) {
+        QWidget* w = current().control<QWidget>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+        if (auto* button = qobject_cast<QPushButton*>(w)) return button->text();
+        return QString();
+    }
 
     // Messages shown since the last call.
     std::vector<ScriptedPlatform::Message> takeMessages() {
