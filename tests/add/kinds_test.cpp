@@ -2,6 +2,10 @@
 // pending input that survives a switch of window.
 #include "add_fixture.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
 namespace {
 
 struct Entry {
@@ -316,6 +320,83 @@ TEST_F(AddKindsTest, PendingInputSurvivesASwitchOfWindow) {
         EXPECT_TRUE(w.picture()->LabNombre->text().contains(c.required[0].typed));
         EXPECT_EQ(w.picture()->LabNombre->toolTip(), w.picture()->LabNombre->text());
         w.Limpiar();
+    }
+}
+
+TEST_F(AddKindsTest, AFailedSaveKeepsWhatWasTyped) {
+    for (const KindCase& c : cases()) {
+        SCOPED_TRACE(c.table);
+        AddWindow& w = open(c.number);
+        KindState& s = state(c.table);
+        fill(c);
+        click("BtnGuardar");
+        ASSERT_EQ(rows(c), 1);
+        takeMessages();
+        s.MemoSelNT = 0; // a selection being built meanwhile
+        s.MemoSelLista = "x#";
+        s.ContSel = 0;
+        fill(c);
+        QTest::keyClicks(w.notesBox(), "notes");
+
+        ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("INSERT") ? SQLITE_FULL : 0; };
+        click("BtnGuardar");
+        ctx->db.faultHook = nullptr;
+
+        const auto messages = takeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Has occurred Error: 13");
+        EXPECT_EQ(messages[0].style, 16);
+        EXPECT_FALSE(ctx->module1.ErrorBaseDatos);
+        EXPECT_EQ(rows(c), 1);
+        // The input is all there, in the boxes and in the pending input.
+        for (const Entry& e : c.required)
+            EXPECT_EQ(text(e.box), e.typed);
+        EXPECT_EQ(text(c.plain.box), c.plain.typed);
+        EXPECT_EQ(s.Memo(c.plainMemo), c.plain.typed);
+        EXPECT_EQ(w.notesBox()->toPlainText(), "notes");
+        // Counters and Undo as before the attempt; the selection describes the whole table now in force.
+        EXPECT_EQ(s.Cont, 1);
+        EXPECT_EQ(s.ContNew, 1);
+        EXPECT_EQ(caption("LabNumRegTotal"), "1");
+        EXPECT_TRUE(enabled("BtnDeshacer"));
+        EXPECT_EQ(w.dataForm().Data(w.kind().dataIndex).RecordSource(), c.source);
+        EXPECT_EQ(s.MemoSelNT, 2);
+        EXPECT_EQ(s.MemoSelLista, "#");
+        EXPECT_EQ(s.ContSel, 1);
+
+        // The user tries again.
+        click("BtnGuardar");
+        EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+        EXPECT_EQ(rows(c), 2);
+        EXPECT_EQ(stored(c, "Notas", "rowid = (SELECT MAX(rowid) FROM " + QString(c.table) + ")"), "notes");
+        EXPECT_EQ(s.Cont, 2);
+        EXPECT_EQ(s.ContNew, 2);
+        w.Limpiar();
+    }
+}
+
+TEST_F(AddKindsTest, NotesTakeAtMost25000CharactersAsPlainText) {
+    for (const KindCase& c : cases()) {
+        SCOPED_TRACE(c.table);
+        AddWindow& w = open(c.number);
+        NotesBox* notes = w.notesBox();
+        auto* mime = new QMimeData;
+        mime->setHtml("<b>Bold</b> text");
+        mime->setText("Bold text");
+        QApplication::clipboard()->setMimeData(mime);
+        notes->paste();
+        EXPECT_EQ(notes->toPlainText(), "Bold text");
+        notes->clear();
+        QApplication::clipboard()->setText(QString(25010, 'x'));
+        notes->paste();
+        EXPECT_EQ(notes->toPlainText().size(), 25000);
+        QTest::keyClicks(notes, "yz");
+        EXPECT_EQ(notes->toPlainText().size(), 25000);
+        EXPECT_EQ(state(c.table).Memo(w.kind().box("TxtNotas")->memo).size(), 25000);
+        fill(c);
+        click("BtnGuardar");
+        EXPECT_EQ(stored(c, "length(Notas)"), "25000");
+        sql(QString("DELETE FROM %1").arg(c.table));
     }
 }
 
