@@ -106,7 +106,9 @@ TEST_F(GroupBoxTest, TheTenthConductorReachesTheLimit) {
     for (int i = 1; i <= 10; ++i) {
         scrollTo(18, i);
         add(18);
-        if (i < 10) EXPECT_TRUE(platform.messages.empty());
+        if (i < 10) {
+            EXPECT_TRUE(platform.messages.empty());
+        }
     }
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.lastText(), "10 Conductors Maximum.");

@@ -25,7 +25,7 @@ TEST_F(PictureTest, APictureIsFittedAndCentredAndAMissingOneShowsThePlaceholder)
     EXPECT_TRUE(p->isVisibleTo(p->parentWidget()));
     EXPECT_EQ(nameColour(15), QColor(Qt::black));
     EXPECT_EQ(topTw(15, "LabNombre"), 2520); // 990 + 1500 + 25 twips, to the pixel
-    EXPECT_EQ(window(15).DialogoImagen, wide);
+    EXPECT_EQ(window(15).DialogoImagen(), wide);
     scrollTo(15, 2);
     EXPECT_EQ(p->WidthTw, 1500);
     EXPECT_EQ(p->HeightTw, 3000);
@@ -36,7 +36,8 @@ TEST_F(PictureTest, APictureIsFittedAndCentredAndAMissingOneShowsThePlaceholder)
         EXPECT_EQ(p->LeftTw, 240);
         EXPECT_EQ(p->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
         EXPECT_EQ(nameColour(15), QColor(0xE0, 0xE0, 0xE0));
-        EXPECT_EQ(window(15).DialogoImagen, "");
+        // A path whose file is missing stays the record's path.
+        EXPECT_EQ(window(15).DialogoImagen(), record == 3 ? "/no/such/file.png" : "");
     }
 }
 
@@ -44,9 +45,9 @@ TEST_F(PictureTest, AStoredPathWhoseFileIsMissingIsKeptUnlessTheUserReplacesOrRe
     sql("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('Bach', '/gone/bach.jpg')");
     restart();
     open(15);
+    EXPECT_FALSE(c<QPushButton>(15, "BtnImagenEliminar")->isVisibleTo(window(15).root()));
     // Modified without touching the picture.
     click(15, "BtnModificar");
-    EXPECT_FALSE(c<QPushButton>(15, "BtnImagenEliminar")->isVisibleTo(window(15).root()));
     retype(15, "TxtNombre", "Johann Sebastian");
     click(15, "BtnGuardar");
     EXPECT_EQ(storedPicture(), "/gone/bach.jpg");
@@ -67,6 +68,17 @@ TEST_F(PictureTest, AStoredPathWhoseFileIsMissingIsKeptUnlessTheUserReplacesOrRe
     click(15, "BtnGuardar");
     EXPECT_EQ(storedPicture(), portrait);
     EXPECT_EQ(nameColour(15), QColor(Qt::black));
+    // A missing file's path can be removed like a picture.
+    sql("UPDATE Compositor SET Imagen = '/gone/again.jpg'");
+    data(15).Refresh();
+    open(15);
+    EXPECT_EQ(window(15).DialogoImagen(), "/gone/again.jpg");
+    click(15, "BtnModificar");
+    auto* remove = c<QPushButton>(15, "BtnImagenEliminar");
+    EXPECT_TRUE(remove->isVisibleTo(window(15).root()));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    click(15, "BtnGuardar");
+    EXPECT_EQ(storedPicture(), "");
 }
 
 TEST_F(PictureTest, ChoosingCancellingAndRemovingWhileModifying) {
@@ -115,7 +127,7 @@ TEST_F(PictureTest, ChoosingCancellingAndRemovingWhileModifying) {
     click(15, "BtnModificar");
     platform.files = {std::nullopt};
     QTest::mouseDClick(imagen(15), Qt::LeftButton);
-    EXPECT_EQ(window(15).DialogoImagen, "");
+    EXPECT_EQ(window(15).DialogoImagen(), "");
     click(15, "BtnGuardar");
     EXPECT_EQ(storedPicture(), "");
 }

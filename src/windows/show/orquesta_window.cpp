@@ -4,7 +4,7 @@
 #include "data/data_forms.h"
 #include "platform/controls.h"
 #include "platform/units.h"
-#include "show_widgets.h"
+#include "windows/common/fields.h"
 
 namespace {
 const char* const NameBoxes[] = {"TxtNombreOrquesta", "TxtNombreGrupo", "TxtNombreCoro"};
@@ -12,7 +12,7 @@ const char* const NameBoxes[] = {"TxtNombreOrquesta", "TxtNombreGrupo", "TxtNomb
 const int Others[3][2] = {{1, 2}, {0, 2}, {1, 0}};
 
 bool blank(const TextBox* b) {
-    return b->text().trimmed().isEmpty();
+    return Fields::isBlank(b->text());
 }
 } // namespace
 
@@ -32,7 +32,7 @@ void OrquestaShowWindow::Colorear(bool Gris) {
     for (int i : order)
         nameBox(i)->setToolTip(Gris ? QString() : texts().EtiIdentificador);
     for (int i : order)
-        setBackColour(nameBox(i), Gris ? 0xE0E0E0 : 0xFFFFFF);
+        Fields::setBackColor(nameBox(i), Gris ? Fields::LightGrey : Fields::White);
 }
 
 void OrquestaShowWindow::fillFields() {

@@ -3,6 +3,7 @@
 #include "core/module1.h"
 #include "data/data_forms.h"
 #include "show_window.h"
+#include "windows/common/fields.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ QString performerText(ShowWindow& w) {
 }
 QString orchestraText(ShowWindow& w) {
     for (const char* name : {"TxtNombreOrquesta", "TxtNombreGrupo"})
-        if (!w.boxText(name).trimmed().isEmpty()) return w.boxText(name);
+        if (!Fields::isBlank(w.boxText(name))) return w.boxText(name);
     return w.boxText("TxtNombreCoro");
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "platform/units.h"
+#include "windows/common/fields.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -16,11 +17,8 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, 
     label->setWordWrap(true);
     label->setFont(programFont(pointSize));
     placeTw(label, rect.left, rect.top, rect.width, rect.height);
-    setTextColour(label, textColour);
-    if (backColour != 0xFFFFFFFF) {
-        label->setAutoFillBackground(true);
-        setBackColour(label, backColour);
-    }
+    Fields::setForeColor(label, textColour);
+    if (backColour != 0xFFFFFFFF) Fields::setBackColor(label, backColour);
     return label;
 }
 
@@ -37,28 +35,13 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 
 QWidget* navyLine(QWidget* parent, double x1, double y1, double x2, double y2, std::uint32_t colour) {
     auto* line = new QFrame(parent);
-    line->setAutoFillBackground(true);
-    setBackColour(line, colour);
+    Fields::setBackColor(line, colour);
     line->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (x1 == x2)
         placeTw(line, x1, std::min(y1, y2), TwipsPerPixel, std::abs(y2 - y1));
     else
         placeTw(line, std::min(x1, x2), y1, std::abs(x2 - x1), TwipsPerPixel);
     return line;
-}
-
-void setBackColour(QWidget* w, std::uint32_t colour) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, vbColor(colour));
-    pal.setColor(QPalette::Window, vbColor(colour));
-    w->setPalette(pal);
-}
-
-void setTextColour(QWidget* w, std::uint32_t colour) {
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, vbColor(colour));
-    pal.setColor(QPalette::Text, vbColor(colour));
-    w->setPalette(pal);
 }
 
 bool ownEnabled(const QWidget* w) {

@@ -20,8 +20,5 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 // A navy line from (x1, y1) to (x2, y2); only horizontal and vertical lines are drawn.
 QWidget* navyLine(QWidget* parent, double x1, double y1, double x2, double y2,
                   std::uint32_t colour = 0x800000);
-// The back colour of an entry box, a label or a frame.
-void setBackColour(QWidget* w, std::uint32_t colour);
-void setTextColour(QWidget* w, std::uint32_t colour);
 // A widget's own Enabled flag, whatever its containers say.
 bool ownEnabled(const QWidget* w);

@@ -11,8 +11,10 @@
 #include "platform/platform.h"
 #include "platform/tab_strip.h"
 #include "platform/units.h"
-#include "show_pictures.h"
 #include "show_widgets.h"
+#include "windows/common/fields.h"
+#include "windows/common/kind_pictures.h"
+#include "windows/common/picture_area.h"
 
 #include <QFocusEvent>
 #include <QFrame>
@@ -24,12 +26,10 @@
 
 namespace {
 
-constexpr std::uint32_t Navy = 0x800000, LightGrey = 0xE0E0E0, Grey = 0xC0C0C0, LightYellow = 0xC0FFFF,
-                        White = 0xFFFFFF;
-// The picture area: 3000 x 3000 twips at 240, 240.
-constexpr int PictureArea = 3000;
-constexpr double PictureLeft = 240, PictureTop = 240;
-constexpr double PictureButtonLeft = 1125, PictureButtonWidth = 1215, PictureButtonHeight = 210;
+using Fields::Grey;
+using Fields::LightGrey;
+using Fields::LightYellow;
+using Fields::Navy;
 // The counters frame, extended and reduced.
 constexpr double FrameLeft = 300, FrameWidth = 3000;
 constexpr double FrameTop = 3750, FrameHeight = 3870, ReducedTop = 4260, ReducedHeight = 2255;
@@ -83,8 +83,7 @@ void ShowWindow::build(QWidget* root) {
     root->setPalette(QPalette(vbColor(0x8000000F)));
     auto* shape2 = new QFrame(root);
     shape2->setObjectName(QStringLiteral("Shape2"));
-    shape2->setAutoFillBackground(true);
-    setBackColour(shape2, Grey);
+    Fields::setBackColor(shape2, Grey);
     placeTw(shape2, 90, 90, 10155, 7935);
     navyLine(root, 15, 0, 10320, 0, 0x80000014);
     navyLine(root, 0, 0, 0, 8115, 0x80000014);
@@ -96,7 +95,7 @@ void ShowWindow::build(QWidget* root) {
     fondo->Stretch = true;
     fondo->moveTw(3360, 210);
     fondo->setSizeTw(6750, 5445);
-    fondo->setPicture(ShowPictures::background());
+    fondo->setPicture(backgroundPicture());
     fondo->ignoreClicks = true;
 
     makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {5205, 7890, 1200, 180},
@@ -116,30 +115,14 @@ void ShowWindow::build(QWidget* root) {
     buildKindArea(root);
     if (groupBox_) groupBox_->build(root);
 
-    ImagenTonta = new PictureBox(root);
-    ImagenTonta->setObjectName(QStringLiteral("ImagenTonta"));
-    ImagenTonta->Stretch = true;
-    ImagenTonta->moveTw(7080, 4920);
-    ImagenTonta->setSizeTw(3060, 3060);
-    ImagenTonta->setPicture(ShowPictures::placeholder(Kinds::byData(kind_.group, kind_.dataIndex).table));
-    ImagenTonta->hide();
-
-    Imagen = new PictureBox(root);
-    Imagen->setObjectName(QStringLiteral("Imagen"));
-    Imagen->Stretch = true;
-    Imagen->moveTw(PictureLeft, PictureTop);
-    Imagen->setSizeTw(PictureArea, PictureArea);
-    Imagen->setPicture(ImagenTonta->picture());
+    area_ = new PictureArea(root, ctx, placeholderPicture(Kinds::byData(kind_.group, kind_.dataIndex).table));
+    Imagen = area_->Imagen;
+    ImagenTonta = area_->ImagenTonta;
+    LabNombre = area_->LabNombre;
+    BtnImagenEliminar = area_->BtnImagenEliminar;
+    // Disabled at design: a double-click does nothing until Modify.
     Imagen->ignoreClicks = true;
-    Imagen->setToolTip(QStringLiteral("Change Image from the Record (Double Click)"));
     connect(Imagen, &PictureBox::doubleClicked, this, [this] { Imagen_DblClick(); });
-
-    LabNombre = makeLabel(root, QStringLiteral("LabNombre"), QString(), {240, 3285, 3000, 405},
-                          Qt::AlignHCenter, 6.75, LightGrey);
-    BtnImagenEliminar = makeButton(root, QStringLiteral("BtnImagenEliminar"), QStringLiteral("Remove"),
-                                   {PictureButtonLeft, 360, PictureButtonWidth, PictureButtonHeight}, 6.75,
-                                   QStringLiteral("Remove Image from the Record"));
-    BtnImagenEliminar->hide();
     connect(BtnImagenEliminar, &QPushButton::clicked, this, [this] { BtnImagenEliminar_Click(); });
 
     buildFrame(root);
@@ -149,8 +132,7 @@ void ShowWindow::build(QWidget* root) {
     BtnReducirAmpliar->setText(QStringLiteral("Reduce"));
     BtnReducirAmpliar->setAlignment(Qt::AlignCenter);
     BtnReducirAmpliar->setFont(programFont(6.75));
-    BtnReducirAmpliar->setAutoFillBackground(true);
-    setBackColour(BtnReducirAmpliar, LightGrey);
+    Fields::setBackColor(BtnReducirAmpliar, LightGrey);
     BtnReducirAmpliar->setToolTip(QStringLiteral("Reduce-Extend"));
     placeTw(BtnReducirAmpliar, 300, 7770, 780, 210);
     connect(BtnReducirAmpliar, &ClickLabel::clicked, this, [this] { BtnReducirAmpliar_Click(); });
@@ -173,12 +155,7 @@ void ShowWindow::buildFields(QWidget* root) {
         if (!f.labelName.isEmpty())
             makeLabel(root, f.labelName, f.labelCaption, f.labelRect, f.labelAlign, f.labelFontSize, Navy);
         if (f.role == FieldRole::Notes) {
-            TxtNotas = new NotesBox(root);
-            TxtNotas->setObjectName(f.box);
-            TxtNotas->maxChars = f.maxLength;
-            TxtNotas->setFont(programFont(f.fontSize));
-            setBackColour(TxtNotas, LightGrey);
-            setTextColour(TxtNotas, 0);
+            TxtNotas = Fields::makeNotesBox(root, f.box);
             TxtNotas->setReadOnly(true);
             placeTw(TxtNotas, f.rect.left, f.rect.top, f.rect.width, f.rect.height);
             if (f.focusRule) TxtNotas->installEventFilter(this);
@@ -189,8 +166,8 @@ void ShowWindow::buildFields(QWidget* root) {
         b->setObjectName(f.box);
         b->setMaxLengthLimit(f.maxLength);
         b->setFont(programFont(f.fontSize));
-        setBackColour(b, LightGrey);
-        setTextColour(b, 0);
+        Fields::setBackColor(b, LightGrey);
+        Fields::setForeColor(b, 0);
         b->setReadOnly(true);
         b->selectAllOnFocus = f.focusRule;
         if (f.role == FieldRole::Year) b->setToolTip(Numerical);
@@ -206,8 +183,7 @@ void ShowWindow::buildFrame(QWidget* root) {
     const FrameNames& names = kind_.recordsOne() ? RecordsOneFrame : RecordsTwoFrame;
     Frame1 = new QFrame(root);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setAutoFillBackground(true);
-    setBackColour(Frame1, Grey);
+    Fields::setBackColor(Frame1, Grey);
     placeTw(Frame1, FrameLeft, FrameTop, FrameWidth, FrameHeight);
     QWidget* f = Frame1;
 
@@ -270,7 +246,7 @@ void ShowWindow::buildFrame(QWidget* root) {
     TxtOrden->setFocusPolicy(Qt::ClickFocus);
     TxtOrden->setFont(programFont(8.25));
     TxtOrden->setFrame(false);
-    setBackColour(TxtOrden, LightYellow);
+    Fields::setBackColor(TxtOrden, LightYellow);
     TxtOrden->setToolTip(QStringLiteral("Order No. of the Record. Insert No."));
     placeTw(TxtOrden, 2445, 1650, 525, 240);
     connect(TxtOrden, &QLineEdit::textChanged, this, [this] { TxtOrden_Change(); });
@@ -335,8 +311,6 @@ void ShowWindow::CargaReg() {
     if (!isLoaded()) return;
     Bloqueado = false;
     setIdVariable(-2);
-    storedPicture_.clear();
-    pictureChanged_ = false;
     DataControl& D = data();
     if (D.RecordCount() == 0) {
         Limpiar();
@@ -356,13 +330,15 @@ void ShowWindow::CargaReg() {
         if (kind_.idVariable != ShowIdVariable::None)
             setIdVariable(static_cast<std::int32_t>(val(form().boundText(k.columns.front().boundBox))));
         fillFields();
-        for (const ShowField& f : kind_.fields)
-            if (f.role == FieldRole::Picture) {
-                storedPicture_ = form().boundText(f.boundBox);
-                showPicture(storedPicture_);
-            }
+        for (const ShowField& f : kind_.fields) {
+            if (f.role != FieldRole::Picture) continue;
+            // The picture placement rule; the remove-picture button stays as Bloquear left it.
+            const bool removeShown = BtnImagenEliminar->isVisibleTo(root());
+            area_->showStored(form().boundText(f.boundBox));
+            BtnImagenEliminar->setVisible(removeShown);
+        }
         if (rebuildsNameOnLoad()) setDisplayName(displayName());
-        placeTw(LabNombre, 240, Imagen->TopTw + Imagen->HeightTw + 25, 3000, 405);
+        area_->placeUnder();
         TxtOrden->setTextFromCode(QString::number(HScroll->value()));
         LabNombre->setToolTip(LabNombre->text());
     }
@@ -400,41 +376,6 @@ void ShowWindow::fillFields() {
             break;
         }
     }
-}
-
-// The picture placement rule: the record's picture fitted and centred in the picture area, or the
-// kind's placeholder when there is none or it does not load.
-void ShowWindow::showPicture(const QString& path) {
-    bool loaded = false;
-    if (!path.isEmpty()) {
-        DialogoImagen = path;
-        ctx.module1.CargaImagen(*Imagen, DialogoImagen, PictureArea, PictureArea);
-        if (!DialogoImagen.isEmpty()) {
-            Imagen->moveTw((PictureArea - Imagen->WidthTw) / 2 + PictureLeft,
-                           (PictureArea - Imagen->HeightTw) / 2 + PictureTop);
-            setTextColour(LabNombre, 0);
-            loaded = true;
-        }
-    }
-    if (!loaded) {
-        DialogoImagen.clear();
-        showPlaceholder();
-        setTextColour(LabNombre, LightGrey);
-    }
-    placePictureButton();
-    Imagen->setVisible(true);
-}
-
-void ShowWindow::showPlaceholder() {
-    Imagen->Stretch = true;
-    Imagen->setPicture(ImagenTonta->picture());
-    Imagen->moveTw(PictureLeft, PictureTop);
-    Imagen->setSizeTw(PictureArea, PictureArea);
-}
-
-void ShowWindow::placePictureButton() {
-    placeTw(BtnImagenEliminar, PictureButtonLeft, Imagen->TopTw + Imagen->HeightTw - PictureButtonHeight - 90,
-            PictureButtonWidth, PictureButtonHeight);
 }
 
 void ShowWindow::Limpiar() {
@@ -539,18 +480,16 @@ void ShowWindow::BtnRegresar_Click() {
 // The boxes
 
 void ShowWindow::colourIdentifier(TextBox* b) {
-    if (!b->text().trimmed().isEmpty()) {
-        setBackColour(b, LightGrey);
-        b->setToolTip(b->text());
-    } else {
-        setBackColour(b, White);
-        b->setToolTip(texts().EtiIdentificador);
-    }
+    Fields::colourIdentifier(b);
+    b->setToolTip(Fields::isBlank(b->text()) ? texts().EtiIdentificador : b->text());
 }
 
 void ShowWindow::setDisplayName(const QString& caption) {
-    LabNombre->setText(caption);
-    LabNombre->setToolTip(caption);
+    area_->setDisplayName(caption);
+}
+
+QString ShowWindow::DialogoImagen() const {
+    return area_ ? area_->FileName : QString();
 }
 
 QString ShowWindow::displayName() const {
@@ -573,8 +512,7 @@ void ShowWindow::fieldChanged(int index) {
         b->setToolTip(b->text());
         break;
     case FieldRole::Year:
-        // The whole text goes, not only the character that made it a non-number.
-        if (!ValueText::isNumeric(b->text())) b->setTextFromCode(QString());
+        Fields::dropNonNumeric(b);
         break;
     default:
         break;
@@ -602,8 +540,8 @@ void ShowWindow::BtnModificar_Click() {
     ctx.module1.BloquearSolapas(true);
     BtnEliminar->setEnabled(false);
     Bloquear(false);
-    placePictureButton();
-    BtnImagenEliminar->setVisible(!DialogoImagen.isEmpty());
+    area_->placeUnder();
+    BtnImagenEliminar->setVisible(!area_->FileName.isEmpty());
 }
 
 void ShowWindow::BtnEliminar_Click() {
@@ -643,20 +581,19 @@ void ShowWindow::BtnGuardar_Click() {
 
 bool ShowWindow::identifierMissing() const {
     for (size_t i = 0; i < kind_.fields.size(); ++i)
-        if (kind_.fields[i].role == FieldRole::Identifier && boxes_[i]->text().trimmed().isEmpty())
-            return true;
+        if (kind_.fields[i].role == FieldRole::Identifier && Fields::isBlank(boxes_[i]->text())) return true;
     return false;
 }
 
 QString ShowWindow::campoValue(const ShowField& f) const {
     switch (f.role) {
     case FieldRole::Year:
-        return ValueText::number(val(box(f.box)->text()));
+        return Fields::numberText(box(f.box)->text());
     case FieldRole::Notes:
         return TxtNotas->storedText();
     case FieldRole::Picture:
-        // A stored path whose file is missing stays unless the user chose or removed a picture.
-        return pictureChanged_ ? DialogoImagen : storedPicture_;
+        // A stored path whose file does not load is written back unless the user removed or replaced it.
+        return area_->FileName;
     default:
         return box(f.box) ? box(f.box)->text() : QString();
     }
@@ -695,7 +632,7 @@ bool ShowWindow::acceptModify() {
         TextBox* b = boxes_[i];
         if (b->text().isEmpty())
             b->setTextFromCode(QStringLiteral("0"));
-        else if (!ValueText::isNumeric(b->text()))
+        else if (!Fields::isNumericText(b->text()))
             return false;
     }
     int n = 0;
@@ -770,34 +707,10 @@ void ShowWindow::BtnDeshacer_Click() {
 
 void ShowWindow::Imagen_DblClick() {
     if (Imagen->ignoreClicks) return;
-    QString name = DialogoImagen;
-    if (ctx.platform.chooseFile(name, texts().EtiInsertarImagen, qtFileFilter(texts().EtiFormatoImagen))) {
-        DialogoImagen = name;
-        pictureChanged_ = true;
-    }
-    ctx.module1.CargaImagen(*Imagen, DialogoImagen, PictureArea, PictureArea);
-    if (DialogoImagen.isEmpty()) {
-        showPlaceholder();
-        BtnImagenEliminar->hide();
-        setTextColour(LabNombre, LightGrey);
-    } else {
-        setTextColour(LabNombre, 0);
-        BtnImagenEliminar->show();
-    }
-    Imagen->moveTw((PictureArea - Imagen->WidthTw) / 2 + PictureLeft,
-                   (PictureArea - Imagen->HeightTw) / 2 + PictureTop);
-    placeTw(LabNombre, 240, Imagen->TopTw + Imagen->HeightTw + 25, 3000, 405);
-    placePictureButton();
-    Imagen->setVisible(true);
+    area_->choose();
 }
 
 void ShowWindow::BtnImagenEliminar_Click() {
     if (!ownEnabled(BtnGuardar)) return;
-    showPlaceholder();
-    placeTw(LabNombre, 240, Imagen->TopTw + Imagen->HeightTw + 25, 3000, 405);
-    setTextColour(LabNombre, LightGrey);
-    BtnImagenEliminar->hide();
-    placePictureButton();
-    DialogoImagen.clear();
-    pictureChanged_ = true;
+    area_->remove();
 }

@@ -14,6 +14,7 @@ class FormBasesDatos;
 class GroupBox;
 struct KindState;
 class NotesBox;
+class PictureArea;
 class PictureBox;
 class QFrame;
 class QLabel;
@@ -59,8 +60,9 @@ class ShowWindow : public AppWindow {
     bool Bloqueado = false;
     // The field table handed to the record writer.
     TablaCampos Campos;
-    // DialogoImagen's file name: the picture shown ("" for none, or when the file did not load).
-    QString DialogoImagen;
+    // DialogoImagen's file name: the record's picture path, kept also when its file does not load,
+    // until the user removes or replaces the picture.
+    QString DialogoImagen() const;
 
     // The text of one of the window's entry boxes ("" when the window is not loaded).
     QString boxText(const QString& name) const;
@@ -97,9 +99,9 @@ class ShowWindow : public AppWindow {
     DataControl& data() const;
     KindState& state() const;
     FormBasesDatos& texts() const;
-    void placePictureButton();
 
     // Controls of the design.
+    PictureArea* area_ = nullptr; // Imagen, ImagenTonta, LabNombre, BtnImagenEliminar
     PictureBox* Imagen = nullptr;
     PictureBox* ImagenTonta = nullptr;
     QLabel* LabNombre = nullptr;
@@ -122,8 +124,6 @@ class ShowWindow : public AppWindow {
   private:
     void buildFrame(QWidget* root);
     void buildFields(QWidget* root);
-    void showPicture(const QString& path);
-    void showPlaceholder();
     void setIdVariable(std::int32_t value);
     void reportError(int number);
     bool acceptModify();
@@ -133,8 +133,4 @@ class ShowWindow : public AppWindow {
     const ShowKind& kind_;
     std::vector<TextBox*> boxes_; // by field index; nullptr where the field has no entry box
     std::unique_ptr<GroupBox> groupBox_;
-    // The picture path as stored in the record, and whether the user chose or removed a picture
-    // since: a stored path whose file does not load is written back unless the user replaced it.
-    QString storedPicture_;
-    bool pictureChanged_ = false;
 };
