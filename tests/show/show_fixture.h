@@ -6,6 +6,7 @@
 #include "support/fixture.h"
 #include "windows/show/show_window.h"
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +45,7 @@ class ShowTest : public ContextTest {
     QString text(int n, const QString& name) {
         if (auto* l = window(n).control<QLabel>(name)) return l->text();
         if (auto* b = window(n).control<QLineEdit>(name)) return b->text();
+        if (auto* b = window(n).control<QAbstractButton>(name)) return b->text();
         ADD_FAILURE() << "no control " << name.toStdString();
         return {};
     }
