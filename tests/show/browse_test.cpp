@@ -1,5 +1,6 @@
 #include "show_fixture.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 
 namespace {
@@ -216,6 +217,46 @@ TEST_F(BrowseTest, AMillionRecordsBrowseWithoutDelay) {
     scrollTo(15, 40000);
     EXPECT_EQ(shown(), "S40000");
     EXPECT_LT(timer.elapsed(), 2000);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowseTest, BrowsingNoFieldBoxKeepsTheFocus) {
+    seedComposers(1);
+    sql("INSERT INTO Publicacion (Titulo, Editorial) VALUES ('Book', 'Press')");
+    sql("INSERT INTO Obra (Nombre, Autor, Movimientos, TiempoMovimientos) VALUES ('Work', 'Me', 'A#', ' "
+        "5#')");
+    restart();
+    open(15);
+    QWidget* top = window(15).root()->window();
+    top->show();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    for (const char* name : {"TxtNombre", "TxtFecha1", "TxtNotas"}) {
+        c<QWidget>(15, name)->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(QApplication::focusWidget(), c<QWidget>(15, "BtnRegresar")) << name;
+    }
+    // Modifying, a box keeps the focus and its whole text is selected.
+    click(15, "BtnModificar");
+    TextBox* nombre = box(15, "TxtNombre");
+    nombre->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), nombre);
+    EXPECT_EQ(nombre->selectedText(), "Name1");
+    click(15, "BtnDeshacer");
+    // The Publication window's publishers box has no such rule; the Work's movement boxes have.
+    open(47);
+    c<QWidget>(47, "TxtEditorial")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), c<QWidget>(47, "TxtEditorial"));
+    c<QWidget>(47, "TxtAutor")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), c<QWidget>(47, "BtnRegresar"));
+    open(16);
+    for (const char* name : {"TxtMovimiento", "TxtHoras", "MSFlexGrid1"}) {
+        c<QWidget>(16, name)->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(QApplication::focusWidget(), c<QWidget>(16, "BtnRegresar")) << name;
+    }
 }
 
 } // namespace
