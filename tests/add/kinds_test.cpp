@@ -400,4 +400,36 @@ TEST_F(AddKindsTest, NotesTakeAtMost25000CharactersAsPlainText) {
     }
 }
 
+TEST_F(AddKindsTest, TheStripOpensEveryAddWindow) {
+    for (const KindCase& c : cases())
+        sql(QString("INSERT INTO %1 DEFAULT VALUES").arg(c.table));
+    openContext();
+    ctx->clientArea()->show();
+    FormSolapas& strip = ctx->formSolapas();
+    strip.MostrarFormulario(15);
+    auto expectShown = [&](int number) {
+        SCOPED_TRACE(number);
+        auto* w = dynamic_cast<AddWindow*>(&ctx->registry().window(number));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isLoaded());
+        EXPECT_TRUE(w->root()->isVisible());
+        EXPECT_EQ(w->root()->objectName(), WindowRegistry::formName(number));
+        EXPECT_EQ(w->LabNumRegTotal->text(), "1"); // its load procedure has run
+        EXPECT_FALSE(w->BtnDeshacer->isEnabled());
+    };
+    strip.TabRegistros1->setTab(0);
+    expectShown(1);
+    for (int t = 1; t <= 5; ++t) {
+        strip.TabReg1Anadir->setTab(t);
+        expectShown(1 + t);
+    }
+    strip.TabNivel1->setTab(1);
+    strip.TabRegistros2->setTab(0);
+    expectShown(29);
+    for (int t = 1; t <= 6; ++t) {
+        strip.TabReg2Anadir->setTab(t);
+        expectShown(29 + t);
+    }
+}
+
 } // namespace

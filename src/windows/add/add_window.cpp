@@ -80,7 +80,14 @@ AddWindow::AddWindow(AppContext& c, const AddKind& kind)
     }
 }
 
-AddWindow::~AddWindow() = default;
+// The controls go while the window's members still live: nothing they signal on the way may reach a
+// half-destroyed window.
+AddWindow::~AddWindow() {
+    if (QWidget* r = root()) {
+        Form_Unload();
+        delete r;
+    }
+}
 
 DataForm& AddWindow::dataForm() const {
     return ctx.dataForm(kind_.group);

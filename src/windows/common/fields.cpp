@@ -55,10 +55,10 @@ QPalette::ColorRole foreRole(const QWidget* w) {
 }
 } // namespace
 
-void setBackColor(QWidget* w, std::uint32_t vb) {
+void setBackColor(QWidget* w, std::uint32_t colour) {
     QPalette pal = w->palette();
     const QPalette::ColorRole role = backRole(w);
-    pal.setColor(role, vbColor(vb));
+    pal.setColor(role, vbColor(colour));
     if (role == QPalette::Window) w->setAutoFillBackground(true);
     w->setPalette(pal);
 }
@@ -67,9 +67,9 @@ QColor backColor(const QWidget* w) {
     return w->palette().color(backRole(w));
 }
 
-void setForeColor(QWidget* w, std::uint32_t vb) {
+void setForeColor(QWidget* w, std::uint32_t colour) {
     QPalette pal = w->palette();
-    pal.setColor(foreRole(w), vbColor(vb));
+    pal.setColor(foreRole(w), vbColor(colour));
     w->setPalette(pal);
 }
 

@@ -43,9 +43,9 @@ QString numberText(const QString& text);
 bool dropNonNumeric(TextBox* box);
 void colourIdentifier(TextBox* box);
 
-void setBackColor(QWidget* w, std::uint32_t vb);
+void setBackColor(QWidget* w, std::uint32_t colour);
 QColor backColor(const QWidget* w);
-void setForeColor(QWidget* w, std::uint32_t vb);
+void setForeColor(QWidget* w, std::uint32_t colour);
 
 void stripChars(TextBox* box, const QString& chars);
 

@@ -24,7 +24,7 @@ QString twoDigits(std::int64_t v) {
     return QString::number(v);
 }
 
-// The old Str of a number: a blank where the minus sign of a negative one would stand.
+// The Str form of a number: a blank where the minus sign of a negative one would stand.
 QString strNumber(double v) {
     return (v >= 0 ? QStringLiteral(" ") : QString()) + ValueText::number(v);
 }

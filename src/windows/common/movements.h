@@ -6,7 +6,7 @@
 // Stored form of the four columns of a Work, for n movements in grid order:
 //   Movimientos        each name followed by "#"; "#" alone when n is 0
 //   TiempoMovimientos  each duration in seconds (hours x 3600 + minutes x 60 + seconds of the row's cells)
-//                      in the old Str form, a blank where a minus sign would stand (" 425"), followed by "#";
+//                      in the Str form of numbers, a blank where a minus sign would stand (" 425"), then "#";
 //                      "#" alone when n is 0
 //   TiempoTotal        the kept total of seconds as plain decimal text
 //   NumeroMovimientos  n as plain decimal text

@@ -3,8 +3,8 @@
 // The picture area of the record windows (Add and Show - Edit families): the 3000 x 3000 twip box at
 // (240, 240) that shows the record's picture, fitted by CargaImagen and centred, or the kind's
 // placeholder; the display name LabNombre 25 twips under the picture; the Remove button
-// BtnImagenEliminar 90 twips inside the picture's bottom edge; and the picture path that the old
-// file dialog kept in DialogoImagen.FileName.
+// BtnImagenEliminar 90 twips inside the picture's bottom edge; and the path of the picture shown
+// (FileName, the windows' DialogoImagen.FileName).
 //
 //   PictureArea(parent, ctx, placeholder)   creates Imagen, ImagenTonta (hidden), LabNombre and
 //                                           BtnImagenEliminar on parent, in the placeholder state
