@@ -408,6 +408,50 @@ TEST_F(HelpTest, CalloutCaptionsOfEveryPage) {
     }
 }
 
+TEST_F(HelpTest, TextsCoverTheirTopics) {
+    startUp();
+    const struct {
+        int page;
+        std::vector<const char*> phrases;
+    } pages[] = {
+        {58,
+         {"14 databases", "143 fields", "\"Records I\"", "\"Records II\"", "\"Recording\"", "\"Report\"",
+          ".bmp", ".gif", ".jpg", "200 pixels", "subfolder", "tool tip", "Ctrl+V", "25,000", "DataVQ.mdb",
+          "backup", "empty"}},
+        {59,
+         {"double-click", "\"Save\"", "\"Record SAVED correctly.\"", "\"Identifier\"", "\"Undo\"",
+          "\"Remove\"", "200 pixels", "Ctrl+V", "\"New\"", "\"Total\"", "tool tip"}},
+        {60,
+         {"\"Orchestra\"", "\"Ensemble\"", "\"Choir\"", "5 fields", "\"Add\"", "\"Modify\"", "150",
+          "\"Total\""}},
+        {61,
+         {"\"Show - Edit\"", "group", "\"Notes\"", "\"Save\"", "Double-click", "\"Format\"", "automatically",
+          "information"}},
+        {62,
+         {"\"New\"", "\"Same as\"", "\"Contains\"", "\"Does not contain\"", "\"Smaller than\"",
+          "\"Bigger than\"", "\"AND\"", "\"OR\"", "20 filters", "\"Ascending\"", "\"Descending\"",
+          "\"Historical\"", "\"Accept\"", "\"All\"", "as numbers", "seconds"}},
+        {63, {"\"Previous - Next\"", "\"Order\"", "\"Reduce\"", "\"Extend\""}},
+        {64,
+         {"\"Modify\"", "locked", "\"Remove\"", "\"Accept\"", "\"Cancel\"", "\"Back\"", "Ctrl+V", "removed"}},
+        {65,
+         {"\"Add\"", "\"Remove\"", "10 orchestras", "10 conductors", "100 performers", "\"Back\"",
+          "double-click"}},
+        {66,
+         {"\"List\"", "\"Expand Rows\"", "\"Zoom 5\"", "page at a time", "\"Process\"", "23 lines",
+          "zoom 20"}},
+        {67, {"\"Print\"", "page number", "order", "picture", "printer"}},
+    };
+    for (const auto& p : pages) {
+        strip().OcultarFormulario();
+        strip().MostrarFormulario(p.page);
+        const QString text = window(p.page).root()->findChild<QTextEdit*>()->toPlainText();
+        for (const char* phrase : p.phrases)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(phrase), Qt::CaseInsensitive))
+                << p.page << ": " << phrase;
+    }
+}
+
 TEST_F(HelpTest, CalloutsOnTheStripPointAtTabsThePicturesShow) {
     for (int number = 58; number <= 67; ++number) {
         for (const HelpPicture& picture : helpPage(number)->pictures) {
