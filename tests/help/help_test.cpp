@@ -33,12 +33,13 @@ class HelpTest : public ContextTest {
         if (strip().TabAyuda->Tab() != chapter) strip().TabAyuda->setTab(chapter);
     }
 
-    // Leaves the help for a working window, then comes back to the given chapter.
+    // Leaves the help for a working window, comes back to the help (its chapter tab reopens the page it
+    // remembers) and then chooses the given chapter.
     void leaveAndComeBack(int chapter) {
         strip().TabNivel1->setTab(0);
         ASSERT_EQ(ctx->VentanaMostrandose, 15);
-        strip().TabAyuda->setTab(chapter); // chosen while another page of TabNivel1 shows
         strip().TabNivel1->setTab(3);
+        if (strip().TabAyuda->Tab() != chapter) strip().TabAyuda->setTab(chapter);
     }
 
     void click(const char* button) {
