@@ -52,8 +52,11 @@ class HelpTest : public ContextTest {
     // The window shown, checked to be the only help page loaded.
     int shownPage() {
         const int shown = ctx->VentanaMostrandose;
-        for (int n = 58; n <= 67; ++n)
-            if (n != shown) EXPECT_FALSE(ctx->registry().isCreated(n) && window(n).isLoaded()) << n;
+        for (int n = 58; n <= 67; ++n) {
+            if (n != shown) {
+                EXPECT_FALSE(ctx->registry().isCreated(n) && window(n).isLoaded()) << n;
+            }
+        }
         EXPECT_TRUE(window(shown).isLoaded());
         return shown;
     }
@@ -459,9 +462,11 @@ TEST_F(HelpTest, CalloutsOnTheStripPointAtTabsThePicturesShow) {
             QString map = picture.resource;
             map.replace(".png", ".map");
             const PictureMap parts = readPictureMap(map);
-            for (const CalloutDef& c : picture.callouts)
-                if (c.target.contains(':'))
+            for (const CalloutDef& c : picture.callouts) {
+                if (c.target.contains(':')) {
                     EXPECT_TRUE(parts.parts.contains(c.target)) << number << " " << c.target.toStdString();
+                }
+            }
         }
     }
 }
