@@ -1,0 +1,557 @@
+#include "add_window.h"
+
+#include "orchestra_steps.h"
+#include "work_steps.h"
+
+#include "core/app_context.h"
+#include "core/window_registry.h"
+#include "data/errors.h"
+#include "platform/controls.h"
+#include "platform/platform.h"
+#include "platform/units.h"
+#include "windows/common/fields.h"
+#include "windows/common/kind_pictures.h"
+#include "windows/common/picture_area.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <sqlite3.h>
+
+namespace {
+
+// A letter centred in a navy circle (the Format's "P" and "C").
+class CircledLetter : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        QLabel::paintEvent(e);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(vbColor(Fields::Navy), 1.5));
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, double l, double t, double w,
+                  double h, double points, Qt::Alignment align) {
+    auto* label = new QLabel(text, parent);
+    if (!name.isEmpty()) label->setObjectName(name);
+    label->setFont(programFont(points));
+    label->setAlignment(align);
+    placeTw(label, l, t, w, h);
+    return label;
+}
+
+QLabel* navyLabel(QWidget* parent, const QString& text, double l, double t, double w, double h, double points,
+                  Qt::Alignment align) {
+    QLabel* label = makeLabel(parent, QString(), text, l, t, w, h, points, align);
+    Fields::setForeColor(label, Fields::Navy);
+    return label;
+}
+
+// A line of the window's border, one pixel thick.
+void borderLine(QWidget* parent, const QString& name, double l, double t, double w, double h,
+                std::uint32_t colour) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(name);
+    Fields::setBackColor(line, colour);
+    line->setGeometry(twipsToPixels(l), twipsToPixels(t), std::max(1, twipsToPixels(w)),
+                      std::max(1, twipsToPixels(h)));
+}
+
+} // namespace
+
+AddWindow::AddWindow(AppContext& c, const AddKind& kind)
+    : AppWindow(c, kind.number, WindowRegistry::formName(kind.number)), kind_(kind) {
+    switch (kind.steps) {
+    case KindSteps::Work:
+        steps_ = std::make_unique<WorkAddSteps>(*this);
+        break;
+    case KindSteps::Orchestra:
+        steps_ = std::make_unique<OrchestraAddSteps>(*this);
+        break;
+    case KindSteps::None:
+        steps_ = std::make_unique<AddSteps>(*this);
+        break;
+    }
+}
+
+// The controls go while the window's members still live: nothing they signal on the way may reach a
+// half-destroyed window.
+AddWindow::~AddWindow() {
+    if (QWidget* r = root()) {
+        Form_Unload();
+        delete r;
+    }
+}
+
+DataForm& AddWindow::dataForm() const {
+    return ctx.dataForm(kind_.group);
+}
+
+KindState& AddWindow::state() const {
+    return dataForm().state(kind_.dataIndex);
+}
+
+WorkAddSteps* AddWindow::work() const {
+    return dynamic_cast<WorkAddSteps*>(steps_.get());
+}
+
+OrchestraAddSteps* AddWindow::orchestra() const {
+    return dynamic_cast<OrchestraAddSteps*>(steps_.get());
+}
+
+TextBox* AddWindow::textBox(const QString& name) const {
+    auto it = boxes_.find(name);
+    return it == boxes_.end() ? nullptr : it->second;
+}
+
+// ---- The design ----
+
+void AddWindow::build(QWidget* root) {
+    buildCommon(root);
+    buildBoxes(root);
+    buildFrame(root);
+    picture_ = new PictureArea(root, ctx, placeholderPicture(kind_.table));
+    connect(picture_->Imagen, &PictureBox::doubleClicked, this, [this] { Imagen_DblClick(); });
+    connect(picture_->BtnImagenEliminar, &QPushButton::clicked, this, [this] { BtnImagenEliminar_Click(); });
+    steps_->build(root);
+    setTabOrder();
+}
+
+void AddWindow::buildCommon(QWidget* root) {
+    Fields::setBackColor(root, 0x8000000F);
+    auto* shape = new QFrame(root);
+    shape->setObjectName("Shape1");
+    Fields::setBackColor(shape, Fields::Grey);
+    placeTw(shape, 90, 90, 10155, 7935);
+    borderLine(root, "Line1", 15, 0, 10305, 0, 0x80000014);
+    borderLine(root, "Line2", 0, 0, 0, 8115, 0x80000014);
+    borderLine(root, "Line3", 0, 8115, 10320, 0, 0x80000015);
+    borderLine(root, "Line4", 15, 8100, 10305, 0, 0x80000010);
+
+    auto* fondo = new PictureBox(root);
+    fondo->setObjectName("ImagenFondo");
+    fondo->Stretch = true;
+    fondo->moveTw(3360, 210);
+    fondo->setSizeTw(6750, 5445);
+    fondo->setPicture(backgroundPicture());
+    fondo->ignoreClicks = true;
+
+    QLabel* signature = navyLabel(root, QStringLiteral("- Tavorindela -"), 5205, 7890, 1200, 180, 6.75,
+                                  Qt::AlignHCenter | Qt::AlignTop);
+    signature->setObjectName("Label1");
+}
+
+void AddWindow::buildBoxes(QWidget* root) {
+    const FormBasesDatos& f = ctx.formBasesDatos;
+    for (const AddLabel& l : kind_.labels) {
+        QLabel* label = l.circled ? new CircledLetter(l.text, root) : new QLabel(l.text, root);
+        label->setFont(programFont(l.points));
+        label->setAlignment(l.align | (l.circled ? Qt::AlignVCenter : Qt::AlignTop));
+        Fields::setForeColor(label, Fields::Navy);
+        placeTw(label, l.place.left, l.place.top, l.place.width, l.place.height);
+    }
+    for (const AddBox& b : kind_.boxes) {
+        QWidget* widget = nullptr;
+        if (b.role == BoxRole::Notes) {
+            notes_ = Fields::makeNotesBox(root, b.name);
+            connect(notes_, &NotesBox::changed, this, [this, &b] { Txt_Change(b); });
+            widget = notes_;
+        } else {
+            auto* box = new TextBox(root);
+            box->setObjectName(b.name);
+            box->setFont(programFont(b.points));
+            box->setMaxLengthLimit(b.maxLength);
+            Fields::setForeColor(box, 0x000000);
+            switch (b.role) {
+            case BoxRole::Identifier:
+                Fields::setBackColor(box, Fields::White);
+                box->setToolTip(f.EtiIdentificador);
+                break;
+            case BoxRole::OrchestraName:
+                Fields::setBackColor(box, Fields::White);
+                box->setToolTip(f.EtiIdentificador);
+                box->selectAllOnFocus = false;
+                Fields::onGotFocus(box, [this, &b] { steps_->boxGotFocus(b); });
+                break;
+            case BoxRole::Numeric:
+                Fields::setBackColor(box, Fields::LightGrey);
+                box->setToolTip(QStringLiteral("Numerical"));
+                break;
+            default:
+                Fields::setBackColor(box, Fields::LightGrey);
+                break;
+            }
+            connect(box, &QLineEdit::textChanged, this, [this, &b] { Txt_Change(b); });
+            boxes_[b.name] = box;
+            widget = box;
+        }
+        placeTw(widget, b.place.left, b.place.top, b.place.width, b.place.height);
+    }
+}
+
+void AddWindow::buildFrame(QWidget* root) {
+    auto* frame = new QFrame(root);
+    frame->setObjectName("Frame1");
+    Fields::setBackColor(frame, Fields::Grey);
+    placeTw(frame, 360, 3960, 2790, 3270);
+    borderLine(frame, "Line5", 1305, 435, 0, 1470, Fields::Navy); // behind the captions
+
+    auto caption = [frame](const QString& text, double l, double t, double w, double h, double points) {
+        QLabel* label = navyLabel(frame, text, l, t, w, h, points, Qt::AlignCenter);
+        Fields::setBackColor(label, Fields::LightGrey);
+        return label;
+    };
+    caption(QStringLiteral("RECORDS"), 705, 0, 1215, 195, 6.75);
+    QLabel* add = caption(QStringLiteral("Add"), 705, 285, 1215, 300, 9.75);
+    Fields::setForeColor(add, 0x000000);
+    QLabel* news = caption(QStringLiteral("New"), 0, 840, 1215, 270, 8.25);
+    Fields::setForeColor(news, 0x000000);
+    QLabel* total = caption(QStringLiteral("Total"), 705, 2880, 1215, 270, 8.25);
+    Fields::setForeColor(total, 0x000000);
+
+    auto count = [frame](const QString& name, const QString& text, const QString& tip, double l, double t) {
+        QLabel* label = makeLabel(frame, name, text, l, t, 525, 240, 8.25, Qt::AlignCenter);
+        Fields::setBackColor(label, Fields::LightYellow);
+        label->setToolTip(tip);
+        return label;
+    };
+    auto letter = [frame](const QString& text, double l, double t) {
+        makeLabel(frame, QString(), text, l, t, 195, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+    const QString fields = QString::number(state().kind->fieldsPerRecord);
+    LabNumRegNuevos = count("LabNumRegNuevos", "0", QStringLiteral("No. of New Records"), 1500, 705);
+    letter("R", 2100, 705);
+    count("LabNumCamposNuevos", fields, QStringLiteral("No. of Fields per New Record"), 1500, 990);
+    letter("F", 2100, 990);
+    LabNumRegTotal = count("LabNumRegTotal", "0", QStringLiteral("Total No. of Records"), 2070, 2745);
+    letter("R", 2670, 2745);
+    count("LabNumCamposTotal", fields, QStringLiteral("No. of Fields per Record"), 2070, 3030);
+    letter("F", 2670, 3030);
+
+    BtnGuardar = new QPushButton(QStringLiteral("Save"), frame);
+    BtnGuardar->setObjectName("BtnGuardar");
+    BtnGuardar->setToolTip(QStringLiteral("Save the Record"));
+    placeTw(BtnGuardar, 705, 1740, 1215, 330);
+    BtnDeshacer = new QPushButton(QStringLiteral("Undo"), frame);
+    BtnDeshacer->setObjectName("BtnDeshacer");
+    BtnDeshacer->setToolTip(QStringLiteral("Remove the Last Record"));
+    BtnDeshacer->setEnabled(false);
+    placeTw(BtnDeshacer, 705, 2145, 1215, 330);
+    connect(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardar_Click(); });
+    connect(BtnDeshacer, &QPushButton::clicked, this, [this] { BtnDeshacer_Click(); });
+}
+
+void AddWindow::setTabOrder() {
+    std::vector<QWidget*> chain;
+    for (const AddBox& b : kind_.boxes) {
+        chain.push_back(b.role == BoxRole::Notes ? static_cast<QWidget*>(notes_) : textBox(b.name));
+        steps_->tabChainAfter(b, chain);
+    }
+    chain.push_back(BtnGuardar);
+    chain.push_back(BtnDeshacer);
+    chain.push_back(picture_->BtnImagenEliminar);
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void AddWindow::Form_Load() {
+    steps_->Form_Load();
+}
+
+void AddWindow::Form_Unload() {
+    steps_->unload();
+    boxes_.clear();
+    notes_ = nullptr;
+    picture_ = nullptr;
+    BtnGuardar = BtnDeshacer = nullptr;
+    LabNumRegNuevos = LabNumRegTotal = nullptr;
+}
+
+// ---- Load procedure ----
+
+void AddWindow::CargaReg() {
+    switch (kind_.number) {
+    case 1:
+        return CargaReg1AnaCompositor();
+    case 2:
+        return CargaReg1AnaObra();
+    case 3:
+        return CargaReg1AnaOrquesta();
+    case 4:
+        return CargaReg1AnaDirector();
+    case 5:
+        return CargaReg1AnaInterprete();
+    case 6:
+        return CargaReg1AnaSoporte();
+    case 29:
+        return CargaReg2AnaInstrumento();
+    case 30:
+        return CargaReg2AnaAgrupacion();
+    case 31:
+        return CargaReg2AnaEvento();
+    case 32:
+        return CargaReg2AnaEscenario();
+    case 33:
+        return CargaReg2AnaPublicacion();
+    case 34:
+        return CargaReg2AnaEmisora();
+    case 35:
+        return CargaReg2AnaInternet();
+    }
+}
+
+void AddWindow::showCounters() {
+    const KindState& s = state();
+    LabNumRegTotal->setText(QString::number(s.Cont));
+    LabNumRegNuevos->setText(QString::number(s.ContNew));
+}
+
+// Each load procedure serves its own window only.
+void AddWindow::cargaRegAna(int number) {
+    if (number != kind_.number || !isLoaded()) return;
+    KindState& s = state();
+    BtnDeshacer->setEnabled(false);
+    showCounters();
+    // Setting a box runs its change handler: identifier colours, display name and the same pending
+    // value written back.
+    steps_->beforeBoxesRestored();
+    for (const AddBox& b : kind_.boxes) {
+        if (b.memo.isEmpty()) continue;
+        if (b.role == BoxRole::Notes)
+            notes_->setStoredText(s.Memo(b.memo));
+        else
+            textBox(b.name)->setTextFromCode(s.Memo(b.memo));
+    }
+    steps_->afterBoxesRestored();
+    picture_->showStored(s.Memo(kind_.pictureMemo));
+    showDisplayName();
+}
+
+// ---- Boxes ----
+
+void AddWindow::showDisplayName() {
+    if (!picture_ || steps_->displayName()) return;
+    QStringList parts;
+    for (const QString& name : kind_.nameBoxes)
+        parts << textBox(name)->text();
+    picture_->setDisplayName(parts.join(' '));
+}
+
+// The change handlers of the boxes (TxtNombre_Change, TxtApellidos_Change, TxtFecha1_Change, TxtNotas_Change
+// and the like), by the role each box has in its kind.
+void AddWindow::Txt_Change(const AddBox& b) {
+    if (!picture_) return; // still being built
+    KindState& s = state();
+    switch (b.role) {
+    case BoxRole::OrchestraName:
+        steps_->boxChange(b);
+        return;
+    case BoxRole::Notes:
+        s.Memo(b.memo) = notes_->storedText();
+        return;
+    case BoxRole::Numeric: {
+        TextBox* box = textBox(b.name);
+        Fields::dropNonNumeric(box);
+        s.Memo(b.memo) = box->text();
+        return;
+    }
+    case BoxRole::Identifier:
+        Fields::colourIdentifier(textBox(b.name));
+        [[fallthrough]];
+    case BoxRole::Plain:
+        s.Memo(b.memo) = textBox(b.name)->text();
+        if (kind_.nameBoxes.contains(b.name)) showDisplayName();
+        return;
+    }
+}
+
+// ---- Save ----
+
+bool AddWindow::identifierMissing() {
+    bool anyName = false, orchestraNames = false;
+    std::vector<TextBox*> blank;
+    for (const AddBox& b : kind_.boxes) {
+        if (b.role == BoxRole::OrchestraName) {
+            orchestraNames = true;
+            if (!Fields::isBlank(textBox(b.name)->text())) anyName = true;
+        } else if (b.role == BoxRole::Identifier && Fields::isBlank(textBox(b.name)->text())) {
+            blank.push_back(textBox(b.name));
+        }
+    }
+    const bool missing = orchestraNames ? !anyName : !blank.empty();
+    if (!missing) return false;
+    ctx.platform.MsgBox(ctx.formBasesDatos.MensaIntroducirIDentificador, MsgStyle::Exclamation);
+    if (kind_.clearBlankIdentifier)
+        for (TextBox* box : blank)
+            box->setTextFromCode(QString());
+    return true;
+}
+
+// A numeric box holding something else ends Save without a message; an empty one becomes "0".
+bool AddWindow::yearsReady() {
+    for (const AddBox& b : kind_.boxes) {
+        if (b.role != BoxRole::Numeric) continue;
+        TextBox* box = textBox(b.name);
+        if (!Fields::isNumericText(box->text()) && !box->text().isEmpty()) return false;
+        if (box->text().isEmpty()) box->setTextFromCode(QStringLiteral("0"));
+    }
+    return true;
+}
+
+QString AddWindow::boxValue(const AddBox& b) const {
+    switch (b.role) {
+    case BoxRole::Numeric:
+        return Fields::numberText(textBox(b.name)->text());
+    case BoxRole::Notes:
+        return notes_->storedText();
+    default:
+        return textBox(b.name)->text();
+    }
+}
+
+void AddWindow::fillCampos() {
+    for (int i = 0; i < kind_.campos.size(); ++i)
+        Campos[i][0] = kind_.campos[i];
+    for (int i = 0; i < kind_.campos.size(); ++i) {
+        const QString& column = kind_.campos[i];
+        if (const AddBox* b = kind_.boxForColumn(column))
+            Campos[i][1] = boxValue(*b);
+        else if (column == QLatin1String("Imagen"))
+            Campos[i][1] = picture_->FileName;
+        else
+            Campos[i][1] = steps_->campoValue(column);
+    }
+}
+
+void AddWindow::reportError(int number) {
+    ctx.platform.MsgBox(ctx.formBasesDatos.MensaProducidoError + QString::number(number), MsgStyle::Critical);
+}
+
+void AddWindow::write() {
+    if (kind_.group == 1)
+        ctx.module1.GuardarRegistro1(kind_.dataIndex, kind_.fieldCount, -1, Campos);
+    else
+        ctx.module1.GuardarRegistro2(kind_.dataIndex, kind_.fieldCount, -1, Campos);
+}
+
+void AddWindow::remove() {
+    if (kind_.group == 1)
+        ctx.module1.EliminarRegistro1(kind_.dataIndex);
+    else
+        ctx.module1.EliminarRegistro2(kind_.dataIndex);
+}
+
+// A save that fails keeps everything the user typed so that it can be tried again: the boxes, the picture,
+// the movements and the pending input stay, and so do the counters and Undo. The kind's selection state
+// follows the record source that is in force afterwards.
+void AddWindow::BtnGuardar_Click() {
+    if (identifierMissing()) return;
+    if (!yearsReady()) return;
+
+    KindState& s = state();
+    DataControl& data = dataForm().Data(kind_.dataIndex);
+    try {
+        data.setRecordSource(kind_.recordSource);
+        data.Refresh();
+        if (data.RecordCount() != 0) data.MoveLast();
+    } catch (const DbError& e) {
+        // A failed refresh leaves the set it had in force, and with it the kind's selection.
+        if (data.RecordSource() == kind_.recordSource) s.resetSelectionState();
+        reportError(e.number());
+        return;
+    }
+    // From here the kind's data control reads the whole table.
+    s.resetSelectionState();
+
+    fillCampos();
+    const int changesBefore = sqlite3_total_changes(ctx.db.handle());
+    write();
+    Module1& m = ctx.module1;
+    if (m.ErrorBaseDatos) {
+        const bool stored = sqlite3_total_changes(ctx.db.handle()) != changesBefore;
+        reportError(m.NumeroErrorBaseDatos);
+        m.ErrorBaseDatos = false;
+        if (!stored) return;
+        // The row is in the table although the control could not read its set again: it is counted, and
+        // Undo, which would take the control's last row, is not offered.
+        s.Cont += 1;
+        s.ContNew += 1;
+        s.resetSelectionState();
+        showCounters();
+        BtnDeshacer->setEnabled(false);
+        Limpiar();
+        return;
+    }
+    s.ContNew += 1;
+    LabNumRegNuevos->setText(QString::number(s.ContNew));
+    s.Cont += 1;
+    LabNumRegTotal->setText(QString::number(s.Cont));
+    s.resetSelectionState();
+    ctx.platform.MsgBox(ctx.formBasesDatos.MensaGrabadoBien, MsgStyle::Information);
+    BtnDeshacer->setEnabled(true);
+    picture_->BtnImagenEliminar->hide();
+    Limpiar();
+}
+
+// ---- Undo ----
+
+void AddWindow::BtnDeshacer_Click() {
+    DataControl& data = dataForm().Data(kind_.dataIndex);
+    Module1& m = ctx.module1;
+    try {
+        data.MoveLast();
+    } catch (const DbError& e) {
+        reportError(e.number());
+        CargaReg();
+        return;
+    }
+    remove();
+    if (m.ErrorBaseDatos) {
+        reportError(m.NumeroErrorBaseDatos);
+        CargaReg();
+        m.ErrorBaseDatos = false;
+        return;
+    }
+    KindState& s = state();
+    BtnDeshacer->setEnabled(false);
+    s.ContNew -= 1;
+    LabNumRegNuevos->setText(QString::number(s.ContNew));
+    s.Cont -= 1;
+    LabNumRegTotal->setText(QString::number(s.Cont));
+    s.ContSel = s.Cont;
+}
+
+// ---- Picture ----
+
+void AddWindow::Imagen_DblClick() {
+    if (picture_->choose()) state().Memo(kind_.pictureMemo) = picture_->FileName;
+}
+
+void AddWindow::BtnImagenEliminar_Click() {
+    picture_->remove();
+    state().Memo(kind_.pictureMemo) = picture_->FileName;
+}
+
+// ---- Empty ----
+
+void AddWindow::Limpiar() {
+    for (const AddBox& b : kind_.boxes) {
+        if (b.role == BoxRole::Notes)
+            notes_->setStoredText(QString());
+        else
+            textBox(b.name)->setTextFromCode(QString());
+    }
+    picture_->LabNombre->setText(QString());
+    steps_->limpiar();
+    BtnImagenEliminar_Click();
+    KindState& s = state();
+    for (const QString& memo : s.kind->pending)
+        s.Memo(memo).clear();
+    s.MemoOrqSelect = 0;
+}

@@ -1,0 +1,128 @@
+#include "picture_area.h"
+
+#include "fields.h"
+
+#include "core/app_context.h"
+#include "platform/controls.h"
+#include "platform/platform.h"
+#include "platform/units.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+constexpr int PictureBoxSize = 3000; // the box handed to CargaImagen
+constexpr double NameHeight = 405;
+} // namespace
+
+PictureArea::PictureArea(QWidget* parent, AppContext& ctx, const QImage& placeholder)
+    : QObject(parent), ctx_(ctx) {
+    ImagenTonta = new PictureBox(parent);
+    ImagenTonta->setObjectName("ImagenTonta");
+    ImagenTonta->Stretch = true;
+    ImagenTonta->moveTw(7080, 4800);
+    ImagenTonta->setSizeTw(3060, 3060);
+    ImagenTonta->setPicture(placeholder);
+    ImagenTonta->hide();
+
+    Imagen = new PictureBox(parent);
+    Imagen->setObjectName("Imagen");
+    Imagen->setToolTip(QStringLiteral("Change Image from the Record (Double Click)"));
+    Imagen->Stretch = true;
+
+    LabNombre = new QLabel(parent);
+    LabNombre->setObjectName("LabNombre");
+    LabNombre->setTextFormat(Qt::PlainText);
+    LabNombre->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    LabNombre->setWordWrap(true);
+    LabNombre->setFont(programFont(6.75));
+
+    BtnImagenEliminar = new QPushButton(QStringLiteral("Remove"), parent);
+    BtnImagenEliminar->setObjectName("BtnImagenEliminar");
+    BtnImagenEliminar->setToolTip(QStringLiteral("Remove Image from the Record"));
+    BtnImagenEliminar->setFont(programFont(6.75));
+
+    placeholderState();
+    placeUnder();
+    BtnImagenEliminar->hide();
+}
+
+void PictureArea::placeholderState() {
+    Imagen->Stretch = true;
+    Imagen->setPicture(ImagenTonta->picture());
+    Imagen->moveTw(BoxLeft, BoxTop);
+    Imagen->setSizeTw(BoxSide, BoxSide);
+    Fields::setForeColor(LabNombre, Fields::LightGrey);
+    shown_ = false;
+}
+
+void PictureArea::pictureState() {
+    centre();
+    Fields::setForeColor(LabNombre, 0x000000);
+    shown_ = true;
+}
+
+void PictureArea::centre() {
+    Imagen->moveTw((BoxSide - Imagen->WidthTw) / 2 + BoxLeft, (BoxSide - Imagen->HeightTw) / 2 + BoxTop);
+}
+
+void PictureArea::placeUnder() {
+    labNombreTop = Imagen->TopTw + Imagen->HeightTw + 25;
+    removeTop = Imagen->TopTw + Imagen->HeightTw - RemoveHeight - 90;
+    placeTw(LabNombre, BoxLeft, labNombreTop, BoxSide, NameHeight);
+    placeTw(BtnImagenEliminar, RemoveLeft, removeTop, RemoveWidth, RemoveHeight);
+    LabNombre->raise();
+    BtnImagenEliminar->raise();
+}
+
+bool PictureArea::showStored(const QString& path) {
+    if (!path.isEmpty()) {
+        FileName = path;
+        ctx_.module1.CargaImagen(*Imagen, FileName, PictureBoxSize, PictureBoxSize);
+        if (!FileName.isEmpty()) {
+            pictureState();
+            BtnImagenEliminar->show();
+            placeUnder();
+            Imagen->show();
+            return true;
+        }
+    }
+    // No path, or a file that no longer loads: the path stays with the record until the user removes
+    // or replaces it.
+    FileName = path;
+    placeholderState();
+    BtnImagenEliminar->setVisible(!FileName.isEmpty());
+    placeUnder();
+    Imagen->show();
+    return false;
+}
+
+bool PictureArea::choose() {
+    QString name = FileName;
+    const FormBasesDatos& f = ctx_.formBasesDatos;
+    if (!ctx_.platform.chooseFile(name, f.EtiInsertarImagen, f.EtiFormatoImagen)) return false;
+    FileName = name;
+    ctx_.module1.CargaImagen(*Imagen, FileName, PictureBoxSize, PictureBoxSize);
+    if (!FileName.isEmpty()) {
+        pictureState();
+        BtnImagenEliminar->show();
+    } else {
+        placeholderState();
+        BtnImagenEliminar->hide();
+    }
+    placeUnder();
+    Imagen->show();
+    return true;
+}
+
+void PictureArea::remove() {
+    placeholderState();
+    placeUnder();
+    BtnImagenEliminar->hide();
+    FileName.clear();
+}
+
+void PictureArea::setDisplayName(const QString& text) {
+    LabNombre->setText(text);
+    LabNombre->setToolTip(text);
+}

@@ -1,0 +1,135 @@
+// Database failures met by Save and Undo of the Add windows.
+#include "add_fixture.h"
+
+#include "windows/add/work_steps.h"
+
+#include <QTableWidget>
+
+namespace {
+
+class AddFailureTest : public AddTest {
+  protected:
+    void buildSelection(KindState& s) {
+        s.MemoSelNT = 0;
+        s.ContFil = 1;
+        s.ContSel = 0;
+        s.MemoSelLista = "Surname = a#";
+    }
+    void expectSelectionKept(const KindState& s) {
+        EXPECT_EQ(s.MemoSelNT, 0);
+        EXPECT_EQ(s.ContFil, 1);
+        EXPECT_EQ(s.ContSel, 0);
+        EXPECT_EQ(s.MemoSelLista, "Surname = a#");
+    }
+};
+
+TEST_F(AddFailureTest, ASelectionThatCannotBeReplacedStaysInForce) {
+    sql("INSERT INTO Compositor (Apellidos) VALUES ('a'), ('b')");
+    openContext();
+    ctx->clientArea()->show();
+    DataControl& d = ctx->formBasesDatos.Data(0);
+    d.setRecordSource("SELECT * FROM Compositor WHERE Apellidos = 'a'");
+    d.Refresh();
+    KindState& s = state("Compositor");
+    buildSelection(s);
+    open(1);
+    type("TxtApellidos", "Couperin");
+
+    ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("SELECT") ? SQLITE_IOERR_READ : 0; };
+    click("BtnGuardar");
+    ctx->db.faultHook = nullptr;
+
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(SQLITE_IOERR_READ));
+    EXPECT_EQ(messages[0].style, 16);
+    EXPECT_EQ(d.RecordSource(), "SELECT * FROM Compositor WHERE Apellidos = 'a'");
+    EXPECT_EQ(d.RecordCount(), 1);
+    expectSelectionKept(s);
+    EXPECT_EQ(text("TxtApellidos"), "Couperin");
+    EXPECT_EQ(s.Memo("MemoCompApellidos"), "Couperin");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Compositor"), "2");
+    EXPECT_EQ(s.Cont, 2);
+}
+
+TEST_F(AddFailureTest, ARowStoredWhoseSetCannotBeReadAgainIsCounted) {
+    AddWindow& w = open(1);
+    KindState& s = state("Compositor");
+    type("TxtApellidos", "Lully");
+    click("BtnGuardar");
+    takeMessages();
+    type("TxtApellidos", "Charpentier");
+
+    // The row is written, then the writer's refresh fails.
+    bool inserted = false;
+    ctx->db.faultHook = [&inserted](const QString& sql) {
+        if (sql.startsWith("INSERT")) inserted = true;
+        return inserted && sql.startsWith("SELECT") ? SQLITE_IOERR_READ : 0;
+    };
+    click("BtnGuardar");
+    ctx->db.faultHook = nullptr;
+
+    EXPECT_EQ(takeMessages().at(0).text, "Has occurred Error: " + QString::number(SQLITE_IOERR_READ));
+    EXPECT_EQ(column("SELECT Apellidos FROM Compositor").join(','), "Lully,Charpentier");
+    EXPECT_EQ(s.Cont, 2);
+    EXPECT_EQ(s.ContNew, 2);
+    EXPECT_EQ(caption("LabNumRegTotal"), "2");
+    // The control's set lacks the new row, so Undo would take another one: it is not offered.
+    EXPECT_FALSE(enabled("BtnDeshacer"));
+    EXPECT_EQ(text("TxtApellidos"), "");
+    EXPECT_EQ(w.dataForm().Data(0).RecordSource(), "SELECT * FROM Compositor ");
+}
+
+TEST_F(AddFailureTest, AFailedUndoChangesNoCounter) {
+    open(33);
+    KindState& s = state("Publicacion");
+    type("TxtTitulo", "Grove");
+    click("BtnGuardar");
+    takeMessages();
+    type("TxtAutor", "Sadie");
+
+    ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("DELETE") ? SQLITE_IOERR_WRITE : 0; };
+    click("BtnDeshacer");
+    ctx->db.faultHook = nullptr;
+
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(SQLITE_IOERR_WRITE));
+    EXPECT_EQ(messages[0].style, 16);
+    EXPECT_FALSE(ctx->module1.ErrorBaseDatos);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Publicacion"), "1");
+    EXPECT_EQ(s.Cont, 1);
+    EXPECT_EQ(s.ContNew, 1);
+    EXPECT_FALSE(enabled("BtnDeshacer"));
+    EXPECT_EQ(text("TxtAutor"), "Sadie");
+}
+
+TEST_F(AddFailureTest, AFailedWorkSaveKeepsItsMovementsAndTotal) {
+    AddWindow& w = open(2);
+    type("TxtNombre", "Partita");
+    type("TxtAutor", "Bach");
+    for (auto [name, minutes] : {std::pair{"Allemande", "4"}, std::pair{"Courante", "3"}}) {
+        type("TxtMovimiento", name);
+        type("TxtMinutos", minutes);
+        click("BtnAMList");
+    }
+    ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("INSERT") ? SQLITE_FULL : 0; };
+    click("BtnGuardar");
+    ctx->db.faultHook = nullptr;
+    EXPECT_EQ(takeMessages().at(0).text, "Has occurred Error: 13");
+
+    EXPECT_EQ(w.work()->editor()->MSFlexGrid1->rowCount(), 2);
+    EXPECT_EQ(caption("TxtTotal"), "00:07:00");
+    EXPECT_EQ(w.work()->movements.SegundosTotales, 420);
+    EXPECT_EQ(state("Obra").Memo("MemoObraNumeroMovimientos"), "2");
+
+    leaveAndReturn(2);
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+    EXPECT_EQ(scalar("SELECT Movimientos || '|' || TiempoMovimientos || '|' || TiempoTotal || '|' || "
+                     "NumeroMovimientos "
+                     "FROM Obra"),
+              "Allemande#Courante#| 240# 180#|420|2");
+}
+
+} // namespace

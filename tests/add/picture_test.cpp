@@ -1,0 +1,137 @@
+// The picture of an Add window: chosen by a double-click through the picture dialog, fitted into the
+// 3000-twip square, removed by its button, kept while the user visits other windows.
+#include "add_fixture.h"
+
+#include "platform/units.h"
+
+#include <QFile>
+
+namespace {
+
+class AddPictureTest : public AddTest {
+  protected:
+    PictureArea& area() { return *current().picture(); }
+    void doubleClickPicture() { QTest::mouseDClick(area().Imagen, Qt::LeftButton); }
+    void expectPlaceholder() {
+        const PictureBox* img = area().Imagen;
+        EXPECT_EQ(img->LeftTw, 240);
+        EXPECT_EQ(img->TopTw, 240);
+        EXPECT_EQ(img->WidthTw, 3000);
+        EXPECT_EQ(img->HeightTw, 3000);
+        EXPECT_EQ(img->picture(), area().ImagenTonta->picture());
+        EXPECT_TRUE(img->isVisible());
+        EXPECT_EQ(area().labNombreTop, 3265);
+        EXPECT_EQ(area().LabNombre->palette().color(QPalette::WindowText), vbColor(0xE0E0E0));
+    }
+};
+
+TEST_F(AddPictureTest, AChosenPictureIsFittedAndCentred) {
+    struct Case {
+        const char* what;
+        int window;
+        const char* memo;
+        int widthPx, heightPx;
+        double left, top, width, height, nameTop, removeTop;
+    };
+    const std::vector<Case> cases = {
+        {"wide", 1, "MemoCompImagen", 400, 200, 240, 990, 3000, 1500, 2515, 2190},
+        {"tall", 35, "MemoIntImagen", 200, 400, 990, 240, 1500, 3000, 3265, 2940},
+        {"square and small", 2, "MemoObraImagen", 50, 50, 240, 240, 3000, 3000, 3265, 2940},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddWindow& w = open(c.window);
+        const QString file = pictureFile(QString("%1.png").arg(c.what), c.widthPx, c.heightPx);
+        platform.files.push_back(file);
+        doubleClickPicture();
+        ASSERT_EQ(platform.fileDialogTitles.back(), "Insert Image");
+        const PictureBox* img = area().Imagen;
+        EXPECT_EQ(img->LeftTw, c.left);
+        EXPECT_EQ(img->TopTw, c.top);
+        EXPECT_EQ(img->WidthTw, c.width);
+        EXPECT_EQ(img->HeightTw, c.height);
+        EXPECT_TRUE(img->isVisible());
+        EXPECT_EQ(area().labNombreTop, c.nameTop);
+        EXPECT_EQ(area().removeTop, c.removeTop);
+        EXPECT_TRUE(area().BtnImagenEliminar->isVisible());
+        EXPECT_EQ(area().LabNombre->palette().color(QPalette::WindowText), QColor(Qt::black));
+        const KindState& s = state(w.kind().table);
+        EXPECT_EQ(s.Memo(c.memo), file);
+
+        // Cancelling the dialog keeps the picture.
+        platform.files.push_back(std::nullopt);
+        doubleClickPicture();
+        EXPECT_EQ(area().FileName, file);
+        EXPECT_EQ(img->WidthTw, c.width);
+
+        // It comes back after a switch of window, and the record keeps its path.
+        leaveAndReturn(c.window);
+        EXPECT_EQ(area().FileName, file);
+        EXPECT_EQ(area().Imagen->WidthTw, c.width);
+        EXPECT_TRUE(area().BtnImagenEliminar->isVisible());
+
+        click("BtnImagenEliminar");
+        expectPlaceholder();
+        EXPECT_FALSE(area().BtnImagenEliminar->isVisible());
+        EXPECT_EQ(s.Memo(c.memo), "");
+        EXPECT_TRUE(takeMessages().empty());
+    }
+}
+
+TEST_F(AddPictureTest, AFileThatIsNotAPictureLeavesThePlaceholder) {
+    open(32);
+    const QString shown = pictureFile("real.png", 100, 100);
+    platform.files.push_back(shown);
+    doubleClickPicture();
+    ASSERT_TRUE(area().hasPicture());
+
+    const QString notPicture = QDir(catalogue.folder()).filePath("notes.jpg");
+    QFile f(notPicture);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture at all");
+    f.close();
+    platform.files.push_back(notPicture);
+    doubleClickPicture();
+    expectPlaceholder();
+    EXPECT_EQ(area().FileName, "");
+    EXPECT_EQ(state("Escenario").Memo("MemoEscImagen"), "");
+    EXPECT_FALSE(area().BtnImagenEliminar->isVisible());
+    EXPECT_TRUE(takeMessages().empty());
+
+    type("TxtEscenario", "Odeon");
+    click("BtnGuardar");
+    EXPECT_EQ(scalar("SELECT Imagen FROM Escenario"), "");
+}
+
+TEST_F(AddPictureTest, APictureThatNoLongerLoadsKeepsItsPath) {
+    open(1);
+    const QString file = pictureFile("gone.png", 120, 80);
+    platform.files.push_back(file);
+    doubleClickPicture();
+    type("TxtApellidos", "Rameau");
+    QFile::remove(file);
+
+    leaveAndReturn(1);
+    expectPlaceholder();
+    EXPECT_EQ(state("Compositor").Memo("MemoCompImagen"), file);
+    EXPECT_EQ(area().FileName, file);
+    EXPECT_TRUE(area().BtnImagenEliminar->isVisible()); // the user can still drop it
+    click("BtnGuardar");
+    EXPECT_EQ(scalar("SELECT Imagen FROM Compositor"), file);
+}
+
+TEST_F(AddPictureTest, SaveWritesThePathOfThePictureShown) {
+    open(6);
+    const QString file = pictureFile("cover.png", 300, 300);
+    platform.files.push_back(file);
+    doubleClickPicture();
+    type("TxtDiscografica", "Archiv");
+    type("TxtNumeroCatalogo", "2533 1");
+    click("BtnGuardar");
+    EXPECT_EQ(scalar("SELECT Imagen FROM Soporte"), file);
+    expectPlaceholder();
+    EXPECT_FALSE(area().BtnImagenEliminar->isVisible());
+    EXPECT_EQ(state("Soporte").Memo("MemoSopImagen"), "");
+}
+
+} // namespace
