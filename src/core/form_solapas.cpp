@@ -6,6 +6,9 @@
 #include "platform/units.h"
 
 #include <QFrame>
+#include <QPainter>
+
+#include "platform/controls.h"
 
 namespace {
 
@@ -25,6 +28,22 @@ void fillGrey(QWidget* page) {
     panel->setAutoFillBackground(true);
     panel->setPalette(QPalette(vbColor(PanelGrey)));
     panel->setGeometry(0, 0, page->width() > 0 ? page->width() : twipsToPixels(825), twipsToPixels(StripHeight));
+}
+
+// The small picture of the Report page: a column of counters' bars, drawn here.
+QImage reportStripPicture() {
+    QImage image(28, 454, QImage::Format_RGB32);
+    image.fill(vbColor(PanelGrey));
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 14; ++i) {
+        const int y = 8 + i * 32;
+        p.setBrush(vbColor(i % 2 ? 0xC0FFFF : 0xC0E0FF));
+        p.drawRect(3, y, 22, 24);
+        p.setBrush(vbColor(0x800000));
+        p.drawRect(6, y + 14, 4 + (i * 7) % 14, 5);
+    }
+    return image;
 }
 
 TabStrip* makeStrip(QWidget* parent, const QString& name, const QStringList& captions, int designTab, double width,
@@ -59,6 +78,12 @@ void FormSolapas::build(QWidget* root) {
     TabRegistros1 = makeStrip(TabNivel1->page(0), "TabRegistros1", functions, 2, 825, 0, 0x8000000F);
     TabRegistros2 = makeStrip(TabNivel1->page(1), "TabRegistros2", functions, 2, 825, 0, 0x8000000F);
     fillGrey(TabNivel1->page(2));
+    auto* reportPicture = new PictureBox(TabNivel1->page(2));
+    reportPicture->setObjectName("ImagenInforme");
+    reportPicture->Stretch = true;
+    reportPicture->moveTw(200, 600);
+    reportPicture->setSizeTw(420, 6810);
+    reportPicture->setPicture(reportStripPicture());
     TabAyuda = makeStrip(TabNivel1->page(3), "TabAyuda",
                          {"  General   ", "  Add  (New)   ", "  Select   ", "  Show - Edit   ", "  List - Print   "}, 0,
                          825, 0, 0x8000000F);

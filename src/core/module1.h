@@ -53,6 +53,9 @@ public:
     bool VieneDeAnadirGrabacion = false;
     // The number of the error that made the last failing writer or remover call fail.
     int NumeroErrorBaseDatos = 0;
+    // Whether the last writer call stored its row: a failure after the row was stored (the final
+    // refresh) still sets ErrorBaseDatos, and the caller must count the row.
+    bool lastWriteStored = false;
 
     LinkSet EnlacesAnadir;
     LinkSet EnlacesMostrar;

@@ -21,6 +21,7 @@ void Module1::EliminarRegistro1(int Indice) { eliminarRegistro(1, Indice); }
 void Module1::EliminarRegistro2(int Indice) { eliminarRegistro(2, Indice); }
 
 void Module1::guardarRegistro(int group, int Indice, int NumCampos, int Modo, const TablaCampos& Campos) {
+    lastWriteStored = false;
     if (NumCampos > 100 || NumCampos < 0) return;
     DataControl* R = nullptr;
     try {
@@ -35,6 +36,7 @@ void Module1::guardarRegistro(int group, int Indice, int NumCampos, int Modo, co
         }
         for (int i = 0; i < NumCampos; ++i) R->setField(Campos[i][0], Campos[i][1]);
         R->Update();
+        lastWriteStored = true;
         R->Refresh();
     } catch (const DbError& e) {
         if (R) R->CancelUpdate();

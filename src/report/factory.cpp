@@ -1,4 +1,7 @@
 #include "core/window_registry.h"
+#include "form_informe.h"
 
-// The windows of this family that exist so far; other numbers fall back to a placeholder.
-std::unique_ptr<AppWindow> createReportWindow(AppContext&, int) { return nullptr; }
+std::unique_ptr<AppWindow> createReportWindow(AppContext& ctx, int number) {
+    if (number == 57) return std::make_unique<FormInforme>(ctx);
+    return nullptr;
+}

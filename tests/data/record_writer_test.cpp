@@ -132,6 +132,7 @@ TEST_F(RecordWriterTest, AFailedRefreshComesAfterTheRowIsStored) {
     m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "kept"}}));
     ctx->db.faultHook = nullptr;
     EXPECT_TRUE(m().ErrorBaseDatos);
+    EXPECT_TRUE(m().lastWriteStored);
     EXPECT_EQ(column("SELECT Apellidos FROM Compositor").join(','), "c1,kept");
 }
 

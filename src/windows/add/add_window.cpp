@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <sqlite3.h>
 
 namespace {
 
@@ -470,11 +469,10 @@ void AddWindow::BtnGuardar_Click() {
     s.resetSelectionState();
 
     fillCampos();
-    const int changesBefore = sqlite3_total_changes(ctx.db.handle());
     write();
     Module1& m = ctx.module1;
     if (m.ErrorBaseDatos) {
-        const bool stored = sqlite3_total_changes(ctx.db.handle()) != changesBefore;
+        const bool stored = m.lastWriteStored;
         reportError(m.NumeroErrorBaseDatos);
         m.ErrorBaseDatos = false;
         if (!stored) return;
