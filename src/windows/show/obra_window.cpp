@@ -84,6 +84,11 @@ void ObraShowWindow::applyKindLayout() {
     editor_->Form_Load();
 }
 
+std::vector<QWidget*> ObraShowWindow::movementsTabOrder() const {
+    return {editor_->TxtMovimiento, editor_->TxtHoras, editor_->TxtMinutos, editor_->TxtSegundos,
+            editor_->BtnAMList};
+}
+
 void ObraShowWindow::limpiarEnds() {
     LabNombre->setText(QString());
 }

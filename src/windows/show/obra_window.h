@@ -30,6 +30,7 @@ class ObraShowWindow : public ShowWindow {
     void beforeLoadEnds() override;
     void applyKindLayout() override;
     void limpiarEnds() override;
+    std::vector<QWidget*> movementsTabOrder() const override;
 
   private:
     // The area's own variables (SegundosTotales, FilaSeleccionada) live as long as the window object.

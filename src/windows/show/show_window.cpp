@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <cmath>
 #include <limits>
 
@@ -136,6 +137,36 @@ void ShowWindow::build(QWidget* root) {
     BtnReducirAmpliar->setToolTip(QStringLiteral("Reduce-Extend"));
     placeTw(BtnReducirAmpliar, 300, 7770, 780, 210);
     connect(BtnReducirAmpliar, &ClickLabel::clicked, this, [this] { BtnReducirAmpliar_Click(); });
+    setTabOrder();
+}
+
+// Modify, Remove, the boxes in field order, Back, Accept, Cancel, the group box, the picture's
+// button; the scroll bar leads in the Composer, Conductor and Performer windows and closes the others.
+void ShowWindow::setTabOrder() {
+    std::vector<QWidget*> chain;
+    const bool scrollBarFirst = kind_.number == 15 || kind_.number == 18 || kind_.number == 19;
+    if (scrollBarFirst) chain.push_back(HScroll);
+    chain.push_back(BtnModificar);
+    chain.push_back(BtnEliminar);
+    for (size_t i = 0; i < kind_.fields.size(); ++i) {
+        if (boxes_[i]) chain.push_back(boxes_[i]);
+        if (kind_.fields[i].role == FieldRole::Notes) chain.push_back(TxtNotas);
+        if (kind_.fields[i].role == FieldRole::Movements)
+            for (QWidget* w : movementsTabOrder())
+                chain.push_back(w);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(BtnRegresar), static_cast<QWidget*>(BtnGuardar),
+                       static_cast<QWidget*>(BtnDeshacer)})
+        chain.push_back(w);
+    if (groupBox_)
+        for (QWidget* w : {static_cast<QWidget*>(groupBox_->BtnAñadirGrupo),
+                           static_cast<QWidget*>(groupBox_->BtnEliminarGrupo),
+                           static_cast<QWidget*>(groupBox_->MSFlexGrid1)})
+            chain.push_back(w);
+    chain.push_back(BtnImagenEliminar);
+    if (!scrollBarFirst) chain.push_back(HScroll);
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void ShowWindow::buildFields(QWidget* root) {

@@ -90,6 +90,7 @@ class ShowWindow : public AppWindow {
     virtual void beforeLoadEnds() {}
     virtual void applyKindLayout() {}
     virtual void limpiarEnds() {}
+    virtual std::vector<QWidget*> movementsTabOrder() const { return {}; }
 
     TextBox* box(int index) const { return index >= 0 ? boxes_[index] : nullptr; }
     TextBox* box(const QString& name) const { return box(kind_.indexOfBox(name)); }
@@ -124,6 +125,7 @@ class ShowWindow : public AppWindow {
   private:
     void buildFrame(QWidget* root);
     void buildFields(QWidget* root);
+    void setTabOrder();
     void setIdVariable(std::int32_t value);
     void reportError(int number);
     bool acceptModify();
