@@ -5,7 +5,7 @@
 //                              notes in white on the windows' grey, with the kind's initial in navy in
 //                              the top left corner and its abbreviation under it (one per kind)
 //   backgroundPicture()        the faint background of the entry area (ImagenFondo), 450 x 363 pixels:
-//                              a treble clef beside a waving five-line staff with notes, light grey on grey
+//                              the same watermark as the Report's (a treble clef and notes on a stave)
 
 #include <QImage>
 #include <QString>
