@@ -4,6 +4,7 @@
 #include "platform/unattended_platform.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     AppContext ctx(*platform);
     FormMdi mdi(ctx);
     if (!mdi.MDIForm_Load(QCoreApplication::applicationDirPath())) return 1;
+    // Without a window manager to maximise it, the window still fills the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) mdi.setGeometry(screen->availableGeometry());
     mdi.showMaximized();
     return app.exec();
 }
