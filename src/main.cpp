@@ -1,4 +1,5 @@
 #include "core/app_context.h"
+#include "core/application.h"
 #include "core/form_mdi.h"
 #include "platform/qt_platform.h"
 #include "platform/unattended_platform.h"
@@ -8,12 +9,13 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     std::unique_ptr<Platform> platform;
     if (qEnvironmentVariable("TAVORINDELA_UNATTENDED") == QLatin1String("1"))
         platform = std::make_unique<UnattendedPlatform>();
     else
         platform = std::make_unique<QtPlatform>();
+    app.setPlatform(platform.get());
     AppContext ctx(*platform);
     FormMdi mdi(ctx);
     if (!mdi.MDIForm_Load(QCoreApplication::applicationDirPath())) return 1;

@@ -1,9 +1,11 @@
+#include "core/application.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Application app(argc, argv);  // the program's own, as main makes it
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
