@@ -49,8 +49,6 @@ public:
     void CancelUpdate();
     void Delete();  // the current row; the caller's MoveNext reaches the row that followed
 
-    // The ids of the set, in order (read-only view for windows that list a page).
-    const std::vector<std::int64_t>& rowIds() const { return ids_; }
     // Bytes held by the set.
     std::size_t memoryUsed() const { return ids_.capacity() * sizeof(std::int64_t); }
 

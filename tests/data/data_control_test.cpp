@@ -214,6 +214,23 @@ TEST_F(DataControlTest, DeleteThenMoveNextReachesTheFollowingRow) {
     EXPECT_EQ(column("SELECT Apellidos FROM Compositor"), QStringList({"a"}));
 }
 
+TEST_F(DataControlTest, RowsThatBelongTogetherAreWrittenAllOrNothing) {
+    {
+        Database::Transaction t(ctx->db);
+        sql("INSERT INTO Grabacion (IdSoporte) VALUES (1)");
+        sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (1, 2)");
+        // Leaving without commit takes both back.
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM Grabacion") + scalar("SELECT count(*) FROM RelacionDirector"), "00");
+    {
+        Database::Transaction t(ctx->db);
+        sql("INSERT INTO Grabacion (IdSoporte) VALUES (1)");
+        sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (1, 2)");
+        t.commit();
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM Grabacion") + scalar("SELECT count(*) FROM RelacionDirector"), "11");
+}
+
 TEST_F(DataControlTest, FileStaysReadableByTheStockShell) {
     const QString shell = QStandardPaths::findExecutable("sqlite3");
     if (shell.isEmpty()) GTEST_SKIP() << "sqlite3 shell not installed";
