@@ -318,13 +318,7 @@ void MovementsEditor::BtnAMList_Click() {
         TxtMovimiento->setFocus();
         return;
     }
-    for (TextBox* box : {TxtMinutos, TxtSegundos}) {
-        if (val(box->text()) > 59) {
-            box->setTextFromCode(QString());
-            box->setFocus();
-            return;
-        }
-    }
+    if (refuseMinutesOrSeconds()) return;
     for (TextBox* box : {TxtHoras, TxtMinutos, TxtSegundos})
         if (box->text().isEmpty()) box->setTextFromCode(QStringLiteral("00"));
 
@@ -393,18 +387,24 @@ void MovementsEditor::suma() {
     state_.SegundosTotales = t.SegundosTotales();
 }
 
+// Minutes or seconds above 59 are emptied and focused; true when one was.
+bool MovementsEditor::refuseMinutesOrSeconds() {
+    for (TextBox* box : {TxtMinutos, TxtSegundos}) {
+        if (val(box->text()) > 59) {
+            box->setTextFromCode(QString());
+            box->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
 void MovementsEditor::DepurarTabla() {
     if (Fields::isBlank(TxtMovimiento->text())) {
         TxtMovimiento->setFocus();
         return;
     }
-    for (TextBox* box : {TxtMinutos, TxtSegundos}) {
-        if (val(box->text()) > 59) {
-            box->setTextFromCode(QString());
-            box->setFocus();
-            return;
-        }
-    }
+    if (refuseMinutesOrSeconds()) return;
     for (TextBox* box : {TxtHoras, TxtMinutos, TxtSegundos}) {
         if (box->text().isEmpty()) {
             box->setTextFromCode(QStringLiteral("00"));

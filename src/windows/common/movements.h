@@ -146,6 +146,7 @@ class MovementsEditor : public QObject {
     void setRows(int rows);
     void writeRow(int row);
     void emptyBoxes();
+    bool refuseMinutesOrSeconds();
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
     void kept();
