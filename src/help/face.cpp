@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "platform/units.h"
+#include "resources.h"
 
 #include <algorithm>
 
@@ -61,4 +62,35 @@ void addRaisedEdge(QWidget* parent, double width, double height) {
     addLine(parent, QStringLiteral("Line2"), 0, 0, 0, height, 0x80000014);
     addLine(parent, QStringLiteral("Line3"), 0, height - 15, width, height - 15, 0x80000015);
     addLine(parent, QStringLiteral("Line4"), 15, height - 30, width - 15, height - 30, 0x80000010);
+}
+
+PictureBox* addPicture(QWidget* parent, const QString& name, double left, double top, double width,
+                       double height, const QString& resource) {
+    auto* picture = new PictureBox(parent);
+    picture->setObjectName(name);
+    picture->Stretch = true;
+    picture->moveTw(left, top);
+    picture->setSizeTw(width, height);
+    picture->setPicture(resourcePicture(resource));
+    return picture;
+}
+
+void addProductLines(QWidget* parent, const ProductLine& product, const ProductLine& version,
+                     const ProductLine& language, std::int64_t back) {
+    LabelLook name;
+    name.points = 11.25;
+    name.bold = true;
+    name.fore = 0x800000;
+    addLabel(parent, product.name, QStringLiteral("Tavorindela"), product.left, product.top, product.width,
+             360, name);
+    LabelLook versionLook;
+    versionLook.bold = true;
+    versionLook.back = back;
+    addLabel(parent, version.name, QStringLiteral("Version VQ-1.01/EN"), version.left, version.top,
+             version.width, 240, versionLook);
+    LabelLook english;
+    english.points = 6.75;
+    english.back = back;
+    addLabel(parent, language.name, QStringLiteral("English Version"), language.left, language.top,
+             language.width, 210, english);
 }

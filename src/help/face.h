@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFrame>
+
+class PictureBox;
 #include <QLabel>
 #include <QString>
 #include <cstdint>
@@ -32,3 +34,17 @@ QLabel* addSignature(QWidget* parent, double left, std::int64_t back = -1);
 
 // The raised edge along the top, left and bottom sides of a window (Line1 to Line4).
 void addRaisedEdge(QWidget* parent, double width, double height);
+
+// A stretched picture from the program's resources, placed in twips.
+PictureBox* addPicture(QWidget* parent, const QString& name, double left, double top, double width,
+                       double height, const QString& resource);
+
+// The product lines of the start-up and About windows: "Tavorindela" (bold 11.25 pt, navy),
+// "Version VQ-1.01/EN" (bold) and "English Version" (6.75 pt), each named and placed by the caller;
+// back is the background of the two smaller lines (-1 transparent).
+struct ProductLine {
+    QString name;
+    double left, top, width;
+};
+void addProductLines(QWidget* parent, const ProductLine& product, const ProductLine& version,
+                     const ProductLine& language, std::int64_t back = -1);

@@ -39,12 +39,8 @@ void FormAyuda::build(QWidget* root) {
     // The callouts may stand anywhere left of the text, above the buttons.
     addHelpPictures(root, page_.pictures, QRectF(150, 150, page_.textPlace.left() - 240, 7300));
     if (page_.logo) {
-        auto* logo = new PictureBox(root);
-        logo->setObjectName(QStringLiteral("ImagenLogoOrquesta"));
-        logo->Stretch = true;
-        logo->moveTw(1860, 3900);
-        logo->setSizeTw(1500, 1388);
-        logo->setPicture(resourcePicture(QStringLiteral(":/pictures/logo.png")));
+        addPicture(root, QStringLiteral("ImagenLogoOrquesta"), 1860, 3900, 1500, 1388,
+                   QStringLiteral(":/pictures/logo.png"));
     }
 
     auto* text = new QTextEdit(root);

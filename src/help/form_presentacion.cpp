@@ -19,35 +19,13 @@ void FormPresentacion::build(QWidget* root) {
     addPanel(root, QStringLiteral("Shape1"), 90, 90, Width - 90, Height - 195, 0xC0C0C0);
     addRaisedEdge(root, Width, Height);
 
-    auto* logo = new PictureBox(root);
-    logo->setObjectName(QStringLiteral("ImagenLogoOrquesta"));
-    logo->Stretch = true;
-    logo->moveTw(780, 210);
-    logo->setSizeTw(1200, 1110);
-    logo->setPicture(resourcePicture(QStringLiteral(":/pictures/logo.png")));
-
-    LabelLook name;
-    name.points = 11.25;
-    name.bold = true;
-    name.fore = 0x800000;
-    addLabel(root, QStringLiteral("Label4"), QStringLiteral("Tavorindela"), 2400, 300, 6810, 360, name);
-    LabelLook version;
-    version.bold = true;
-    version.back = 0xC0C0C0;
-    addLabel(root, QStringLiteral("Label6"), QStringLiteral("Version VQ-1.01/EN"), 4305, 720, 3000, 240,
-             version);
-    LabelLook english;
-    english.points = 6.75;
-    english.back = 0xC0C0C0;
-    addLabel(root, QStringLiteral("Label9"), QStringLiteral("English Version"), 4305, 1020, 3000, 210,
-             english);
-
-    auto* picture = new PictureBox(root);
-    picture->setObjectName(QStringLiteral("ImagenOrquesta"));
-    picture->Stretch = true;
-    picture->moveTw(780, 1380);
-    picture->setSizeTw(10050, 6450);
-    picture->setPicture(resourcePicture(QStringLiteral(":/pictures/startup.png")));
+    addPicture(root, QStringLiteral("ImagenLogoOrquesta"), 780, 210, 1200, 1110,
+               QStringLiteral(":/pictures/logo.png"));
+    addProductLines(root, {QStringLiteral("Label4"), 2400, 300, 6810},
+                    {QStringLiteral("Label6"), 4305, 720, 3000}, {QStringLiteral("Label9"), 4305, 1020, 3000},
+                    0xC0C0C0);
+    addPicture(root, QStringLiteral("ImagenOrquesta"), 780, 1380, 10050, 6450,
+               QStringLiteral(":/pictures/startup.png"));
 
     // Transparent, over the whole picture: wherever the user clicks on it, the program continues.
     auto* go = new ClickLabel(root);

@@ -125,12 +125,8 @@ void FormInforme::build(QWidget* root) {
     root->setPalette(QPalette(vbColor(0x8000000F)));
     addPanel(root, QStringLiteral("Shape1"), 90, 90, 10230, 7935, PanelGrey);
 
-    auto* watermark = new PictureBox(root);
-    watermark->setObjectName(QStringLiteral("ImagenFondo"));
-    watermark->Stretch = true;
-    watermark->moveTw(3360, 210);
-    watermark->setSizeTw(6750, 5445);
-    watermark->setPicture(resourcePicture(QStringLiteral(":/pictures/watermark.png")));
+    addPicture(root, QStringLiteral("ImagenFondo"), 3360, 210, 6750, 5445,
+               QStringLiteral(":/pictures/watermark.png"));
 
     addRaisedEdge(root, Width, Height);
     for (int row = 1; row <= 14; ++row) {
