@@ -22,7 +22,8 @@ void PrintSurface::Print(const QString& text, bool lineEnd) {
     if (!text.isEmpty()) {
         checkNotFailed();
         drawText(text, CurrentX, CurrentY);
-        CurrentX += TextWidth(text);
+        // A line end puts the pen at X 0 whatever the width.
+        if (!lineEnd) CurrentX += TextWidth(text);
     }
     if (lineEnd) {
         CurrentX = 0;

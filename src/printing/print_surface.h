@@ -46,6 +46,9 @@ class PrintSurface {
     // Sizes of a text in the font in force.
     virtual double TextWidth(const QString& text) = 0;
     virtual double TextHeight(const QString& text) = 0;
+    // The width of one character alone: a quick guess at where a line is cut, which TextWidth
+    // then confirms.
+    virtual double CharWidth(QChar c) { return TextWidth(QString(c)); }
 
     // Writes text at the pen and moves the pen right by its width; with lineEnd the line is then
     // ended. Print() alone ends the line.

@@ -2,7 +2,9 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 void PrintJob::reportFailure(int number) {
     if (Printer.failureReported) return;
@@ -37,28 +39,85 @@ QString shown(QStringView chars) {
     return piece;
 }
 
-// The number of characters from pos that make the line's piece: up to and including the one with
-// which the piece's width reaches room, or all that remain. Widths grow with every character, so
-// the cut is found by doubling and halving instead of measuring after each character.
-qsizetype pieceLength(PrintSurface& Printer, QStringView rest, double room) {
-    const qsizetype n = rest.size();
-    auto reaches = [&](qsizetype k) { return Printer.TextWidth(shown(rest.left(k))) >= room; };
-    qsizetype below = 0; // a length known not to reach the room
-    qsizetype hi = std::min<qsizetype>(16, n);
-    while (!reaches(hi)) {
-        if (hi == n) return n;
-        below = hi;
-        hi = std::min(hi * 2, n);
+// Finds the piece of a line: the characters of rest up to and including the one with which the
+// piece's width reaches room, or all of them. Widths grow with every character, so instead of
+// measuring the piece after each character the search starts from a guess made with the widths of
+// the single characters and widens and halves from there: two measurements as a rule find the cut.
+class PieceFinder {
+  public:
+    explicit PieceFinder(PrintSurface& printer) : printer_(printer) {}
+
+    qsizetype find(QStringView rest, double room) {
+        rest_ = rest;
+        room_ = room;
+        measured_.clear();
+        const qsizetype n = rest.size();
+        qsizetype guess = 0;
+        for (double sum = 0; guess < n && sum < room;) {
+            const QChar c = rest[guess++];
+            sum += printer_.CharWidth(c.unicode() < 32 ? QLatin1Char(' ') : c);
+        }
+        guess = std::max<qsizetype>(guess, 1);
+        qsizetype below = 0, reaching = n; // reaching: the least length known to reach, or n
+        if (reaches(guess)) {
+            reaching = guess;
+            for (qsizetype step = 1;; step *= 2) {
+                const qsizetype k = reaching - step;
+                if (k < 1) break;
+                if (!reaches(k)) {
+                    below = k;
+                    break;
+                }
+                reaching = k;
+            }
+        } else {
+            below = guess;
+            for (qsizetype step = 1;; step *= 2) {
+                const qsizetype k = below + step;
+                if (k >= n) {
+                    if (!reaches(n)) return remember(n);
+                    break;
+                }
+                if (reaches(k)) {
+                    reaching = k;
+                    break;
+                }
+                below = k;
+            }
+        }
+        while (reaching - below > 1) {
+            const qsizetype mid = below + (reaching - below) / 2;
+            if (reaches(mid))
+                reaching = mid;
+            else
+                below = mid;
+        }
+        return remember(reaching);
     }
-    while (hi - below > 1) {
-        const qsizetype mid = below + (hi - below) / 2;
-        if (reaches(mid))
-            hi = mid;
-        else
-            below = mid;
+
+    // The width of the piece last found.
+    double pieceWidth() const { return pieceWidth_; }
+
+  private:
+    double width(qsizetype k) {
+        for (const auto& [length, w] : measured_)
+            if (length == k) return w;
+        const double w = printer_.TextWidth(shown(rest_.left(k)));
+        measured_.push_back({k, w});
+        return w;
     }
-    return hi;
-}
+    bool reaches(qsizetype k) { return width(k) >= room_; }
+    qsizetype remember(qsizetype k) {
+        pieceWidth_ = width(k);
+        return k;
+    }
+
+    PrintSurface& printer_;
+    QStringView rest_;
+    double room_ = 0;
+    double pieceWidth_ = 0;
+    std::vector<std::pair<qsizetype, double>> measured_;
+};
 
 } // namespace
 
@@ -88,6 +147,7 @@ void ImprimirTexto(PrintJob& job, const QString& Texto, int& XTexto, int MargenI
             SaltoPagina(P, count, YLimite, YInicio, XTexto, Pagina);
             startNextLine();
         }
+        PieceFinder pieces(P);
         const qsizetype n = Texto.size();
         qsizetype pos = 0;
         while (pos < n) {
@@ -97,12 +157,11 @@ void ImprimirTexto(PrintJob& job, const QString& Texto, int& XTexto, int MargenI
                 ++pos;
                 if (pos >= n) break;
             }
-            const qsizetype length = pieceLength(P, QStringView(Texto).mid(pos), room);
+            const qsizetype length = pieces.find(QStringView(Texto).mid(pos), room);
             QString piece = shown(QStringView(Texto).mid(pos, length));
             const bool holdsBlank = QStringView(Texto).mid(pos, length).contains(QLatin1Char(' '));
             pos += length;
-            const double width = P.TextWidth(piece);
-            if (P.CurrentX + width < P.ScaleWidth() - 700) {
+            if (P.CurrentX + pieces.pieceWidth() < P.ScaleWidth() - 700) {
                 P.Print(piece, false);
             } else if (piece.endsWith(QLatin1Char(' ')) || (pos < n && Texto[pos] == QLatin1Char(' '))) {
                 P.Print(piece, true);

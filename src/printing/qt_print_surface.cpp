@@ -33,6 +33,10 @@ double QtPrintSurface::TextWidth(const QString& text) {
     return metrics().horizontalAdvance(text) * 1440.0 / dpi_;
 }
 
+double QtPrintSurface::CharWidth(QChar c) {
+    return metrics().horizontalAdvance(c) * 1440.0 / dpi_;
+}
+
 double QtPrintSurface::TextHeight(const QString&) {
     return metrics().height() * 1440.0 / dpi_;
 }

@@ -24,6 +24,7 @@ class QtPrintSurface : public PrintSurface {
     double Width() const override { return paperWidth_; }
     double TextWidth(const QString& text) override;
     double TextHeight(const QString& text) override;
+    double CharWidth(QChar c) override;
 
     void PaintPicture(const QImage& picture, double x, double y, double width, double height) override;
     void NewPage() override;
