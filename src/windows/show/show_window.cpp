@@ -423,6 +423,9 @@ void ShowWindow::Limpiar() {
         if (kind_.fields[i].role == FieldRole::Notes) TxtNotas->setStoredText(QString());
         if (kind_.fields[i].role == FieldRole::Movements) emptyMovements();
     }
+    // The display name of the empty boxes, as their change handlers give it, also where the boxes were
+    // empty already (a window opened on an empty selection): " " for a name of two boxes.
+    if (!kind_.nameParts.isEmpty()) setDisplayName(displayName());
     limpiarEnds();
     BtnImagenEliminar_Click();
 }
