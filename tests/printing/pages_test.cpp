@@ -2,6 +2,7 @@
 #include "print_fixture.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -62,23 +63,29 @@ TEST_F(Pages, PictureBesideTheTextAndAFileThatDoesNotLoad) {
 }
 
 TEST_F(Pages, NoPictureIsDrawnPastTheBottomOfAPage) {
-    // A flat picture, then a tall one: the page check of the tall one uses its own height.
+    // A flat picture (1191 x 119.1) at Y 3368, 24 records of one line (432 twips each from 3919), a
+    // flat picture at 14287 and a tall one (595.5 x 1191) at 14838: checked with the flat picture's
+    // height the tall one would reach 16029, past the page's 16000; checked with its own it starts
+    // page 2.
     const QString flat = pictureFile("flat.png", 200, 20);
     const QString tall = pictureFile("tall.png", 50, 100);
     std::vector<std::tuple<QString, QString, QString>> rows;
-    for (int i = 0; i < 40; ++i)
-        rows.push_back({QString("C%1").arg(i), i % 2 ? tall : flat, ""});
+    rows.push_back({"First", flat, ""});
+    for (int i = 0; i < 24; ++i)
+        rows.push_back({QString("C%1").arg(i), "", ""});
+    rows.push_back({"Flat", flat, ""});
+    rows.push_back({"Tall", tall, ""});
     composers(rows);
     print("Compositor", {1, -1});
     const auto pictures = printer->pictures();
-    ASSERT_EQ(pictures.size(), 40u);
-    int tallSeen = 0;
-    for (const auto* p : pictures) {
-        EXPECT_LE(p->y + p->height, printer->scaleHeight) << "page " << p->page << " y " << p->y;
-        if (p->height == 1191) ++tallSeen;
-    }
-    EXPECT_EQ(tallSeen, 20);
-    EXPECT_GT(printer->page(), 2);
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(pictures[1]->page, 1);
+    EXPECT_EQ(pictures[1]->y, 14287);
+    EXPECT_EQ(pictures[2]->page, 2);
+    EXPECT_EQ(pictures[2]->y, 800);
+    EXPECT_EQ(pictures[2]->height, 1191);
+    for (const auto* p : pictures)
+        EXPECT_LE(p->y + p->height, printer->scaleHeight);
 }
 
 TEST_F(Pages, EveryPageCarriesItsNumberAndNothingIsPrintedBelowIt) {
@@ -151,13 +158,17 @@ TEST_P(Failure, IsReportedOnceAndEndsThePrintout) {
     EXPECT_EQ(win->ProgressBar.value(), 0);
     EXPECT_TRUE(printer->abandoned);
     // Nothing was output after the failure.
-    EXPECT_EQ(static_cast<int>(printer->entries.size()), GetParam() - 1);
+    ASSERT_EQ(static_cast<int>(printer->entries.size()), GetParam() - 1);
+    const std::map<int, RecordingSurface::Op> before = {{11, RecordingSurface::Op::Text},
+                                                        {15, RecordingSurface::Op::Picture},
+                                                        {37, RecordingSurface::Op::NewPage}};
+    if (before.count(GetParam())) EXPECT_EQ(printer->entries.back().op, before.at(GetParam()));
 }
 
 // Outputs: 1 the banner ... 10 the field titles (inside ImprimirTexto), 11 the first record, 14 the
-// picture of record 4 and 15 its text; page 1 ends after record 17 (29 the new page, 30 its
-// number); 60 a record on page 3.
-INSTANTIATE_TEST_SUITE_P(Outputs, Failure, ::testing::Values(1, 10, 11, 14, 15, 29, 30, 60));
+// picture of record 4 and 15 its text; page 1 ends after record 24 (36 the new page, 37 its
+// number); 60 a record on page 2.
+INSTANTIATE_TEST_SUITE_P(Outputs, Failure, ::testing::Values(1, 10, 11, 14, 15, 36, 37, 60));
 
 TEST_F(Pages, AFailureAtTheEndOfTheDocumentIsReportedOnce) {
     composers({{"Bach", "", ""}});
