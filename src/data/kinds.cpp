@@ -1,5 +1,6 @@
 #include "kinds.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -205,14 +206,16 @@ std::vector<KindDef> build() {
                                   .boundBox = p + "Mov",
                                   .kind = VK::HashList,
                                   .label = "Movements",
-                                  .chosen = 10},
+                                  .chosen = 10,
+                                  .listed = Listed::Movements},
                                  {.name = "TiempoMovimientos", .boundBox = p + "TMo", .kind = VK::HashList},
                                  {.name = "TiempoTotal",
                                   .boundBox = p + "TTo",
                                   .kind = VK::Number,
                                   .label = "Total Time",
                                   .memo = m + "TiempoTotal",
-                                  .chosen = 11},
+                                  .chosen = 11,
+                                  .listed = Listed::TotalTime},
                                  {.name = "NumeroMovimientos",
                                   .boundBox = p + "NMo",
                                   .kind = VK::Number,
@@ -735,6 +738,14 @@ QStringList KindDef::pending() const {
     QStringList out;
     for (const auto& c : columns)
         if (!c.memo.isEmpty()) out << c.memo;
+    return out;
+}
+
+std::vector<const ColumnDef*> KindDef::listed() const {
+    std::vector<const ColumnDef*> out;
+    for (const auto& c : columns)
+        if (c.chosen >= 0) out.push_back(&c);
+    std::sort(out.begin(), out.end(), [](const ColumnDef* a, const ColumnDef* b) { return a->chosen < b->chosen; });
     return out;
 }
 

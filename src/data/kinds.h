@@ -19,6 +19,11 @@ enum class ValueKind {
     TypeCode, // one-character code
 };
 
+// How the List - Print window and the printed list show a listed column whose value kind does not say
+// it all: a Work's movements with their durations (the column TiempoMovimientos), its total time in
+// hours, minutes and seconds.
+enum class Listed { AsKind, Movements, TotalTime };
+
 struct ColumnDef {
     QString name{};     // as spelled in the database
     QString boundBox{}; // BDReg1ComNom and the like
@@ -28,6 +33,7 @@ struct ColumnDef {
     QString label{};         // "Name", "Date 1": the column as the Select and List - Print windows name it
     QString memo{};          // pending input of the Add window, Memo<Abr><Field>; "" when none
     int chosen = -1; // its entry of CamposElegidos<Kind> (List - Print item order); -1 when not listed
+    Listed listed = Listed::AsKind;
 
     bool isNumeric() const {
         return kind == ValueKind::Key || kind == ValueKind::Number || kind == ValueKind::LinkId;
@@ -55,7 +61,8 @@ struct KindDef {
     // - Select: the filter items (ComboCampo) and sort items (ComboCampoOrden), in order;
     // - List - Print: the items of the field list (List), in order, with their cell rules; the entry of
     //   each in CamposElegidos<Kind> is its column's `chosen`;
-    // - printing: the printed fields.
+    // - printing: the printed fields are the items of the field list, in order (listed()), each printed
+    //   by its value kind and its `listed` rule.
 
     bool isRelation() const { return tabIndex < 0; }
     // The key column of the table as created: Records II tables carry one the program never reads.
@@ -65,6 +72,9 @@ struct KindDef {
     QStringList identifierColumns() const;
     // The pending input of its Add window, Memo<Abr><Field>, in column order.
     QStringList pending() const;
+    // The items of its List - Print window's field list, in List order (by `chosen`): the picture last.
+    // Empty for the Recording, whose items come from the kinds it links.
+    std::vector<const ColumnDef*> listed() const;
 };
 
 namespace Kinds {

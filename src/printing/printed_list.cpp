@@ -46,8 +46,7 @@ PrintedList::PrintedList(AppContext& ctx, const KindDef& kind, QListWidget& List
     ImagenTmp.setVisible(false);
     ImagenTmp.Stretch = true;
     ImagenTmp.setSizeTw(1005, 1005);
-    for (const ColumnDef& c : kind.columns)
-        if (!c.label.isEmpty()) columns_.push_back(&c);
+    columns_ = kind.listed();
 }
 
 PrintedList::~PrintedList() = default;
@@ -230,7 +229,7 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
 
     font(P, 9, false, Black);
     QString text = QLatin1Char(' ') + QString::number(index + 1) + QStringLiteral("- /");
-    for (int i = 0; i < imageItem; ++i)
+    for (int i = 0; i < imageItem && i + 1 < static_cast<int>(columns_.size()); ++i)
         if (chosen(i)) text += piece(form, *columns_[static_cast<size_t>(i)]);
     imprimir(job, text);
     if (P.CurrentY >= YLimite) {
@@ -241,16 +240,17 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
 
 QString PrintedList::piece(DataForm& form, const ColumnDef& column) const {
     const QString value = form.boundText(column.boundBox);
-    switch (column.kind) {
-    case ValueKind::HashList:
+    switch (column.listed) {
+    case Listed::Movements:
         return PrintedFields::movementsPiece(value,
                                              form.boundText(kind_.column("TiempoMovimientos")->boundBox));
-    case ValueKind::Number:
-        return column.name == "TiempoTotal" ? PrintedFields::totalTimePiece(value)
-                                            : PrintedFields::numberPiece(value);
-    default:
-        return PrintedFields::textPiece(value);
+    case Listed::TotalTime:
+        return PrintedFields::totalTimePiece(value);
+    case Listed::AsKind:
+        break;
     }
+    return column.kind == ValueKind::Number ? PrintedFields::numberPiece(value)
+                                            : PrintedFields::textPiece(value);
 }
 
 QString PrintedList::selectTitle() const {

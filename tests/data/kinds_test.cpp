@@ -116,6 +116,28 @@ TEST(KindDescription, ChosenFieldIndexesAreDenseInColumnOrderWithThePictureLast)
     }
 }
 
+TEST(KindDescription, ListedItemsInListOrderWithTheirShowingRule) {
+    for (const KindDef& k : Kinds::kinds()) {
+        SCOPED_TRACE(str(k.table));
+        const auto items = k.listed();
+        if (k.table == "Grabacion") {
+            EXPECT_TRUE(items.empty());
+            continue;
+        }
+        ASSERT_EQ(static_cast<int>(items.size()), k.chosenFields);
+        for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->chosen, static_cast<int>(i));
+        EXPECT_EQ(items.back()->kind, ValueKind::Picture);
+        for (const ColumnDef* c : items) {
+            const Listed rule = k.table == "Obra" && c->name == "Movimientos" ? Listed::Movements
+                                : k.table == "Obra" && c->name == "TiempoTotal" ? Listed::TotalTime
+                                                                                 : Listed::AsKind;
+            EXPECT_EQ(c->listed, rule) << str(c->name);
+        }
+    }
+    // The movements' durations are the Work's column of that name.
+    EXPECT_EQ(Kinds::column("Obra", "TiempoMovimientos").kind, ValueKind::HashList);
+}
+
 TEST(KindDescription, ColumnLookUpFailsLoudlyForAMisspeltName) {
     EXPECT_EQ(&Kinds::column("Internet", "Url"), Kinds::byTable("Internet")->column("URL"));
     EXPECT_THROW(Kinds::column("Compositor", "Nombres"), std::logic_error);

@@ -162,7 +162,9 @@ TEST_P(Failure, IsReportedOnceAndEndsThePrintout) {
     const std::map<int, RecordingSurface::Op> before = {{11, RecordingSurface::Op::Text},
                                                         {15, RecordingSurface::Op::Picture},
                                                         {37, RecordingSurface::Op::NewPage}};
-    if (before.count(GetParam())) EXPECT_EQ(printer->entries.back().op, before.at(GetParam()));
+    if (before.count(GetParam())) {
+        EXPECT_EQ(printer->entries.back().op, before.at(GetParam()));
+    }
 }
 
 // Outputs: 1 the banner ... 10 the field titles (inside ImprimirTexto), 11 the first record, 14 the

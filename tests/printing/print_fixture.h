@@ -26,8 +26,8 @@ class PrintTest : public ContextTest {
         const KindDef& kind = *Kinds::byTable(table);
         win = std::make_unique<Window>();
         win->List.setSelectionMode(QAbstractItemView::MultiSelection);
-        for (const ColumnDef& c : kind.columns)
-            if (!c.label.isEmpty()) win->List.addItem(c.label);
+        for (const ColumnDef* c : kind.listed())
+            win->List.addItem(c->label);
         for (int i : chosen)
             win->List.item(i < 0 ? win->List.count() + i : i)->setSelected(true);
         win->printout = std::make_unique<PrintedList>(*ctx, kind, win->List, &win->ProgressBar);

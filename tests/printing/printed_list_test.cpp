@@ -184,9 +184,7 @@ TEST_P(RecordLine, EveryFieldInListOrder) {
     openContext();
     scaleWidth = 100000; // one line for the whole record
     const KindDef& kind = *Kinds::byTable(c.table);
-    int items = 0;
-    for (const ColumnDef& col : kind.columns)
-        items += col.label.isEmpty() ? 0 : 1;
+    const int items = static_cast<int>(kind.listed().size());
     window(c.table, {});
     for (int i = 0; i < items - 1; ++i)
         win->List.item(i)->setSelected(true);
