@@ -745,7 +745,8 @@ std::vector<const ColumnDef*> KindDef::listed() const {
     std::vector<const ColumnDef*> out;
     for (const auto& c : columns)
         if (c.chosen >= 0) out.push_back(&c);
-    std::sort(out.begin(), out.end(), [](const ColumnDef* a, const ColumnDef* b) { return a->chosen < b->chosen; });
+    std::sort(out.begin(), out.end(),
+              [](const ColumnDef* a, const ColumnDef* b) { return a->chosen < b->chosen; });
     return out;
 }
 

@@ -125,12 +125,13 @@ TEST(KindDescription, ListedItemsInListOrderWithTheirShowingRule) {
             continue;
         }
         ASSERT_EQ(static_cast<int>(items.size()), k.chosenFields);
-        for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->chosen, static_cast<int>(i));
+        for (size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items[i]->chosen, static_cast<int>(i));
         EXPECT_EQ(items.back()->kind, ValueKind::Picture);
         for (const ColumnDef* c : items) {
-            const Listed rule = k.table == "Obra" && c->name == "Movimientos" ? Listed::Movements
-                                : k.table == "Obra" && c->name == "TiempoTotal" ? Listed::TotalTime
-                                                                                 : Listed::AsKind;
+            Listed rule = Listed::AsKind;
+            if (k.table == "Obra" && c->name == "Movimientos") rule = Listed::Movements;
+            if (k.table == "Obra" && c->name == "TiempoTotal") rule = Listed::TotalTime;
             EXPECT_EQ(c->listed, rule) << str(c->name);
         }
     }
