@@ -138,6 +138,7 @@ class NotingSurface : public QtPrintSurface {
         QFont f(FontName());
         f.setPointSizeF(FontSize());
         f.setBold(FontBold());
+        f.setKerning(false);
         const double ascent = QFontMetricsF(f, &printer()).ascent();
         out_.push_back({Drawn::Text, text, f, vbColor(ForeColor()), QRectF(dev(x), dev(y) + ascent, 0, 0)});
     }

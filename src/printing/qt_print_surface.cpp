@@ -16,29 +16,46 @@ QtPrintSurface::~QtPrintSurface() {
 }
 
 void QtPrintSurface::fontChanged() {
-    font_ = QFont(FontName());
-    font_.setPointSizeF(FontSize());
-    font_.setBold(FontBold());
-    metrics_.reset();
+    font_ = nullptr;
     painterFontStale_ = true;
 }
 
-const QFontMetricsF& QtPrintSurface::metrics() {
-    // Measured on the printer itself: screen metrics differ from what is printed.
-    if (!metrics_) metrics_.emplace(font_, printer_.get());
-    return *metrics_;
+QtPrintSurface::Font& QtPrintSurface::font() {
+    if (font_) return *font_;
+    const auto key = std::make_tuple(FontName(), FontSize(), FontBold());
+    auto it = fonts_.find(key);
+    if (it == fonts_.end()) {
+        QFont f(FontName());
+        f.setPointSizeF(FontSize());
+        f.setBold(FontBold());
+        f.setKerning(false);
+        // Measured on the printer itself: screen metrics differ from what is printed.
+        it = fonts_.emplace(key, Font{f, QFontMetricsF(f, printer_.get()), {}}).first;
+    }
+    font_ = &it->second;
+    return *font_;
 }
 
 double QtPrintSurface::TextWidth(const QString& text) {
-    return metrics().horizontalAdvance(text) * 1440.0 / dpi_;
+    Font& f = font();
+    double width = 0;
+    for (const QChar c : text) {
+        // Marks and surrogate pairs are shaped with their neighbours: the whole text is measured.
+        if (c.isSurrogate() || c.isMark()) return f.metrics.horizontalAdvance(text) * 1440.0 / dpi_;
+        auto it = f.advances.constFind(c.unicode());
+        if (it == f.advances.constEnd())
+            it = f.advances.insert(c.unicode(), f.metrics.horizontalAdvance(c) * 1440.0 / dpi_);
+        width += *it;
+    }
+    return width;
 }
 
 double QtPrintSurface::CharWidth(QChar c) {
-    return metrics().horizontalAdvance(c) * 1440.0 / dpi_;
+    return TextWidth(QString(c));
 }
 
 double QtPrintSurface::TextHeight(const QString&) {
-    return metrics().height() * 1440.0 / dpi_;
+    return font().metrics.height() * 1440.0 / dpi_;
 }
 
 void QtPrintSurface::checkPrinter() {
@@ -56,13 +73,14 @@ void QtPrintSurface::ensureStarted() {
 
 void QtPrintSurface::drawText(const QString& text, double x, double y) {
     ensureStarted();
+    Font& f = font();
     if (painterFontStale_) {
-        painter_.setFont(font_);
+        painter_.setFont(f.font);
         painterFontStale_ = false;
     }
     painter_.setPen(vbColor(ForeColor()));
     // The pen marks the top of the text; Qt draws from the baseline.
-    painter_.drawText(QPointF(device(x), device(y) + metrics().ascent()), text);
+    painter_.drawText(QPointF(device(x), device(y) + f.metrics.ascent()), text);
 }
 
 void QtPrintSurface::PaintPicture(const QImage& picture, double x, double y, double width, double height) {
