@@ -204,6 +204,15 @@ TEST_F(CompactionTest, NoCopyReplacesAFileWithALogBesideIt) {
     QString why;
     EXPECT_FALSE(compactCatalogue(ctx->db, {}, &why));
     EXPECT_FALSE(QFileInfo::exists(temp()));
+    // Whoever opens the file next reads it with the log beside it: they belong together.
+    {
+        OtherProgram next(catalogue.path());
+        sqlite3_stmt* raw = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(next.db, "PRAGMA integrity_check", -1, &raw, nullptr), SQLITE_OK);
+        Statement check(raw);
+        ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+        EXPECT_EQ(check.columnText(0), "ok");
+    }
     other.close();
     openContext();
     EXPECT_EQ(scalar("SELECT count(*) FROM Obra WHERE Nombre = 'Vespers'"), "1");
