@@ -166,9 +166,14 @@ bool compactCatalogue(Database& db, const std::function<bool(CompactStep)>& fail
     sqlite3* h = db.handle();
     for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
         sqlite3_reset(s);
+    // The copy is made as the sqlite3 shell makes it, with SQLite's default page cache (the copy gets
+    // a cache of the catalogue's size, and the large one the program browses with makes VACUUM INTO
+    // half as slow again) and plain reads instead of the memory map.
     if (failed(CompactStep::Lock) ||
-        sqlite3_exec(h, "PRAGMA main.locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr,
-                     nullptr) != SQLITE_OK) {
+        sqlite3_exec(h,
+                     "PRAGMA main.cache_size=-2000; PRAGMA main.mmap_size=0; "
+                     "PRAGMA main.locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
         return giveUp(QStringLiteral("another program is using the catalogue"));
     }
