@@ -104,8 +104,8 @@ QString Database::open(const QString& path) {
         return says(QStringLiteral("is damaged: it begins like a SQLite database, but its header is not valid. "
                                    "Restore it from a copy."));
     // The journal is written beside the file itself, so the folder that matters is the real file's.
-    filePath_ = info.canonicalFilePath();
-    if (!QFileInfo(QFileInfo(filePath_).absolutePath()).isWritable())
+    const QString realPath = info.canonicalFilePath();
+    if (!QFileInfo(QFileInfo(realPath).absolutePath()).isWritable())
         return says(QStringLiteral("cannot be written: its folder cannot be written."));
 
     sqlite3* raw = nullptr;
@@ -115,7 +115,6 @@ QString Database::open(const QString& path) {
         cache_.clear();
         tables_.clear();
         conn_.close();
-        filePath_.clear();
         return message;  // the file's lock goes last, with `file`
     };
     if (rc != SQLITE_OK) return failWith(says(QStringLiteral("cannot be opened: %1").arg(sqlite3_errstr(rc))));
@@ -190,6 +189,7 @@ QString Database::open(const QString& path) {
         return failWith(says(QStringLiteral("cannot be written: %1").arg(why)));
     }
     path_ = path;
+    filePath_ = realPath;
     std::swap(file_.fd, file.fd);
     return QString();
 }

@@ -110,6 +110,14 @@ struct Reader {
     }
 };
 
+// What does not belong, the first few named: a hostile file may hold any number of objects.
+QString foreignText(const QStringList& foreign) {
+    constexpr int Named = 5;
+    if (foreign.size() <= Named) return foreign.join(QLatin1String("; "));
+    return foreign.mid(0, Named).join(QLatin1String("; ")) +
+           QStringLiteral("; and %1 more of that kind").arg(foreign.size() - Named);
+}
+
 } // namespace
 
 Problem check(sqlite3* db) {
@@ -133,6 +141,9 @@ Problem check(sqlite3* db) {
         foreign << QStringLiteral("it holds %1 \"%2\", which is not part of a catalogue").arg(type, name);
     });
     if (!listed) return r.problem;
+    // Anything else in the file is refused already; reading the columns of a view or a virtual table
+    // could fail on what they refer to.
+    if (!foreign.isEmpty()) return {Problem::Foreign, foreignText(foreign), SQLITE_OK};
     QStringList withoutRowid;
     if (!r.rows(QStringLiteral("PRAGMA main.table_list"), [&](Statement& st) {
             if (st.columnText(0) == QLatin1String("main") && st.columnInt64(4) != 0) withoutRowid << st.columnText(1).toLower();
@@ -140,6 +151,10 @@ Problem check(sqlite3* db) {
         return r.problem;
 
     for (const KindDef& k : Kinds::all()) {
+        if (!tables.contains(k.table.toLower())) {
+            missing << QStringLiteral("table %1").arg(k.table);
+            continue;
+        }
         struct Present {
             QString type;
             int pk;
@@ -154,10 +169,6 @@ Problem check(sqlite3* db) {
                 present.insert(st.columnText(1).toLower(), {st.columnText(2), pk, st.columnInt64(6) != 0});
             }))
             return r.problem;
-        if (!tables.contains(k.table.toLower())) {
-            if (present.isEmpty()) missing << QStringLiteral("table %1").arg(k.table);
-            continue;  // a view of that name is named above
-        }
         // The automatic key keeps rows in order of insertion and is never reused.
         const auto key = present.constFind(k.schemaKey().toLower());
         if (key == present.constEnd()) {
@@ -183,7 +194,7 @@ Problem check(sqlite3* db) {
                 foreign << QStringLiteral("column %1.%2 is declared %3 where text belongs").arg(k.table, c.name, declared);
         }
     }
-    if (!foreign.isEmpty()) return {Problem::Foreign, foreign.join(QLatin1String("; ")), SQLITE_OK};
+    if (!foreign.isEmpty()) return {Problem::Foreign, foreignText(foreign), SQLITE_OK};
     if (!missing.isEmpty()) return {Problem::Missing, missing.join(QLatin1String(", ")), SQLITE_OK};
     return {};
 }
