@@ -145,10 +145,9 @@ bool DataControl::bringUpToDate(const RecordSourcePlan& plan, const Database::Ch
     if (!idsRead_) return false;
     const bool wasIn = findId(w.rowId) != ids_.end();
     const bool nowIn = w.filterTouched ? isMember(plan, w.rowId) : wasIn;
-    if (wasIn && nowIn) return !w.orderTouched;
-    if (wasIn == nowIn) return true;
-    if (nowIn && plan.ordered) return false;
-    change->kind = nowIn ? Set::Insert : Set::Remove;
+    if (!wasIn) return !nowIn;  // a row the set did not hold joins it: its place takes the whole source
+    if (nowIn) return !w.orderTouched;
+    change->kind = Set::Remove;
     change->ids.push_back(w.rowId);
     return true;
 }
@@ -184,9 +183,6 @@ void DataControl::applyChange(const Set& change) {
         if (it != ids_.end()) ids_.erase(it);
         break;
     }
-    case Set::Insert:
-        ids_.insert(std::lower_bound(ids_.begin(), ids_.end(), change.ids.front()), change.ids.front());
-        break;
     }
 }
 

@@ -73,7 +73,7 @@ private:
     };
     // What Refresh puts in force once it has all of it: a set read anew, or a change to the set in force.
     struct Set {
-        enum Kind { Read, Keep, Append, Insert, Remove } kind = Read;
+        enum Kind { Read, Keep, Append, Remove } kind = Read;
         std::vector<std::int64_t> ids;   // Read: the set's ids; otherwise the ids added or removed
         bool idsRead = true;             // Read: false for a whole table counted but not read
         std::int64_t counted = 0;        // its rows
