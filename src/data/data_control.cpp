@@ -299,6 +299,7 @@ void DataControl::loadCurrentRow() {
     row_.clear();
     cachedRowId_ = -1;
     if (id < 0) return;
+    db_.mapForRandomReads();
     sqlite3_stmt* st = db_.cached(QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quotedName(table_)));
     sqlite3_bind_int64(st, 1, id);
     int rc = db_.step(st);
@@ -419,17 +420,24 @@ void DataControl::Delete() {
     ensureOpen();
     if (Eof()) throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("No current record."));
     if (currentDeleted_) throw DbError(ErrNo::DeletedRecord, QStringLiteral("Record is deleted."));
-    ensureIds();
-    if (pos_ >= static_cast<std::int64_t>(ids_.size()))
+    const Database::ChangeStamp before = db_.changeStamp(table_);
+    // The last row of a whole table counted but not read (the Add window's Undo) is the highest id counted
+    // while the table is as counted; the other rows need the ids.
+    const bool lastCounted = !idsRead_ && pos_ == counted_ - 1 && before == stamp_;
+    if (!lastCounted) ensureIds();
+    if (!lastCounted && pos_ >= static_cast<std::int64_t>(ids_.size()))
         throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("No current record."));
     sqlite3_stmt* st = db_.cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(table_)));
-    sqlite3_bind_int64(st, 1, ids_[static_cast<size_t>(pos_)]);
+    sqlite3_bind_int64(st, 1, lastCounted ? lastCountedId_ : ids_[static_cast<size_t>(pos_)]);
     lastWrite_ = Write();
-    const Database::ChangeStamp before = db_.changeStamp(table_);
     const int rc = db_.step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) db_.fail(rc);
-    ids_.erase(ids_.begin() + pos_);
+    // Counted sets keep their highest id as the bound of the rows they hold: the deleted row is gone.
+    if (lastCounted)
+        --counted_;
+    else
+        ids_.erase(ids_.begin() + pos_);
     // A set in force that loses the row the table lost is still what the source yields.
     const Database::ChangeStamp after = db_.changeStamp(table_);
     if (before == stamp_ && after.epoch == before.epoch && after.rowsWritten == before.rowsWritten + 1) stamp_ = after;

@@ -51,10 +51,9 @@ QString Database::open(const QString& path) {
         return failWith(QStringLiteral("\"%1\" cannot be opened: %2").arg(shown, sqlite3_errstr(rc)));
     sqlite3_extended_result_codes(conn_.get(), 1);
     sqlite3_busy_timeout(conn_.get(), 2000);
-    // Moving about a large selection reads rows at random: map the file rather than copy its pages. The page
-    // cache keeps SQLite's default size, which also sizes the sorter's runs: a larger one makes a million-row
-    // ORDER BY about twice as slow.
-    sqlite3_exec(conn_.get(), "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+    // The page cache keeps SQLite's default size, which also sizes the sorter's runs: a larger one makes a
+    // million-row ORDER BY about twice as slow. The file is mapped only once rows are read at random.
+    mapped_ = false;
     startTracking();
     rc = JetText::registerOn(conn_.get());
     if (rc != SQLITE_OK) return failWith(QStringLiteral("\"%1\": %2").arg(shown, sqlite3_errstr(rc)));
@@ -88,6 +87,12 @@ int Database::close() {
     dataVersionQuery_.finalize();
     ++epoch_;
     return conn_.close();
+}
+
+void Database::mapForRandomReads() {
+    if (mapped_ || !isOpen()) return;
+    mapped_ = true;
+    sqlite3_exec(conn_.get(), "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
 }
 
 void Database::startTracking() {

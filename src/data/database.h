@@ -40,6 +40,11 @@ public:
     sqlite3* handle() const { return conn_.get(); }
     const QString& path() const { return path_; }
 
+    // Moving about a large selection reads rows at random, which a memory map of the file serves best; the
+    // counts of start-up read each page once, in order, which copying serves best (a first touch of a mapped
+    // page costs more than its copy). Maps the file from the first call on.
+    void mapForRandomReads();
+
     // A prepared statement kept for reuse: reset, bindings cleared. Throws DbError.
     sqlite3_stmt* cached(const QString& sql);
     // A fresh statement of exactly one SQL statement (a non-blank tail is refused). Throws DbError.
@@ -88,6 +93,7 @@ private:
 
     Connection conn_;
     QString path_;
+    bool mapped_ = false;
     std::unordered_map<QString, Statement> cache_;
     std::unordered_map<QString, std::shared_ptr<const TableInfo>> tables_;
 

@@ -261,18 +261,29 @@ TEST_F(RefreshTest, StartUpCountsAndReadsIdsOnFirstNeed) {
     EXPECT_EQ(composers().RecordCount(), 9);
 }
 
-// A save counted but not yet read keeps the set lazy and adds the new row at the end.
-TEST_F(RefreshTest, ASaveBeforeTheIdsAreReadAddsTheRowAtTheEnd) {
+// A Save and its Undo on a table counted but not yet read leave it unread, and the set right.
+TEST_F(RefreshTest, SaveAndUndoBeforeTheIdsAreRead) {
     seed();
     openContext();
+    DataControl& d = composers();
     m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "Bull"}}));
     ASSERT_FALSE(m().ErrorBaseDatos);
-    EXPECT_EQ(composers().RecordCount(), 11);
-    EXPECT_EQ(composers().memoryUsed(), 0u);
-    composers().MoveLast();
-    EXPECT_EQ(composers().fieldText("Apellidos"), "Bull");
-    composers().MoveFirst();
-    expectAsFresh(composers());
+    EXPECT_EQ(d.RecordCount(), 11);
+    EXPECT_EQ(d.memoryUsed(), 0u);
+    // Undo: the last row removed.
+    d.MoveLast();
+    m().EliminarRegistro1(0);
+    ASSERT_FALSE(m().ErrorBaseDatos);
+    EXPECT_EQ(d.RecordCount(), 10);
+    EXPECT_TRUE(d.Eof());
+    EXPECT_EQ(d.memoryUsed(), 0u);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Compositor WHERE Apellidos='Bull'"), "0");
+    m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "Bax"}}));
+    EXPECT_EQ(d.RecordCount(), 11);
+    d.MoveLast();
+    EXPECT_EQ(d.fieldText("Apellidos"), "Bax");
+    d.MoveFirst();
+    expectAsFresh(d);
 }
 
 } // namespace
