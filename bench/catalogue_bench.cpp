@@ -8,8 +8,9 @@
 //     Edit window's Accept) on a selection of N Composers, against the same on a selection of 1,000;
 //   - ORDER BY Apellidos through a data control (Refresh, MoveLast, RecordCount) against the shell's
 //     SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE, its output thrown away.
-// Every goal is a ratio of at most 1.5. Times are the best of --runs runs (writes: the median of 31),
-// each after one unmeasured run, so that both sides read the file from the operating system's cache.
+// Every goal is a ratio of at most 1.5. An operation and its anchor take turns; each figure is the best of
+// --runs runs (writes: of 31 runs), after one unmeasured run of each, so that both sides read the file
+// from the operating system's cache.
 //
 // Usage: bench_catalogue [--rows N] [--runs R] [--dir FOLDER]
 //   --rows  records per kind (default 1,000,000)
@@ -49,20 +50,24 @@ double seconds(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-double bestOf(int runs, const std::function<void()>& f) {
-    f(); // warms the file's pages in the operating system's cache
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, seconds(t0));
-    }
-    return best;
+double timed(const std::function<void()>& f) {
+    const auto t0 = Clock::now();
+    f();
+    return seconds(t0);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+// An operation and its anchor, taking turns so that both meet the machine in the same state; the best run
+// of each, after one unmeasured run of each that brings the file's pages into the operating system's cache.
+std::pair<double, double> bestOfPairs(int runs, const std::function<double()>& ours,
+                                      const std::function<double()>& anchor) {
+    double a = 1e300, b = 1e300;
+    for (int i = 0; i <= runs; ++i) {
+        const double x = ours(), y = anchor();
+        if (i == 0) continue;
+        a = std::min(a, x);
+        b = std::min(b, y);
+    }
+    return {a, b};
 }
 
 [[noreturn]] void fail(const QString& message) {
@@ -96,9 +101,9 @@ QString copyOf(const QString& folder, const QString& scratch, const QString& nam
 }
 
 // The stock shell run as a process on a catalogue, its output thrown away.
-double shell(const QString& sqlite3, const QString& folder, const QString& sql, int runs) {
+double shell(const QString& sqlite3, const QString& folder, const QString& sql) {
     const QString file = QDir(folder).filePath("DataVQ.mdb");
-    return bestOf(runs, [&] {
+    return timed([&] {
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
         p.start(sqlite3, {"-readonly", file, sql});
@@ -114,14 +119,12 @@ QString countAllTables() {
 }
 
 // The program up to its main window, as main() runs it.
-double startUp(const QString& folder, int runs) {
-    return bestOf(runs, [&] {
-        ScriptedPlatform platform;
-        auto ctx = std::make_unique<AppContext>(platform);
-        auto mdi = std::make_unique<FormMdi>(*ctx);
+double startUp(const QString& folder) {
+    ScriptedPlatform platform;
+    auto ctx = std::make_unique<AppContext>(platform);
+    auto mdi = std::make_unique<FormMdi>(*ctx);
+    return timed([&] {
         if (!mdi->MDIForm_Load(folder)) fail("the program did not start on " + folder);
-        mdi.reset();
-        ctx.reset();
     });
 }
 
@@ -220,40 +223,44 @@ class AcceptBench : public WriteBench {
     QPushButton* modify_;
 };
 
-// Each write commits to the disk, whose time varies from one moment to the next: the two catalogues take
-// turns, and each figure is the median of its series.
+// Each write commits to the disk, whose time varies a lot from one moment to the next: the two catalogues
+// take turns, and each figure is the best of its series.
 std::pair<double, double> writes(WriteBench& big, WriteBench& small) {
-    std::vector<double> a, b;
+    double a = 1e300, b = 1e300;
     for (int i = 0; i < Writes + 2; ++i) {
         const double x = big.once(i), y = small.once(i);
         if (i < 2) continue;
-        a.push_back(x);
-        b.push_back(y);
+        a = std::min(a, x);
+        b = std::min(b, y);
     }
-    return {median(a), median(b)};
+    return {a, b};
 }
 
-// ORDER BY through the Composer kind's data control, as a Select window's Accept runs it.
-double orderBy(const QString& folder, int runs, std::int64_t* rows) {
-    ScriptedPlatform platform;
-    AppContext ctx(platform);
-    const QString error = ctx.openCatalogue(folder);
-    if (!error.isEmpty()) fail(error);
-    DataControl& d = ctx.formBasesDatos.Data(Kinds::Compositor);
-    double best = 1e300;
-    for (int i = 0; i <= runs; ++i) {
-        // From the whole table each time, as the Select window's Accept starts.
+// ORDER BY through the Composer kind's data control, as a Select window's Accept runs it: from the
+// whole table to the ordered set.
+class OrderBy {
+  public:
+    explicit OrderBy(const QString& folder) : ctx_(platform_) {
+        const QString error = ctx_.openCatalogue(folder);
+        if (!error.isEmpty()) fail(error);
+    }
+    double once() {
+        DataControl& d = ctx_.formBasesDatos.Data(Kinds::Compositor);
         d.setRecordSource("SELECT * FROM Compositor");
         d.Refresh();
-        const auto t0 = Clock::now();
-        d.setRecordSource("SELECT * FROM Compositor ORDER BY Apellidos");
-        d.Refresh();
-        d.MoveLast();
-        *rows = d.RecordCount();
-        if (i > 0) best = std::min(best, seconds(t0));
+        return timed([&] {
+            d.setRecordSource("SELECT * FROM Compositor ORDER BY Apellidos");
+            d.Refresh();
+            d.MoveLast();
+            rows = d.RecordCount();
+        });
     }
-    return best;
-}
+    std::int64_t rows = 0;
+
+  private:
+    ScriptedPlatform platform_;
+    AppContext ctx_;
+};
 
 void line(const char* operation, double ours, const char* anchorName, double anchor) {
     const double ratio = ours / anchor;
@@ -267,7 +274,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::int64_t rows = 1000000;
-    int runs = 3;
+    int runs = 5;
     QString dir;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -298,13 +305,15 @@ int main(int argc, char** argv) {
     const QString composers = catalogue(dir, "composers-" + n, {"--per-kind", n, "--kinds", "Compositor"});
     const QString small = catalogue(dir, "composers-1000", {"--per-kind", "1000", "--kinds", "Compositor"});
 
-    std::printf("\n%lld records per kind, best of %d runs (writes: median of %d)\n\n",
-                static_cast<long long>(rows), runs, Writes);
+    std::printf("\n%lld records per kind, best of %d runs (writes: of %d)\n\n", static_cast<long long>(rows),
+                runs, Writes);
     const QString counts = countAllTables();
-    line("start-up, every kind", startUp(all, runs), "shell: count(*) of 17 tables",
-         shell(sqlite3, all, counts, runs));
-    line("start-up, Composers only", startUp(composers, runs), "shell: count(*) of 17 tables",
-         shell(sqlite3, composers, counts, runs));
+    for (const auto& [name, folder] :
+         {std::pair{"start-up, every kind", all}, std::pair{"start-up, Composers only", composers}}) {
+        const auto [ours, anchor] = bestOfPairs(
+            runs, [&] { return startUp(folder); }, [&] { return shell(sqlite3, folder, counts); });
+        line(name, ours, "shell: count(*) of 17 tables", anchor);
+    }
 
     const QString bigCopy = copyOf(composers, scratch.path(), "big");
     const QString smallCopy = copyOf(small, scratch.path(), "small");
@@ -319,10 +328,16 @@ int main(int argc, char** argv) {
         line("Accept of a Composer, selection of N", n, "the same, selection of 1,000", thousand);
     }
 
-    std::int64_t sorted = 0;
-    const double ours = orderBy(composers, runs, &sorted);
-    line("ORDER BY Apellidos, data control", ours, "shell: ORDER BY Apellidos COLLATE NOCASE",
-         shell(sqlite3, composers, "SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE", runs));
-    if (sorted != rows) fail(QStringLiteral("the ORDER BY set holds %1 rows").arg(sorted));
+    {
+        OrderBy sort(composers);
+        const auto [ours, anchor] = bestOfPairs(
+            runs, [&] { return sort.once(); },
+            [&] {
+                return shell(sqlite3, composers,
+                             "SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE");
+            });
+        line("ORDER BY Apellidos, data control", ours, "shell: ORDER BY Apellidos COLLATE NOCASE", anchor);
+        if (sort.rows != rows) fail(QStringLiteral("the ORDER BY set holds %1 rows").arg(sort.rows));
+    }
     return 0;
 }

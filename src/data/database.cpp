@@ -52,7 +52,9 @@ QString Database::open(const QString& path) {
     sqlite3_extended_result_codes(conn_.get(), 1);
     sqlite3_busy_timeout(conn_.get(), 2000);
     // The page cache keeps SQLite's default size, which also sizes the sorter's runs: a larger one makes a
-    // million-row ORDER BY about twice as slow. The file is mapped only once rows are read at random.
+    // million-row ORDER BY about twice as slow. Two helper threads sort runs while the scan goes on. The
+    // file is mapped only once rows are read at random.
+    sqlite3_exec(conn_.get(), "PRAGMA threads=2;", nullptr, nullptr, nullptr);
     mapped_ = false;
     startTracking();
     rc = JetText::registerOn(conn_.get());

@@ -3,6 +3,8 @@
 #include <QChar>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -287,28 +289,19 @@ inline const CollationEntry* nextEntry(const CollationEntry* table, const unsign
 
 } // namespace
 
-int compareNoCase(const char* a, int na, const char* b, int nb) {
-    auto pa = reinterpret_cast<const unsigned char*>(a);
-    auto pb = reinterpret_cast<const unsigned char*>(b);
-    const auto* ea = pa + na;
-    const auto* eb = pb + nb;
-    // Plain ASCII as far as both texts go: case folding only.
-    while (pa < ea && pb < eb) {
-        const unsigned char x = *pa, y = *pb;
-        if ((x | y) & 0x80) break;
-        if (x != y) {
-            const char32_t fx = foldAscii(x), fy = foldAscii(y);
-            if (fx != fy) return fx < fy ? -1 : 1;
-        }
-        ++pa;
-        ++pb;
-    }
-    if (pa == ea && pb == eb) return 0;  // equal but for the case of ASCII letters, which is no tie-break
-    // Letters below U+0800 through the table: letters first, then accents as the tie-break. The ASCII
-    // run above contributed equal units to both texts in both passes.
+namespace {
+
+// From a character start that both texts share, on: letters below U+0800 through the table, letters first,
+// then accents as the tie-break; anything else by the rule on whole texts. The bytes before `from` are
+// equal in both texts but for the case of ASCII letters, so they contribute equal units to both passes.
+[[gnu::noinline]] int compareFrom(const char* a, int na, const char* b, int nb, int from) {
     const CollationEntry* table = collationTable();
-    const unsigned char* const restA = pa;
-    const unsigned char* const restB = pb;
+    const auto* restA = reinterpret_cast<const unsigned char*>(a) + from;
+    const auto* restB = reinterpret_cast<const unsigned char*>(b) + from;
+    const auto* ea = reinterpret_cast<const unsigned char*>(a) + na;
+    const auto* eb = reinterpret_cast<const unsigned char*>(b) + nb;
+    const unsigned char* pa = restA;
+    const unsigned char* pb = restB;
     bool complex = false;
     while (true) {
         const CollationEntry* x = nextEntry(table, pa, ea, complex);
@@ -329,6 +322,39 @@ int compareNoCase(const char* a, int na, const char* b, int nb) {
         if (x->primary != y->primary) return x->primary < y->primary ? -1 : 1;
     }
     return compareNoCase(QString::fromUtf8(a, na), QString::fromUtf8(b, nb));
+}
+
+inline bool continuationAt(const unsigned char* p, int n, int i) { return i < n && (p[i] & 0xC0) == 0x80; }
+
+} // namespace
+
+int compareNoCase(const char* a, int na, const char* b, int nb) {
+    const auto* pa = reinterpret_cast<const unsigned char*>(a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(b);
+    const int n = std::min(na, nb);
+    int i = 0;
+    // Equal bytes decide nothing (whatever characters they make), and ASCII letters differ only by case.
+    while (i + 8 <= n) {
+        std::uint64_t x, y;
+        std::memcpy(&x, pa + i, 8);
+        std::memcpy(&y, pb + i, 8);
+        if (x != y) break;
+        i += 8;
+    }
+    for (; i < n; ++i) {
+        const unsigned x = pa[i], y = pb[i];
+        if (x == y) continue;
+        if ((x | y) & 0x80) break;
+        const char32_t fx = foldAscii(static_cast<unsigned char>(x)), fy = foldAscii(static_cast<unsigned char>(y));
+        if (fx != fy) return fx < fy ? -1 : 1;
+    }
+    if (i == n) {
+        if (na == nb) return 0;  // equal but for the case of ASCII letters, which is no tie-break
+        // One text goes on: with a character of its own when the next byte is ASCII.
+        if ((na > nb ? pa[i] : pb[i]) < 0x80) return na < nb ? -1 : 1;
+    }
+    while (i > 0 && (continuationAt(pa, na, i) || continuationAt(pb, nb, i))) --i;
+    return compareFrom(a, na, b, nb, i);
 }
 
 int compareNoCase(const QString& a, const QString& b) {

@@ -97,8 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"ά", "β", -1}, OrderCase{"Чайковский", "чайковский", 0},
                       OrderCase{"Ёлка", "Елка", 1}, OrderCase{"Ёлка", "Елкб", -1},
                       // a letter and its accent written apart equal the composed letter
-                      OrderCase{"e\xCC\x81" "cole", "école", 0}, OrderCase{"e\xCC\x81" "cole", "ecole", 1},
-                      OrderCase{"Dvor\xCC\x8C" "a\xCC\x81" "k", "Dvořák", 0},
+                      OrderCase{"e\u0301cole", "école", 0}, OrderCase{"e\u0301cole", "ecole", 1},
+                      OrderCase{"Dvor\u030Ca\u0301k", "Dvořák", 0},
+                      // after a long beginning in common, accents and case as before
+                      OrderCase{"Rodríguez Martínez", "Rodríguez Martinez", 1},
+                      OrderCase{"Rodríguez Martínez", "RODRÍGUEZ MARTÍNEZ", 0},
+                      OrderCase{"Rodríguez Martínez", "Rodríguez Martínezz", -1},
+                      OrderCase{"Fernández-Castaño Ibáñez", "Fernández-Castaño Ibanez", 1},
+                      OrderCase{"Fernández-Castan\u0303o", "Fernández-Castaño", 0},
+                      OrderCase{"Fernández-Castan\u0303o", "Fernández-CASTANO", 1},
                       // beyond the first two UTF-8 lengths, and bytes that are not UTF-8
                       OrderCase{"漢字", "漢", 1}, OrderCase{"ẞ", "ß", 0}, OrderCase{"a🎻", "a🎺", 1},
                       OrderCase{"Ǆ", "ǆ", 0}, OrderCase{"ﬁn", "fin", 1}, OrderCase{"\xFF", "a", 1},
@@ -154,7 +161,9 @@ TEST(NoCaseOrder, ShortcutsAgreeWithTheRuleOnWholeTexts) {
     }
     // Texts that differ a little: one character changed, added or cut.
     for (int n = 0; n < 100000; ++n) {
-        const std::u32string a = text(static_cast<int>(rng() % 7));
+        // Often after a long beginning in common, as in a sorted catalogue.
+        const std::u32string shared = rng() % 2 ? text(static_cast<int>(rng() % 12)) : std::u32string();
+        const std::u32string a = shared + text(static_cast<int>(rng() % 7));
         std::u32string b = a;
         switch (rng() % 3) {
         case 0:
