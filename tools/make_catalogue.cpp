@@ -816,7 +816,7 @@ enum class Fill {
 
 Fill fillOf(const KindDef& k, const ColumnDef& c) {
     switch (c.kind) {
-    case ValueKind::LongText:
+    case ValueKind::Notes:
         return Fill::Notes;
     case ValueKind::Picture:
         return Fill::Picture;

@@ -15,6 +15,8 @@ DataControl::DataControl(Database& db, const QString& designSource)
 
 namespace {
 
+constexpr std::int64_t UnknownMax = INT64_MIN;
+
 QString quotedName(const QString& name) { return '"' + QString(name).replace('"', QLatin1String("\"\"")) + '"'; }
 
 // The first column of the first row of a query; 0 without a row. Throws DbError.
@@ -64,6 +66,7 @@ void DataControl::Refresh() {
     } else {
         applyChange(set);
     }
+    tableMax_ = set.tableMax;
     plan_ = plan;
     stamp_ = now;
     lastWrite_ = Write();
@@ -99,11 +102,12 @@ DataControl::Set DataControl::readSet(const RecordSourcePlan& plan) {
         const QString table = quotedName(plan.table);
         set.counted = scalar(db_, QStringLiteral("SELECT count(*) FROM %1").arg(table));
         if (set.counted != 0) {
-            set.lastCountedId = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
+            set.lastCountedId = set.tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
             set.idsRead = false;
         }
         return set;
     }
+    set.tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(plan.table)));
     Statement st = db_.prepare(plan.keysetSql);
     readIds(db_, st.get(), &set.ids);
     if (set.ids.capacity() > set.ids.size() + set.ids.size() / 8) set.ids.shrink_to_fit();
@@ -114,8 +118,14 @@ DataControl::Set DataControl::readSet(const RecordSourcePlan& plan) {
 // Nothing changes until Refresh applies the result.
 bool DataControl::bringUpToDate(const RecordSourcePlan& plan, const Database::ChangeStamp& now, Set* change) {
     change->kind = Set::Keep;
-    if (now == stamp_) return true;
     const Write& w = lastWrite_;
+    // The table is read all the same, for its last row: a row added that the stamps missed reads the
+    // source again, and a table that cannot be read fails the Refresh as a full read would.
+    const bool added = now != stamp_ && w.mode == EditMode::Add;
+    change->tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(plan.table)));
+    if (tableMax_ == UnknownMax || change->tableMax != (added ? std::max(tableMax_, w.rowId) : tableMax_))
+        return false;
+    if (now == stamp_) return true;
     if (w.mode == EditMode::Add) {
         if (plan.wholeTable) {
             // The rows after the last one held: the new one.
@@ -433,11 +443,21 @@ void DataControl::Delete() {
     const int rc = db_.step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) db_.fail(rc);
+    const std::int64_t deleted = lastCounted ? lastCountedId_ : ids_[static_cast<size_t>(pos_)];
     // Counted sets keep their highest id as the bound of the rows they hold: the deleted row is gone.
     if (lastCounted)
         --counted_;
     else
         ids_.erase(ids_.begin() + pos_);
+    if (deleted == tableMax_) {
+        sqlite3_stmt* max = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(table_)).toUtf8();
+        tableMax_ = UnknownMax;
+        if (sqlite3_prepare_v2(db_.handle(), sql.constData(), -1, &max, nullptr) == SQLITE_OK &&
+            sqlite3_step(max) == SQLITE_ROW)
+            tableMax_ = sqlite3_column_int64(max, 0);
+        sqlite3_finalize(max);
+    }
     // A set in force that loses the row the table lost is still what the source yields.
     const Database::ChangeStamp after = db_.changeStamp(table_);
     if (before == stamp_ && after.epoch == before.epoch && after.rowsWritten == before.rowsWritten + 1) stamp_ = after;

@@ -78,6 +78,7 @@ private:
         bool idsRead = true;             // Read: false for a whole table counted but not read
         std::int64_t counted = 0;        // its rows
         std::int64_t lastCountedId = 0;  // and the highest of their ids
+        std::int64_t tableMax = 0;       // the table's highest row id when the set was read or updated
     };
     void ensureOpen();
     void ensureIds();
@@ -105,6 +106,7 @@ private:
     bool idsRead_ = true;
     std::int64_t counted_ = 0;
     std::int64_t lastCountedId_ = 0;
+    std::int64_t tableMax_ = 0;  // the table's highest row id at stamp_ (INT64_MIN: unknown)
     std::int64_t pos_ = 0;
     bool currentDeleted_ = false;
     Write lastWrite_;
