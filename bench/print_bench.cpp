@@ -2,10 +2,10 @@
 // in ten) to a PDF file, measured in one run against a plain loop that draws the same lines and
 // pictures with QPainter on a QPdfWriter (goal <= 1.5), and the memory each holds while printing:
 // the growth of the resident set from record 1,000 to the last record, beside the plain loop's.
-// Usage: bench_print [records] [catalogue folder made by make_catalogue]
+// The catalogue comes from tools/make_catalogue; its picture paths are made real picture files.
+// Usage: bench_print [records] [folder of a catalogue whose pictures exist]
 #include "core/app_context.h"
 #include "data/kinds.h"
-#include "data/schema.h"
 #include "platform/scripted_platform.h"
 #include "platform/units.h"
 #include "printing/printed_list.h"
@@ -19,12 +19,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -45,56 +45,41 @@ double residentMb() {
     return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-QStringList makePictures(const QString& folder) {
-    QStringList paths;
-    for (int i = 0; i < 10; ++i) {
-        QImage image(240 + 20 * i, 320 - 10 * i, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                image.setPixel(x, y, qRgb((x * 7 + i * 25) % 256, (y * 3) % 256, 90));
-        const QString path = QDir(folder).filePath(QStringLiteral("portrait%1.png").arg(i));
-        image.save(path, "PNG");
-        paths << path;
+// A catalogue of Composers from the generator; the picture paths it writes (one record in ten) are
+// made real: each becomes a picture file of its own in the folder.
+void generate(const QString& folder, int rows) {
+    const QString path = QDir(folder).filePath("DataVQ.mdb");
+    QProcess p;
+    p.start(QStringLiteral(MAKE_CATALOGUE),
+            {"--per-kind", QString::number(rows), "--kinds", "Compositor", "--quiet", path});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "the generator failed\n");
+        std::exit(1);
     }
-    return paths;
-}
-
-void generate(const QString& path, int rows, const QStringList& pictures) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    std::vector<std::pair<qint64, QString>> pictures;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(
-        db,
-        "INSERT INTO Compositor (Nombre, Apellidos, Fecha1, Fecha2, Notas, Imagen) VALUES (?, ?, ?, ?, ?, ?)",
-        -1, &st, nullptr);
-    static const char* surnames[] = {"Bach",     "Mozart", "Beethoven", "Offenbach",   "Haydn",   "Brahms",
-                                     "Schubert", "Dvořák", "Janáček",   "Rachmaninov", "Vivaldi", "Purcell"};
-    static const char* words[] = {"sonata",  "organ",    "choral",   "court",   "chapel",    "opera",
-                                  "Leipzig", "Vienna",   "symphony", "string",  "quartet",   "cantata",
-                                  "the",     "and",      "of",       "in",      "a",         "pupil",
-                                  "master",  "concerto", "fugue",    "harmony", "orchestra", "piano"};
-    std::mt19937 rng(42);
-    for (int i = 0; i < rows; ++i) {
-        QStringList note;
-        const int length = 200 + static_cast<int>(rng() % 200);
-        int used = 0;
-        while (used < length) {
-            const char* w = words[rng() % 24];
-            note << QString::fromUtf8(w);
-            used += static_cast<int>(std::strlen(w)) + 1;
+    sqlite3_prepare_v2(db, "SELECT rowid, Imagen FROM Compositor WHERE Imagen <> ''", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        pictures.push_back({sqlite3_column_int64(st, 0),
+                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))});
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE Compositor SET Imagen = ? WHERE rowid = ?", -1, &st, nullptr);
+    QDir(folder).mkpath("imagenes");
+    for (const auto& [rowid, generated] : pictures) {
+        const QString file = QDir(folder).filePath("imagenes/" + QFileInfo(generated).fileName());
+        QImage image(240 + static_cast<int>(rowid % 7) * 20, 320, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb((x * 3 + static_cast<int>(rowid)) % 256, (y * 2) % 256, (x + y) % 256);
         }
-        const QByteArray notes = note.join(' ').toUtf8();
-        const QByteArray name = QStringLiteral("Name %1").arg(i).toUtf8();
-        const QByteArray surname =
-            QStringLiteral("%1 %2").arg(QString::fromUtf8(surnames[rng() % 12])).arg(i).toUtf8();
-        const QByteArray picture = i % 10 == 0 ? pictures[(i / 10) % pictures.size()].toUtf8() : QByteArray();
-        sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, surname.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 3, 1600 + static_cast<int>(rng() % 400));
-        sqlite3_bind_int(st, 4, 1650 + static_cast<int>(rng() % 400));
-        sqlite3_bind_text(st, 5, notes.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 6, picture.constData(), -1, SQLITE_TRANSIENT);
+        image.save(file, "JPG", 85);
+        const QByteArray bytes = file.toUtf8();
+        sqlite3_bind_text(st, 1, bytes.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, rowid);
         sqlite3_step(st);
         sqlite3_reset(st);
     }
@@ -195,8 +180,7 @@ int main(int argc, char** argv) {
     if (argc > 2) {
         folder = QString::fromLocal8Bit(argv[2]);
     } else {
-        Schema::createEmptyDatabase(QDir(folder).filePath("DataVQ.mdb"));
-        generate(QDir(folder).filePath("DataVQ.mdb"), records, makePictures(folder));
+        generate(folder, records);
     }
     ScriptedPlatform platform;
     AppContext ctx(platform);
