@@ -144,11 +144,19 @@ double plainLoop(const std::vector<Drawn>& drawn, const QString& file, double& m
     writer.setPageSize(QPageSize(QPageSize::A4));
     QPainter painter(&writer);
     int record = 0;
+    QFont font;
+    QColor colour;
     for (const Drawn& d : drawn) {
         switch (d.what) {
         case Drawn::Text:
-            painter.setFont(d.font);
-            painter.setPen(d.colour);
+            if (d.font != font) {
+                font = d.font;
+                painter.setFont(font);
+            }
+            if (d.colour != colour) {
+                colour = d.colour;
+                painter.setPen(colour);
+            }
             painter.drawText(d.place.topLeft(), d.text);
             // Each record's first line starts with its number: "1- /", "2- /" ...
             if (d.text.contains(QLatin1String("- /"))) {
