@@ -17,6 +17,8 @@ class SelectTest : public ContextTest {
   protected:
     // Opens window n as the strip does: shown first, then its load procedure.
     SelectWindow& open(int n) {
+        // The strip's first load says window 15 is shown, as the start-up window leaves it.
+        ctx->formSolapas().load();
         ctx->formSolapas().OcultarFormulario();
         ctx->formSolapas().MostrarFormulario(n);
         ctx->registry().window(n).CargaReg();
