@@ -288,7 +288,7 @@ void SelectWindow::buildCounters(QWidget* root) {
 
     LabNumFiltros = counter(QStringLiteral("LabNumFiltros"), QStringLiteral("0"),
                             QStringLiteral("No. of Selected Filters"), 2655, 3120);
-    letter(QStringLiteral("Label7"), QStringLiteral("Fl"), 2655, 3375);
+    letter(QStringLiteral("Label7"), QStringLiteral("Fl"), 3225, 3120);
 
     LabNumRegTotal = counter(QStringLiteral("LabNumRegTotal"), QStringLiteral("0"),
                              QStringLiteral("Total No. of Records"), 6930, 1770);
@@ -483,7 +483,9 @@ void SelectWindow::chooseSortForBuilding() {
 
 void SelectWindow::CargaReg() {
     if (!isLoaded()) return;
-    if (kind_.recordsOne()) LabNumRegTotal->setText(QString::number(state().Cont));
+    // Records II windows counted at load already; a window loaded earlier without being shown (to
+    // print a list) may have counted before records were added since.
+    LabNumRegTotal->setText(QString::number(state().Cont));
     restore();
 }
 
