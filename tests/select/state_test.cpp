@@ -444,6 +444,19 @@ TEST_F(SelectStateTest, AWindowLoadedWithoutBeingShownShowsTheKeptOrder) {
     window(36).load();
     current = 36;
     EXPECT_EQ(text("LabNumRegTotal"), "1"); // Records II windows count at load
+
+    // A record added while the window stays loaded is counted when the window is opened.
+    FormSolapas& strip = ctx->formSolapas();
+    strip.load();
+    strip.OcultarFormulario();
+    strip.MostrarFormulario(29);
+    AppWindow& add = ctx->registry().window(29);
+    add.CargaReg();
+    QTest::keyClicks(add.control<TextBox>("TxtInstrumento"), "Viol");
+    QTest::mouseClick(add.control<QPushButton>("BtnGuardar"), Qt::LeftButton);
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+    open(36);
+    EXPECT_EQ(text("LabNumRegTotal"), "2");
 }
 
 TEST_F(SelectStateTest, ABuildingStateWithoutLinesOpensIdle) {
