@@ -333,7 +333,7 @@ TEST_F(SelectKindsTest, FilterSequencesOfEveryKind) {
         EXPECT_EQ(text("LabOpcionSQL"), q.readable);
         EXPECT_EQ(c<QWidget>("LabOpcionSQL")->toolTip(), q.readable);
         // The stored sort choice names the sort field at its own index.
-        const QString sortShown = q.sortField.isEmpty() ? kind(n).facts->sorts[0].label : q.sortField;
+        const QString sortShown = q.sortField.isEmpty() ? kind(n).sorts[0].label : q.sortField;
         EXPECT_EQ(items("ComboCampoOrden").value(st.MemoSelCampoOrden), sortShown);
         EXPECT_EQ(pattern(), "BtnNueva BtnTodo");
     }
@@ -345,21 +345,22 @@ TEST_F(SelectKindsTest, EveryKindHasItsTitleFieldsAndLimit) {
         const char* title;
         int fields, sorts, maxLength;
         const char* fieldsPerRecord;
+        std::vector<int> numeric; // ComboCampo indexes of the fields compared as numbers
     };
     const Expect expects[] = {
-        {8, "Composer", 5, 4, 50, "6"},
-        {9, "Work", 15, 14, 75, "16"},
-        {10, "Orchestra-Ensemble", 6, 5, 75, "5"},
-        {11, "Conductor", 5, 4, 50, "6"},
-        {12, "Performer", 6, 5, 50, "7"},
-        {13, "Format", 10, 9, 70, "11"},
-        {36, "Instrument", 6, 5, 50, "7"},
-        {37, "Grouping", 6, 5, 75, "7"},
-        {38, "Event", 6, 5, 75, "7"},
-        {39, "Scenario", 6, 5, 75, "7"},
-        {40, "Publication - Video", 9, 8, 75, "10"},
-        {41, "Station", 7, 6, 75, "8"},
-        {42, "http://www.", 6, 5, 75, "7"},
+        {8, "Composer", 5, 4, 50, "6", {2, 3}},
+        {9, "Work", 15, 14, 75, "16", {7, 8, 11, 12}},
+        {10, "Orchestra-Ensemble", 6, 5, 75, "5", {4}},
+        {11, "Conductor", 5, 4, 50, "6", {2, 3}},
+        {12, "Performer", 6, 5, 50, "7", {3, 4}},
+        {13, "Format", 10, 9, 70, "11", {}},
+        {36, "Instrument", 6, 5, 50, "7", {3, 4}},
+        {37, "Grouping", 6, 5, 75, "7", {3}},
+        {38, "Event", 6, 5, 75, "7", {3}},
+        {39, "Scenario", 6, 5, 75, "7", {3}},
+        {40, "Publication - Video", 9, 8, 75, "10", {6}},
+        {41, "Station", 7, 6, 75, "8", {5}},
+        {42, "http://www.", 6, 5, 75, "7", {4}},
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.title);
@@ -378,6 +379,10 @@ TEST_F(SelectKindsTest, EveryKindHasItsTitleFieldsAndLimit) {
         EXPECT_FALSE(items("ComboCampoOrden").contains("Notes"));
         EXPECT_EQ(items("ComboCriterioOrden"), QStringList({"Ascending", "Descending", "Historical"}));
         EXPECT_EQ(text("LabNumCampos"), e.fieldsPerRecord);
+        std::vector<int> numeric;
+        for (size_t i = 0; i < kind(e.number).filters.size(); ++i)
+            if (kind(e.number).filters[i].numeric) numeric.push_back(static_cast<int>(i));
+        EXPECT_EQ(numeric, e.numeric);
         EXPECT_EQ(text("TxtValFiltro"), "          FILTER Value");
         // The value box takes its kind's number of characters and no more.
         click("BtnNueva");

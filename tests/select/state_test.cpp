@@ -404,7 +404,7 @@ TEST_F(SelectStateTest, TheStripsSelectTabsOpenTheRealWindows) {
         EXPECT_EQ(ctx->VentanaMostrandose, 36 + tab);
         auto* w = dynamic_cast<SelectWindow*>(&ctx->registry().window(36 + tab));
         ASSERT_TRUE(w);
-        EXPECT_EQ(w->control<QLabel>("LabBaseDatos")->text(), SelectKinds::byNumber(36 + tab)->facts->title);
+        EXPECT_EQ(w->control<QLabel>("LabBaseDatos")->text(), SelectKinds::byNumber(36 + tab)->facts().title);
     }
 }
 

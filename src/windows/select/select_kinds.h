@@ -6,31 +6,25 @@
 #include <QStringList>
 #include <vector>
 
-// What a Select window is made of for one kind: the kind (table, data form and control, state,
-// fields per record, tab) and its selection facts (title, filter and sort fields, value limit).
+// A Select window's view of its kind: the kind's description (table, data form and control, state,
+// fields per record, tab, and its Select facts) with the filter and sort items resolved to their
+// columns, labels and value kinds.
 
 struct SelectField {
     QString label;  // as ComboCampo / ComboCampoOrden list it
-    QString column; // as the condition text and ORDER BY name it
+    QString column; // as the condition text and ORDER BY write it
     bool numeric = false;
-    int typeCode = 0; // Orchestra - Ensemble name fields: their type (OrqGrpCor) 1, 2 or 3
-};
-
-struct SelectFacts {
-    QString title;                    // LabBaseDatos: the kind's title
-    int valueMaxLength = 50;          // TxtValFiltro
-    std::vector<SelectField> filters; // ComboCampo, before its prompt item
-    std::vector<SelectField> sorts;   // ComboCampoOrden, before its prompt item
-    bool rewriteNumbers = false;      // later filters write a compared number back as its shortest text
-    QStringList diagramFields;        // the disabled list List2 of the drawn workflow
-    bool listFirstInTabOrder = true;  // after the working controls: ListFiltros before LabOpcionSQL
+    int typeCode = 0; // Orchestra - Ensemble name items: their type (OrqGrpCor) 1, 2 or 3
 };
 
 struct SelectKind {
     int number = 0; // NumeroFormulario: 8 to 13, 36 to 42
     const KindDef* kind = nullptr;
-    const SelectFacts* facts = nullptr;
+    std::vector<SelectField> filters; // ComboCampo, before its prompt item
+    std::vector<SelectField> sorts;   // ComboCampoOrden, before its prompt item
+    QStringList diagramFields;        // the drawn List panel (List2)
 
+    const SelectFacts& facts() const { return kind->select; }
     int group() const { return kind->group; }
     int dataIndex() const { return kind->dataIndex; }
     const QString& table() const { return kind->table; }

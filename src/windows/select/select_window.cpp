@@ -189,14 +189,14 @@ void SelectWindow::buildCommon(QWidget* root) {
 }
 
 void SelectWindow::buildWorkingControls(QWidget* root) {
-    const SelectFacts& f = *kind_.facts;
+    const SelectFacts& f = kind_.facts();
     BtnNueva = makeButton(root, QStringLiteral("BtnNueva"), QStringLiteral("New"),
                           QStringLiteral("New Selection"), 3960, 330, 1215, 330);
     BtnTodo = makeButton(root, QStringLiteral("BtnTodo"), QStringLiteral("All"),
                          QStringLiteral("All Records"), 6180, 1380, 1215, 330);
 
     QStringList fields;
-    for (const SelectField& field : f.filters)
+    for (const SelectField& field : kind_.filters)
         fields << field.label;
     fields << T::FieldPrompt;
     ComboCampo =
@@ -226,7 +226,7 @@ void SelectWindow::buildWorkingControls(QWidget* root) {
                            QStringLiteral("Add Filter"), 3960, 2250, 1215, 330);
 
     QStringList sorts;
-    for (const SelectField& field : f.sorts)
+    for (const SelectField& field : kind_.sorts)
         sorts << field.label;
     sorts << T::FieldPrompt;
     ComboCampoOrden =
@@ -316,7 +316,7 @@ void SelectWindow::buildKindColumn(QWidget* root) {
     for (int tab = 0; tab < titles.size(); ++tab) {
         const double top = 1200 + 390 * tab;
         if (tab == kind_.kind->tabIndex) {
-            LabBaseDatos = makeLabel(root, QStringLiteral("LabBaseDatos"), kind_.facts->title, 8100, top,
+            LabBaseDatos = makeLabel(root, QStringLiteral("LabBaseDatos"), kind_.facts().title, 8100, top,
                                      1770, 300, 9, centred, 0, White);
         } else {
             makeLabel(root, QStringLiteral("LabKind%1").arg(tab), titles[tab], 8100, top, 1770, 300, 9,
@@ -360,7 +360,7 @@ void SelectWindow::buildDiagram(QWidget* root) {
     List2 = new QListWidget(root);
     List2->setObjectName(QStringLiteral("List2"));
     List2->setFont(programFont(8.25));
-    List2->addItems(kind_.facts->diagramFields);
+    List2->addItems(kind_.diagramFields);
     List2->setEnabled(false);
     placeTw(List2, 2925, 6135, 2385, 1275);
     step(QStringLiteral("List"), 5445, 6480);
@@ -388,7 +388,7 @@ void SelectWindow::setTabOrder() {
     std::vector<QWidget*> chain{BtnNueva,  BtnTodo, ComboCampo, ComboCriterio,   TxtValFiltro,
                                 BtnAnadir, BtnY,    BtnO,       ComboCampoOrden, ComboCriterioOrden,
                                 BtnAceptar};
-    if (kind_.facts->listFirstInTabOrder)
+    if (kind_.facts().listFirstInTabOrder)
         chain.insert(chain.end(), {ListFiltros, List2, LabOpcionSQL});
     else
         chain.insert(chain.end(), {LabOpcionSQL, List2, ListFiltros});
@@ -607,12 +607,12 @@ void SelectWindow::BtnAnadir_Click() {
     filter.column = Campo;
     filter.op = Criterio;
     filter.value = ValFiltro;
-    const auto& fields = kind_.facts->filters;
+    const auto& fields = kind_.filters;
     if (fieldIndex >= 0 && fieldIndex < static_cast<int>(fields.size())) {
         filter.numeric = fields[fieldIndex].numeric;
         if (fields[fieldIndex].typeCode > 0) filter.typeCode = TipoOrquesta;
     }
-    filter.rewriteNumber = kind_.facts->rewriteNumbers && !first;
+    filter.rewriteNumber = kind_.facts().rewriteNumbers && !first;
     Condicion = T::joinCondition(Condicion, Union, T::term(filter));
 
     QStringList all;
@@ -674,7 +674,7 @@ void SelectWindow::BtnTodo_Click() {
 
 void SelectWindow::ComboCampo_Click() {
     const int i = ComboCampo->currentIndex();
-    const auto& fields = kind_.facts->filters;
+    const auto& fields = kind_.filters;
     if (i < 0 || i >= static_cast<int>(fields.size())) return;
     Campo = fields[i].column;
     if (fields[i].typeCode > 0) TipoOrquesta = fields[i].typeCode;
@@ -687,7 +687,7 @@ void SelectWindow::ComboCriterio_Click() {
 
 void SelectWindow::ComboCampoOrden_Click() {
     const int i = ComboCampoOrden->currentIndex();
-    const auto& sorts = kind_.facts->sorts;
+    const auto& sorts = kind_.sorts;
     if (i >= 0 && i < static_cast<int>(sorts.size())) CampoOrden = sorts[i].column;
 }
 
