@@ -29,7 +29,7 @@ using Fields::Grey;
 using Fields::LightGrey;
 using Fields::LightYellow;
 using Fields::Navy;
-constexpr std::uint32_t White = 0xFFFFFF;
+using Fields::White;
 constexpr std::uint32_t DarkGrey = 0x808080;
 constexpr int MaxFilters = 20;
 
