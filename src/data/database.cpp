@@ -174,6 +174,17 @@ Database::Transaction::~Transaction() {
     if (!done_ && db_.isOpen()) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+Database::ReadTransaction::ReadTransaction(Database& db) : db_(db) {
+    if (db_.isOpen() && sqlite3_get_autocommit(db_.handle()))
+        begun_ = sqlite3_exec(db_.handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Database::ReadTransaction::~ReadTransaction() {
+    if (!begun_ || !db_.isOpen() || sqlite3_get_autocommit(db_.handle())) return;
+    if (sqlite3_exec(db_.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void Database::Transaction::commit() {
     db_.exec(QStringLiteral("COMMIT"));
     done_ = true;

@@ -65,6 +65,20 @@ public:
         bool done_ = false;
     };
 
+    // Reads that belong together (the rows of a page) under one shared lock: a deferred transaction,
+    // begun only when none is open and ended when it goes out of scope. When it cannot begin, the
+    // reads run one by one as they would without it.
+    class ReadTransaction {
+    public:
+        explicit ReadTransaction(Database& db);
+        ~ReadTransaction();
+        ReadTransaction(const ReadTransaction&) = delete;
+        ReadTransaction& operator=(const ReadTransaction&) = delete;
+    private:
+        Database& db_;
+        bool begun_ = false;
+    };
+
     // Test seam: called with the SQL text before every step; a non-zero result is returned as the
     // step's result code (the statement is not run).
     std::function<int(const QString& sql)> faultHook;

@@ -124,6 +124,7 @@ void ListGrid::setRows(int rows) {
     if (rows == model_->rows) return;
     model_->resize(rows, model_->cols);
     rowHeights_.resize(static_cast<size_t>(rows), MinRowHeight);
+    reshaped_ = true;
     changed();
 }
 
@@ -132,6 +133,7 @@ void ListGrid::setCols(int cols) {
     if (cols == model_->cols) return;
     model_->resize(model_->rows, cols);
     colWidths_.resize(static_cast<size_t>(cols), DefaultColWidth);
+    reshaped_ = true;
     changed();
 }
 
@@ -204,6 +206,12 @@ void ListGrid::setWidth(double twips) {
     applyGeometry();
 }
 
+void ListGrid::setLeftAndWidth(double left, double width) {
+    left_ = left;
+    width_ = width;
+    applyGeometry();
+}
+
 bool ListGrid::Visible() const {
     return !view_->isHidden();
 }
@@ -225,6 +233,18 @@ void ListGrid::changed() {
         return;
     }
     dirty_ = false;
+    if (!reshaped_) {
+        // The same rows and columns: only their texts, colours and sizes.
+        if (model_->rows > 0 && model_->cols > 0)
+            emit model_->dataChanged(model_->index(0, 0), model_->index(model_->rows - 1, model_->cols - 1));
+        applySizes();
+        return;
+    }
+    reshaped_ = false;
+    // Rows come back at the height most of them have, so that only the others are resized.
+    const int common = twipsToPixels(rowHeights_.size() > 1 ? rowHeights_.back() : MinRowHeight);
+    if (view_->verticalHeader()->defaultSectionSize() != common)
+        view_->verticalHeader()->setDefaultSectionSize(common);
     model_->reset();
     applySizes();
 }

@@ -55,6 +55,7 @@ class ListGrid {
     void setLeft(double twips);
     double Width() const { return width_; }
     void setWidth(double twips);
+    void setLeftAndWidth(double left, double width);
     double Height() const { return DesignHeight; }
     bool Visible() const;
     void setVisible(bool visible);
@@ -75,4 +76,5 @@ class ListGrid {
     std::vector<double> rowHeights_;
     int batching_ = 0;
     bool dirty_ = false;
+    bool reshaped_ = true; // rows or columns came or went since the view last saw the cells
 };

@@ -12,6 +12,7 @@
 #include "windows/common/kind_pictures.h"
 #include "windows/show/show_widgets.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -478,7 +479,14 @@ void ListWindow::VScroll_Change() {
     ProgressBar->setValue(0);
     ProgressBar->setMaximum(grid_->Rows() - 1);
     const int rows = grid_->Rows();
+    // The bar is painted row by row only once a fill turns out slow (pictures on a slow disk): a
+    // quick fill would spend more time painting it than filling the page.
+    QElapsedTimer slow;
+    slow.start();
+    ProgressBar->setUpdatesEnabled(false);
+    Database::ReadTransaction onePage(ctx.db);
     for (int r = 1; r < rows; ++r) {
+        if (!ProgressBar->updatesEnabled() && slow.elapsed() > 100) ProgressBar->setUpdatesEnabled(true);
         ProgressBar->setValue(r);
         grid_->setRowHeight(r, ListPaging::rowHeight(z));
         const std::int64_t record = (page - 1) * perPage + r;
@@ -492,26 +500,26 @@ void ListWindow::VScroll_Change() {
         grid_->setCellBackColor(rows, 0, ButtonFace);
     }
     grid_->endFill();
+    ProgressBar->setUpdatesEnabled(true);
     ProgressBar->setValue(0);
 }
 
+// The grid's new place, size and rows reach the screen together at the end of the fill, so the grid
+// and the picture column's title need not be hidden while they move.
 void ListWindow::layOut(int zoom) {
-    Label16->hide();
-    LineImagen->hide();
-    grid_->setVisible(false);
     placeTw(Label16, Label16Left, Label16Top, ListPaging::thumbnailSide(zoom), Label16Height);
     setLineImagenEnd(LineImagenX1 + FondoWidth);
     const bool scrollShown = !VScroll->isHidden();
     const double scrollWidth = ListPaging::ScrollWidth;
-    if (CamposListados.back()) {
-        grid_->setLeft(FondoLeft + ListPaging::rowHeight(zoom) + 30);
-        grid_->setWidth(ScrollLeft - grid_->Left() + (scrollShown ? 0 : scrollWidth));
-        Label16->show();
-        LineImagen->show();
+    const bool picture = CamposListados.back();
+    if (picture) {
+        const double left = FondoLeft + ListPaging::rowHeight(zoom) + 30;
+        grid_->setLeftAndWidth(left, ScrollLeft - left + (scrollShown ? 0 : scrollWidth));
     } else {
-        grid_->setLeft(FondoLeft + 30);
-        grid_->setWidth(FondoWidth - 60 - (scrollShown ? scrollWidth : 0));
+        grid_->setLeftAndWidth(FondoLeft + 30, FondoWidth - 60 - (scrollShown ? scrollWidth : 0));
     }
+    Label16->setVisible(picture);
+    LineImagen->setVisible(picture);
     grid_->setVisible(true);
 }
 
@@ -554,15 +562,16 @@ void ListWindow::showThumbnail(int row, const QString& path, int zoom) {
     PictureBox* p = imagen_[row - 1];
     DialogoImagen = path;
     const double side = ListPaging::thumbnailSide(zoom);
-    p->hide();
+    double width = p->WidthTw, height = p->HeightTw;
     if (std::optional<Thumbnail> t = thumbnails_.fitted(path, side)) {
         p->setPicture(t->image);
-        p->setSizeTw(t->width, t->height);
+        width = t->width;
+        height = t->height;
     } else {
         // As the picture loader does with a file it cannot load: no picture, the size it had, no name.
         DialogoImagen.clear();
     }
-    p->moveTw(ListPaging::thumbnailLeft(FondoLeft, zoom, p->WidthTw),
-              ListPaging::thumbnailTop(row, zoom, p->HeightTw));
+    p->setGeometryTw(ListPaging::thumbnailLeft(FondoLeft, zoom, width),
+                     ListPaging::thumbnailTop(row, zoom, height), width, height);
     p->show();
 }
