@@ -518,3 +518,29 @@ TEST_F(ListTest, AFortyThousandRecordSelectionPagesToItsEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListTest, TheWorksMovementsAndTotalTimeCells) {
+    sql("INSERT INTO Obra (Nombre, Movimientos, TiempoMovimientos, TiempoTotal, NumeroMovimientos) VALUES "
+        "('None', '#', '#', 0, 0), "
+        "('Two', 'Allegro#Adagio#', ' 307# 600#', 907, 2), "
+        "('Short', 'One#Two#Three#', ' 3725#', 3725, 3), "
+        "('Long', 'Largo#', ' 360000#', 360000, 1), "
+        "('Odd', 'Largo#', ' 59#', '', 1)");
+    restart();
+    open(23);
+    listFields(23, {"Movements", "Total Time", "No. of Movements"});
+    EXPECT_EQ(header(23), QStringList({"No.", "Movements", "Total Time", "No. of Movements"}));
+    EXPECT_EQ(row(23, 1), QStringList({"1", "", "00:00:00", "0"}));
+    EXPECT_EQ(row(23, 2), QStringList({"2", "Allegro   0:5:7\rAdagio   0:10:0", "00:15:07", "2"}));
+    // A durations list shorter than the names: the movements without one show 0:0:0.
+    EXPECT_EQ(row(23, 3), QStringList({"3", "One   1:2:5\rTwo   0:0:0\rThree   0:0:0", "01:02:05", "3"}));
+    EXPECT_EQ(row(23, 4), QStringList({"4", "Largo   100:0:0", "100:00:00", "1"}));
+    EXPECT_EQ(row(23, 5), QStringList({"5", "Largo   0:0:59", "00:00:00", "1"}));
+    // With "No." chosen the header shows "No." twice.
+    listFields(23, {"No.", "Work"});
+    EXPECT_EQ(header(23), QStringList({"No.", "Work", "No."}));
+}
+
+} // namespace
