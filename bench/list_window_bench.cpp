@@ -200,8 +200,7 @@ int main(int argc, char** argv) {
     };
     std::size_t sink = 0;
     const long before = residentKb();
-    const int runs =
-        qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 6;
+    const int runs = 6;
     for (int run = 0; run < runs; ++run) {
         for (Step& s : steps) {
             const auto t0 = Clock::now();
@@ -216,29 +215,12 @@ int main(int argc, char** argv) {
                 s.best = std::min(s.best, step);
             s.paint = std::min(s.paint, seconds(t1, t2));
             const std::vector<std::int64_t> ids = pageIds();
-            if (getenv("BENCH_DC")) {
-                const auto d0 = Clock::now();
-                for (int r = 1; r < w->grid()->Rows(); ++r) {
-                    const QString n = w->grid()->text(r, 0);
-                    if (n.isEmpty()) continue;
-                    data.setAbsolutePosition(n.toLongLong() - 1);
-                    for (const ListItem& it : w->kind().items)
-                        sink += data.fieldText(it.column).size();
-                }
-                std::printf("%s dc %.0f\n", s.name, seconds(d0, Clock::now()) * 1e6);
-            }
             for (int k = 0; k < 3; ++k) {
                 const auto a0 = Clock::now();
                 sink += anchor.read(ids);
                 s.anchor = std::min(s.anchor, seconds(a0, Clock::now()));
             }
         }
-    }
-    if (getenv("BENCH_ZOOM_LOOP")) {
-        const auto z0 = Clock::now();
-        for (int i = 0; i < 3000; ++i)
-            hscroll->setValue(i % 2 ? 1 : 20);
-        std::printf("zoom loop %.1f us\n", seconds(z0, Clock::now()) / 3000 * 1e6);
     }
     const long after = residentKb();
     std::printf("\n%d Works, every field chosen (16 columns and thumbnails); times in microseconds\n", rows);
@@ -268,6 +250,9 @@ int main(int argc, char** argv) {
         app.processEvents();
         return residentKb() - start;
     };
+    // A first pass warms what any listing needs once (fonts, caches); the second pass is measured.
+    memoryOf("SELECT * FROM Obra WHERE rowid <= 1000");
+    memoryOf("Obra");
     const long small = memoryOf("SELECT * FROM Obra WHERE rowid <= 1000");
     const long whole = memoryOf("Obra");
     std::printf("\nmemory: the steps grow the process by %ld KB on 1,000 records and %ld KB on %d records "

@@ -159,6 +159,7 @@ std::shared_ptr<const Database::TableInfo> Database::table(const QString& name) 
         const QString type = st.columnText(2).toUpper();
         c.numeric = type.contains("INT") || type.contains("REAL") || type.contains("NUM") ||
                     type.contains("FLOA") || type.contains("DOUB");
+        info->indexByName.insert(c.name, static_cast<int>(info->columns.size()));
         info->indexByLowerName.insert(c.name.toLower(), static_cast<int>(info->columns.size()));
         info->columns.push_back(c);
     }

@@ -20,8 +20,12 @@ public:
     struct TableInfo {
         QString name;
         std::vector<Column> columns;
+        QHash<QString, int> indexByName;  // as the table spells them: found without a lower-case copy
         QHash<QString, int> indexByLowerName;
-        int columnIndex(const QString& name) const { return indexByLowerName.value(name.toLower(), -1); }
+        int columnIndex(const QString& name) const {
+            const auto exact = indexByName.constFind(name);
+            return exact != indexByName.cend() ? *exact : indexByLowerName.value(name.toLower(), -1);
+        }
     };
 
     Database() = default;

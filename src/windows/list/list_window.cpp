@@ -476,14 +476,14 @@ void ListWindow::VScroll_Change() {
         ++c;
     }
 
-    ProgressBar->setValue(0);
-    ProgressBar->setMaximum(grid_->Rows() - 1);
-    const int rows = grid_->Rows();
     // The bar is painted row by row only once a fill turns out slow (pictures on a slow disk): a
     // quick fill would spend more time painting it than filling the page.
     QElapsedTimer slow;
     slow.start();
     ProgressBar->setUpdatesEnabled(false);
+    ProgressBar->setValue(0);
+    ProgressBar->setMaximum(grid_->Rows() - 1);
+    const int rows = grid_->Rows();
     Database::ReadTransaction onePage(ctx.db);
     for (int r = 1; r < rows; ++r) {
         if (!ProgressBar->updatesEnabled() && slow.elapsed() > 100) ProgressBar->setUpdatesEnabled(true);
