@@ -157,7 +157,7 @@ void AddWindow::buildBoxes(QWidget* root) {
     }
     for (const AddBox& b : kind_.boxes) {
         QWidget* widget = nullptr;
-        if (b.role == BoxRole::Notes) {
+        if (b.isNotes()) {
             notes_ = Fields::makeNotesBox(root, b.name);
             connect(notes_, &NotesBox::changed, this, [this, &b] { Txt_Change(b); });
             widget = notes_;
@@ -165,26 +165,21 @@ void AddWindow::buildBoxes(QWidget* root) {
             auto* box = new TextBox(root);
             box->setObjectName(b.name);
             box->setFont(programFont(b.points));
-            box->setMaxLengthLimit(b.maxLength);
+            box->setMaxLengthLimit(b.maxLength());
             Fields::setForeColor(box, 0x000000);
-            switch (b.role) {
-            case BoxRole::Identifier:
-                Fields::setBackColor(box, Fields::White);
-                box->setToolTip(f.EtiIdentificador);
-                break;
-            case BoxRole::OrchestraName:
+            if (b.typeCode != 0) {
                 Fields::setBackColor(box, Fields::White);
                 box->setToolTip(f.EtiIdentificador);
                 box->selectAllOnFocus = false;
                 Fields::onGotFocus(box, [this, &b] { steps_->boxGotFocus(b); });
-                break;
-            case BoxRole::Numeric:
+            } else if (b.isIdentifier()) {
+                Fields::setBackColor(box, Fields::White);
+                box->setToolTip(f.EtiIdentificador);
+            } else if (b.isNumeric()) {
                 Fields::setBackColor(box, Fields::LightGrey);
                 box->setToolTip(QStringLiteral("Numerical"));
-                break;
-            default:
+            } else {
                 Fields::setBackColor(box, Fields::LightGrey);
-                break;
             }
             connect(box, &QLineEdit::textChanged, this, [this, &b] { Txt_Change(b); });
             boxes_[b.name] = box;
@@ -249,7 +244,7 @@ void AddWindow::buildFrame(QWidget* root) {
 void AddWindow::setTabOrder() {
     std::vector<QWidget*> chain;
     for (const AddBox& b : kind_.boxes) {
-        chain.push_back(b.role == BoxRole::Notes ? static_cast<QWidget*>(notes_) : textBox(b.name));
+        chain.push_back(b.isNotes() ? static_cast<QWidget*>(notes_) : textBox(b.name));
         steps_->tabChainAfter(b, chain);
     }
     chain.push_back(BtnGuardar);
@@ -321,11 +316,11 @@ void AddWindow::cargaRegAna(int number) {
     // value written back.
     steps_->beforeBoxesRestored();
     for (const AddBox& b : kind_.boxes) {
-        if (b.memo.isEmpty()) continue;
-        if (b.role == BoxRole::Notes)
-            notes_->setStoredText(s.Memo(b.memo));
+        if (b.memo().isEmpty()) continue;
+        if (b.isNotes())
+            notes_->setStoredText(s.Memo(b.memo()));
         else
-            textBox(b.name)->setTextFromCode(s.Memo(b.memo));
+            textBox(b.name)->setTextFromCode(s.Memo(b.memo()));
     }
     steps_->afterBoxesRestored();
     picture_->showStored(s.Memo(kind_.pictureMemo));
@@ -347,27 +342,23 @@ void AddWindow::showDisplayName() {
 void AddWindow::Txt_Change(const AddBox& b) {
     if (!picture_) return; // still being built
     KindState& s = state();
-    switch (b.role) {
-    case BoxRole::OrchestraName:
+    if (b.typeCode != 0) {
         steps_->boxChange(b);
         return;
-    case BoxRole::Notes:
-        s.Memo(b.memo) = notes_->storedText();
+    }
+    if (b.isNotes()) {
+        s.Memo(b.memo()) = notes_->storedText();
         return;
-    case BoxRole::Numeric: {
+    }
+    if (b.isNumeric()) {
         TextBox* box = textBox(b.name);
         Fields::dropNonNumeric(box);
-        s.Memo(b.memo) = box->text();
+        s.Memo(b.memo()) = box->text();
         return;
     }
-    case BoxRole::Identifier:
-        Fields::colourIdentifier(textBox(b.name));
-        [[fallthrough]];
-    case BoxRole::Plain:
-        s.Memo(b.memo) = textBox(b.name)->text();
-        if (kind_.nameBoxes.contains(b.name)) showDisplayName();
-        return;
-    }
+    if (b.isIdentifier()) Fields::colourIdentifier(textBox(b.name));
+    s.Memo(b.memo()) = textBox(b.name)->text();
+    if (kind_.nameBoxes.contains(b.name)) showDisplayName();
 }
 
 // ---- Save ----
@@ -376,10 +367,10 @@ bool AddWindow::identifierMissing() {
     bool anyName = false, orchestraNames = false;
     std::vector<TextBox*> blank;
     for (const AddBox& b : kind_.boxes) {
-        if (b.role == BoxRole::OrchestraName) {
+        if (b.typeCode != 0) {
             orchestraNames = true;
             if (!Fields::isBlank(textBox(b.name)->text())) anyName = true;
-        } else if (b.role == BoxRole::Identifier && Fields::isBlank(textBox(b.name)->text())) {
+        } else if (b.isIdentifier() && Fields::isBlank(textBox(b.name)->text())) {
             blank.push_back(textBox(b.name));
         }
     }
@@ -392,26 +383,35 @@ bool AddWindow::identifierMissing() {
     return true;
 }
 
-// A numeric box holding something else ends Save without a message; an empty one becomes "0".
-bool AddWindow::yearsReady() {
+// A numeric box holding something else ends Save without a message; an empty one becomes "0" for the
+// write. The boxes set to "0" are listed in zeroed, so that a save that does not go through can give
+// them back as the user left them.
+bool AddWindow::yearsReady(std::vector<TextBox*>& zeroed) {
     for (const AddBox& b : kind_.boxes) {
-        if (b.role != BoxRole::Numeric) continue;
+        if (!b.isNumeric()) continue;
         TextBox* box = textBox(b.name);
-        if (!Fields::isNumericText(box->text()) && !box->text().isEmpty()) return false;
-        if (box->text().isEmpty()) box->setTextFromCode(QStringLiteral("0"));
+        if (!Fields::isNumericText(box->text()) && !box->text().isEmpty()) {
+            emptyAgain(zeroed);
+            return false;
+        }
+        if (box->text().isEmpty()) {
+            box->setTextFromCode(QStringLiteral("0"));
+            zeroed.push_back(box);
+        }
     }
     return true;
 }
 
+// The change handlers empty the pending input of the boxes again.
+void AddWindow::emptyAgain(const std::vector<TextBox*>& zeroed) {
+    for (TextBox* box : zeroed)
+        box->setTextFromCode(QString());
+}
+
 QString AddWindow::boxValue(const AddBox& b) const {
-    switch (b.role) {
-    case BoxRole::Numeric:
-        return Fields::numberText(textBox(b.name)->text());
-    case BoxRole::Notes:
-        return notes_->storedText();
-    default:
-        return textBox(b.name)->text();
-    }
+    if (b.isNumeric()) return Fields::numberText(textBox(b.name)->text());
+    if (b.isNotes()) return notes_->storedText();
+    return textBox(b.name)->text();
 }
 
 void AddWindow::fillCampos() {
@@ -446,12 +446,13 @@ void AddWindow::remove() {
         ctx.module1.EliminarRegistro2(kind_.dataIndex);
 }
 
-// A save that fails keeps everything the user typed so that it can be tried again: the boxes, the picture,
-// the movements and the pending input stay, and so do the counters and Undo. The kind's selection state
-// follows the record source that is in force afterwards.
+// A save that fails keeps everything the user typed so that it can be tried again: the boxes (an empty
+// year stays empty), the picture, the movements and the pending input stay, and so do the counters and
+// Undo. The kind's selection state follows the record source that is in force afterwards.
 void AddWindow::BtnGuardar_Click() {
     if (identifierMissing()) return;
-    if (!yearsReady()) return;
+    std::vector<TextBox*> zeroed;
+    if (!yearsReady(zeroed)) return;
 
     KindState& s = state();
     DataControl& data = dataForm().Data(kind_.dataIndex);
@@ -462,6 +463,7 @@ void AddWindow::BtnGuardar_Click() {
     } catch (const DbError& e) {
         // A failed refresh leaves the set it had in force, and with it the kind's selection.
         if (data.RecordSource() == kind_.recordSource) s.resetSelectionState();
+        emptyAgain(zeroed);
         reportError(e.number());
         return;
     }
@@ -473,6 +475,7 @@ void AddWindow::BtnGuardar_Click() {
     Module1& m = ctx.module1;
     if (m.ErrorBaseDatos) {
         const bool stored = m.lastWriteStored;
+        if (!stored) emptyAgain(zeroed);
         reportError(m.NumeroErrorBaseDatos);
         m.ErrorBaseDatos = false;
         if (!stored) return;
@@ -540,7 +543,7 @@ void AddWindow::BtnImagenEliminar_Click() {
 
 void AddWindow::Limpiar() {
     for (const AddBox& b : kind_.boxes) {
-        if (b.role == BoxRole::Notes)
+        if (b.isNotes())
             notes_->setStoredText(QString());
         else
             textBox(b.name)->setTextFromCode(QString());
@@ -549,7 +552,7 @@ void AddWindow::Limpiar() {
     steps_->limpiar();
     BtnImagenEliminar_Click();
     KindState& s = state();
-    for (const QString& memo : s.kind->pending)
+    for (const QString& memo : s.kind->pending())
         s.Memo(memo).clear();
     s.MemoOrqSelect = 0;
 }
