@@ -3,6 +3,7 @@
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
+#include "data/kinds.h"
 #include "platform/controls.h"
 #include "platform/tab_strip.h"
 #include "support/fixture.h"
@@ -56,7 +57,7 @@ class ListTest : public ContextTest {
         EXPECT_EQ(ctx->VentanaMostrandose, 57);
     }
     ListWindow& window(int n) { return static_cast<ListWindow&>(ctx->registry().window(n)); }
-    const ListKind& kind(int n) { return *ListKinds::byNumber(n); }
+    const KindDef& kind(int n) { return *ListKinds::byNumber(n)->kind; }
     KindState& state(int n) { return ctx->dataForm(kind(n).group).state(kind(n).dataIndex); }
     DataControl& data(int n) { return ctx->dataForm(kind(n).group).Data(kind(n).dataIndex); }
     std::vector<bool>& chosen(int n) { return ctx->module1.CamposElegidos(kind(n).table); }
@@ -100,8 +101,8 @@ class ListTest : public ContextTest {
     }
     void listAll(int n) {
         QStringList all;
-        for (const ListItem& i : kind(n).items)
-            all << i.title;
+        for (const ColumnDef* i : kind(n).listItems())
+            all << i->label;
         listFields(n, all);
     }
     QStringList selectedTitles(int n) {

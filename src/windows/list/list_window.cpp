@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
+#include "data/kinds.h"
 #include "list_cells.h"
 #include "list_grid.h"
 #include "list_paging.h"
@@ -52,16 +53,16 @@ ListWindow::ListWindow(AppContext& c, const ListKind& kind)
 ListWindow::~ListWindow() = default;
 
 DataForm& ListWindow::form() const {
-    return ctx.dataForm(kind_.group);
+    return ctx.dataForm(kind_.kind->group);
 }
 DataControl& ListWindow::data() const {
-    return form().Data(kind_.dataIndex);
+    return form().Data(kind_.kind->dataIndex);
 }
 KindState& ListWindow::state() const {
-    return form().state(kind_.dataIndex);
+    return form().state(kind_.kind->dataIndex);
 }
 std::vector<bool>& ListWindow::chosen() const {
-    return ctx.module1.CamposElegidos(kind_.table);
+    return ctx.module1.CamposElegidos(kind_.kind->table);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,7 +105,7 @@ void ListWindow::build(QWidget* root) {
               Qt::AlignHCenter, 8.25, Black, LightGrey);
     LabNumRegSeleccion = counter(root, "LabNumRegSeleccion", QStringLiteral("0"), 2190, 7080,
                                  QStringLiteral("No. of Selected Records"));
-    counter(root, "LabCampos", kind_.fieldsCaption, 2190, 7365,
+    counter(root, "LabCampos", QString::number(kind_.kind->fieldsPerRecord), 2190, 7365,
             QStringLiteral("No. of Fields per Selected Record"));
     LabNumFiltros = counter(root, "LabNumFiltros", QStringLiteral("0"), 2190, 7650,
                             QStringLiteral("No. of Selected Filters"));
@@ -192,8 +193,8 @@ void ListWindow::build(QWidget* root) {
         pal.setColor(QPalette::Text, vbColor(Navy));
         List->setPalette(pal);
     }
-    for (const ListItem& item : kind_.items)
-        List->addItem(item.title);
+    for (const ColumnDef* item : kind_.items)
+        List->addItem(item->label);
     placeTw(List, 3270, 6555, 1950, 1410);
 
     BtnListar = makeButton(root, QStringLiteral("BtnListar"), QStringLiteral("List"), {6810, 6840, 1215, 330},
@@ -528,21 +529,21 @@ void ListWindow::fillRow(int row, std::int64_t record, int zoom) {
     const int n = static_cast<int>(kind_.items.size());
     for (int i = 0, c = 1; i < n - 1; ++i) {
         if (!CamposListados[i]) continue;
-        const ListItem& item = kind_.items[i];
+        const ColumnDef& item = *kind_.items[i];
         QString text;
-        switch (item.cell) {
+        switch (item.listCell()) {
         case ListCell::Text:
         case ListCell::Notes:
-            text = d.fieldText(item.column);
+            text = d.fieldText(item.name);
             break;
         case ListCell::Year:
-            text = ListCells::yearCell(d.fieldText(item.column));
+            text = ListCells::yearCell(d.fieldText(item.name));
             break;
         case ListCell::Movements:
-            text = ListCells::movementsCell(d.fieldText(item.column), d.fieldText(item.durationsColumn));
+            text = ListCells::movementsCell(d.fieldText(item.name), d.fieldText(item.durationsColumn));
             break;
         case ListCell::TotalTime:
-            text = ListCells::totalTimeCell(d.fieldText(item.column));
+            text = ListCells::totalTimeCell(d.fieldText(item.name));
             break;
         case ListCell::Picture:
             break;
@@ -551,7 +552,7 @@ void ListWindow::fillRow(int row, std::int64_t record, int zoom) {
         ++c;
     }
     if (CamposListados.back()) {
-        const QString path = d.fieldText(kind_.items.back().column);
+        const QString path = d.fieldText(kind_.items.back()->name);
         if (!path.isEmpty()) showThumbnail(row, path, zoom);
     }
     grid_->setCellBackColor(row, 0, NumberBack);
