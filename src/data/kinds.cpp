@@ -754,7 +754,8 @@ std::vector<const ColumnDef*> KindDef::listItems() const {
     std::vector<const ColumnDef*> items;
     for (const auto& c : columns)
         if (c.chosen >= 0) items.push_back(&c);
-    std::sort(items.begin(), items.end(), [](const ColumnDef* a, const ColumnDef* b) { return a->chosen < b->chosen; });
+    std::sort(items.begin(), items.end(),
+              [](const ColumnDef* a, const ColumnDef* b) { return a->chosen < b->chosen; });
     return items;
 }
 

@@ -120,10 +120,10 @@ TEST(KindDescription, ChosenFieldIndexesAreDenseInColumnOrderWithThePictureLast)
 // (T text, Y year, N notes, P picture, M the Work's movements, H the Work's total time).
 TEST(KindDescription, ListItemsAndTheirCellRules) {
     const std::pair<const char*, const char*> rules[] = {
-        {"Compositor", "TTYYNP"},  {"Obra", "TTTTTTTYYTMHTNTP"}, {"Director", "TTYYNP"},
-        {"Orquesta", "TTYNP"},     {"Soporte", "TTTTTTTTNTP"},    {"Interprete", "TTTYYNP"},
-        {"Instrumento", "TTTYYNP"}, {"Agrupacion", "TTTYTNP"},    {"Evento", "TTTYTNP"},
-        {"Escenario", "TTTYTNP"},  {"Publicacion", "TTTTTTYNTP"}, {"Emisora", "TTTTTYNP"},
+        {"Compositor", "TTYYNP"},   {"Obra", "TTTTTTTYYTMHTNTP"},  {"Director", "TTYYNP"},
+        {"Orquesta", "TTYNP"},      {"Soporte", "TTTTTTTTNTP"},    {"Interprete", "TTTYYNP"},
+        {"Instrumento", "TTTYYNP"}, {"Agrupacion", "TTTYTNP"},     {"Evento", "TTTYTNP"},
+        {"Escenario", "TTTYTNP"},   {"Publicacion", "TTTTTTYNTP"}, {"Emisora", "TTTTTYNP"},
         {"Internet", "TTTTYNP"},
     };
     for (const auto& [table, expected] : rules) {
