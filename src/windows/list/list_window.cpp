@@ -266,7 +266,7 @@ int ListWindow::selectedCount() const {
 
 void ListWindow::clearThumbnails(int last) {
     for (int i = 0; i <= std::min(last, Thumbnails - 1); ++i)
-        imagen_[i]->clearPicture();
+        if (!imagen_[i]->picture().isNull()) imagen_[i]->clearPicture();
 }
 
 void ListWindow::setLineImagenEnd(double x2) {
