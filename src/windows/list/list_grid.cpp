@@ -14,16 +14,17 @@ constexpr std::uint32_t NoColour = 0xFFFFFFFF;
 constexpr std::uint32_t CellBack = 0xE0E0E0, FixedBack = 0x8000000F, Background = 0x808080,
                         GridLines = 0xC0C0C0;
 
-// A cell shows at most this much of its text: more lines or characters than a row of the largest zoom
-// and the widest column can hold would only cost time to lay out.
-constexpr int ShownLines = 40, ShownChars = 6000;
-
-QString shownText(const QString& text) {
-    QString shown = text.left(ShownChars);
+// A cell shows the beginning of its text that its row and column can hold: laying out the whole of a
+// 25,000-character note in every cell of a page would take a noticeable time at each paint. The bound
+// is generous (a line of the 9-point font is about 16 pixels high, a character at least 3 wide).
+QString shownText(const QString& text, double rowHeight, double colWidth) {
+    const int lines = twipsToPixels(rowHeight) / 12 + 2;
+    const int chars = std::max(200, lines * (twipsToPixels(colWidth) / 3 + 2));
+    QString shown = text.left(chars);
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     qsizetype at = -1;
-    for (int line = 0; line < ShownLines; ++line) {
+    for (int line = 0; line < lines; ++line) {
         at = shown.indexOf(QLatin1Char('\n'), at + 1);
         if (at < 0) return shown;
     }
@@ -43,6 +44,8 @@ class ListGridModel : public QAbstractTableModel {
     using QAbstractTableModel::QAbstractTableModel;
     int rows = 2, cols = 2, fixedRows = 1;
     std::vector<GridCell> cells = std::vector<GridCell>(4);
+    std::vector<double> colWidths = std::vector<double>(2, ListGrid::DefaultColWidth);
+    std::vector<double> rowHeights = std::vector<double>(2, ListGrid::MinRowHeight);
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows; }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : cols; }
@@ -71,7 +74,7 @@ class ListGridModel : public QAbstractTableModel {
         const bool fixed = index.row() < fixedRows;
         switch (role) {
         case Qt::DisplayRole:
-            return shownText(cell.text);
+            return shownText(cell.text, rowHeights[index.row()], colWidths[index.column()]);
         case Qt::BackgroundRole:
             return vbColor(cell.back != NoColour ? cell.back : fixed ? FixedBack : CellBack);
         case Qt::ForegroundRole:
@@ -107,8 +110,6 @@ ListGrid::ListGrid(QWidget* parent) : view_(new QTableView(parent)), model_(new 
     QPalette pal = view_->palette();
     pal.setColor(QPalette::Base, vbColor(Background));
     view_->setPalette(pal);
-    colWidths_.assign(2, DefaultColWidth);
-    rowHeights_.assign(2, MinRowHeight);
     applyGeometry();
 }
 
@@ -123,7 +124,7 @@ void ListGrid::setRows(int rows) {
     rows = std::max(rows, 0);
     if (rows == model_->rows) return;
     model_->resize(rows, model_->cols);
-    rowHeights_.resize(static_cast<size_t>(rows), MinRowHeight);
+    model_->rowHeights.resize(static_cast<size_t>(rows), MinRowHeight);
     reshaped_ = true;
     changed();
 }
@@ -132,7 +133,7 @@ void ListGrid::setCols(int cols) {
     cols = std::max(cols, 0);
     if (cols == model_->cols) return;
     model_->resize(model_->rows, cols);
-    colWidths_.resize(static_cast<size_t>(cols), DefaultColWidth);
+    model_->colWidths.resize(static_cast<size_t>(cols), DefaultColWidth);
     reshaped_ = true;
     changed();
 }
@@ -177,22 +178,22 @@ void ListGrid::setCellBackColor(int row, int col, std::uint32_t colour) {
 }
 
 double ListGrid::ColWidth(int col) const {
-    return col >= 0 && col < static_cast<int>(colWidths_.size()) ? colWidths_[col] : 0;
+    return col >= 0 && col < static_cast<int>(model_->colWidths.size()) ? model_->colWidths[col] : 0;
 }
 
 void ListGrid::setColWidth(int col, double twips) {
-    if (col < 0 || col >= static_cast<int>(colWidths_.size())) return;
-    colWidths_[col] = twips;
+    if (col < 0 || col >= static_cast<int>(model_->colWidths.size())) return;
+    model_->colWidths[col] = twips;
     changed();
 }
 
 double ListGrid::RowHeight(int row) const {
-    return row >= 0 && row < static_cast<int>(rowHeights_.size()) ? rowHeights_[row] : 0;
+    return row >= 0 && row < static_cast<int>(model_->rowHeights.size()) ? model_->rowHeights[row] : 0;
 }
 
 void ListGrid::setRowHeight(int row, double twips) {
-    if (row < 0 || row >= static_cast<int>(rowHeights_.size())) return;
-    rowHeights_[row] = std::max(twips, MinRowHeight);
+    if (row < 0 || row >= static_cast<int>(model_->rowHeights.size())) return;
+    model_->rowHeights[row] = std::max(twips, MinRowHeight);
     changed();
 }
 
@@ -242,7 +243,8 @@ void ListGrid::changed() {
     }
     reshaped_ = false;
     // Rows come back at the height most of them have, so that only the others are resized.
-    const int common = twipsToPixels(rowHeights_.size() > 1 ? rowHeights_.back() : MinRowHeight);
+    const int common =
+        twipsToPixels(model_->rowHeights.size() > 1 ? model_->rowHeights.back() : MinRowHeight);
     if (view_->verticalHeader()->defaultSectionSize() != common)
         view_->verticalHeader()->setDefaultSectionSize(common);
     model_->reset();
@@ -251,13 +253,13 @@ void ListGrid::changed() {
 
 void ListGrid::applySizes() {
     QHeaderView* columns = view_->horizontalHeader();
-    for (int c = 0; c < static_cast<int>(colWidths_.size()); ++c) {
-        const int px = twipsToPixels(colWidths_[c]);
+    for (int c = 0; c < static_cast<int>(model_->colWidths.size()); ++c) {
+        const int px = twipsToPixels(model_->colWidths[c]);
         if (columns->sectionSize(c) != px) columns->resizeSection(c, px);
     }
     QHeaderView* rows = view_->verticalHeader();
-    for (int r = 0; r < static_cast<int>(rowHeights_.size()); ++r) {
-        const int px = twipsToPixels(rowHeights_[r]);
+    for (int r = 0; r < static_cast<int>(model_->rowHeights.size()); ++r) {
+        const int px = twipsToPixels(model_->rowHeights[r]);
         if (rows->sectionSize(r) != px) rows->resizeSection(r, px);
     }
 }

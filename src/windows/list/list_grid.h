@@ -72,8 +72,6 @@ class ListGrid {
     ListGridModel* model_; // owned by the view
     int fixedRows_ = 1;
     double left_ = DesignLeft, width_ = DesignWidth;
-    std::vector<double> colWidths_;
-    std::vector<double> rowHeights_;
     int batching_ = 0;
     bool dirty_ = false;
     bool reshaped_ = true; // rows or columns came or went since the view last saw the cells
