@@ -202,6 +202,7 @@ TEST_F(ListTest, ListWithNothingChosenOrNoRecordEmptiesTheWindowAndForgetsTheCho
     listAll(22);
     ASSERT_EQ(dataRows(22), 20);
     hscroll(22)->setValue(3);
+    EXPECT_EQ(window(22).lineImagenX2(), 195 + 9990);
     // Nothing chosen: emptied, the zoom stays.
     listFields(22, {});
     EXPECT_EQ(grid(22).Rows(), 0);
@@ -214,6 +215,8 @@ TEST_F(ListTest, ListWithNothingChosenOrNoRecordEmptiesTheWindowAndForgetsTheCho
     EXPECT_EQ(std::count(chosen(22).begin(), chosen(22).end(), true), 0);
     EXPECT_EQ(grid(22).Left(), 1695);
     EXPECT_FALSE(c<QLabel>(22, "Label16")->isHidden());
+    EXPECT_EQ(c<QLabel>(22, "Label16")->width() * 15, 1485);
+    EXPECT_EQ(window(22).lineImagenX2(), 1680);
     for (int i = 0; i <= 20; ++i)
         EXPECT_TRUE(window(22).Imagen(i)->picture().isNull()) << i;
 

@@ -71,6 +71,8 @@ class ListWindow : public AppWindow {
     ListGrid* grid() const { return grid_.get(); }
     PictureBox* Imagen(int index) const { return imagen_[index]; }
     ThumbnailCache& thumbnails() { return thumbnails_; }
+    // The right end of the picture column's top line, in twips.
+    double lineImagenX2() const { return lineImagenX2_; }
 
   protected:
     void build(QWidget* root) override;
