@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     const int count = static_cast<int>(ctx.formBasesDatos.Data(kind.dataIndex).RecordCount());
     QListWidget list;
     list.setSelectionMode(QAbstractItemView::MultiSelection);
-    for (const ColumnDef* c : kind.listed())
+    for (const ColumnDef* c : kind.listItems())
         list.addItem(c->label);
     for (int i = 0; i < list.count(); ++i)
         list.item(i)->setSelected(true);

@@ -46,7 +46,7 @@ PrintedList::PrintedList(AppContext& ctx, const KindDef& kind, QListWidget& List
     ImagenTmp.setVisible(false);
     ImagenTmp.Stretch = true;
     ImagenTmp.setSizeTw(1005, 1005);
-    columns_ = kind.listed();
+    columns_ = kind.listItems();
 }
 
 PrintedList::~PrintedList() = default;
@@ -134,7 +134,7 @@ void PrintedList::header(PrintJob& job) {
 
     P.CurrentX = 904;
     font(P, 14, true, Navy);
-    P.Print(QLatin1Char('\'') + selectTitle() + QLatin1Char('\''), true);
+    P.Print(QLatin1Char('\'') + kind_.select.title + QLatin1Char('\''), true);
     P.Print();
 
     P.CurrentX = 904;
@@ -240,21 +240,16 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
 
 QString PrintedList::piece(DataForm& form, const ColumnDef& column) const {
     const QString value = form.boundText(column.boundBox);
-    switch (column.listed) {
-    case Listed::Movements:
+    switch (column.listCell()) {
+    case ListCell::Movements:
         return PrintedFields::movementsPiece(value,
-                                             form.boundText(kind_.column("TiempoMovimientos")->boundBox));
-    case Listed::TotalTime:
+                                             form.boundText(kind_.column(column.durationsColumn)->boundBox));
+    case ListCell::TotalTime:
         return PrintedFields::totalTimePiece(value);
-    case Listed::AsKind:
-        break;
+    default:
+        return column.kind == ValueKind::Number ? PrintedFields::numberPiece(value)
+                                                : PrintedFields::textPiece(value);
     }
-    return column.kind == ValueKind::Number ? PrintedFields::numberPiece(value)
-                                            : PrintedFields::textPiece(value);
-}
-
-QString PrintedList::selectTitle() const {
-    return kind_.table == "Orquesta" ? QStringLiteral("Orchestra-Ensemble") : kind_.englishName;
 }
 
 QString PrintedList::orderText() const {
@@ -262,31 +257,13 @@ QString PrintedList::orderText() const {
     static const QStringList criteria = {"Ascending", "Descending", "Historical"};
     const int F = state.MemoSelCampoOrden, C = state.MemoSelCriterioOrden;
     if (F <= -1 && C <= -1) return QStringLiteral("/ FIELD / Historical /");
-    const QStringList fields = sortItems();
-    const QString field = F >= 0 && F < fields.size() ? fields[F] : QString();
+    // The field and the direction kept at the last Accept, by their place in the Select window's lists.
+    QString field;
+    const auto& sorts = kind_.select.sorts;
+    if (F >= 0 && F < static_cast<int>(sorts.size())) {
+        const SelectItem& item = sorts[static_cast<size_t>(F)];
+        field = item.label.isEmpty() ? kind_.column(item.column)->label : item.label;
+    }
     const QString criterion = C >= 0 && C < criteria.size() ? criteria[C] : QString();
     return QStringLiteral("/ ") + field + QStringLiteral(" / ") + criterion + QStringLiteral(" /");
-}
-
-// PROVISIONAL until the kinds' description carries the sort items.
-QStringList PrintedList::sortItems() const {
-    const QString& t = kind_.table;
-    if (t == "Compositor" || t == "Director") return {"Name", "Surname", "Date 1", "Date 2"};
-    if (t == "Obra")
-        return {"Work",      "No.",           "Tonality",         "Opus",   "Opus No.",
-                "Catalogue", "Catalogue No.", "Date 1",           "Date 2", "Subtitle",
-                "Movements", "Total Time",    "No. of Movements", "Author"};
-    if (t == "Orquesta") return {"Orchestra", "Ensemble", "Choir", "Gender", "Date"};
-    if (t == "Interprete") return {"Name", "Surname", "Instrument - Voice", "Date 1", "Date 2"};
-    if (t == "Soporte")
-        return {"Record Company", "Catalogue No.", "Collection", "No. - Reference", "Format",
-                "Recording",      "( P )",         "( C )",      "Location"};
-    if (t == "Instrumento") return {"Instrument", "Maker", "Model - Type", "Century", "Date"};
-    if (t == "Agrupacion") return {"Entity", "City", "Country", "Date", "Activity"};
-    if (t == "Evento") return {"Event", "City", "Country", "Date", "Activity"};
-    if (t == "Escenario") return {"Scenario", "City", "Country", "Date", "Activity"};
-    if (t == "Publicacion")
-        return {"Title", "Author", "Format", "Subject", "Id. - ISBN", "Publishers", "Date", "Location"};
-    if (t == "Emisora") return {"Station", "Media", "Country", "Zone", "Frequency", "Date"};
-    return {"Title", "URL", "E-Mail", "Subject", "Date"};
 }

@@ -58,9 +58,7 @@ class PrintedList {
     void fail(PrintJob& job, int number);
     void setProgress(std::int64_t value);
     bool chosen(int item) const;
-    QString selectTitle() const;
     QString orderText() const;
-    QStringList sortItems() const;
     QString titlesText();
     QString piece(DataForm& form, const ColumnDef& column) const;
 

@@ -116,27 +116,32 @@ TEST(KindDescription, ChosenFieldIndexesAreDenseInColumnOrderWithThePictureLast)
     }
 }
 
-TEST(KindDescription, ListedItemsInListOrderWithTheirShowingRule) {
-    for (const KindDef& k : Kinds::kinds()) {
-        SCOPED_TRACE(str(k.table));
-        const auto items = k.listed();
-        if (k.table == "Grabacion") {
-            EXPECT_TRUE(items.empty());
-            continue;
+// The List - Print field list of each kind: its items in order and the cell rule of each
+// (T text, Y year, N notes, P picture, M the Work's movements, H the Work's total time).
+TEST(KindDescription, ListItemsAndTheirCellRules) {
+    const std::pair<const char*, const char*> rules[] = {
+        {"Compositor", "TTYYNP"},   {"Obra", "TTTTTTTYYTMHTNTP"},  {"Director", "TTYYNP"},
+        {"Orquesta", "TTYNP"},      {"Soporte", "TTTTTTTTNTP"},    {"Interprete", "TTTYYNP"},
+        {"Instrumento", "TTTYYNP"}, {"Agrupacion", "TTTYTNP"},     {"Evento", "TTTYTNP"},
+        {"Escenario", "TTTYTNP"},   {"Publicacion", "TTTTTTYNTP"}, {"Emisora", "TTTTTYNP"},
+        {"Internet", "TTTTYNP"},
+    };
+    for (const auto& [table, expected] : rules) {
+        SCOPED_TRACE(table);
+        const KindDef& k = *Kinds::byTable(table);
+        QString got;
+        for (const ColumnDef* c : k.listItems()) {
+            got += QStringLiteral("TYNPMH").at(static_cast<int>(c->listCell()));
+            if (c->listCell() == ListCell::Movements) {
+                const ColumnDef* durations = k.column(c->durationsColumn);
+                ASSERT_TRUE(durations);
+                EXPECT_EQ(durations->kind, ValueKind::HashList);
+            }
         }
-        ASSERT_EQ(static_cast<int>(items.size()), k.chosenFields);
-        for (size_t i = 0; i < items.size(); ++i)
-            EXPECT_EQ(items[i]->chosen, static_cast<int>(i));
-        EXPECT_EQ(items.back()->kind, ValueKind::Picture);
-        for (const ColumnDef* c : items) {
-            Listed rule = Listed::AsKind;
-            if (k.table == "Obra" && c->name == "Movimientos") rule = Listed::Movements;
-            if (k.table == "Obra" && c->name == "TiempoTotal") rule = Listed::TotalTime;
-            EXPECT_EQ(c->listed, rule) << str(c->name);
-        }
+        EXPECT_EQ(got, QString(expected));
+        EXPECT_EQ(static_cast<int>(k.listItems().size()), k.chosenFields);
     }
-    // The movements' durations are the Work's column of that name.
-    EXPECT_EQ(Kinds::column("Obra", "TiempoMovimientos").kind, ValueKind::HashList);
+    EXPECT_TRUE(Kinds::byTable("Grabacion")->listItems().empty());
 }
 
 TEST(KindDescription, ColumnLookUpFailsLoudlyForAMisspeltName) {

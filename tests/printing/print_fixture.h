@@ -26,7 +26,7 @@ class PrintTest : public ContextTest {
         const KindDef& kind = *Kinds::byTable(table);
         win = std::make_unique<Window>();
         win->List.setSelectionMode(QAbstractItemView::MultiSelection);
-        for (const ColumnDef* c : kind.listed())
+        for (const ColumnDef* c : kind.listItems())
             win->List.addItem(c->label);
         for (int i : chosen)
             win->List.item(i < 0 ? win->List.count() + i : i)->setSelected(true);

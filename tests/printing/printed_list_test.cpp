@@ -184,7 +184,7 @@ TEST_P(RecordLine, EveryFieldInListOrder) {
     openContext();
     scaleWidth = 100000; // one line for the whole record
     const KindDef& kind = *Kinds::byTable(c.table);
-    const int items = static_cast<int>(kind.listed().size());
+    const int items = static_cast<int>(kind.listItems().size());
     window(c.table, {});
     for (int i = 0; i < items - 1; ++i)
         win->List.item(i)->setSelected(true);
