@@ -1,10 +1,10 @@
 // Accept in the Composer Select window on a generated catalogue of 1,000,000 Composers, measured in one
-// run against the stock sqlite3 shell on the same file (the shell's own ".timer"):
-//   - Surname Contains "ach"     vs SELECT count(*) FROM Compositor WHERE Apellidos LIKE '%ach%'  (goal
-//   <= 2.5)
-//   - All, Surname, Ascending    vs SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE
-//                                                                                               (goal <= 1.5)
-//   - 20 chained filters         vs the same WHERE clause in the shell                         (goal <= 3)
+// run against the stock sqlite3 shell on the same file (the shell's own ".timer"); goals:
+//   - Surname Contains "ach": at most 2.5 times
+//     SELECT count(*) FROM Compositor WHERE Apellidos LIKE '%ach%'
+//   - All, by Surname, Ascending: at most 1.5 times
+//     SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE
+//   - 20 chained filters: at most 3 times the same WHERE clause in the shell
 // Each Accept and its anchor take turns; each figure is the best of 5. Usage: bench_select [rows]
 #include "core/app_context.h"
 #include "core/form_solapas.h"
