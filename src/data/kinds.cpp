@@ -1,5 +1,6 @@
 #include "kinds.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -243,20 +244,24 @@ std::vector<KindDef> build() {
                                   .boundBox = p + "Mov",
                                   .kind = VK::HashList,
                                   .label = "Movements",
-                                  .chosen = 10},
+                                  .chosen = 10,
+                                  .listAs = ListCell::Movements,
+                                  .durationsColumn = "TiempoMovimientos"},
                                  {.name = "TiempoMovimientos", .boundBox = p + "TMo", .kind = VK::HashList},
                                  {.name = "TiempoTotal",
                                   .boundBox = p + "TTo",
                                   .kind = VK::Number,
                                   .label = "Total Time",
                                   .memo = m + "TiempoTotal",
-                                  .chosen = 11},
+                                  .chosen = 11,
+                                  .listAs = ListCell::TotalTime},
                                  {.name = "NumeroMovimientos",
                                   .boundBox = p + "NMo",
                                   .kind = VK::Number,
                                   .label = "No. of Movements",
                                   .memo = m + "NumeroMovimientos",
-                                  .chosen = 12},
+                                  .chosen = 12,
+                                  .listAs = ListCell::Text},
                                  notes(p + "Not", m + "Notas", 13),
                                  {.name = "Autor",
                                   .boundBox = p + "Aut",
@@ -820,6 +825,29 @@ const ColumnDef* KindDef::columnByBoundBox(const QString& box) const {
     for (const auto& c : columns)
         if (c.boundBox == box) return &c;
     return nullptr;
+}
+
+ListCell ColumnDef::listCell() const {
+    if (listAs) return *listAs;
+    switch (kind) {
+    case ValueKind::Number:
+        return ListCell::Year;
+    case ValueKind::Notes:
+        return ListCell::Notes;
+    case ValueKind::Picture:
+        return ListCell::Picture;
+    default:
+        return ListCell::Text;
+    }
+}
+
+std::vector<const ColumnDef*> KindDef::listItems() const {
+    std::vector<const ColumnDef*> items;
+    for (const auto& c : columns)
+        if (c.chosen >= 0) items.push_back(&c);
+    std::sort(items.begin(), items.end(),
+              [](const ColumnDef* a, const ColumnDef* b) { return a->chosen < b->chosen; });
+    return items;
 }
 
 QStringList KindDef::pending() const {
