@@ -10,6 +10,7 @@
 #include "windows/common/fields.h"
 #include "windows/show/show_window.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -107,9 +108,13 @@ class RecordingTest : public ContextTest {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void doubleClickRow(const QString& grid, int row) {
+        QApplication::processEvents();
         auto* g = c<QTableWidget>(grid);
-        const QRect r = g->visualItemRect(g->item(row, 0));
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
+        const QRect r = g->visualRect(g->model()->index(row, 0));
+        // As the desktop delivers a double-click: press, release, double-click, release.
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseRelease(g->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     }
     bool visible(const QString& name) {
         QWidget* w = c(name);
