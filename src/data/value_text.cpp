@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ValueText {
@@ -22,7 +23,12 @@ QString fromColumn(sqlite3_stmt* stmt, int column) {
         return number(sqlite3_column_double(stmt, column));
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)) : QString();
+        if (!text) return QString();
+        const int size = sqlite3_column_bytes(stmt, column);
+        QString value = QString::fromUtf8(text, size);
+        // The decoder takes a leading byte order mark for a signature and drops it; in a column it is data.
+        if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) value.prepend(QChar(0xFEFF));
+        return value;
     }
     }
 }

@@ -63,15 +63,23 @@ void TextBox::keyPressEvent(QKeyEvent* e) {
 NotesBox::NotesBox(QWidget* parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        const QString now = toPlainText();
+        const QString now = shownText();
         if (now == lastShown_) return;
         lastShown_ = now;
         emit changed();
     });
 }
 
+// The text as the box holds it, lines joined by "\n". Plain text would turn no-break spaces into
+// blanks and line separators into line breaks; the document's own characters keep them.
+QString NotesBox::shownText() const {
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
 QString NotesBox::storedText() const {
-    const QString shown = toPlainText();
+    const QString shown = shownText();
     if (shown == loadedShown_) return loaded_;
     QString out = shown;
     out.replace('\n', QLatin1String("\r\n"));
@@ -82,9 +90,9 @@ void NotesBox::setStoredText(const QString& text) {
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
     loaded_ = text;
-    loadedShown_ = shown;
-    if (shown == toPlainText()) return;  // no change, no notification
-    setPlainText(shown);
+    if (shown != shownText()) setPlainText(shown); // the same text again is no change, no notification
+    // Compared as the box holds it: a paragraph separator in the stored text reads back as a line break.
+    loadedShown_ = shownText();
 }
 
 void NotesBox::insertFromMimeData(const QMimeData* source) {

@@ -58,7 +58,8 @@ class NotesBox : public QPlainTextEdit {
 public:
     explicit NotesBox(QWidget* parent = nullptr);
     int maxChars = 25000;
-    // The stored form of the text ("\r\n" line breaks unless the loaded text used others).
+    // The stored form of the text ("\r\n" line breaks unless the loaded text used others). No-break
+    // spaces and line separators are kept.
     QString storedText() const;
     void setStoredText(const QString& text);
 signals:
@@ -69,6 +70,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    QString shownText() const;
     QString loaded_;      // as stored
     QString loadedShown_; // as shown
     QString lastShown_;

@@ -3,11 +3,15 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -34,7 +38,32 @@ protected:
     }
 };
 
+// Room the window manager takes from a title bar for the icon and the buttons.
+constexpr int TitleBarExtras = 120;
+
+// Makes the box at least as wide as its whole title needs in the desktop's title font (bold too, as
+// many window managers draw it), so that the title is never cut. The box sizes itself from its
+// layout, so the width goes in as a spacer under the other rows.
+void fitTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const int needed = messageBoxMinimumWidth(box.windowTitle());
+    const QMargins outer = box.contentsMargins();
+    const QMargins inner = grid->contentsMargins();
+    const int spacer = needed - outer.left() - outer.right() - inner.left() - inner.right();
+    grid->addItem(new QSpacerItem(std::max(0, spacer), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
+
+int messageBoxMinimumWidth(const QString& title) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    const int plain = QFontMetrics(font).horizontalAdvance(title);
+    font.setBold(true);
+    const int bold = QFontMetrics(font).horizontalAdvance(title);
+    return std::max(plain, bold) + TitleBarExtras;
+}
 
 int QtPlatform::MsgBox(const QString& prompt, int style) {
     MessageBox box(dialogParent);
@@ -75,6 +104,7 @@ int QtPlatform::MsgBox(const QString& prompt, int style) {
         first = box.addButton(QMessageBox::Ok);
     }
     box.setDefaultButton(first);
+    fitTitle(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     switch (style & 0x0F) {

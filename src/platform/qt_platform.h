@@ -8,3 +8,7 @@ public:
     bool chooseFile(QString& fileName, const QString& title, const QString& filter) override;
     bool printSetup(QPrinter& printer) override;
 };
+
+// The least width of a message box with this title: the title's text width in the desktop's title
+// font and room for the title bar's icon and buttons.
+int messageBoxMinimumWidth(const QString& title);

@@ -375,6 +375,43 @@ TEST_F(AddKindsTest, AFailedSaveKeepsWhatWasTyped) {
     }
 }
 
+TEST_F(AddKindsTest, AFailedSaveLeavesEmptyNumericBoxesEmpty) {
+    // The write refused, and the reading of the table before it.
+    const std::pair<const char*, int> failures[] = {{"INSERT", SQLITE_FULL}, {"SELECT", SQLITE_IOERR_READ}};
+    for (const KindCase& c : cases()) {
+        if (c.numeric.empty()) continue;
+        for (const auto& [statement, error] : failures) {
+            SCOPED_TRACE(std::string(c.table) + " " + statement);
+            AddWindow& w = open(c.number);
+            KindState& s = state(c.table);
+            for (const Entry& e : c.required)
+                type(e.box, e.typed);
+
+            ctx->db.faultHook = [statement, error](const QString& sql) {
+                return sql.startsWith(QLatin1String(statement)) ? error : 0;
+            };
+            click("BtnGuardar");
+            ctx->db.faultHook = nullptr;
+
+            const auto messages = takeMessages();
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(error));
+            EXPECT_EQ(rows(c), 0);
+            for (const Entry& e : c.numeric) {
+                EXPECT_EQ(text(e.box), "") << e.box;
+                EXPECT_EQ(s.Memo(w.kind().box(e.box)->memo), "") << e.box;
+            }
+            // Also after a visit to another window.
+            leaveAndReturn(c.number);
+            for (const Entry& e : c.numeric)
+                EXPECT_EQ(text(e.box), "") << e.box;
+            for (const Entry& e : c.required)
+                EXPECT_EQ(text(e.box), e.typed);
+            current().Limpiar();
+        }
+    }
+}
+
 TEST_F(AddKindsTest, NotesTakeAtMost25000CharactersAsPlainText) {
     for (const KindCase& c : cases()) {
         SCOPED_TRACE(c.table);

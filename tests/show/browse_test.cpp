@@ -140,6 +140,50 @@ TEST_F(BrowseTest, AnEmptySelectionShowsAnEmptyWindowWhereModifyAndRemoveDoNothi
     EXPECT_FALSE(ownEnabled(49, "BtnGuardar"));
 }
 
+TEST_F(BrowseTest, AnEmptySelectionShowsTheDisplayNameOfEmptyBoxes) {
+    // A name of two boxes is the first, one blank and the second: " " when both are empty. The Work
+    // empties its name; a name of one box is empty.
+    struct Case {
+        int n;
+        const char* seed;
+        const char* name;
+    };
+    const Case cases[] = {
+        {15, "INSERT INTO Compositor (Apellidos) VALUES ('Bach')", " "},
+        {16,
+         "INSERT INTO Obra (Nombre, Autor, Movimientos, TiempoMovimientos) VALUES ('Mass', 'Bach', '#', '#')",
+         ""},
+        {18, "INSERT INTO Director (Apellidos) VALUES ('Abbado')", " "},
+        {19, "INSERT INTO Interprete (Apellidos) VALUES ('Gould')", " "},
+        {20, "INSERT INTO Soporte (Discografica, NumeroCatalogo) VALUES ('DG', '415')", " "},
+        {43, "INSERT INTO Instrumento (Instrumento, Constructor) VALUES ('Viola', 'Amati')", " "},
+        {48, "INSERT INTO Emisora (Emisora) VALUES ('Radio 3')", ""},
+    };
+    auto expectName = [this](int n, const char* name) {
+        EXPECT_EQ(text(n, "LabNombre"), name);
+        EXPECT_EQ(c<QLabel>(n, "LabNombre")->toolTip(), name);
+    };
+    // The window opened on an empty selection, where the boxes were empty already.
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.n);
+        open(k.n);
+        expectName(k.n, k.name);
+    }
+    // The selection emptied by removing its only record.
+    for (const Case& k : cases)
+        sql(k.seed);
+    restart();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.n);
+        open(k.n);
+        ASSERT_NE(text(k.n, "LabNombre"), k.name);
+        click(k.n, "BtnEliminar");
+        click(k.n, "BtnGuardar");
+        ASSERT_EQ(data(k.n).RecordCount(), 0);
+        expectName(k.n, k.name);
+    }
+}
+
 TEST_F(BrowseTest, TheCountersFrameKeepsItsLayoutPerKind) {
     seedComposers(2);
     open(15);

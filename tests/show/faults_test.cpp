@@ -127,6 +127,67 @@ TEST_F(FaultsTest, AFailedAcceptKeepsWhatTheUserTyped) {
     EXPECT_EQ(scalar("SELECT Escenario FROM Escenario WHERE Id = 1"), "Typed");
 }
 
+QString kindColumn(int n, const QString& box) {
+    for (const ShowField& f : ShowKinds::byNumber(n)->fields)
+        if (f.box == box) return f.column;
+    return QString();
+}
+
+TEST_F(FaultsTest, AFailedAcceptLeavesEmptyYearBoxesEmpty) {
+    // Every kind with year boxes, a record whose years are 0 (shown empty), and a plain box to change.
+    const std::pair<int, const char*> kinds[] = {
+        {15, "TxtNombre"},      {16, "TxtOpus"},   {17, "TxtGenero"},     {18, "TxtNombre"},
+        {19, "TxtInstrumento"}, {43, "TxtModelo"}, {44, "TxtPais"},       {45, "TxtActividad"},
+        {46, "TxtCiudad"},      {47, "TxtISBN"},   {48, "TxtFrecuencia"}, {49, "TxtUrl"},
+    };
+    auto table = [](int n) {
+        const ShowKind& kind = *ShowKinds::byNumber(n);
+        return Kinds::byData(kind.group, kind.dataIndex).table;
+    };
+    for (const auto& [n, plain] : kinds) {
+        QStringList identifiers;
+        for (const ShowField& f : ShowKinds::byNumber(n)->fields)
+            if ((f.role == FieldRole::Identifier || f.role == FieldRole::NameBox) && !f.column.isEmpty() &&
+                !identifiers.contains(f.column))
+                identifiers << f.column;
+        sql(QStringLiteral("INSERT INTO %1 (%2) VALUES ('%3')")
+                .arg(table(n), identifiers.join(", "), QStringList(identifiers.size(), "Id").join("', '")));
+    }
+    restart();
+    for (const auto& [n, plain] : kinds) {
+        SCOPED_TRACE(n);
+        QStringList years, columns;
+        for (const ShowField& f : ShowKinds::byNumber(n)->fields)
+            if (f.role == FieldRole::Year) {
+                years << f.box;
+                columns << f.column;
+            }
+        ASSERT_FALSE(years.isEmpty());
+        open(n);
+        click(n, "BtnModificar");
+        retype(n, plain, "Typed");
+        ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("UPDATE") ? SQLITE_FULL : 0; };
+        platform.messages.clear();
+        click(n, "BtnGuardar");
+        ctx->db.faultHook = nullptr;
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.lastText(), QStringLiteral("Has occurred Error: %1").arg(SQLITE_FULL));
+        for (const QString& year : years)
+            EXPECT_EQ(text(n, year), "") << year.toStdString();
+        EXPECT_EQ(text(n, plain), "Typed");
+        EXPECT_TRUE(ownEnabled(n, "BtnGuardar")); // still modifying
+        // The retry stores the empty years as 0.
+        click(n, "BtnGuardar");
+        EXPECT_EQ(platform.messages.size(), 1u);
+        EXPECT_FALSE(ownEnabled(n, "BtnGuardar"));
+        for (const QString& year : years)
+            EXPECT_EQ(text(n, year), "") << year.toStdString();
+        for (const QString& column : columns)
+            EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM %2").arg(column, table(n))), "0");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM %2").arg(kindColumn(n, plain), table(n))), "Typed");
+    }
+}
+
 TEST_F(FaultsTest, AFailedRemovalChangesNoCounter) {
     seedComposers(2);
     open(15);

@@ -193,6 +193,7 @@ TEST_F(GroupBoxTest, AnAcceptedChangeDropsTheGroupARefusedOneKeepsIt) {
     EXPECT_EQ(grid(18)->rowCount(), 10);
     // A failed write keeps it too.
     click(18, "BtnModificar");
+    retype(18, "TxtNombre", "Claudio");
     ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("UPDATE") ? 13 : 0; };
     click(18, "BtnGuardar");
     ctx->db.faultHook = nullptr;

@@ -392,15 +392,29 @@ bool AddWindow::identifierMissing() {
     return true;
 }
 
-// A numeric box holding something else ends Save without a message; an empty one becomes "0".
-bool AddWindow::yearsReady() {
+// A numeric box holding something else ends Save without a message; an empty one becomes "0" for the
+// write. The boxes set to "0" are listed in zeroed, so that a save that does not go through can give
+// them back as the user left them.
+bool AddWindow::yearsReady(std::vector<TextBox*>& zeroed) {
     for (const AddBox& b : kind_.boxes) {
         if (b.role != BoxRole::Numeric) continue;
         TextBox* box = textBox(b.name);
-        if (!Fields::isNumericText(box->text()) && !box->text().isEmpty()) return false;
-        if (box->text().isEmpty()) box->setTextFromCode(QStringLiteral("0"));
+        if (!Fields::isNumericText(box->text()) && !box->text().isEmpty()) {
+            emptyAgain(zeroed);
+            return false;
+        }
+        if (box->text().isEmpty()) {
+            box->setTextFromCode(QStringLiteral("0"));
+            zeroed.push_back(box);
+        }
     }
     return true;
+}
+
+// The change handlers empty the pending input of the boxes again.
+void AddWindow::emptyAgain(const std::vector<TextBox*>& zeroed) {
+    for (TextBox* box : zeroed)
+        box->setTextFromCode(QString());
 }
 
 QString AddWindow::boxValue(const AddBox& b) const {
@@ -446,12 +460,13 @@ void AddWindow::remove() {
         ctx.module1.EliminarRegistro2(kind_.dataIndex);
 }
 
-// A save that fails keeps everything the user typed so that it can be tried again: the boxes, the picture,
-// the movements and the pending input stay, and so do the counters and Undo. The kind's selection state
-// follows the record source that is in force afterwards.
+// A save that fails keeps everything the user typed so that it can be tried again: the boxes (an empty
+// year stays empty), the picture, the movements and the pending input stay, and so do the counters and
+// Undo. The kind's selection state follows the record source that is in force afterwards.
 void AddWindow::BtnGuardar_Click() {
     if (identifierMissing()) return;
-    if (!yearsReady()) return;
+    std::vector<TextBox*> zeroed;
+    if (!yearsReady(zeroed)) return;
 
     KindState& s = state();
     DataControl& data = dataForm().Data(kind_.dataIndex);
@@ -462,6 +477,7 @@ void AddWindow::BtnGuardar_Click() {
     } catch (const DbError& e) {
         // A failed refresh leaves the set it had in force, and with it the kind's selection.
         if (data.RecordSource() == kind_.recordSource) s.resetSelectionState();
+        emptyAgain(zeroed);
         reportError(e.number());
         return;
     }
@@ -473,6 +489,7 @@ void AddWindow::BtnGuardar_Click() {
     Module1& m = ctx.module1;
     if (m.ErrorBaseDatos) {
         const bool stored = m.lastWriteStored;
+        if (!stored) emptyAgain(zeroed);
         reportError(m.NumeroErrorBaseDatos);
         m.ErrorBaseDatos = false;
         if (!stored) return;

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class DataForm;
 struct KindState;
@@ -87,7 +88,8 @@ class AddWindow : public AppWindow {
     void buildBoxes(QWidget* root);
     void setTabOrder();
     bool identifierMissing();
-    bool yearsReady();
+    bool yearsReady(std::vector<TextBox*>& zeroed);
+    void emptyAgain(const std::vector<TextBox*>& zeroed);
     void fillCampos();
     QString boxValue(const AddBox& box) const;
     void showCounters();

@@ -423,6 +423,9 @@ void ShowWindow::Limpiar() {
         if (kind_.fields[i].role == FieldRole::Notes) TxtNotas->setStoredText(QString());
         if (kind_.fields[i].role == FieldRole::Movements) emptyMovements();
     }
+    // The display name of the empty boxes, as their change handlers give it, also where the boxes were
+    // empty already (a window opened on an empty selection): " " for a name of two boxes.
+    if (!kind_.nameParts.isEmpty()) setDisplayName(displayName());
     limpiarEnds();
     BtnImagenEliminar_Click();
 }
@@ -573,6 +576,12 @@ void ShowWindow::BtnModificar_Click() {
     Bloquear(false);
     area_->placeUnder();
     BtnImagenEliminar->setVisible(!area_->FileName.isEmpty());
+    // What Accept would write if the user changed nothing: only what differs from it is written.
+    int n = 0;
+    fillCampos(n);
+    shownCampos_.clear();
+    for (int i = 0; i < n; ++i)
+        shownCampos_.emplace_back(Campos[i][0], Campos[i][1]);
 }
 
 void ShowWindow::BtnEliminar_Click() {
@@ -618,8 +627,10 @@ bool ShowWindow::identifierMissing() const {
 
 QString ShowWindow::campoValue(const ShowField& f) const {
     switch (f.role) {
-    case FieldRole::Year:
-        return Fields::numberText(box(f.box)->text());
+    case FieldRole::Year: {
+        const QString text = box(f.box)->text();
+        return text.isEmpty() ? QStringLiteral("0") : Fields::numberText(text);
+    }
     case FieldRole::Notes:
         return TxtNotas->storedText();
     case FieldRole::Picture:
@@ -644,6 +655,25 @@ void ShowWindow::fillCampos(int& n) {
     }
 }
 
+// Leaves in rows 0 to the result - 1 of Campos only the fields whose value differs from the record as
+// it was shown when Modify was clicked. A field the user did not change is not written at all, so it
+// keeps its stored value byte for byte, also what a text box cannot hold (an invalid UTF-8 sequence).
+int ShowWindow::keepChangedCampos(int n) {
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool unchanged = i < static_cast<int>(shownCampos_.size()) &&
+                               shownCampos_[i].first == Campos[i][0] &&
+                               shownCampos_[i].second == Campos[i][1];
+        if (unchanged) continue;
+        if (kept != i) {
+            Campos[kept][0] = Campos[i][0];
+            Campos[kept][1] = Campos[i][1];
+        }
+        ++kept;
+    }
+    return kept;
+}
+
 // The modify path of Accept. Returns false when the window stays in modify mode: the input was
 // refused, or the database refused the write (then what the user typed is kept for a retry).
 bool ShowWindow::acceptModify() {
@@ -658,21 +688,33 @@ bool ShowWindow::acceptModify() {
                 }
         return false;
     }
+    // An empty year is written as "0"; a failed Accept gives the boxes set so back empty, as the user left
+    // them.
+    std::vector<TextBox*> zeroed;
+    auto emptyAgain = [&zeroed] {
+        for (TextBox* b : zeroed)
+            b->setTextFromCode(QString());
+    };
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
         if (kind_.fields[i].role != FieldRole::Year) continue;
         TextBox* b = boxes_[i];
-        if (b->text().isEmpty())
+        if (b->text().isEmpty()) {
             b->setTextFromCode(QStringLiteral("0"));
-        else if (!Fields::isNumericText(b->text()))
+            zeroed.push_back(b);
+        } else if (!Fields::isNumericText(b->text())) {
+            emptyAgain();
             return false;
+        }
     }
     int n = 0;
     fillCampos(n);
+    n = keepChangedCampos(n);
     if (kind_.recordsOne())
         m.GuardarRegistro1(kind_.dataIndex, n, 0, Campos);
     else
         m.GuardarRegistro2(kind_.dataIndex, n, 0, Campos);
     if (m.ErrorBaseDatos) {
+        emptyAgain();
         reportError(m.NumeroErrorBaseDatos);
         m.ErrorBaseDatos = false;
         return false;

@@ -131,8 +131,11 @@ class ShowWindow : public AppWindow {
     bool acceptModify();
     bool acceptRemove();
     void fillCampos(int& n);
+    int keepChangedCampos(int n);
 
     const ShowKind& kind_;
     std::vector<TextBox*> boxes_; // by field index; nullptr where the field has no entry box
     std::unique_ptr<GroupBox> groupBox_;
+    // The rows of Campos (field name, value) of the record as shown when Modify was clicked.
+    std::vector<std::pair<QString, QString>> shownCampos_;
 };
