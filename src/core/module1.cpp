@@ -2,6 +2,7 @@
 
 #include "core/app_context.h"
 #include "core/form_solapas.h"
+#include "data/kinds.h"
 #include "platform/units.h"
 
 #include <stdexcept>
@@ -9,15 +10,11 @@
 double linkIdValue(const QString& idText) { return val(idText); }
 
 std::vector<bool>& Module1::CamposElegidos(const QString& table) {
-    static const std::map<QString, int> sizes = {
-        {"Compositor", 6}, {"Director", 6},    {"Interprete", 7}, {"Obra", 16},       {"Orquesta", 5},
-        {"Soporte", 11},   {"Grabacion", 34},  {"Agrupacion", 7}, {"Emisora", 8},     {"Escenario", 7},
-        {"Evento", 7},     {"Instrumento", 7}, {"Internet", 7},   {"Publicacion", 10},
-    };
-    auto size = sizes.find(table);
-    if (size == sizes.end()) throw std::out_of_range(("no list window for " + table).toStdString());
-    auto& flags = camposElegidos_[table];
-    if (flags.empty()) flags.assign(size->second, false);
+    const KindDef* kind = Kinds::byTable(table);
+    if (!kind || kind->chosenFields == 0)
+        throw std::out_of_range(("no list window for " + table).toStdString());
+    auto& flags = camposElegidos_[kind->table];
+    if (flags.empty()) flags.assign(kind->chosenFields, false);
     return flags;
 }
 

@@ -20,7 +20,8 @@ const QString& KindState::Memo(const QString& name) const {
 
 void KindState::clearPending() {
     pending_.clear();
-    for (const QString& name : kind->pending) pending_[name] = QString();
+    for (const QString& name : kind->pending())
+        pending_[name] = QString();
     MemoOrqSelect = 0;
 }
 

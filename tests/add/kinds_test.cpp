@@ -212,7 +212,7 @@ TEST_F(AddKindsTest, SaveWritesTheRecordCountsItAndResetsTheSelection) {
         }
         EXPECT_EQ(text(c.plain.box), "");
         EXPECT_EQ(s.Memo(c.plainMemo), "");
-        for (const QString& memo : s.kind->pending)
+        for (const QString& memo : s.kind->pending())
             EXPECT_EQ(s.Memo(memo), "") << memo.toStdString();
     }
 }
@@ -254,7 +254,7 @@ TEST_F(AddKindsTest, ANumericBoxDropsWhatIsNotANumberWhole) {
             type(e.box, "a");
             EXPECT_EQ(text(e.box), "");
             const AddBox* b = current().kind().box(e.box);
-            EXPECT_EQ(state(c.table).Memo(b->memo), "");
+            EXPECT_EQ(state(c.table).Memo(b->memo()), "");
             EXPECT_EQ(current().control<QWidget>(e.box)->toolTip(), "Numerical");
         }
     }
@@ -399,7 +399,7 @@ TEST_F(AddKindsTest, AFailedSaveLeavesEmptyNumericBoxesEmpty) {
             EXPECT_EQ(rows(c), 0);
             for (const Entry& e : c.numeric) {
                 EXPECT_EQ(text(e.box), "") << e.box;
-                EXPECT_EQ(s.Memo(w.kind().box(e.box)->memo), "") << e.box;
+                EXPECT_EQ(s.Memo(w.kind().box(e.box)->memo()), "") << e.box;
             }
             // Also after a visit to another window.
             leaveAndReturn(c.number);
@@ -429,7 +429,7 @@ TEST_F(AddKindsTest, NotesTakeAtMost25000CharactersAsPlainText) {
         EXPECT_EQ(notes->toPlainText().size(), 25000);
         QTest::keyClicks(notes, "yz");
         EXPECT_EQ(notes->toPlainText().size(), 25000);
-        EXPECT_EQ(state(c.table).Memo(w.kind().box("TxtNotas")->memo).size(), 25000);
+        EXPECT_EQ(state(c.table).Memo(w.kind().box("TxtNotas")->memo()).size(), 25000);
         fill(c);
         click("BtnGuardar");
         EXPECT_EQ(stored(c, "length(Notas)"), "25000");

@@ -53,7 +53,8 @@ TEST_F(DataFormsTest, LoadCountsEveryKindAndStartsItsState) {
         EXPECT_EQ(s.MemoLisPosicion, 1);
         EXPECT_EQ(s.MemoLisPosicion2, 1);
         EXPECT_FALSE(s.MemoRedAmp);
-        for (const QString& name : k.pending) EXPECT_EQ(s.Memo(name), "");
+        for (const QString& name : k.pending())
+            EXPECT_EQ(s.Memo(name), "");
         DataControl& d = ctx->dataForm(k.group).Data(k.dataIndex);
         EXPECT_EQ(d.RecordCount(), expected);
         EXPECT_EQ(d.AbsolutePosition(), expected ? 0 : -1);  // on the first row, or none

@@ -147,8 +147,7 @@ TEST_F(FaultsTest, AFailedAcceptLeavesEmptyYearBoxesEmpty) {
     for (const auto& [n, plain] : kinds) {
         QStringList identifiers;
         for (const ShowField& f : ShowKinds::byNumber(n)->fields)
-            if ((f.role == FieldRole::Identifier || f.role == FieldRole::NameBox) && !f.column.isEmpty() &&
-                !identifiers.contains(f.column))
+            if (f.def->identifier && f.writes() && !identifiers.contains(f.column))
                 identifiers << f.column;
         sql(QStringLiteral("INSERT INTO %1 (%2) VALUES ('%3')")
                 .arg(table(n), identifiers.join(", "), QStringList(identifiers.size(), "Id").join("', '")));
@@ -158,7 +157,7 @@ TEST_F(FaultsTest, AFailedAcceptLeavesEmptyYearBoxesEmpty) {
         SCOPED_TRACE(n);
         QStringList years, columns;
         for (const ShowField& f : ShowKinds::byNumber(n)->fields)
-            if (f.role == FieldRole::Year) {
+            if (f.isNumeric()) {
                 years << f.box;
                 columns << f.column;
             }

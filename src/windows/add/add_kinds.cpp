@@ -1,5 +1,7 @@
 #include "add_kinds.h"
 
+#include <stdexcept>
+
 namespace {
 
 // The usual column of an entry area: labels right-aligned ending at 4605, boxes from 4755.
@@ -7,23 +9,15 @@ constexpr double LabelLeft = 3360, LabelWidth = 1245, BoxLeft = 4755, BoxHeight 
                  MidBox = 3300, YearBox = 675;
 const TwipsRect NotesPlace{4740, 3360, 5130, 4215};
 
-AddBox plain(const QString& name, const QString& column, const QString& memo, int max, TwipsRect place,
-             double points = 9.75) {
-    return {name, column, memo, BoxRole::Plain, max, place, points};
+// A box for a column of the kind, named as Save names it.
+AddBox box(const QString& name, const QString& column, TwipsRect place, double points = 9.75) {
+    return {.name = name, .column = column, .place = place, .points = points};
 }
-AddBox ident(const QString& name, const QString& column, const QString& memo, int max, TwipsRect place,
-             double points = 9.75) {
-    return {name, column, memo, BoxRole::Identifier, max, place, points};
-}
-AddBox numeric(const QString& name, const QString& column, const QString& memo, int max, TwipsRect place) {
-    return {name, column, memo, BoxRole::Numeric, max, place};
-}
-AddBox notes(const QString& memo, TwipsRect place = NotesPlace) {
-    return {"TxtNotas", "Notas", memo, BoxRole::Notes, 25000, place};
+AddBox notes(TwipsRect place = NotesPlace) {
+    return box("TxtNotas", "Notas", place);
 }
 AddBox orchestraName(const QString& name, int code, double top) {
-    return {name, QString(), QString(), BoxRole::OrchestraName, 75, {BoxLeft, top, LongBox, BoxHeight},
-            9.75, code};
+    return {.name = name, .column = "Nombre", .place = {BoxLeft, top, LongBox, BoxHeight}, .typeCode = code};
 }
 TwipsRect row(double top, double width = LongBox, double left = BoxLeft) {
     return {left, top, width, BoxHeight};
@@ -43,271 +37,210 @@ AddLabel wideField(const QString& text, double boxTop) {
 }
 
 // Composer and Conductor: one design.
-AddKind person(int number, int dataIndex, const QString& table, const QString& source, const QString& a) {
-    return {number,
-            1,
-            dataIndex,
-            table,
-            source,
-            6,
-            {"Nombre", "Apellidos", "Fecha1", "Fecha2", "Notas", "Imagen"},
-            {plain("TxtNombre", "Nombre", "Memo" + a + "Nombre", 50, row(720, MidBox)),
-             ident("TxtApellidos", "Apellidos", "Memo" + a + "Apellidos", 50, row(1170, MidBox)),
-             numeric("TxtFecha1", "Fecha1", "Memo" + a + "Fecha1", 4, row(1620, YearBox)),
-             numeric("TxtFecha2", "Fecha2", "Memo" + a + "Fecha2", 4, row(2070, YearBox)),
-             notes("Memo" + a + "Notas")},
-            {field("Name", 720), field("Surname", 1170), field("Dates", 1620),
-             label("Notes", BoxLeft, 3000, LabelWidth, Qt::AlignLeft)},
-            {"TxtNombre", "TxtApellidos"},
-            true,
-            "Memo" + a + "Imagen"};
+AddKind person(int number, const QString& table) {
+    return {.number = number,
+            .table = table,
+            .recordSource = "SELECT * FROM " + table + ' ',
+            .boxes = {box("TxtNombre", "Nombre", row(720, MidBox)),
+                      box("TxtApellidos", "Apellidos", row(1170, MidBox)),
+                      box("TxtFecha1", "Fecha1", row(1620, YearBox)),
+                      box("TxtFecha2", "Fecha2", row(2070, YearBox)), notes()},
+            .labels = {field("Name", 720), field("Surname", 1170), field("Dates", 1620),
+                       label("Notes", BoxLeft, 3000, LabelWidth, Qt::AlignLeft)},
+            .nameBoxes = {"TxtNombre", "TxtApellidos"}};
 }
 
 // Grouping, Event and Scenario: one design.
-AddKind place(int number, int dataIndex, const QString& table, const QString& first, const QString& caption,
-              const QString& a) {
-    const QString box = "Txt" + first;
-    return {number,
-            2,
-            dataIndex,
-            table,
-            "SELECT * FROM " + table + ' ',
-            7,
-            {first, "Ciudad", "Pais", "Fecha", "Actividad", "Notas", "Imagen"},
-            {ident(box, first, "Memo" + a + first, 75, row(720)),
-             plain("TxtCiudad", "Ciudad", "Memo" + a + "Ciudad", 75, row(1170)),
-             plain("TxtPais", "Pais", "Memo" + a + "Pais", 50, row(1620, MidBox)),
-             numeric("TxtFecha", "Fecha", "Memo" + a + "Fecha", 4, row(1620, YearBox, 9180)),
-             plain("TxtActividad", "Actividad", "Memo" + a + "Actividad", 75, row(2115)),
-             notes("Memo" + a + "Notas")},
-            {field(caption, 720), field("City", 1170), field("Country", 1620), label("Date", 8280, 1665, 750),
-             field("Activity", 2115), field("Notes", 3360)},
-            {box},
-            true,
-            "Memo" + a + "Imagen"};
+AddKind place(int number, const QString& table, const QString& first, const QString& caption) {
+    const QString firstBox = "Txt" + first;
+    return {.number = number,
+            .table = table,
+            .recordSource = "SELECT * FROM " + table + ' ',
+            .boxes = {box(firstBox, first, row(720)), box("TxtCiudad", "Ciudad", row(1170)),
+                      box("TxtPais", "Pais", row(1620, MidBox)),
+                      box("TxtFecha", "Fecha", row(1620, YearBox, 9180)),
+                      box("TxtActividad", "Actividad", row(2115)), notes()},
+            .labels = {field(caption, 720), field("City", 1170), field("Country", 1620),
+                       label("Date", 8280, 1665, 750), field("Activity", 2115), field("Notes", 3360)},
+            .nameBoxes = {firstBox}};
 }
 
 std::vector<AddKind> build() {
     std::vector<AddKind> k;
-    k.push_back(person(1, 0, "Compositor", "SELECT * FROM Compositor ", "Comp"));
+    k.push_back(person(1, "Compositor"));
 
-    AddKind obra{
-        2,
-        1,
-        1,
-        "Obra",
-        "SELECT * FROM Obra ",
-        17,
-        {"Nombre", "Numero", "Tonalidad", "Opus", "NumeroOpus", "Catalogo", "NumeroCatalogo", "Fecha1",
-         "Fecha2", "Subtitulo", "Movimientos", "TiempoMovimientos", "TiempoTotal", "NumeroMovimientos",
-         "Notas", "Autor", "Imagen"},
-        {ident("TxtNombre", "Nombre", "MemoObraObra", 75, row(240)),
-         plain("TxtNumero", "Numero", "MemoObraNumero", 15, row(690, 1200)),
-         plain("TxtTonalidad", "Tonalidad", "MemoObraTonalidad", 35, row(690, 2880, 6975)),
-         plain("TxtOpus", "Opus", "MemoObraOpus", 15, row(1140, 1200)),
-         plain("TxtNumeroOpus", "NumeroOpus", "MemoObraNumeroOpus", 15, row(1140, 1200, 6975)),
-         plain("TxtCatalogo", "Catalogo", "MemoObraCatalogo", 15, row(1590, 1200)),
-         plain("TxtNumeroCatalogo", "NumeroCatalogo", "MemoObraNmeroCatalogo", 15, row(1590, 1200, 6975)),
-         numeric("TxtFecha1", "Fecha1", "MemoObraFecha1", 4, row(1140, YearBox, 9180)),
-         numeric("TxtFecha2", "Fecha2", "MemoObraFecha2", 4, row(1590, YearBox, 9180)),
-         plain("TxtSubtitulo", "Subtitulo", "MemoObraSubtitulo", 75, row(2040)),
-         notes("MemoObraNotas", {4740, 5445, 5130, 1935}),
-         ident("TxtAutor", "Autor", "MemoObraAutor", 50, {5625, 7470, 4230, 285}, 6.75)},
-        {field("Work", 240),
-         field("No.", 690),
-         label("Tonality", 5985, 735, 900),
-         field("Opus", 1140),
-         label("No.", 5985, 1185, 900),
-         field("Catalogue", 1590),
-         label("No.", 5985, 1635, 900),
-         label("Dates", 8220, 1185, 900),
-         field("Subtitle", 2040),
-         field("Notes", 5445),
-         {"Author", {4275, 7500, 1215, 210}, 6.75, Qt::AlignRight}},
-        {"TxtNombre", "TxtNumero", "TxtTonalidad"},
-        false,
-        "MemoObraImagen",
-        KindSteps::Work};
+    AddKind obra{.number = 2,
+                 .table = "Obra",
+                 .recordSource = "SELECT * FROM Obra ",
+                 .boxes = {box("TxtNombre", "Nombre", row(240)), box("TxtNumero", "Numero", row(690, 1200)),
+                           box("TxtTonalidad", "Tonalidad", row(690, 2880, 6975)),
+                           box("TxtOpus", "Opus", row(1140, 1200)),
+                           box("TxtNumeroOpus", "NumeroOpus", row(1140, 1200, 6975)),
+                           box("TxtCatalogo", "Catalogo", row(1590, 1200)),
+                           box("TxtNumeroCatalogo", "NumeroCatalogo", row(1590, 1200, 6975)),
+                           box("TxtFecha1", "Fecha1", row(1140, YearBox, 9180)),
+                           box("TxtFecha2", "Fecha2", row(1590, YearBox, 9180)),
+                           box("TxtSubtitulo", "Subtitulo", row(2040)), notes({4740, 5445, 5130, 1935}),
+                           box("TxtAutor", "Autor", {5625, 7470, 4230, 285}, 6.75)},
+                 .labels = {field("Work", 240),
+                            field("No.", 690),
+                            label("Tonality", 5985, 735, 900),
+                            field("Opus", 1140),
+                            label("No.", 5985, 1185, 900),
+                            field("Catalogue", 1590),
+                            label("No.", 5985, 1635, 900),
+                            label("Dates", 8220, 1185, 900),
+                            field("Subtitle", 2040),
+                            field("Notes", 5445),
+                            {"Author", {4275, 7500, 1215, 210}, 6.75, Qt::AlignRight}},
+                 .nameBoxes = {"TxtNombre", "TxtNumero", "TxtTonalidad"},
+                 .clearBlankIdentifier = false,
+                 .steps = KindSteps::Work};
     k.push_back(obra);
 
-    AddKind orquesta{3,
-                     1,
-                     3,
-                     "Orquesta",
-                     "SELECT * FROM Orquesta ",
-                     6,
-                     {"OrqGrpCor", "Nombre", "Genero", "Fecha", "Notas", "Imagen"},
-                     {orchestraName("TxtNombreOrquesta", 1, 720), orchestraName("TxtNombreGrupo", 2, 1170),
-                      orchestraName("TxtNombreCoro", 3, 1620),
-                      plain("TxtGenero", "Genero", "MemoOrqGenero", 50, row(2115, MidBox)),
-                      numeric("TxtFecha", "Fecha", "MemoOrqFecha", 4, row(2115, YearBox, 9180)),
-                      notes("MemoOrqNotas")},
-                     {field("Orchestra", 720), field("Ensemble", 1170), field("Choir", 1620),
-                      field("Gender", 2115), label("  Date", 8280, 2160, 750), field("  Notes", 3360)},
-                     {},
-                     false,
-                     "MemoOrqImagen",
-                     KindSteps::Orchestra};
+    AddKind orquesta{
+        .number = 3,
+        .table = "Orquesta",
+        .recordSource = "SELECT * FROM Orquesta ",
+        .boxes = {orchestraName("TxtNombreOrquesta", 1, 720), orchestraName("TxtNombreGrupo", 2, 1170),
+                  orchestraName("TxtNombreCoro", 3, 1620), box("TxtGenero", "Genero", row(2115, MidBox)),
+                  box("TxtFecha", "Fecha", row(2115, YearBox, 9180)), notes()},
+        .labels = {field("Orchestra", 720), field("Ensemble", 1170), field("Choir", 1620),
+                   field("Gender", 2115), label("  Date", 8280, 2160, 750), field("  Notes", 3360)},
+        .clearBlankIdentifier = false,
+        .steps = KindSteps::Orchestra};
     k.push_back(orquesta);
 
-    k.push_back(person(4, 2, "Director", "SELECT * FROM Director ", "Dir"));
+    k.push_back(person(4, "Director"));
 
     AddKind interprete{
-        5,
-        1,
-        5,
-        "Interprete",
-        "SELECT * FROM Interprete",
-        7,
-        {"Nombre", "Apellidos", "Instrumento", "Fecha1", "Fecha2", "Notas", "Imagen"},
-        {plain("TxtNombre", "Nombre", "MemoIntNombre", 50, row(720, MidBox, WideBoxLeft)),
-         ident("TxtApellidos", "Apellidos", "MemoIntApellidos", 50, row(1170, MidBox, WideBoxLeft)),
-         plain("TxtInstrumento", "Instrumento", "MemoIntInstrumento", 50, row(1620, MidBox, WideBoxLeft)),
-         numeric("TxtFecha1", "Fecha1", "MemoIntFecha1", 4, row(2070, YearBox, WideBoxLeft)),
-         numeric("TxtFecha2", "Fecha2", "MemoIntFecha2", 4, row(2070, YearBox, 5700)),
-         notes("MemoIntNotas", {4740, 2805, 5130, 4770})},
-        {wideField("Name", 720), wideField("Surname", 1170), wideField("Instrument - Voice", 1620),
-         wideField("Dates", 2070), label("Notes", 8625, 2460, LabelWidth)},
-        {"TxtNombre", "TxtApellidos"},
-        true,
-        "MemoIntImagen"};
+        .number = 5,
+        .table = "Interprete",
+        .recordSource = "SELECT * FROM Interprete",
+        .boxes = {box("TxtNombre", "Nombre", row(720, MidBox, WideBoxLeft)),
+                  box("TxtApellidos", "Apellidos", row(1170, MidBox, WideBoxLeft)),
+                  box("TxtInstrumento", "Instrumento", row(1620, MidBox, WideBoxLeft)),
+                  box("TxtFecha1", "Fecha1", row(2070, YearBox, WideBoxLeft)),
+                  box("TxtFecha2", "Fecha2", row(2070, YearBox, 5700)), notes({4740, 2805, 5130, 4770})},
+        .labels = {wideField("Name", 720), wideField("Surname", 1170), wideField("Instrument - Voice", 1620),
+                   wideField("Dates", 2070), label("Notes", 8625, 2460, LabelWidth)},
+        .nameBoxes = {"TxtNombre", "TxtApellidos"}};
     k.push_back(interprete);
 
-    AddKind soporte{
-        6,
-        1,
-        4,
-        "Soporte",
-        "SELECT * FROM Soporte",
-        11,
-        {"Discografica", "NumeroCatalogo", "Coleccion", "NumeroReferencia", "Formato", "Grabacion",
-         "Recopilacion", "Edicion", "Notas", "Emplazamiento", "Imagen"},
-        {ident("TxtDiscografica", "Discografica", "MemoSopDiscografica", 70, row(720, 4920, WideBoxLeft)),
-         ident("TxtNumeroCatalogo", "NumeroCatalogo", "MemoSopNumeroCatalogo", 70,
-               row(1170, 4920, WideBoxLeft)),
-         plain("TxtColeccion", "Coleccion", "MemoSopColeccion", 70, row(1620, 4920, WideBoxLeft)),
-         plain("TxtNumeroColeccion", "NumeroReferencia", "MemoSopNumeroReferencia", 70,
-               row(2070, 4920, WideBoxLeft)),
-         plain("TxtFormato", "Formato", "MemoSopFormato", 30, row(2520, 2370, WideBoxLeft)),
-         plain("TxtGrabacion", "Grabacion", "MemoSopGrabacion", 30, row(2970, 2370, WideBoxLeft)),
-         plain("TxtRecopilacion", "Recopilacion", "MemoSopRecopilacion", 20, row(2520, 1965, 7890)),
-         plain("TxtEdicion", "Edicion", "MemoSopEdicion", 20, row(2970, 1965, 7890)),
-         notes("MemoSopNotas", {4740, 3465, 5130, 4065}),
-         plain("TxtEmplazamiento", "Emplazamiento", "MemoSopEmplazamiento", 50, {7500, 7590, 2355, 285},
-               6.75)},
-        {wideField("Record Company", 720),
-         wideField("Catalogue Number", 1170),
-         wideField("Collection", 1620),
-         wideField("No. - Reference", 2070),
-         wideField("Format", 2520),
-         wideField("Recording", 2970),
-         {"P", {7455, 2557, 315, 315}, 9.75, Qt::AlignCenter, true},
-         {"C", {7455, 3007, 315, 315}, 9.75, Qt::AlignCenter, true},
-         field("Notes", 3465),
-         {"Location", {6150, 7620, 1215, 210}, 6.75, Qt::AlignRight}},
-        {"TxtDiscografica", "TxtNumeroCatalogo"},
-        false,
-        "MemoSopImagen"};
+    AddKind soporte{.number = 6,
+                    .table = "Soporte",
+                    .recordSource = "SELECT * FROM Soporte",
+                    .boxes = {box("TxtDiscografica", "Discografica", row(720, 4920, WideBoxLeft)),
+                              box("TxtNumeroCatalogo", "NumeroCatalogo", row(1170, 4920, WideBoxLeft)),
+                              box("TxtColeccion", "Coleccion", row(1620, 4920, WideBoxLeft)),
+                              box("TxtNumeroColeccion", "NumeroReferencia", row(2070, 4920, WideBoxLeft)),
+                              box("TxtFormato", "Formato", row(2520, 2370, WideBoxLeft)),
+                              box("TxtGrabacion", "Grabacion", row(2970, 2370, WideBoxLeft)),
+                              box("TxtRecopilacion", "Recopilacion", row(2520, 1965, 7890)),
+                              box("TxtEdicion", "Edicion", row(2970, 1965, 7890)),
+                              notes({4740, 3465, 5130, 4065}),
+                              box("TxtEmplazamiento", "Emplazamiento", {7500, 7590, 2355, 285}, 6.75)},
+                    .labels = {wideField("Record Company", 720),
+                               wideField("Catalogue Number", 1170),
+                               wideField("Collection", 1620),
+                               wideField("No. - Reference", 2070),
+                               wideField("Format", 2520),
+                               wideField("Recording", 2970),
+                               {"P", {7455, 2557, 315, 315}, 9.75, Qt::AlignCenter, true},
+                               {"C", {7455, 3007, 315, 315}, 9.75, Qt::AlignCenter, true},
+                               field("Notes", 3465),
+                               {"Location", {6150, 7620, 1215, 210}, 6.75, Qt::AlignRight}},
+                    .nameBoxes = {"TxtDiscografica", "TxtNumeroCatalogo"},
+                    .clearBlankIdentifier = false};
     k.push_back(soporte);
 
     AddKind instrumento{
-        29,
-        2,
-        0,
-        "Instrumento",
-        "SELECT * FROM Instrumento ",
-        7,
-        {"Instrumento", "Constructor", "Modelo", "Siglo", "Fecha", "Notas", "Imagen"},
-        {ident("TxtInstrumento", "Instrumento", "MemoInsInstrumento", 50, row(720, MidBox)),
-         plain("TxtConstructor", "Constructor", "MemoInsConstructor", 50, row(1170, MidBox)),
-         plain("TxtModelo", "Modelo", "MemoInsModelo", 50, row(1620, MidBox)),
-         numeric("TxtSiglo", "Siglo", "MemoInsSiglo", 2, row(2115, 450)),
-         numeric("TxtFecha", "Fecha", "MemoInsFecha", 4, row(2115, YearBox, 6150)), notes("MemoInsNotas")},
-        {field("Instrument", 720), field("Maker", 1170), field("Model - Type", 1620), field("Century", 2115),
-         label("Date", 5310, 2160, 750), label("Notes", BoxLeft, 3000, LabelWidth, Qt::AlignLeft)},
-        {"TxtInstrumento", "TxtConstructor"},
-        true,
-        "MemoInsImagen"};
+        .number = 29,
+        .table = "Instrumento",
+        .recordSource = "SELECT * FROM Instrumento ",
+        .boxes = {box("TxtInstrumento", "Instrumento", row(720, MidBox)),
+                  box("TxtConstructor", "Constructor", row(1170, MidBox)),
+                  box("TxtModelo", "Modelo", row(1620, MidBox)), box("TxtSiglo", "Siglo", row(2115, 450)),
+                  box("TxtFecha", "Fecha", row(2115, YearBox, 6150)), notes()},
+        .labels = {field("Instrument", 720), field("Maker", 1170), field("Model - Type", 1620),
+                   field("Century", 2115), label("Date", 5310, 2160, 750),
+                   label("Notes", BoxLeft, 3000, LabelWidth, Qt::AlignLeft)},
+        .nameBoxes = {"TxtInstrumento", "TxtConstructor"}};
     k.push_back(instrumento);
 
-    k.push_back(place(30, 1, "Agrupacion", "Entidad", "Entity", "Agr"));
-    k.push_back(place(31, 2, "Evento", "Evento", "Event", "Eve"));
-    k.push_back(place(32, 3, "Escenario", "Escenario", "Scenario", "Esc"));
+    k.push_back(place(30, "Agrupacion", "Entidad", "Entity"));
+    k.push_back(place(31, "Evento", "Evento", "Event"));
+    k.push_back(place(32, "Escenario", "Escenario", "Scenario"));
 
-    AddKind publicacion{33,
-                        2,
-                        4,
-                        "Publicacion",
-                        "SELECT * FROM Publicacion ",
-                        10,
-                        {"Titulo", "Autor", "Formato", "Tema", "ISBN", "Editorial", "Fecha", "Notas",
-                         "Emplazamiento", "Imagen"},
-                        {ident("TxtTitulo", "Titulo", "MemoPubTitulo", 75, row(345)),
-                         plain("TxtAutor", "Autor", "MemoPubAutor", 75, row(795)),
-                         plain("TxtFormato", "Formato", "MemoPubFormato", 30, row(1290, 1830)),
-                         plain("TxtTema", "Tema", "MemoPubTema", 35, row(1290, 2190, 7665)),
-                         plain("TxtISBN", "ISBN", "MemoPubISBN", 75, row(1785)),
-                         plain("TxtEditorial", "Editorial", "MemoPubEditorial", 50, row(2235, 3480)),
-                         numeric("TxtFecha", "Fecha", "MemoPubFecha", 4, row(2415, YearBox, 9180)),
-                         notes("MemoPubNotas"),
-                         plain("TxtEmplazamiento", "Emplazamiento", "MemoPubEmplazamiento", 50,
-                               {7500, 7635, 2355, 285}, 6.75)},
-                        {field("Title", 345),
-                         field("Author", 795),
-                         field("Format", 1290),
-                         label("Subject", 6705, 1335, 810),
-                         field("Id. - ISBN", 1785),
-                         field("Publishers", 2235),
-                         label("Date", 8280, 2460, 750),
-                         field("Notes", 3360),
-                         {"Location", {6150, 7665, 1215, 210}, 6.75, Qt::AlignRight}},
-                        {"TxtTitulo"},
-                        true,
-                        "MemoPubImagen"};
+    AddKind publicacion{.number = 33,
+                        .table = "Publicacion",
+                        .recordSource = "SELECT * FROM Publicacion ",
+                        .boxes = {box("TxtTitulo", "Titulo", row(345)), box("TxtAutor", "Autor", row(795)),
+                                  box("TxtFormato", "Formato", row(1290, 1830)),
+                                  box("TxtTema", "Tema", row(1290, 2190, 7665)),
+                                  box("TxtISBN", "ISBN", row(1785)),
+                                  box("TxtEditorial", "Editorial", row(2235, 3480)),
+                                  box("TxtFecha", "Fecha", row(2415, YearBox, 9180)), notes(),
+                                  box("TxtEmplazamiento", "Emplazamiento", {7500, 7635, 2355, 285}, 6.75)},
+                        .labels = {field("Title", 345),
+                                   field("Author", 795),
+                                   field("Format", 1290),
+                                   label("Subject", 6705, 1335, 810),
+                                   field("Id. - ISBN", 1785),
+                                   field("Publishers", 2235),
+                                   label("Date", 8280, 2460, 750),
+                                   field("Notes", 3360),
+                                   {"Location", {6150, 7665, 1215, 210}, 6.75, Qt::AlignRight}},
+                        .nameBoxes = {"TxtTitulo"}};
     k.push_back(publicacion);
 
     AddKind emisora{
-        34,
-        2,
-        5,
-        "Emisora",
-        "SELECT * FROM Emisora ",
-        8,
-        {"Emisora", "Medio", "Pais", "Zona", "Frecuencia", "Fecha", "Notas", "Imagen"},
-        {ident("TxtEmisora", "Emisora", "MemoEmiEmisora", 75, row(720)),
-         plain("TxtMedio", "Medio", "MemoEmiMedio", 25, row(1170, 1560)),
-         plain("TxtPais", "Pais", "MemoEmiPais", 50, row(1170, 2550, 7305)),
-         plain("TxtZona", "Zona", "MemoEmiZona", 75, row(1665)),
-         plain("TxtFrecuencia", "Frecuencia", "MemoEmiFrecuencia", 30, row(2115, 2100)),
-         numeric("TxtFecha", "Fecha", "MemoEmiFecha", 4, row(2295, YearBox, 9180)), notes("MemoEmiNotas")},
-        {field("Station", 720), field("Media", 1170), label("Country", 6345, 1215, 810), field("Zone", 1665),
-         field("Frequency", 2115), label("MHz", 7005, 2160, 600, Qt::AlignLeft),
-         label("Date", 8280, 2340, 750), field("Notes", 3360)},
-        {"TxtEmisora"},
-        true,
-        "MemoEmiImagen"};
+        .number = 34,
+        .table = "Emisora",
+        .recordSource = "SELECT * FROM Emisora ",
+        .boxes = {box("TxtEmisora", "Emisora", row(720)), box("TxtMedio", "Medio", row(1170, 1560)),
+                  box("TxtPais", "Pais", row(1170, 2550, 7305)), box("TxtZona", "Zona", row(1665)),
+                  box("TxtFrecuencia", "Frecuencia", row(2115, 2100)),
+                  box("TxtFecha", "Fecha", row(2295, YearBox, 9180)), notes()},
+        .labels = {field("Station", 720), field("Media", 1170), label("Country", 6345, 1215, 810),
+                   field("Zone", 1665), field("Frequency", 2115),
+                   label("MHz", 7005, 2160, 600, Qt::AlignLeft), label("Date", 8280, 2340, 750),
+                   field("Notes", 3360)},
+        .nameBoxes = {"TxtEmisora"}};
     k.push_back(emisora);
 
-    AddKind internet{35,
-                     2,
-                     6,
-                     "Internet",
-                     "SELECT * FROM Internet ",
-                     7,
-                     {"Titulo", "Url", "EMail", "Tema", "Fecha", "Notas", "Imagen"},
-                     {ident("TxtTitulo", "Titulo", "MemoIntTitulo", 75, row(720)),
-                      plain("TxtUrl", "Url", "MemoIntUrl", 75, row(1170)),
-                      plain("TxtEMail", "EMail", "MemoIntEMail", 75, row(1620)),
-                      plain("TxtTema", "Tema", "MemoIntTema", 75, row(2115)),
-                      numeric("TxtFecha", "Fecha", "MemoIntFecha", 4, row(2655, YearBox, 9180)),
-                      notes("MemoIntNotas")},
-                     {field("Title", 720), field("URL", 1170), field("E-Mail", 1620), field("Subject", 2115),
-                      label("Date", 8280, 2700, 750), field("Notes", 3360)},
-                     {"TxtTitulo"},
-                     true,
-                     "MemoIntImagen"};
+    AddKind internet{.number = 35,
+                     .table = "Internet",
+                     .recordSource = "SELECT * FROM Internet ",
+                     .boxes = {box("TxtTitulo", "Titulo", row(720)), box("TxtUrl", "Url", row(1170)),
+                               box("TxtEMail", "EMail", row(1620)), box("TxtTema", "Tema", row(2115)),
+                               box("TxtFecha", "Fecha", row(2655, YearBox, 9180)), notes()},
+                     .labels = {field("Title", 720), field("URL", 1170), field("E-Mail", 1620),
+                                field("Subject", 2115), label("Date", 8280, 2700, 750), field("Notes", 3360)},
+                     .nameBoxes = {"TxtTitulo"}};
     k.push_back(internet);
     return k;
+}
+
+// What the window takes from its kind's description: each box's column, the data control, the
+// columns Save writes (every column but the key, under the name its box gives it) and the picture's
+// pending input.
+void describe(AddKind& k) {
+    k.def = Kinds::byTable(k.table);
+    if (!k.def) throw std::logic_error(("no kind " + k.table).toStdString());
+    k.group = k.def->group;
+    k.dataIndex = k.def->dataIndex;
+    for (AddBox& b : k.boxes)
+        b.def = &Kinds::column(k.table, b.column);
+    for (const ColumnDef& c : k.def->columns) {
+        if (c.kind == ValueKind::Key) continue;
+        QString name = c.name;
+        for (const AddBox& b : k.boxes)
+            if (b.def == &c) name = b.column;
+        k.campos << name;
+    }
+    k.fieldCount = static_cast<int>(k.campos.size());
+    k.pictureMemo = Kinds::column(k.table, QStringLiteral("Imagen")).memo;
 }
 
 } // namespace
@@ -320,14 +253,19 @@ const AddBox* AddKind::box(const QString& name) const {
 
 const AddBox* AddKind::boxForColumn(const QString& column) const {
     for (const AddBox& b : boxes)
-        if (!b.column.isEmpty() && b.column == column) return &b;
+        if (b.typeCode == 0 && b.column == column) return &b;
     return nullptr;
 }
 
 namespace AddKinds {
 
 const std::vector<AddKind>& all() {
-    static const std::vector<AddKind> table = build();
+    static const std::vector<AddKind> table = [] {
+        std::vector<AddKind> k = build();
+        for (AddKind& kind : k)
+            describe(kind);
+        return k;
+    }();
     return table;
 }
 

@@ -1,39 +1,41 @@
 #pragma once
 
+#include "data/kinds.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-// What an Add window of a kind is made of: its table, data control, record source, entry boxes with
-// their places in twips, limits, rules and pending input, its field labels, the columns Save writes
-// in their order, and its display name. One AddWindow serves every kind from these descriptors.
-
-enum class BoxRole {
-    Plain,         // copied into its pending input
-    Identifier,    // also coloured: white while blank, light grey once filled
-    Numeric,       // a text that is not a number empties the box; saved as the number's decimal text
-    Notes,         // multi-line plain text, 25,000 characters at most
-    OrchestraName, // one of the Orchestra's three exclusive name boxes
-};
+// What an Add window of a kind is made of: its entry boxes with their places in twips, its field
+// labels, its record source and display name. Everything about a box's column (name, limits,
+// identifier, value kind, pending input) is in the kind's description, which each box refers to.
+// One AddWindow serves every kind from these descriptors.
 
 struct TwipsRect {
     double left, top, width, height;
 };
 
 struct AddBox {
-    QString name;   // TxtApellidos
-    QString column; // written from the box; "" when a step of the kind writes it
-    QString memo;   // pending input (MemoCompApellidos); "" when a step of the kind keeps it
-    BoxRole role;
-    int maxLength;
-    TwipsRect place;
+    QString name{};   // TxtApellidos
+    QString column{}; // its column, as Save names it ("Url" for URL); case does not matter
+    TwipsRect place{};
     double points = 9.75;
-    int typeCode = 0; // OrchestraName: "1" orchestra, "2" ensemble, "3" choir
+    // One of the Orchestra's three exclusive name boxes for the column Nombre, with the type code
+    // it stands for: 1 orchestra, 2 ensemble, 3 choir. The kind's steps write and keep them.
+    int typeCode = 0;
+    const ColumnDef* def = nullptr; // the column's description
+
+    bool isNotes() const { return def->kind == ValueKind::Notes; }
+    bool isNumeric() const { return def->kind == ValueKind::Number; }
+    bool isIdentifier() const { return typeCode == 0 && def->identifier; }
+    int maxLength() const { return def->maxLength; }
+    // Pending input (MemoCompApellidos); "" when a step of the kind keeps it.
+    const QString& memo() const { return def->memo; }
 };
 
 struct AddLabel {
     QString text;
-    TwipsRect place;
+    TwipsRect place{};
     double points = 9.75;
     Qt::Alignment align = Qt::AlignRight;
     bool circled = false; // the Format's "P" and "C" in a navy circle
@@ -42,19 +44,22 @@ struct AddLabel {
 enum class KindSteps { None, Work, Orchestra };
 
 struct AddKind {
-    int number;    // window number
-    int group;     // 1 FormBasesDatos, 2 FormBasesDatos2
-    int dataIndex; // Data(index) of its data form
-    QString table;
-    QString recordSource;      // set by Save, exactly (with or without its trailing blank)
-    int fieldCount;            // rows of Campos handed to the writer
-    QStringList campos;        // the columns Save writes, in order
-    std::vector<AddBox> boxes; // in load, Limpiar and tab order
-    std::vector<AddLabel> labels;
-    QStringList nameBoxes;     // the display name: their texts joined by one blank
-    bool clearBlankIdentifier; // a blank identifier is emptied at Save (a single identifier box)
-    QString pictureMemo;       // Memo<Abr>Imagen
+    int number; // window number
+    QString table{};
+    QString recordSource{};      // set by Save, exactly (with or without its trailing blank)
+    std::vector<AddBox> boxes{}; // in load, Limpiar and tab order
+    std::vector<AddLabel> labels{};
+    QStringList nameBoxes{};          // the display name: their texts joined by one blank
+    bool clearBlankIdentifier = true; // a blank identifier is emptied at Save (a single identifier box)
     KindSteps steps = KindSteps::None;
+
+    // Taken from the kind's description when the table is built.
+    const KindDef* def = nullptr;
+    int group = 1;         // 1 FormBasesDatos, 2 FormBasesDatos2
+    int dataIndex = 0;     // Data(index) of its data form
+    QStringList campos{};  // the columns Save writes, in order: every column but the key
+    int fieldCount = 0;    // rows of Campos handed to the writer
+    QString pictureMemo{}; // Memo<Abr>Imagen
 
     const AddBox* box(const QString& name) const;
     const AddBox* boxForColumn(const QString& column) const;

@@ -20,7 +20,7 @@ class AddSteps {
     virtual void Form_Load() {}
     // Controls that follow a box in the tab order.
     virtual void tabChainAfter(const AddBox& box, std::vector<QWidget*>& chain) {}
-    // Change and GotFocus of boxes the kind handles itself (BoxRole::OrchestraName).
+    // Change and GotFocus of boxes the kind handles itself (the Orchestra's exclusive name boxes).
     virtual void boxChange(const AddBox& box) {}
     virtual void boxGotFocus(const AddBox& box) {}
     // Load procedure: before and after the boxes are restored from the pending input.

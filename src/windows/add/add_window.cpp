@@ -157,7 +157,7 @@ void AddWindow::buildBoxes(QWidget* root) {
     }
     for (const AddBox& b : kind_.boxes) {
         QWidget* widget = nullptr;
-        if (b.role == BoxRole::Notes) {
+        if (b.isNotes()) {
             notes_ = Fields::makeNotesBox(root, b.name);
             connect(notes_, &NotesBox::changed, this, [this, &b] { Txt_Change(b); });
             widget = notes_;
@@ -165,26 +165,21 @@ void AddWindow::buildBoxes(QWidget* root) {
             auto* box = new TextBox(root);
             box->setObjectName(b.name);
             box->setFont(programFont(b.points));
-            box->setMaxLengthLimit(b.maxLength);
+            box->setMaxLengthLimit(b.maxLength());
             Fields::setForeColor(box, 0x000000);
-            switch (b.role) {
-            case BoxRole::Identifier:
-                Fields::setBackColor(box, Fields::White);
-                box->setToolTip(f.EtiIdentificador);
-                break;
-            case BoxRole::OrchestraName:
+            if (b.typeCode != 0) {
                 Fields::setBackColor(box, Fields::White);
                 box->setToolTip(f.EtiIdentificador);
                 box->selectAllOnFocus = false;
                 Fields::onGotFocus(box, [this, &b] { steps_->boxGotFocus(b); });
-                break;
-            case BoxRole::Numeric:
+            } else if (b.isIdentifier()) {
+                Fields::setBackColor(box, Fields::White);
+                box->setToolTip(f.EtiIdentificador);
+            } else if (b.isNumeric()) {
                 Fields::setBackColor(box, Fields::LightGrey);
                 box->setToolTip(QStringLiteral("Numerical"));
-                break;
-            default:
+            } else {
                 Fields::setBackColor(box, Fields::LightGrey);
-                break;
             }
             connect(box, &QLineEdit::textChanged, this, [this, &b] { Txt_Change(b); });
             boxes_[b.name] = box;
@@ -249,7 +244,7 @@ void AddWindow::buildFrame(QWidget* root) {
 void AddWindow::setTabOrder() {
     std::vector<QWidget*> chain;
     for (const AddBox& b : kind_.boxes) {
-        chain.push_back(b.role == BoxRole::Notes ? static_cast<QWidget*>(notes_) : textBox(b.name));
+        chain.push_back(b.isNotes() ? static_cast<QWidget*>(notes_) : textBox(b.name));
         steps_->tabChainAfter(b, chain);
     }
     chain.push_back(BtnGuardar);
@@ -321,11 +316,11 @@ void AddWindow::cargaRegAna(int number) {
     // value written back.
     steps_->beforeBoxesRestored();
     for (const AddBox& b : kind_.boxes) {
-        if (b.memo.isEmpty()) continue;
-        if (b.role == BoxRole::Notes)
-            notes_->setStoredText(s.Memo(b.memo));
+        if (b.memo().isEmpty()) continue;
+        if (b.isNotes())
+            notes_->setStoredText(s.Memo(b.memo()));
         else
-            textBox(b.name)->setTextFromCode(s.Memo(b.memo));
+            textBox(b.name)->setTextFromCode(s.Memo(b.memo()));
     }
     steps_->afterBoxesRestored();
     picture_->showStored(s.Memo(kind_.pictureMemo));
@@ -347,27 +342,23 @@ void AddWindow::showDisplayName() {
 void AddWindow::Txt_Change(const AddBox& b) {
     if (!picture_) return; // still being built
     KindState& s = state();
-    switch (b.role) {
-    case BoxRole::OrchestraName:
+    if (b.typeCode != 0) {
         steps_->boxChange(b);
         return;
-    case BoxRole::Notes:
-        s.Memo(b.memo) = notes_->storedText();
+    }
+    if (b.isNotes()) {
+        s.Memo(b.memo()) = notes_->storedText();
         return;
-    case BoxRole::Numeric: {
+    }
+    if (b.isNumeric()) {
         TextBox* box = textBox(b.name);
         Fields::dropNonNumeric(box);
-        s.Memo(b.memo) = box->text();
+        s.Memo(b.memo()) = box->text();
         return;
     }
-    case BoxRole::Identifier:
-        Fields::colourIdentifier(textBox(b.name));
-        [[fallthrough]];
-    case BoxRole::Plain:
-        s.Memo(b.memo) = textBox(b.name)->text();
-        if (kind_.nameBoxes.contains(b.name)) showDisplayName();
-        return;
-    }
+    if (b.isIdentifier()) Fields::colourIdentifier(textBox(b.name));
+    s.Memo(b.memo()) = textBox(b.name)->text();
+    if (kind_.nameBoxes.contains(b.name)) showDisplayName();
 }
 
 // ---- Save ----
@@ -376,10 +367,10 @@ bool AddWindow::identifierMissing() {
     bool anyName = false, orchestraNames = false;
     std::vector<TextBox*> blank;
     for (const AddBox& b : kind_.boxes) {
-        if (b.role == BoxRole::OrchestraName) {
+        if (b.typeCode != 0) {
             orchestraNames = true;
             if (!Fields::isBlank(textBox(b.name)->text())) anyName = true;
-        } else if (b.role == BoxRole::Identifier && Fields::isBlank(textBox(b.name)->text())) {
+        } else if (b.isIdentifier() && Fields::isBlank(textBox(b.name)->text())) {
             blank.push_back(textBox(b.name));
         }
     }
@@ -397,7 +388,7 @@ bool AddWindow::identifierMissing() {
 // them back as the user left them.
 bool AddWindow::yearsReady(std::vector<TextBox*>& zeroed) {
     for (const AddBox& b : kind_.boxes) {
-        if (b.role != BoxRole::Numeric) continue;
+        if (!b.isNumeric()) continue;
         TextBox* box = textBox(b.name);
         if (!Fields::isNumericText(box->text()) && !box->text().isEmpty()) {
             emptyAgain(zeroed);
@@ -418,14 +409,9 @@ void AddWindow::emptyAgain(const std::vector<TextBox*>& zeroed) {
 }
 
 QString AddWindow::boxValue(const AddBox& b) const {
-    switch (b.role) {
-    case BoxRole::Numeric:
-        return Fields::numberText(textBox(b.name)->text());
-    case BoxRole::Notes:
-        return notes_->storedText();
-    default:
-        return textBox(b.name)->text();
-    }
+    if (b.isNumeric()) return Fields::numberText(textBox(b.name)->text());
+    if (b.isNotes()) return notes_->storedText();
+    return textBox(b.name)->text();
 }
 
 void AddWindow::fillCampos() {
@@ -557,7 +543,7 @@ void AddWindow::BtnImagenEliminar_Click() {
 
 void AddWindow::Limpiar() {
     for (const AddBox& b : kind_.boxes) {
-        if (b.role == BoxRole::Notes)
+        if (b.isNotes())
             notes_->setStoredText(QString());
         else
             textBox(b.name)->setTextFromCode(QString());
@@ -566,7 +552,7 @@ void AddWindow::Limpiar() {
     steps_->limpiar();
     BtnImagenEliminar_Click();
     KindState& s = state();
-    for (const QString& memo : s.kind->pending)
+    for (const QString& memo : s.kind->pending())
         s.Memo(memo).clear();
     s.MemoOrqSelect = 0;
 }

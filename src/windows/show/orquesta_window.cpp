@@ -60,7 +60,7 @@ void OrquestaShowWindow::fillFields() {
 }
 
 void OrquestaShowWindow::fieldChanged(int index) {
-    if (kind().fields[index].role != FieldRole::NameBox) return ShowWindow::fieldChanged(index);
+    if (kind().fields[index].exclusiveName == 0) return ShowWindow::fieldChanged(index);
     for (int i = 0; i < 3; ++i)
         if (kind().fields[index].box == QLatin1String(NameBoxes[i])) nameBoxChanged(i);
 }
@@ -87,7 +87,7 @@ bool OrquestaShowWindow::identifierMissing() const {
 }
 
 QString OrquestaShowWindow::campoValue(const ShowField& f) const {
-    if (f.role == FieldRole::TypeCode) return QString::number(boxInUse() + 1);
-    if (f.role == FieldRole::NameBox) return nameBox(boxInUse())->text();
+    if (f.kind() == ValueKind::TypeCode) return QString::number(boxInUse() + 1);
+    if (f.exclusiveName != 0) return nameBox(boxInUse())->text();
     return ShowWindow::campoValue(f);
 }

@@ -5,23 +5,28 @@
 #include "show_window.h"
 #include "windows/common/fields.h"
 
+#include <stdexcept>
+
 namespace {
 
-using R = FieldRole;
-
 // A box of the field area with its label on its left.
-ShowField box(const QString& name, const QString& column, const QString& bound, FieldRole role, int max,
-              TwRect rect, const QString& labelName = {}, const QString& caption = {}, TwRect label = {}) {
+ShowField box(const QString& name, const QString& column, TwRect rect, const QString& labelName = {},
+              const QString& caption = {}, TwRect label = {}) {
     ShowField f;
     f.box = name;
     f.column = column;
-    f.boundBox = bound;
-    f.role = role;
-    f.maxLength = max;
     f.rect = rect;
     f.labelName = labelName;
     f.labelCaption = caption;
     f.labelRect = label;
+    return f;
+}
+
+// One of the Orchestra - Ensemble's three exclusive name boxes.
+ShowField nameBox(const QString& name, int code, TwRect rect, const QString& labelName,
+                  const QString& caption, TwRect label) {
+    ShowField f = box(name, QStringLiteral("Nombre"), rect, labelName, caption, label);
+    f.exclusiveName = code;
     return f;
 }
 
@@ -47,13 +52,12 @@ ShowField small(ShowField f) {
     return f;
 }
 
-ShowField notes(const QString& bound, TwRect rect, const QString& labelName, const QString& caption,
-                TwRect label) {
-    return box("TxtNotas", "Notas", bound, R::Notes, 25000, rect, labelName, caption, label);
+ShowField notes(TwRect rect, const QString& labelName, const QString& caption, TwRect label) {
+    return box("TxtNotas", "Notas", rect, labelName, caption, label);
 }
 
-ShowField picture(const QString& bound) {
-    return box({}, "Imagen", bound, R::Picture, 0, {});
+ShowField picture() {
+    return box({}, "Imagen", {});
 }
 
 // The letters in circles beside the Format's two plain boxes.
@@ -112,45 +116,35 @@ const ShowGroupDef PerformerGroup{"Performers Group (Soloists)",
 
 // Composer and Conductor: the same boxes at the same places; the Conductor's notes box is shorter
 // to leave room for its group box.
-std::vector<ShowField> personFields(const QString& p, double notesHeight) {
-    return {namePart(box("TxtNombre", "Nombre", p + "Nom", R::Text, 50, {6555, 720, 3300, 390}, "Label18",
-                         "Name", {4710, 765, 1695, 330})),
-            namePart(box("TxtApellidos", "Apellidos", p + "Ape", R::Identifier, 50, {6555, 1170, 3300, 390},
-                         "Label19", "Surname", {4710, 1215, 1695, 330})),
-            box("TxtFecha1", "Fecha1", p + "Fe1", R::Year, 4, {6555, 1800, 675, 390}, "Label20", "Dates",
-                {4710, 1845, 1695, 330}),
-            box("TxtFecha2", "Fecha2", p + "Fe2", R::Year, 4, {6555, 2250, 675, 390}),
-            leftLabel(notes(p + "Not", {4740, 3360, 5130, notesHeight}, "Label21", "Notes",
-                            {4755, 3015, 1695, 330})),
-            picture(p + "Ima")};
+std::vector<ShowField> personFields(double notesHeight) {
+    return {namePart(box("TxtNombre", "Nombre", {6555, 720, 3300, 390}, "Label18", "Name",
+                         {4710, 765, 1695, 330})),
+            namePart(box("TxtApellidos", "Apellidos", {6555, 1170, 3300, 390}, "Label19", "Surname",
+                         {4710, 1215, 1695, 330})),
+            box("TxtFecha1", "Fecha1", {6555, 1800, 675, 390}, "Label20", "Dates", {4710, 1845, 1695, 330}),
+            box("TxtFecha2", "Fecha2", {6555, 2250, 675, 390}),
+            leftLabel(notes({4740, 3360, 5130, notesHeight}, "Label21", "Notes", {4755, 3015, 1695, 330})),
+            picture()};
 }
 
 // Grouping, Event and Scenario share their field area.
-std::vector<ShowField> placeFields(const QString& first, const QString& column, const QString& caption,
-                                   const QString& p, const QString& firstBound) {
-    return {namePart(box(first, column, p + firstBound, R::Identifier, 75, {4755, 720, 5100, 390}, "Label14",
-                         caption, {3360, 765, 1245, 330})),
-            box("TxtCiudad", "Ciudad", p + "Ciu", R::Text, 75, {4755, 1170, 5100, 390}, "Label15", "City",
-                {3360, 1215, 1245, 330}),
-            box("TxtPais", "Pais", p + "Pai", R::Text, 50, {4755, 1620, 3300, 390}, "Label16", "Country",
-                {3360, 1665, 1245, 330}),
-            box("TxtFecha", "Fecha", p + "Fec", R::Year, 4, {9180, 1620, 675, 390}, "Label17", "Date",
-                {8280, 1665, 750, 330}),
-            box("TxtActividad", "Actividad", p + "Act", R::Text, 75, {4755, 2115, 5100, 390}, "Label18",
-                "Activity", {3360, 2160, 1245, 330}),
-            notes(p + "Not", {4740, 3360, 5130, 4215}, "Label19", "Notes", {3360, 3405, 1245, 330}),
-            picture(p + "Ima")};
+std::vector<ShowField> placeFields(const QString& first, const QString& column, const QString& caption) {
+    return {namePart(box(first, column, {4755, 720, 5100, 390}, "Label14", caption, {3360, 765, 1245, 330})),
+            box("TxtCiudad", "Ciudad", {4755, 1170, 5100, 390}, "Label15", "City", {3360, 1215, 1245, 330}),
+            box("TxtPais", "Pais", {4755, 1620, 3300, 390}, "Label16", "Country", {3360, 1665, 1245, 330}),
+            box("TxtFecha", "Fecha", {9180, 1620, 675, 390}, "Label17", "Date", {8280, 1665, 750, 330}),
+            box("TxtActividad", "Actividad", {4755, 2115, 5100, 390}, "Label18", "Activity",
+                {3360, 2160, 1245, 330}),
+            notes({4740, 3360, 5130, 4215}, "Label19", "Notes", {3360, 3405, 1245, 330}),
+            picture()};
 }
 
-ShowKind kind(int number, int group, int dataIndex, const QString& loadProcedure,
-              const QString& fieldsPerRecord, TwRect backButton, std::vector<ShowField> fields,
-              QStringList nameParts = {}) {
+ShowKind kind(int number, const QString& table, const QString& loadProcedure, TwRect backButton,
+              std::vector<ShowField> fields, QStringList nameParts = {}) {
     ShowKind k;
     k.number = number;
-    k.group = group;
-    k.dataIndex = dataIndex;
+    k.table = table;
     k.loadProcedure = loadProcedure;
-    k.fieldsPerRecord = fieldsPerRecord;
     k.backButton = backButton;
     k.fields = std::move(fields);
     k.nameParts = std::move(nameParts);
@@ -162,104 +156,91 @@ std::vector<ShowKind> build() {
     const TwRect back{4800, 7200, 1215, 330};
 
     // Records I.
-    k.push_back(kind(15, 1, 0, "CargaReg1MosCompositor", "6", {4800, 7230, 1215, 330},
-                     personFields("BDReg1Com", 4215), {"TxtNombre", "TxtApellidos"}));
+    k.push_back(kind(15, "Compositor", "CargaReg1MosCompositor", {4800, 7230, 1215, 330}, personFields(4215),
+                     {"TxtNombre", "TxtApellidos"}));
     k.back().idVariable = ShowIdVariable::Compositor;
 
     k.push_back(
-        kind(16, 1, 1, "CargaReg1MosObra", "16", back,
-             {namePart(box("TxtNombre", "Nombre", "BDReg1ObraObr", R::Identifier, 75, {4755, 345, 5100, 390},
-                           "Label18", "Work", {3360, 390, 1245, 330})),
-              namePart(box("TxtNumero", "Numero", "BDReg1ObraNum", R::Text, 15, {4755, 795, 990, 390},
-                           "Label19", "No.", {3360, 840, 1245, 330})),
-              namePart(box("TxtTonalidad", "Tonalidad", "BDReg1ObraTon", R::Text, 35, {7215, 795, 2640, 390},
-                           "Label20", "Tonality", {5895, 840, 1170, 330})),
-              box("TxtOpus", "Opus", "BDReg1ObraOpu", R::Text, 15, {4755, 1290, 1260, 390}, "Label21", "Opus",
-                  {3360, 1335, 1245, 330}),
-              box("TxtNumeroOpus", "NumeroOpus", "BDReg1ObraNOp", R::Text, 15, {6600, 1290, 1260, 390},
-                  "Label22", "No.", {6075, 1335, 375, 330}),
-              box("TxtCatalogo", "Catalogo", "BDReg1ObraCat", R::Text, 15, {4755, 1740, 1260, 390}, "Label24",
-                  "Catalogue", {3360, 1785, 1245, 330}),
-              box("TxtNumeroCatalogo", "NumeroCatalogo", "BDReg1ObraNCa", R::Text, 15,
-                  {6600, 1740, 1260, 390}, "Label25", "No.", {6075, 1785, 375, 330}),
-              box("TxtFecha1", "Fecha1", "BDReg1ObraFe1", R::Year, 4, {9180, 1290, 675, 390}, "Label23",
-                  "Dates", {8130, 1335, 900, 330}),
-              box("TxtFecha2", "Fecha2", "BDReg1ObraFe2", R::Year, 4, {9180, 1740, 675, 390}),
-              box("TxtSubtitulo", "Subtitulo", "BDReg1ObraSub", R::Text, 75, {4755, 2235, 5100, 390},
-                  "Label26", "Subtitle", {3360, 2280, 1245, 330}),
-              box({}, {}, {}, R::Movements, 0, {}),
-              notes("BDReg1ObraNot", {4740, 5505, 5130, 2070}, "Label32", "Notes", {3360, 5550, 1245, 330}),
-              small(box("TxtAutor", "Autor", "BDReg1ObraAut", R::Identifier, 50, {7500, 7635, 2355, 285},
-                        "Label33", "Author", {6150, 7665, 1215, 210})),
-              picture("BDReg1ObraIma")}));
+        kind(16, "Obra", "CargaReg1MosObra", back,
+             {namePart(box("TxtNombre", "Nombre", {4755, 345, 5100, 390}, "Label18", "Work",
+                           {3360, 390, 1245, 330})),
+              namePart(box("TxtNumero", "Numero", {4755, 795, 990, 390}, "Label19", "No.",
+                           {3360, 840, 1245, 330})),
+              namePart(box("TxtTonalidad", "Tonalidad", {7215, 795, 2640, 390}, "Label20", "Tonality",
+                           {5895, 840, 1170, 330})),
+              box("TxtOpus", "Opus", {4755, 1290, 1260, 390}, "Label21", "Opus", {3360, 1335, 1245, 330}),
+              box("TxtNumeroOpus", "NumeroOpus", {6600, 1290, 1260, 390}, "Label22", "No.",
+                  {6075, 1335, 375, 330}),
+              box("TxtCatalogo", "Catalogo", {4755, 1740, 1260, 390}, "Label24", "Catalogue",
+                  {3360, 1785, 1245, 330}),
+              box("TxtNumeroCatalogo", "NumeroCatalogo", {6600, 1740, 1260, 390}, "Label25", "No.",
+                  {6075, 1785, 375, 330}),
+              box("TxtFecha1", "Fecha1", {9180, 1290, 675, 390}, "Label23", "Dates", {8130, 1335, 900, 330}),
+              box("TxtFecha2", "Fecha2", {9180, 1740, 675, 390}),
+              box("TxtSubtitulo", "Subtitulo", {4755, 2235, 5100, 390}, "Label26", "Subtitle",
+                  {3360, 2280, 1245, 330}),
+              box({}, "Movimientos", {}),
+              notes({4740, 5505, 5130, 2070}, "Label32", "Notes", {3360, 5550, 1245, 330}),
+              small(box("TxtAutor", "Autor", {7500, 7635, 2355, 285}, "Label33", "Author",
+                        {6150, 7665, 1215, 210})),
+              picture()}));
     k.back().idVariable = ShowIdVariable::Obra;
     k.back().clearIdentifierOnRefuse = false;
 
-    k.push_back(
-        kind(17, 1, 3, "CargaReg1MosOrquesta", "5", back,
-             {box({}, "OrqGrpCor", "BDReg1OrqOrGrpCor", R::TypeCode, 0, {}),
-              box("TxtNombreOrquesta", "Nombre", "BDReg1OrqNom", R::NameBox, 75, {4755, 720, 5100, 390},
-                  "Label18", "Orchestra", {3360, 765, 1245, 330}),
-              box("TxtNombreGrupo", {}, {}, R::NameBox, 75, {4755, 1215, 5100, 390}, "Label19", "Ensemble",
-                  {3360, 1260, 1245, 330}),
-              box("TxtNombreCoro", {}, {}, R::NameBox, 75, {4755, 1710, 5100, 390}, "Label20", "Choir",
-                  {3360, 1755, 1245, 330}),
-              box("TxtGenero", "Genero", "BDReg1OrqGen", R::Text, 50, {4755, 2340, 3300, 390}, "Label21",
-                  "Gender", {3360, 2385, 1245, 330}),
-              box("TxtFecha", "Fecha", "BDReg1OrqFec", R::Year, 4, {9180, 2490, 675, 390}, "Label22", "Date",
-                  {8130, 2535, 900, 330}),
-              notes("BDReg1OrqNot", {4740, 3360, 5130, 2595}, "Label23", "  Notes", {3360, 3405, 1245, 330}),
-              picture("BDReg1OrqIma")}));
+    k.push_back(kind(
+        17, "Orquesta", "CargaReg1MosOrquesta", back,
+        {box({}, "OrqGrpCor", {}),
+         nameBox("TxtNombreOrquesta", 1, {4755, 720, 5100, 390}, "Label18", "Orchestra",
+                 {3360, 765, 1245, 330}),
+         nameBox("TxtNombreGrupo", 2, {4755, 1215, 5100, 390}, "Label19", "Ensemble",
+                 {3360, 1260, 1245, 330}),
+         nameBox("TxtNombreCoro", 3, {4755, 1710, 5100, 390}, "Label20", "Choir", {3360, 1755, 1245, 330}),
+         box("TxtGenero", "Genero", {4755, 2340, 3300, 390}, "Label21", "Gender", {3360, 2385, 1245, 330}),
+         box("TxtFecha", "Fecha", {9180, 2490, 675, 390}, "Label22", "Date", {8130, 2535, 900, 330}),
+         notes({4740, 3360, 5130, 2595}, "Label23", "  Notes", {3360, 3405, 1245, 330}), picture()}));
     k.back().clearIdentifierOnRefuse = false;
     k.back().groupBox = &OrchestraGroup;
 
-    k.push_back(kind(18, 1, 2, "CargaReg1MosDirector", "6", {4800, 7230, 1215, 330},
-                     personFields("BDReg1Dir", 2595), {"TxtNombre", "TxtApellidos"}));
+    k.push_back(kind(18, "Director", "CargaReg1MosDirector", {4800, 7230, 1215, 330}, personFields(2595),
+                     {"TxtNombre", "TxtApellidos"}));
     k.back().groupBox = &ConductorGroup;
 
     {
-        const QString p = "BDReg1Int";
-        k.push_back(
-            kind(19, 1, 5, "CargaReg1MosInterprete", "7", back,
-                 {namePart(box("TxtNombre", "Nombre", p + "Nom", R::Text, 50, {6555, 345, 3300, 390},
-                               "Label18", "Name", {4710, 390, 1695, 330})),
-                  namePart(box("TxtApellidos", "Apellidos", p + "Ape", R::Identifier, 50,
-                               {6555, 795, 3300, 390}, "Label19", "Surname", {4710, 840, 1695, 330})),
-                  box("TxtInstrumento", "Instrumento", p + "Ins", R::Text, 50, {6555, 1245, 3300, 390},
-                      "Label20", "Instrument - Voice", {3360, 1290, 3045, 330}),
-                  box("TxtFecha1", "Fecha1", p + "Fe1", R::Year, 4, {6555, 1875, 675, 390}, "Label21",
-                      "Dates", {4710, 1920, 1695, 330}),
-                  box("TxtFecha2", "Fecha2", p + "Fe2", R::Year, 4, {7305, 1875, 675, 390}),
-                  notes(p + "Not", {4740, 2805, 5130, 2595}, "Label22", "Notes", {8160, 2460, 1695, 330}),
-                  picture(p + "Ima")},
-                 {"TxtNombre", "TxtApellidos"}));
+        k.push_back(kind(
+            19, "Interprete", "CargaReg1MosInterprete", back,
+            {namePart(box("TxtNombre", "Nombre", {6555, 345, 3300, 390}, "Label18", "Name",
+                          {4710, 390, 1695, 330})),
+             namePart(box("TxtApellidos", "Apellidos", {6555, 795, 3300, 390}, "Label19", "Surname",
+                          {4710, 840, 1695, 330})),
+             box("TxtInstrumento", "Instrumento", {6555, 1245, 3300, 390}, "Label20", "Instrument - Voice",
+                 {3360, 1290, 3045, 330}),
+             box("TxtFecha1", "Fecha1", {6555, 1875, 675, 390}, "Label21", "Dates", {4710, 1920, 1695, 330}),
+             box("TxtFecha2", "Fecha2", {7305, 1875, 675, 390}),
+             notes({4740, 2805, 5130, 2595}, "Label22", "Notes", {8160, 2460, 1695, 330}), picture()},
+            {"TxtNombre", "TxtApellidos"}));
         k.back().groupBox = &PerformerGroup;
     }
 
     {
-        const QString p = "BDReg1Sop";
         auto label = [](double top) { return TwRect{3360, top, 1800, 330}; };
-        k.push_back(
-            kind(20, 1, 4, "CargaReg1MosSoporte", "11", back,
-                 {namePart(box("TxtDiscografica", "Discografica", p + "Dis", R::Identifier, 70,
-                               {5310, 345, 4545, 390}, "Label18", "Record Company", label(390))),
-                  namePart(box("TxtNumeroCatalogo", "NumeroCatalogo", p + "NCa", R::Identifier, 70,
-                               {5310, 795, 4545, 390}, "Label19", "Catalogue Number", label(840))),
-                  box("TxtColeccion", "Coleccion", p + "Col", R::Text, 70, {5310, 1290, 4545, 390}, "Label20",
-                      "Collection", label(1335)),
-                  box("TxtNumeroColeccion", "NumeroReferencia", p + "NRe", R::Text, 70,
-                      {5310, 1740, 4545, 390}, "Label21", "No. - Reference", label(1785)),
-                  box("TxtFormato", "Formato", p + "For", R::Text, 30, {5310, 2370, 1920, 390}, "Label22",
-                      "Format", label(2415)),
-                  box("TxtGrabacion", "Grabacion", p + "Gra", R::Text, 30, {5310, 2820, 1920, 390}, "Label23",
-                      "Recording", label(2865)),
-                  box("TxtRecopilacion", "Recopilacion", p + "Rec", R::Text, 20, {8550, 2520, 1305, 390}),
-                  box("TxtEdicion", "Edicion", p + "Edi", R::Text, 20, {8550, 2970, 1305, 390}),
-                  notes(p + "Not", {4740, 3900, 5130, 3675}, "Label26", "Notes", {3360, 3945, 1245, 330}),
-                  small(box("TxtEmplazamiento", "Emplazamiento", p + "Emp", R::Text, 50,
-                            {7500, 7635, 2355, 285}, "Label27", "Location", {6150, 7665, 1215, 210})),
-                  picture(p + "Ima")},
-                 {"TxtDiscografica", "TxtNumeroCatalogo"}));
+        k.push_back(kind(
+            20, "Soporte", "CargaReg1MosSoporte", back,
+            {namePart(box("TxtDiscografica", "Discografica", {5310, 345, 4545, 390}, "Label18",
+                          "Record Company", label(390))),
+             namePart(box("TxtNumeroCatalogo", "NumeroCatalogo", {5310, 795, 4545, 390}, "Label19",
+                          "Catalogue Number", label(840))),
+             box("TxtColeccion", "Coleccion", {5310, 1290, 4545, 390}, "Label20", "Collection", label(1335)),
+             box("TxtNumeroColeccion", "NumeroReferencia", {5310, 1740, 4545, 390}, "Label21",
+                 "No. - Reference", label(1785)),
+             box("TxtFormato", "Formato", {5310, 2370, 1920, 390}, "Label22", "Format", label(2415)),
+             box("TxtGrabacion", "Grabacion", {5310, 2820, 1920, 390}, "Label23", "Recording", label(2865)),
+             box("TxtRecopilacion", "Recopilacion", {8550, 2520, 1305, 390}),
+             box("TxtEdicion", "Edicion", {8550, 2970, 1305, 390}),
+             notes({4740, 3900, 5130, 3675}, "Label26", "Notes", {3360, 3945, 1245, 330}),
+             small(box("TxtEmplazamiento", "Emplazamiento", {7500, 7635, 2355, 285}, "Label27", "Location",
+                       {6150, 7665, 1215, 210})),
+             picture()},
+            {"TxtDiscografica", "TxtNumeroCatalogo"}));
         k.back().idVariable = ShowIdVariable::Soporte;
         k.back().clearIdentifierOnRefuse = false;
         k.back().extraLabels = {circled("Label24", "P", {8175, 2580, 180, 330}, 8085, 2565),
@@ -268,74 +249,59 @@ std::vector<ShowKind> build() {
 
     // Records II.
     {
-        const QString p = "BDReg2Ins";
-        k.push_back(
-            kind(43, 2, 0, "CargaReg2MosInstrumento", "7", {5400, 7080, 735, 255},
-                 {namePart(box("TxtInstrumento", "Instrumento", p + "Inst", R::Identifier, 50,
-                               {6555, 720, 3300, 390}, "Label14", "Instrument", {4710, 765, 1695, 330})),
-                  namePart(box("TxtConstructor", "Constructor", p + "Con", R::Text, 50,
-                               {6555, 1170, 3300, 390}, "Label15", "Maker", {4710, 1215, 1695, 330})),
-                  box("TxtModelo", "Modelo", p + "Mod", R::Text, 50, {6555, 1620, 3300, 390}, "Label16",
-                      "Model - Type", {4710, 1665, 1695, 330}),
-                  box("TxtSiglo", "Siglo", p + "Sig", R::Year, 2, {6555, 2250, 675, 390}, "Label17",
-                      "Century", {4710, 2295, 1695, 330}),
-                  box("TxtFecha", "Fecha", p + "Fec", R::Year, 4, {9180, 2250, 675, 390}, "Label18", "Date",
-                      {7830, 2295, 1200, 330}),
-                  leftLabel(notes(p + "Not", {4740, 3360, 5130, 4215}, "Label19", "Notes",
-                                  {4755, 3015, 1695, 330})),
-                  picture(p + "Ima")},
-                 {"TxtInstrumento", "TxtConstructor"}));
-    }
-    k.push_back(kind(44, 2, 1, "CargaReg2MosAgrupacion", "7", {5640, 6600, 735, 255},
-                     placeFields("TxtEntidad", "Entidad", "Entity", "BDReg2Agr", "Ent"), {"TxtEntidad"}));
-    k.push_back(kind(45, 2, 2, "CargaReg2MosEvento", "7", {5880, 6360, 735, 255},
-                     placeFields("TxtEvento", "Evento", "Event", "BDReg2Eve", "Eve"), {"TxtEvento"}));
-    k.push_back(kind(46, 2, 3, "CargaReg2MosEscenario", "7", {5880, 6240, 735, 255},
-                     placeFields("TxtEscenario", "Escenario", "Scenario", "BDReg2Esc", "Esc"),
-                     {"TxtEscenario"}));
-    {
-        const QString p = "BDReg2Pub";
         k.push_back(kind(
-            47, 2, 4, "CargaReg2MosPublicacion", "10", {5520, 6480, 735, 255},
-            {namePart(box("TxtTitulo", "Titulo", p + "Tit", R::Identifier, 75, {4755, 345, 5100, 390},
-                          "Label14", "Title", {3360, 390, 1245, 330})),
-             box("TxtAutor", "Autor", p + "Aut", R::Text, 75, {4755, 795, 5100, 390}, "Label15", "Author",
-                 {3360, 840, 1245, 330}),
-             box("TxtFormato", "Formato", p + "For", R::Text, 30, {4755, 1290, 1830, 390}, "Label16",
-                 "Format", {3360, 1335, 1245, 330}),
-             box("TxtTema", "Tema", p + "Tem", R::Text, 35, {7665, 1290, 2190, 390}, "Label17", "Subject",
-                 {6705, 1335, 810, 330}),
-             box("TxtISBN", "ISBN", p + "ISB", R::Text, 75, {4755, 1785, 5100, 390}, "Label18", "Id. - ISBN",
+            43, "Instrumento", "CargaReg2MosInstrumento", {5400, 7080, 735, 255},
+            {namePart(box("TxtInstrumento", "Instrumento", {6555, 720, 3300, 390}, "Label14", "Instrument",
+                          {4710, 765, 1695, 330})),
+             namePart(box("TxtConstructor", "Constructor", {6555, 1170, 3300, 390}, "Label15", "Maker",
+                          {4710, 1215, 1695, 330})),
+             box("TxtModelo", "Modelo", {6555, 1620, 3300, 390}, "Label16", "Model - Type",
+                 {4710, 1665, 1695, 330}),
+             box("TxtSiglo", "Siglo", {6555, 2250, 675, 390}, "Label17", "Century", {4710, 2295, 1695, 330}),
+             box("TxtFecha", "Fecha", {9180, 2250, 675, 390}, "Label18", "Date", {7830, 2295, 1200, 330}),
+             leftLabel(notes({4740, 3360, 5130, 4215}, "Label19", "Notes", {4755, 3015, 1695, 330})),
+             picture()},
+            {"TxtInstrumento", "TxtConstructor"}));
+    }
+    k.push_back(kind(44, "Agrupacion", "CargaReg2MosAgrupacion", {5640, 6600, 735, 255},
+                     placeFields("TxtEntidad", "Entidad", "Entity"), {"TxtEntidad"}));
+    k.push_back(kind(45, "Evento", "CargaReg2MosEvento", {5880, 6360, 735, 255},
+                     placeFields("TxtEvento", "Evento", "Event"), {"TxtEvento"}));
+    k.push_back(kind(46, "Escenario", "CargaReg2MosEscenario", {5880, 6240, 735, 255},
+                     placeFields("TxtEscenario", "Escenario", "Scenario"), {"TxtEscenario"}));
+    {
+        k.push_back(kind(
+            47, "Publicacion", "CargaReg2MosPublicacion", {5520, 6480, 735, 255},
+            {namePart(box("TxtTitulo", "Titulo", {4755, 345, 5100, 390}, "Label14", "Title",
+                          {3360, 390, 1245, 330})),
+             box("TxtAutor", "Autor", {4755, 795, 5100, 390}, "Label15", "Author", {3360, 840, 1245, 330}),
+             box("TxtFormato", "Formato", {4755, 1290, 1830, 390}, "Label16", "Format",
+                 {3360, 1335, 1245, 330}),
+             box("TxtTema", "Tema", {7665, 1290, 2190, 390}, "Label17", "Subject", {6705, 1335, 810, 330}),
+             box("TxtISBN", "ISBN", {4755, 1785, 5100, 390}, "Label18", "Id. - ISBN",
                  {3360, 1830, 1245, 330}),
-             noFocusRule(box("TxtEditorial", "Editorial", p + "Edi", R::Text, 50, {4755, 2235, 3480, 390},
-                             "Label19", "Publishers", {3360, 2280, 1245, 330})),
-             box("TxtFecha", "Fecha", p + "Fec", R::Year, 4, {9180, 2415, 675, 390}, "Label20", "Date",
-                 {8280, 2460, 750, 330}),
-             notes(p + "Not", {4740, 3360, 5130, 4215}, "Label21", "Notes", {3360, 3405, 1245, 330}),
-             noFocusRule(small(box("TxtEmplazamiento", "Emplazamiento", p + "Emp", R::Text, 50,
-                                   {7500, 7635, 2355, 285}, "Label22", "Location", {6150, 7665, 1215, 210}))),
-             picture(p + "Ima")},
+             noFocusRule(box("TxtEditorial", "Editorial", {4755, 2235, 3480, 390}, "Label19", "Publishers",
+                             {3360, 2280, 1245, 330})),
+             box("TxtFecha", "Fecha", {9180, 2415, 675, 390}, "Label20", "Date", {8280, 2460, 750, 330}),
+             notes({4740, 3360, 5130, 4215}, "Label21", "Notes", {3360, 3405, 1245, 330}),
+             noFocusRule(small(box("TxtEmplazamiento", "Emplazamiento", {7500, 7635, 2355, 285}, "Label22",
+                                   "Location", {6150, 7665, 1215, 210}))),
+             picture()},
             {"TxtTitulo"}));
     }
     {
-        const QString p = "BDReg2Emi";
-        k.push_back(
-            kind(48, 2, 5, "CargaReg2MosEmisora", "8", {5520, 6240, 735, 255},
-                 {namePart(box("TxtEmisora", "Emisora", p + "Emi", R::Identifier, 75, {4755, 720, 5100, 390},
-                               "Label14", "Station", {3360, 765, 1245, 330})),
-                  box("TxtMedio", "Medio", p + "Med", R::Text, 25, {4755, 1170, 1560, 390}, "Label15",
-                      "Media", {3360, 1215, 1245, 330}),
-                  box("TxtPais", "Pais", p + "Pai", R::Text, 50, {7305, 1170, 2550, 390}, "Label16",
-                      "Country", {6345, 1215, 810, 330}),
-                  box("TxtZona", "Zona", p + "Zon", R::Text, 75, {4755, 1665, 5100, 390}, "Label17", "Zone",
-                      {3360, 1710, 1245, 330}),
-                  box("TxtFrecuencia", "Frecuencia", p + "Fre", R::Text, 30, {4755, 2115, 2100, 390},
-                      "Label18", "Frequency", {3360, 2160, 1245, 330}),
-                  box("TxtFecha", "Fecha", p + "Fec", R::Year, 4, {9180, 2295, 675, 390}, "Label20", "Date",
-                      {8280, 2340, 750, 330}),
-                  notes(p + "Not", {4740, 3360, 5130, 4215}, "Label21", "Notes", {3360, 3405, 1245, 330}),
-                  picture(p + "Ima")},
-                 {"TxtEmisora"}));
+        k.push_back(kind(
+            48, "Emisora", "CargaReg2MosEmisora", {5520, 6240, 735, 255},
+            {namePart(box("TxtEmisora", "Emisora", {4755, 720, 5100, 390}, "Label14", "Station",
+                          {3360, 765, 1245, 330})),
+             box("TxtMedio", "Medio", {4755, 1170, 1560, 390}, "Label15", "Media", {3360, 1215, 1245, 330}),
+             box("TxtPais", "Pais", {7305, 1170, 2550, 390}, "Label16", "Country", {6345, 1215, 810, 330}),
+             box("TxtZona", "Zona", {4755, 1665, 5100, 390}, "Label17", "Zone", {3360, 1710, 1245, 330}),
+             box("TxtFrecuencia", "Frecuencia", {4755, 2115, 2100, 390}, "Label18", "Frequency",
+                 {3360, 2160, 1245, 330}),
+             box("TxtFecha", "Fecha", {9180, 2295, 675, 390}, "Label20", "Date", {8280, 2340, 750, 330}),
+             notes({4740, 3360, 5130, 4215}, "Label21", "Notes", {3360, 3405, 1245, 330}), picture()},
+            {"TxtEmisora"}));
         ShowExtraLabel mhz;
         mhz.name = "Label19";
         mhz.caption = "MHz";
@@ -344,24 +310,29 @@ std::vector<ShowKind> build() {
         k.back().extraLabels = {mhz};
     }
     {
-        const QString p = "BDReg2Int";
-        k.push_back(
-            kind(49, 2, 6, "CargaReg2MosInternet", "7", {5520, 6240, 735, 255},
-                 {namePart(box("TxtTitulo", "Titulo", p + "Tit", R::Identifier, 75, {4755, 720, 5100, 390},
-                               "Label14", "Title", {3360, 765, 1245, 330})),
-                  box("TxtUrl", "Url", p + "Url", R::Text, 75, {4755, 1170, 5100, 390}, "Label15", "URL",
-                      {3360, 1215, 1245, 330}),
-                  box("TxtEMail", "EMail", p + "EMa", R::Text, 75, {4755, 1620, 5100, 390}, "Label16",
-                      "E-Mail", {3360, 1665, 1245, 330}),
-                  box("TxtTema", "Tema", p + "Tem", R::Text, 75, {4755, 2115, 5100, 390}, "Label17",
-                      "Subject", {3360, 2160, 1245, 330}),
-                  box("TxtFecha", "Fecha", p + "Fec", R::Year, 4, {9180, 2655, 675, 390}, "Label18", "Date",
-                      {8280, 2700, 750, 330}),
-                  notes(p + "Not", {4740, 3360, 5130, 4215}, "Label19", "Notes", {3360, 3405, 1245, 330}),
-                  picture(p + "Ima")},
-                 {"TxtTitulo"}));
+        k.push_back(kind(
+            49, "Internet", "CargaReg2MosInternet", {5520, 6240, 735, 255},
+            {namePart(box("TxtTitulo", "Titulo", {4755, 720, 5100, 390}, "Label14", "Title",
+                          {3360, 765, 1245, 330})),
+             box("TxtUrl", "Url", {4755, 1170, 5100, 390}, "Label15", "URL", {3360, 1215, 1245, 330}),
+             box("TxtEMail", "EMail", {4755, 1620, 5100, 390}, "Label16", "E-Mail", {3360, 1665, 1245, 330}),
+             box("TxtTema", "Tema", {4755, 2115, 5100, 390}, "Label17", "Subject", {3360, 2160, 1245, 330}),
+             box("TxtFecha", "Fecha", {9180, 2655, 675, 390}, "Label18", "Date", {8280, 2700, 750, 330}),
+             notes({4740, 3360, 5130, 4215}, "Label19", "Notes", {3360, 3405, 1245, 330}), picture()},
+            {"TxtTitulo"}));
     }
     return k;
+}
+
+// What the window takes from its kind's description: each field's column and the data control.
+void describe(ShowKind& k) {
+    k.def = Kinds::byTable(k.table);
+    if (!k.def) throw std::logic_error(("no kind " + k.table).toStdString());
+    k.group = k.def->group;
+    k.dataIndex = k.def->dataIndex;
+    k.fieldsPerRecord = QString::number(k.def->fieldsPerRecord);
+    for (ShowField& f : k.fields)
+        f.def = &Kinds::column(k.table, f.column);
 }
 
 } // namespace
@@ -369,7 +340,7 @@ std::vector<ShowKind> build() {
 int ShowKind::fieldCount() const {
     int n = 0;
     for (const ShowField& f : fields)
-        n += f.role == FieldRole::Movements ? 4 : (f.column.isEmpty() ? 0 : 1);
+        n += f.isMovements() ? 4 : (f.writes() ? 1 : 0);
     return n;
 }
 
@@ -382,7 +353,12 @@ int ShowKind::indexOfBox(const QString& name) const {
 namespace ShowKinds {
 
 const std::vector<ShowKind>& all() {
-    static const std::vector<ShowKind> table = build();
+    static const std::vector<ShowKind> table = [] {
+        std::vector<ShowKind> k = build();
+        for (ShowKind& kind : k)
+            describe(kind);
+        return k;
+    }();
     return table;
 }
 

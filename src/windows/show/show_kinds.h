@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/kinds.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -12,29 +14,17 @@ struct LinkSlot;
 class FormBasesDatos;
 
 // What a Show - Edit window is made of for one kind: its data control, its boxes in the order in
-// which Accept writes them, its display name, its layout and the extras of some kinds.
+// which Accept writes them, its display name, its layout and the extras of some kinds. Everything
+// about a field's column (bound box, limits, identifier, value kind) is in the kind's description,
+// which each field refers to.
 
 struct TwRect {
     double left = 0, top = 0, width = 0, height = 0;
 };
 
-enum class FieldRole {
-    Identifier, // must not be blank at Accept; white while blank, light grey otherwise
-    Text,       // free text; its tool tip follows its text
-    Year,       // numeric box: empties itself on any text that is not a number
-    Notes,      // the notes box TxtNotas
-    Picture,    // no box: the path held by DialogoImagen
-    Movements,  // no box: the four movement fields of the Work (rows 10 to 13)
-    TypeCode,   // no box: the Orchestra - Ensemble type code, from the name box in use
-    NameBox,    // one of the Orchestra - Ensemble's three exclusive name boxes
-};
-
 struct ShowField {
-    QString box;      // TxtNombre; empty for the picture and the movements
-    QString column;   // the name written into Campos
-    QString boundBox; // BDReg1ComNom
-    FieldRole role;
-    int maxLength = 0;
+    QString box; // TxtNombre; empty for the picture, the type code and the movements
+    QString column; // its column, as Accept names it in Campos ("Url" for URL); case does not matter
     bool namePart = false; // its change rebuilds the display name
     bool focusRule = true; // has the GotFocus handler (redirect while browsing, select all while editing)
     TwRect rect;           // the box
@@ -45,6 +35,22 @@ struct ShowField {
     TwRect labelRect;
     Qt::Alignment labelAlign = Qt::AlignRight;
     double labelFontSize = 9.75;
+    // One of the Orchestra - Ensemble's three exclusive name boxes for the column Nombre: 1 orchestra,
+    // 2 ensemble, 3 choir. Only the first is written, with the text of the box in use.
+    int exclusiveName = 0;
+    const ColumnDef* def = nullptr; // the column's description
+
+    ValueKind kind() const { return def->kind; }
+    bool isIdentifier() const { return exclusiveName == 0 && def->identifier; }
+    // A box with the numeric rule: empties itself on any text that is not a number.
+    bool isNumeric() const { return def->kind == ValueKind::Number; }
+    bool isNotes() const { return def->kind == ValueKind::Notes; }
+    bool isPicture() const { return def->kind == ValueKind::Picture; }
+    // The four movement fields of the Work (rows 10 to 13), shown by the movements editor.
+    bool isMovements() const { return def->kind == ValueKind::HashList; }
+    bool writes() const { return exclusiveName <= 1; }
+    int maxLength() const { return def->maxLength; }
+    const QString& boundBox() const { return def->boundBox; }
 };
 
 // A label of the field area that belongs to no box ("MHz", the letters in circles).
@@ -75,10 +81,8 @@ enum class ShowIdVariable { None, Compositor, Obra, Soporte };
 
 struct ShowKind {
     int number = 0;        // NumeroFormulario
-    int group = 1;         // 1 Records I, 2 Records II
-    int dataIndex = 0;     // Data(k) of the group's data form
+    QString table;         // its kind
     QString loadProcedure; // CargaReg1MosCompositor ... CargaReg2MosInternet
-    QString fieldsPerRecord;
     std::vector<ShowField> fields; // in the order Accept writes them
     QStringList nameParts;         // boxes of the display name, joined by one blank
     ShowIdVariable idVariable = ShowIdVariable::None;
@@ -86,6 +90,12 @@ struct ShowKind {
     TwRect backButton; // BtnRegresar at its design place
     std::vector<ShowExtraLabel> extraLabels;
     const ShowGroupDef* groupBox = nullptr;
+
+    // Taken from the kind's description when the table is built.
+    const KindDef* def = nullptr;
+    int group = 1;     // 1 Records I, 2 Records II
+    int dataIndex = 0; // Data(k) of the group's data form
+    QString fieldsPerRecord;
 
     bool recordsOne() const { return group == 1; }
     int fieldCount() const; // rows of Campos

@@ -150,8 +150,8 @@ void ShowWindow::setTabOrder() {
     chain.push_back(BtnEliminar);
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
         if (boxes_[i]) chain.push_back(boxes_[i]);
-        if (kind_.fields[i].role == FieldRole::Notes) chain.push_back(TxtNotas);
-        if (kind_.fields[i].role == FieldRole::Movements)
+        if (kind_.fields[i].isNotes()) chain.push_back(TxtNotas);
+        if (kind_.fields[i].isMovements())
             for (QWidget* w : movementsTabOrder())
                 chain.push_back(w);
     }
@@ -185,7 +185,7 @@ void ShowWindow::buildFields(QWidget* root) {
         const ShowField& f = kind_.fields[i];
         if (!f.labelName.isEmpty())
             makeLabel(root, f.labelName, f.labelCaption, f.labelRect, f.labelAlign, f.labelFontSize, Navy);
-        if (f.role == FieldRole::Notes) {
+        if (f.isNotes()) {
             TxtNotas = Fields::makeNotesBox(root, f.box);
             TxtNotas->setReadOnly(true);
             placeTw(TxtNotas, f.rect.left, f.rect.top, f.rect.width, f.rect.height);
@@ -195,13 +195,13 @@ void ShowWindow::buildFields(QWidget* root) {
         if (f.box.isEmpty()) continue;
         auto* b = new TextBox(root);
         b->setObjectName(f.box);
-        b->setMaxLengthLimit(f.maxLength);
+        b->setMaxLengthLimit(f.maxLength());
         b->setFont(programFont(f.fontSize));
         Fields::setBackColor(b, LightGrey);
         Fields::setForeColor(b, 0);
         b->setReadOnly(true);
         b->selectAllOnFocus = f.focusRule;
-        if (f.role == FieldRole::Year) b->setToolTip(Numerical);
+        if (f.isNumeric()) b->setToolTip(Numerical);
         placeTw(b, f.rect.left, f.rect.top, f.rect.width, f.rect.height);
         if (f.focusRule) b->installEventFilter(this);
         const int index = static_cast<int>(i);
@@ -362,10 +362,10 @@ void ShowWindow::CargaReg() {
             setIdVariable(static_cast<std::int32_t>(val(form().boundText(k.columns.front().boundBox))));
         fillFields();
         for (const ShowField& f : kind_.fields) {
-            if (f.role != FieldRole::Picture) continue;
+            if (!f.isPicture()) continue;
             // The picture placement rule; the remove-picture button stays as Bloquear left it.
             const bool removeShown = BtnImagenEliminar->isVisibleTo(root());
-            area_->showStored(form().boundText(f.boundBox));
+            area_->showStored(form().boundText(f.boundBox()));
             BtnImagenEliminar->setVisible(removeShown);
         }
         if (rebuildsNameOnLoad()) setDisplayName(displayName());
@@ -383,24 +383,24 @@ void ShowWindow::fillFields() {
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
         const ShowField& f = kind_.fields[i];
         TextBox* b = boxes_[i];
-        switch (f.role) {
-        case FieldRole::Identifier:
-            b->setTextFromCode(form().boundText(f.boundBox));
-            colourIdentifier(b);
+        if (f.exclusiveName != 0) continue; // the kind fills its name boxes itself
+        switch (f.kind()) {
+        case ValueKind::Text:
+            b->setTextFromCode(form().boundText(f.boundBox()));
+            if (f.isIdentifier())
+                colourIdentifier(b);
+            else
+                b->setToolTip(b->text());
             break;
-        case FieldRole::Text:
-            b->setTextFromCode(form().boundText(f.boundBox));
-            b->setToolTip(b->text());
-            break;
-        case FieldRole::Year: {
-            const QString t = form().boundText(f.boundBox);
+        case ValueKind::Number: {
+            const QString t = form().boundText(f.boundBox());
             b->setTextFromCode(val(t) == 0 ? QString() : t);
             break;
         }
-        case FieldRole::Notes:
-            TxtNotas->setStoredText(form().boundText(f.boundBox));
+        case ValueKind::Notes:
+            TxtNotas->setStoredText(form().boundText(f.boundBox()));
             break;
-        case FieldRole::Movements:
+        case ValueKind::HashList:
             fillMovements();
             break;
         default:
@@ -419,9 +419,9 @@ void ShowWindow::Limpiar() {
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
         if (boxes_[i]) boxes_[i]->setTextFromCode(QString());
         // Already empty at the window's opening, an identifier box still asks for its identifier.
-        if (kind_.fields[i].role == FieldRole::Identifier) colourIdentifier(boxes_[i]);
-        if (kind_.fields[i].role == FieldRole::Notes) TxtNotas->setStoredText(QString());
-        if (kind_.fields[i].role == FieldRole::Movements) emptyMovements();
+        if (kind_.fields[i].isIdentifier()) colourIdentifier(boxes_[i]);
+        if (kind_.fields[i].isNotes()) TxtNotas->setStoredText(QString());
+        if (kind_.fields[i].isMovements()) emptyMovements();
     }
     // The display name of the empty boxes, as their change handlers give it, also where the boxes were
     // empty already (a window opened on an empty selection): " " for a name of two boxes.
@@ -442,8 +442,8 @@ void ShowWindow::Bloquear(bool Valor) {
     Bloqueado = Valor;
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
         if (boxes_[i]) boxes_[i]->setReadOnly(Valor);
-        if (kind_.fields[i].role == FieldRole::Notes) TxtNotas->setReadOnly(Valor);
-        if (kind_.fields[i].role == FieldRole::Movements) lockMovements(Valor);
+        if (kind_.fields[i].isNotes()) TxtNotas->setReadOnly(Valor);
+        if (kind_.fields[i].isMovements()) lockMovements(Valor);
     }
     Imagen->ignoreClicks = Valor;
     BtnImagenEliminar->setVisible(!Valor);
@@ -536,16 +536,14 @@ QString ShowWindow::displayName() const {
 void ShowWindow::fieldChanged(int index) {
     const ShowField& f = kind_.fields[index];
     TextBox* b = boxes_[index];
-    switch (f.role) {
-    case FieldRole::Identifier:
-        colourIdentifier(b);
+    if (f.exclusiveName != 0) return; // the kind's own rule
+    switch (f.kind()) {
+    case ValueKind::Text:
+        if (f.isIdentifier()) colourIdentifier(b);
         if (f.namePart) setDisplayName(displayName());
+        if (!f.isIdentifier()) b->setToolTip(b->text());
         break;
-    case FieldRole::Text:
-        if (f.namePart) setDisplayName(displayName());
-        b->setToolTip(b->text());
-        break;
-    case FieldRole::Year:
+    case ValueKind::Number:
         Fields::dropNonNumeric(b);
         break;
     default:
@@ -621,19 +619,19 @@ void ShowWindow::BtnGuardar_Click() {
 
 bool ShowWindow::identifierMissing() const {
     for (size_t i = 0; i < kind_.fields.size(); ++i)
-        if (kind_.fields[i].role == FieldRole::Identifier && Fields::isBlank(boxes_[i]->text())) return true;
+        if (kind_.fields[i].isIdentifier() && Fields::isBlank(boxes_[i]->text())) return true;
     return false;
 }
 
 QString ShowWindow::campoValue(const ShowField& f) const {
-    switch (f.role) {
-    case FieldRole::Year: {
+    switch (f.kind()) {
+    case ValueKind::Number: {
         const QString text = box(f.box)->text();
         return text.isEmpty() ? QStringLiteral("0") : Fields::numberText(text);
     }
-    case FieldRole::Notes:
+    case ValueKind::Notes:
         return TxtNotas->storedText();
-    case FieldRole::Picture:
+    case ValueKind::Picture:
         // A stored path whose file does not load is written back unless the user removed or replaced it.
         return area_->FileName;
     default:
@@ -644,11 +642,11 @@ QString ShowWindow::campoValue(const ShowField& f) const {
 void ShowWindow::fillCampos(int& n) {
     n = 0;
     for (const ShowField& f : kind_.fields) {
-        if (f.role == FieldRole::Movements) {
+        if (f.isMovements()) {
             movementsCampos(n);
             continue;
         }
-        if (f.column.isEmpty()) continue;
+        if (!f.writes()) continue;
         Campos[n][0] = f.column;
         Campos[n][1] = campoValue(f);
         ++n;
@@ -682,7 +680,7 @@ bool ShowWindow::acceptModify() {
         ctx.platform.MsgBox(texts().MensaIntroducirIDentificador, MsgStyle::Exclamation);
         if (kind_.clearIdentifierOnRefuse)
             for (size_t i = 0; i < kind_.fields.size(); ++i)
-                if (kind_.fields[i].role == FieldRole::Identifier) {
+                if (kind_.fields[i].isIdentifier()) {
                     boxes_[i]->setTextFromCode(QString());
                     break;
                 }
@@ -696,7 +694,7 @@ bool ShowWindow::acceptModify() {
             b->setTextFromCode(QString());
     };
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
-        if (kind_.fields[i].role != FieldRole::Year) continue;
+        if (!kind_.fields[i].isNumeric()) continue;
         TextBox* b = boxes_[i];
         if (b->text().isEmpty()) {
             b->setTextFromCode(QStringLiteral("0"));

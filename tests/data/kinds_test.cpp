@@ -1,0 +1,125 @@
+// The description of every kind is complete and consistent in itself: the one place that tells a
+// column's bound box, limits, pending input and list position.
+#include "data/kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+std::string str(const QString& s) {
+    return s.toStdString();
+}
+
+TEST(KindDescription, EveryColumnCarriesWhatItsValueKindNeeds) {
+    for (const KindDef& k : Kinds::all()) {
+        SCOPED_TRACE(str(k.table));
+        ASSERT_FALSE(k.columns.empty());
+        if (!k.keyColumn.isEmpty()) {
+            EXPECT_EQ(k.columns.front().kind, ValueKind::Key);
+            EXPECT_EQ(k.columns.front().name, k.keyColumn);
+        }
+        for (const ColumnDef& c : k.columns) {
+            SCOPED_TRACE(str(c.name));
+            EXPECT_FALSE(c.name.isEmpty());
+            EXPECT_TRUE(c.boundBox.startsWith(k.boundBoxPrefix)) << str(c.boundBox);
+            EXPECT_EQ(k.column(c.name), &c);
+            EXPECT_EQ(k.column(c.name.toLower()), &c) << "looked up without regard to case";
+            switch (c.kind) {
+            case ValueKind::Text:
+                EXPECT_GT(c.maxLength, 0);
+                EXPECT_FALSE(c.label.isEmpty());
+                break;
+            case ValueKind::Notes:
+                EXPECT_EQ(c.name, "Notas");
+                EXPECT_EQ(c.maxLength, 25000);
+                EXPECT_EQ(c.label, "Notes");
+                break;
+            case ValueKind::Picture:
+                EXPECT_EQ(c.name, "Imagen");
+                EXPECT_EQ(c.maxLength, 0);
+                EXPECT_EQ(c.label, "Image");
+                break;
+            case ValueKind::Key:
+            case ValueKind::LinkId:
+                EXPECT_EQ(c.maxLength, 0);
+                EXPECT_TRUE(c.memo.isEmpty());
+                EXPECT_EQ(c.chosen, -1);
+                break;
+            default:
+                break;
+            }
+            // An identifier other than a link is typed, so it has a limit.
+            if (c.identifier && c.kind != ValueKind::LinkId) {
+                EXPECT_GT(c.maxLength, 0);
+            }
+        }
+    }
+}
+
+TEST(KindDescription, BoundBoxesAreUniqueOnTheirDataForm) {
+    for (int group : {1, 2}) {
+        std::set<QString> seen;
+        for (const KindDef& k : Kinds::all()) {
+            if (k.group != group) continue;
+            for (const ColumnDef& c : k.columns)
+                EXPECT_TRUE(seen.insert(c.boundBox).second) << str(c.boundBox);
+        }
+    }
+}
+
+TEST(KindDescription, PendingInputIsNamedAfterTheKindOnceEach) {
+    for (const KindDef& k : Kinds::kinds()) {
+        SCOPED_TRACE(str(k.table));
+        QStringList pending = k.pending();
+        EXPECT_EQ(static_cast<size_t>(pending.removeDuplicates()), 0u);
+        for (const QString& memo : pending)
+            EXPECT_TRUE(memo.startsWith("Memo" + k.abbreviation)) << str(memo);
+        // The Recording keeps its input in its own state; every other kind keeps its picture.
+        if (k.table == "Grabacion")
+            EXPECT_TRUE(pending.isEmpty());
+        else
+            EXPECT_EQ(k.column("Imagen")->memo, "Memo" + k.abbreviation + "Imagen");
+    }
+}
+
+// CamposElegidos<Kind> has one entry per item of the kind's List - Print field list, the picture last;
+// each listed column knows its entry.
+TEST(KindDescription, ChosenFieldIndexesAreDenseInColumnOrderWithThePictureLast) {
+    for (const KindDef& k : Kinds::kinds()) {
+        SCOPED_TRACE(str(k.table));
+        std::vector<int> indexes;
+        for (const ColumnDef& c : k.columns)
+            if (c.chosen >= 0) {
+                indexes.push_back(c.chosen);
+                EXPECT_FALSE(c.label.isEmpty()) << str(c.name);
+            }
+        EXPECT_GT(k.chosenFields, 0);
+        if (k.table == "Grabacion") {
+            // Its items come from the kinds it links too.
+            EXPECT_TRUE(indexes.empty());
+            EXPECT_EQ(k.chosenFields, 34);
+            continue;
+        }
+        ASSERT_EQ(static_cast<int>(indexes.size()), k.chosenFields);
+        for (size_t i = 0; i < indexes.size(); ++i)
+            EXPECT_EQ(indexes[i], static_cast<int>(i));
+        EXPECT_EQ(k.column("Imagen")->chosen, k.chosenFields - 1);
+        // Each listed item is a field of the record.
+        EXPECT_EQ(k.chosenFields, k.fieldsPerRecord);
+    }
+    for (const KindDef& k : Kinds::all()) {
+        if (k.isRelation()) {
+            EXPECT_EQ(k.chosenFields, 0) << str(k.table);
+        }
+    }
+}
+
+TEST(KindDescription, ColumnLookUpFailsLoudlyForAMisspeltName) {
+    EXPECT_EQ(&Kinds::column("Internet", "Url"), Kinds::byTable("Internet")->column("URL"));
+    EXPECT_THROW(Kinds::column("Compositor", "Nombres"), std::logic_error);
+    EXPECT_THROW(Kinds::column("Compositores", "Nombre"), std::logic_error);
+}
+
+} // namespace
