@@ -66,6 +66,7 @@ void FormReg1AnaGrabacion::build(QWidget* root) {
               Qt::AlignHCenter, 6.75, Navy);
     TxtNotas = Fields::makeNotesBox(root, QStringLiteral("TxtNotas"));
     TxtNotas->setFont(programFont(6.75));
+    TxtNotas->maxChars = Kinds::column(QStringLiteral("Grabacion"), QStringLiteral("Notas")).maxLength;
     placeTw(TxtNotas, 3570, 5865, 2160, 735);
     connect(TxtNotas, &NotesBox::changed, this, [this] { TxtNotas_Change(); });
 

@@ -18,18 +18,21 @@
 
 namespace {
 
-QString nameAndSurname(DataControl& d) {
-    return d.fieldText(QStringLiteral("Nombre")) + ' ' + d.fieldText(QStringLiteral("Apellidos"));
+// A column of a linked kind, as its description spells it.
+QString field(DataControl& d, const char* table, const char* column) {
+    return d.fieldText(Kinds::column(QLatin1String(table), QLatin1String(column)).name);
+}
+
+QString nameAndSurname(DataControl& d, const char* table) {
+    return field(d, table, "Nombre") + ' ' + field(d, table, "Apellidos");
 }
 
 GroupPanelDef makeConductors() {
     GroupPanelDef g;
     g.table = QStringLiteral("Director");
-    g.keyField = QStringLiteral("IdDirector");
     g.relationIndex = Kinds::RelacionDirector;
-    g.relationField = QStringLiteral("IdDirector");
     g.list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoDirector); };
-    g.displayText = nameAndSurname;
+    g.displayText = [](DataControl& d) { return nameAndSurname(d, "Director"); };
     g.titleName = QStringLiteral("LabDirector");
     g.title = QStringLiteral("Conductor");
     g.titleRect = {5895, 2430, 1995, 195};
@@ -53,11 +56,9 @@ GroupPanelDef makeConductors() {
 GroupPanelDef makeOrchestras() {
     GroupPanelDef g;
     g.table = QStringLiteral("Orquesta");
-    g.keyField = QStringLiteral("IdOrquesta");
     g.relationIndex = Kinds::RelacionOrquesta;
-    g.relationField = QStringLiteral("IdOrquesta");
     g.list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoOrquesta); };
-    g.displayText = [](DataControl& d) { return d.fieldText(QStringLiteral("Nombre")); };
+    g.displayText = [](DataControl& d) { return field(d, "Orquesta", "Nombre"); };
     g.titleName = QStringLiteral("LabOrquesta");
     g.title = QStringLiteral("Orchestra  -  Ensemble");
     g.titleRect = {3750, 2430, 1995, 195};
@@ -81,12 +82,10 @@ GroupPanelDef makeOrchestras() {
 GroupPanelDef makePerformers() {
     GroupPanelDef g;
     g.table = QStringLiteral("Interprete");
-    g.keyField = QStringLiteral("IdInterprete");
     g.relationIndex = Kinds::RelacionInterprete;
-    g.relationField = QStringLiteral("IdInterprete");
     g.list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoInterprete); };
     g.displayText = [](DataControl& d) {
-        return nameAndSurname(d) + QStringLiteral(", ") + d.fieldText(QStringLiteral("Instrumento"));
+        return nameAndSurname(d, "Interprete") + QStringLiteral(", ") + field(d, "Interprete", "Instrumento");
     };
     g.titleName = QStringLiteral("LabInterprete");
     g.title = QStringLiteral("Performers");
@@ -208,7 +207,7 @@ QString GroupPanel::conditionFromList() const {
     for (const LinkSlot& slot : members) {
         const double id = linkIdValue(slot.id);
         if (id <= 0) return terms.join(QStringLiteral(" OR "));
-        terms << def_.keyField + '=' + linkText(id);
+        terms << kind().keyColumn + '=' + linkText(id);
     }
     return QString();
 }
@@ -218,7 +217,7 @@ QString GroupPanel::conditionFromRelationRows() const {
     QStringList terms;
     for (std::int64_t p = 0; p < rel.RecordCount(); ++p) {
         rel.setAbsolutePosition(p);
-        terms << def_.keyField + '=' + linkText(val(rel.fieldText(def_.relationField)));
+        terms << kind().keyColumn + '=' + linkText(val(rel.fieldText(kind().keyColumn)));
     }
     return terms.join(QStringLiteral(" OR "));
 }
@@ -270,15 +269,16 @@ bool GroupPanel::fillGrid(bool rewriteList) {
     grid->setRowCount(static_cast<int>(n));
     grid->setColumnWidth(0, twipsToPixels(def_.nameWidth));
     grid->setColumnHidden(1, true);
+    const QString pictureColumn = Kinds::column(def_.table, QStringLiteral("Imagen")).name;
     d.MoveFirst();
     for (std::int64_t i = 0; i < n; ++i) {
         const QString text = def_.displayText(d);
         grid->setRowHeight(static_cast<int>(i), twipsToPixels(def_.rowHeight));
         grid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(text));
-        grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(d.fieldText(QStringLiteral("Imagen"))));
+        grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(d.fieldText(pictureColumn)));
         if (rewriteList && i < listed) {
             members[static_cast<size_t>(i)].text = text;
-            members[static_cast<size_t>(i)].id = d.fieldText(def_.keyField);
+            members[static_cast<size_t>(i)].id = d.fieldText(kind().keyColumn);
         }
         d.MoveNext();
     }

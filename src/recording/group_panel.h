@@ -38,10 +38,8 @@ struct LinkSet;
 struct LinkSlot;
 
 struct GroupPanelDef {
-    QString table;     // Director
-    QString keyField;  // IdDirector
+    QString table;     // Director (its key, IdDirector, is also the relation table's second column)
     int relationIndex; // Data(7): the relation rows of the Recording shown (Show - Edit window)
-    QString relationField;
     std::span<LinkSlot> (*list)(LinkSet&);
     QString (*displayText)(DataControl&);
     QString titleName; // LabDirector

@@ -13,14 +13,20 @@ QString RelationTable::wholeTable() const {
     return QStringLiteral("SELECT * FROM ") + table;
 }
 
+namespace {
+// A relation table as the kinds' description tells it: IdGrabacion, then the member's key.
+RelationTable relation(int dataIndex, std::span<LinkSlot> (*list)(LinkSet&)) {
+    const KindDef& k = Kinds::byData(1, dataIndex);
+    return {k.table, dataIndex, k.columns.at(1).name, list};
+}
+} // namespace
+
 const std::array<RelationTable, 3>& relationTables() {
     static const std::array<RelationTable, 3> tables{{
-        {QStringLiteral("RelacionDirector"), Kinds::RelacionDirector, QStringLiteral("IdDirector"),
-         [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoDirector); }},
-        {QStringLiteral("RelacionOrquesta"), Kinds::RelacionOrquesta, QStringLiteral("IdOrquesta"),
-         [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoOrquesta); }},
-        {QStringLiteral("RelacionInterprete"), Kinds::RelacionInterprete, QStringLiteral("IdInterprete"),
-         [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoInterprete); }},
+        relation(Kinds::RelacionDirector, [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoDirector); }),
+        relation(Kinds::RelacionOrquesta, [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoOrquesta); }),
+        relation(Kinds::RelacionInterprete,
+                 [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoInterprete); }),
     }};
     return tables;
 }
@@ -86,4 +92,9 @@ void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion) {
 
 void resetRecordingSelection(FormBasesDatos& f) {
     f.state(Kinds::Grabacion).resetSelectionState();
+    for (QString* condition :
+         {&f.MemoSelGraOpcionSQLCompositor, &f.MemoSelGraOpcionSQLObra, &f.MemoSelGraOpcionSQLOrquesta,
+          &f.MemoSelGraOpcionSQLDirector, &f.MemoSelGraOpcionSQLInterprete, &f.MemoSelGraOpcionSQLSoporte,
+          &f.MemoSelGraOpcionSQLGrabacion})
+        condition->clear();
 }

@@ -147,19 +147,26 @@ SinglePanelDef makeFormat() {
     return d;
 }
 
+// Each label refers to its column in the kind's description (a misspelt column fails here).
+SinglePanelDef described(SinglePanelDef d) {
+    for (PanelValueLabel& v : d.values)
+        v.def = &Kinds::column(d.table, v.column);
+    return d;
+}
+
 } // namespace
 
 namespace SinglePanels {
 const SinglePanelDef& composer() {
-    static const SinglePanelDef d = makeComposer();
+    static const SinglePanelDef d = described(makeComposer());
     return d;
 }
 const SinglePanelDef& work() {
-    static const SinglePanelDef d = makeWork();
+    static const SinglePanelDef d = described(makeWork());
     return d;
 }
 const SinglePanelDef& format() {
-    static const SinglePanelDef d = makeFormat();
+    static const SinglePanelDef d = described(makeFormat());
     return d;
 }
 } // namespace SinglePanels
@@ -181,7 +188,7 @@ std::int32_t& SingleLinkPanel::linkId() const {
 }
 
 QString SingleLinkPanel::field(const QString& column) const {
-    return data().fieldText(column);
+    return data().fieldText(Kinds::column(def_.table, column).name);
 }
 
 // ---- The design ----
@@ -313,7 +320,7 @@ void SingleLinkPanel::colourIdentifier() {
 void SingleLinkPanel::fillLabels(bool withToolTips) {
     for (size_t i = 0; i < def_.values.size(); ++i) {
         const PanelValueLabel& v = def_.values[i];
-        const QString text = field(v.column);
+        const QString text = data().fieldText(v.def->name);
         values[i]->setText(v.emptyWhenZero && val(text) == 0 ? QString() : text);
         if (withToolTips && v.toolTipIsCaption) values[i]->setToolTip(values[i]->text());
     }

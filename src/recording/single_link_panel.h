@@ -37,12 +37,14 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 class QWidget;
+struct ColumnDef;
 struct KindDef;
 struct LinkSet;
 
 struct PanelValueLabel {
-    QString name;   // LabCompositorNombre
-    QString column; // Nombre
+    QString name;                   // LabCompositorNombre
+    QString column;                 // Nombre
+    const ColumnDef* def = nullptr; // the column's description
     TwRect rect;
     Qt::Alignment align = Qt::AlignLeft;
     bool emptyWhenZero = false;   // years: empty when the numeric value is 0

@@ -283,3 +283,57 @@ TEST_F(AddRecordingTest, UndoIsOfferedOnlyUntilTheWindowCloses) {
 }
 
 } // namespace
+
+namespace {
+
+class RecordingSelectionTest : public AddRecordingTest {
+  protected:
+    // The state the Recording Select window leaves: a query on Data(6) and its filters.
+    void selectRecordings() {
+        DataControl& d = f().Data(Kinds::Grabacion);
+        d.setRecordSource("SELECT * FROM Grabacion WHERE IdSoporte = 2");
+        d.Refresh();
+        KindState& s = state(Kinds::Grabacion);
+        s.ContSel = 0;
+        s.ContFil = 2;
+        s.MemoSelNT = 0;
+        s.MemoSelLista = "FOR Format = LP#";
+        s.MemoSelValorFiltro = "LP";
+        f().MemoSelGraOpcionSQLSoporte = "Formato = 'LP'";
+        f().MemoSelGraOpcionSQLGrabacion = "Notas LIKE '*x*'";
+    }
+    void expectAllRecordings(int count) {
+        const KindState& s = state(Kinds::Grabacion);
+        EXPECT_EQ(f().Data(Kinds::Grabacion).RecordSource(), "SELECT * FROM Grabacion ");
+        EXPECT_EQ(f().Data(Kinds::Grabacion).RecordCount(), count);
+        EXPECT_EQ(s.ContSel, count);
+        EXPECT_EQ(s.ContFil, 0);
+        EXPECT_EQ(s.MemoSelNT, 2);
+        EXPECT_EQ(s.MemoSelLista, "#");
+        EXPECT_EQ(s.MemoSelValorFiltro, "");
+        EXPECT_EQ(s.MemoSelCampoOrden, -1);
+        EXPECT_EQ(f().MemoSelGraOpcionSQLSoporte, "");
+        EXPECT_EQ(f().MemoSelGraOpcionSQLGrabacion, "");
+    }
+};
+
+TEST_F(RecordingSelectionTest, SaveSetsTheRecordingSelectionBackToAllRecordings) {
+    importRecord(5, 1, "LabSoporte");
+    selectRecordings();
+    click("BtnGuardar");
+    expectAllRecordings(1);
+}
+
+TEST_F(RecordingSelectionTest, AFailedSaveLeavesTheSelectionThatIsInForce) {
+    importRecord(5, 1, "LabSoporte");
+    selectRecordings();
+    ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("INSERT") ? SQLITE_FULL : 0; };
+    click("BtnGuardar");
+    ctx->db.faultHook = nullptr;
+    EXPECT_EQ(takeMessages().at(0).text, "Has occurred Error: " + QString::number(SQLITE_FULL));
+    // Data(6) reads all the Recordings now, and the selection state says so.
+    expectAllRecordings(0);
+    EXPECT_EQ(state(Kinds::Grabacion).Cont, 0);
+}
+
+} // namespace
