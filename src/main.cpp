@@ -17,10 +17,15 @@ int main(int argc, char** argv) {
         platform = std::make_unique<QtPlatform>();
     app.setPlatform(platform.get());
     AppContext ctx(*platform);
+    app.setErrorText([&ctx](int number) { return ctx.formBasesDatos.errorMessage(number); });
     FormMdi mdi(ctx);
     if (!mdi.MDIForm_Load(QCoreApplication::applicationDirPath())) return 1;
     // Without a window manager to maximise it, the window still fills the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) mdi.setGeometry(screen->availableGeometry());
     mdi.showMaximized();
-    return app.exec();
+    const int status = app.exec();
+    // The context and the platform go before the application object.
+    app.setErrorText({});
+    app.setPlatform(nullptr);
+    return status;
 }

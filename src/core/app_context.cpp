@@ -50,8 +50,6 @@ double AppContext::ScaleHeight() {
 
 QString AppContext::databasePath() const { return QDir(PathBaseDatos).filePath(QStringLiteral("DataVQ.mdb")); }
 
-QString AppContext::compactionPath() const { return QDir(PathBaseDatos).filePath(QStringLiteral("VQTemp.mdb")); }
-
 DataForm& AppContext::dataForm(int group) {
     if (group == 1) return formBasesDatos;
     return formBasesDatos2;

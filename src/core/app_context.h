@@ -35,7 +35,6 @@ public:
 
     // "DataVQ.mdb" in PathBaseDatos.
     QString databasePath() const;
-    QString compactionPath() const;
 
     // Opens the catalogue in folder and runs the data forms' load steps, as the main window's load
     // does after its presence test. Returns "" or a message saying what is wrong with which file.

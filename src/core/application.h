@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <functional>
 
 class Platform;
 
@@ -11,8 +12,12 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
     void setPlatform(Platform* platform) { platform_ = platform; }
+    // The message of a database error by its number (the program's message table); without one,
+    // "Has occurred Error: " and the number.
+    void setErrorText(std::function<QString(int)> text) { errorText_ = std::move(text); }
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
     Platform* platform_ = nullptr;
+    std::function<QString(int)> errorText_;
 };

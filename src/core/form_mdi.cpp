@@ -1,7 +1,7 @@
 #include "form_mdi.h"
 
 #include "app_context.h"
-#include "compaction.h"
+#include "data/compaction.h"
 #include "form_solapas.h"
 #include "platform/platform.h"
 #include "platform/units.h"
@@ -26,7 +26,8 @@ FormMdi::FormMdi(AppContext& ctx) : ctx_(ctx) {
 
 bool FormMdi::MDIForm_Load(const QString& programFolder) {
     ctx_.PathBaseDatos = programFolder;
-    if (!QFileInfo(ctx_.databasePath()).isFile()) {
+    // Only a missing file is "Not Found"; anything else at that path is named by the open below.
+    if (!QFileInfo::exists(ctx_.databasePath())) {
         ctx_.platform.MsgBox(QStringLiteral("Not Found: ") + ctx_.databasePath(), MsgStyle::Critical);
         return false;
     }
@@ -75,7 +76,7 @@ void FormMdi::MDIForm_Unload() {
                                             MsgStyle::YesNo | MsgStyle::Question);
     if (answer == MsgAnswer::Yes) {
         // Failures are silent; the catalogue is never left missing or half-written.
-        compactCatalogue(ctx_.db, ctx_.databasePath(), ctx_.compactionPath());
+        compactCatalogue(ctx_.db);
     }
     ctx_.db.close();
 }

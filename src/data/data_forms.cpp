@@ -4,6 +4,7 @@
 #include "errors.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <stdexcept>
 
 QString& KindState::Memo(const QString& name) {
@@ -123,7 +124,17 @@ void DataForm::resetSelection(int dataIndex, const QString& source) {
     state(dataIndex).resetSelectionState();
 }
 
-FormBasesDatos::FormBasesDatos(Database& db) : DataForm(1, db) {}
+FormBasesDatos::FormBasesDatos(Database& db) : DataForm(1, db), db_(db) {}
+
+QString FormBasesDatos::errorMessage(int number) const {
+    QString text = MensaProducidoError + QString::number(number);
+    if (ErrNo::meansFileChanged(number))
+        text += QStringLiteral("\r\rThe catalogue file \"%1\" was moved, replaced or changed by another program "
+                               "while this one had it open, so nothing more can be read from it or saved to it "
+                               "safely. Close the program and start it again.")
+                    .arg(QDir::toNativeSeparators(QFileInfo(db_.path()).absoluteFilePath()));
+    return text;
+}
 
 void FormBasesDatos::Form_Load(const QString& PathBaseDatos, Module1& module1) {
     MensaIntroducirIDentificador = QStringLiteral("IDENTIFIER must be Introduced.");

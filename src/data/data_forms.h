@@ -131,6 +131,14 @@ public:
     QString MemoSelGraOpcionSQLGrabacion;
 
     void Form_Load(const QString& PathBaseDatos, Module1& module1);
+
+    // The message of a failed database call: MensaProducidoError and its number, and for the
+    // numbers that mean the catalogue file was moved, replaced or changed by another program while
+    // this one ran, a sentence that says so.
+    QString errorMessage(int number) const;
+
+private:
+    Database& db_;
 };
 
 // Records II.

@@ -8,58 +8,176 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 constexpr size_t MaxCachedStatements = 128;
 }
 
 Database::~Database() { close(); }
 
+void Database::LockedFile::release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+namespace {
+
+// Why a path that exists cannot be a catalogue file ("" for a regular file).
+QString notARegularFile(mode_t mode) {
+    if (S_ISREG(mode)) return QString();
+    if (S_ISDIR(mode)) return QStringLiteral("is a folder, not a catalogue file");
+    if (S_ISFIFO(mode)) return QStringLiteral("is a named pipe (FIFO), not a catalogue file");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("is a device, not a catalogue file");
+    if (S_ISSOCK(mode)) return QStringLiteral("is a socket, not a catalogue file");
+    return QStringLiteral("is not a regular file");
+}
+
+// The fixed parts of a SQLite file header that SQLite itself insists on.
+bool headerIsSound(const unsigned char* h) {
+    const unsigned pageSize = (unsigned(h[16]) << 8) | h[17];
+    const bool sizeOk = pageSize == 1 || (pageSize >= 512 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0);
+    return sizeOk && (h[18] == 1 || h[18] == 2) && (h[19] == 1 || h[19] == 2) && h[21] == 64 && h[22] == 32 &&
+           h[23] == 32;
+}
+
+QString pragmaText(sqlite3* db, const char* sql, int* rc) {
+    sqlite3_stmt* raw = nullptr;
+    *rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    Statement st(raw);
+    if (*rc != SQLITE_OK) return QString();
+    *rc = sqlite3_step(st.get());
+    if (*rc == SQLITE_ROW) {
+        *rc = SQLITE_OK;
+        return st.columnText(0);
+    }
+    if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
+    return QString();
+}
+
+} // namespace
+
 QString Database::open(const QString& path) {
     close();
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
-    if (!info.exists()) return QStringLiteral("\"%1\" does not exist.").arg(shown);
-    if (!info.isFile()) return QStringLiteral("\"%1\" is not a file.").arg(shown);
-    if (info.size() == 0)
-        return QStringLiteral("\"%1\" is empty (0 bytes): it is not a catalogue database. "
-                              "Restore it from a copy or replace it with an empty catalogue.")
-            .arg(shown);
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("\"%1\" cannot be read.").arg(shown);
-        if (f.read(16) != QByteArray("SQLite format 3\0", 16))
-            return QStringLiteral("\"%1\" is not a SQLite database.").arg(shown);
+    auto says = [&](const QString& what) { return QStringLiteral("\"%1\" %2").arg(shown, what); };
+    const QByteArray name = QFile::encodeName(path);
+
+    // What the path names is looked at before it is opened: opening a FIFO or a device could block
+    // or have effects of its own.
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return says(QStringLiteral("does not exist."));
+        return says(QStringLiteral("cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
-    if (!QFileInfo(info.absolutePath()).isWritable())
-        return QStringLiteral("The folder of \"%1\" cannot be written.").arg(shown);
+    if (const QString what = notARegularFile(st.st_mode); !what.isEmpty()) return says(what + '.');
+    LockedFile file;
+    file.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file.fd < 0) return says(QStringLiteral("cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (::fstat(file.fd, &st) != 0) return says(QStringLiteral("cannot be read."));
+    if (const QString what = notARegularFile(st.st_mode); !what.isEmpty()) return says(what + '.');
+
+    // One catalogue, one running copy: a second copy would write over the first one's work at
+    // compaction, and SQLite's own locks last only as long as a transaction. An exclusive flock()
+    // on the file itself, held until the file is closed, leaves no lock file behind after a crash
+    // (the kernel drops it with the process), does not touch SQLite's fcntl() locks, and does not
+    // keep other tools (the sqlite3 shell) from reading the catalogue.
+    if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return says(QStringLiteral("is already open in another copy of the program. A catalogue is used by one "
+                                   "copy at a time: this copy ends without touching it."));
+
+    if (st.st_size == 0)
+        return says(QStringLiteral("is empty (0 bytes): it is not a catalogue database. "
+                                   "Restore it from a copy or replace it with an empty catalogue."));
+    unsigned char header[100] = {};
+    const ssize_t got = ::pread(file.fd, header, sizeof header, 0);
+    if (got < 0) return says(QStringLiteral("cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (got < 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return says(QStringLiteral("is not a SQLite database."));
+    if (got < 100 || !headerIsSound(header))
+        return says(QStringLiteral("is damaged: it begins like a SQLite database, but its header is not valid. "
+                                   "Restore it from a copy."));
+    // The journal is written beside the file itself, so the folder that matters is the real file's.
+    const QString realPath = info.canonicalFilePath();
+    if (!QFileInfo(QFileInfo(realPath).absolutePath()).isWritable())
+        return says(QStringLiteral("cannot be written: its folder cannot be written."));
 
     sqlite3* raw = nullptr;
-    const QByteArray p = path.toUtf8();
-    int rc = sqlite3_open_v2(p.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     conn_.reset(raw);
     auto failWith = [&](const QString& message) {
         cache_.clear();
         tables_.clear();
         conn_.close();
-        return message;
+        return message;  // the file's lock goes last, with `file`
     };
-    if (rc != SQLITE_OK)
-        return failWith(QStringLiteral("\"%1\" cannot be opened: %2").arg(shown, sqlite3_errstr(rc)));
+    if (rc != SQLITE_OK) return failWith(says(QStringLiteral("cannot be opened: %1").arg(sqlite3_errstr(rc))));
+    struct stat now {};
+    if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+        return failWith(says(QStringLiteral("was replaced while it was being opened. Start the program again.")));
     sqlite3_extended_result_codes(conn_.get(), 1);
     sqlite3_busy_timeout(conn_.get(), 2000);
+    // The catalogue is data, never code: nothing in the file may run or alter the file behind the
+    // program's back (the check below refuses triggers and views; these settings also hold against
+    // one added by another program while this one runs).
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
+    rc = JetText::registerOn(conn_.get());
+    if (rc != SQLITE_OK) return failWith(says(QString::fromUtf8(sqlite3_errstr(rc))));
+    if (sqlite3_db_readonly(conn_.get(), "main") == 1) return failWith(says(QStringLiteral("cannot be written.")));
+
+    const Schema::Problem problem = Schema::check(conn_.get());
+    switch (problem.kind) {
+    case Schema::Problem::None:
+        break;
+    case Schema::Problem::Unreadable:
+        return failWith(says(QStringLiteral("is damaged: it is not a readable catalogue database (%1). "
+                                            "Restore it from a copy.")
+                                 .arg(problem.detail)));
+    case Schema::Problem::Foreign:
+        return failWith(says(QStringLiteral("cannot be used as a catalogue: %1. It was not opened and is left as it was.")
+                                 .arg(problem.detail)));
+    case Schema::Problem::Missing:
+        return failWith(says(QStringLiteral("is not a complete catalogue database: it lacks %1.").arg(problem.detail)));
+    }
+
+    // Another tool may have left the file in write-ahead-log mode. Compaction replaces the file,
+    // and a log left beside the new file would be replayed onto it: the program works in rollback
+    // journal mode only. Switching back merges the log into the file; it needs the file to itself.
+    const QString mode = pragmaText(conn_.get(), "PRAGMA main.journal_mode", &rc);
+    if (rc != SQLITE_OK)
+        return failWith(says(QStringLiteral("cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(conn_.get())))));
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 &&
+        pragmaText(conn_.get(), "PRAGMA main.journal_mode=DELETE", &rc).compare(QLatin1String("delete"),
+                                                                               Qt::CaseInsensitive) != 0)
+        return failWith(says(QStringLiteral("is in write-ahead-log mode and another program has it open, so it "
+                                            "cannot be returned to the program's journal mode. Close the other "
+                                            "program and start this one again.")));
+
+    // A file cut short (or grown) outside SQLite still reads, with zeros where bytes are missing,
+    // and compaction would make that permanent.
+    const QString pages = pragmaText(conn_.get(), "PRAGMA main.page_count", &rc);
+    const QString pageSize = rc == SQLITE_OK ? pragmaText(conn_.get(), "PRAGMA main.page_size", &rc) : QString();
+    if (rc != SQLITE_OK || ::fstat(file.fd, &now) != 0)
+        return failWith(says(QStringLiteral("cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(conn_.get())))));
+    if (pages.toLongLong() * pageSize.toLongLong() != static_cast<long long>(now.st_size))
+        return failWith(says(QStringLiteral("is damaged: it is %1 bytes long, but its %2 pages of %3 bytes make %4. "
+                                            "It may have been cut short or copied incompletely. Restore it from a copy.")
+                                 .arg(now.st_size)
+                                 .arg(pages, pageSize)
+                                 .arg(pages.toLongLong() * pageSize.toLongLong())));
+
     // Moving about a large selection reads rows at random: keep pages in memory.
     sqlite3_exec(conn_.get(), "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
-    rc = JetText::registerOn(conn_.get());
-    if (rc != SQLITE_OK) return failWith(QStringLiteral("\"%1\": %2").arg(shown, sqlite3_errstr(rc)));
-    if (sqlite3_db_readonly(conn_.get(), "main") == 1)
-        return failWith(QStringLiteral("\"%1\" cannot be written.").arg(shown));
-
-    int schemaRc = SQLITE_OK;
-    const QString missing = Schema::missingParts(conn_.get(), &schemaRc);
-    if (schemaRc != SQLITE_OK)
-        return failWith(QStringLiteral("\"%1\" is not a readable catalogue database: %2").arg(shown, missing));
-    if (!missing.isEmpty())
-        return failWith(QStringLiteral("\"%1\" is not a complete catalogue database: it lacks %2.").arg(shown, missing));
 
     // A write lock that cannot be taken means the file cannot be written now.
     char* err = nullptr;
@@ -68,17 +186,24 @@ QString Database::open(const QString& path) {
         QString why = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
         sqlite3_free(err);
         sqlite3_exec(conn_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
-        return failWith(QStringLiteral("\"%1\" cannot be written: %2").arg(shown, why));
+        return failWith(says(QStringLiteral("cannot be written: %1").arg(why)));
     }
     path_ = path;
+    filePath_ = realPath;
+    std::swap(file_.fd, file.fd);
     return QString();
 }
 
 int Database::close() {
     cache_.clear();
     tables_.clear();
-    path_.clear();
-    return conn_.close();
+    const int rc = conn_.close();
+    if (rc == SQLITE_OK) {
+        path_.clear();
+        filePath_.clear();
+        file_.release();
+    }
+    return rc;
 }
 
 int Database::errorNumber(int rc) const {

@@ -30,13 +30,19 @@ public:
     ~Database();
 
     // Opens an existing catalogue. Returns "" or a message that says what is wrong with which file;
-    // on failure nothing is open and the file is left exactly as it was.
+    // on failure nothing is open and the file is left exactly as it was (a catalogue another tool
+    // left in write-ahead-log mode is first returned to the rollback journal, its log merged).
+    // The file stays locked against a second copy of the program until it is closed.
     QString open(const QString& path);
     // Finalizes every statement and closes the file. Returns SQLite's result code.
     int close();
     bool isOpen() const { return conn_.get() != nullptr; }
     sqlite3* handle() const { return conn_.get(); }
     const QString& path() const { return path_; }
+    // The catalogue file itself, every symbolic link resolved: what compaction replaces.
+    const QString& filePath() const { return filePath_; }
+    // The file this run opened, whatever its path holds now (-1 when nothing is open).
+    int fileDescriptor() const { return file_.fd; }
 
     // A prepared statement kept for reuse: reset, bindings cleared. Throws DbError.
     sqlite3_stmt* cached(const QString& sql);
@@ -70,8 +76,17 @@ public:
     std::function<int(const QString& sql)> faultHook;
 
 private:
+    // The catalogue file as this run opened it, holding the lock that keeps a second copy out.
+    struct LockedFile {
+        int fd = -1;
+        ~LockedFile() { release(); }
+        void release();
+    };
+
+    LockedFile file_;  // released after the connection: closing it earlier would drop SQLite's own locks
     Connection conn_;
     QString path_;
+    QString filePath_;
     std::unordered_map<QString, Statement> cache_;
     std::unordered_map<QString, std::shared_ptr<const TableInfo>> tables_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <sqlite3.h>
 #include <stdexcept>
 
 // Error numbers the program shows after "Has occurred Error: ".
@@ -17,6 +18,24 @@ constexpr int DataTypeConversion = 3421; // a value a numeric column cannot take
 constexpr int QueryTooComplex = 3360;
 constexpr int UpdateWithoutAddNew = 3020;
 constexpr int DeletedRecord = 3167;      // the current row was deleted
+
+// SQLite's results that mean the catalogue file changed under the program: moved, renamed or
+// replaced (1032), overwritten, cut short, or its tables changed by another program.
+inline bool meansFileChanged(int number) {
+    switch (number) {
+    case SQLITE_READONLY_DBMOVED:
+    case SQLITE_NOTADB:
+    case SQLITE_SCHEMA:
+    case SQLITE_IOERR_SHORT_READ:
+    case SQLITE_CORRUPT:
+    case SQLITE_CORRUPT_VTAB:
+    case SQLITE_CORRUPT_SEQUENCE:
+    case SQLITE_CORRUPT_INDEX:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace ErrNo
 
 // Raised by the data layer; windows catch it where they install an error handler,

@@ -2,9 +2,14 @@
 #include "core/module1.h"
 #include "platform/controls.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax) {
     auto fail = [&] {
@@ -14,7 +19,17 @@ void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, in
     Imagen.setVisible(false);
     Imagen.Stretch = false;
     if (FileName.isEmpty()) return fail();
-    QImageReader reader(FileName);
+    // Only a regular file is read: opening a FIFO waits for a writer for ever, and a device may never
+    // end. The file is opened without waiting and looked at before anything is read from it.
+    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return fail();
+    struct stat st {};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail();
+    }
+    QImageReader reader(&file, QFileInfo(FileName).suffix().toLatin1());
     const QImage image = reader.read();
     if (image.isNull()) return fail();
     Imagen.setPicture(image);  // not stretched: the control takes the picture's natural size

@@ -4,6 +4,7 @@
 #include "sqlite_handle.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 namespace Schema {
@@ -67,32 +68,135 @@ QString createEmptyDatabase(const QString& path) {
     return QString();
 }
 
-QString missingParts(sqlite3* db, int* sqliteError) {
-    *sqliteError = SQLITE_OK;
-    QStringList missing;
-    for (const KindDef& k : Kinds::all()) {
+namespace {
+
+// SQLite's rules for the affinity of a declared column type.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const QString& declared) {
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT"))) return Affinity::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (t.isEmpty() || t.contains(QLatin1String("BLOB"))) return Affinity::Blob;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+bool isBookkeepingTable(const QString& name) {
+    const QString n = name.toLower();
+    return n == QLatin1String("sqlite_sequence") || n == QLatin1String("sqlite_stat1") ||
+           n == QLatin1String("sqlite_stat4");
+}
+
+struct Reader {
+    sqlite3* db;
+    Problem problem;
+    // Runs sql and hands every row to onRow; false (with the problem set) when it cannot be read.
+    template <typename F> bool rows(const QString& sql, F onRow) {
         sqlite3_stmt* raw = nullptr;
-        const QByteArray sql = QStringLiteral("PRAGMA table_info(\"%1\")").arg(k.table).toUtf8();
-        int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr);
+        const QByteArray text = sql.toUtf8();
+        int rc = sqlite3_prepare_v2(db, text.constData(), -1, &raw, nullptr);
         Statement st(raw);
-        if (rc != SQLITE_OK) {
-            *sqliteError = rc;
-            return QString::fromUtf8(sqlite3_errmsg(db));
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) onRow(st);
+            if (rc == SQLITE_DONE) return true;
         }
-        QStringList present;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) present << st.columnText(1).toLower();
-        if (rc != SQLITE_DONE) {
-            *sqliteError = rc;
-            return QString::fromUtf8(sqlite3_errmsg(db));
+        problem.kind = Problem::Unreadable;
+        problem.sqliteError = sqlite3_extended_errcode(db);
+        problem.detail = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+};
+
+// What does not belong, the first few named: a hostile file may hold any number of objects.
+QString foreignText(const QStringList& foreign) {
+    constexpr int Named = 5;
+    if (foreign.size() <= Named) return foreign.join(QLatin1String("; "));
+    return foreign.mid(0, Named).join(QLatin1String("; ")) +
+           QStringLiteral("; and %1 more of that kind").arg(foreign.size() - Named);
+}
+
+} // namespace
+
+Problem check(sqlite3* db) {
+    Reader r{db, {}};
+    QStringList foreign, missing, tables;
+    // Every object the file holds.
+    const bool listed = r.rows(QStringLiteral("SELECT type, name, sql FROM main.sqlite_schema"), [&](Statement& st) {
+        const QString type = st.columnText(0), name = st.columnText(1), sql = st.columnText(2);
+        if (type == QLatin1String("index")) return;  // its table is one of the tables checked here
+        if (type == QLatin1String("table")) {
+            if (sql.trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive)) {
+                foreign << QStringLiteral("it holds virtual table \"%1\", which is not part of a catalogue").arg(name);
+                return;
+            }
+            if (Kinds::byTable(name)) {
+                tables << name.toLower();
+                return;
+            }
+            if (isBookkeepingTable(name)) return;
         }
-        if (present.isEmpty()) {
+        foreign << QStringLiteral("it holds %1 \"%2\", which is not part of a catalogue").arg(type, name);
+    });
+    if (!listed) return r.problem;
+    // Anything else in the file is refused already; reading the columns of a view or a virtual table
+    // could fail on what they refer to.
+    if (!foreign.isEmpty()) return {Problem::Foreign, foreignText(foreign), SQLITE_OK};
+    QStringList withoutRowid;
+    if (!r.rows(QStringLiteral("PRAGMA main.table_list"), [&](Statement& st) {
+            if (st.columnText(0) == QLatin1String("main") && st.columnInt64(4) != 0) withoutRowid << st.columnText(1).toLower();
+        }))
+        return r.problem;
+
+    for (const KindDef& k : Kinds::all()) {
+        if (!tables.contains(k.table.toLower())) {
             missing << QStringLiteral("table %1").arg(k.table);
             continue;
         }
-        for (const ColumnDef& c : k.columns)
-            if (!present.contains(c.name.toLower())) missing << QStringLiteral("column %1.%2").arg(k.table, c.name);
+        struct Present {
+            QString type;
+            int pk;
+            bool hidden;
+        };
+        QHash<QString, Present> present;
+        int keyParts = 0;
+        const QString sql = QStringLiteral("PRAGMA main.table_xinfo(\"%1\")").arg(k.table);
+        if (!r.rows(sql, [&](Statement& st) {
+                const int pk = static_cast<int>(st.columnInt64(5));
+                if (pk > 0) ++keyParts;
+                present.insert(st.columnText(1).toLower(), {st.columnText(2), pk, st.columnInt64(6) != 0});
+            }))
+            return r.problem;
+        // The automatic key keeps rows in order of insertion and is never reused.
+        const auto key = present.constFind(k.schemaKey().toLower());
+        if (key == present.constEnd()) {
+            missing << QStringLiteral("column %1.%2").arg(k.table, k.schemaKey());
+        } else if (key->type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0 || key->pk != 1 ||
+                   keyParts != 1 || withoutRowid.contains(k.table.toLower())) {
+            foreign << QStringLiteral("column %1.%2 is not the table's automatic key").arg(k.table, k.schemaKey());
+        }
+        for (const ColumnDef& c : k.columns) {
+            if (c.kind == ValueKind::Key) continue;
+            const auto it = present.constFind(c.name.toLower());
+            if (it == present.constEnd()) {
+                missing << QStringLiteral("column %1.%2").arg(k.table, c.name);
+                continue;
+            }
+            const Affinity a = affinityOf(it->type);
+            const QString declared = it->type.isEmpty() ? QStringLiteral("without a type") : it->type;
+            if (it->hidden)
+                foreign << QStringLiteral("column %1.%2 is computed").arg(k.table, c.name);
+            else if (c.isNumeric() && a != Affinity::Integer && a != Affinity::Numeric)
+                foreign << QStringLiteral("column %1.%2 is declared %3 where whole numbers belong").arg(k.table, c.name, declared);
+            else if (!c.isNumeric() && a != Affinity::Text)
+                foreign << QStringLiteral("column %1.%2 is declared %3 where text belongs").arg(k.table, c.name, declared);
+        }
     }
-    return missing.join(", ");
+    if (!foreign.isEmpty()) return {Problem::Foreign, foreignText(foreign), SQLITE_OK};
+    if (!missing.isEmpty()) return {Problem::Missing, missing.join(QLatin1String(", ")), SQLITE_OK};
+    return {};
 }
 
 } // namespace Schema

@@ -1,55 +1,12 @@
+#include "support/bad_catalogues.h"
 #include "support/fixture.h"
-
-#include <QCryptographicHash>
 
 namespace {
 
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(content);
-}
-
-struct BadFileCase {
-    const char* name;
-    std::function<void(const QString& path)> spoil;
-    const char* messagePart;
-};
+using namespace BadCatalogues;
 
 TEST(BadDatabase, SaysWhatIsWrongAndLeavesTheFileAlone) {
-    const std::vector<BadFileCase> cases = {
-        {"zero bytes", [](const QString& p) { writeFile(p, QByteArray()); }, "is empty (0 bytes)"},
-        {"not a database", [](const QString& p) { writeFile(p, "Standard Jet DB, or just some text\n"); },
-         "is not a SQLite database"},
-        {"damaged", [](const QString& p) {
-             QFile f(p);
-             f.open(QIODevice::ReadWrite);
-             f.seek(100);
-             f.write(QByteArray(3000, 'x'));
-         },
-         "is not a readable catalogue database"},
-        {"missing table", [](const QString& p) {
-             sqlite3* db;
-             sqlite3_open(p.toUtf8().constData(), &db);
-             sqlite3_exec(db, "DROP TABLE Emisora", nullptr, nullptr, nullptr);
-             sqlite3_close(db);
-         },
-         "lacks table Emisora"},
-        {"missing column", [](const QString& p) {
-             sqlite3* db;
-             sqlite3_open(p.toUtf8().constData(), &db);
-             sqlite3_exec(db, "ALTER TABLE Obra DROP COLUMN Tonalidad", nullptr, nullptr, nullptr);
-             sqlite3_close(db);
-         },
-         "lacks column Obra.Tonalidad"},
-    };
-    for (const BadFileCase& c : cases) {
+    for (const Case& c : badFiles()) {
         SCOPED_TRACE(c.name);
         TempCatalogue catalogue;
         c.spoil(catalogue.path());
@@ -59,12 +16,106 @@ TEST(BadDatabase, SaysWhatIsWrongAndLeavesTheFileAlone) {
         AppContext ctx(platform);
         const QString error = ctx.openCatalogue(catalogue.folder());
         EXPECT_TRUE(error.contains(c.messagePart)) << error.toStdString();
-        EXPECT_TRUE(error.contains("DataVQ.mdb")) << error.toStdString();
+        EXPECT_TRUE(error.startsWith('"' + catalogue.path() + '"')) << error.toStdString();
         EXPECT_FALSE(ctx.db.isOpen());
         EXPECT_EQ(QFileInfo(catalogue.path()).size(), size);
         EXPECT_EQ(fileHash(catalogue.path()), before);
         EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));
     }
+}
+
+TEST(BadDatabase, WhatIsNotAFileIsNamedAndNeverRead) {
+    for (const Case& c : notFiles()) {
+        SCOPED_TRACE(c.name);
+        TempCatalogue catalogue;
+        QFile::remove(catalogue.path());
+        c.spoil(catalogue.path());
+        ScriptedPlatform platform;
+        AppContext ctx(platform);
+        const QString error = ctx.openCatalogue(catalogue.folder());
+        EXPECT_EQ(error, '"' + catalogue.path() + "\" " + c.messagePart + '.');
+        EXPECT_FALSE(ctx.db.isOpen());
+        EXPECT_TRUE(QFileInfo::exists(catalogue.path()));
+        EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));
+    }
+}
+
+// One catalogue, one running copy of the program.
+TEST(BadDatabase, ASecondCopyIsTurnedAwayAndTheFirstGoesOn) {
+    TempCatalogue catalogue;
+    ScriptedPlatform platform;
+    AppContext first(platform);
+    ASSERT_EQ(first.openCatalogue(catalogue.folder()), "");
+    const QByteArray before = fileHash(catalogue.path());
+    AppContext second(platform);
+    const QString error = second.openCatalogue(catalogue.folder());
+    EXPECT_EQ(error, '"' + catalogue.path() +
+                         "\" is already open in another copy of the program. A catalogue is used by one copy at a "
+                         "time: this copy ends without touching it.");
+    EXPECT_FALSE(second.db.isOpen());
+    EXPECT_EQ(fileHash(catalogue.path()), before);
+    // The first copy goes on writing; once it has closed, the file opens again.
+    first.db.exec("INSERT INTO Compositor (Apellidos) VALUES ('Bach')");
+    first.db.close();
+    EXPECT_EQ(second.openCatalogue(catalogue.folder()), "");
+    EXPECT_EQ(second.formBasesDatos.state("Compositor").Cont, 1);
+}
+
+// Another tool left the catalogue in write-ahead-log mode, its log not yet merged (the tool ended
+// without closing): the program merges it and goes back to its own journal.
+TEST(BadDatabase, ACatalogueLeftInLogModeIsMergedAndReturnedToTheJournal) {
+    TempCatalogue original;
+    sqlite3* tool;
+    ASSERT_EQ(sqlite3_open(original.path().toUtf8().constData(), &tool), SQLITE_OK);
+    sqlite3_exec(tool, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                       "INSERT INTO Obra (Nombre) VALUES ('Vespers'), ('Magnificat')",
+                 nullptr, nullptr, nullptr);
+    TempCatalogue catalogue;
+    QFile::remove(catalogue.path());
+    ASSERT_TRUE(QFile::copy(original.path(), catalogue.path()));
+    ASSERT_TRUE(QFile::copy(original.path() + "-wal", catalogue.path() + "-wal"));
+    sqlite3_close(tool);
+
+    ScriptedPlatform platform;
+    AppContext ctx(platform);
+    ASSERT_EQ(ctx.openCatalogue(catalogue.folder()), "");
+    EXPECT_EQ(ctx.formBasesDatos.state("Obra").Cont, 2);
+    EXPECT_FALSE(QFile::exists(catalogue.path() + "-wal"));
+    EXPECT_FALSE(QFile::exists(catalogue.path() + "-shm"));
+    Statement mode = ctx.db.prepare("PRAGMA journal_mode");
+    ASSERT_EQ(sqlite3_step(mode.get()), SQLITE_ROW);
+    EXPECT_EQ(mode.columnText(0), "delete");
+}
+
+// ... unless another program still has it open: then the file is not opened.
+TEST(BadDatabase, ACatalogueInLogModeHeldByAnotherProgramIsRefused) {
+    TempCatalogue catalogue;
+    sqlite3* tool;
+    ASSERT_EQ(sqlite3_open(catalogue.path().toUtf8().constData(), &tool), SQLITE_OK);
+    sqlite3_exec(tool, "PRAGMA journal_mode=WAL; INSERT INTO Obra (Nombre) VALUES ('Vespers')", nullptr, nullptr,
+                 nullptr);
+    ScriptedPlatform platform;
+    AppContext ctx(platform);
+    const QString error = ctx.openCatalogue(catalogue.folder());
+    EXPECT_TRUE(error.contains("is in write-ahead-log mode and another program has it open")) << error.toStdString();
+    EXPECT_FALSE(ctx.db.isOpen());
+    sqlite3_close(tool);
+    ASSERT_EQ(ctx.openCatalogue(catalogue.folder()), "");
+    EXPECT_EQ(ctx.formBasesDatos.state("Obra").Cont, 1);
+}
+
+// The file is data, never code: a trigger another program adds while this one runs does not run.
+TEST(BadDatabase, NothingInTheFileRunsOnAWrite) {
+    TempCatalogue catalogue;
+    ScriptedPlatform platform;
+    AppContext ctx(platform);
+    ASSERT_EQ(ctx.openCatalogue(catalogue.folder()), "");
+    ctx.db.exec("INSERT INTO Obra (Nombre) VALUES ('Mass')");
+    runSql(catalogue.path(), "CREATE TRIGGER wipe AFTER INSERT ON Compositor BEGIN DELETE FROM Obra; END");
+    ctx.db.exec("INSERT INTO Compositor (Apellidos) VALUES ('Bach')");
+    Statement works = ctx.db.prepare("SELECT count(*) FROM Obra");
+    ASSERT_EQ(sqlite3_step(works.get()), SQLITE_ROW);
+    EXPECT_EQ(works.columnInt64(0), 1);
 }
 
 TEST(BadDatabase, AFileLockedByAnotherProgramCannotBeWritten) {

@@ -1,5 +1,14 @@
 #include "show_fixture.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 class PictureTest : public ShowTest {
@@ -130,6 +139,47 @@ TEST_F(PictureTest, ChoosingCancellingAndRemovingWhileModifying) {
     EXPECT_EQ(window(15).DialogoImagen(), "");
     click(15, "BtnGuardar");
     EXPECT_EQ(storedPicture(), "");
+}
+
+// A picture path may name a FIFO, a folder or a device. None is read: each shows as a picture that
+// cannot be loaded, its path kept, and the window never waits (opening a FIFO to read it waits for a
+// writer; the watchdog below plays that writer after a while, so a window that waits fails instead
+// of hanging).
+TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBlocks) {
+    const QString fifo = QDir(catalogue.folder()).filePath("cover.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString folder = QDir(catalogue.folder()).filePath("covers.png");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QStringList paths = {fifo, folder, "/dev/zero"};
+    for (const QString& path : paths)
+        sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1')").arg(path));
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) continue;
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    restart();
+    open(15);
+    for (int record = 1; record <= paths.size(); ++record) {
+        SCOPED_TRACE(paths[record - 1].toStdString());
+        scrollTo(15, record);
+        EXPECT_EQ(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
+        EXPECT_EQ(window(15).DialogoImagen(), paths[record - 1]);
+        // Modified without touching the picture, the path stays stored.
+        click(15, "BtnModificar");
+        retype(15, "TxtNombre", "N");
+        click(15, "BtnGuardar");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Imagen FROM Compositor WHERE Id = %1").arg(record)), paths[record - 1]);
+    }
+    EXPECT_LT(timer.elapsed(), 3000);
+    done = true;
+    watchdog.join();
 }
 
 } // namespace

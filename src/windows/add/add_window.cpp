@@ -429,7 +429,7 @@ void AddWindow::fillCampos() {
 }
 
 void AddWindow::reportError(int number) {
-    ctx.platform.MsgBox(ctx.formBasesDatos.MensaProducidoError + QString::number(number), MsgStyle::Critical);
+    ctx.platform.MsgBox(ctx.formBasesDatos.errorMessage(number), MsgStyle::Critical);
 }
 
 void AddWindow::write() {

@@ -596,7 +596,7 @@ void ShowWindow::BtnEliminar_Click() {
 }
 
 void ShowWindow::reportError(int number) {
-    ctx.platform.MsgBox(texts().MensaProducidoError + QString::number(number), MsgStyle::Critical);
+    ctx.platform.MsgBox(texts().errorMessage(number), MsgStyle::Critical);
 }
 
 void ShowWindow::BtnGuardar_Click() {

@@ -1,0 +1,232 @@
+#include "compaction.h"
+
+#include "database.h"
+#include "kinds.h"
+#include "schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const TempName = "VQTemp.mdb";
+
+bool syncFolder(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Every value of the rows a query returns, with its type, byte for byte.
+QByteArray rowsOf(sqlite3* db, const QString& sql, bool* ok) {
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = sql.toUtf8();
+    *ok = false;
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &raw, nullptr) != SQLITE_OK) return {};
+    Statement st(raw);
+    QByteArray out;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(raw); ++c) {
+            const int type = sqlite3_column_type(raw, c);
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(raw, c));
+            const int n = sqlite3_column_bytes(raw, c);
+            out += char('0' + type);
+            out += QByteArray::number(n) + ':';
+            if (type == SQLITE_INTEGER)
+                out += QByteArray::number(sqlite3_column_int64(raw, c));
+            else if (bytes)
+                out.append(bytes, n);
+        }
+        out += '\n';
+    }
+    *ok = rc == SQLITE_DONE;
+    return out;
+}
+
+long long pragmaNumber(sqlite3* db, const char* sql) {
+    bool ok = false;
+    const QByteArray row = rowsOf(db, QString::fromLatin1(sql), &ok);
+    if (!ok) return -1;
+    const int colon = row.indexOf(':');
+    return colon < 0 ? -1 : row.mid(colon + 1).trimmed().toLongLong();
+}
+
+quint32 bigEndian32(const unsigned char* p) {
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// VACUUM INTO is SQLite's own copy: it reads every row through the catalogue's b-trees, writes every
+// page through its pager into a file of its own, syncs it, and reports any error it meets on either
+// side. A copy it reports as done holds every row, unless something outside SQLite lost what it
+// wrote: a file cut short, pages never written, another file under that name. A full scan of the
+// copy (integrity_check, or counting the rows of both files) would cost about as much as the copy
+// again and catch no more of those. What is checked instead takes a few page reads:
+//  - the file is whole: its size is its page count times its page size, and its header agrees
+//    (SQLite's fixed bytes, the rollback-journal format, the source's page size, a valid page count);
+//  - it has the catalogue's schema, object for object, and passes the check made at open;
+//  - sqlite_sequence holds the same last keys, so keys are never reused after compaction;
+//  - every table's first and last rows, read from the root of its b-tree down both edges, are the
+//    source's byte for byte.
+bool copyIsSound(sqlite3* source, const QString& copyPath) {
+    const QByteArray name = QFile::encodeName(copyPath);
+    unsigned char header[100] = {};
+    struct stat st {};
+    {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return false;
+        const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, header, sizeof header, 0) == sizeof header;
+        ::close(fd);
+        if (!read) return false;
+    }
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    Connection copy;
+    copy.reset(raw);
+    if (rc != SQLITE_OK) return false;
+    sqlite3_db_config(copy.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+
+    const long long pageSize = pragmaNumber(copy.get(), "PRAGMA page_size");
+    const long long pages = pragmaNumber(copy.get(), "PRAGMA page_count");
+    if (pageSize <= 0 || pages <= 0 || pages * pageSize != static_cast<long long>(st.st_size)) return false;
+    if (std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != 1 || header[19] != 1 ||
+        header[21] != 64 || header[22] != 32 || header[23] != 32)
+        return false;
+    if (bigEndian32(header + 28) != pages || bigEndian32(header + 92) != bigEndian32(header + 24))
+        return false;
+    if (pageSize != pragmaNumber(source, "PRAGMA main.page_size")) return false;
+
+    if (Schema::check(copy.get()).kind != Schema::Problem::None) return false;
+    auto same = [&](const QString& sql) {
+        bool okSource = false, okCopy = false;
+        const QByteArray a = rowsOf(source, sql, &okSource);
+        const QByteArray b = rowsOf(copy.get(), sql, &okCopy);
+        return okSource && okCopy && a == b;
+    };
+    if (!same(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name")) ||
+        !same(QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name")))
+        return false;
+    for (const KindDef& k : Kinds::all()) {
+        const QString table = QStringLiteral("\"%1\"").arg(k.table);
+        if (!same(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid LIMIT 1").arg(table)) ||
+            !same(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid DESC LIMIT 1").arg(table)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString compactionTempPath(const Database& db) {
+    return QFileInfo(db.filePath()).dir().filePath(QString::fromLatin1(TempName));
+}
+
+bool compactCatalogue(Database& db, const std::function<bool(CompactStep)>& failAt, QString* why) {
+    auto failed = [&](CompactStep step) { return failAt && failAt(step); };
+    if (!db.isOpen()) {
+        if (why) *why = QStringLiteral("no catalogue is open");
+        return false;
+    }
+    const QString target = db.filePath();
+    const QString temp = compactionTempPath(db);
+    const QString tempJournal = temp + QStringLiteral("-journal");
+    bool tempIsOurs = false;
+    auto giveUp = [&](const QString& reason) {
+        if (tempIsOurs) {
+            QFile::remove(temp);
+            QFile::remove(tempJournal);
+        }
+        db.close();
+        if (why) *why = reason;
+        return false;
+    };
+
+    // A copy (or its journal) left by an earlier run would make the copy fail for ever.
+    for (const QString& stale : {temp, tempJournal}) {
+        if (exists(stale) && (failed(CompactStep::RemoveStale) || !QFile::remove(stale)))
+            return giveUp(QStringLiteral("\"%1\" is in the way and cannot be removed").arg(stale));
+    }
+
+    // From here to the rename no other connection may write the catalogue: what it wrote after the
+    // copy was made would be lost. The exclusive lock is kept, once taken, until the connection closes.
+    sqlite3* h = db.handle();
+    for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
+        sqlite3_reset(s);
+    // The copy is made as the sqlite3 shell makes it, with SQLite's default page cache (the copy gets
+    // a cache of the catalogue's size, and the large one the program browses with makes VACUUM INTO
+    // half as slow again) and plain reads instead of the memory map.
+    if (failed(CompactStep::Lock) ||
+        sqlite3_exec(h,
+                     "PRAGMA main.cache_size=-2000; PRAGMA main.mmap_size=0; "
+                     "PRAGMA main.locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        return giveUp(QStringLiteral("another program is using the catalogue"));
+    }
+
+    // The path must still hold the file this run opened (a backup may have been put in its place),
+    // and no write-ahead log may lie beside it to be replayed onto the copy.
+    struct stat opened {};
+    if (::fstat(db.fileDescriptor(), &opened) != 0)
+        return giveUp(QStringLiteral("the catalogue cannot be read"));
+    auto pathHoldsOpenedFile = [&] {
+        struct stat now {};
+        return ::stat(QFile::encodeName(target).constData(), &now) == 0 && now.st_dev == opened.st_dev &&
+               now.st_ino == opened.st_ino;
+    };
+    auto logBeside = [&] { return exists(target + QStringLiteral("-wal")); };
+    if (!pathHoldsOpenedFile()) return giveUp(QStringLiteral("the catalogue file was replaced or moved"));
+    if (logBeside()) return giveUp(QStringLiteral("a write-ahead log lies beside the catalogue"));
+
+    // The copy is made in a file created here, private until it gets the catalogue's own mode.
+    {
+        const int fd = ::open(QFile::encodeName(temp).constData(),
+                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        if (fd < 0) return giveUp(QStringLiteral("the copy cannot be created: %1").arg(std::strerror(errno)));
+        ::close(fd);
+        tempIsOurs = true;
+    }
+    const QByteArray vacuum =
+        QStringLiteral("VACUUM INTO '%1'").arg(QString(temp).replace('\'', QLatin1String("''"))).toUtf8();
+    if (failed(CompactStep::Copy) ||
+        sqlite3_exec(h, vacuum.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return giveUp(QStringLiteral("the copy failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
+    if (failed(CompactStep::Check) || !copyIsSound(h, temp))
+        return giveUp(QStringLiteral("the copy is not sound"));
+
+    // The copy takes the catalogue's mode and owner; a copy whose owner would change is not used.
+    {
+        const int fd = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        struct stat st {};
+        bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && !failed(CompactStep::Flush);
+        if (ok && (st.st_uid != opened.st_uid || st.st_gid != opened.st_gid))
+            ok = ::fchown(fd, opened.st_uid, opened.st_gid) == 0;
+        ok = ok && ::fchmod(fd, opened.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!ok) return giveUp(QStringLiteral("the copy cannot be given the catalogue's mode and owner, or flushed"));
+    }
+
+    // Looked at again at the last moment: a file moved into place takes no notice of SQLite's locks.
+    if (failed(CompactStep::Rename) || !pathHoldsOpenedFile() || logBeside())
+        return giveUp(QStringLiteral("the catalogue file was replaced or moved"));
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        return giveUp(QStringLiteral("the copy cannot be renamed: %1").arg(std::strerror(errno)));
+    tempIsOurs = false;
+    syncFolder(QFileInfo(target).absolutePath());
+    db.close();
+    return true;
+}

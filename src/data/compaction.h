@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class Database;
+
+// Compaction of the catalogue at the end of a run. With the file locked against every other
+// writer, the catalogue is copied compacted into "VQTemp.mdb" beside the file itself (after
+// symbolic links), the copy is checked, given the file's mode and owner and flushed, and renamed
+// over the file in one atomic step. The copy replaces the file only while its path still holds the
+// very file this run opened and no write-ahead log lies beside it; otherwise, and on any failure,
+// the catalogue stays exactly as it was. No temporary file or journal is left in any case.
+enum class CompactStep { RemoveStale, Lock, Copy, Check, Flush, Rename };
+
+// The temporary copy of an open catalogue.
+QString compactionTempPath(const Database& db);
+
+// Returns true when the catalogue was replaced by its compacted copy; otherwise why (when given)
+// says what stopped it. The database is closed in either case. failAt lets tests make a step fail.
+bool compactCatalogue(Database& db, const std::function<bool(CompactStep)>& failAt = {},
+                      QString* why = nullptr);

@@ -1,0 +1,223 @@
+#include "data/compaction.h"
+#include "data/errors.h"
+#include "support/fixture.h"
+
+#include <QCryptographicHash>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray hashOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A second connection on the catalogue, as another program would hold it.
+struct OtherProgram {
+    explicit OtherProgram(const QString& path) { sqlite3_open(QFile::encodeName(path).constData(), &db); }
+    ~OtherProgram() { close(); }
+    int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    void close() {
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    sqlite3* db = nullptr;
+};
+
+class CompactionTest : public ContextTest {
+  protected:
+    QString temp() const { return QDir(catalogue.folder()).filePath("VQTemp.mdb"); }
+    void fill() {
+        sql("BEGIN");
+        for (int i = 0; i < 3000; ++i)
+            sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Notas) VALUES ('c%1', '%2')")
+                    .arg(i)
+                    .arg(QString(200, 'n')));
+        sql("INSERT INTO Obra (Nombre, Autor) VALUES ('Mass', 'Bach')");
+        sql("COMMIT");
+        sql("DELETE FROM Compositor WHERE Id % 2 = 0");
+    }
+    QString contents() {
+        return column("SELECT Id || ':' || Apellidos FROM Compositor").join(',') + '|' +
+               column("SELECT name || seq FROM sqlite_sequence ORDER BY name").join(',');
+    }
+    // Nothing of a compaction is left beside the catalogue.
+    void expectNoLeftovers(const QString& folder) {
+        for (const char* name : {"VQTemp.mdb", "VQTemp.mdb-journal", "DataVQ.mdb-journal", "DataVQ.mdb-wal"})
+            EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(name))) << name;
+    }
+};
+
+TEST_F(CompactionTest, KeepsEveryRowAndKeyAndShrinksTheFile) {
+    fill();
+    const QString before = contents();
+    const qint64 size = QFileInfo(catalogue.path()).size();
+    // A temporary file and journal left by an earlier run do not block compaction.
+    for (const QString& stale : {temp(), temp() + "-journal"}) {
+        QFile f(stale);
+        f.open(QIODevice::WriteOnly);
+        f.write("stale");
+    }
+    QString why;
+    ASSERT_TRUE(compactCatalogue(ctx->db, {}, &why)) << why.toStdString();
+    EXPECT_FALSE(ctx->db.isOpen());
+    expectNoLeftovers(catalogue.folder());
+    EXPECT_LT(QFileInfo(catalogue.path()).size(), size);
+    openContext();
+    EXPECT_EQ(contents(), before);
+    // Keys go on from where they were.
+    sql("INSERT INTO Compositor (Apellidos) VALUES ('new')");
+    EXPECT_EQ(scalar("SELECT Id FROM Compositor WHERE Apellidos='new'"), "3001");
+}
+
+TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
+    fill();
+    const QString before = contents();
+    for (CompactStep step : {CompactStep::RemoveStale, CompactStep::Lock, CompactStep::Copy,
+                             CompactStep::Check, CompactStep::Flush, CompactStep::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        if (!ctx->db.isOpen()) openContext();
+        if (step == CompactStep::RemoveStale) {
+            QFile stale(temp());
+            stale.open(QIODevice::WriteOnly);
+            stale.write("stale");
+        }
+        const QByteArray hash = QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256);
+        EXPECT_FALSE(compactCatalogue(ctx->db, [&](CompactStep s) { return s == step; }));
+        EXPECT_FALSE(ctx->db.isOpen());
+        EXPECT_EQ(QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256), hash);
+        if (step != CompactStep::RemoveStale) expectNoLeftovers(catalogue.folder());
+        QFile::remove(temp());
+        openContext();
+        EXPECT_EQ(contents(), before);
+    }
+}
+
+TEST_F(CompactionTest, ACopyThatCannotBeWrittenChangesNothing) {
+    fill();
+    // The temporary name is taken by a folder: the copy fails.
+    QDir(catalogue.folder()).mkdir("VQTemp.mdb");
+    const QByteArray hash = QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256);
+    EXPECT_FALSE(compactCatalogue(ctx->db));
+    EXPECT_EQ(QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256), hash);
+    EXPECT_TRUE(QFile::exists(catalogue.path()));
+}
+
+TEST_F(CompactionTest, KeepsTheFilesModeAndOwner) {
+    fill();
+    ASSERT_EQ(::chmod(QFile::encodeName(catalogue.path()).constData(), 0600), 0);
+    // Another owner can only be given (and kept) by the superuser.
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown(QFile::encodeName(catalogue.path()).constData(), 4321, 4322), 0);
+    struct stat before {};
+    ::stat(QFile::encodeName(catalogue.path()).constData(), &before);
+    ASSERT_TRUE(compactCatalogue(ctx->db));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(catalogue.path()).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino); // it is the compacted copy
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+}
+
+TEST_F(CompactionTest, ALinkedCatalogueIsCompactedWhereTheLinkPoints) {
+    // The catalogue lives in another folder; the program's folder holds a link to it.
+    QTemporaryDir program;
+    const QString link = QDir(program.path()).filePath("DataVQ.mdb");
+    ASSERT_TRUE(QFile::link(catalogue.path(), link));
+    fill();
+    const QString before = contents();
+    const qint64 size = QFileInfo(catalogue.path()).size();
+    ctx.reset();
+    ctx = std::make_unique<AppContext>(platform);
+    ASSERT_EQ(ctx->openCatalogue(program.path()), "");
+    ASSERT_TRUE(compactCatalogue(ctx->db));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), catalogue.path());
+    EXPECT_LT(QFileInfo(catalogue.path()).size(), size);
+    expectNoLeftovers(program.path());
+    expectNoLeftovers(catalogue.folder());
+    openContext();
+    EXPECT_EQ(contents(), before);
+}
+
+// A backup put in the catalogue's place while the program runs (mv backup.mdb DataVQ.mdb): saves
+// fail with a message that says the file changed, and compaction leaves the backup as it is.
+TEST_F(CompactionTest, ARestoredBackupIsNeitherWrittenNorReplaced) {
+    fill();
+    const QString backup = QDir(catalogue.folder()).filePath("backup.mdb");
+    ASSERT_TRUE(QFile::copy(catalogue.path(), backup));
+    sql("INSERT INTO Compositor (Apellidos) VALUES ('after the backup')");
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(catalogue.path()).constData()), 0);
+    const QByteArray restored = hashOf(catalogue.path());
+
+    try {
+        sql("INSERT INTO Compositor (Apellidos) VALUES ('after the restore')");
+        ADD_FAILURE() << "a save into the replaced file succeeded";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), SQLITE_READONLY_DBMOVED);
+        const QString message = ctx->formBasesDatos.errorMessage(e.number());
+        EXPECT_TRUE(message.startsWith("Has occurred Error: 1032\r\r")) << message.toStdString();
+        EXPECT_TRUE(message.contains("was moved, replaced or changed by another program"))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(catalogue.path())) << message.toStdString();
+    }
+    QString why;
+    EXPECT_FALSE(compactCatalogue(ctx->db, {}, &why));
+    EXPECT_TRUE(why.contains("replaced")) << why.toStdString();
+    EXPECT_EQ(hashOf(catalogue.path()), restored);
+    expectNoLeftovers(catalogue.folder());
+    openContext();
+    EXPECT_EQ(scalar("SELECT count(*) FROM Compositor WHERE Apellidos LIKE 'after*'"), "0");
+}
+
+// Another program in the middle of a write: compaction waits for it a little, then gives up
+// rather than lose what it commits.
+TEST_F(CompactionTest, AnotherWriterKeepsCompactionOff) {
+    fill();
+    OtherProgram other(catalogue.path());
+    ASSERT_EQ(other.exec("BEGIN IMMEDIATE; INSERT INTO Obra (Nombre) VALUES ('Requiem')"), SQLITE_OK);
+    QString why;
+    EXPECT_FALSE(compactCatalogue(ctx->db, {}, &why));
+    EXPECT_TRUE(why.contains("another program")) << why.toStdString();
+    EXPECT_EQ(other.exec("COMMIT"), SQLITE_OK);
+    other.close();
+    expectNoLeftovers(catalogue.folder());
+    openContext();
+    EXPECT_EQ(scalar("SELECT count(*) FROM Obra WHERE Nombre = 'Requiem'"), "1");
+    EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
+}
+
+// Another program switched the catalogue to write-ahead-log mode while this one ran: no copy is
+// renamed over a file whose log lies beside it; what the log holds reaches the file.
+TEST_F(CompactionTest, NoCopyReplacesAFileWithALogBesideIt) {
+    fill();
+    OtherProgram other(catalogue.path());
+    ASSERT_EQ(other.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                         "INSERT INTO Obra (Nombre) VALUES ('Vespers')"),
+              SQLITE_OK);
+    ASSERT_TRUE(QFileInfo::exists(catalogue.path() + "-wal"));
+    QString why;
+    EXPECT_FALSE(compactCatalogue(ctx->db, {}, &why));
+    EXPECT_FALSE(QFileInfo::exists(temp()));
+    // Whoever opens the file next reads it with the log beside it: they belong together.
+    {
+        OtherProgram next(catalogue.path());
+        sqlite3_stmt* raw = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(next.db, "PRAGMA integrity_check", -1, &raw, nullptr), SQLITE_OK);
+        Statement check(raw);
+        ASSERT_EQ(sqlite3_step(raw), SQLITE_ROW);
+        EXPECT_EQ(check.columnText(0), "ok");
+    }
+    other.close();
+    openContext();
+    EXPECT_EQ(scalar("SELECT count(*) FROM Obra WHERE Nombre = 'Vespers'"), "1");
+    EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(scalar("PRAGMA journal_mode"), "delete");
+}
+
+} // namespace
