@@ -7,15 +7,16 @@
 // Usage: bench_data_control [rows]
 #include "data/data_control.h"
 #include "data/database.h"
-#include "data/schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 
@@ -44,33 +45,15 @@ long long plainCount(sqlite3* db, const char* sql) {
     return n + (sum & 0);
 }
 
+// A catalogue of Composers written by tools/make_catalogue.
 void generate(const QString& path, int rows) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Compositor (Nombre, Apellidos, Fecha1, Fecha2, Notas, Imagen) "
-                       "VALUES (?, ?, ?, ?, ?, ?)",
-                       -1, &st, nullptr);
-    static const char* surnames[] = {"Bach", "Mozart", "Beethoven", "Offenbach", "Haydn", "Brahms",
-                                     "Schubert", "Dvořák", "Janáček", "Rachmaninov", "Vivaldi", "Purcell"};
-    std::mt19937 rng(42);
-    for (int i = 0; i < rows; ++i) {
-        const QByteArray name = QStringLiteral("Name %1").arg(i).toUtf8();
-        const QByteArray surname = QStringLiteral("%1 %2").arg(QString::fromUtf8(surnames[rng() % 12])).arg(i).toUtf8();
-        sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, surname.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 3, 1600 + static_cast<int>(rng() % 400));
-        sqlite3_bind_int(st, 4, 1650 + static_cast<int>(rng() % 400));
-        sqlite3_bind_text(st, 5, "Some notes about the composer.", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 6, "", -1, SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(MAKE_CATALOGUE), {"--per-kind", QString::number(rows), "--kinds", "Compositor", path});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "the generator failed\n");
+        std::exit(1);
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 } // namespace
@@ -80,7 +63,6 @@ int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("DataVQ.mdb");
-    Schema::createEmptyDatabase(path);
     std::printf("Generating %d Composers...\n", rows);
     generate(path, rows);
 
@@ -92,29 +74,53 @@ int main(int argc, char** argv) {
     }
     sqlite3* plain = nullptr;  // a connection without the catalogue's text rules
     sqlite3_open_v2(path.toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
-    // The same page cache and memory map as the catalogue's own connection: a fair comparison.
-    sqlite3_exec(plain, "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+    // The same memory map as the catalogue's own connection: a fair comparison.
+    sqlite3_exec(plain, "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
 
     DataControl d(db, "Compositor");
+    // A data control keeps a set whose table did not change: each run starts from another set.
+    auto fromAnotherSet = [&](const std::function<void()>& f) {
+        return [&d, f] {
+            d.setRecordSource("SELECT * FROM Compositor WHERE Id=1");
+            d.Refresh();
+            const auto t0 = std::chrono::steady_clock::now();
+            f();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        };
+    };
+    auto bestTimed = [](int runs, const std::function<double()>& f) {
+        double best = 1e300;
+        for (int i = 0; i < runs; ++i) best = std::min(best, f());
+        return best;
+    };
     long long n = 0;
     const double base = bestOf(5, [&] { n = plainCount(plain, "SELECT rowid FROM Compositor"); });
-    const double ours = bestOf(5, [&] {
-        d.setRecordSource("Compositor");
-        d.Refresh();
-        d.MoveLast();
-        n = d.RecordCount();
-    });
+    const double ours = bestTimed(5, fromAnotherSet([&] {
+                                      d.setRecordSource("Compositor");
+                                      d.Refresh();
+                                      d.MoveLast();
+                                      n = d.RecordCount();
+                                  }));
     std::printf("whole table: %lld rows, data control %.1f ms, plain step loop %.1f ms, ratio %.2f (goal <= 1.5)\n",
                 n, ours * 1e3, base * 1e3, ours / base);
+    // The whole table is counted at Refresh; its ids are read when a window first shows a row.
+    const double shown = bestTimed(5, fromAnotherSet([&] {
+                                       d.setRecordSource("Compositor");
+                                       d.Refresh();
+                                       d.MoveLast();
+                                       n = d.currentRowId();
+                                   }));
+    std::printf("whole table and its last row shown: data control %.1f ms, plain step loop %.1f ms, ratio %.2f\n",
+                shown * 1e3, base * 1e3, shown / base);
 
     long long m = 0;
     const double baseLike = bestOf(5, [&] { m = plainCount(plain, "SELECT rowid FROM Compositor WHERE Apellidos LIKE '%ach%'"); });
-    const double oursLike = bestOf(5, [&] {
-        d.setRecordSource("SELECT * FROM Compositor WHERE Apellidos LIKE '*ach*'");
-        d.Refresh();
-        if (d.RecordCount()) d.MoveLast();
-        m = d.RecordCount();
-    });
+    const double oursLike = bestTimed(5, fromAnotherSet([&] {
+                                          d.setRecordSource("SELECT * FROM Compositor WHERE Apellidos LIKE '*ach*'");
+                                          d.Refresh();
+                                          if (d.RecordCount()) d.MoveLast();
+                                          m = d.RecordCount();
+                                      }));
     std::printf("LIKE '*ach*': %lld rows, data control %.1f ms, built-in LIKE %.1f ms, ratio %.2f (goal <= 2.5)\n",
                 m, oursLike * 1e3, baseLike * 1e3, oursLike / baseLike);
 

@@ -44,60 +44,44 @@ bool run(sqlite3* db, const QString& sql) {
     return false;
 }
 
-QString series(int n) {
-    return QStringLiteral("WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < %1) ")
-        .arg(n);
+std::int64_t count(sqlite3* db, const QString& table) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).toUtf8().constData(), -1, &st, nullptr);
+    const std::int64_t n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
 }
 
+const char* const Relations[] = {"RelacionDirector", "RelacionOrquesta", "RelacionInterprete"};
+
+// The generator's catalogue: the six linked kinds with Linked records each, and the Recordings linked to
+// them. It writes a few relation rows per Recording; the last rows of each relation table are dropped in
+// proportion until the three hold as many rows as there are Recordings.
 bool generate(const QString& path, int recordings) {
-    if (const QString e = Schema::createEmptyDatabase(path); !e.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(e));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral(MAKE_CATALOGUE), {"--per-kind", QString::number(Linked), "--kinds",
+                                             "Compositor,Obra,Director,Orquesta,Soporte,Interprete",
+                                             "--recordings", QString::number(recordings), "--quiet", path});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "the generator failed for %s\n", qPrintable(path));
         return false;
     }
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    const int third = recordings / 3;
-    const bool ok =
-        run(db, "BEGIN") &&
-        run(db, series(100) +
-                    "INSERT INTO Compositor (Nombre, Apellidos, Fecha1, Fecha2) SELECT 'Name ' || x, "
-                    "'Composer ' || x, 1600 + x, 1650 + x FROM s") &&
-        run(db, series(100) +
-                    "INSERT INTO Obra (Nombre, Autor, Movimientos, TiempoMovimientos, TiempoTotal, "
-                    "NumeroMovimientos) SELECT 'Work ' || x, 'Composer ' || x, 'Allegro#Adagio#Presto#', "
-                    "' 420# 510# 300#', 1230, 3 FROM s") &&
-        run(db, series(100) +
-                    "INSERT INTO Soporte (Discografica, NumeroCatalogo, Formato) SELECT 'Label ' || x, "
-                    "'CAT ' || x, 'CD' FROM s") &&
-        run(db, series(Linked) +
-                    "INSERT INTO Director (Nombre, Apellidos) SELECT 'Name ' || x, 'Conductor ' || x "
-                    "FROM s") &&
-        run(db, series(Linked) +
-                    "INSERT INTO Orquesta (OrqGrpCor, Nombre) SELECT '1', 'Orchestra ' || x FROM s") &&
-        run(db, series(Linked) +
-                    "INSERT INTO Interprete (Nombre, Apellidos, Instrumento) SELECT 'Name ' || x, "
-                    "'Performer ' || x, 'Violin' FROM s") &&
-        run(db, series(recordings) + "INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) SELECT "
-                                     "x % 100 + 1, x % 100 + 1, "
-                                     "x % 100 + 1, 'Recorded live, take ' || x || '. Remastered from the "
-                                     "original tapes.' FROM s") &&
-        run(db, series(recordings - 2 * third) +
-                    QStringLiteral(
-                        "INSERT INTO RelacionInterprete (IdGrabacion, IdInterprete) SELECT (x * 7) % %1 + "
-                        "1, x % %2 + 1 FROM s")
-                        .arg(recordings)
-                        .arg(Linked)) &&
-        run(db, series(third) +
-                    QStringLiteral("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) SELECT (x * 3) "
-                                   "% %1 + 1, x % %2 + 1 FROM s")
-                        .arg(recordings)
-                        .arg(Linked)) &&
-        run(db, series(third) +
-                    QStringLiteral("INSERT INTO RelacionOrquesta (IdGrabacion, IdOrquesta) SELECT (x * 5) "
-                                   "% %1 + 1, x % %2 + 1 FROM s")
-                        .arg(recordings)
-                        .arg(Linked)) &&
-        run(db, "COMMIT");
+    std::int64_t total = 0;
+    for (const char* t : Relations)
+        total += count(db, QLatin1String(t));
+    bool ok = run(db, "BEGIN");
+    for (const char* t : Relations) {
+        const std::int64_t keep = count(db, QLatin1String(t)) * recordings / std::max<std::int64_t>(total, 1);
+        ok = ok && run(db, QStringLiteral("DELETE FROM %1 WHERE rowid > (SELECT rowid FROM %1 ORDER BY rowid "
+                                          "LIMIT 1 OFFSET %2)")
+                               .arg(QLatin1String(t))
+                               .arg(std::max<std::int64_t>(keep - 1, 0)));
+    }
+    ok = ok && run(db, "COMMIT");
     sqlite3_close(db);
     return ok;
 }
@@ -172,7 +156,8 @@ int main(int argc, char** argv) {
     const int recordings = argc > 2 ? std::atoi(argv[2]) : 1000000;
     const QString path = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
     if (!QFileInfo::exists(path)) {
-        std::printf("Making a catalogue of %d Recordings and %d relation rows ...\n", recordings, recordings);
+        std::printf("Writing a catalogue of %d Recordings and %d relation rows ...\n", recordings,
+                    recordings);
         std::fflush(stdout);
         if (!generate(path, recordings)) return 1;
     }
@@ -223,7 +208,16 @@ int main(int argc, char** argv) {
         }
         shell.push_back(s);
     }
-    std::printf("Catalogue: %lld Recordings before the run\n", static_cast<long long>(before));
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(shellPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::int64_t relations = 0;
+        for (const char* t : Relations)
+            relations += count(db, QLatin1String(t));
+        sqlite3_close(db);
+        std::printf("Catalogue: %lld Recordings and %lld relation rows before the run\n",
+                    static_cast<long long>(before), static_cast<long long>(relations - Rounds * 120));
+    }
     std::printf("%-66s %9s %9s\n", "", "best ms", "median ms");
     std::printf("%-66s %9.2f %9.2f\n", "Save, 10 conductors + 10 orchestras + 100 performers (program)",
                 *std::min_element(program.begin(), program.end()) * 1e3, median(program) * 1e3);

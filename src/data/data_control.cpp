@@ -6,8 +6,36 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
 DataControl::DataControl(Database& db, const QString& designSource)
     : db_(db), recordSource_(designSource), activeSource_(designSource) {}
+
+namespace {
+
+constexpr std::int64_t UnknownMax = INT64_MIN;
+
+QString quotedName(const QString& name) { return '"' + QString(name).replace('"', QLatin1String("\"\"")) + '"'; }
+
+// The first column of the first row of a query; 0 without a row. Throws DbError.
+std::int64_t scalar(Database& db, const QString& sql) {
+    Statement st = db.prepare(sql);
+    const int rc = db.step(st.get());
+    if (rc == SQLITE_ROW) return sqlite3_column_int64(st.get(), 0);
+    if (rc != SQLITE_DONE) db.fail(rc);
+    return 0;
+}
+
+// Appends the first column of every row. Throws DbError.
+void readIds(Database& db, sqlite3_stmt* st, std::vector<std::int64_t>* ids) {
+    int rc;
+    while ((rc = db.step(st)) == SQLITE_ROW) ids->push_back(sqlite3_column_int64(st, 0));
+    if (rc != SQLITE_DONE) db.fail(rc);
+}
+
+} // namespace
 
 void DataControl::Refresh() {
     RecordSourcePlan plan;
@@ -16,20 +44,32 @@ void DataControl::Refresh() {
         recordSource_ = activeSource_;
         throw DbError(SQLITE_ERROR, why);
     }
-    std::vector<std::int64_t> ids;
+    Set set;
+    bool reread = true;
+    Database::ChangeStamp now;
     try {
         if (!db_.table(plan.table))
             throw DbError(SQLITE_ERROR, QStringLiteral("no such table: %1").arg(plan.table));
-        Statement st = db_.prepare(plan.keysetSql);
-        int rc;
-        while ((rc = db_.step(st.get())) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(st.get(), 0));
-        if (rc != SQLITE_DONE) db_.fail(rc);
+        // Taken before the set is read: a change made meanwhile only makes the next Refresh read again.
+        now = db_.changeStamp(plan.table);
+        if (open_ && sameSet(plan) && stampsFollow(now)) reread = !bringUpToDate(plan, now, &set);
+        if (reread) set = readSet(plan);
     } catch (const DbError&) {
         recordSource_ = activeSource_;
         throw;
     }
-    if (ids.capacity() > ids.size() + ids.size() / 8) ids.shrink_to_fit();
-    ids_ = std::move(ids);
+    if (reread) {
+        ids_ = std::move(set.ids);
+        idsRead_ = set.idsRead;
+        counted_ = set.counted;
+        lastCountedId_ = set.lastCountedId;
+    } else {
+        applyChange(set);
+    }
+    tableMax_ = set.tableMax;
+    plan_ = plan;
+    stamp_ = now;
+    lastWrite_ = Write();
     info_ = db_.table(plan.table);
     table_ = info_->name;
     activeSource_ = recordSource_;
@@ -41,8 +81,187 @@ void DataControl::Refresh() {
     pending_.clear();
 }
 
+bool DataControl::sameSet(const RecordSourcePlan& plan) const {
+    if (!plan.singleTable || plan.table.compare(plan_.table, Qt::CaseInsensitive) != 0) return false;
+    return plan.keysetSql == plan_.keysetSql || (plan.wholeTable && plan_.wholeTable);
+}
+
+// The set in force was read at stamp_; since then the table is unchanged, or changed by this control's
+// last write alone.
+bool DataControl::stampsFollow(const Database::ChangeStamp& now) const {
+    if (now == stamp_) return true;
+    const Write& w = lastWrite_;
+    return w.valid && w.before == stamp_ && w.after == now && w.after.epoch == w.before.epoch &&
+           w.after.rowsWritten == w.before.rowsWritten + 1;
+}
+
+DataControl::Set DataControl::readSet(const RecordSourcePlan& plan) {
+    Set set;
+    if (plan.wholeTable) {
+        // Counted now; the ids are read when a row is first needed.
+        const QString table = quotedName(plan.table);
+        set.counted = scalar(db_, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        if (set.counted != 0) {
+            set.lastCountedId = set.tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
+            set.idsRead = false;
+        }
+        return set;
+    }
+    set.tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(plan.table)));
+    Statement st = db_.prepare(plan.keysetSql);
+    readIds(db_, st.get(), &set.ids);
+    if (set.ids.capacity() > set.ids.size() + set.ids.size() / 8) set.ids.shrink_to_fit();
+    return set;
+}
+
+// Works out what this control's last write did to the set; false when only running the source again can tell.
+// Nothing changes until Refresh applies the result.
+bool DataControl::bringUpToDate(const RecordSourcePlan& plan, const Database::ChangeStamp& now, Set* change) {
+    change->kind = Set::Keep;
+    const Write& w = lastWrite_;
+    // The table is read all the same, for its last row: a row added that the stamps missed reads the
+    // source again, and a table that cannot be read fails the Refresh as a full read would.
+    const bool added = now != stamp_ && w.mode == EditMode::Add;
+    change->tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(plan.table)));
+    if (tableMax_ == UnknownMax || change->tableMax != (added ? std::max(tableMax_, w.rowId) : tableMax_))
+        return false;
+    if (now == stamp_) return true;
+    if (w.mode == EditMode::Add) {
+        if (plan.wholeTable) {
+            // The rows after the last one held: the new one.
+            const std::int64_t last = !idsRead_ ? lastCountedId_ : ids_.empty() ? INT64_MIN : ids_.back();
+            sqlite3_stmt* st =
+                db_.cached(QStringLiteral("SELECT rowid FROM %1 WHERE rowid>? ORDER BY rowid").arg(quotedName(plan.table)));
+            sqlite3_bind_int64(st, 1, last);
+            try {
+                readIds(db_, st, &change->ids);
+            } catch (const DbError&) {
+                sqlite3_reset(st);
+                throw;
+            }
+            sqlite3_reset(st);
+            change->kind = Set::Append;
+            return true;
+        }
+        if (!isMember(plan, w.rowId)) return true;
+        // Without an ORDER BY the newest row comes last; with one, its place takes the whole source.
+        if (plan.ordered || !idsRead_ || (!ids_.empty() && w.rowId <= ids_.back())) return false;
+        change->kind = Set::Append;
+        change->ids.push_back(w.rowId);
+        return true;
+    }
+    // A changed row: only a value the source reads can move it in, out or about.
+    if (plan.wholeTable || (!w.filterTouched && !w.orderTouched)) return true;
+    if (!idsRead_) return false;
+    const bool wasIn = findId(w.rowId) != ids_.end();
+    const bool nowIn = w.filterTouched ? isMember(plan, w.rowId) : wasIn;
+    if (!wasIn) return !nowIn;  // a row the set did not hold joins it: its place takes the whole source
+    if (nowIn) return !w.orderTouched;
+    change->kind = Set::Remove;
+    change->ids.push_back(w.rowId);
+    return true;
+}
+
+std::vector<std::int64_t>::iterator DataControl::findId(std::int64_t id) {
+    if (!plan_.ordered) {
+        // In order of insertion the ids ascend.
+        auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+        return it != ids_.end() && *it == id ? it : ids_.end();
+    }
+    if (hasCurrent() && ids_[static_cast<size_t>(pos_)] == id) return ids_.begin() + pos_;
+    return std::find(ids_.begin(), ids_.end(), id);
+}
+
+void DataControl::applyChange(const Set& change) {
+    switch (change.kind) {
+    case Set::Read:
+    case Set::Keep:
+        break;
+    case Set::Append:
+        if (change.ids.empty()) break;
+        if (!idsRead_) {
+            counted_ += static_cast<std::int64_t>(change.ids.size());
+            lastCountedId_ = change.ids.back();
+            break;
+        }
+        if (ids_.size() + change.ids.size() > ids_.capacity())
+            ids_.reserve(ids_.size() + change.ids.size() + ids_.size() / 8 + 16);
+        ids_.insert(ids_.end(), change.ids.begin(), change.ids.end());
+        break;
+    case Set::Remove: {
+        const auto it = findId(change.ids.front());
+        if (it != ids_.end()) ids_.erase(it);
+        break;
+    }
+    }
+}
+
+// Whether the row belongs to the set the source yields now. Throws DbError.
+bool DataControl::isMember(const RecordSourcePlan& plan, std::int64_t rowId) {
+    if (plan.memberSql.isEmpty()) return true;
+    sqlite3_stmt* st = db_.cached(plan.memberSql);
+    sqlite3_bind_int64(st, 1, rowId);
+    const int rc = db_.step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) db_.fail(rc);
+    return rc == SQLITE_ROW;
+}
+
+// Reads the row's stored values of the columns the source reads and notes which ones the write changes.
+// A row that cannot be read counts as changed everywhere.
+void DataControl::sourceValuesTouched(const std::vector<std::pair<int, QString>>& values, Write* w) {
+    std::vector<std::pair<int, QString>> read;
+    for (const auto& v : values) {
+        const QString name = info_->columns[v.first].name.toLower();
+        if (plan_.filterNames.contains(name) || plan_.orderNames.contains(name)) read.push_back(v);
+    }
+    if (read.empty()) return;
+    sqlite3_stmt* st = db_.cached(QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quotedName(table_)));
+    sqlite3_bind_int64(st, 1, editRowId_);
+    if (sqlite3_step(st) != SQLITE_ROW) {
+        sqlite3_reset(st);
+        w->filterTouched = w->orderTouched = true;
+        return;
+    }
+    for (const auto& [index, value] : read) {
+        bool same;
+        if (info_->columns[index].numeric) {
+            same = sqlite3_column_type(st, index) == SQLITE_INTEGER &&
+                   sqlite3_column_int64(st, index) == *ValueText::toInteger(value);
+        } else {
+            const QByteArray utf8 = value.toUtf8();
+            same = sqlite3_column_type(st, index) == SQLITE_TEXT && sqlite3_column_bytes(st, index) == utf8.size() &&
+                   std::memcmp(sqlite3_column_text(st, index), utf8.constData(), utf8.size()) == 0;
+        }
+        if (same) continue;
+        const QString name = info_->columns[index].name.toLower();
+        if (plan_.filterNames.contains(name)) w->filterTouched = true;
+        if (plan_.orderNames.contains(name)) w->orderTouched = true;
+    }
+    sqlite3_reset(st);
+}
+
 void DataControl::ensureOpen() {
     if (!open_) Refresh();
+}
+
+std::int64_t DataControl::currentRowId() {
+    if (!hasCurrent()) return -1;
+    ensureIds();
+    return pos_ < static_cast<std::int64_t>(ids_.size()) ? ids_[static_cast<size_t>(pos_)] : -1;
+}
+
+// Reads the ids of a whole table counted at Refresh: the rows counted then are those up to the highest id
+// counted, as rows added since come after it.
+void DataControl::ensureIds() {
+    if (idsRead_) return;
+    std::vector<std::int64_t> ids;
+    ids.reserve(static_cast<size_t>(counted_ + counted_ / 64 + 16));
+    Statement st = db_.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid<=? ORDER BY rowid").arg(quotedName(table_)));
+    sqlite3_bind_int64(st.get(), 1, lastCountedId_);
+    readIds(db_, st.get(), &ids);
+    ids_ = std::move(ids);
+    idsRead_ = true;
 }
 
 std::int64_t DataControl::AbsolutePosition() const { return hasCurrent() ? pos_ : -1; }
@@ -56,14 +275,14 @@ void DataControl::setAbsolutePosition(std::int64_t position) {
 
 void DataControl::MoveFirst() {
     ensureOpen();
-    if (ids_.empty()) throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("No current record."));
+    if (RecordCount() == 0) throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("No current record."));
     pos_ = 0;
     currentDeleted_ = false;
 }
 
 void DataControl::MoveLast() {
     ensureOpen();
-    if (ids_.empty()) throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("No current record."));
+    if (RecordCount() == 0) throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("No current record."));
     pos_ = RecordCount() - 1;
     currentDeleted_ = false;
 }
@@ -90,7 +309,8 @@ void DataControl::loadCurrentRow() {
     row_.clear();
     cachedRowId_ = -1;
     if (id < 0) return;
-    sqlite3_stmt* st = db_.cached(QStringLiteral("SELECT * FROM \"%1\" WHERE rowid=?").arg(table_));
+    db_.mapForRandomReads();
+    sqlite3_stmt* st = db_.cached(QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quotedName(table_)));
     sqlite3_bind_int64(st, 1, id);
     int rc = db_.step(st);
     if (rc == SQLITE_ROW) {
@@ -155,7 +375,7 @@ void DataControl::Update() {
     pending_.clear();
     if (mode == EditMode::Edit && values.empty()) return;  // nothing to change
 
-    const QString quotedTable = '"' + table_ + '"';
+    const QString quotedTable = quotedName(table_);
     QStringList names;
     for (const auto& [index, value] : values) names << '"' + info.columns[index].name + '"';
     QString sql;
@@ -183,11 +403,21 @@ void DataControl::Update() {
         }
     }
     if (mode == EditMode::Edit) sqlite3_bind_int64(st, param, editRowId_);
+    // What the next Refresh needs to tell what this write did to the set.
+    Write w;
+    w.mode = mode;
+    if (mode == EditMode::Edit && open_ && plan_.singleTable && !plan_.wholeTable) sourceValuesTouched(values, &w);
+    lastWrite_ = Write();
+    w.before = db_.changeStamp(table_);
     const int rc = db_.step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) db_.fail(rc);
     if (mode == EditMode::Edit && sqlite3_changes(db_.handle()) == 0)
         throw DbError(ErrNo::DeletedRecord, QStringLiteral("Record is deleted."));
+    w.after = db_.changeStamp(table_);
+    w.rowId = mode == EditMode::Add ? sqlite3_last_insert_rowid(db_.handle()) : editRowId_;
+    w.valid = true;
+    lastWrite_ = w;
     cachedRowId_ = -1;
 }
 
@@ -200,12 +430,37 @@ void DataControl::Delete() {
     ensureOpen();
     if (Eof()) throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("No current record."));
     if (currentDeleted_) throw DbError(ErrNo::DeletedRecord, QStringLiteral("Record is deleted."));
-    sqlite3_stmt* st = db_.cached(QStringLiteral("DELETE FROM \"%1\" WHERE rowid=?").arg(table_));
-    sqlite3_bind_int64(st, 1, ids_[static_cast<size_t>(pos_)]);
+    const Database::ChangeStamp before = db_.changeStamp(table_);
+    // The last row of a whole table counted but not read (the Add window's Undo) is the highest id counted
+    // while the table is as counted; the other rows need the ids.
+    const bool lastCounted = !idsRead_ && pos_ == counted_ - 1 && before == stamp_;
+    if (!lastCounted) ensureIds();
+    if (!lastCounted && pos_ >= static_cast<std::int64_t>(ids_.size()))
+        throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("No current record."));
+    sqlite3_stmt* st = db_.cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(table_)));
+    sqlite3_bind_int64(st, 1, lastCounted ? lastCountedId_ : ids_[static_cast<size_t>(pos_)]);
+    lastWrite_ = Write();
     const int rc = db_.step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) db_.fail(rc);
-    ids_.erase(ids_.begin() + pos_);
+    const std::int64_t deleted = lastCounted ? lastCountedId_ : ids_[static_cast<size_t>(pos_)];
+    // Counted sets keep their highest id as the bound of the rows they hold: the deleted row is gone.
+    if (lastCounted)
+        --counted_;
+    else
+        ids_.erase(ids_.begin() + pos_);
+    if (deleted == tableMax_) {
+        sqlite3_stmt* max = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(table_)).toUtf8();
+        tableMax_ = UnknownMax;
+        if (sqlite3_prepare_v2(db_.handle(), sql.constData(), -1, &max, nullptr) == SQLITE_OK &&
+            sqlite3_step(max) == SQLITE_ROW)
+            tableMax_ = sqlite3_column_int64(max, 0);
+        sqlite3_finalize(max);
+    }
+    // A set in force that loses the row the table lost is still what the source yields.
+    const Database::ChangeStamp after = db_.changeStamp(table_);
+    if (before == stamp_ && after.epoch == before.epoch && after.rowsWritten == before.rowsWritten + 1) stamp_ = after;
     currentDeleted_ = true;
     cachedRowId_ = -1;
 }

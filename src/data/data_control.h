@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database.h"
+#include "record_source.h"
 
 #include <QString>
 #include <cstdint>
@@ -8,6 +9,12 @@
 
 // A data control and its recordset. It keeps the ordered row ids of its set, not the rows,
 // and reads the current row only when a column of it is asked for.
+//
+// Refresh runs the record source only when the set may have changed: the control remembers the stamp of
+// its table (Database::changeStamp) at which its set was read, and its own last write. A set whose table
+// is unchanged is kept; after its own write of one row it adds, drops or keeps that row where it can
+// prove the result equal to running the source again, and runs the source otherwise. A whole table is
+// counted at Refresh and its row ids read when a row is first needed.
 class DataControl {
 public:
     DataControl(Database& db, const QString& designSource);
@@ -25,16 +32,17 @@ public:
     void Refresh();
     bool isOpen() const { return open_; }
 
-    std::int64_t RecordCount() const { return static_cast<std::int64_t>(ids_.size()); }
+    std::int64_t RecordCount() const { return idsRead_ ? static_cast<std::int64_t>(ids_.size()) : counted_; }
     // 0-based position of the current row, -1 without one.
     std::int64_t AbsolutePosition() const;
     void setAbsolutePosition(std::int64_t position);  // throws DbError 3001 outside the set
     void MoveFirst();                                 // throws 3021 on an empty set
     void MoveLast();                                  // throws 3021 on an empty set
     void MoveNext();                                  // throws 3021 at the end
-    bool Eof() const { return pos_ >= static_cast<std::int64_t>(ids_.size()); }
+    bool Eof() const { return pos_ >= RecordCount(); }
     bool hasCurrent() const { return !Eof() && !currentDeleted_; }
-    std::int64_t currentRowId() const { return hasCurrent() ? ids_[static_cast<size_t>(pos_)] : -1; }
+    // The current row's id, -1 without one. Throws DbError when the set's ids cannot be read.
+    std::int64_t currentRowId();
 
     // The table the set reads and its columns (after a successful Refresh).
     const QString& tableName() const { return table_; }
@@ -54,20 +62,54 @@ public:
 
 private:
     enum class EditMode { None, Add, Edit };
+    // The last row this control wrote, with the stamps of its table just before and after.
+    struct Write {
+        bool valid = false;
+        EditMode mode = EditMode::None;
+        std::int64_t rowId = -1;
+        Database::ChangeStamp before, after;
+        bool filterTouched = false;  // a value used in the source's WHERE changed
+        bool orderTouched = false;   // a value used in its ORDER BY changed
+    };
+    // What Refresh puts in force once it has all of it: a set read anew, or a change to the set in force.
+    struct Set {
+        enum Kind { Read, Keep, Append, Remove } kind = Read;
+        std::vector<std::int64_t> ids;   // Read: the set's ids; otherwise the ids added or removed
+        bool idsRead = true;             // Read: false for a whole table counted but not read
+        std::int64_t counted = 0;        // its rows
+        std::int64_t lastCountedId = 0;  // and the highest of their ids
+        std::int64_t tableMax = 0;       // the table's highest row id when the set was read or updated
+    };
     void ensureOpen();
+    void ensureIds();
     void loadCurrentRow();
     const Database::TableInfo& tableInfo();
+    bool sameSet(const RecordSourcePlan& plan) const;
+    bool stampsFollow(const Database::ChangeStamp& now) const;
+    Set readSet(const RecordSourcePlan& plan);
+    bool bringUpToDate(const RecordSourcePlan& plan, const Database::ChangeStamp& now, Set* change);
+    void applyChange(const Set& change);
+    std::vector<std::int64_t>::iterator findId(std::int64_t id);
+    bool isMember(const RecordSourcePlan& plan, std::int64_t rowId);
+    void sourceValuesTouched(const std::vector<std::pair<int, QString>>& values, Write* w);
 
     Database& db_;
     QString databaseName_;
     QString recordSource_;
     QString activeSource_;  // the source of the set in force
+    RecordSourcePlan plan_; // and its plan
+    Database::ChangeStamp stamp_;  // the table's stamp at which the set in force is what the source yields
     QString table_;
     std::shared_ptr<const Database::TableInfo> info_;
     bool open_ = false;
     std::vector<std::int64_t> ids_;
+    bool idsRead_ = true;
+    std::int64_t counted_ = 0;
+    std::int64_t lastCountedId_ = 0;
+    std::int64_t tableMax_ = 0;  // the table's highest row id at stamp_ (INT64_MIN: unknown)
     std::int64_t pos_ = 0;
     bool currentDeleted_ = false;
+    Write lastWrite_;
 
     std::int64_t cachedRowId_ = -1;
     std::vector<QString> row_;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -113,6 +114,7 @@ QString Database::open(const QString& path) {
     conn_.reset(raw);
     auto failWith = [&](const QString& message) {
         cache_.clear();
+        dataVersionQuery_.finalize();
         tables_.clear();
         conn_.close();
         return message;  // the file's lock goes last, with `file`
@@ -176,8 +178,12 @@ QString Database::open(const QString& path) {
                                  .arg(pages, pageSize)
                                  .arg(pages.toLongLong() * pageSize.toLongLong())));
 
-    // Moving about a large selection reads rows at random: keep pages in memory.
-    sqlite3_exec(conn_.get(), "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+    // The page cache keeps SQLite's default size, which also sizes the sorter's runs: a larger one makes a
+    // million-row ORDER BY about twice as slow. Two helper threads sort runs while the scan goes on. The
+    // file is mapped only once rows are read at random.
+    sqlite3_exec(conn_.get(), "PRAGMA threads=2;", nullptr, nullptr, nullptr);
+    mapped_ = false;
+    startTracking();
 
     // A write lock that cannot be taken means the file cannot be written now.
     char* err = nullptr;
@@ -197,6 +203,8 @@ QString Database::open(const QString& path) {
 int Database::close() {
     cache_.clear();
     tables_.clear();
+    dataVersionQuery_.finalize();
+    ++epoch_;
     const int rc = conn_.close();
     if (rc == SQLITE_OK) {
         path_.clear();
@@ -204,6 +212,57 @@ int Database::close() {
         file_.release();
     }
     return rc;
+}
+
+void Database::mapForRandomReads() {
+    if (mapped_ || !isOpen()) return;
+    mapped_ = true;
+    sqlite3_exec(conn_.get(), "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+}
+
+void Database::startTracking() {
+    ++epoch_;
+    rowsWritten_.clear();
+    rowsHooked_ = 0;
+    changesBase_ = sqlite3_total_changes64(conn_.get());
+    sqlite3_update_hook(conn_.get(), &Database::rowWritten, this);
+    // Rows a rollback takes back were counted when written: every set read since may be wrong.
+    sqlite3_rollback_hook(conn_.get(), [](void* self) { ++static_cast<Database*>(self)->epoch_; }, this);
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(conn_.get(), "PRAGMA data_version", -1, &raw, nullptr);
+    dataVersionQuery_ = Statement(raw);
+    dataVersion_ = -1;
+}
+
+void Database::rowWritten(void* self, int, const char* db, const char* table, sqlite3_int64) {
+    auto* d = static_cast<Database*>(self);
+    ++d->rowsHooked_;
+    if (std::strcmp(db, "main") != 0) return;
+    std::string key(table);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ++d->rowsWritten_[key];
+}
+
+Database::ChangeStamp Database::changeStamp(const QString& table) {
+    if (!isOpen()) return {epoch_, 0};
+    // Rows SQLite counts as changed but the hook was not told of (a DELETE without WHERE empties a table
+    // without naming its rows): any table may have changed.
+    const std::int64_t changes = sqlite3_total_changes64(conn_.get());
+    if (changes != changesBase_ + rowsHooked_) {
+        ++epoch_;
+        changesBase_ = changes - rowsHooked_;
+    }
+    // Another connection's commits, this program's or another's.
+    std::int64_t version = -1;
+    if (dataVersionQuery_ && sqlite3_step(dataVersionQuery_.get()) == SQLITE_ROW)
+        version = sqlite3_column_int64(dataVersionQuery_.get(), 0);
+    if (dataVersionQuery_) sqlite3_reset(dataVersionQuery_.get());
+    if (version != dataVersion_ || version < 0) {
+        ++epoch_;
+        dataVersion_ = version;
+    }
+    const auto it = rowsWritten_.find(table.toLower().toStdString());
+    return {epoch_, it == rowsWritten_.end() ? 0 : it->second};
 }
 
 int Database::errorNumber(int rc) const {

@@ -4,8 +4,10 @@
 
 #include <QHash>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +46,11 @@ public:
     // The file this run opened, whatever its path holds now (-1 when nothing is open).
     int fileDescriptor() const { return file_.fd; }
 
+    // Moving about a large selection reads rows at random, which a memory map of the file serves best; the
+    // counts of start-up read each page once, in order, which copying serves best (a first touch of a mapped
+    // page costs more than its copy). Maps the file from the first call on.
+    void mapForRandomReads();
+
     // A prepared statement kept for reuse: reset, bindings cleared. Throws DbError.
     sqlite3_stmt* cached(const QString& sql);
     // A fresh statement of exactly one SQL statement (a non-blank tail is refused). Throws DbError.
@@ -55,6 +62,17 @@ public:
 
     // Columns of a table (case-insensitive name); nullptr when there is no such table.
     std::shared_ptr<const TableInfo> table(const QString& name);
+
+    // What this connection can tell about changes to the rows of a table: two equal stamps taken at
+    // different times mean the table's rows did not change in between. Rows written by this connection
+    // count per table; anything it cannot put a table to (another connection's commit, a rollback, a
+    // change it was not told of) changes every stamp.
+    struct ChangeStamp {
+        std::uint64_t epoch = 0;
+        std::uint64_t rowsWritten = 0;
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    ChangeStamp changeStamp(const QString& table);
 
     // The number shown to the user for a failed SQLite call.
     int errorNumber(int rc) const;
@@ -76,6 +94,9 @@ public:
     std::function<int(const QString& sql)> faultHook;
 
 private:
+    void startTracking();
+    static void rowWritten(void* self, int op, const char* db, const char* table, sqlite3_int64 rowid);
+
     // The catalogue file as this run opened it, holding the lock that keeps a second copy out.
     struct LockedFile {
         int fd = -1;
@@ -87,6 +108,15 @@ private:
     Connection conn_;
     QString path_;
     QString filePath_;
+    bool mapped_ = false;
     std::unordered_map<QString, Statement> cache_;
     std::unordered_map<QString, std::shared_ptr<const TableInfo>> tables_;
+
+    // Change tracking (changeStamp).
+    std::uint64_t epoch_ = 0;
+    std::unordered_map<std::string, std::uint64_t> rowsWritten_;  // by lower-case table name
+    std::int64_t rowsHooked_ = 0;   // rows the update hook was told of
+    std::int64_t changesBase_ = 0;  // sqlite3_total_changes64 less rowsHooked_, while the two agree
+    std::int64_t dataVersion_ = 0;
+    Statement dataVersionQuery_;
 };

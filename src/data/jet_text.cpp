@@ -3,7 +3,10 @@
 #include <QChar>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace JetText {
 namespace {
@@ -49,12 +52,6 @@ void decodeFolded(const char* utf8, int bytes, std::u32string& buf) {
             buf.push_back(foldChar(decodeUtf8(s, end)));
         }
     }
-}
-
-bool isAscii(const char* s, int n) {
-    for (int i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-    return true;
 }
 
 QString stripAccents(const QString& s) {
@@ -223,17 +220,141 @@ bool like(const QString& pattern, const QString& text) {
     return p.matches(tu.constData(), static_cast<int>(tu.size()));
 }
 
-int compareNoCase(const char* a, int na, const char* b, int nb) {
-    if (isAscii(a, na) && isAscii(b, nb)) {
-        const int n = std::min(na, nb);
-        for (int i = 0; i < n; ++i) {
-            char32_t x = foldAscii(static_cast<unsigned char>(a[i]));
-            char32_t y = foldAscii(static_cast<unsigned char>(b[i]));
-            if (x != y) return x < y ? -1 : 1;
+namespace {
+
+// The collation of a character below U+0800 (one or two bytes of UTF-8), as the full rule of
+// compareNoCase(QString, QString) computes it for a whole text: `primary` is the character without
+// its accents, case-folded; `secondary` is the character case-folded. A character is `simple` when
+// its part of the full rule's texts is exactly those two units whatever stands around it: it is
+// its own composed form, and it decomposes into a base letter of combining class 0 followed only by
+// non-spacing marks (which the rule drops). Any other character sends the comparison to the full rule.
+struct CollationEntry {
+    char16_t primary = 0;
+    char16_t secondary = 0;
+    bool simple = false;
+};
+
+constexpr char32_t TableSize = 0x800;
+
+const CollationEntry* collationTable() {
+    static const std::vector<CollationEntry> table = [] {
+        std::vector<CollationEntry> t(TableSize);
+        for (char32_t c = 0; c < TableSize; ++c) {
+            CollationEntry& e = t[c];
+            const QString s = QString::fromUcs4(&c, 1);
+            const QChar::Category cat = QChar::category(c);
+            if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing ||
+                QChar::combiningClass(c) != 0 || s.normalized(QString::NormalizationForm_C) != s)
+                continue;
+            const QString d = s.normalized(QString::NormalizationForm_D);
+            if (d.isEmpty() || d[0].isSurrogate() || QChar::combiningClass(d[0].unicode()) != 0 ||
+                d[0].category() == QChar::Mark_NonSpacing)
+                continue;
+            bool marksOnly = true;
+            for (int i = 1; i < d.size(); ++i)
+                if (d[i].category() != QChar::Mark_NonSpacing) marksOnly = false;
+            if (!marksOnly) continue;
+            const char32_t p = QChar::toCaseFolded(static_cast<char32_t>(d[0].unicode()));
+            const char32_t f = QChar::toCaseFolded(c);
+            if (p > 0xFFFF || f > 0xFFFF) continue;
+            e.primary = static_cast<char16_t>(p);
+            e.secondary = static_cast<char16_t>(f);
+            e.simple = true;
         }
-        return sign(na - nb);
+        return t;
+    }();
+    return table.data();
+}
+
+// Reads the next character of a text for the collation: its table entry, or nullptr at the end;
+// `complex` is set for a character the table does not answer (not simple, beyond U+07FF, or bad UTF-8).
+inline const CollationEntry* nextEntry(const CollationEntry* table, const unsigned char*& s, const unsigned char* end,
+                                       bool& complex) {
+    if (s >= end) return nullptr;
+    const unsigned char b = *s;
+    if (b < 0x80) {
+        ++s;
+        return &table[b];
+    }
+    if (b >= 0xC2 && b <= 0xDF && end - s >= 2 && (s[1] & 0xC0) == 0x80) {
+        const CollationEntry* e = &table[((b & 0x1F) << 6) | (s[1] & 0x3F)];
+        if (e->simple) {
+            s += 2;
+            return e;
+        }
+    }
+    complex = true;
+    return nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// From a character start that both texts share, on: letters below U+0800 through the table, letters first,
+// then accents as the tie-break; anything else by the rule on whole texts. The bytes before `from` are
+// equal in both texts but for the case of ASCII letters, so they contribute equal units to both passes.
+[[gnu::noinline]] int compareFrom(const char* a, int na, const char* b, int nb, int from) {
+    const CollationEntry* table = collationTable();
+    const auto* restA = reinterpret_cast<const unsigned char*>(a) + from;
+    const auto* restB = reinterpret_cast<const unsigned char*>(b) + from;
+    const auto* ea = reinterpret_cast<const unsigned char*>(a) + na;
+    const auto* eb = reinterpret_cast<const unsigned char*>(b) + nb;
+    const unsigned char* pa = restA;
+    const unsigned char* pb = restB;
+    bool complex = false;
+    while (true) {
+        const CollationEntry* x = nextEntry(table, pa, ea, complex);
+        const CollationEntry* y = nextEntry(table, pb, eb, complex);
+        if (complex) break;
+        if (!x || !y) {
+            if (x || y) return x ? 1 : -1;  // the other text ends first
+            // Same letters: the accents decide.
+            pa = restA;
+            pb = restB;
+            while (true) {
+                x = nextEntry(table, pa, ea, complex);
+                y = nextEntry(table, pb, eb, complex);
+                if (!x || !y) return x ? 1 : y ? -1 : 0;
+                if (x->secondary != y->secondary) return x->secondary < y->secondary ? -1 : 1;
+            }
+        }
+        if (x->primary != y->primary) return x->primary < y->primary ? -1 : 1;
     }
     return compareNoCase(QString::fromUtf8(a, na), QString::fromUtf8(b, nb));
+}
+
+inline bool continuationAt(const unsigned char* p, int n, int i) { return i < n && (p[i] & 0xC0) == 0x80; }
+
+} // namespace
+
+int compareNoCase(const char* a, int na, const char* b, int nb) {
+    const auto* pa = reinterpret_cast<const unsigned char*>(a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(b);
+    const int n = std::min(na, nb);
+    int i = 0;
+    // Equal bytes decide nothing (whatever characters they make), and ASCII letters differ only by case.
+    while (i + 8 <= n) {
+        std::uint64_t x, y;
+        std::memcpy(&x, pa + i, 8);
+        std::memcpy(&y, pb + i, 8);
+        if (x != y) break;
+        i += 8;
+    }
+    for (; i < n; ++i) {
+        const unsigned x = pa[i], y = pb[i];
+        if (x == y) continue;
+        if ((x | y) & 0x80) break;
+        const char32_t fx = foldAscii(static_cast<unsigned char>(x)), fy = foldAscii(static_cast<unsigned char>(y));
+        if (fx != fy) return fx < fy ? -1 : 1;
+    }
+    if (i == n) {
+        if (na == nb) return 0;  // equal but for the case of ASCII letters, which is no tie-break
+        // One text goes on: with a character of its own when the next byte is ASCII.
+        if ((na > nb ? pa[i] : pb[i]) < 0x80) return na < nb ? -1 : 1;
+    }
+    while (i > 0 && (continuationAt(pa, na, i) || continuationAt(pb, nb, i))) --i;
+    return compareFrom(a, na, b, nb, i);
 }
 
 int compareNoCase(const QString& a, const QString& b) {

@@ -87,6 +87,54 @@ QString unquote(const QString& name) {
     return name;
 }
 
+// Fills the plan's facts about what its set depends on: "SELECT ... FROM T [alias] [WHERE ...] [ORDER BY ...]"
+// with no other table, no subquery and no function but LIKE reads the rows of T alone.
+void describeDependencies(const QString& text, const std::vector<Token>& toks, size_t from, size_t afterSource,
+                          int orderBy, const QString& qualifier, RecordSourcePlan* plan) {
+    const size_t n = toks.size();
+    int where = -1;
+    bool single = true;
+    if (afterSource < n) {
+        if (isKeyword(text, toks[afterSource], "WHERE"))
+            where = static_cast<int>(afterSource);
+        else if (static_cast<int>(afterSource) != orderBy)
+            single = false;  // a join, a list of tables, GROUP BY, LIMIT ...
+    }
+    static const QStringList beforeParenthesis = {"AND", "OR", "NOT", "IN", "WHERE", "LIKE", "BY"};
+    static const QStringList others = {"SELECT", "GROUP", "HAVING", "LIMIT", "OFFSET", "UNION", "INTERSECT",
+                                       "EXCEPT", "WINDOW", "JOIN", "CURRENT_DATE", "CURRENT_TIME",
+                                       "CURRENT_TIMESTAMP"};
+    for (size_t i = 1; i < n && single; ++i) {
+        const Token& t = toks[i];
+        if (t.type == Token::Word && others.contains(textOf(text, t).toUpper())) single = false;
+        // A function call: its result may follow something other than the row.
+        if (t.type == Token::Punct && textOf(text, t) == "(" && toks[i - 1].type == Token::Word &&
+            !beforeParenthesis.contains(textOf(text, toks[i - 1]).toUpper()))
+            single = false;
+        if (t.type == Token::Punct && QStringLiteral("?:@$").contains(textOf(text, t))) single = false;
+    }
+    if (!single) return;
+    plan->singleTable = true;
+    plan->ordered = orderBy >= 0;
+    plan->wholeTable = where < 0 && orderBy < 0;
+    auto namesIn = [&](size_t begin, size_t end) {
+        QStringList names;
+        for (size_t i = begin; i < end; ++i)
+            if (toks[i].type == Token::Word || toks[i].type == Token::Quoted)
+                names << unquote(textOf(text, toks[i])).toLower();
+        return names;
+    };
+    const size_t whereEnd = orderBy >= 0 ? static_cast<size_t>(orderBy) : n;
+    if (orderBy >= 0) plan->orderNames = namesIn(static_cast<size_t>(orderBy) + 2, n);
+    if (where < 0) return;
+    plan->filterNames = namesIn(static_cast<size_t>(where) + 1, whereEnd);
+    const int condStart = where + 1 < static_cast<int>(n) ? toks[where + 1].start : static_cast<int>(text.size());
+    const int condEnd = whereEnd < n ? toks[whereEnd].start : static_cast<int>(text.size());
+    const QString source = text.mid(toks[from].start, toks[where].start + toks[where].length - toks[from].start);
+    plan->memberSql = collapseOrRuns(QStringLiteral("SELECT 1 %1 %2.rowid=?1 AND (%3)")
+                                         .arg(source, qualifier, text.mid(condStart, condEnd - condStart).trimmed()));
+}
+
 } // namespace
 
 bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* error) {
@@ -103,9 +151,11 @@ bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* er
     }
     // A bare table name.
     if (toks.size() == 1 && (toks[0].type == Token::Word || toks[0].type == Token::Quoted)) {
+        *plan = RecordSourcePlan();
         plan->table = unquote(textOf(text, toks[0]));
         const QString q = '"' + plan->table + '"';
         plan->keysetSql = QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(q);
+        plan->singleTable = plan->wholeTable = true;
         return true;
     }
     if (!isKeyword(text, toks[0], "SELECT")) {
@@ -123,15 +173,20 @@ bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* er
         *error = QStringLiteral("the query names no table after FROM");
         return false;
     }
+    *plan = RecordSourcePlan();
     plan->table = unquote(textOf(text, toks[from + 1]));
     // The qualifier: the table, or its alias when the query gives one.
     QString qualifier = '"' + plan->table + '"';
     size_t next = from + 2;
     if (next < toks.size() && isKeyword(text, toks[next], "AS")) ++next;
+    size_t afterSource = next;  // the first token after the table and its alias
     if (next < toks.size() && toks[next].type == Token::Word) {
         static const QStringList clauses = {"WHERE", "ORDER", "GROUP", "HAVING", "INNER", "LEFT", "RIGHT",
                                             "JOIN",  "CROSS", "NATURAL", "LIMIT", "UNION", "ON"};
-        if (!clauses.contains(textOf(text, toks[next]).toUpper())) qualifier = textOf(text, toks[next]);
+        if (!clauses.contains(textOf(text, toks[next]).toUpper())) {
+            qualifier = textOf(text, toks[next]);
+            afterSource = next + 1;
+        }
     }
     int orderBy = -1;
     for (size_t i = from; i + 1 < toks.size(); ++i)
@@ -144,6 +199,7 @@ bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* er
     else
         sql += QStringLiteral(" ORDER BY %1.rowid").arg(qualifier);
     plan->keysetSql = collapseOrRuns(sql);
+    describeDependencies(text, toks, from, afterSource, orderBy, qualifier, plan);
     return true;
 }
 

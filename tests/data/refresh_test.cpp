@@ -1,0 +1,289 @@
+// A data control reads its set again only when the set may have changed: these cases hold its set, after
+// every kind of write, against a fresh control that runs the same source.
+#include "data/data_control.h"
+#include "data/errors.h"
+#include "support/fixture.h"
+
+#include <tuple>
+
+namespace {
+
+TablaCampos campos(std::initializer_list<std::pair<QString, QString>> rows) {
+    TablaCampos t;
+    int i = 0;
+    for (const auto& [name, value] : rows) {
+        t[i][0] = name;
+        t[i][1] = value;
+        ++i;
+    }
+    return t;
+}
+
+class RefreshTest : public ContextTest {
+  protected:
+    DataControl& composers() { return ctx->formBasesDatos.Data(0); }
+    Module1& m() { return ctx->module1; }
+
+    void seed() {
+        sql("INSERT INTO Compositor (Nombre, Apellidos, Fecha1) VALUES ('Johann Sebastian', 'Bach', 1685), "
+            "('William', 'Byrd', 1540), ('Isaac', 'Albéniz', 1860), ('Johannes', 'Brahms', 1833), "
+            "('Béla', 'Bártok', 1881), ('François', 'Couperin', 1668), ('Wilhelm Friedemann', 'bach', 1710), "
+            "('Antonín', 'Dvořák', 1841), ('Alban', 'Berg', 1885), ('Charles-Valentin', 'Alkan', 1813)");
+    }
+
+    void select(const QString& source) {
+        composers().setRecordSource(source);
+        composers().Refresh();
+    }
+
+    // The set in force, its count, position and current row, and the ids in order, are those of a fresh
+    // control on the same source (d as a Refresh leaves it, on its first row).
+    void expectAsFresh(DataControl& d) {
+        DataControl fresh(ctx->db, d.RecordSource());
+        fresh.Refresh();
+        ASSERT_EQ(d.RecordCount(), fresh.RecordCount());
+        EXPECT_EQ(d.AbsolutePosition(), fresh.AbsolutePosition());
+        EXPECT_EQ(d.currentRowId(), fresh.currentRowId());
+        EXPECT_EQ(d.fieldText("Apellidos"), fresh.fieldText("Apellidos"));
+        QStringList got, want;
+        for (std::int64_t i = 0; i < fresh.RecordCount(); ++i) {
+            d.setAbsolutePosition(i);
+            fresh.setAbsolutePosition(i);
+            got << QString::number(d.currentRowId()) + ' ' + d.fieldText("Apellidos");
+            want << QString::number(fresh.currentRowId()) + ' ' + fresh.fieldText("Apellidos");
+        }
+        EXPECT_EQ(got, want);
+    }
+};
+
+struct WriteCase {
+    const char* name;
+    int modo; // -1 Save, 0 Accept of the current row
+    std::vector<std::pair<QString, QString>> fields;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char* const Sources[] = {
+    "Compositor",
+    "SELECT * FROM Compositor ",
+    "SELECT * FROM Compositor WHERE Apellidos LIKE 'b*'",
+    "SELECT * FROM Compositor WHERE Fecha1 > 1700",
+    "SELECT * FROM Compositor ORDER BY Apellidos",
+    "SELECT * FROM Compositor WHERE Apellidos LIKE '*a*' ORDER BY Fecha1 DESC",
+    "SELECT * FROM Compositor c WHERE (c.Fecha1 < 1850 AND c.Nombre <> 'x') ORDER BY c.Apellidos DESC",
+};
+
+const WriteCase Writes[] = {
+    {"save a row the filters take",
+     -1,
+     {{"Apellidos", "Buxtehude"}, {"Nombre", "Dieterich"}, {"Fecha1", "1707"}}},
+    {"save a row the filters leave", -1, {{"Apellidos", "Zelenka"}, {"Fecha1", "1679"}}},
+    {"save a row of defaults", -1, {}},
+    {"modify a column no source reads", 0, {{"Nombre", "Other"}}},
+    {"modify nothing", 0, {{"Apellidos", "Brahms"}, {"Fecha1", "1833"}}},
+    {"modify the surname to the front", 0, {{"Apellidos", "Aaron"}}},
+    {"modify the surname to the back", 0, {{"Apellidos", "Zz"}}},
+    {"modify the surname's case only", 0, {{"Apellidos", "BRAHMS"}}},
+    {"modify the date", 0, {{"Fecha1", "1500"}}},
+    {"modify surname and date", 0, {{"Apellidos", "Bull"}, {"Fecha1", "1900"}}},
+    {"modify a date to nothing", 0, {{"Fecha1", ""}}},
+};
+
+class WriteThenRefresh : public RefreshTest,
+                         public ::testing::WithParamInterface<std::tuple<const char*, WriteCase>> {};
+
+TEST_P(WriteThenRefresh, LeavesTheSetTheSourceYields) {
+    const auto& [source, write] = GetParam();
+    seed();
+    select(source);
+    DataControl& d = composers();
+    // Accept works on Brahms where the set holds him, else on a row in the middle.
+    if (write.modo == 0 && d.RecordCount() > 0) {
+        std::int64_t row = d.RecordCount() / 2;
+        for (std::int64_t i = 0; i < d.RecordCount(); ++i) {
+            d.setAbsolutePosition(i);
+            if (d.fieldText("Apellidos") == "Brahms") row = i;
+        }
+        d.setAbsolutePosition(row);
+    }
+    TablaCampos t;
+    int n = 0;
+    for (const auto& [column, value] : write.fields) {
+        t[n][0] = column;
+        t[n][1] = value;
+        ++n;
+    }
+    m().GuardarRegistro1(0, n, write.modo, t);
+    ASSERT_FALSE(m().ErrorBaseDatos) << m().NumeroErrorBaseDatos;
+    EXPECT_EQ(composers().RecordSource(), source);
+    expectAsFresh(d);
+    // And so does the next write after it.
+    m().GuardarRegistro1(0, 2, -1, campos({{"Apellidos", "Bull"}, {"Fecha1", "1763"}}));
+    ASSERT_FALSE(m().ErrorBaseDatos);
+    expectAsFresh(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriteThenRefresh,
+                         ::testing::Combine(::testing::ValuesIn(Sources), ::testing::ValuesIn(Writes)),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(RefreshTest, ASequenceOfWritesAndRemovalsKeepsToTheSource) {
+    seed();
+    for (const char* source : Sources) {
+        SCOPED_TRACE(source);
+        select(source);
+        DataControl& d = composers();
+        for (int step = 0; step < 6; ++step) {
+            SCOPED_TRACE(step);
+            switch (step % 3) {
+            case 0:
+                m().GuardarRegistro1(
+                    0, 2, -1, campos({{"Apellidos", QStringLiteral("B%1").arg(step)}, {"Fecha1", "1800"}}));
+                break;
+            case 1:
+                if (d.RecordCount() > 0) d.setAbsolutePosition(0);
+                m().GuardarRegistro1(0, 1, 0, campos({{"Apellidos", QStringLiteral("C%1").arg(step)}}));
+                break;
+            default:
+                if (d.RecordCount() == 0) break;
+                d.setAbsolutePosition(d.RecordCount() - 1);
+                m().EliminarRegistro1(0);
+                d.Refresh();
+            }
+            ASSERT_FALSE(m().ErrorBaseDatos);
+            expectAsFresh(d);
+        }
+    }
+}
+
+// Changes the control did not make itself: the next Refresh reads the set again.
+TEST_F(RefreshTest, ChangesMadeElsewhereAreReadAgain) {
+    seed();
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"insert", [&] { sql("INSERT INTO Compositor (Apellidos, Fecha1) VALUES ('Bull', 1800)"); }},
+        {"update", [&] { sql("UPDATE Compositor SET Apellidos='Aa', Fecha1=1 WHERE Apellidos='Brahms'"); }},
+        {"delete", [&] { sql("DELETE FROM Compositor WHERE Apellidos='Byrd'"); }},
+        {"another control's write",
+         [&] {
+             DataControl other(ctx->db, "Compositor");
+             other.Refresh();
+             other.AddNew();
+             other.setField("Apellidos", "Bull");
+             other.Update();
+         }},
+        {"a write in a transaction taken back",
+         [&] {
+             Database::Transaction t(ctx->db);
+             sql("INSERT INTO Compositor (Apellidos) VALUES ('Bzz')");
+             composers().Refresh(); // reads the row that the rollback takes back
+         }},
+        {"another connection",
+         [&] {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open(catalogue.path().toUtf8().constData(), &other), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(other, "INSERT INTO Compositor (Apellidos) VALUES ('Bax')", nullptr,
+                                    nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(other);
+         }},
+        {"emptied", [&] { sql("DELETE FROM Compositor"); }},
+    };
+    for (const char* source : Sources) {
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(std::string(source) + " / " + name);
+            if (column("SELECT count(*) FROM Compositor").front() == "0") seed();
+            select(source);
+            change();
+            composers().Refresh();
+            expectAsFresh(composers());
+        }
+    }
+}
+
+// A one-row write does not run the source again when the set can be told without it.
+TEST_F(RefreshTest, OneRowWritesDoNotRunTheSourceAgain) {
+    // Accept works on the first row of the set: Bach, or Albéniz in order of surnames.
+    const std::vector<std::tuple<const char*, int, TablaCampos, int>> cases = {
+        {"SELECT * FROM Compositor ", -1, campos({{"Apellidos", "Bull"}}), 11},
+        {"SELECT * FROM Compositor ", 0, campos({{"Apellidos", "Zz"}}), 10},
+        {"SELECT * FROM Compositor WHERE Apellidos LIKE 'b*'", -1, campos({{"Apellidos", "Bull"}}), 7},
+        {"SELECT * FROM Compositor WHERE Apellidos LIKE 'b*'", -1, campos({{"Apellidos", "Zelenka"}}), 6},
+        {"SELECT * FROM Compositor WHERE Apellidos LIKE 'b*'", 0, campos({{"Nombre", "N"}}), 6},
+        {"SELECT * FROM Compositor WHERE Apellidos LIKE 'b*'", 0, campos({{"Apellidos", "Zz"}}), 5},
+        {"SELECT * FROM Compositor ORDER BY Apellidos", 0, campos({{"Fecha1", "1999"}}), 10},
+        {"SELECT * FROM Compositor ORDER BY Apellidos", 0, campos({{"Apellidos", "Albéniz"}}), 10},
+    };
+    for (const auto& [source, modo, fields, count] : cases) {
+        SCOPED_TRACE(std::string(source) + " " + fields[0][1].toStdString());
+        sql("DELETE FROM Compositor");
+        seed();
+        select(source);
+        composers().currentRowId(); // the ids are read, as for a row shown
+        // Every statement that reads a set: counts, and queries in some order.
+        ctx->db.faultHook = [](const QString& sql) {
+            return (sql.contains("count(*)") || sql.contains("ORDER BY")) && !sql.contains("WHERE rowid>")
+                       ? SQLITE_IOERR_READ
+                       : 0;
+        };
+        m().GuardarRegistro1(0, 1, modo, fields);
+        ctx->db.faultHook = nullptr;
+        ASSERT_FALSE(m().ErrorBaseDatos) << m().NumeroErrorBaseDatos;
+        EXPECT_EQ(composers().RecordCount(), count);
+        expectAsFresh(composers());
+    }
+}
+
+// Start-up counts each kind without reading its row ids; they are read when a row is first shown.
+TEST_F(RefreshTest, StartUpCountsAndReadsIdsOnFirstNeed) {
+    seed();
+    sql("DELETE FROM Compositor WHERE Fecha1 IN (1685, 1841)"); // Bach and Dvořák
+    openContext();
+    DataControl& d = composers();
+    EXPECT_EQ(d.RecordCount(), 8);
+    EXPECT_EQ(ctx->formBasesDatos.state("Compositor").Cont, 8);
+    EXPECT_EQ(d.memoryUsed(), 0u);
+    d.MoveLast();
+    EXPECT_EQ(d.AbsolutePosition(), 7);
+    EXPECT_EQ(d.fieldText("Apellidos"), "Alkan");
+    EXPECT_GT(d.memoryUsed(), 0u);
+    d.MoveFirst();
+    expectAsFresh(d);
+    // Rows added after the count stay out of the set until the next Refresh, as before.
+    openContext();
+    sql("INSERT INTO Compositor (Apellidos) VALUES ('Bull')");
+    EXPECT_EQ(composers().RecordCount(), 8);
+    composers().MoveLast();
+    EXPECT_EQ(composers().fieldText("Apellidos"), "Alkan");
+    composers().Refresh();
+    EXPECT_EQ(composers().RecordCount(), 9);
+}
+
+// A Save and its Undo on a table counted but not yet read leave it unread, and the set right.
+TEST_F(RefreshTest, SaveAndUndoBeforeTheIdsAreRead) {
+    seed();
+    openContext();
+    DataControl& d = composers();
+    m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "Bull"}}));
+    ASSERT_FALSE(m().ErrorBaseDatos);
+    EXPECT_EQ(d.RecordCount(), 11);
+    EXPECT_EQ(d.memoryUsed(), 0u);
+    // Undo: the last row removed.
+    d.MoveLast();
+    m().EliminarRegistro1(0);
+    ASSERT_FALSE(m().ErrorBaseDatos);
+    EXPECT_EQ(d.RecordCount(), 10);
+    EXPECT_TRUE(d.Eof());
+    EXPECT_EQ(d.memoryUsed(), 0u);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Compositor WHERE Apellidos='Bull'"), "0");
+    m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "Bax"}}));
+    EXPECT_EQ(d.RecordCount(), 11);
+    d.MoveLast();
+    EXPECT_EQ(d.fieldText("Apellidos"), "Bax");
+    d.MoveFirst();
+    expectAsFresh(d);
+}
+
+} // namespace
