@@ -74,11 +74,16 @@ bool generate(const QString& path, int recordings) {
     for (const char* t : Relations)
         total += count(db, QLatin1String(t));
     bool ok = run(db, "BEGIN");
-    for (const char* t : Relations) {
-        const std::int64_t keep = count(db, QLatin1String(t)) * recordings / std::max<std::int64_t>(total, 1);
+    std::int64_t left = recordings;
+    for (size_t i = 0; i < std::size(Relations); ++i) {
+        const QString t = QLatin1String(Relations[i]);
+        const std::int64_t keep = i + 1 < std::size(Relations)
+                                      ? count(db, t) * recordings / std::max<std::int64_t>(total, 1)
+                                      : left;
+        left -= keep;
         ok = ok && run(db, QStringLiteral("DELETE FROM %1 WHERE rowid > (SELECT rowid FROM %1 ORDER BY rowid "
                                           "LIMIT 1 OFFSET %2)")
-                               .arg(QLatin1String(t))
+                               .arg(t)
                                .arg(std::max<std::int64_t>(keep - 1, 0)));
     }
     ok = ok && run(db, "COMMIT");
