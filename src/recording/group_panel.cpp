@@ -253,8 +253,7 @@ void GroupPanel::LabClick() {
         showCount();
     }
     if (!add && linkIdValue(members[0].id) > 0 && host_.acceptEnabled()) remove->show();
-    d.setRecordSource(QStringLiteral("SELECT * FROM ") + def_.table);
-    d.Refresh();
+    pointAtWholeTable(ctx_.formBasesDatos, kind().dataIndex);
 }
 
 bool GroupPanel::fillGrid(bool rewriteList) {

@@ -98,3 +98,11 @@ void resetRecordingSelection(FormBasesDatos& f) {
           &f.MemoSelGraOpcionSQLGrabacion})
         condition->clear();
 }
+
+void pointAtWholeTable(FormBasesDatos& f, int dataIndex) {
+    DataControl& d = f.Data(dataIndex);
+    d.setRecordSource(QStringLiteral("SELECT * FROM ") + Kinds::byData(1, dataIndex).table);
+    d.Refresh();
+    KindState& s = f.state(dataIndex);
+    if (s.ContSel != s.Cont || s.ContFil != 0) s.resetSelectionState();
+}

@@ -92,9 +92,8 @@ void restore(AppContext& ctx) {
     for (int k : {Kinds::Compositor, Kinds::Obra, Kinds::Director, Kinds::Orquesta, Kinds::Soporte,
                   Kinds::Interprete}) {
         try {
+            pointAtWholeTable(f, k);
             DataControl& d = f.Data(k);
-            d.setRecordSource(wholeTable(k));
-            d.Refresh();
             if (d.RecordCount() == 0) continue;
             d.MoveLast();
             std::int64_t& saved = f.state(k).Posicion;

@@ -365,9 +365,8 @@ void SingleLinkPanel::fillMovements() {
 }
 
 void SingleLinkPanel::wholeTableReturn() {
+    pointAtWholeTable(ctx_.formBasesDatos, kind().dataIndex);
     DataControl& d = data();
-    d.setRecordSource(QStringLiteral("SELECT * FROM ") + def_.table);
-    d.Refresh();
     if (d.RecordCount() == 0) return;
     d.MoveLast();
     const std::int64_t saved = ctx_.formBasesDatos.state(kind().dataIndex).Posicion;

@@ -142,3 +142,37 @@ TEST_F(EntryCheckTest, ATripToAKindRestoresNothing) {
 }
 
 } // namespace
+
+namespace {
+
+class SelectionFollowsTheSetTest : public EntryCheckTest {};
+
+// A Work selection the check lets pass (the Recording shown links no Work): once a panel has put the
+// Work's data control back on its whole table, the Work's counters say so.
+TEST_F(SelectionFollowsTheSetTest, AKindPutBackOnItsWholeTableCountsItsWholeTable) {
+    reduce(Kinds::Obra, "SELECT * FROM Obra WHERE Id = 2");
+    openAdd();
+    EXPECT_TRUE(takeMessages().empty());
+    click("LabObra");
+    EXPECT_EQ(text("LabObraNombre"), "Dido and Aeneas");
+    const KindState& s = state(Kinds::Obra);
+    EXPECT_EQ(f().Data(Kinds::Obra).RecordSource(), "SELECT * FROM Obra");
+    EXPECT_EQ(s.ContSel, 2);
+    EXPECT_EQ(s.ContFil, 0);
+    EXPECT_EQ(s.MemoSelLista, "#");
+
+    // The same when the window closes.
+    reduce(Kinds::Soporte, "SELECT * FROM Soporte WHERE Id = 2");
+    KindState& composers = state(Kinds::Compositor);
+    composers.MemoSelNT = 0; // filters being built in the Composer's Select window, not yet accepted
+    composers.MemoSelLista = "Surname = B#";
+    openTabs(1, 0);
+    EXPECT_EQ(f().Data(Kinds::Soporte).RecordSource(), "SELECT * FROM Soporte");
+    EXPECT_EQ(state(Kinds::Soporte).ContSel, 2);
+    EXPECT_EQ(state(Kinds::Soporte).ContFil, 0);
+    // A kind that showed all its records keeps the filters being built in its Select window.
+    EXPECT_EQ(composers.MemoSelNT, 0);
+    EXPECT_EQ(composers.MemoSelLista, "Surname = B#");
+}
+
+} // namespace
