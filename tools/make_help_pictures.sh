@@ -38,7 +38,7 @@ COMMIT;
 SQL
 
 # Each window opened through the strip's tabs, cropped to the window and the strip, 400 pixels wide.
-"$bin/window_shot" --catalogue "$work" --tabs --crop --width 400 --palette --map \
+"$bin/window_shot" --catalogue "$work" --tabs --crop --width 400 --palette --map --listed \
     1 "$out/add-1.png" \
     3 "$out/add-2-orchestra.png" \
     2 "$out/add-2.png" \

@@ -8,6 +8,7 @@
 //   --crop     only the window and the strip beside it (the start-up window alone)
 //   --width    scale the picture to that many pixels wide
 //   --palette  at most 256 colours, for small files
+//   --listed   a List - Print window opens as after "List" with every item of its field list chosen
 //   --map      also write <out>.map: "size <w> <h>", then "<name> <left> <top> <width> <height>" for
 //              every named control shown and every tab of the strip's visible tab strips, in twips of
 //              the picture before scaling
@@ -15,6 +16,7 @@
 #include "core/form_mdi.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
+#include "data/kinds.h"
 #include "data/schema.h"
 #include "platform/scripted_platform.h"
 #include "platform/tab_strip.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -35,6 +38,7 @@ struct Options {
     int width = 0;
     bool palette = false;
     bool map = false;
+    bool listed = false;
 };
 
 // The help chapter (tab of TabAyuda) of a help page.
@@ -132,13 +136,15 @@ int main(int argc, char** argv) {
             opt.palette = true;
         } else if (o == "--map") {
             opt.map = true;
+        } else if (o == "--listed") {
+            opt.listed = true;
         } else {
             args.clear();
         }
     }
     if (args.isEmpty() || args.size() % 2 != 0) {
         std::fprintf(stderr, "usage: window_shot [--catalogue <folder>] [--tabs] [--crop] [--width <pixels>] "
-                             "[--palette] [--map] <number> <out.png> ...\n");
+                             "[--palette] [--map] [--listed] <number> <out.png> ...\n");
         return 2;
     }
     if (ownCatalogue) Schema::createEmptyDatabase(QDir(folder).filePath("DataVQ.mdb"));
@@ -154,6 +160,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < args.size(); i += 2) {
         const int number = args[i].toInt();
         FormSolapas& strip = ctx.formSolapas();
+        KindWindow listed;
+        if (opt.listed && kindWindow(number, &listed) && listed.mode == 3) {
+            auto& chosen = ctx.module1.CamposElegidos(Kinds::byTab(listed.group, listed.tabIndex).table);
+            std::fill(chosen.begin(), chosen.end(), true);
+        }
         if (opt.tabs) {
             openThroughTabs(ctx, number);
         } else {

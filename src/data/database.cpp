@@ -343,6 +343,7 @@ std::shared_ptr<const Database::TableInfo> Database::table(const QString& name) 
         const QString type = st.columnText(2).toUpper();
         c.numeric = type.contains("INT") || type.contains("REAL") || type.contains("NUM") ||
                     type.contains("FLOA") || type.contains("DOUB");
+        info->indexByName.insert(c.name, static_cast<int>(info->columns.size()));
         info->indexByLowerName.insert(c.name.toLower(), static_cast<int>(info->columns.size()));
         info->columns.push_back(c);
     }
@@ -356,6 +357,17 @@ Database::Transaction::Transaction(Database& db) : db_(db) { db_.exec(QStringLit
 
 Database::Transaction::~Transaction() {
     if (!done_ && db_.isOpen()) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Database::ReadTransaction::ReadTransaction(Database& db) : db_(db) {
+    if (db_.isOpen() && sqlite3_get_autocommit(db_.handle()))
+        begun_ = sqlite3_exec(db_.handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Database::ReadTransaction::~ReadTransaction() {
+    if (!begun_ || !db_.isOpen() || sqlite3_get_autocommit(db_.handle())) return;
+    if (sqlite3_exec(db_.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void Database::Transaction::commit() {

@@ -22,8 +22,12 @@ public:
     struct TableInfo {
         QString name;
         std::vector<Column> columns;
+        QHash<QString, int> indexByName;  // as the table spells them: found without a lower-case copy
         QHash<QString, int> indexByLowerName;
-        int columnIndex(const QString& name) const { return indexByLowerName.value(name.toLower(), -1); }
+        int columnIndex(const QString& name) const {
+            const auto exact = indexByName.constFind(name);
+            return exact != indexByName.cend() ? *exact : indexByLowerName.value(name.toLower(), -1);
+        }
     };
 
     Database() = default;
@@ -87,6 +91,20 @@ public:
     private:
         Database& db_;
         bool done_ = false;
+    };
+
+    // Reads that belong together (the rows of a page) under one shared lock: a deferred transaction,
+    // begun only when none is open and ended when it goes out of scope. When it cannot begin, the
+    // reads run one by one as they would without it.
+    class ReadTransaction {
+    public:
+        explicit ReadTransaction(Database& db);
+        ~ReadTransaction();
+        ReadTransaction(const ReadTransaction&) = delete;
+        ReadTransaction& operator=(const ReadTransaction&) = delete;
+    private:
+        Database& db_;
+        bool begun_ = false;
     };
 
     // Test seam: called with the SQL text before every step; a non-zero result is returned as the

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 // The record kinds (BaseDatos): one description per kind and per column, the only place where a
@@ -19,6 +20,16 @@ enum class ValueKind {
     TypeCode, // one-character code
 };
 
+// How a List - Print grid shows a listed column in a record's row.
+enum class ListCell {
+    Text,      // the field as stored
+    Year,      // empty when the text's numeric value is 0, else as stored (years, centuries)
+    Notes,     // the whole plain text, uncut
+    Picture,   // no grid column: the picture becomes the row's thumbnail
+    Movements, // a Work's movements, one line each with its duration (the durationsColumn)
+    TotalTime, // a Work's total seconds as hh:mm:ss
+};
+
 struct ColumnDef {
     QString name{};     // as spelled in the database
     QString boundBox{}; // BDReg1ComNom and the like
@@ -28,10 +39,36 @@ struct ColumnDef {
     QString label{};         // "Name", "Date 1": the column as the Select and List - Print windows name it
     QString memo{};          // pending input of the Add window, Memo<Abr><Field>; "" when none
     int chosen = -1; // its entry of CamposElegidos<Kind> (List - Print item order); -1 when not listed
+    // Its cell in the List - Print grid when it is not the one of its value kind (listCell()).
+    std::optional<ListCell> listAs{};
+    QString durationsColumn{}; // Movements: the column of the movements' durations
 
     bool isNumeric() const {
         return kind == ValueKind::Key || kind == ValueKind::Number || kind == ValueKind::LinkId;
     }
+    // Text as stored, a Number as a year, Notes uncut, the Picture as a thumbnail, unless listAs says.
+    ListCell listCell() const;
+};
+
+// A field of a kind's Select window (ComboCampo or ComboCampoOrden): a column of the kind
+// (KindDef::column), under the column's label unless the item has a label of its own. A filter on it
+// compares numbers when the column holds numbers, text otherwise.
+struct SelectItem {
+    QString column{}; // as the condition text and ORDER BY write it
+    QString label{};  // "" for the column's label
+    int typeCode = 0; // Orchestra - Ensemble name items: the type (OrqGrpCor) the filter asks for too
+};
+
+// What a kind's Select window shows and builds.
+struct SelectFacts {
+    QString title{};                   // the kind's title (LabBaseDatos), also the printed list's heading
+    int valueMaxLength = 0;            // characters of the filter value (TxtValFiltro)
+    std::vector<SelectItem> filters{}; // ComboCampo, before its prompt item
+    std::vector<SelectItem> sorts{};   // ComboCampoOrden, before its prompt item
+    // Filters after the first write a number compared with =, < or > back as its shortest decimal text.
+    bool rewriteNumbers = false;
+    QStringList diagramFields{};     // the drawn List panel (List2); empty: the filters' labels
+    bool listFirstInTabOrder = true; // after the working controls, ListFiltros before LabOpcionSQL
 };
 
 struct KindDef {
@@ -48,14 +85,13 @@ struct KindDef {
     QString frameCaption{};
     std::vector<ColumnDef> columns{}; // key first (when bound), then the order of the table
     int chosenFields = 0; // entries of CamposElegidos<Kind>; 0 when the kind has no List - Print window
+    SelectFacts select{}; // its Select window; no filters for Recording, whose window is its own
 
-    // Room for the per-kind facts of the Select, List - Print and printing windows, added here by those
-    // windows rather than as tables of their own. Each item names a column of this kind (KindDef::column),
-    // whose label and value kind are told above:
-    // - Select: the filter items (ComboCampo) and sort items (ComboCampoOrden), in order;
-    // - List - Print: the items of the field list (List), in order, with their cell rules; the entry of
-    //   each in CamposElegidos<Kind> is its column's `chosen`;
+    // Room for the per-kind facts of printing, added here rather than as a table of its own. Each item
+    // names a column of this kind (KindDef::column), whose label and value kind are told above:
     // - printing: the printed fields.
+    // The List - Print field list is listItems(): the columns with a `chosen` entry, with their labels
+    // and cell rules.
 
     bool isRelation() const { return tabIndex < 0; }
     // The key column of the table as created: Records II tables carry one the program never reads.
@@ -65,6 +101,9 @@ struct KindDef {
     QStringList identifierColumns() const;
     // The pending input of its Add window, Memo<Abr><Field>, in column order.
     QStringList pending() const;
+    // The items of its List - Print field list, in order (entry i of CamposElegidos<Kind> is item i);
+    // the picture is the last. Empty for the Recording, whose items come from the kinds it links.
+    std::vector<const ColumnDef*> listItems() const;
 };
 
 namespace Kinds {

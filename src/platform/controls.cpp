@@ -139,6 +139,14 @@ void PictureBox::setSizeTw(double width, double height) {
     applyGeometry();
 }
 
+void PictureBox::setGeometryTw(double left, double top, double width, double height) {
+    LeftTw = left;
+    TopTw = top;
+    WidthTw = width;
+    HeightTw = height;
+    applyGeometry();
+}
+
 void PictureBox::moveTw(double left, double top) {
     LeftTw = left;
     TopTw = top;

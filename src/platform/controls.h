@@ -93,6 +93,7 @@ public:
     void clearPicture();
     void setSizeTw(double width, double height);
     void moveTw(double left, double top);
+    void setGeometryTw(double left, double top, double width, double height);
 signals:
     void doubleClicked();
 

@@ -116,6 +116,34 @@ TEST(KindDescription, ChosenFieldIndexesAreDenseInColumnOrderWithThePictureLast)
     }
 }
 
+// The List - Print field list of each kind: its items in order and the cell rule of each
+// (T text, Y year, N notes, P picture, M the Work's movements, H the Work's total time).
+TEST(KindDescription, ListItemsAndTheirCellRules) {
+    const std::pair<const char*, const char*> rules[] = {
+        {"Compositor", "TTYYNP"},   {"Obra", "TTTTTTTYYTMHTNTP"},  {"Director", "TTYYNP"},
+        {"Orquesta", "TTYNP"},      {"Soporte", "TTTTTTTTNTP"},    {"Interprete", "TTTYYNP"},
+        {"Instrumento", "TTTYYNP"}, {"Agrupacion", "TTTYTNP"},     {"Evento", "TTTYTNP"},
+        {"Escenario", "TTTYTNP"},   {"Publicacion", "TTTTTTYNTP"}, {"Emisora", "TTTTTYNP"},
+        {"Internet", "TTTTYNP"},
+    };
+    for (const auto& [table, expected] : rules) {
+        SCOPED_TRACE(table);
+        const KindDef& k = *Kinds::byTable(table);
+        QString got;
+        for (const ColumnDef* c : k.listItems()) {
+            got += QStringLiteral("TYNPMH").at(static_cast<int>(c->listCell()));
+            if (c->listCell() == ListCell::Movements) {
+                const ColumnDef* durations = k.column(c->durationsColumn);
+                ASSERT_TRUE(durations);
+                EXPECT_EQ(durations->kind, ValueKind::HashList);
+            }
+        }
+        EXPECT_EQ(got, QString(expected));
+        EXPECT_EQ(static_cast<int>(k.listItems().size()), k.chosenFields);
+    }
+    EXPECT_TRUE(Kinds::byTable("Grabacion")->listItems().empty());
+}
+
 TEST(KindDescription, ColumnLookUpFailsLoudlyForAMisspeltName) {
     EXPECT_EQ(&Kinds::column("Internet", "Url"), Kinds::byTable("Internet")->column("URL"));
     EXPECT_THROW(Kinds::column("Compositor", "Nombres"), std::logic_error);

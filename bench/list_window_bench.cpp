@@ -1,0 +1,266 @@
+// The List - Print window on a generated catalogue of 1,000,000 Works (notes of a few hundred
+// characters, a picture on one record in ten), in one run: List with every field chosen, a turn to the last
+// page, zoom 1 -> 20 -> 1. Each step of the window is measured against reading the same page's rows, every
+// column as text, with a prepared statement by rowid (goal <= 2x). The first run of the steps decodes
+// the thumbnails; the best of the runs after it finds them cached. Painting the window is measured
+// apart. The window's memory is compared on a selection of 1,000 and of all the records.
+// Usage: bench_list_window [rows]
+#include "core/app_context.h"
+#include "core/form_solapas.h"
+#include "core/window_registry.h"
+#include "platform/unattended_platform.h"
+#include "windows/list/list_grid.h"
+#include "windows/list/list_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+long residentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+constexpr int Pictures = 50;
+
+// A catalogue of Works written by tools/make_catalogue. Its picture paths (one record in ten) name
+// files of another computer; they are pointed at a few dozen pictures written here, so that the
+// thumbnails are really decoded.
+void generate(const QString& folder, int rows) {
+    const QString path = QDir(folder).filePath("DataVQ.mdb");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(MAKE_CATALOGUE),
+            {"--per-kind", QString::number(rows), "--kinds", "Obra", "--quiet", path});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "the generator failed\n");
+        std::exit(1);
+    }
+    for (int i = 0; i < Pictures; ++i) {
+        QImage image(640 + i, 480, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 7 % 360, 200, 200));
+        image.save(QDir(folder).filePath(QStringLiteral("picture%1.jpg").arg(i)));
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    const QByteArray sql = QStringLiteral("UPDATE Obra SET Imagen = '%1/picture' || (rowid % %2) || '.jpg' "
+                                          "WHERE Imagen <> ''")
+                               .arg(QString(folder).replace("'", "''"))
+                               .arg(Pictures)
+                               .toUtf8();
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The anchor: the page's rows read by rowid with one prepared statement, every column as text.
+class Anchor {
+  public:
+    explicit Anchor(const QString& path) {
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(db_, "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT * FROM Obra WHERE rowid=?", -1, &st_, nullptr);
+    }
+    ~Anchor() {
+        sqlite3_finalize(st_);
+        sqlite3_close(db_);
+    }
+    std::size_t read(const std::vector<std::int64_t>& ids) {
+        std::size_t chars = 0;
+        for (std::int64_t id : ids) {
+            sqlite3_bind_int64(st_, 1, id);
+            if (sqlite3_step(st_) == SQLITE_ROW) {
+                const int n = sqlite3_column_count(st_);
+                for (int c = 0; c < n; ++c) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
+                    chars += static_cast<std::size_t>(
+                        QString::fromUtf8(text, sqlite3_column_bytes(st_, c)).size());
+                }
+            }
+            sqlite3_reset(st_);
+        }
+        return chars;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+struct Step {
+    const char* name;
+    std::function<void()> run;
+    bool timed = true;
+    double first = 0, best = 1e300, anchor = 1e300, paint = 1e300;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    QTemporaryDir dir;
+    std::printf("Generating %d Works...\n", rows);
+    generate(dir.path(), rows);
+
+    UnattendedPlatform platform;
+    AppContext ctx(platform);
+    if (const QString error = ctx.openCatalogue(dir.path()); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    ctx.clientArea()->resize(800, 560);
+    ctx.clientArea()->show();
+    DataControl& data = ctx.formBasesDatos.Data(1);
+    Anchor anchor(ctx.databasePath());
+
+    FormSolapas& strip = ctx.formSolapas();
+    strip.MostrarFormulario(15);
+    ctx.registry().window(15).CargaReg();
+    auto open = [&] {
+        strip.TabRegistros1->setTab(3);
+        strip.TabReg1Listar->setTab(1);
+        if (ctx.VentanaMostrandose != 23) strip.TabReg1Listar->Click(0);
+        return &static_cast<ListWindow&>(ctx.registry().window(23));
+    };
+    auto leave = [&] { strip.TabNivel1->setTab(strip.TabNivel1->Tab() == 2 ? 0 : 2); };
+
+    ListWindow* w = open();
+    auto control = [&](const char* name) { return w->control<QWidget>(QString::fromLatin1(name)); };
+    auto* list = static_cast<QListWidget*>(control("List"));
+    auto* vscroll = static_cast<QScrollBar*>(control("VScroll"));
+    auto* hscroll = static_cast<QScrollBar*>(control("HScroll"));
+    auto* listButton = static_cast<QPushButton*>(control("BtnListar"));
+
+    // The row ids of the records the grid shows.
+    auto pageIds = [&] {
+        std::vector<std::int64_t> ids;
+        const std::int64_t keep = data.AbsolutePosition();
+        for (int r = 1; r < w->grid()->Rows(); ++r) {
+            const QString n = w->grid()->text(r, 0);
+            if (n.isEmpty()) continue;
+            data.setAbsolutePosition(n.toLongLong() - 1);
+            ids.push_back(data.currentRowId());
+        }
+        data.setAbsolutePosition(keep);
+        return ids;
+    };
+
+    std::vector<Step> steps = {
+        {"List, every field",
+         [&] {
+             list->selectAll();
+             listButton->click();
+         }},
+        // The first page after List judges column 0 alone; the next turn finds the listed columns
+        // wider than the grid and counts 19 records a page. Turned first, so that the bar's maximum is
+        // the last page.
+        {"page 2", [&] { vscroll->setValue(2); }, false},
+        {"last page", [&] { vscroll->setValue(vscroll->maximum()); }},
+        {"zoom 1 -> 20", [&] { hscroll->setValue(20); }},
+        {"zoom 20 -> 1", [&] { hscroll->setValue(1); }},
+    };
+    std::size_t sink = 0;
+    // The data control reads the selection's row ids when a row is first needed; that is its own
+    // cost, once per selection, and is taken here before the window's steps.
+    auto readIds = [&] {
+        const auto t0 = Clock::now();
+        if (data.RecordCount() > 0) {
+            data.setAbsolutePosition(data.RecordCount() - 1);
+            (void)data.currentRowId();
+        }
+        return seconds(t0, Clock::now());
+    };
+    const double idsTime = readIds();
+    const long before = residentKb();
+    const int runs = 6;
+    for (int run = 0; run < runs; ++run) {
+        for (Step& s : steps) {
+            if (!s.timed) {
+                s.run();
+                continue;
+            }
+            const auto t0 = Clock::now();
+            s.run();
+            const auto t1 = Clock::now();
+            (void)w->root()->grab();
+            const auto t2 = Clock::now();
+            const double step = seconds(t0, t1);
+            if (run == 0)
+                s.first = step;
+            else
+                s.best = std::min(s.best, step);
+            s.paint = std::min(s.paint, seconds(t1, t2));
+            const std::vector<std::int64_t> ids = pageIds();
+            for (int k = 0; k < 3; ++k) {
+                const auto a0 = Clock::now();
+                sink += anchor.read(ids);
+                s.anchor = std::min(s.anchor, seconds(a0, Clock::now()));
+            }
+        }
+    }
+    const long after = residentKb();
+    std::printf("\n%d Works, every field chosen (16 columns and thumbnails); times in microseconds\n", rows);
+    std::printf("%-20s %12s %12s %12s %10s %12s\n", "step", "window", "anchor", "ratio", "first run",
+                "painting");
+    for (const Step& s : steps)
+        if (s.timed)
+            std::printf("%-20s %12.0f %12.0f %11.2fx %10.0f %12.0f\n", s.name, s.best * 1e6, s.anchor * 1e6,
+                        s.best / s.anchor, s.first * 1e6, s.paint * 1e6);
+    std::printf("goal: window <= 2x the anchor (the runs after the first, thumbnails cached)\n");
+    std::printf("the data control's first read of the selection's row ids, before the steps: %.1f ms\n",
+                idsTime * 1e3);
+    std::printf("thumbnails: %d decoded, %zu cached, %.1f KB\n", w->thumbnails().decodes(),
+                w->thumbnails().count(), w->thumbnails().bytes() / 1024.0);
+
+    // Memory: the same steps on a selection of 1,000 and on the whole table.
+    auto memoryOf = [&](const QString& source) {
+        leave();
+        data.setRecordSource(source);
+        data.Refresh();
+        w = open();
+        list = static_cast<QListWidget*>(control("List"));
+        vscroll = static_cast<QScrollBar*>(control("VScroll"));
+        hscroll = static_cast<QScrollBar*>(control("HScroll"));
+        listButton = static_cast<QPushButton*>(control("BtnListar"));
+        readIds();
+        const long start = residentKb();
+        for (int run = 0; run < 3; ++run)
+            for (Step& s : steps)
+                s.run();
+        app.processEvents();
+        return residentKb() - start;
+    };
+    // A first pass warms what any listing needs once (fonts, caches); the second pass is measured.
+    memoryOf("SELECT * FROM Obra WHERE rowid <= 1000");
+    memoryOf("Obra");
+    const long small = memoryOf("SELECT * FROM Obra WHERE rowid <= 1000");
+    const long whole = memoryOf("Obra");
+    std::printf("\nmemory: the steps grow the process by %ld KB on 1,000 records and %ld KB on %d records "
+                "(the data control's row ids: %.1f MB, read before the steps)\n",
+                small, whole, rows, data.memoryUsed() / 1048576.0);
+    std::printf("resident during the timed runs: %ld KB -> %ld KB\n", before, after);
+    return sink == 0;
+}

@@ -1,0 +1,578 @@
+#include "list_window.h"
+
+#include "core/app_context.h"
+#include "core/window_registry.h"
+#include "data/data_forms.h"
+#include "data/kinds.h"
+#include "list_cells.h"
+#include "list_grid.h"
+#include "list_paging.h"
+#include "platform/controls.h"
+#include "platform/units.h"
+#include "windows/common/fields.h"
+#include "windows/common/kind_pictures.h"
+#include "windows/show/show_widgets.h"
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using Fields::Grey;
+using Fields::LightGrey;
+using Fields::LightYellow;
+using Fields::Navy;
+constexpr std::uint32_t Black = 0x000000, ButtonFace = 0x8000000F, WindowColour = 0x80000005;
+constexpr std::uint32_t NumberBack = 0xC0C0C0;
+constexpr std::uint32_t Transparent = 0xFFFFFFFF;
+constexpr double Column0Width = 495;
+// The design places of the picture column's title and its top line.
+constexpr double Label16Left = 195, Label16Top = 150, Label16Width = 1485, Label16Height = 285;
+constexpr double LineImagenX1 = 195, LineImagenX2 = 1680;
+
+QLabel* counter(QWidget* root, const char* name, const QString& caption, double left, double top,
+                const QString& tip) {
+    QLabel* l = makeLabel(root, QString::fromLatin1(name), caption, {left, top, 525, 240}, Qt::AlignHCenter,
+                          8.25, Black, LightYellow);
+    l->setToolTip(tip);
+    return l;
+}
+
+} // namespace
+
+ListWindow::ListWindow(AppContext& c, const ListKind& kind)
+    : AppWindow(c, kind.number, WindowRegistry::formName(kind.number)), kind_(kind) {}
+
+ListWindow::~ListWindow() = default;
+
+DataForm& ListWindow::form() const {
+    return ctx.dataForm(kind_.kind->group);
+}
+DataControl& ListWindow::data() const {
+    return form().Data(kind_.kind->dataIndex);
+}
+KindState& ListWindow::state() const {
+    return form().state(kind_.kind->dataIndex);
+}
+std::vector<bool>& ListWindow::chosen() const {
+    return ctx.module1.CamposElegidos(kind_.kind->table);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The design
+
+void ListWindow::build(QWidget* root) {
+    root->setPalette(QPalette(vbColor(ButtonFace)));
+    // Back to front: the panel, the dark background, the labels, pictures and lines, then the controls.
+    auto* shape1 = new QFrame(root);
+    shape1->setObjectName(QStringLiteral("Shape1"));
+    Fields::setBackColor(shape1, Grey);
+    placeTw(shape1, 90, 90, 10155, 7935);
+
+    LabFondo = makeLabel(root, QStringLiteral("LabFondo"), QString(), {FondoLeft, 120, FondoWidth, 6360},
+                         Qt::AlignLeft, 8.25, Black, Black);
+
+    Label16 = makeLabel(root, QStringLiteral("Label16"), QStringLiteral("Image"),
+                        {Label16Left, Label16Top, Label16Width, Label16Height}, Qt::AlignHCenter, 9, Navy,
+                        ButtonFace);
+    LineImagen = navyLine(root, LineImagenX1, 150, LineImagenX2, 150, WindowColour);
+    LineImagen->setObjectName(QStringLiteral("LineImagen"));
+    navyLine(root, 195, 165, 195, 435, WindowColour)->setObjectName(QStringLiteral("Line7"));
+    for (int i = 0; i < Thumbnails; ++i) {
+        auto* p = new PictureBox(root);
+        p->setObjectName(QStringLiteral("Imagen(%1)").arg(i));
+        p->Stretch = true;
+        p->ignoreClicks = true;
+        p->moveTw(315, 480 + 300 * i);
+        p->setSizeTw(300, 285);
+        imagen_[i] = p;
+    }
+
+    makeLabel(root, QStringLiteral("Label3"), QStringLiteral("RECORDS"), {330, 6570, 1215, 195},
+              Qt::AlignHCenter, 6.75, Navy, LightGrey);
+    makeLabel(root, QStringLiteral("Label4"), QStringLiteral("List"), {330, 6855, 1215, 300},
+              Qt::AlignHCenter, 9.75, Black, LightGrey);
+    makeLabel(root, QStringLiteral("Label2"), QStringLiteral("Process"), {330, 7500, 1215, 450},
+              Qt::AlignHCenter, 6.75, Black, Grey);
+    makeLabel(root, QStringLiteral("LabSeleccion"), QStringLiteral("Selection"), {1890, 6660, 1215, 270},
+              Qt::AlignHCenter, 8.25, Black, LightGrey);
+    LabNumRegSeleccion = counter(root, "LabNumRegSeleccion", QStringLiteral("0"), 2190, 7080,
+                                 QStringLiteral("No. of Selected Records"));
+    counter(root, "LabCampos", QString::number(kind_.kind->fieldsPerRecord), 2190, 7365,
+            QStringLiteral("No. of Fields per Selected Record"));
+    LabNumFiltros = counter(root, "LabNumFiltros", QStringLiteral("0"), 2190, 7650,
+                            QStringLiteral("No. of Selected Filters"));
+    const char* letters[] = {"R", "F", "Fl"};
+    const char* leftLetters[] = {"LabR", "LabC", "LabF"};
+    const char* rightLetters[] = {"Label11", "Label12", "Label13"};
+    const double tops[] = {7080, 7365, 7650};
+    for (int i = 0; i < 3; ++i) {
+        makeLabel(root, QString::fromLatin1(leftLetters[i]), QString::fromLatin1(letters[i]),
+                  {2790, tops[i], 105, 240}, Qt::AlignHCenter, 8.25, Black, Transparent);
+        makeLabel(root, QString::fromLatin1(rightLetters[i]), QString::fromLatin1(letters[i]),
+                  {5910, tops[i], 105, 240}, Qt::AlignHCenter, 8.25, Black, Transparent);
+    }
+    makeLabel(root, QStringLiteral("Label10"), QStringLiteral("Choose Fields"), {5310, 6570, 1305, 210},
+              Qt::AlignLeft, 6.75, Navy, Transparent);
+    LabNumRegSeleccion1 = counter(root, "LabNumRegSeleccion1", QStringLiteral("0"), 5310, 7080,
+                                  QStringLiteral("No. of Listed Records"));
+    LabNumCampos = counter(root, "LabNumCampos", QStringLiteral("0"), 5310, 7365,
+                           QStringLiteral("No. of Fields per Listed Record"));
+    LabNumFiltros1 = counter(root, "LabNumFiltros1", QStringLiteral("0"), 5310, 7650,
+                             QStringLiteral("No. of Listed Filters"));
+
+    auto* fondo = new PictureBox(root);
+    fondo->setObjectName(QStringLiteral("ImagenFondo"));
+    fondo->Stretch = true;
+    fondo->ignoreClicks = true;
+    fondo->moveTw(6315, 6555);
+    fondo->setSizeTw(1800, 1455);
+    fondo->setPicture(backgroundPicture());
+
+    makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {6825, 7890, 1200, 180},
+              Qt::AlignHCenter, 6.75, Navy, Transparent);
+    makeLabel(root, QStringLiteral("Label14"), QStringLiteral("Expand Rows"), {8775, 6630, 1215, 210},
+              Qt::AlignHCenter, 6.75, Black, LightGrey);
+    makeLabel(root, QStringLiteral("Label15"), QStringLiteral("x"), {9195, 7215, 105, 240}, Qt::AlignHCenter,
+              8.25, Black, Transparent);
+    LabZoom = makeLabel(root, QStringLiteral("LabZoom"), QStringLiteral("1"), {9495, 7215, 525, 240},
+                        Qt::AlignHCenter, 8.25, Black, LightYellow);
+    LabZoom->setToolTip(QStringLiteral("Zoom No."));
+
+    navyLine(root, 915, 6990, 7410, 6990)->setObjectName(QStringLiteral("Line5"));
+    navyLine(root, 6630, 6990, 6630, 7470)->setObjectName(QStringLiteral("Line8"));
+    navyLine(root, 6630, 7470, 7410, 7470)->setObjectName(QStringLiteral("Line9"));
+    navyLine(root, 9375, 6735, 9375, 7710)->setObjectName(QStringLiteral("Line6"));
+    navyLine(root, 15, 0, 10320, 0, 0x80000014);
+    navyLine(root, 0, 0, 0, 8115, 0x80000014);
+    navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
+    navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
+
+    auto* tmp = new PictureBox(root);
+    tmp->setObjectName(QStringLiteral("ImagenTmp"));
+    tmp->Stretch = true;
+    tmp->moveTw(9240, 7080);
+    tmp->setSizeTw(1005, 1005);
+    tmp->hide();
+
+    // The controls, above everything else.
+    grid_ = std::make_unique<ListGrid>(root);
+
+    VScroll = new QScrollBar(Qt::Vertical, root);
+    VScroll->setObjectName(QStringLiteral("VScroll"));
+    placeTw(VScroll, ScrollLeft, 150, ListPaging::ScrollWidth, 6300);
+    VScroll->setRange(1, 1);
+    VScroll->setValue(1);
+    VScroll->setPageStep(1);
+    VScroll->setEnabled(false);
+    VScroll->hide();
+
+    ProgressBar = new QProgressBar(root);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    placeTw(ProgressBar, 345, 7695, 1185, 240);
+
+    List = new QListWidget(root);
+    List->setObjectName(QStringLiteral("List"));
+    List->setSelectionMode(QAbstractItemView::MultiSelection);
+    List->setToolTip(QStringLiteral("Fields"));
+    Fields::setBackColor(List, LightGrey);
+    Fields::setForeColor(List, Navy);
+    {
+        QPalette pal = List->palette();
+        pal.setColor(QPalette::Base, vbColor(LightGrey));
+        pal.setColor(QPalette::Text, vbColor(Navy));
+        List->setPalette(pal);
+    }
+    for (const ColumnDef* item : kind_.items)
+        List->addItem(item->label);
+    placeTw(List, 3270, 6555, 1950, 1410);
+
+    BtnListar = makeButton(root, QStringLiteral("BtnListar"), QStringLiteral("List"), {6810, 6840, 1215, 330},
+                           8.25, QStringLiteral("List the Records"));
+    BtnImprimir = makeButton(root, QStringLiteral("BtnImprimir"), QStringLiteral("Print"),
+                             {6810, 7320, 1215, 330}, 8.25, QStringLiteral("Print the Records"));
+
+    HScroll = new QScrollBar(Qt::Horizontal, root);
+    HScroll->setObjectName(QStringLiteral("HScroll"));
+    placeTw(HScroll, 8775, 6900, 1215, 255);
+    HScroll->setRange(1, ListPaging::MaxZoom);
+    HScroll->setValue(1);
+    HScroll->setPageStep(1);
+    HScroll->setEnabled(false);
+
+    BtnAImagen = makeButton(root, QStringLiteral("BtnAImagen"), QStringLiteral("Zoom 5"),
+                            {8775, 7605, 1215, 255}, 6.75, QStringLiteral("Zoom 5"));
+    BtnAImagen->setEnabled(false);
+
+    // A scroll bar counts a finished change: a dragged thumb when it is released.
+    for (QScrollBar* bar : {VScroll, HScroll}) {
+        bar->setTracking(false);
+        bar->setFocusPolicy(Qt::StrongFocus);
+    }
+    connect(VScroll, &QScrollBar::valueChanged, this, [this] { VScroll_Change(); });
+    connect(HScroll, &QScrollBar::valueChanged, this, [this] { HScroll_Change(); });
+    connect(BtnListar, &QPushButton::clicked, this, [this] { BtnListar_Click(); });
+    connect(BtnImprimir, &QPushButton::clicked, this, [this] { BtnImprimir_Click(); });
+    connect(BtnAImagen, &QPushButton::clicked, this, [this] { BtnAImagen_Click(); });
+
+    QWidget* order[] = {List, BtnListar, BtnImprimir, HScroll, BtnAImagen, VScroll, grid_->view()};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void ListWindow::Form_Load() {
+    LabNumRegSeleccion->setText(QString::number(state().ContSel));
+    LabNumRegSeleccion1->setText(QString::number(state().ContSel));
+    LabNumFiltros->setText(QString::number(state().ContFil));
+    LabNumFiltros1->setText(QString::number(state().ContFil));
+    Ocupado = false;
+    PrimerRegistro = 1;
+    FilasPagina = 0;
+    AnchoColumnas = 0;
+    NumColumnas = 0;
+    PaginaActual = 0;
+    CamposListados.assign(kind_.items.size(), false);
+    DialogoImagen.clear();
+}
+
+void ListWindow::Form_Unload() {
+    grid_.reset();
+    imagen_.fill(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+std::int64_t ListWindow::columnsWidth() const {
+    double sum = 0;
+    for (int c = 0; c < grid_->Cols(); ++c)
+        sum += grid_->ColWidth(c);
+    return static_cast<std::int64_t>(sum);
+}
+
+int ListWindow::selectedCount() const {
+    return static_cast<int>(List->selectedItems().size());
+}
+
+void ListWindow::clearThumbnails(int last) {
+    for (int i = 0; i <= std::min(last, Thumbnails - 1); ++i)
+        if (!imagen_[i]->picture().isNull()) imagen_[i]->clearPicture();
+}
+
+void ListWindow::setLineImagenEnd(double x2) {
+    lineImagenX2_ = x2;
+    placeTw(LineImagen, LineImagenX1, 150, x2 - LineImagenX1, TwipsPerPixel);
+}
+
+void ListWindow::setScrollMax(std::int64_t max) {
+    VScroll->setMaximum(static_cast<int>(std::min<std::int64_t>(max, std::numeric_limits<int>::max())));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Listing, zoom and restore
+
+void ListWindow::BtnListar_Click() {
+    const int selected = selectedCount();
+    LabNumCampos->setText(QString::number(selected));
+    NumColumnas = 0;
+    const int n = static_cast<int>(kind_.items.size());
+    std::vector<bool>& kept = chosen();
+    if (data().RecordCount() == 0 || selected == 0) {
+        // Nothing to list: the window goes back to its design layout and forgets the kept choice.
+        VScroll->setEnabled(false);
+        HScroll->setEnabled(false);
+        BtnAImagen->setEnabled(false);
+        VScroll->hide();
+        Label16->show();
+        LineImagen->show();
+        placeTw(Label16, Label16Left, Label16Top, Label16Width, Label16Height);
+        setLineImagenEnd(LineImagenX2);
+        grid_->setLeft(ListGrid::DesignLeft);
+        grid_->setWidth(ListGrid::DesignWidth);
+        grid_->setRows(0);
+        grid_->setCols(0);
+        clearThumbnails(Thumbnails - 2);
+        for (int i = 0; i < n; ++i) {
+            CamposListados[i] = false;
+            kept[i] = false;
+        }
+        return;
+    }
+    VScroll->setEnabled(false);
+    Ocupado = true;
+    PrimerRegistro = 1;
+    VScroll->setMaximum(1);
+    VScroll->setValue(1);
+    HScroll->setEnabled(true);
+    BtnAImagen->setEnabled(true);
+    grid_->setRows(0);
+    clearThumbnails(FilasPagina);
+    NumColumnas = 1;
+    for (int i = 0; i < n; ++i) {
+        const bool on = List->item(i)->isSelected();
+        CamposListados[i] = on;
+        kept[i] = on;
+        if (on && i < n - 1) ++NumColumnas;
+    }
+    grid_->setCols(1);
+    grid_->setColWidth(0, Column0Width);
+    state().MemoLisPosicion = 1;
+    state().MemoLisPosicion2 = HScroll->value();
+    VScroll->setEnabled(true);
+    Ocupado = false;
+    VScroll_Change();
+}
+
+void ListWindow::HScroll_Change() {
+    const int z = HScroll->value();
+    state().MemoLisPosicion2 = z;
+    AnchoColumnas = columnsWidth();
+    const bool overflow = ListPaging::overflows(grid_->Width(), static_cast<double>(AnchoColumnas));
+    if (ListPaging::forcesZoom19(z, overflow)) {
+        HScroll->setValue(ListPaging::MaxZoom - 1);
+        return;
+    }
+    PaginaActual = ListPaging::pageOfRecord(PrimerRegistro, z, overflow);
+    VScroll_Change();
+    // Only now: the page fill tells a zoom change by LabZoom still showing the previous zoom.
+    LabZoom->setText(QString::number(HScroll->value()));
+}
+
+void ListWindow::BtnAImagen_Click() {
+    HScroll->setValue(5);
+}
+
+void ListWindow::BtnImprimir_Click() {
+    if (selectedCount() == 0) return;
+    // The printout of the selection belongs to the printed lists.
+}
+
+void ListWindow::CargaReg() {
+    std::vector<bool>& kept = chosen();
+    if (std::none_of(kept.begin(), kept.end(), [](bool b) { return b; })) {
+        BtnListar_Click();
+        return;
+    }
+    VScroll->setEnabled(false);
+    Ocupado = true;
+    VScroll->setMaximum(1);
+    VScroll->setValue(1);
+    HScroll->setEnabled(true);
+    BtnAImagen->setEnabled(true);
+    grid_->setRows(0);
+    clearThumbnails(FilasPagina);
+    const int n = static_cast<int>(kind_.items.size());
+    for (int i = 0; i < n; ++i)
+        if (kept[i]) List->item(i)->setSelected(true);
+    LabNumCampos->setText(QString::number(selectedCount()));
+    NumColumnas = 1;
+    for (int i = 0; i < n; ++i) {
+        CamposListados[i] = List->item(i)->isSelected();
+        if (CamposListados[i] && i < n - 1) ++NumColumnas;
+    }
+    grid_->setCols(1);
+    grid_->setColWidth(0, Column0Width);
+    Ocupado = true;
+    HScroll->setEnabled(true);
+    HScroll->setValue(std::clamp(state().MemoLisPosicion2, 1, ListPaging::MaxZoom));
+    // Column 0 alone never overflows the grid.
+    AnchoColumnas = columnsWidth();
+    const int z = HScroll->value();
+    const int perPage = ListPaging::recordsPerPage(z, false, grid_->Height());
+    FilasPagina = perPage + 1;
+    DataControl& d = data();
+    if (d.RecordCount() == 0) {
+        VScroll->setEnabled(false);
+        return;
+    }
+    VScroll->setEnabled(true);
+    d.MoveLast();
+    const std::int64_t pages = ListPaging::pageCount(d.RecordCount(), perPage);
+    if (pages < 2) {
+        VScroll->setMaximum(1);
+        VScroll->hide();
+    } else {
+        setScrollMax(pages);
+        VScroll->show();
+    }
+    Ocupado = false;
+    const std::int64_t page = ListPaging::clampPage(state().MemoLisPosicion, VScroll->maximum());
+    if (VScroll->value() == page)
+        VScroll_Change();
+    else
+        VScroll->setValue(static_cast<int>(page));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page fill
+
+void ListWindow::VScroll_Change() {
+    if (Ocupado) return;
+    const int z = HScroll->value();
+    AnchoColumnas = columnsWidth();
+    const bool overflow = ListPaging::overflows(grid_->Width(), static_cast<double>(AnchoColumnas));
+    if (ListPaging::forcesZoom19(z, overflow)) {
+        // No record row would fit; the zoom handler, run by this change, fills the page at zoom 19.
+        HScroll->setValue(ListPaging::MaxZoom - 1);
+        return;
+    }
+    Ocupado = true;
+    const int perPage = ListPaging::recordsPerPage(z, overflow, grid_->Height(), ListPaging::ScrollWidth);
+    FilasPagina = perPage + 1;
+    const std::int64_t p0 = VScroll->value();
+    DataControl& d = data();
+    if (d.RecordCount() == 0) {
+        VScroll->setEnabled(false);
+        return;
+    }
+    VScroll->setEnabled(true);
+    d.MoveLast();
+    const std::int64_t records = d.RecordCount();
+    const std::int64_t pages = ListPaging::pageCount(records, perPage);
+    if (pages < 2) {
+        VScroll->setMaximum(1);
+        VScroll->hide();
+    } else {
+        setScrollMax(pages);
+        VScroll->show();
+    }
+    PaginaActual = ListPaging::clampPage(PaginaActual, VScroll->maximum());
+    if (val(LabZoom->text()) != z) {
+        // A zoom change: the page that holds the record that headed the page before it.
+        VScroll->setValue(static_cast<int>(PaginaActual));
+    } else {
+        VScroll->setValue(static_cast<int>(std::min<std::int64_t>(p0, VScroll->maximum())));
+        PrimerRegistro = ListPaging::firstRecord(VScroll->value(), z, overflow);
+    }
+    const std::int64_t page = VScroll->value();
+    state().MemoLisPosicion = page;
+    Ocupado = false;
+    if (NumColumnas == 0) return;
+
+    clearThumbnails(Thumbnails - 2);
+    grid_->beginFill();
+    grid_->setRows(0);
+    grid_->setCols(NumColumnas);
+    grid_->setRows(static_cast<int>(ListPaging::gridRows(records, perPage, page)));
+    layOut(z);
+
+    grid_->setFixedRows(1);
+    grid_->setText(0, 0, ctx.formBasesDatos.EtiNumero);
+    grid_->setCellForeColor(0, 0, Navy);
+    const int n = static_cast<int>(kind_.items.size());
+    for (int j = 0, c = 1; j < n - 1; ++j) {
+        if (!CamposListados[j]) continue;
+        grid_->setCellForeColor(0, c, Navy);
+        grid_->setText(0, c, List->item(j)->text());
+        ++c;
+    }
+
+    // The bar is painted row by row only once a fill turns out slow (pictures on a slow disk): a
+    // quick fill would spend more time painting it than filling the page.
+    QElapsedTimer slow;
+    slow.start();
+    ProgressBar->setUpdatesEnabled(false);
+    ProgressBar->setValue(0);
+    ProgressBar->setMaximum(grid_->Rows() - 1);
+    const int rows = grid_->Rows();
+    Database::ReadTransaction onePage(ctx.db);
+    for (int r = 1; r < rows; ++r) {
+        if (!ProgressBar->updatesEnabled() && slow.elapsed() > 100) ProgressBar->setUpdatesEnabled(true);
+        ProgressBar->setValue(r);
+        grid_->setRowHeight(r, ListPaging::rowHeight(z));
+        const std::int64_t record = (page - 1) * perPage + r;
+        d.setAbsolutePosition(record - 1);
+        fillRow(r, record, z);
+    }
+    if (d.AbsolutePosition() != records - 1) {
+        // Records follow this page.
+        grid_->setRows(rows + 1);
+        grid_->setRowHeight(rows, ListPaging::rowHeight(z));
+        grid_->setCellBackColor(rows, 0, ButtonFace);
+    }
+    grid_->endFill();
+    ProgressBar->setUpdatesEnabled(true);
+    ProgressBar->setValue(0);
+}
+
+// The grid's new place, size and rows reach the screen together at the end of the fill, so the grid
+// and the picture column's title need not be hidden while they move.
+void ListWindow::layOut(int zoom) {
+    placeTw(Label16, Label16Left, Label16Top, ListPaging::thumbnailSide(zoom), Label16Height);
+    setLineImagenEnd(LineImagenX1 + FondoWidth);
+    const bool scrollShown = !VScroll->isHidden();
+    const double scrollWidth = ListPaging::ScrollWidth;
+    const bool picture = CamposListados.back();
+    if (picture) {
+        const double left = FondoLeft + ListPaging::rowHeight(zoom) + 30;
+        grid_->setLeftAndWidth(left, ScrollLeft - left + (scrollShown ? 0 : scrollWidth));
+    } else {
+        grid_->setLeftAndWidth(FondoLeft + 30, FondoWidth - 60 - (scrollShown ? scrollWidth : 0));
+    }
+    Label16->setVisible(picture);
+    LineImagen->setVisible(picture);
+    grid_->setVisible(true);
+}
+
+void ListWindow::fillRow(int row, std::int64_t record, int zoom) {
+    DataControl& d = data();
+    const int n = static_cast<int>(kind_.items.size());
+    for (int i = 0, c = 1; i < n - 1; ++i) {
+        if (!CamposListados[i]) continue;
+        const ColumnDef& item = *kind_.items[i];
+        QString text;
+        switch (item.listCell()) {
+        case ListCell::Text:
+        case ListCell::Notes:
+            text = d.fieldText(item.name);
+            break;
+        case ListCell::Year:
+            text = ListCells::yearCell(d.fieldText(item.name));
+            break;
+        case ListCell::Movements:
+            text = ListCells::movementsCell(d.fieldText(item.name), d.fieldText(item.durationsColumn));
+            break;
+        case ListCell::TotalTime:
+            text = ListCells::totalTimeCell(d.fieldText(item.name));
+            break;
+        case ListCell::Picture:
+            break;
+        }
+        grid_->setText(row, c, text);
+        ++c;
+    }
+    if (CamposListados.back()) {
+        const QString path = d.fieldText(kind_.items.back()->name);
+        if (!path.isEmpty()) showThumbnail(row, path, zoom);
+    }
+    grid_->setCellBackColor(row, 0, NumberBack);
+    grid_->setText(row, 0, QString::number(record));
+}
+
+void ListWindow::showThumbnail(int row, const QString& path, int zoom) {
+    PictureBox* p = imagen_[row - 1];
+    DialogoImagen = path;
+    const double side = ListPaging::thumbnailSide(zoom);
+    double width = p->WidthTw, height = p->HeightTw;
+    if (std::optional<Thumbnail> t = thumbnails_.fitted(path, side)) {
+        p->setPicture(t->image);
+        width = t->width;
+        height = t->height;
+    } else {
+        // As the picture loader does with a file it cannot load: no picture, the size it had, no name.
+        DialogoImagen.clear();
+    }
+    p->setGeometryTw(ListPaging::thumbnailLeft(FondoLeft, zoom, width),
+                     ListPaging::thumbnailTop(row, zoom, height), width, height);
+    p->show();
+}

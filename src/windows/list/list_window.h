@@ -1,0 +1,118 @@
+#pragma once
+
+// The List - Print window of a kind (FormReg1LisCompositor ... FormReg2LisInternet): shows the kind's
+// current selection page by page in the grid Tabla, with the fields chosen in List, a row zoom of 1 to
+// 20 and a thumbnail of each record's picture left of the grid; keeps the choice, page and zoom for the
+// kind across window switches.
+//
+//   CargaReg()          the public load procedure (CargaReg<group>Lis<Kind>): restores the kept choice,
+//                       zoom and page, fitted to the selection as it now is, and fills that page
+//   BtnListar_Click()   "List": lists the selection from page 1 with the items selected in List, or
+//                       empties the window when nothing is selected or the selection has no record
+//   HScroll_Change()    the row zoom changed: the record heading the page stays on the page shown
+//   BtnAImagen_Click()  "Zoom 5"
+//   VScroll_Change()    the page fill: shows the page of VScroll, or after a zoom change PaginaActual
+//   BtnImprimir_Click() "Print": does nothing when no item is selected; the printout of the selection
+//                       belongs to the printed lists
+//
+// The scroll bars' change handlers run whenever their value changes, also when code sets it; Ocupado
+// makes the page fill return at once while List or the restore set the bars up.
+
+#include "core/app_window.h"
+#include "list_kinds.h"
+#include "thumbnails.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class DataControl;
+class DataForm;
+class ListGrid;
+struct KindState;
+class PictureBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+
+class ListWindow : public AppWindow {
+    Q_OBJECT
+  public:
+    static constexpr int Thumbnails = 22;
+    // LabFondo, the dark background of grid and thumbnails; the page bar's left edge and width.
+    static constexpr double FondoLeft = 165, FondoWidth = 9990, ScrollLeft = 9885;
+
+    ListWindow(AppContext& ctx, const ListKind& kind);
+    ~ListWindow() override;
+
+    const ListKind& kind() const { return kind_; }
+
+    void CargaReg() override;
+    void BtnListar_Click();
+    void HScroll_Change();
+    void BtnAImagen_Click();
+    void VScroll_Change();
+    void BtnImprimir_Click();
+
+    // Form-level state: set by Form_Load, lost when the window unloads.
+    bool Ocupado = false;
+    int FilasPagina = 0;              // rows of a full page, header included
+    std::int64_t AnchoColumnas = 0;   // sum of the grid's column widths, twips
+    int NumColumnas = 0;              // grid columns of the listing; 0 when nothing is listed
+    std::vector<bool> CamposListados; // the items listed, in List order; the last is the picture
+    std::int64_t PaginaActual = 0;    // the page to show after a zoom change
+    std::int64_t PrimerRegistro = 1;  // number of the record heading the page last chosen
+    QString DialogoImagen;            // the file name handed to the picture loader
+
+    // The grid and the thumbnails (valid while the window is loaded).
+    ListGrid* grid() const { return grid_.get(); }
+    PictureBox* Imagen(int index) const { return imagen_[index]; }
+    ThumbnailCache& thumbnails() { return thumbnails_; }
+    // The right end of the picture column's top line, in twips.
+    double lineImagenX2() const { return lineImagenX2_; }
+
+  protected:
+    void build(QWidget* root) override;
+    void Form_Load() override;
+    void Form_Unload() override;
+
+  private:
+    DataForm& form() const;
+    DataControl& data() const;
+    KindState& state() const;
+    std::vector<bool>& chosen() const;
+    std::int64_t columnsWidth() const;
+    int selectedCount() const;
+    void clearThumbnails(int last);
+    void setLineImagenEnd(double x2);
+    void setScrollMax(std::int64_t max);
+    void layOut(int zoom);
+    void fillRow(int row, std::int64_t record, int zoom);
+    void showThumbnail(int row, const QString& path, int zoom);
+
+    const ListKind& kind_;
+    ThumbnailCache thumbnails_;
+
+    std::unique_ptr<ListGrid> grid_;
+    std::array<PictureBox*, Thumbnails> imagen_{};
+    QLabel* LabFondo = nullptr;
+    QLabel* Label16 = nullptr;
+    QWidget* LineImagen = nullptr;
+    double lineImagenX2_ = 1680;
+    QScrollBar* VScroll = nullptr;
+    QScrollBar* HScroll = nullptr;
+    QLabel* LabZoom = nullptr;
+    QListWidget* List = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QPushButton* BtnListar = nullptr;
+    QPushButton* BtnImprimir = nullptr;
+    QPushButton* BtnAImagen = nullptr;
+    QLabel* LabNumRegSeleccion = nullptr;
+    QLabel* LabNumFiltros = nullptr;
+    QLabel* LabNumRegSeleccion1 = nullptr;
+    QLabel* LabNumCampos = nullptr;
+    QLabel* LabNumFiltros1 = nullptr;
+};

@@ -1,0 +1,549 @@
+#include "list_fixture.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Entry, listing and emptying
+
+TEST_F(ListTest, FirstEntryShowsTheEmptiedWindowWhateverPageAndZoomAreKept) {
+    seedComposers(3);
+    restart();
+    state(22).MemoLisPosicion = 4;
+    state(22).MemoLisPosicion2 = 7;
+    open(22);
+    EXPECT_EQ(grid(22).Rows(), 0);
+    EXPECT_EQ(grid(22).Cols(), 0);
+    EXPECT_FALSE(ownEnabled(hscroll(22)));
+    EXPECT_FALSE(ownEnabled(c<QPushButton>(22, "BtnAImagen")));
+    EXPECT_FALSE(ownEnabled(vscroll(22)));
+    EXPECT_TRUE(vscroll(22)->isHidden());
+    EXPECT_TRUE(ownEnabled(c<QPushButton>(22, "BtnImprimir")));
+    EXPECT_TRUE(ownEnabled(c<QPushButton>(22, "BtnListar")));
+    EXPECT_EQ(caption(22, "LabZoom"), "1");
+    EXPECT_EQ(caption(22, "LabNumCampos"), "0");
+    EXPECT_EQ(caption(22, "LabNumRegSeleccion"), "3");
+    EXPECT_EQ(caption(22, "LabNumRegSeleccion1"), "3");
+    EXPECT_EQ(caption(22, "LabNumFiltros"), "0");
+    EXPECT_EQ(caption(22, "LabCampos"), "6");
+    EXPECT_FALSE(c<QLabel>(22, "Label16")->isHidden());
+    EXPECT_EQ(grid(22).Left(), 1695);
+    EXPECT_EQ(grid(22).Width(), 8430);
+    // Nothing listed: the kept choice stays empty, page and zoom as they were.
+    EXPECT_EQ(std::count(chosen(22).begin(), chosen(22).end(), true), 0);
+    EXPECT_EQ(state(22).MemoLisPosicion2, 7);
+}
+
+TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
+    struct Case {
+        int number;
+        const char* insert;
+        QStringList header;
+        QStringList firstRow;
+        int fields;
+    };
+    const QString notes = QString(25000, QChar('n')).replace(100, 6, "'' \r\nx");
+    const Case cases[] = {
+        {22,
+         "INSERT INTO Compositor (Nombre, Apellidos, Fecha1, Fecha2, Notas) VALUES ('Johann', 'Bach', 1685, "
+         "0, 'N')",
+         {"No.", "Name", "Surname", "Date 1", "Date 2", "Notes"},
+         {"1", "Johann", "Bach", "1685", "", "N"},
+         6},
+        {23,
+         "INSERT INTO Obra (Nombre, Numero, Tonalidad, Opus, NumeroOpus, Catalogo, NumeroCatalogo, Fecha1, "
+         "Fecha2, "
+         "Subtitulo, Movimientos, TiempoMovimientos, TiempoTotal, NumeroMovimientos, Notas, Autor) VALUES "
+         "('Symphony', "
+         "'5', 'C minor', 'Op.', '67', 'K', '0', 0, 1808, 'Fate', 'Allegro#Adagio#', ' 307# 600#', 907, 2, "
+         "'N', "
+         "'Beethoven')",
+         {"No.", "Work", "No.", "Tonality", "Opus", "Opus No.", "Catalogue", "Catalogue No.", "Date 1",
+          "Date 2", "Subtitle", "Movements", "Total Time", "No. of Movements", "Notes", "Author"},
+         {"1", "Symphony", "5", "C minor", "Op.", "67", "K", "0", "", "1808", "Fate",
+          "Allegro   0:5:7\rAdagio   0:10:0", "00:15:07", "2", "N", "Beethoven"},
+         16},
+        {24,
+         "INSERT INTO Orquesta (OrqGrpCor, Nombre, Genero, Fecha, Notas) VALUES ('3', 'Choir', 'Baroque', 0, "
+         "'')",
+         {"No.", "Name", "Gender", "Date", "Notes"},
+         {"1", "Choir", "Baroque", "", ""},
+         5},
+        {25,
+         "INSERT INTO Director (Nombre, Apellidos, Fecha1, Fecha2) VALUES ('Carlos', 'Kleiber', 1930, 2004)",
+         {"No.", "Name", "Surname", "Date 1", "Date 2", "Notes"},
+         {"1", "Carlos", "Kleiber", "1930", "2004", ""},
+         6},
+        {26,
+         "INSERT INTO Interprete (Nombre, Apellidos, Instrumento, Fecha1, Fecha2) VALUES ('Glenn', 'Gould', "
+         "'Piano', "
+         "0, 1950)",
+         {"No.", "Name", "Surname", "Instrument - Voice", "Date 1", "Date 2", "Notes"},
+         {"1", "Glenn", "Gould", "Piano", "", "1950", ""},
+         7},
+        {27,
+         "INSERT INTO Soporte (Discografica, NumeroCatalogo, Coleccion, NumeroReferencia, Formato, "
+         "Grabacion, "
+         "Recopilacion, Edicion, Notas, Emplazamiento) VALUES ('DG', '0', '0', 'R1', 'CD', 'Live', 'P 1980', "
+         "'C 1981', "
+         "'N', 'Shelf 3')",
+         {"No.", "Record Company", "Catalogue No.", "Collection", "No. - Reference", "Format", "Recording",
+          "( P )", "( C )", "Notes", "Location"},
+         {"1", "DG", "0", "0", "R1", "CD", "Live", "P 1980", "C 1981", "N", "Shelf 3"},
+         11},
+        {50,
+         "INSERT INTO Instrumento (Instrumento, Constructor, Modelo, Siglo, Fecha, Notas) VALUES ('Violin', "
+         "'Stradivari', 'Messiah', 18, 0, '')",
+         {"No.", "Instrument", "Maker", "Model - Type", "Century", "Date", "Notes"},
+         {"1", "Violin", "Stradivari", "Messiah", "18", "", ""},
+         7},
+        {51,
+         "INSERT INTO Agrupacion (Entidad, Ciudad, Pais, Fecha, Actividad, Notas) VALUES ('Society', "
+         "'Vienna', "
+         "'Austria', 0, '0', '')",
+         {"No.", "Entity", "City", "Country", "Date", "Activity", "Notes"},
+         {"1", "Society", "Vienna", "Austria", "", "0", ""},
+         7},
+        {52,
+         "INSERT INTO Evento (Evento, Ciudad, Pais, Fecha, Actividad, Notas) VALUES ('Festival', 'Salzburg', "
+         "'Austria', 1920, 'Music', 'N')",
+         {"No.", "Event", "City", "Country", "Date", "Activity", "Notes"},
+         {"1", "Festival", "Salzburg", "Austria", "1920", "Music", "N"},
+         7},
+        {53,
+         "INSERT INTO Escenario (Escenario, Ciudad, Pais, Fecha, Actividad, Notas) VALUES ('Musikverein', "
+         "'Vienna', "
+         "'Austria', 1870, 'Hall', '')",
+         {"No.", "Scenario", "City", "Country", "Date", "Activity", "Notes"},
+         {"1", "Musikverein", "Vienna", "Austria", "1870", "Hall", ""},
+         7},
+        {54,
+         "INSERT INTO Publicacion (Titulo, Autor, Formato, Tema, ISBN, Editorial, Fecha, Notas, "
+         "Emplazamiento) VALUES "
+         "('Bach', 'Spitta', 'Book', 'Life', '0', 'Dover', 1873, 'N', 'Shelf')",
+         {"No.", "Title", "Author", "Format", "Subject", "Id. - ISBN", "Publishers", "Date", "Notes",
+          "Location"},
+         {"1", "Bach", "Spitta", "Book", "Life", "0", "Dover", "1873", "N", "Shelf"},
+         10},
+        {55,
+         "INSERT INTO Emisora (Emisora, Medio, Pais, Zona, Frecuencia, Fecha, Notas) VALUES ('Radio 3', "
+         "'FM', 'UK', "
+         "'London', '91.3', 1967, '')",
+         {"No.", "Station", "Media", "Country", "Zone", "Frequency", "Date", "Notes"},
+         {"1", "Radio 3", "FM", "UK", "London", "91.3", "1967", ""},
+         8},
+        {56,
+         "INSERT INTO Internet (Titulo, URL, EMail, Tema, Fecha, Notas) VALUES ('Bach site', 'http://b', "
+         "'a@b', "
+         "'Bach', 0, '')",
+         {"No.", "Title", "URL", "E-Mail", "Subject", "Date", "Notes"},
+         {"1", "Bach site", "http://b", "a@b", "Bach", "", ""},
+         7},
+    };
+    for (const Case& k : cases)
+        sql(k.insert);
+    restart();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.number);
+        ListWindow& w = open(k.number);
+        EXPECT_EQ(w.formName(), WindowRegistry::formName(k.number));
+        EXPECT_EQ(caption(k.number, "LabCampos"), QString::number(k.fields));
+        EXPECT_EQ(list(k.number)->count(), k.fields);
+        EXPECT_EQ(list(k.number)->item(k.fields - 1)->text(), "Image");
+        listAll(k.number);
+        EXPECT_EQ(header(k.number), k.header);
+        EXPECT_EQ(row(k.number, 1), k.firstRow);
+        EXPECT_EQ(w.NumColumnas, k.fields);
+        EXPECT_EQ(caption(k.number, "LabNumCampos"), QString::number(k.fields));
+        EXPECT_EQ(std::count(chosen(k.number).begin(), chosen(k.number).end(), true), k.fields);
+        EXPECT_EQ(grid(k.number).ColWidth(0), 495);
+        EXPECT_EQ(grid(k.number).cellForeColor(0, 1), 0x800000u);
+        EXPECT_EQ(grid(k.number).cellBackColor(1, 0), 0xC0C0C0u);
+        // The picture column stands left of the grid.
+        EXPECT_FALSE(c<QLabel>(k.number, "Label16")->isHidden());
+        EXPECT_EQ(grid(k.number).Left(), 165 + 300 + 30);
+        EXPECT_TRUE(ownEnabled(hscroll(k.number)));
+        EXPECT_TRUE(ownEnabled(c<QPushButton>(k.number, "BtnAImagen")));
+        // The Work's Movements cell keeps its carriage returns; the grid shows them as lines.
+        if (k.number == 23)
+            EXPECT_EQ(grid(23).view()->model()->index(1, 11).data().toString(),
+                      "Allegro   0:5:7\nAdagio   0:10:0");
+    }
+}
+
+TEST_F(ListTest, OnlyTheChosenItemsTakeColumnsInListOrder) {
+    sql("INSERT INTO Agrupacion (Entidad, Ciudad, Pais, Fecha, Actividad, Notas) VALUES ('Society', "
+        "'Vienna', "
+        "'Austria', 0, '0', '')");
+    sql("INSERT INTO Interprete (Nombre, Apellidos, Instrumento, Fecha1, Fecha2) VALUES ('G', 'Gould', "
+        "'Piano', 0, "
+        "1950)");
+    restart();
+    open(51);
+    listFields(51, {"Activity", "Entity"}); // chosen in the other order
+    EXPECT_EQ(header(51), QStringList({"No.", "Entity", "Activity"}));
+    EXPECT_EQ(row(51, 1), QStringList({"1", "Society", "0"}));
+    EXPECT_TRUE(c<QLabel>(51, "Label16")->isHidden());
+    EXPECT_EQ(grid(51).Left(), 195);
+    EXPECT_EQ(grid(51).Width(), 9990 - 60 + 0); // one page: no page bar, the grid takes its place
+    EXPECT_EQ(window(51).NumColumnas, 3);
+    const std::vector<bool> expected = {true, false, false, false, true, false, false};
+    EXPECT_EQ(chosen(51), expected);
+
+    open(26);
+    listFields(26, {"Surname", "Date 2"});
+    EXPECT_EQ(header(26), QStringList({"No.", "Surname", "Date 2"}));
+    EXPECT_EQ(row(26, 1), QStringList({"1", "Gould", "1950"}));
+}
+
+TEST_F(ListTest, ListWithNothingChosenOrNoRecordEmptiesTheWindowAndForgetsTheChoice) {
+    seedComposers(30);
+    restart();
+    open(22);
+    listAll(22);
+    ASSERT_EQ(dataRows(22), 20);
+    hscroll(22)->setValue(3);
+    EXPECT_EQ(window(22).lineImagenX2(), 195 + 9990);
+    // Nothing chosen: emptied, the zoom stays.
+    listFields(22, {});
+    EXPECT_EQ(grid(22).Rows(), 0);
+    EXPECT_EQ(grid(22).Cols(), 0);
+    EXPECT_EQ(caption(22, "LabNumCampos"), "0");
+    EXPECT_FALSE(ownEnabled(hscroll(22)));
+    EXPECT_FALSE(ownEnabled(vscroll(22)));
+    EXPECT_TRUE(vscroll(22)->isHidden());
+    EXPECT_EQ(caption(22, "LabZoom"), "3");
+    EXPECT_EQ(std::count(chosen(22).begin(), chosen(22).end(), true), 0);
+    EXPECT_EQ(grid(22).Left(), 1695);
+    EXPECT_FALSE(c<QLabel>(22, "Label16")->isHidden());
+    EXPECT_EQ(c<QLabel>(22, "Label16")->width() * 15, 1485);
+    EXPECT_EQ(window(22).lineImagenX2(), 1680);
+    for (int i = 0; i <= 20; ++i)
+        EXPECT_TRUE(window(22).Imagen(i)->picture().isNull()) << i;
+
+    // Items chosen on an empty selection: emptied too, the items stay selected and counted.
+    listAll(22);
+    select(22, "SELECT * FROM Compositor WHERE Nombre = 'nobody'");
+    listFields(22, {"Name", "Notes"});
+    EXPECT_EQ(grid(22).Rows(), 0);
+    EXPECT_EQ(caption(22, "LabNumCampos"), "2");
+    EXPECT_EQ(selectedTitles(22), QStringList({"Name", "Notes"}));
+    EXPECT_EQ(std::count(chosen(22).begin(), chosen(22).end(), true), 0);
+    // ...and the next entry finds nothing kept.
+    switchAway();
+    open(22);
+    EXPECT_TRUE(selectedTitles(22).isEmpty());
+    EXPECT_EQ(grid(22).Rows(), 0);
+}
+
+TEST_F(ListTest, OnlyTheImageChosenListsNumbersAndThumbnails) {
+    const QString pic = pictureFile("a.png", 40, 20);
+    sql(QStringLiteral("INSERT INTO Escenario (Escenario, Imagen) VALUES ('Hall', '%1'), ('Empty', '')")
+            .arg(pic));
+    restart();
+    open(53);
+    listFields(53, {"Image"});
+    EXPECT_EQ(window(53).NumColumnas, 1);
+    EXPECT_EQ(caption(53, "LabNumCampos"), "1");
+    EXPECT_EQ(header(53), QStringList({"No."}));
+    EXPECT_EQ(numbers(53), QStringList({"1", "2"}));
+    EXPECT_FALSE(window(53).Imagen(0)->picture().isNull());
+    EXPECT_TRUE(window(53).Imagen(1)->picture().isNull());
+    // Kept: only the picture, which counts as a choice.
+    switchAway();
+    open(53);
+    EXPECT_EQ(selectedTitles(53), QStringList({"Image"}));
+    EXPECT_EQ(numbers(53), QStringList({"1", "2"}));
+    EXPECT_EQ(caption(53, "LabNumCampos"), "1");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages and zoom
+
+// Formats with every field chosen have columns wider than the grid; with one field they fit.
+TEST_F(ListTest, PagesByRecordCountZoomAndOverflow) {
+    struct Case {
+        int records;
+        int zoom;
+        bool overflow;
+        int wanted;
+        // expected
+        int perPage, pages, page, first, rows;
+        bool filler;
+    } const cases[] = {
+        {45, 1, false, 3, 20, 3, 3, 41, 5, false},
+        {45, 1, false, 1, 20, 3, 1, 1, 20, true},
+        {40, 1, false, 2, 20, 2, 2, 21, 20, false},
+        {20, 1, false, 1, 20, 1, 1, 1, 20, false},
+        {45, 1, true, 3, 19, 3, 3, 39, 7, false},
+        {45, 3, false, 2, 6, 8, 2, 7, 6, true},
+        {45, 4, true, 2, 4, 12, 2, 5, 4, true},
+        {41, 7, false, 21, 2, 21, 21, 41, 1, false},
+        {12, 10, true, 12, 1, 12, 12, 12, 1, false},
+        {12, 20, false, 5, 1, 12, 5, 5, 1, true},
+        // zoom 20 with overflowing columns ends at zoom 19
+        {12, 20, true, 3, 1, 12, 3, 3, 1, true},
+        {45, 1, false, 9, 20, 3, 3, 41, 5, false},
+    };
+    sql("BEGIN");
+    for (int i = 1; i <= 45; ++i)
+        sql(QStringLiteral("INSERT INTO Soporte (Discografica, Formato) VALUES ('Label%1', 'CD')").arg(i));
+    sql("COMMIT");
+    restart();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.records << " records, zoom " << k.zoom
+                                        << (k.overflow ? " overflowing" : "") << ", page " << k.wanted);
+        select(27, QStringLiteral("SELECT * FROM Soporte WHERE rowid <= %1").arg(k.records));
+        open(27);
+        if (k.overflow)
+            listAll(27);
+        else
+            listFields(27, {"Record Company"});
+        // A first turn of the page judges the columns listed; then the zoom, then the page wanted.
+        vscroll(27)->setValue(vscroll(27)->maximum());
+        vscroll(27)->setValue(1);
+        hscroll(27)->setValue(k.zoom);
+        vscroll(27)->setValue(k.wanted);
+        EXPECT_EQ(ListPaging::overflows(grid(27).Width(), window(27).AnchoColumnas), k.overflow);
+        EXPECT_EQ(window(27).FilasPagina, k.perPage + 1);
+        EXPECT_EQ(vscroll(27)->maximum(), k.pages);
+        EXPECT_EQ(vscroll(27)->isHidden(), k.pages < 2);
+        EXPECT_EQ(vscroll(27)->value(), k.page);
+        EXPECT_EQ(state(27).MemoLisPosicion, k.page);
+        EXPECT_EQ(hscroll(27)->value(), k.zoom == 20 && k.overflow ? 19 : k.zoom);
+        EXPECT_EQ(caption(27, "LabZoom"), QString::number(hscroll(27)->value()));
+        EXPECT_EQ(state(27).MemoLisPosicion2, hscroll(27)->value());
+        EXPECT_EQ(window(27).PrimerRegistro, k.first);
+        EXPECT_EQ(dataRows(27), k.rows);
+        EXPECT_EQ(grid(27).text(1, 0), QString::number(k.first));
+        EXPECT_EQ(hasFiller(27), k.filler);
+        EXPECT_EQ(grid(27).RowHeight(1), 300.0 * hscroll(27)->value());
+        switchAway();
+    }
+}
+
+TEST_F(ListTest, TheFirstPageAfterListingJudgesColumnZeroAlone) {
+    sql("BEGIN");
+    for (int i = 1; i <= 45; ++i)
+        sql(QStringLiteral("INSERT INTO Soporte (Discografica) VALUES ('L%1')").arg(i));
+    sql("COMMIT");
+    restart();
+    open(27);
+    listAll(27);
+    EXPECT_EQ(dataRows(27), 20);
+    EXPECT_EQ(vscroll(27)->maximum(), 3);
+    // The next turn sees the wide columns: 19 records a page.
+    vscroll(27)->setValue(3);
+    EXPECT_EQ(numbers(27).front(), "39");
+    EXPECT_EQ(window(27).PrimerRegistro, 39);
+    // Zoom 2 keeps record 39 on the page shown: 9 a page, page 5 (records 37 to 45).
+    hscroll(27)->setValue(2);
+    EXPECT_EQ(vscroll(27)->value(), 5);
+    EXPECT_EQ(numbers(27).front(), "37");
+    EXPECT_EQ(window(27).PrimerRegistro, 39);
+}
+
+TEST_F(ListTest, AZoomChangeKeepsTheTopRecordInView) {
+    seedComposers(100);
+    restart();
+    open(22);
+    listFields(22, {"Name"});
+    vscroll(22)->setValue(3);
+    ASSERT_EQ(numbers(22).front(), "41");
+    // 1 -> 5: four a page, page 11 (records 41 to 44).
+    hscroll(22)->setValue(5);
+    EXPECT_EQ(vscroll(22)->value(), 11);
+    EXPECT_EQ(numbers(22).mid(0, 4), QStringList({"41", "42", "43", "44"}));
+    EXPECT_EQ(window(22).PrimerRegistro, 41);
+    // 5 -> 20 -> 1: still aimed at record 41.
+    hscroll(22)->setValue(20);
+    EXPECT_EQ(vscroll(22)->value(), 41);
+    EXPECT_EQ(dataRows(22), 1);
+    hscroll(22)->setValue(1);
+    EXPECT_EQ(vscroll(22)->value(), 3);
+    EXPECT_EQ(numbers(22).front(), "41");
+    // "Zoom 5" at zoom 1, then again at zoom 5.
+    QTest::mouseClick(c<QPushButton>(22, "BtnAImagen"), Qt::LeftButton);
+    EXPECT_EQ(hscroll(22)->value(), 5);
+    EXPECT_EQ(caption(22, "LabZoom"), "5");
+    EXPECT_EQ(vscroll(22)->value(), 11);
+    QTest::mouseClick(c<QPushButton>(22, "BtnAImagen"), Qt::LeftButton);
+    EXPECT_EQ(vscroll(22)->value(), 11);
+    // List again at zoom 5 on page 11: page 1 at zoom 5.
+    QTest::mouseClick(c<QPushButton>(22, "BtnListar"), Qt::LeftButton);
+    EXPECT_EQ(vscroll(22)->value(), 1);
+    EXPECT_EQ(state(22).MemoLisPosicion, 1);
+    EXPECT_EQ(state(22).MemoLisPosicion2, 5);
+    EXPECT_EQ(dataRows(22), 4);
+}
+
+TEST_F(ListTest, APageTurnFillsThePageOnce) {
+    seedComposers(45);
+    restart();
+    open(22);
+    listFields(22, {"Name"});
+    int fills = 0;
+    QObject::connect(c<QProgressBar>(22, "ProgressBar"), &QProgressBar::valueChanged, [&](int v) {
+        if (v == 1) ++fills;
+    });
+    vscroll(22)->setValue(2);
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(c<QProgressBar>(22, "ProgressBar")->value(), 0);
+    EXPECT_EQ(c<QProgressBar>(22, "ProgressBar")->maximum(), 20);
+    EXPECT_EQ(numbers(22).front(), "21");
+    EXPECT_TRUE(hasFiller(22));
+    // The data control ends on the last record listed.
+    EXPECT_EQ(data(22).AbsolutePosition(), 39);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restoring on entry
+
+TEST_F(ListTest, TheKeptChoicePageAndZoomComeBackAfterASwitch) {
+    seedComposers(100);
+    sql("BEGIN");
+    for (int i = 1; i <= 30; ++i)
+        sql(QStringLiteral("INSERT INTO Evento (Evento) VALUES ('E%1')").arg(i));
+    for (int i = 1; i <= 30; ++i)
+        sql(QStringLiteral("INSERT INTO Instrumento (Instrumento) VALUES ('I%1')").arg(i));
+    sql("COMMIT");
+    restart();
+    open(50);
+    listFields(50, {"Instrument", "Notes"});
+    hscroll(50)->setValue(5);
+    vscroll(50)->setValue(3);
+    ASSERT_EQ(numbers(50).front(), "9");
+    open(52);
+    listFields(52, {"Event"});
+    switchAway();
+    open(50);
+    EXPECT_EQ(selectedTitles(50), QStringList({"Instrument", "Notes"}));
+    EXPECT_EQ(caption(50, "LabNumCampos"), "2");
+    EXPECT_EQ(hscroll(50)->value(), 5);
+    EXPECT_EQ(caption(50, "LabZoom"), "5");
+    EXPECT_EQ(vscroll(50)->value(), 3);
+    EXPECT_EQ(numbers(50).front(), "9");
+    EXPECT_EQ(header(50), QStringList({"No.", "Instrument", "Notes"}));
+    EXPECT_TRUE(ownEnabled(hscroll(50)));
+    // The Event window keeps only its own.
+    open(52);
+    EXPECT_EQ(selectedTitles(52), QStringList({"Event"}));
+    EXPECT_EQ(hscroll(52)->value(), 1);
+    EXPECT_EQ(vscroll(52)->value(), 1);
+
+    // Composer: zoom 3, page 7; the selection shrinks to 4 pages at zoom 3: the last page.
+    open(22);
+    listFields(22, {"Surname"});
+    hscroll(22)->setValue(3);
+    vscroll(22)->setValue(7);
+    ASSERT_EQ(numbers(22).front(), "37");
+    select(22, "SELECT * FROM Compositor WHERE rowid <= 24");
+    switchAway();
+    open(22);
+    EXPECT_EQ(vscroll(22)->maximum(), 4);
+    EXPECT_EQ(vscroll(22)->value(), 4);
+    EXPECT_EQ(numbers(22), QStringList({"19", "20", "21", "22", "23", "24"}));
+    EXPECT_EQ(state(22).MemoLisPosicion, 4);
+    // Fits on one page: page 1, the page bar hidden, 1 kept.
+    select(22, "SELECT * FROM Compositor WHERE rowid <= 5");
+    switchAway();
+    open(22);
+    EXPECT_EQ(vscroll(22)->value(), 1);
+    EXPECT_TRUE(vscroll(22)->isHidden());
+    EXPECT_EQ(state(22).MemoLisPosicion, 1);
+    EXPECT_EQ(dataRows(22), 5);
+    // Empty now: the kept items selected, the zoom shown, no rows, the page bar disabled and hidden.
+    select(22, "SELECT * FROM Compositor WHERE rowid < 0");
+    switchAway();
+    open(22);
+    EXPECT_EQ(selectedTitles(22), QStringList({"Surname"}));
+    EXPECT_EQ(caption(22, "LabZoom"), "3");
+    EXPECT_EQ(grid(22).Rows(), 0);
+    EXPECT_FALSE(ownEnabled(vscroll(22)));
+    EXPECT_TRUE(vscroll(22)->isHidden());
+    EXPECT_TRUE(ownEnabled(hscroll(22)));
+    EXPECT_TRUE(ownEnabled(c<QPushButton>(22, "BtnAImagen")));
+    EXPECT_EQ(std::count(chosen(22).begin(), chosen(22).end(), true), 1);
+}
+
+TEST_F(ListTest, ARestoredPageIsFilledOnce) {
+    seedComposers(100);
+    restart();
+    open(22);
+    listFields(22, {"Name"});
+    for (int page : {1, 3}) {
+        SCOPED_TRACE(page);
+        vscroll(22)->setValue(page);
+        switchAway();
+        // The strip's steps, with the fills counted in between: shown, then the load procedure.
+        s().OcultarFormulario();
+        s().MostrarFormulario(22);
+        int fills = 0;
+        QObject::connect(c<QProgressBar>(22, "ProgressBar"), &QProgressBar::valueChanged, [&](int v) {
+            if (v == 1) ++fills;
+        });
+        window(22).CargaReg();
+        EXPECT_EQ(fills, 1);
+        EXPECT_EQ(vscroll(22)->value(), page);
+        EXPECT_EQ(numbers(22).front(), QString::number(20 * (page - 1) + 1));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Big selections
+
+TEST_F(ListTest, AFortyThousandRecordSelectionPagesToItsEnd) {
+    sql("BEGIN");
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+        "INSERT INTO Compositor (Nombre, Apellidos, Fecha1) SELECT 'N' || i, 'S' || i, 1700 FROM n");
+    sql("COMMIT");
+    restart();
+    open(22);
+    listFields(22, {"Name", "Surname"});
+    EXPECT_EQ(vscroll(22)->maximum(), 2000);
+    vscroll(22)->setValue(2000);
+    EXPECT_EQ(numbers(22).front(), "39981");
+    EXPECT_EQ(numbers(22).back(), "40000");
+    EXPECT_EQ(row(22, 20), QStringList({"40000", "N40000", "S40000"}));
+    EXPECT_FALSE(hasFiller(22));
+    EXPECT_EQ(state(22).MemoLisPosicion, 2000);
+    // One record a page: 40,000 pages; the last record is on the last.
+    hscroll(22)->setValue(20);
+    EXPECT_EQ(vscroll(22)->maximum(), 40000);
+    EXPECT_EQ(vscroll(22)->value(), 39981);
+    vscroll(22)->setValue(40000);
+    EXPECT_EQ(numbers(22), QStringList({"40000"}));
+    EXPECT_EQ(window(22).PrimerRegistro, 40000);
+    // Kept across a switch.
+    switchAway();
+    open(22);
+    EXPECT_EQ(vscroll(22)->value(), 40000);
+    EXPECT_EQ(numbers(22), QStringList({"40000"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListTest, TheWorksMovementsAndTotalTimeCells) {
+    sql("INSERT INTO Obra (Nombre, Movimientos, TiempoMovimientos, TiempoTotal, NumeroMovimientos) VALUES "
+        "('None', '#', '#', 0, 0), "
+        "('Two', 'Allegro#Adagio#', ' 307# 600#', 907, 2), "
+        "('Short', 'One#Two#Three#', ' 3725#', 3725, 3), "
+        "('Long', 'Largo#', ' 360000#', 360000, 1), "
+        "('Odd', 'Largo#', ' 59#', '', 1)");
+    restart();
+    open(23);
+    listFields(23, {"Movements", "Total Time", "No. of Movements"});
+    EXPECT_EQ(header(23), QStringList({"No.", "Movements", "Total Time", "No. of Movements"}));
+    EXPECT_EQ(row(23, 1), QStringList({"1", "", "00:00:00", "0"}));
+    EXPECT_EQ(row(23, 2), QStringList({"2", "Allegro   0:5:7\rAdagio   0:10:0", "00:15:07", "2"}));
+    // A durations list shorter than the names: the movements without one show 0:0:0.
+    EXPECT_EQ(row(23, 3), QStringList({"3", "One   1:2:5\rTwo   0:0:0\rThree   0:0:0", "01:02:05", "3"}));
+    EXPECT_EQ(row(23, 4), QStringList({"4", "Largo   100:0:0", "100:00:00", "1"}));
+    EXPECT_EQ(row(23, 5), QStringList({"5", "Largo   0:0:59", "00:00:00", "1"}));
+    // With "No." chosen the header shows "No." twice.
+    listFields(23, {"No.", "Work"});
+    EXPECT_EQ(header(23), QStringList({"No.", "Work", "No."}));
+}
+
+} // namespace
