@@ -107,6 +107,37 @@ std::vector<ColumnDef> placeColumns(const QString& first, const QString& firstBo
             picture(p + "Ima", m + "Imagen", 6)};
 }
 
+// Select items: columns under their own labels.
+std::vector<SelectItem> items(std::initializer_list<const char*> columns) {
+    std::vector<SelectItem> out;
+    for (const char* c : columns)
+        out.push_back({.column = c});
+    return out;
+}
+
+// The sort items of a Select window are its filter items but the notes.
+SelectFacts withSorts(SelectFacts f) {
+    for (const SelectItem& i : f.filters)
+        if (i.column != QLatin1String("Notas")) f.sorts.push_back(i);
+    return f;
+}
+
+// Composer and Conductor share their Select fields.
+SelectFacts personSelect(const QString& title) {
+    return withSorts({.title = title,
+                      .valueMaxLength = 50,
+                      .filters = items({"Nombre", "Apellidos", "Fecha1", "Fecha2", "Notas"}),
+                      .diagramFields = {"Name", "Surname", "Date 1", "Date 2", "Notes", "Image"}});
+}
+
+// Grouping, Event and Scenario too.
+SelectFacts placeSelect(const QString& title, const char* first, bool listFirst) {
+    return withSorts({.title = title,
+                      .valueMaxLength = 75,
+                      .filters = items({first, "Ciudad", "Pais", "Fecha", "Actividad", "Notas"}),
+                      .listFirstInTabOrder = listFirst});
+}
+
 std::vector<KindDef> build() {
     std::vector<KindDef> k;
     // Records I, in data-control order.
@@ -122,9 +153,16 @@ std::vector<KindDef> build() {
                  .frame = "Frame1",
                  .frameCaption = "Composer",
                  .columns = personColumns("Id", "BDReg1Com", "Comp"),
-                 .chosenFields = 6});
+                 .chosenFields = 6,
+                 .select = personSelect("Composer")});
     {
         const QString p = "BDReg1Obra", m = "MemoObra";
+        const SelectFacts select =
+            withSorts({.title = "Work",
+                       .valueMaxLength = 75,
+                       .filters = items({"Nombre", "Numero", "Tonalidad", "Opus", "NumeroOpus", "Catalogo",
+                                         "NumeroCatalogo", "Fecha1", "Fecha2", "Subtitulo", "Movimientos",
+                                         "TiempoTotal", "NumeroMovimientos", "Notas", "Autor"})});
         k.push_back({.table = "Obra",
                      .englishName = "Work",
                      .group = 1,
@@ -233,7 +271,8 @@ std::vector<KindDef> build() {
                                   .memo = m + "Autor",
                                   .chosen = 14},
                                  picture(p + "Ima", m + "Imagen", 15)},
-                     .chosenFields = 16});
+                     .chosenFields = 16,
+                     .select = select});
     }
     k.push_back({.table = "Director",
                  .englishName = "Conductor",
@@ -247,9 +286,22 @@ std::vector<KindDef> build() {
                  .frame = "Frame3",
                  .frameCaption = "Conductor",
                  .columns = personColumns("IdDirector", "BDReg1Dir", "Dir"),
-                 .chosenFields = 6});
+                 .chosenFields = 6,
+                 .select = personSelect("Conductor")});
     {
         const QString p = "BDReg1Orq", m = "MemoOrq";
+        const SelectFacts select =
+            withSorts({.title = "Orchestra-Ensemble",
+                       .valueMaxLength = 75,
+                       // The three name items filter the name and the type together.
+                       .filters = {{.column = "Nombre", .label = "Orchestra", .typeCode = 1},
+                                   {.column = "Nombre", .label = "Ensemble", .typeCode = 2},
+                                   {.column = "Nombre", .label = "Choir", .typeCode = 3},
+                                   {.column = "Genero"},
+                                   {.column = "Fecha"},
+                                   {.column = "Notas"}},
+                       .diagramFields = {"Orquesta", "Grupo", "Coro", "Género", "Fecha", "Notas", "Imagen"},
+                       .listFirstInTabOrder = false});
         k.push_back(
             {.table = "Orquesta",
              .englishName = "Orchestra - Ensemble",
@@ -289,10 +341,16 @@ std::vector<KindDef> build() {
                           .chosen = 2},
                          notes(p + "Not", m + "Notas", 3),
                          picture(p + "Ima", m + "Imagen", 4)},
-             .chosenFields = 5});
+             .chosenFields = 5,
+             .select = select});
     }
     {
         const QString p = "BDReg1Sop", m = "MemoSop";
+        const SelectFacts select = withSorts(
+            {.title = "Format",
+             .valueMaxLength = 70,
+             .filters = items({"Discografica", "NumeroCatalogo", "Coleccion", "NumeroReferencia", "Formato",
+                               "Grabacion", "Recopilacion", "Edicion", "Notas", "Emplazamiento"})});
         k.push_back({.table = "Soporte",
                      .englishName = "Format",
                      .group = 1,
@@ -363,10 +421,15 @@ std::vector<KindDef> build() {
                                   .memo = m + "Emplazamiento",
                                   .chosen = 9},
                                  picture(p + "Ima", m + "Imagen", 10)},
-                     .chosenFields = 11});
+                     .chosenFields = 11,
+                     .select = select});
     }
     {
         const QString p = "BDReg1Int", m = "MemoInt";
+        const SelectFacts select = withSorts(
+            {.title = "Performer",
+             .valueMaxLength = 50,
+             .filters = items({"Nombre", "Apellidos", "Instrumento", "Fecha1", "Fecha2", "Notas"})});
         k.push_back({.table = "Interprete",
                      .englishName = "Performer",
                      .group = 1,
@@ -414,7 +477,8 @@ std::vector<KindDef> build() {
                                   .chosen = 4},
                                  notes(p + "Not", m + "Notas", 5),
                                  picture(p + "Ima", m + "Imagen", 6)},
-                     .chosenFields = 7});
+                     .chosenFields = 7,
+                     .select = select});
     }
     // The Recording's list items come from the kinds it links as well as from its own columns.
     k.push_back({.table = "Grabacion",
@@ -437,7 +501,8 @@ std::vector<KindDef> build() {
                               .kind = VK::Notes,
                               .maxLength = 25000,
                               .label = "Notes"}},
-                 .chosenFields = 34});
+                 .chosenFields = 34,
+                 .select = {.title = "Recording"}});
     k.push_back({.table = "RelacionDirector",
                  .group = 1,
                  .dataIndex = 7,
@@ -468,6 +533,10 @@ std::vector<KindDef> build() {
     // Records II: data-control order and tab order are the same.
     {
         const QString p = "BDReg2Ins", m = "MemoIns";
+        const SelectFacts select = withSorts(
+            {.title = "Instrument",
+             .valueMaxLength = 50,
+             .filters = items({"Instrumento", "Constructor", "Modelo", "Siglo", "Fecha", "Notas"})});
         k.push_back({.table = "Instrumento",
                      .englishName = "Instrument",
                      .group = 2,
@@ -513,7 +582,8 @@ std::vector<KindDef> build() {
                                   .chosen = 4},
                                  notes(p + "Not", m + "Notas", 5),
                                  picture(p + "Ima", m + "Imagen", 6)},
-                     .chosenFields = 7});
+                     .chosenFields = 7,
+                     .select = select});
     }
     k.push_back({.table = "Agrupacion",
                  .englishName = "Grouping",
@@ -526,7 +596,8 @@ std::vector<KindDef> build() {
                  .frame = "Frame2",
                  .frameCaption = "Grouping",
                  .columns = placeColumns("Entidad", "Ent", "Entity", "BDReg2Agr", "Agr"),
-                 .chosenFields = 7});
+                 .chosenFields = 7,
+                 .select = placeSelect("Grouping", "Entidad", false)});
     k.push_back({.table = "Evento",
                  .englishName = "Event",
                  .group = 2,
@@ -538,7 +609,8 @@ std::vector<KindDef> build() {
                  .frame = "Frame3",
                  .frameCaption = "Event",
                  .columns = placeColumns("Evento", "Eve", "Event", "BDReg2Eve", "Eve"),
-                 .chosenFields = 7});
+                 .chosenFields = 7,
+                 .select = placeSelect("Event", "Evento", true)});
     k.push_back({.table = "Escenario",
                  .englishName = "Scenario",
                  .group = 2,
@@ -550,9 +622,15 @@ std::vector<KindDef> build() {
                  .frame = "Frame4",
                  .frameCaption = "Scenario",
                  .columns = placeColumns("Escenario", "Esc", "Scenario", "BDReg2Esc", "Esc"),
-                 .chosenFields = 7});
+                 .chosenFields = 7,
+                 .select = placeSelect("Scenario", "Escenario", true)});
     {
         const QString p = "BDReg2Pub", m = "MemoPub";
+        const SelectFacts select =
+            withSorts({.title = "Publication - Video",
+                       .valueMaxLength = 75,
+                       .filters = items({"Titulo", "Autor", "Formato", "Tema", "ISBN", "Editorial", "Fecha",
+                                         "Notas", "Emplazamiento"})});
         k.push_back({.table = "Publicacion",
                      .englishName = "Publication - Video",
                      .group = 2,
@@ -615,10 +693,15 @@ std::vector<KindDef> build() {
                                   .memo = m + "Emplazamiento",
                                   .chosen = 8},
                                  picture(p + "Ima", m + "Imagen", 9)},
-                     .chosenFields = 10});
+                     .chosenFields = 10,
+                     .select = select});
     }
     {
         const QString p = "BDReg2Emi", m = "MemoEmi";
+        const SelectFacts select = withSorts(
+            {.title = "Station",
+             .valueMaxLength = 75,
+             .filters = items({"Emisora", "Medio", "Pais", "Zona", "Frecuencia", "Fecha", "Notas"})});
         k.push_back({.table = "Emisora",
                      .englishName = "Station",
                      .group = 2,
@@ -669,10 +752,17 @@ std::vector<KindDef> build() {
                                   .chosen = 5},
                                  notes(p + "Not", m + "Notas", 6),
                                  picture(p + "Ima", m + "Imagen", 7)},
-                     .chosenFields = 8});
+                     .chosenFields = 8,
+                     .select = select});
     }
     {
         const QString p = "BDReg2Int", m = "MemoInt";
+        const SelectFacts select =
+            withSorts({.title = Kinds::InternetName,
+                       .valueMaxLength = 75,
+                       // The condition text spells the address column Url.
+                       .filters = items({"Titulo", "Url", "EMail", "Tema", "Fecha", "Notas"}),
+                       .rewriteNumbers = true});
         k.push_back({.table = "Internet",
                      .englishName = Kinds::InternetName,
                      .group = 2,
@@ -717,7 +807,8 @@ std::vector<KindDef> build() {
                                   .chosen = 4},
                                  notes(p + "Not", m + "Notas", 5),
                                  picture(p + "Ima", m + "Imagen", 6)},
-                     .chosenFields = 7});
+                     .chosenFields = 7,
+                     .select = select});
     }
     return k;
 }

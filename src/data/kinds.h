@@ -50,6 +50,27 @@ struct ColumnDef {
     ListCell listCell() const;
 };
 
+// A field of a kind's Select window (ComboCampo or ComboCampoOrden): a column of the kind
+// (KindDef::column), under the column's label unless the item has a label of its own. A filter on it
+// compares numbers when the column holds numbers, text otherwise.
+struct SelectItem {
+    QString column{}; // as the condition text and ORDER BY write it
+    QString label{};  // "" for the column's label
+    int typeCode = 0; // Orchestra - Ensemble name items: the type (OrqGrpCor) the filter asks for too
+};
+
+// What a kind's Select window shows and builds.
+struct SelectFacts {
+    QString title{};                   // the kind's title (LabBaseDatos), also the printed list's heading
+    int valueMaxLength = 0;            // characters of the filter value (TxtValFiltro)
+    std::vector<SelectItem> filters{}; // ComboCampo, before its prompt item
+    std::vector<SelectItem> sorts{};   // ComboCampoOrden, before its prompt item
+    // Filters after the first write a number compared with =, < or > back as its shortest decimal text.
+    bool rewriteNumbers = false;
+    QStringList diagramFields{};     // the drawn List panel (List2); empty: the filters' labels
+    bool listFirstInTabOrder = true; // after the working controls, ListFiltros before LabOpcionSQL
+};
+
 struct KindDef {
     QString table{};       // Compositor ... Internet, or a relation table
     QString englishName{}; // caption of its kind tabs (without the trailing blank)
@@ -64,11 +85,10 @@ struct KindDef {
     QString frameCaption{};
     std::vector<ColumnDef> columns{}; // key first (when bound), then the order of the table
     int chosenFields = 0; // entries of CamposElegidos<Kind>; 0 when the kind has no List - Print window
+    SelectFacts select{}; // its Select window; no filters for Recording, whose window is its own
 
-    // Room for the per-kind facts of the Select and printing windows, added here by those windows rather
-    // than as tables of their own. Each item names a column of this kind (KindDef::column), whose label
-    // and value kind are told above:
-    // - Select: the filter items (ComboCampo) and sort items (ComboCampoOrden), in order;
+    // Room for the per-kind facts of printing, added here rather than as a table of its own. Each item
+    // names a column of this kind (KindDef::column), whose label and value kind are told above:
     // - printing: the printed fields.
     // The List - Print field list is listItems(): the columns with a `chosen` entry, with their labels
     // and cell rules.

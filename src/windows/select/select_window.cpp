@@ -1,0 +1,796 @@
+#include "select_window.h"
+
+#include "core/app_context.h"
+#include "core/window_registry.h"
+#include "data/data_forms.h"
+#include "data/errors.h"
+#include "data/value_text.h"
+#include "platform/controls.h"
+#include "platform/platform.h"
+#include "platform/units.h"
+#include "select_texts.h"
+#include "windows/common/fields.h"
+#include "windows/common/kind_pictures.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <cmath>
+
+namespace T = SelectTexts;
+
+namespace {
+
+using Fields::Grey;
+using Fields::LightGrey;
+using Fields::LightYellow;
+using Fields::Navy;
+using Fields::White;
+constexpr std::uint32_t DarkGrey = 0x808080;
+constexpr int MaxFilters = 20;
+
+// The combo boxes are drop-down lists whose Click runs when code or the user changes the chosen
+// item. Adding and removing items raise nothing: an item added to an empty list is not chosen, and
+// removing the chosen item leaves none chosen.
+void appendItem(QComboBox* c, const QString& text) {
+    const QSignalBlocker quiet(c);
+    const int chosen = c->currentIndex();
+    c->addItem(text);
+    c->setCurrentIndex(chosen);
+}
+
+void removeItem(QComboBox* c, int index) {
+    if (index < 0 || index >= c->count()) return;
+    const QSignalBlocker quiet(c);
+    int chosen = c->currentIndex();
+    c->removeItem(index);
+    if (chosen == index)
+        chosen = -1;
+    else if (chosen > index)
+        --chosen;
+    c->setCurrentIndex(chosen);
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, double l, double t, double w,
+                  double h, double points, Qt::Alignment align, std::uint32_t fore,
+                  std::uint32_t back = 0xFFFFFFFF, bool bold = false) {
+    auto* label = new QLabel(caption, parent);
+    if (!name.isEmpty()) label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(programFont(points, bold));
+    label->setAlignment(align);
+    Fields::setForeColor(label, fore);
+    if (back != 0xFFFFFFFF) Fields::setBackColor(label, back);
+    placeTw(label, l, t, w, h);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip,
+                        double l, double t, double w, double h) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setFont(programFont(8.25));
+    b->setToolTip(tip);
+    b->setAutoDefault(false);
+    placeTw(b, l, t, w, h);
+    return b;
+}
+
+// Navy text on light grey, 9 pt: the entry controls, the lists and the readable text.
+void entryLook(QWidget* w) {
+    w->setFont(programFont(9));
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::Base, QPalette::Button, QPalette::Window})
+        pal.setColor(role, vbColor(LightGrey));
+    for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        pal.setColor(role, vbColor(Navy));
+    w->setPalette(pal);
+}
+
+QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, const QString& tip,
+                     double l, double t) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    entryLook(c);
+    c->setToolTip(tip);
+    {
+        const QSignalBlocker quiet(c);
+        c->addItems(items);
+        c->setCurrentIndex(-1);
+    }
+    c->setMaxVisibleItems(16);
+    placeTw(c, l, t, 2385, 375);
+    return c;
+}
+
+// A line of the window's border, one pixel thick.
+void borderLine(QWidget* parent, double l, double t, double w, double h, std::uint32_t colour) {
+    auto* line = new QFrame(parent);
+    Fields::setBackColor(line, colour);
+    line->setGeometry(twipsToPixels(l), twipsToPixels(t), std::max(1, twipsToPixels(w)),
+                      std::max(1, twipsToPixels(h)));
+}
+
+} // namespace
+
+SelectWindow::SelectWindow(AppContext& c, const SelectKind& kind)
+    : AppWindow(c, kind.number, WindowRegistry::formName(kind.number)), kind_(kind) {}
+
+// The controls go while the window's members still live: nothing they signal on the way may reach a
+// half-destroyed window.
+SelectWindow::~SelectWindow() {
+    if (QWidget* r = root()) {
+        Form_Unload();
+        delete r;
+    }
+}
+
+DataForm& SelectWindow::form() const {
+    return ctx.dataForm(kind_.group());
+}
+DataControl& SelectWindow::data() const {
+    return form().Data(kind_.dataIndex());
+}
+KindState& SelectWindow::state() const {
+    return form().state(kind_.dataIndex());
+}
+FormBasesDatos& SelectWindow::texts() const {
+    return ctx.formBasesDatos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The design
+
+void SelectWindow::build(QWidget* root) {
+    buildCommon(root);
+    buildDiagram(root);
+    buildKindColumn(root);
+    buildWorkingControls(root);
+    buildCounters(root);
+    setTabOrder();
+}
+
+void SelectWindow::buildCommon(QWidget* root) {
+    Fields::setBackColor(root, 0x8000000F);
+    auto* shape = new QFrame(root);
+    shape->setObjectName(QStringLiteral("Shape1"));
+    Fields::setBackColor(shape, Grey);
+    placeTw(shape, 90, 90, 10155, 7935);
+    borderLine(root, 15, 0, 10305, 0, 0x80000014);
+    borderLine(root, 0, 0, 0, 8115, 0x80000014);
+    borderLine(root, 0, 8115, 10320, 0, 0x80000015);
+    borderLine(root, 15, 8100, 10305, 0, 0x80000010);
+
+    auto* fondo = new PictureBox(root);
+    fondo->setObjectName(QStringLiteral("ImagenFondo"));
+    fondo->Stretch = true;
+    fondo->moveTw(3360, 210);
+    fondo->setSizeTw(6750, 5445);
+    fondo->setPicture(backgroundPicture());
+    fondo->ignoreClicks = true;
+
+    makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), 5205, 7890, 1200, 180, 6.75,
+              Qt::AlignHCenter | Qt::AlignTop, Navy);
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    makeLabel(root, QStringLiteral("Label2"), QStringLiteral("New Selection"), 195, 75, 2385, 255, 9, centred,
+              Navy, 0xFFFFFFFF, true);
+    makeLabel(root, QStringLiteral("Label3"), QStringLiteral("Field - Criteria - Filter"), 195, 4620, 2385,
+              225, 6.75, centred, Navy);
+    makeLabel(root, QStringLiteral("Label4"), QStringLiteral("Selection"), 6180, 1110, 1215, 240, 8.25,
+              centred, 0, LightGrey);
+    makeLabel(root, QStringLiteral("Label5"), QStringLiteral("Order"), 3375, 3405, 2385, 225, 8.25, centred,
+              0, LightGrey);
+    makeLabel(root, QStringLiteral("Label6"), QStringLiteral("Current Selection"), 5730, 3705, 1815, 240,
+              8.25, centred, 0, LightGrey);
+}
+
+void SelectWindow::buildWorkingControls(QWidget* root) {
+    const SelectFacts& f = kind_.facts();
+    BtnNueva = makeButton(root, QStringLiteral("BtnNueva"), QStringLiteral("New"),
+                          QStringLiteral("New Selection"), 3960, 330, 1215, 330);
+    BtnTodo = makeButton(root, QStringLiteral("BtnTodo"), QStringLiteral("All"),
+                         QStringLiteral("All Records"), 6180, 1380, 1215, 330);
+
+    QStringList fields;
+    for (const SelectField& field : kind_.filters)
+        fields << field.label;
+    fields << T::FieldPrompt;
+    ComboCampo =
+        makeCombo(root, QStringLiteral("ComboCampo"), fields, QStringLiteral("Choose Field"), 3375, 750);
+    QStringList criteria;
+    for (int i = 0; i < T::CriterionCount; ++i)
+        criteria << T::criterionLabel(i);
+    criteria << T::CriterionPrompt;
+    ComboCriterio = makeCombo(root, QStringLiteral("ComboCriterio"), criteria,
+                              QStringLiteral("Choose Criteria"), 3375, 1170);
+
+    TxtValFiltro = new TextBox(root);
+    TxtValFiltro->setObjectName(QStringLiteral("TxtValFiltro"));
+    entryLook(TxtValFiltro);
+    TxtValFiltro->setMaxLengthLimit(f.valueMaxLength);
+    TxtValFiltro->setTextFromCode(T::ValuePrompt);
+    TxtValFiltro->setToolTip(QStringLiteral("Insert Value"));
+    TxtValFiltro->selectAllOnFocus = false;
+    TxtValFiltro->forbiddenChars = QString(T::LineEnd);
+    placeTw(TxtValFiltro, 3375, 1590, 2385, 375);
+
+    BtnY = makeButton(root, QStringLiteral("BtnY"), QStringLiteral("AND"), QStringLiteral("Intersection"),
+                      3090, 2085, 510, 330);
+    BtnO = makeButton(root, QStringLiteral("BtnO"), QStringLiteral("OR"), QStringLiteral("Union"), 3090, 2445,
+                      510, 330);
+    BtnAnadir = makeButton(root, QStringLiteral("BtnAnadir"), QStringLiteral("Add..."),
+                           QStringLiteral("Add Filter"), 3960, 2250, 1215, 330);
+
+    QStringList sorts;
+    for (const SelectField& field : kind_.sorts)
+        sorts << field.label;
+    sorts << T::FieldPrompt;
+    ComboCampoOrden =
+        makeCombo(root, QStringLiteral("ComboCampoOrden"), sorts, QStringLiteral("Choose Field"), 3375, 3660);
+    QStringList directions;
+    for (int i = 0; i < T::DirectionCount; ++i)
+        directions << T::directionLabel(i);
+    ComboCriterioOrden = makeCombo(root, QStringLiteral("ComboCriterioOrden"), directions,
+                                   QStringLiteral("Choose Criteria"), 3375, 4080);
+    BtnAceptar = makeButton(root, QStringLiteral("BtnAceptar"), QStringLiteral("Accept"),
+                            QStringLiteral("Accept Selection"), 3960, 4590, 1215, 330);
+
+    ListFiltros = new QListWidget(root);
+    ListFiltros->setObjectName(QStringLiteral("ListFiltros"));
+    entryLook(ListFiltros);
+    ListFiltros->setToolTip(QStringLiteral("Filters"));
+    ListFiltros->setSelectionMode(QAbstractItemView::SingleSelection);
+    placeTw(ListFiltros, 195, 345, 2385, 3885);
+
+    LabOpcionSQL = new TextBox(root);
+    LabOpcionSQL->setObjectName(QStringLiteral("LabOpcionSQL"));
+    entryLook(LabOpcionSQL);
+    LabOpcionSQL->setReadOnly(true);
+    LabOpcionSQL->setToolTip(QStringLiteral("Filters"));
+    placeTw(LabOpcionSQL, 195, 4215, 2385, 375);
+
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ComboCampo, ComboCriterio, TxtValFiltro, BtnY, BtnO, BtnAnadir,
+                                         ComboCampoOrden, ComboCriterioOrden, BtnAceptar})
+        w->setEnabled(false);
+
+    connect(BtnNueva, &QPushButton::clicked, this, [this] { BtnNueva_Click(); });
+    connect(BtnTodo, &QPushButton::clicked, this, [this] { BtnTodo_Click(); });
+    connect(BtnY, &QPushButton::clicked, this, [this] { BtnY_Click(); });
+    connect(BtnO, &QPushButton::clicked, this, [this] { BtnO_Click(); });
+    connect(BtnAnadir, &QPushButton::clicked, this, [this] { BtnAnadir_Click(); });
+    connect(BtnAceptar, &QPushButton::clicked, this, [this] { BtnAceptar_Click(); });
+    connect(ComboCampo, &QComboBox::currentIndexChanged, this, [this] { ComboCampo_Click(); });
+    connect(ComboCriterio, &QComboBox::currentIndexChanged, this, [this] { ComboCriterio_Click(); });
+    connect(ComboCampoOrden, &QComboBox::currentIndexChanged, this, [this] { ComboCampoOrden_Click(); });
+    connect(ComboCriterioOrden, &QComboBox::currentIndexChanged, this,
+            [this] { ComboCriterioOrden_Click(); });
+    connect(TxtValFiltro, &QLineEdit::textChanged, this, [this] { TxtValFiltro_Change(); });
+    Fields::onGotFocus(TxtValFiltro, [this] { TxtValFiltro_GotFocus(); });
+}
+
+void SelectWindow::buildCounters(QWidget* root) {
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    auto counter = [root, centred](const QString& name, const QString& text, const QString& tip, double l,
+                                   double t) {
+        QLabel* label = makeLabel(root, name, text, l, t, 525, 240, 8.25, centred, 0, LightYellow);
+        label->setToolTip(tip);
+        return label;
+    };
+    auto letter = [root](const QString& name, const QString& text, double l, double t) {
+        makeLabel(root, name, text, l, t, 240, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, 0);
+    };
+    const QString fields = QString::number(kind_.kind->fieldsPerRecord);
+
+    LabNumFiltros = counter(QStringLiteral("LabNumFiltros"), QStringLiteral("0"),
+                            QStringLiteral("No. of Selected Filters"), 2655, 3120);
+    letter(QStringLiteral("Label7"), QStringLiteral("Fl"), 3225, 3120);
+
+    LabNumRegTotal = counter(QStringLiteral("LabNumRegTotal"), QStringLiteral("0"),
+                             QStringLiteral("Total No. of Records"), 6930, 1770);
+    letter(QStringLiteral("Label8"), QStringLiteral("R"), 7500, 1770);
+    counter(QStringLiteral("LabNumCampos"), fields, QStringLiteral("No. of Fields per Record"), 6930, 2055);
+    letter(QStringLiteral("Label9"), QStringLiteral("F"), 7500, 2055);
+
+    LabNumReg = counter(QStringLiteral("LabNumReg"), QStringLiteral("0"),
+                        QStringLiteral("No. of Selected Records"), 6090, 3990);
+    letter(QStringLiteral("Label10"), QStringLiteral("R"), 6660, 3990);
+    counter(QStringLiteral("LabNumCamposSeleccion"), fields,
+            QStringLiteral("No. of Fields per Selected Record"), 6090, 4275);
+    letter(QStringLiteral("Label11"), QStringLiteral("F"), 6660, 4275);
+    LabNumRegFiltros = counter(QStringLiteral("LabNumRegFiltros"), QStringLiteral("0"),
+                               QStringLiteral("No. of Selected Filters"), 6090, 4560);
+    letter(QStringLiteral("Label12"), QStringLiteral("Fl"), 6660, 4560);
+}
+
+// The group's seven kinds under "Database", one row every 390 twips; the window's own is LabBaseDatos.
+void SelectWindow::buildKindColumn(QWidget* root) {
+    makeLabel(root, QStringLiteral("Label13"), QStringLiteral("Database"), 8100, 870, 1770, 270, 9,
+              Qt::AlignHCenter | Qt::AlignVCenter, 0, LightGrey, true);
+    const QStringList titles = SelectKinds::groupTitles(kind_.group());
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    for (int tab = 0; tab < titles.size(); ++tab) {
+        const double top = 1200 + 390 * tab;
+        if (tab == kind_.kind->tabIndex) {
+            LabBaseDatos = makeLabel(root, QStringLiteral("LabBaseDatos"), kind_.facts().title, 8100, top,
+                                     1770, 300, 9, centred, 0, White);
+        } else {
+            makeLabel(root, QStringLiteral("LabKind%1").arg(tab), titles[tab], 8100, top, 1770, 300, 9,
+                      centred, DarkGrey, LightGrey);
+        }
+    }
+}
+
+// The drawn workflow along the bottom: nothing in it works.
+void SelectWindow::buildDiagram(QWidget* root) {
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    int n = 14;
+    auto caption = [&](const QString& text, double l, double t, double w) {
+        makeLabel(root, QStringLiteral("Label%1").arg(n++), text, l, t, w, 255, 9, centred, 0, LightGrey);
+    };
+    auto step = [&](const QString& text, double l, double t) {
+        auto* b = new QPushButton(text, root);
+        b->setObjectName(QStringLiteral("Command%1").arg(n++));
+        b->setFont(programFont(8.25));
+        b->setEnabled(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        placeTw(b, l, t, 1095, 300);
+    };
+
+    // Show - Edit.
+    caption(QStringLiteral("Show"), 300, 5790, 2310);
+    auto* scroll = new QScrollBar(Qt::Horizontal, root);
+    scroll->setObjectName(QStringLiteral("HScroll"));
+    scroll->setEnabled(false);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    placeTw(scroll, 300, 6135, 2310, 255);
+    makeLabel(root, QStringLiteral("Label%1").arg(n++), QStringLiteral("Previous   -   Next"), 300, 6405,
+              2310, 210, 6.75, centred, Navy);
+    step(QStringLiteral("Modify"), 300, 6720);
+    step(QStringLiteral("Remove"), 1515, 6720);
+    step(QStringLiteral("Accept"), 300, 7110);
+    step(QStringLiteral("Cancel"), 1515, 7110);
+
+    // List - Print.
+    caption(QStringLiteral("List"), 2925, 5790, 2385);
+    List2 = new QListWidget(root);
+    List2->setObjectName(QStringLiteral("List2"));
+    List2->setFont(programFont(8.25));
+    List2->addItems(kind_.diagramFields);
+    List2->setEnabled(false);
+    placeTw(List2, 2925, 6135, 2385, 1275);
+    step(QStringLiteral("List"), 5445, 6480);
+    step(QStringLiteral("Print"), 5445, 6870);
+
+    // Add.
+    caption(QStringLiteral("Add"), 6780, 5790, 1215);
+    step(QStringLiteral("Save"), 6840, 6135);
+    step(QStringLiteral("New"), 6840, 6525);
+    step(QStringLiteral("Undo"), 6840, 6915);
+
+    // Legend.
+    const std::pair<const char*, const char*> legend[] = {
+        {"R", "Records"}, {"F", "Fields"}, {"Fl", "Filters"}};
+    for (int i = 0; i < 3; ++i) {
+        const double top = 6135 + 330 * i;
+        makeLabel(root, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(legend[i].first), 8340, top,
+                  240, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, 0);
+        makeLabel(root, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(legend[i].second), 8640, top,
+                  1095, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, Navy);
+    }
+}
+
+void SelectWindow::setTabOrder() {
+    std::vector<QWidget*> chain{BtnNueva,  BtnTodo, ComboCampo, ComboCriterio,   TxtValFiltro,
+                                BtnAnadir, BtnY,    BtnO,       ComboCampoOrden, ComboCriterioOrden,
+                                BtnAceptar};
+    if (kind_.facts().listFirstInTabOrder)
+        chain.insert(chain.end(), {ListFiltros, List2, LabOpcionSQL});
+    else
+        chain.insert(chain.end(), {LabOpcionSQL, List2, ListFiltros});
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load, unload and the resting state
+
+void SelectWindow::clearVariables() {
+    Condicion.clear();
+    Descripcion.clear();
+    Campo.clear();
+    Criterio.clear();
+    ValFiltro.clear();
+    Union.clear();
+    UnionTexto.clear();
+    CampoOrden.clear();
+    CriterioOrden.clear();
+}
+
+void SelectWindow::Form_Load() {
+    clearVariables();
+    // Records II windows show the total here; Records I windows in their load procedure.
+    if (!kind_.recordsOne()) LabNumRegTotal->setText(QString::number(state().Cont));
+    ItemsCampo = ComboCampo->count();
+    ItemsCriterio = ComboCriterio->count();
+    ItemsCampoOrden = ComboCampoOrden->count();
+    TextoValor = TxtValFiltro->text();
+    ComboCampo->setCurrentIndex(ComboCampo->count() - 1);
+    TextoCampo = ComboCampo->currentText();
+    ComboCriterio->setCurrentIndex(ComboCriterio->count() - 1);
+    TextoCriterio = ComboCriterio->currentText();
+    ComboCampoOrden->setCurrentIndex(ComboCampoOrden->count() - 1);
+    TextoCampoOrden = ComboCampoOrden->currentText();
+    ValoresInicio();
+}
+
+void SelectWindow::Form_Unload() {
+    BtnNueva = BtnTodo = BtnY = BtnO = BtnAnadir = BtnAceptar = nullptr;
+    ComboCampo = ComboCriterio = ComboCampoOrden = ComboCriterioOrden = nullptr;
+    TxtValFiltro = LabOpcionSQL = nullptr;
+    ListFiltros = List2 = nullptr;
+    LabNumFiltros = LabNumRegTotal = LabNumReg = LabNumRegFiltros = LabBaseDatos = nullptr;
+}
+
+void SelectWindow::ValoresInicio() {
+    const KindState& s = state();
+    BtnNueva->setEnabled(true);
+    BtnTodo->setEnabled(true);
+    BtnAnadir->setEnabled(false);
+    BtnY->setEnabled(false);
+    BtnO->setEnabled(false);
+    BtnAceptar->setEnabled(false);
+
+    ComboCampo->setEnabled(false);
+    if (ComboCampo->count() < ItemsCampo) appendItem(ComboCampo, TextoCampo);
+    ComboCampo->setCurrentIndex(ItemsCampo - 1);
+    ComboCriterio->setEnabled(false);
+    if (ComboCriterio->count() < ItemsCriterio) appendItem(ComboCriterio, TextoCriterio);
+    ComboCriterio->setCurrentIndex(ItemsCriterio - 1);
+
+    TxtValFiltro->setEnabled(false);
+    TxtValFiltro->setTextFromCode(TextoValor);
+
+    ComboCampoOrden->setEnabled(false);
+    if (s.MemoSelCampoOrden >= 0) {
+        if (ComboCampoOrden->count() == ItemsCampoOrden) removeItem(ComboCampoOrden, ItemsCampoOrden - 1);
+        ComboCampoOrden->setCurrentIndex(s.MemoSelCampoOrden);
+    } else {
+        if (ComboCampoOrden->count() < ItemsCampoOrden) appendItem(ComboCampoOrden, TextoCampoOrden);
+        ComboCampoOrden->setCurrentIndex(ItemsCampoOrden - 1);
+    }
+    ComboCriterioOrden->setEnabled(false);
+    ComboCriterioOrden->setCurrentIndex(s.MemoSelCriterioOrden >= 0 ? s.MemoSelCriterioOrden : 2);
+}
+
+// The sort combos while filters are being added or All is chosen: the stored sort choice, or the
+// first sort field and "Historical".
+void SelectWindow::chooseSortForBuilding() {
+    const KindState& s = state();
+    if (ComboCampoOrden->count() == ItemsCampoOrden) removeItem(ComboCampoOrden, ItemsCampoOrden - 1);
+    if (s.MemoSelCampoOrden >= 0) {
+        ComboCampoOrden->setCurrentIndex(s.MemoSelCampoOrden);
+        ComboCriterioOrden->setCurrentIndex(s.MemoSelCriterioOrden);
+    } else {
+        ComboCampoOrden->setCurrentIndex(0);
+        ComboCriterioOrden->setCurrentIndex(2);
+    }
+}
+
+void SelectWindow::CargaReg() {
+    if (!isLoaded()) return;
+    // Records II windows counted at load already; a window loaded earlier without being shown (to
+    // print a list) may have counted before records were added since.
+    LabNumRegTotal->setText(QString::number(state().Cont));
+    restore();
+}
+
+void SelectWindow::restore() {
+    KindState& s = state();
+    ListFiltros->clear();
+    ListFiltros->addItems(T::listLines(s.MemoSelLista));
+
+    if (s.MemoSelNT != 0) {
+        ValoresInicio();
+        LabOpcionSQL->setTextFromCode(s.MemoSelValorFiltro);
+        LabOpcionSQL->setToolTip(s.MemoSelValorFiltro);
+        LabNumReg->setText(QString::number(s.ContSel));
+        LabNumFiltros->setText(QString::number(s.ContFil));
+        LabNumRegFiltros->setText(LabNumFiltros->text());
+        return;
+    }
+    // A selection being built without a line to show opens idle.
+    if (s.MemoSelLista.size() == 1) {
+        s.MemoSelNT = 2;
+        restore();
+        return;
+    }
+    Condicion = s.MemoSelOpcionSQL;
+    Descripcion = s.MemoSelValorFiltro;
+    TxtValFiltro->setTextFromCode(TextoValor);
+    ComboCampo->setEnabled(false);
+    ComboCriterio->setEnabled(false);
+    TxtValFiltro->setEnabled(false);
+    ComboCampoOrden->setEnabled(true);
+    ComboCriterioOrden->setEnabled(true);
+    BtnAceptar->setEnabled(true);
+    BtnAnadir->setEnabled(false);
+    chooseSortForBuilding();
+    ComboCampoOrden_Click();
+    ComboCriterioOrden_Click();
+    LabNumFiltros->setText(T::filterCountText(ListFiltros->count()));
+    LabNumRegFiltros->setText(QString::number(s.ContFil));
+    LabNumReg->setText(QString::number(s.ContSel));
+    const bool full = val(LabNumFiltros->text()) >= MaxFilters;
+    BtnY->setEnabled(!full);
+    BtnO->setEnabled(!full);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the filters
+
+void SelectWindow::BtnNueva_Click() {
+    ValoresInicio();
+    Condicion.clear();
+    Union.clear();
+    UnionTexto.clear();
+    ValFiltro.clear();
+    Descripcion.clear();
+    LabNumFiltros->setText(QStringLiteral("0"));
+    LabOpcionSQL->setTextFromCode(QString());
+    TxtValFiltro->setTextFromCode(TextoValor);
+    ListFiltros->clear();
+    removeItem(ComboCampo, ItemsCampo - 1);
+    removeItem(ComboCriterio, ItemsCriterio - 1);
+    ComboCampo->setCurrentIndex(0);
+    ComboCriterio->setCurrentIndex(0);
+    ComboCampo->setEnabled(true);
+    ComboCriterio->setEnabled(true);
+    TxtValFiltro->setEnabled(true);
+    BtnAnadir->setEnabled(true);
+}
+
+void SelectWindow::BtnY_Click() {
+    if (ComboCampo->count() == ItemsCampo) removeItem(ComboCampo, ItemsCampo - 1);
+    if (ComboCriterio->count() == ItemsCriterio) removeItem(ComboCriterio, ItemsCriterio - 1);
+    ComboCampo->setCurrentIndex(0);
+    ComboCriterio->setCurrentIndex(0);
+    Union = QStringLiteral(" AND ");
+    UnionTexto = BtnY->text();
+    BtnY->setEnabled(false);
+    BtnO->setEnabled(false);
+    ComboCampo->setEnabled(true);
+    ComboCriterio->setEnabled(true);
+    TxtValFiltro->setEnabled(true);
+    BtnAnadir->setEnabled(true);
+    ComboCampoOrden->setEnabled(false);
+    ComboCriterioOrden->setEnabled(false);
+}
+
+void SelectWindow::BtnO_Click() {
+    if (ComboCampo->count() == ItemsCampo) removeItem(ComboCampo, ItemsCampo - 1);
+    if (ComboCriterio->count() == ItemsCriterio) removeItem(ComboCriterio, ItemsCriterio - 1);
+    ComboCampo->setCurrentIndex(0);
+    ComboCriterio->setCurrentIndex(0);
+    Union = QStringLiteral(" OR ");
+    UnionTexto = BtnO->text();
+    BtnY->setEnabled(false);
+    BtnO->setEnabled(false);
+    ComboCampo->setEnabled(true);
+    ComboCriterio->setEnabled(true);
+    TxtValFiltro->setEnabled(true);
+    BtnAnadir->setEnabled(true);
+    ComboCampoOrden->setEnabled(false);
+    ComboCriterioOrden->setEnabled(false);
+}
+
+void SelectWindow::BtnAnadir_Click() {
+    const QString typed = TxtValFiltro->text();
+    if (typed == TextoValor || Criterio.isEmpty() || Campo.isEmpty() || Fields::isBlank(typed)) return;
+    KindState& s = state();
+    const QString fieldLabel = ComboCampo->currentText();
+    const QString criterionLabel = ComboCriterio->currentText();
+    const int fieldIndex = ComboCampo->currentIndex();
+    const bool first = Condicion.isEmpty();
+
+    Descripcion =
+        T::joinReadable(Descripcion, UnionTexto, T::readablePart(fieldLabel, criterionLabel, typed));
+    const QStringList lines = T::filterLines(first, UnionTexto, fieldLabel, criterionLabel, ValFiltro);
+    UnionTexto = QString(7, QLatin1Char(' ')) + UnionTexto;
+    ListFiltros->addItems(lines);
+
+    T::Filter filter;
+    filter.column = Campo;
+    filter.op = Criterio;
+    filter.value = ValFiltro;
+    const auto& fields = kind_.filters;
+    if (fieldIndex >= 0 && fieldIndex < static_cast<int>(fields.size())) {
+        filter.numeric = fields[fieldIndex].numeric;
+        if (fields[fieldIndex].typeCode > 0) filter.typeCode = TipoOrquesta;
+    }
+    filter.rewriteNumber = kind_.facts().rewriteNumbers && !first;
+    Condicion = T::joinCondition(Condicion, Union, T::term(filter));
+
+    QStringList all;
+    for (int i = 0; i < ListFiltros->count(); ++i) {
+        ListFiltros->setCurrentRow(i);
+        all << ListFiltros->currentItem()->text();
+    }
+    s.MemoSelLista = T::listText(all);
+
+    if (ComboCampo->count() < ItemsCampo) appendItem(ComboCampo, TextoCampo);
+    if (ComboCriterio->count() < ItemsCriterio) appendItem(ComboCriterio, TextoCriterio);
+    ComboCampo->setCurrentIndex(ItemsCampo - 1);
+    ComboCriterio->setCurrentIndex(ItemsCriterio - 1);
+    chooseSortForBuilding();
+    LabNumFiltros->setText(ValueText::number(val(LabNumFiltros->text()) + 1));
+    ValFiltro = TxtValFiltro->text();
+    TxtValFiltro->setTextFromCode(TextoValor);
+    ComboCampo->setEnabled(false);
+    ComboCriterio->setEnabled(false);
+    TxtValFiltro->setEnabled(false);
+    ComboCampoOrden->setEnabled(true);
+    ComboCriterioOrden->setEnabled(true);
+    BtnAceptar->setEnabled(true);
+    BtnAnadir->setEnabled(false);
+    if (val(LabNumFiltros->text()) >= MaxFilters) {
+        BtnY->setEnabled(false);
+        BtnO->setEnabled(false);
+        ctx.platform.MsgBox(texts().MensaMax20Filtros, MsgStyle::Exclamation);
+    } else {
+        BtnY->setEnabled(true);
+        BtnO->setEnabled(true);
+    }
+    ComboCampoOrden_Click();
+    ComboCriterioOrden_Click();
+    s.MemoSelNT = 0;
+    s.MemoSelOpcionSQL = Condicion;
+    s.MemoSelValorFiltro = Descripcion;
+}
+
+void SelectWindow::BtnTodo_Click() {
+    ValoresInicio();
+    Condicion = T::AllRecords;
+    Descripcion.clear();
+    LabNumFiltros->setText(QStringLiteral("0"));
+    LabNumRegTotal->setText(QString::number(state().Cont));
+    LabOpcionSQL->setTextFromCode(QString());
+    ListFiltros->clear();
+    TxtValFiltro->setToolTip(QString());
+    chooseSortForBuilding();
+    TxtValFiltro->setEnabled(false);
+    ComboCampo->setEnabled(false);
+    ComboCriterio->setEnabled(false);
+    ComboCampoOrden->setEnabled(true);
+    ComboCriterioOrden->setEnabled(true);
+    BtnAceptar->setEnabled(true);
+    ComboCampoOrden_Click();
+    ComboCriterioOrden_Click();
+}
+
+void SelectWindow::ComboCampo_Click() {
+    const int i = ComboCampo->currentIndex();
+    const auto& fields = kind_.filters;
+    if (i < 0 || i >= static_cast<int>(fields.size())) return;
+    Campo = fields[i].column;
+    if (fields[i].typeCode > 0) TipoOrquesta = fields[i].typeCode;
+}
+
+void SelectWindow::ComboCriterio_Click() {
+    const QString op = T::criterionOperator(ComboCriterio->currentIndex());
+    if (!op.isEmpty()) Criterio = op;
+}
+
+void SelectWindow::ComboCampoOrden_Click() {
+    const int i = ComboCampoOrden->currentIndex();
+    const auto& sorts = kind_.sorts;
+    if (i >= 0 && i < static_cast<int>(sorts.size())) CampoOrden = sorts[i].column;
+}
+
+void SelectWindow::ComboCriterioOrden_Click() {
+    const QString direction = T::directionText(ComboCriterioOrden->currentIndex());
+    if (!direction.isEmpty()) CriterioOrden = direction;
+}
+
+void SelectWindow::TxtValFiltro_Change() {
+    // "#" ends a line of the kept filter list: a pasted one is taken out again.
+    if (TxtValFiltro->text().contains(T::LineEnd)) {
+        Fields::stripChars(TxtValFiltro, QString(T::LineEnd));
+        return;
+    }
+    ValFiltro = TxtValFiltro->text();
+}
+
+void SelectWindow::TxtValFiltro_GotFocus() {
+    TxtValFiltro->setTextFromCode(QString());
+    BtnY->setEnabled(false);
+    BtnO->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accepting
+
+void SelectWindow::BtnAceptar_Click() {
+    if (CampoOrden.isEmpty() || CriterioOrden.isEmpty()) return;
+    KindState& s = state();
+    DataControl& D = data();
+    try {
+        // The query replaces the kind's record source only when it runs; a failure falls back to the
+        // whole table below.
+        const QString query = T::queryText(kind_.table(), Condicion, CampoOrden, CriterioOrden);
+        if (Condicion == T::AllRecords) s.MemoSelLista = QString(T::LineEnd);
+        D.setRecordSource(query);
+        D.Refresh();
+        if (D.RecordCount() != 0) {
+            D.MoveLast();
+            LabNumReg->setText(QString::number(D.RecordCount()));
+            D.MoveFirst();
+        } else {
+            LabNumReg->setText(QStringLiteral("0"));
+        }
+    } catch (const DbError& e) {
+        acceptFailed(e.number());
+        return;
+    }
+    LabNumRegFiltros->setText(LabNumFiltros->text());
+    s.ContSel = static_cast<std::int64_t>(val(LabNumReg->text()));
+    s.ContFil = static_cast<std::int64_t>(std::nearbyint(val(LabNumFiltros->text())));
+    s.Posicion = 1;
+    LabOpcionSQL->setTextFromCode(Descripcion);
+    LabOpcionSQL->setToolTip(Descripcion);
+    s.MemoSelCampoOrden = ComboCampoOrden->currentIndex();
+    s.MemoSelCriterioOrden = ComboCriterioOrden->currentIndex();
+    Campo.clear();
+    Criterio.clear();
+    ValFiltro.clear();
+    CampoOrden.clear();
+    CriterioOrden.clear();
+    Condicion.clear();
+    Descripcion.clear();
+    s.MemoSelNT = 2;
+    s.MemoSelOpcionSQL.clear();
+    s.MemoSelValorFiltro = LabOpcionSQL->text();
+    ValoresInicio();
+}
+
+// The query was refused: the kind goes back to the whole table, and its counters and kept state say
+// so. Should even the whole table fail to open, the selection in force stays, and so does what
+// describes it.
+void SelectWindow::acceptFailed(int number) {
+    const FormBasesDatos& f = texts();
+    ctx.platform.MsgBox(number == ErrNo::QueryTooComplex ? f.MensaError3360
+                                                         : f.MensaProducidoError + QString::number(number),
+                        MsgStyle::Critical);
+    Campo.clear();
+    Criterio.clear();
+    ValFiltro.clear();
+    CampoOrden.clear();
+    CriterioOrden.clear();
+    Condicion.clear();
+    Descripcion.clear();
+    KindState& s = state();
+    DataControl& D = data();
+    try {
+        D.setRecordSource(T::wholeTableAfterError(kind_.table()));
+        D.Refresh();
+        if (D.RecordCount() != 0) D.MoveFirst();
+    } catch (const DbError& e) {
+        ctx.platform.MsgBox(f.MensaProducidoError + QString::number(e.number()), MsgStyle::Critical);
+        ValoresInicio();
+        return;
+    }
+    s.resetSelectionState();
+    s.ContSel = D.RecordCount();
+    s.Posicion = 1;
+    LabNumReg->setText(QString::number(s.ContSel));
+    LabNumFiltros->setText(QStringLiteral("0"));
+    LabNumRegFiltros->setText(QStringLiteral("0"));
+    LabOpcionSQL->setTextFromCode(QString());
+    LabOpcionSQL->setToolTip(QString());
+    ListFiltros->clear();
+    ValoresInicio();
+}
