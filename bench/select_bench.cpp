@@ -1,16 +1,15 @@
-// Accept in the Composer Select window on a catalogue of 1,000,000 Composers, measured in one run
-// against the stock sqlite3 shell on the same file (its own ".timer"):
-//   - Surname Contains "ach"       vs SELECT count(*) FROM Compositor WHERE Apellidos LIKE '%ach%'   (goal
-//   <= 2.5)
-//   - All by Surname, Ascending    vs SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE (goal
-//   <= 1.5)
-//   - 20 chained filters           vs the same WHERE clause in the shell                            (goal <=
-//   3)
-// Each figure is the best of a few runs. Usage: bench_select [rows]
+// Accept in the Composer Select window on a generated catalogue of 1,000,000 Composers, measured in one
+// run against the stock sqlite3 shell on the same file (the shell's own ".timer"); goals:
+//   - Surname Contains "ach": at most 2.5 times
+//     SELECT count(*) FROM Compositor WHERE Apellidos LIKE '%ach%'
+//   - All, by Surname, Ascending: at most 1.5 times
+//     SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE
+//   - 20 chained filters: at most 3 times the same WHERE clause in the shell
+// Each Accept and its anchor take turns; each figure is the best of 5. Usage: bench_select [rows]
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
-#include "data/schema.h"
+#include "data/data_control.h"
 #include "platform/controls.h"
 #include "platform/scripted_platform.h"
 #include "windows/select/select_window.h"
@@ -25,81 +24,59 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <random>
+#include <utility>
 
 namespace {
 
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
-double bestOf(const std::function<void()>& prepare, const std::function<void()>& measured) {
-    double best = 1e300;
-    for (int i = 0; i < Runs; ++i) {
-        prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        measured();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
+double seconds(const std::function<void()>& prepare, const std::function<void()>& measured) {
+    prepare();
+    const auto t0 = std::chrono::steady_clock::now();
+    measured();
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(t1 - t0).count();
 }
 
-// A catalogue of composers with realistic names, years and notes.
+// A catalogue of Composers written by tools/make_catalogue.
 void generate(const QString& path, int rows) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Compositor (Nombre, Apellidos, Fecha1, Fecha2, Notas, Imagen) "
-                       "VALUES (?, ?, ?, ?, ?, ?)",
-                       -1, &st, nullptr);
-    static const char* names[] = {"Johann", "Wolfgang",  "Ludwig", "Franz", "Antonín",  "Sergei",
-                                  "Clara",  "Hildegard", "Carl",   "Jean",  "Giuseppe", "Béla"};
-    static const char* surnames[] = {
-        "Bach",    "Mozart",      "Beethoven", "Offenbach", "Haydn",    "Brahms",    "Schubert", "Dvořák",
-        "Janáček", "Rachmaninov", "Vivaldi",   "Purcell",   "Telemann", "Pachelbel", "Fauré",    "Schumann"};
-    std::mt19937 rng(42);
-    for (int i = 0; i < rows; ++i) {
-        const QByteArray name = QString::fromUtf8(names[rng() % 12]).toUtf8();
-        const QByteArray surname =
-            QStringLiteral("%1 %2").arg(QString::fromUtf8(surnames[rng() % 16])).arg(i).toUtf8();
-        const int born = 1100 + static_cast<int>(rng() % 900);
-        sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, surname.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 3, born);
-        sqlite3_bind_int(st, 4, born + 30 + static_cast<int>(rng() % 60));
-        sqlite3_bind_text(st, 5, "Notes about the composer and the works kept in the collection.", -1,
-                          SQLITE_STATIC);
-        sqlite3_bind_text(st, 6, "", -1, SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(MAKE_CATALOGUE),
+            {"--per-kind", QString::number(rows), "--kinds", "Compositor", path});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "the generator failed\n");
+        std::exit(1);
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
-// The best ".timer" figure of the stock shell running the query Runs times on the file.
+// The ".timer" figure of the stock shell running the query once on the file.
 double shellSeconds(const QString& path, const QString& query) {
-    QString script = QStringLiteral(".timer on\n.output /dev/null\n");
-    for (int i = 0; i < Runs; ++i)
-        script += query + ";\n";
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {path});
-    shell.write(script.toUtf8());
+    shell.write((QStringLiteral(".timer on\n.output /dev/null\n") + query + ";\n").toUtf8());
     shell.closeWriteChannel();
     shell.waitForFinished(-1);
     const QString out = QString::fromUtf8(shell.readAllStandardOutput());
     static const QRegularExpression re(QStringLiteral("Run Time: real ([0-9.]+)"));
-    double best = 1e300;
-    for (auto it = re.globalMatch(out); it.hasNext();)
-        best = std::min(best, it.next().captured(1).toDouble());
-    if (best == 1e300) {
+    const auto m = re.match(out);
+    if (!m.hasMatch()) {
         std::fprintf(stderr, "the sqlite3 shell gave no timing: %s\n%s\n", qPrintable(out),
                      qPrintable(QString::fromUtf8(shell.readAllStandardError())));
-        return 0;
+        std::exit(1);
     }
-    return best;
+    return m.captured(1).toDouble();
+}
+
+// An Accept and its anchor in turns, so that both meet the same load of the machine; the best of each.
+std::pair<double, double> inTurns(const std::function<void()>& prepare, const std::function<void()>& accept,
+                                  const QString& path, const QString& query) {
+    double ours = 1e300, anchor = 1e300;
+    for (int i = 0; i < Runs; ++i) {
+        ours = std::min(ours, seconds(prepare, accept));
+        anchor = std::min(anchor, shellSeconds(path, query));
+    }
+    return {ours, anchor};
 }
 
 void report(const char* what, double ours, double anchor, const char* anchorName, double goal,
@@ -157,8 +134,8 @@ int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("DataVQ.mdb");
-    Schema::createEmptyDatabase(path);
     std::printf("Generating %d Composers...\n", rows);
+    std::fflush(stdout);
     generate(path, rows);
 
     ScriptedPlatform platform;
@@ -170,32 +147,37 @@ int main(int argc, char** argv) {
     }
     Window win(ctx);
     KindState& state = ctx.formBasesDatos.state(0);
+    // The data control keeps a set whose query and table are unchanged: each run starts elsewhere, so
+    // that Accept runs its query.
+    DataControl& data = ctx.formBasesDatos.Data(0);
+    const auto elsewhere = [&] {
+        data.setRecordSource(QStringLiteral("SELECT * FROM Compositor WHERE Id < 0"));
+        data.Refresh();
+    };
 
     // 1. One LIKE filter.
-    const double like = bestOf(
+    const auto [like, likeShell] = inTurns(
         [&] {
+            elsewhere();
             win.w().BtnNueva_Click();
             win.filter("", "Surname", "Contains", "ach");
         },
-        [&] { win.w().BtnAceptar_Click(); });
-    const long long likeFound = state.ContSel;
-    const double likeShell =
-        shellSeconds(path, "SELECT count(*) FROM Compositor WHERE Apellidos LIKE '%ach%'");
+        [&] { win.w().BtnAceptar_Click(); }, path,
+        "SELECT count(*) FROM Compositor WHERE Apellidos LIKE '%ach%'");
     report("Accept Surname Contains 'ach'", like, likeShell, "shell count(*) ... LIKE '%ach%'", 2.5,
-           likeFound);
+           state.ContSel);
 
     // 2. All, sorted.
-    const double sorted = bestOf(
+    const auto [sorted, sortedShell] = inTurns(
         [&] {
+            elsewhere();
             win.w().BtnTodo_Click();
             win.sort("Surname", "Ascending");
         },
-        [&] { win.w().BtnAceptar_Click(); });
-    const long long sortedFound = state.ContSel;
-    const double sortedShell =
-        shellSeconds(path, "SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE");
+        [&] { win.w().BtnAceptar_Click(); }, path,
+        "SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE");
     report("Accept All by Surname Ascending", sorted, sortedShell, "shell rowid ORDER BY Apellidos NOCASE",
-           1.5, sortedFound);
+           1.5, state.ContSel);
 
     // 3. Twenty filters, joined from left to right.
     const Filter filters[] = {
@@ -210,21 +192,20 @@ int main(int argc, char** argv) {
         {"AND", "Date 1", "Bigger than", "1400"},  {"AND", "Name", "Does not contain", "x"},
         {"OR", "Surname", "Same as", "Bach 1"},    {"AND", "Date 2", "Bigger than", "1150"},
     };
-    QString condition;
-    const double chained = bestOf(
-        [&] {
-            win.w().BtnNueva_Click();
-            for (const Filter& f : filters)
-                win.filter(f.joiner, f.field, f.criterion, f.value);
-            condition = win.w().Condicion;
-        },
-        [&] { win.w().BtnAceptar_Click(); });
-    const long long chainedFound = state.ContSel;
-    QString shellCondition = condition;
+    const auto build = [&] {
+        elsewhere();
+        win.w().BtnNueva_Click();
+        for (const Filter& f : filters)
+            win.filter(f.joiner, f.field, f.criterion, f.value);
+    };
+    build();
+    QString shellCondition = win.w().Condicion;
     shellCondition.replace('*', '%'); // the shell's own LIKE wildcard, same meaning
-    const double chainedShell = shellSeconds(path, "SELECT count(*) FROM Compositor WHERE " + shellCondition);
+    const auto [chained, chainedShell] = inTurns(
+        build, [&] { win.w().BtnAceptar_Click(); }, path,
+        "SELECT count(*) FROM Compositor WHERE " + shellCondition);
     report("Accept of 20 chained filters", chained, chainedShell, "shell count(*) ... the same WHERE", 3.0,
-           chainedFound);
+           state.ContSel);
     // The twentieth filter's "20 Filters Maximum." is expected; an error is not.
     for (const auto& m : platform.messages)
         if (m.style == MsgStyle::Critical) {

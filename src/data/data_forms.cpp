@@ -160,5 +160,9 @@ void FormBasesDatos::Form_Load(const QString& PathBaseDatos, Module1& module1) {
     EtiAnadir = QStringLiteral("Add");
     EtiModificar = QStringLiteral("Modify");
     EtiFormatoImagen = QStringLiteral("Images (*.jpg, *.gif, *.bmp)|*.jpg;*.gif;*.bmp|All files (*.*)|*.*");
+    for (QString* condition : {&MemoSelGraOpcionSQLCompositor, &MemoSelGraOpcionSQLObra, &MemoSelGraOpcionSQLOrquesta,
+                               &MemoSelGraOpcionSQLDirector, &MemoSelGraOpcionSQLInterprete,
+                               &MemoSelGraOpcionSQLSoporte, &MemoSelGraOpcionSQLGrabacion})
+        condition->clear();
     DataForm::Form_Load(PathBaseDatos, module1);
 }

@@ -120,6 +120,16 @@ public:
     QString EtiModificar;
     QString EtiFormatoImagen;
 
+    // The Recording selection's condition on each table it filters (MemoSelGraOpcionSQL<Kind>); the rest
+    // of the Recording's selection state is the Grabacion kind's.
+    QString MemoSelGraOpcionSQLCompositor;
+    QString MemoSelGraOpcionSQLObra;
+    QString MemoSelGraOpcionSQLOrquesta;
+    QString MemoSelGraOpcionSQLDirector;
+    QString MemoSelGraOpcionSQLInterprete;
+    QString MemoSelGraOpcionSQLSoporte;
+    QString MemoSelGraOpcionSQLGrabacion;
+
     void Form_Load(const QString& PathBaseDatos, Module1& module1);
 
     // The message of a failed database call: MensaProducidoError and its number, and for the

@@ -87,11 +87,9 @@ struct KindDef {
     int chosenFields = 0; // entries of CamposElegidos<Kind>; 0 when the kind has no List - Print window
     SelectFacts select{}; // its Select window; no filters for Recording, whose window is its own
 
-    // Room for the per-kind facts of printing, added here rather than as a table of its own. Each item
-    // names a column of this kind (KindDef::column), whose label and value kind are told above:
-    // - printing: the printed fields.
     // The List - Print field list is listItems(): the columns with a `chosen` entry, with their labels
-    // and cell rules.
+    // and cell rules. The printed list prints the same items: each by its value kind (a Number without
+    // value when 0), the Work's movements and total time by their cell rule.
 
     bool isRelation() const { return tabIndex < 0; }
     // The key column of the table as created: Records II tables carry one the program never reads.

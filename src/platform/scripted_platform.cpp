@@ -1,5 +1,7 @@
 #include "scripted_platform.h"
 
+#include <QPrinter>
+
 int ScriptedPlatform::MsgBox(const QString& prompt, int style) {
     messages.push_back({prompt, style, ApplicationTitle});
     if (!answers.empty()) {
@@ -26,9 +28,13 @@ bool ScriptedPlatform::chooseFile(QString& fileName, const QString& title, const
     return true;
 }
 
-bool ScriptedPlatform::printSetup(QPrinter&) {
+bool ScriptedPlatform::printSetup(QPrinter& printer) {
     if (printAnswers.empty()) return false;
     const bool a = printAnswers.front();
     printAnswers.pop_front();
+    if (a && !printFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printFile);
+    }
     return a;
 }

@@ -19,6 +19,7 @@ public:
     std::deque<int> answers;                       // MsgBox answers, in order
     std::deque<std::optional<QString>> files;      // chooseFile results; nullopt is Cancel
     std::deque<bool> printAnswers;                 // printSetup results
+    QString printFile;                             // when set, an accepted print setup prints to this PDF file
     std::vector<QString> fileDialogTitles;
 
     int MsgBox(const QString& prompt, int style) override;

@@ -180,3 +180,25 @@ TEST_F(SelectFaultsTest, ValuesOfNumericFieldsGoUnquotedOnlyAsPlainNumbers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SelectTest, SeventyFiveQuotesAreAValueLikeAnyOther) {
+    const QString quotes(75, '\'');
+    QString stored = quotes;
+    stored.replace("'", "''");
+    sql("INSERT INTO Obra (Nombre, Autor) VALUES ('Sonata', 'Haydn'), ('" + stored + "', 'Anon')");
+    restart();
+    open(9);
+    for (const char* criterion : {"Same as", "Contains"}) {
+        click("BtnNueva");
+        addFilter("", "Work", criterion, quotes + "x"); // the 76th character is not taken
+        EXPECT_EQ(lines().last(), "'" + quotes + "'");
+        click("BtnAceptar");
+        EXPECT_TRUE(takeMessages().empty()) << criterion;
+        EXPECT_EQ(found(9, "Autor"), QStringList({"Anon"})) << criterion;
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM Obra"), "2");
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// The printed list of 10,000 Composers (notes of a few hundred characters, a picture on one record
+// in ten) to a PDF file, measured in one run against a plain loop that draws the same lines and
+// pictures with QPainter on a QPdfWriter (goal <= 1.5), and the memory each holds while printing:
+// the growth of the resident set from record 1,000 to the last record, beside the plain loop's.
+// The catalogue comes from tools/make_catalogue; its picture paths are made real picture files.
+// Usage: bench_print [records] [folder of a catalogue whose pictures exist]
+#include "core/app_context.h"
+#include "data/kinds.h"
+#include "platform/scripted_platform.h"
+#include "platform/units.h"
+#include "printing/printed_list.h"
+#include "printing/qt_print_surface.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QListWidget>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+double seconds(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Resident set in megabytes.
+double residentMb() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A catalogue of Composers from the generator; the picture paths it writes (one record in ten) are
+// made real: each becomes a picture file of its own in the folder.
+void generate(const QString& folder, int rows) {
+    const QString path = QDir(folder).filePath("DataVQ.mdb");
+    QProcess p;
+    p.start(QStringLiteral(MAKE_CATALOGUE),
+            {"--per-kind", QString::number(rows), "--kinds", "Compositor", "--quiet", path});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "the generator failed\n");
+        std::exit(1);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    std::vector<std::pair<qint64, QString>> pictures;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, Imagen FROM Compositor WHERE Imagen <> ''", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        pictures.push_back({sqlite3_column_int64(st, 0),
+                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))});
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE Compositor SET Imagen = ? WHERE rowid = ?", -1, &st, nullptr);
+    QDir(folder).mkpath("imagenes");
+    for (const auto& [rowid, generated] : pictures) {
+        const QString file = QDir(folder).filePath("imagenes/" + QFileInfo(generated).fileName());
+        QImage image(240 + static_cast<int>(rowid % 7) * 20, 320, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb((x * 3 + static_cast<int>(rowid)) % 256, (y * 2) % 256, (x + y) % 256);
+        }
+        image.save(file, "JPG", 85);
+        const QByteArray bytes = file.toUtf8();
+        sqlite3_bind_text(st, 1, bytes.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, rowid);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+std::unique_ptr<QPrinter> pdfPrinter(const QString& file) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    return printer;
+}
+
+// What the printout draws, in device units, so that the plain loop can draw exactly the same.
+struct Drawn {
+    enum { Text, Picture, Page } what;
+    QString text; // or the picture's path
+    QFont font;
+    QColor colour;
+    QRectF place; // text: its baseline point in place.topLeft()
+};
+
+// The printer that notes the draws instead of making them.
+class NotingSurface : public QtPrintSurface {
+  public:
+    NotingSurface(std::unique_ptr<QPrinter> printer, std::vector<Drawn>& out, const QString& picturePath)
+        : QtPrintSurface(std::move(printer)), out_(out), picturePath_(picturePath) {
+        dpi_ = this->printer().resolution();
+    }
+    void PaintPicture(const QImage&, double x, double y, double width, double height) override {
+        out_.push_back(
+            {Drawn::Picture, picturePath_, {}, {}, QRectF(dev(x), dev(y), dev(width), dev(height))});
+    }
+    void NewPage() override { out_.push_back({Drawn::Page, {}, {}, {}, {}}); }
+    void EndDoc() override {}
+
+  protected:
+    void drawText(const QString& text, double x, double y) override {
+        QFont f(FontName());
+        f.setPointSizeF(FontSize());
+        f.setBold(FontBold());
+        f.setKerning(false);
+        const double ascent = QFontMetricsF(f, &printer()).ascent();
+        out_.push_back({Drawn::Text, text, f, vbColor(ForeColor()), QRectF(dev(x), dev(y) + ascent, 0, 0)});
+    }
+
+  private:
+    double dev(double twips) const { return twips * dpi_ / 1440.0; }
+    std::vector<Drawn>& out_;
+    const QString& picturePath_;
+    double dpi_;
+};
+
+// The plain loop: the same texts and pictures, each picture read from its file.
+double plainLoop(const std::vector<Drawn>& drawn, const QString& file, double& mbAt1000, double& mbAtEnd,
+                 int records) {
+    const auto t0 = std::chrono::steady_clock::now();
+    QPdfWriter writer(file);
+    writer.setResolution(QPrinter(QPrinter::HighResolution).resolution());
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    int record = 0;
+    QFont font;
+    QColor colour;
+    for (const Drawn& d : drawn) {
+        switch (d.what) {
+        case Drawn::Text:
+            if (d.font != font) {
+                font = d.font;
+                painter.setFont(font);
+            }
+            if (d.colour != colour) {
+                colour = d.colour;
+                painter.setPen(colour);
+            }
+            painter.drawText(d.place.topLeft(), d.text);
+            // Each record's first line starts with its number: "1- /", "2- /" ...
+            if (d.text.contains(QLatin1String("- /"))) {
+                ++record;
+                if (record == 1000) mbAt1000 = residentMb();
+                if (record == records) mbAtEnd = residentMb();
+            }
+            break;
+        case Drawn::Picture:
+            painter.drawImage(d.place, QImage(d.text));
+            break;
+        case Drawn::Page:
+            writer.newPage();
+            break;
+        }
+    }
+    painter.end();
+    return seconds(t0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int records = argc > 1 ? std::atoi(argv[1]) : 10000;
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    if (argc > 2) {
+        folder = QString::fromLocal8Bit(argv[2]);
+    } else {
+        generate(folder, records);
+    }
+    ScriptedPlatform platform;
+    AppContext ctx(platform);
+    const QString error = ctx.openCatalogue(folder);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const KindDef& kind = *Kinds::byTable("Compositor");
+    const int count = static_cast<int>(ctx.formBasesDatos.Data(kind.dataIndex).RecordCount());
+    QListWidget list;
+    list.setSelectionMode(QAbstractItemView::MultiSelection);
+    for (const ColumnDef* c : kind.listItems())
+        list.addItem(c->label);
+    for (int i = 0; i < list.count(); ++i)
+        list.item(i)->setSelected(true);
+    QProgressBar bar;
+    PrintedList printout(ctx, kind, list, &bar);
+
+    // What the printout draws, noted once.
+    std::vector<Drawn> drawn;
+    printout.openPrinter = [&] {
+        return std::make_shared<NotingSurface>(pdfPrinter(dir.filePath("noted.pdf")), drawn,
+                                               printout.DialogoImagenFileName);
+    };
+    auto t0 = std::chrono::steady_clock::now();
+    printout.BtnImprimir_Click();
+    const double noting = seconds(t0);
+
+    double mbAt1000 = 0, mbAtEnd = 0;
+    QObject::connect(&bar, &QProgressBar::valueChanged, [&](int value) {
+        if (value == 1000) mbAt1000 = residentMb();
+        if (value == count) mbAtEnd = residentMb();
+    });
+    printout.openPrinter = [&] {
+        return std::make_shared<QtPrintSurface>(pdfPrinter(dir.filePath("list.pdf")));
+    };
+
+    double best = 1e300, plainBest = 1e300, plain1000 = 0, plainEnd = 0, list1000 = 0, listEnd = 0;
+    for (int round = 0; round < 2; ++round) {
+        double a = 0, b = 0;
+        if (!qEnvironmentVariableIsSet("BENCH_PRINTOUT_ONLY"))
+            plainBest = std::min(plainBest, plainLoop(drawn, dir.filePath("plain.pdf"), a, b, count));
+        if (round == 0) plain1000 = a, plainEnd = b;
+        const auto t0 = std::chrono::steady_clock::now();
+        printout.BtnImprimir_Click();
+        best = std::min(best, seconds(t0));
+        if (round == 0) list1000 = mbAt1000, listEnd = mbAtEnd;
+    }
+    if (!platform.messages.empty()) std::printf("message: %s\n", qPrintable(platform.lastText()));
+
+    std::printf("printed list of %d Composers to PDF (%d pages, %lld bytes)\n", count,
+                printout.PaginaImpresion, static_cast<long long>(QFileInfo(dir.filePath("list.pdf")).size()));
+    std::printf("  printout          %8.3f s   plain QPainter loop %8.3f s   ratio %.2f (goal <= 1.5)\n",
+                best, plainBest, best / plainBest);
+    std::printf("  the printout without drawing (reading, wrapping, measuring, scaling pictures) %.3f s\n",
+                noting);
+    std::printf("  per record        %8.1f us  plain loop          %8.1f us\n", best / count * 1e6,
+                plainBest / count * 1e6);
+    std::printf("  resident growth from record 1,000 to the end: printout %.1f MB, plain loop %.1f MB\n",
+                listEnd - list1000, plainEnd - plain1000);
+    return 0;
+}

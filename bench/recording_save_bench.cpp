@@ -1,0 +1,236 @@
+// Save of the Add Recording window on a large catalogue, measured against the stock sqlite3 shell on the
+// same file, in one run:
+//   - "Save" of a Recording with 10 conductors, 10 orchestras and 100 performers (the click's whole work:
+//     the Recording row, its 120 relation rows in one transaction, counters, the window emptied)
+//   - the same 121 inserts in one transaction (BEGIN IMMEDIATE ... COMMIT) run by the sqlite3 shell, timed
+//     by the shell itself (.timer on)                                                          (goal <= 2)
+// on a catalogue of 1,000,000 Recordings and 1,000,000 relation rows. The shell works on a copy of the
+// catalogue made before the first round, so that each side sees only its own writes, as a single user's
+// program does.
+// Usage: bench_recording_save [folder] [recordings]
+//   folder      where DataVQ.mdb is, or is made (default: a temporary folder); an existing one is used as is
+//   recordings  the size of a new catalogue (default 1000000; as many relation rows)
+#include "core/app_context.h"
+#include "core/form_solapas.h"
+#include "core/window_registry.h"
+#include "data/schema.h"
+#include "platform/scripted_platform.h"
+#include "platform/tab_strip.h"
+#include "recording/add_recording_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Rounds = 7;
+constexpr int Linked = 1000; // conductors, orchestras and performers in their tables
+
+bool run(sqlite3* db, const QString& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK) return true;
+    std::fprintf(stderr, "%s\n", error ? error : "error");
+    sqlite3_free(error);
+    return false;
+}
+
+std::int64_t count(sqlite3* db, const QString& table) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).toUtf8().constData(), -1, &st, nullptr);
+    const std::int64_t n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
+}
+
+const char* const Relations[] = {"RelacionDirector", "RelacionOrquesta", "RelacionInterprete"};
+
+// The generator's catalogue: the six linked kinds with Linked records each, and the Recordings linked to
+// them. It writes a few relation rows per Recording; the last rows of each relation table are dropped in
+// proportion until the three hold as many rows as there are Recordings.
+bool generate(const QString& path, int recordings) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral(MAKE_CATALOGUE), {"--per-kind", QString::number(Linked), "--kinds",
+                                             "Compositor,Obra,Director,Orquesta,Soporte,Interprete",
+                                             "--recordings", QString::number(recordings), "--quiet", path});
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "the generator failed for %s\n", qPrintable(path));
+        return false;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    std::int64_t total = 0;
+    for (const char* t : Relations)
+        total += count(db, QLatin1String(t));
+    bool ok = run(db, "BEGIN");
+    std::int64_t left = recordings;
+    for (size_t i = 0; i < std::size(Relations); ++i) {
+        const QString t = QLatin1String(Relations[i]);
+        const std::int64_t keep = i + 1 < std::size(Relations)
+                                      ? count(db, t) * recordings / std::max<std::int64_t>(total, 1)
+                                      : left;
+        left -= keep;
+        ok = ok && run(db, QStringLiteral("DELETE FROM %1 WHERE rowid > (SELECT rowid FROM %1 ORDER BY rowid "
+                                          "LIMIT 1 OFFSET %2)")
+                               .arg(t)
+                               .arg(std::max<std::int64_t>(keep - 1, 0)));
+    }
+    ok = ok && run(db, "COMMIT");
+    sqlite3_close(db);
+    return ok;
+}
+
+// The links of the Recording to save: 10 conductors, 10 orchestras and 100 performers, not in id order.
+void pendingLinks(LinkSet& s, int round) {
+    s.IdCompositor = 1 + round;
+    s.IdObra = 2 + round;
+    s.IdSoporte = 3 + round;
+    auto fill = [round](auto& list, int n) {
+        for (auto& slot : list)
+            slot = {QString(), QStringLiteral("-1")};
+        for (int i = 0; i < n; ++i)
+            list[static_cast<size_t>(i)] = {QStringLiteral("member"),
+                                            QString::number((i * 37 + round) % Linked + 1)};
+    };
+    fill(s.GrupoDirector, 10);
+    fill(s.GrupoOrquesta, 10);
+    fill(s.GrupoInterprete, 100);
+}
+
+// The shell's own measure of the same inserts: the sum of its statements' real times, in seconds.
+double shellInserts(const QString& path, std::int64_t id, int round, QString* failure) {
+    QString script = QStringLiteral(".timer on\nBEGIN IMMEDIATE;\n");
+    script +=
+        QStringLiteral("INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) VALUES (%1, %2, %3, "
+                       "'Notes of the take.');\n")
+            .arg(1 + round)
+            .arg(2 + round)
+            .arg(3 + round);
+    const char* tables[][2] = {{"RelacionDirector", "IdDirector"},
+                               {"RelacionOrquesta", "IdOrquesta"},
+                               {"RelacionInterprete", "IdInterprete"}};
+    const int counts[] = {10, 10, 100};
+    for (int t = 0; t < 3; ++t)
+        for (int i = 0; i < counts[t]; ++i)
+            script += QStringLiteral("INSERT INTO %1 (IdGrabacion, %2) VALUES (%3, %4);\n")
+                          .arg(QLatin1String(tables[t][0]), QLatin1String(tables[t][1]))
+                          .arg(id)
+                          .arg((i * 37 + round) % Linked + 1);
+    script += QStringLiteral("COMMIT;\n");
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path});
+    shell.write(script.toUtf8());
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(120000) || shell.exitCode() != 0) {
+        *failure = QString::fromUtf8(shell.readAllStandardError());
+        return -1;
+    }
+    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
+    static const QRegularExpression realTime(QStringLiteral("Run Time: real ([0-9.]+)"));
+    double total = 0;
+    int statements = 0;
+    for (auto it = realTime.globalMatch(out); it.hasNext(); ++statements)
+        total += it.next().captured(1).toDouble();
+    if (statements != 123) *failure = QStringLiteral("the shell timed %1 statements").arg(statements);
+    return total;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const int recordings = argc > 2 ? std::atoi(argv[2]) : 1000000;
+    const QString path = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
+    if (!QFileInfo::exists(path)) {
+        std::printf("Writing a catalogue of %d Recordings and %d relation rows ...\n", recordings,
+                    recordings);
+        std::fflush(stdout);
+        if (!generate(path, recordings)) return 1;
+    }
+
+    const QString shellPath = QDir(temp.path()).filePath(QStringLiteral("shell.mdb"));
+    QFile::remove(shellPath);
+    if (!QFile::copy(path, shellPath)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(path));
+        return 1;
+    }
+
+    ScriptedPlatform platform;
+    AppContext ctx(platform);
+    if (const QString e = ctx.openCatalogue(folder); !e.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(e));
+        return 1;
+    }
+    const std::int64_t before = ctx.formBasesDatos.state(Kinds::Grabacion).Cont;
+    FormSolapas& strip = ctx.formSolapas();
+    strip.MostrarFormulario(0);
+    strip.OcultarFormulario();
+    strip.MostrarFormulario(15);
+    ctx.registry().window(15).CargaReg();
+    strip.TabRegistros1->setTab(0);
+
+    std::vector<double> program, shell;
+    for (int round = 0; round < Rounds; ++round) {
+        // The window as the user fills it: links pending, the window entered (not measured).
+        pendingLinks(ctx.module1.EnlacesAnadir, round);
+        strip.TabReg1Anadir->setTab(0);
+        strip.TabReg1Anadir->setTab(6);
+        auto& w = dynamic_cast<FormReg1AnaGrabacion&>(ctx.registry().window(7));
+        platform.messages.clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        w.BtnGuardar_Click();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (platform.lastText() != ctx.formBasesDatos.MensaGrabadoBien) {
+            std::fprintf(stderr, "Save failed: %s\n", qPrintable(platform.lastText()));
+            return 1;
+        }
+        program.push_back(std::chrono::duration<double>(t1 - t0).count());
+
+        QString failure;
+        const double s = shellInserts(shellPath, before + round + 1, round, &failure);
+        if (!failure.isEmpty()) {
+            std::fprintf(stderr, "sqlite3 shell: %s\n", qPrintable(failure));
+            return 1;
+        }
+        shell.push_back(s);
+    }
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(shellPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::int64_t relations = 0;
+        for (const char* t : Relations)
+            relations += count(db, QLatin1String(t));
+        sqlite3_close(db);
+        std::printf("Catalogue: %lld Recordings and %lld relation rows before the run\n",
+                    static_cast<long long>(before), static_cast<long long>(relations - Rounds * 120));
+    }
+    std::printf("%-66s %9s %9s\n", "", "best ms", "median ms");
+    std::printf("%-66s %9.2f %9.2f\n", "Save, 10 conductors + 10 orchestras + 100 performers (program)",
+                *std::min_element(program.begin(), program.end()) * 1e3, median(program) * 1e3);
+    std::printf("%-66s %9.2f %9.2f\n", "the same 121 inserts in one transaction (sqlite3 shell)",
+                *std::min_element(shell.begin(), shell.end()) * 1e3, median(shell) * 1e3);
+    std::printf("ratio program / shell: best %.2f, median %.2f (goal <= 2)\n",
+                *std::min_element(program.begin(), program.end()) /
+                    *std::min_element(shell.begin(), shell.end()),
+                median(program) / median(shell));
+    return 0;
+}

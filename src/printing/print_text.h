@@ -1,0 +1,35 @@
+#pragma once
+
+#include "print_surface.h"
+
+#include <QString>
+
+class Platform;
+
+// A printout in progress: the printer, and where a failure is told ("Has occurred Error: " and its
+// number, critical style).
+struct PrintJob {
+    PrintSurface& Printer;
+    Platform& platform;
+    QString MensaProducidoError;
+
+    // Tells the user of the printer's failure, once per printout.
+    void reportFailure(int number);
+};
+
+// Prints Texto from the pen, word-wrapped up to the right limit of the page. While the pen is beside
+// the current record's picture (above YLimite) each new line starts right of the picture column
+// (AnchoImagen + MargenIzquierdo + 200); below it lines start at the margin and XTexto becomes the
+// margin. One leading blank of each line is dropped; characters below 32 print as blanks. After each
+// line it ends, SaltoPagina is given the lines that were left when the line began. On return the pen
+// stands at the start of the text's last line, left unended, or at the margin on the level of the
+// picture's bottom when the text ended beside it. A printer failure is reported here and ends the
+// routine; the printer stays failed, so the caller's next output raises it again.
+void ImprimirTexto(PrintJob& job, const QString& Texto, int& XTexto, int MargenIzquierdo, int& YLimite,
+                   int AnchoImagen, int YInicio, int& Pagina);
+
+// Starts a new page when LineasRestantes is 1 or less: page number "- n -" at Y 440 in 8 points,
+// ending at X = Width - YInicio (measured in the font size in force before), then the pen at
+// (XTexto, YInicio) in 9 points, and YLimite = YInicio. Raises the printer's failures.
+void SaltoPagina(PrintSurface& Printer, int LineasRestantes, int& YLimite, int YInicio, int XTexto,
+                 int& Pagina);

@@ -1,0 +1,269 @@
+#include "printed_list.h"
+
+#include "core/app_context.h"
+#include "data/errors.h"
+#include "data/kinds.h"
+#include "platform/platform.h"
+#include "print_text.h"
+#include "printed_fields.h"
+#include "qt_print_surface.h"
+
+#include <QListWidget>
+#include <QPrinter>
+#include <QProgressBar>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t Navy = 0x800000;
+constexpr std::uint32_t Black = 0;
+constexpr int YInicio = 800;
+constexpr int PictureBoxSize = 1191;
+
+int whole(double twips) {
+    return static_cast<int>(std::nearbyint(twips));
+}
+
+void font(PrintSurface& P, double size, bool bold, std::uint32_t colour) {
+    P.setFontSize(size);
+    P.setFontBold(bold);
+    P.setForeColor(colour);
+}
+
+} // namespace
+
+std::shared_ptr<PrintSurface> openSystemPrinter(AppContext& ctx) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!ctx.platform.printSetup(*printer)) return nullptr;
+    return std::make_shared<QtPrintSurface>(std::move(printer));
+}
+
+PrintedList::PrintedList(AppContext& ctx, const KindDef& kind, QListWidget& List, QProgressBar* ProgressBar)
+    : ctx_(ctx), kind_(kind), List_(List), ProgressBar_(ProgressBar) {
+    openPrinter = [&ctx] { return openSystemPrinter(ctx); };
+    ImagenTmp.setVisible(false);
+    ImagenTmp.Stretch = true;
+    ImagenTmp.setSizeTw(1005, 1005);
+    columns_ = kind.listItems();
+}
+
+PrintedList::~PrintedList() = default;
+
+void PrintedList::BtnImprimir_Click() {
+    if (List_.selectedItems().isEmpty()) return;
+    std::shared_ptr<PrintSurface> printer = openPrinter();
+    if (!printer) return;
+    PrintJob job{*printer, ctx_.platform, ctx_.formBasesDatos.MensaProducidoError};
+    try {
+        print(job);
+    } catch (const PrintError& e) {
+        fail(job, e.number);
+    } catch (const DbError& e) {
+        fail(job, e.number());
+    }
+}
+
+void PrintedList::fail(PrintJob& job, int number) {
+    PrintSurface& P = job.Printer;
+    // What was printed so far still comes out.
+    if (!P.failed()) {
+        try {
+            P.EndDoc();
+        } catch (const PrintError&) {
+        }
+    }
+    P.abandon();
+    setProgress(0);
+    job.reportFailure(number);
+}
+
+void PrintedList::setProgress(std::int64_t value) {
+    if (ProgressBar_) ProgressBar_->setValue(static_cast<int>(std::min<std::int64_t>(value, INT_MAX)));
+}
+
+void PrintedList::imprimir(PrintJob& job, const QString& text) {
+    ImprimirTexto(job, text, XTexto, MargenIzquierdo, YLimite, whole(ImagenTmp.WidthTw), YInicio,
+                  PaginaImpresion);
+    // ImprimirTexto has told the user; the printout stops at once.
+    if (job.Printer.failed()) throw PrintError{job.Printer.failureNumber()};
+}
+
+bool PrintedList::chosen(int item) const {
+    const QListWidgetItem* it = List_.item(item);
+    return it && it->isSelected();
+}
+
+void PrintedList::print(PrintJob& job) {
+    PaginaImpresion = 1;
+    MargenIzquierdo = 904;
+    XTexto = whole(ImagenTmp.WidthTw + 904 + 200);
+    YLimite = 800;
+    header(job);
+
+    DataControl& data = ctx_.dataForm(kind_.group).Data(kind_.dataIndex);
+    font(job.Printer, 9, false, Black);
+    const std::int64_t count = data.RecordCount();
+    if (ProgressBar_) {
+        // A maximum of 0 would make the bar a busy animation.
+        ProgressBar_->setRange(0, static_cast<int>(std::clamp<std::int64_t>(count, 1, INT_MAX)));
+        ProgressBar_->setValue(0);
+    }
+    for (std::int64_t i = 0; i < count; ++i)
+        record(job, data, i);
+    job.Printer.EndDoc();
+    setProgress(0);
+}
+
+void PrintedList::header(PrintJob& job) {
+    PrintSurface& P = job.Printer;
+    const KindState& state = ctx_.dataForm(kind_.group).state(kind_.dataIndex);
+
+    const QString banner = QStringLiteral("- Tavorindela -");
+    font(P, 8, false, Navy);
+    P.CurrentY = 440;
+    P.CurrentX = (P.ScaleWidth() - P.TextWidth(banner)) / 2;
+    P.Print(banner, false);
+    const QString page = QStringLiteral("- %1 -").arg(PaginaImpresion);
+    P.setForeColor(Black);
+    P.CurrentX = P.ScaleWidth() - P.TextWidth(page) - 904;
+    P.Print(page, true);
+    for (int i = 0; i < 4; ++i)
+        P.Print();
+
+    P.CurrentX = 904;
+    font(P, 14, true, Navy);
+    P.Print(QLatin1Char('\'') + kind_.select.title + QLatin1Char('\''), true);
+    P.Print();
+
+    P.CurrentX = 904;
+    font(P, 8, false, Black);
+    P.Print(QStringLiteral("Selection:   "), false);
+    font(P, 9, false, Navy);
+    P.Print(QStringLiteral("/ %1 R / %2 F / %3 Fl /")
+                .arg(state.ContSel)
+                .arg(kind_.fieldsPerRecord)
+                .arg(state.ContFil),
+            true);
+
+    if (!state.MemoSelValorFiltro.isEmpty()) {
+        P.CurrentX = 904;
+        font(P, 8, false, Black);
+        P.Print(QStringLiteral("Filters:   "), false);
+        font(P, 9, false, Navy);
+        imprimir(job, QStringLiteral("/ ") + state.MemoSelValorFiltro + QStringLiteral(" /"));
+        P.Print();
+    }
+
+    P.CurrentX = 904;
+    font(P, 8, false, Black);
+    P.Print(QStringLiteral("Order:   "), false);
+    font(P, 9, false, Navy);
+    P.Print(orderText(), true);
+
+    P.CurrentX = 904;
+    font(P, 8, false, Black);
+    P.Print(QStringLiteral("Print:   "), false);
+    font(P, 9, false, Navy);
+    P.Print(QStringLiteral("( %1 F ) ").arg(List_.selectedItems().size()), false);
+    imprimir(job, titlesText());
+    for (int i = 0; i < 4; ++i)
+        P.Print();
+}
+
+QString PrintedList::titlesText() {
+    // Each chosen title is read from List as its current item; the choice itself stays.
+    auto title = [&](int item) {
+        List_.setCurrentRow(item, QItemSelectionModel::NoUpdate);
+        return List_.currentItem()->text();
+    };
+    const int last = List_.count() - 1;
+    QString text;
+    for (int i = 0; i < last; ++i)
+        if (chosen(i)) text += QStringLiteral("/ ") + title(i) + QLatin1Char(' ');
+    text += QLatin1Char('/');
+    if (chosen(last)) text = QStringLiteral("/ ") + title(last) + QLatin1Char(' ') + text;
+    return text;
+}
+
+void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
+    PrintSurface& P = job.Printer;
+    DataForm& form = ctx_.dataForm(kind_.group);
+    data.setAbsolutePosition(index);
+    YLimite = whole(P.CurrentY);
+    setProgress(index + 1);
+
+    // The picture is scaled first, so that the page check knows its height.
+    const int imageItem = List_.count() - 1;
+    bool picture = false;
+    if (chosen(imageItem)) {
+        const QString path = form.boundText(columns_.back()->boundBox);
+        if (!path.isEmpty()) {
+            DialogoImagenFileName = path;
+            ctx_.module1.CargaImagen(ImagenTmp, DialogoImagenFileName, PictureBoxSize, PictureBoxSize);
+            picture = !DialogoImagenFileName.isEmpty();
+        }
+    }
+    const double lineHeight = P.TextHeight(QStringLiteral("O"));
+    if (picture) {
+        if (P.CurrentY + ImagenTmp.HeightTw > P.ScaleHeight() - 2 * lineHeight)
+            SaltoPagina(P, 1, YLimite, YInicio, XTexto, PaginaImpresion);
+    } else {
+        SaltoPagina(P, static_cast<int>(std::floor((P.ScaleHeight() - P.CurrentY) / lineHeight)) - 3, YLimite,
+                    YInicio, XTexto, PaginaImpresion);
+    }
+    if (P.CurrentY < YLimite) {
+        P.CurrentY = YLimite;
+        P.Print();
+    }
+    if (picture) {
+        P.PaintPicture(ImagenTmp.picture(), MargenIzquierdo, P.CurrentY, ImagenTmp.WidthTw,
+                       ImagenTmp.HeightTw);
+        P.CurrentX = ImagenTmp.WidthTw + MargenIzquierdo + 200;
+        YLimite = whole(P.CurrentY + ImagenTmp.HeightTw);
+    } else {
+        P.CurrentX = MargenIzquierdo;
+        YLimite = whole(P.CurrentY);
+    }
+
+    font(P, 9, false, Black);
+    QString text = QLatin1Char(' ') + QString::number(index + 1) + QStringLiteral("- /");
+    for (int i = 0; i < imageItem && i + 1 < static_cast<int>(columns_.size()); ++i)
+        if (chosen(i)) text += piece(form, *columns_[static_cast<size_t>(i)]);
+    imprimir(job, text);
+    if (P.CurrentY >= YLimite) {
+        P.Print();
+        P.Print();
+    }
+}
+
+QString PrintedList::piece(DataForm& form, const ColumnDef& column) const {
+    const QString value = form.boundText(column.boundBox);
+    switch (column.listCell()) {
+    case ListCell::Movements:
+        return PrintedFields::movementsPiece(value,
+                                             form.boundText(kind_.column(column.durationsColumn)->boundBox));
+    case ListCell::TotalTime:
+        return PrintedFields::totalTimePiece(value);
+    default:
+        return column.kind == ValueKind::Number ? PrintedFields::numberPiece(value)
+                                                : PrintedFields::textPiece(value);
+    }
+}
+
+QString PrintedList::orderText() const {
+    const KindState& state = ctx_.dataForm(kind_.group).state(kind_.dataIndex);
+    static const QStringList criteria = {"Ascending", "Descending", "Historical"};
+    const int F = state.MemoSelCampoOrden, C = state.MemoSelCriterioOrden;
+    if (F <= -1 && C <= -1) return QStringLiteral("/ FIELD / Historical /");
+    // The field and the direction kept at the last Accept, by their place in the Select window's lists.
+    QString field;
+    const auto& sorts = kind_.select.sorts;
+    if (F >= 0 && F < static_cast<int>(sorts.size())) {
+        const SelectItem& item = sorts[static_cast<size_t>(F)];
+        field = item.label.isEmpty() ? kind_.column(item.column)->label : item.label;
+    }
+    const QString criterion = C >= 0 && C < criteria.size() ? criteria[C] : QString();
+    return QStringLiteral("/ ") + field + QStringLiteral(" / ") + criterion + QStringLiteral(" /");
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/controls.h"
+#include "print_surface.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AppContext;
+class DataControl;
+class DataForm;
+struct ColumnDef;
+struct PrintJob;
+class QListWidget;
+class QProgressBar;
+struct KindDef;
+
+// The printout behind the Print button of a kind's List - Print window (BtnImprimir_Click): the
+// kind's whole current selection, from its first record, with the fields chosen in the window's
+// List. Page 1 carries the banner, the page number, the kind's name and the summary lines
+// (selection, filters, order, printed fields); every record follows with its number, its picture
+// when "Image" is chosen and its fields, word-wrapped beside and below the picture; every later
+// page carries its number. The window creates one when it loads.
+class PrintedList {
+  public:
+    PrintedList(AppContext& ctx, const KindDef& kind, QListWidget& List, QProgressBar* ProgressBar);
+    ~PrintedList();
+
+    // BtnImprimir_Click: nothing when no field is chosen; Cancel in the print setup dialog prints
+    // nothing and says nothing. A failure ends the document, sets the progress bar to 0 and shows
+    // "Has occurred Error: " and its number once.
+    void BtnImprimir_Click();
+
+    // Opens the printer the user chooses in the print setup dialog (a printer the system knows or
+    // a PDF file); null when the user cancelled. Tests give a printer of their own.
+    std::function<std::shared_ptr<PrintSurface>()> openPrinter;
+
+    // The hidden picture control that scales each record's picture (1005 x 1005 twips at design;
+    // it keeps the last picture printed), and the path it was given ("" after one that did not load).
+    PictureBox ImagenTmp;
+    QString DialogoImagenFileName;
+
+    // Print state, set afresh by every printout.
+    int PaginaImpresion = 1;
+    int MargenIzquierdo = 904;
+    int XTexto = 0;
+    int YLimite = 800;
+
+  private:
+    void print(PrintJob& job);
+    void header(PrintJob& job);
+    void record(PrintJob& job, DataControl& data, std::int64_t index);
+    void imprimir(PrintJob& job, const QString& text);
+    void fail(PrintJob& job, int number);
+    void setProgress(std::int64_t value);
+    bool chosen(int item) const;
+    QString orderText() const;
+    QString titlesText();
+    QString piece(DataForm& form, const ColumnDef& column) const;
+
+    AppContext& ctx_;
+    const KindDef& kind_;
+    QListWidget& List_;
+    QProgressBar* ProgressBar_;
+    std::vector<const ColumnDef*> columns_; // the List's items, "Image" last
+};
+
+// The print setup dialog through the platform seam, then the printer chosen; null on Cancel.
+std::shared_ptr<PrintSurface> openSystemPrinter(AppContext& ctx);

@@ -1,0 +1,312 @@
+#include "add_recording_window.h"
+
+#include "recording_rows.h"
+
+#include "core/app_context.h"
+#include "core/window_registry.h"
+#include "data/data_forms.h"
+#include "data/errors.h"
+#include "platform/controls.h"
+#include "platform/platform.h"
+#include "platform/units.h"
+#include "windows/common/fields.h"
+#include "windows/common/kind_pictures.h"
+#include "windows/show/show_widgets.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <optional>
+
+namespace {
+
+using Fields::Grey;
+using Fields::LightGrey;
+using Fields::LightYellow;
+using Fields::Navy;
+
+// A black frame around a text area (transparent inside).
+void blackFrame(QWidget* parent, TwRect r) {
+    auto* frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::Box);
+    frame->setLineWidth(1);
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeTw(frame, r.left, r.top, r.width, r.height);
+}
+
+} // namespace
+
+FormReg1AnaGrabacion::FormReg1AnaGrabacion(AppContext& c)
+    : RecordingWindow(c, 7, WindowRegistry::formName(7)), composer_(c, *this, SinglePanels::composer()),
+      work_(c, *this, SinglePanels::work()), format_(c, *this, SinglePanels::format()),
+      conductors_(c, *this, GroupPanels::conductors()), orchestras_(c, *this, GroupPanels::orchestras()),
+      performers_(c, *this, GroupPanels::performers()) {}
+
+// The controls go while the window's members still live.
+FormReg1AnaGrabacion::~FormReg1AnaGrabacion() {
+    if (QWidget* r = root()) {
+        unloadSteps();
+        delete r;
+    }
+}
+
+// ---- The design ----
+
+void FormReg1AnaGrabacion::build(QWidget* root) {
+    dialogoImagen_.clear();
+    buildDecoration(root);
+    composer_.build(root);
+    work_.build(root);
+    orchestras_.build(root);
+    conductors_.build(root);
+    performers_.build(root);
+    format_.build(root);
+
+    makeLabel(root, QStringLiteral("Label23"), QStringLiteral("Notes"), {3540, 5655, 2190, 195},
+              Qt::AlignHCenter, 6.75, Navy);
+    TxtNotas = Fields::makeNotesBox(root, QStringLiteral("TxtNotas"));
+    TxtNotas->setFont(programFont(6.75));
+    TxtNotas->maxChars = Kinds::column(QStringLiteral("Grabacion"), QStringLiteral("Notas")).maxLength;
+    placeTw(TxtNotas, 3570, 5865, 2160, 735);
+    connect(TxtNotas, &NotesBox::changed, this, [this] { TxtNotas_Change(); });
+
+    buildFrame(root);
+    QWidget::setTabOrder(BtnGuardar, BtnDeshacer);
+    QWidget::setTabOrder(BtnDeshacer, TxtNotas);
+}
+
+void FormReg1AnaGrabacion::buildDecoration(QWidget* root) {
+    Fields::setBackColor(root, 0x8000000F);
+    auto* shape = new QFrame(root);
+    shape->setObjectName(QStringLiteral("Shape1"));
+    Fields::setBackColor(shape, Grey);
+    placeTw(shape, 90, 90, 10155, 7935);
+    // The three-dimensional edge along the window's border.
+    navyLine(root, 15, 0, 10320, 0, 0x80000014);
+    navyLine(root, 0, 0, 0, 8115, 0x80000014);
+    navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
+    navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
+
+    auto* fondo = new PictureBox(root);
+    fondo->setObjectName(QStringLiteral("ImagenFondo"));
+    fondo->Stretch = true;
+    fondo->moveTw(3360, 210);
+    fondo->setSizeTw(6750, 5445);
+    fondo->setPicture(backgroundPicture());
+    fondo->ignoreClicks = true;
+
+    // The text areas of the Work and the Format, and the lines that join the panels.
+    blackFrame(root, {4770, 90, 5040, 2220});
+    blackFrame(root, {8040, 5820, 1995, 2055});
+    navyLine(root, 2460, 1357, 2610, 1357);
+    navyLine(root, 4747, 2355, 4747, 2670);
+    navyLine(root, 6892, 2355, 6892, 2430);
+    navyLine(root, 7890, 3667, 8040, 3667);
+    navyLine(root, 6892, 4665, 6892, 4740);
+    navyLine(root, 4747, 4665, 4747, 4710);
+
+    makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {2775, 7890, 1200, 180},
+              Qt::AlignHCenter, 6.75, Navy);
+}
+
+void FormReg1AnaGrabacion::buildFrame(QWidget* root) {
+    auto* frame = new QFrame(root);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    Fields::setBackColor(frame, Grey);
+    placeTw(frame, 360, 3960, 2790, 3270);
+    navyLine(frame, 1305, 435, 1305, 1905)->setObjectName(QStringLiteral("Line22"));
+
+    const QString fields = QString::number(Kinds::byData(1, Kinds::Grabacion).fieldsPerRecord);
+    makeLabel(frame, QStringLiteral("Label2"), QStringLiteral("RECORDS"), {705, 0, 1215, 195},
+              Qt::AlignHCenter, 6.75, Navy, LightGrey);
+    makeLabel(frame, QStringLiteral("Label3"), QStringLiteral("Add"), {705, 285, 1215, 300}, Qt::AlignHCenter,
+              9.75, 0, LightGrey);
+    makeLabel(frame, QStringLiteral("Label4"), QStringLiteral("New"), {0, 840, 1215, 270}, Qt::AlignHCenter,
+              8.25, 0, LightGrey);
+    LabNumRegNuevos = makeLabel(frame, QStringLiteral("LabNumRegNuevos"), QStringLiteral("0"),
+                                {1500, 705, 525, 240}, Qt::AlignHCenter, 8.25, 0, LightYellow);
+    LabNumRegNuevos->setToolTip(QStringLiteral("No. of New Records"));
+    makeLabel(frame, QStringLiteral("Label6"), QStringLiteral("R"), {2100, 705, 105, 240}, Qt::AlignLeft,
+              8.25);
+    makeLabel(frame, QStringLiteral("Label5"), fields, {1500, 990, 525, 240}, Qt::AlignHCenter, 8.25, 0,
+              LightYellow)
+        ->setToolTip(QStringLiteral("No. of Fields per New Record"));
+    makeLabel(frame, QStringLiteral("Label7"), QStringLiteral("F"), {2100, 990, 105, 240}, Qt::AlignLeft,
+              8.25);
+
+    BtnGuardar = makeButton(frame, QStringLiteral("BtnGuardar"), QStringLiteral("Save"),
+                            {705, 1740, 1215, 330}, 8.25, QStringLiteral("Save the Record"));
+    BtnDeshacer = makeButton(frame, QStringLiteral("BtnDeshacer"), QStringLiteral("Undo"),
+                             {705, 2145, 1215, 330}, 8.25, QStringLiteral("Remove the Last Record"));
+    BtnDeshacer->setEnabled(false);
+    connect(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardar_Click(); });
+    connect(BtnDeshacer, &QPushButton::clicked, this, [this] { BtnDeshacer_Click(); });
+
+    LabNumRegTotal = makeLabel(frame, QStringLiteral("LabNumRegTotal"), QStringLiteral("0"),
+                               {2070, 2745, 525, 240}, Qt::AlignHCenter, 8.25, 0, LightYellow);
+    LabNumRegTotal->setToolTip(QStringLiteral("Total No. of Records"));
+    makeLabel(frame, QStringLiteral("Label10"), QStringLiteral("R"), {2670, 2745, 105, 240}, Qt::AlignLeft,
+              8.25);
+    makeLabel(frame, QStringLiteral("Label8"), QStringLiteral("Total"), {705, 2880, 1215, 270},
+              Qt::AlignHCenter, 8.25, 0, LightGrey);
+    makeLabel(frame, QStringLiteral("Label9"), fields, {2070, 3030, 525, 240}, Qt::AlignHCenter, 8.25, 0,
+              LightYellow)
+        ->setToolTip(QStringLiteral("No. of Fields per Record"));
+    makeLabel(frame, QStringLiteral("Label11"), QStringLiteral("F"), {2670, 3030, 105, 240}, Qt::AlignLeft,
+              8.25);
+}
+
+void FormReg1AnaGrabacion::unloadSteps() {
+    BtnGuardar = BtnDeshacer = nullptr;
+    LabNumRegNuevos = LabNumRegTotal = nullptr;
+    TxtNotas = nullptr;
+}
+
+// ---- Load ----
+
+void FormReg1AnaGrabacion::showCounters() {
+    const KindState& s = ctx.formBasesDatos.state(Kinds::Grabacion);
+    LabNumRegTotal->setText(QString::number(s.Cont));
+    LabNumRegNuevos->setText(QString::number(s.ContNew));
+}
+
+void FormReg1AnaGrabacion::CargaReg1AnaGrabacion() {
+    if (!isLoaded() || !beginLoad() || !isLoaded()) return;
+    showCounters();
+    const LinkSet& links = ctx.module1.EnlacesAnadir;
+    try {
+        // The Composer, Work and Format data controls on the pending links, which the imports then read.
+        const bool composer = composer_.pointAtLink();
+        const bool work = work_.pointAtLink();
+        const bool format = format_.pointAtLink();
+        if (!format) format_.colourIdentifier();
+        if (composer) LabCompositor_Click();
+        if (linkIdValue(links.GrupoDirector[0].id) > 0) LabDirector_Click();
+        if (linkIdValue(links.GrupoOrquesta[0].id) > 0) LabOrquesta_Click();
+        if (linkIdValue(links.GrupoInterprete[0].id) > 0) LabInterprete_Click();
+        if (format) LabSoporte_Click();
+        if (work) LabObra_Click();
+    } catch (const DbError& e) {
+        reportError(e.number());
+    }
+    TxtNotas->setStoredText(ctx.formBasesDatos.state(Kinds::Grabacion).MemoAnaGraNotas);
+}
+
+void FormReg1AnaGrabacion::TxtNotas_Change() {
+    ctx.formBasesDatos.state(Kinds::Grabacion).MemoAnaGraNotas = TxtNotas->storedText();
+}
+
+// ---- Save ----
+
+void FormReg1AnaGrabacion::reportError(int number) {
+    ctx.platform.MsgBox(ctx.formBasesDatos.MensaProducidoError + QString::number(number), MsgStyle::Critical);
+}
+
+void FormReg1AnaGrabacion::rereadAfterRollback() {
+    FormBasesDatos& f = ctx.formBasesDatos;
+    for (int k :
+         {Kinds::Grabacion, Kinds::RelacionDirector, Kinds::RelacionOrquesta, Kinds::RelacionInterprete}) {
+        try {
+            DataControl& d = f.Data(k);
+            if (d.isOpen()) d.Refresh();
+        } catch (const DbError&) {
+            // The failure itself is what the user is told about.
+        }
+    }
+}
+
+void FormReg1AnaGrabacion::BtnGuardar_Click() {
+    Module1& m = ctx.module1;
+    FormBasesDatos& f = ctx.formBasesDatos;
+    LinkSet& links = m.EnlacesAnadir;
+    if (links.IdSoporte <= 0) {
+        ctx.platform.MsgBox(f.MensaIntroducirIDentificador, MsgStyle::Exclamation);
+        return;
+    }
+    KindState& s = f.state(Kinds::Grabacion);
+    DataControl& d = f.Data(Kinds::Grabacion);
+    int error = 0;
+    {
+        // The Recording row and all its relation rows, or nothing.
+        std::optional<Database::Transaction> transaction;
+        try {
+            transaction.emplace(ctx.db);
+            writeRecordingRow(ctx, Campos, links, TxtNotas->storedText());
+            if (!m.ErrorBaseDatos && writeRelationRows(ctx, Campos, readBackId(f), links))
+                transaction->commit();
+        } catch (const DbError& e) {
+            error = e.number();
+        }
+        if (m.ErrorBaseDatos) error = m.NumeroErrorBaseDatos;
+        m.ErrorBaseDatos = false;
+    }
+    if (error != 0) {
+        rereadAfterRollback();
+        // The Recording selection follows the set in force.
+        if (d.RecordSource() == QLatin1String("SELECT * FROM Grabacion ")) resetRecordingSelection(f);
+        reportError(error);
+        return;
+    }
+    s.ContNew += 1;
+    s.Cont += 1;
+    showCounters();
+    resetRecordingSelection(f);
+    ctx.platform.MsgBox(f.MensaGrabadoBien, MsgStyle::Information);
+    BtnDeshacer->setEnabled(true);
+    Limpiar();
+}
+
+// ---- Undo ----
+
+void FormReg1AnaGrabacion::BtnDeshacer_Click() {
+    Module1& m = ctx.module1;
+    FormBasesDatos& f = ctx.formBasesDatos;
+    DataControl& d = f.Data(Kinds::Grabacion);
+    int error = 0;
+    {
+        // The Recording saved last and its relation rows, or nothing.
+        std::optional<Database::Transaction> transaction;
+        try {
+            d.setRecordSource(QStringLiteral("SELECT * FROM Grabacion"));
+            d.Refresh();
+            d.MoveLast();
+            const auto k = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+            transaction.emplace(ctx.db);
+            deleteRelationRows(ctx, k);
+            if (!m.ErrorBaseDatos) m.EliminarRegistro1(Kinds::Grabacion);
+            if (!m.ErrorBaseDatos) transaction->commit();
+        } catch (const DbError& e) {
+            error = e.number();
+        }
+        if (m.ErrorBaseDatos) error = m.NumeroErrorBaseDatos;
+    }
+    if (error != 0) rereadAfterRollback();
+    Limpiar();
+    if (error != 0) {
+        reportError(error);
+        CargaReg1AnaGrabacion();
+        m.ErrorBaseDatos = false;
+        return;
+    }
+    KindState& s = f.state(Kinds::Grabacion);
+    BtnDeshacer->setEnabled(false);
+    s.ContNew -= 1;
+    s.Cont -= 1;
+    showCounters();
+    s.ContSel = s.Cont;
+}
+
+// ---- Empty ----
+
+void FormReg1AnaGrabacion::Limpiar() {
+    BtnEliImaCompositor_Click();
+    BtnEliImaObra_Click();
+    BtnEliImaOrquesta_Click();
+    BtnEliImaDirector_Click();
+    BtnEliImaInterprete_Click();
+    BtnEliImaSoporte_Click();
+    TxtNotas->setStoredText(QString());
+    ctx.formBasesDatos.state(Kinds::Grabacion).MemoAnaGraNotas.clear();
+    if (performers_.LabInterpreteNumeroInterprete)
+        performers_.LabInterpreteNumeroInterprete->setText(QString());
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// The Add window of Recording (FormReg1AnaGrabacion, window 7). A Recording is not typed: its six panels
+// import the record shown last in the Composer, Work and Format Show - Edit windows and the groups built in
+// the Conductor, Orchestra - Ensemble and Performer Show - Edit windows (the link set EnlacesAnadir), and a
+// notes box takes free text (kept in MemoAnaGraNotas). Links and notes survive leaving the window.
+//
+// "Save" writes the Grabacion row and its relation rows in one transaction: all of them or, when any write
+// fails, none; a failure is reported with its number and keeps the links and the notes for another try.
+// A Recording cannot be saved without a Format ("IDENTIFIER must be Introduced."). "Undo" removes the
+// Recording saved last and its relation rows, also all or nothing.
+//
+// Entering runs the entry check of the Recording windows; leaving restores the linked kinds' data controls.
+
+#include "group_panel.h"
+#include "panel_host.h"
+#include "recording_window.h"
+#include "single_link_panel.h"
+
+#include "core/module1.h"
+
+class NotesBox;
+class QLabel;
+class QPushButton;
+
+class FormReg1AnaGrabacion : public RecordingWindow, public PanelHost {
+    Q_OBJECT
+  public:
+    explicit FormReg1AnaGrabacion(AppContext& ctx);
+    ~FormReg1AnaGrabacion() override;
+
+    // The field table handed to the record writer.
+    TablaCampos Campos;
+
+    void CargaReg() override { CargaReg1AnaGrabacion(); }
+    void CargaReg1AnaGrabacion();
+    void Limpiar();
+    void BtnGuardar_Click();
+    void BtnDeshacer_Click();
+    void TxtNotas_Change();
+
+    // The panels' handlers.
+    void LabCompositor_Click() { composer_.LabClick(); }
+    void LabObra_Click() { work_.LabClick(); }
+    void LabSoporte_Click() { format_.LabClick(); }
+    void LabDirector_Click() { conductors_.LabClick(); }
+    void LabOrquesta_Click() { orchestras_.LabClick(); }
+    void LabInterprete_Click() { performers_.LabClick(); }
+    void BtnEliImaCompositor_Click() { composer_.BtnEliIma_Click(); }
+    void BtnEliImaObra_Click() { work_.BtnEliIma_Click(); }
+    void BtnEliImaSoporte_Click() { format_.BtnEliIma_Click(); }
+    void BtnEliImaDirector_Click() { conductors_.BtnEliIma_Click(); }
+    void BtnEliImaOrquesta_Click() { orchestras_.BtnEliIma_Click(); }
+    void BtnEliImaInterprete_Click() { performers_.BtnEliIma_Click(); }
+    void ImagenCompositor_DblClick() { composer_.Imagen_DblClick(); }
+    void ImagenObra_DblClick() { work_.Imagen_DblClick(); }
+    void ImagenSoporte_DblClick() { format_.Imagen_DblClick(); }
+    void ImagenDirector_DblClick() { conductors_.Imagen_DblClick(); }
+    void ImagenOrquesta_DblClick() { orchestras_.Imagen_DblClick(); }
+    void ImagenInterprete_DblClick() { performers_.Imagen_DblClick(); }
+    void FlexDirectores_DblClick(int row) { conductors_.Flex_DblClick(row); }
+    void FlexOrquesta_DblClick(int row) { orchestras_.Flex_DblClick(row); }
+    void FlexInterpretes_DblClick(int row) { performers_.Flex_DblClick(row); }
+
+    bool isAddWindow() const override { return true; }
+    QString& DialogoImagen() override { return dialogoImagen_; }
+
+    // Controls of the loaded window.
+    QPushButton* BtnGuardar = nullptr;
+    QPushButton* BtnDeshacer = nullptr;
+    QLabel* LabNumRegNuevos = nullptr;
+    QLabel* LabNumRegTotal = nullptr;
+    NotesBox* TxtNotas = nullptr;
+
+  protected:
+    void build(QWidget* root) override;
+    void unloadSteps() override;
+
+  private:
+    void buildDecoration(QWidget* root);
+    void buildFrame(QWidget* root);
+    void showCounters();
+    void reportError(int number);
+    // After a write that was rolled back: the controls that took part read their sets again.
+    void rereadAfterRollback();
+
+    SingleLinkPanel composer_;
+    SingleLinkPanel work_;
+    SingleLinkPanel format_;
+    GroupPanel conductors_;
+    GroupPanel orchestras_;
+    GroupPanel performers_;
+    QString dialogoImagen_;
+};

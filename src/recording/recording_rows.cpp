@@ -1,0 +1,108 @@
+#include "recording_rows.h"
+
+#include "core/app_context.h"
+#include "data/data_forms.h"
+#include "data/value_text.h"
+#include "platform/units.h"
+
+QString RelationTable::rowsOfRecording(std::int64_t idGrabacion) const {
+    return QStringLiteral("SELECT * FROM %1 WHERE  IdGrabacion=").arg(table) + QString::number(idGrabacion);
+}
+
+QString RelationTable::wholeTable() const {
+    return QStringLiteral("SELECT * FROM ") + table;
+}
+
+namespace {
+// A relation table as the kinds' description tells it: IdGrabacion, then the member's key.
+RelationTable relation(int dataIndex, std::span<LinkSlot> (*list)(LinkSet&)) {
+    const KindDef& k = Kinds::byData(1, dataIndex);
+    return {k.table, dataIndex, k.columns.at(1).name, list};
+}
+} // namespace
+
+const std::array<RelationTable, 3>& relationTables() {
+    static const std::array<RelationTable, 3> tables{{
+        relation(Kinds::RelacionDirector, [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoDirector); }),
+        relation(Kinds::RelacionOrquesta, [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoOrquesta); }),
+        relation(Kinds::RelacionInterprete,
+                 [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoInterprete); }),
+    }};
+    return tables;
+}
+
+QString linkText(double value) {
+    return ValueText::number(value);
+}
+
+void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links, const QString& notes) {
+    DataControl& d = ctx.formBasesDatos.Data(Kinds::Grabacion);
+    d.setRecordSource(QStringLiteral("SELECT * FROM Grabacion "));
+    d.Refresh();
+    Campos[0] = {QStringLiteral("IdCompositor"), QString::number(links.IdCompositor)};
+    Campos[1] = {QStringLiteral("IdObra"), QString::number(links.IdObra)};
+    Campos[2] = {QStringLiteral("IdSoporte"), QString::number(links.IdSoporte)};
+    Campos[3] = {QStringLiteral("Notas"), notes};
+    ctx.module1.GuardarRegistro1(Kinds::Grabacion, 4, -1, Campos);
+}
+
+std::int64_t readBackId(FormBasesDatos& f) {
+    f.Data(Kinds::Grabacion).MoveLast();
+    return static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+}
+
+bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links) {
+    Module1& m = ctx.module1;
+    for (const RelationTable& r : relationTables()) {
+        const std::span<LinkSlot> list = r.list(links);
+        if (linkIdValue(list[0].id) <= 0) continue;
+        DataControl& d = ctx.formBasesDatos.Data(r.dataIndex);
+        d.setRecordSource(r.rowsOfRecording(idGrabacion));
+        d.Refresh();
+        Campos[0][0] = QStringLiteral("IdGrabacion");
+        Campos[1][0] = r.linkField;
+        for (const LinkSlot& slot : list) {
+            const double id = linkIdValue(slot.id);
+            if (id <= 0) break;
+            Campos[0][1] = QString::number(idGrabacion);
+            Campos[1][1] = linkText(id);
+            m.GuardarRegistro1(r.dataIndex, 2, -1, Campos);
+            if (m.ErrorBaseDatos) return false;
+        }
+    }
+    return true;
+}
+
+void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion) {
+    Module1& m = ctx.module1;
+    for (const RelationTable& r : relationTables()) {
+        DataControl& d = ctx.formBasesDatos.Data(r.dataIndex);
+        d.setRecordSource(r.rowsOfRecording(idGrabacion));
+        d.Refresh();
+        if (d.RecordCount() == 0) continue;
+        d.MoveLast();
+        const std::int64_t n = d.RecordCount();
+        for (std::int64_t i = 0; i < n; ++i) {
+            d.MoveFirst();
+            m.EliminarRegistro1(r.dataIndex);
+            if (m.ErrorBaseDatos) return; // the caller undoes the rows already deleted
+        }
+    }
+}
+
+void resetRecordingSelection(FormBasesDatos& f) {
+    f.state(Kinds::Grabacion).resetSelectionState();
+    for (QString* condition :
+         {&f.MemoSelGraOpcionSQLCompositor, &f.MemoSelGraOpcionSQLObra, &f.MemoSelGraOpcionSQLOrquesta,
+          &f.MemoSelGraOpcionSQLDirector, &f.MemoSelGraOpcionSQLInterprete, &f.MemoSelGraOpcionSQLSoporte,
+          &f.MemoSelGraOpcionSQLGrabacion})
+        condition->clear();
+}
+
+void pointAtWholeTable(FormBasesDatos& f, int dataIndex) {
+    DataControl& d = f.Data(dataIndex);
+    d.setRecordSource(QStringLiteral("SELECT * FROM ") + Kinds::byData(1, dataIndex).table);
+    d.Refresh();
+    KindState& s = f.state(dataIndex);
+    if (s.ContSel != s.Cont || s.ContFil != 0) s.resetSelectionState();
+}

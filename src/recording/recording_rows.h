@@ -1,0 +1,57 @@
+#pragma once
+
+// A Recording as its windows write, read back and delete it: the Grabacion row (IdCompositor, IdObra,
+// IdSoporte, Notas) through Data(6), and one relation row (IdGrabacion and the member's key) per
+// conductor, orchestra and performer of its link lists through Data(7), Data(8) and Data(9), in list order.
+//
+//   relationTables()          the three relation tables in the order they are written: conductors,
+//                             orchestras, performers
+//   linkText(value)           an id as query texts and relation rows write it: plain decimal ("12", "-1")
+//   writeRecordingRow(...)    points Data(6) at the whole table ("SELECT * FROM Grabacion ") and appends
+//                             the row through GuardarRegistro1; ErrorBaseDatos tells the outcome
+//   readBackId(...)           the new IdGrabacion: Data(6)'s last row (rows are read in insertion order)
+//   writeRelationRows(...)    conductors, then orchestras, then performers, each list up to its first end
+//                             mark; stops at the first row the writer could not store (returns false)
+//   deleteRelationRows(...)   every relation row of the Recording k, through EliminarRegistro1
+//   resetRecordingSelection() the Recording selection of all records: ContSelGrabacion = ContGrabacion,
+//                             no filters, nothing being built (Data(6) is set by the caller)
+//   pointAtWholeTable(f, k)   a linked kind's data control back on its whole table ("SELECT * FROM <table>",
+//                             refreshed, on its first row). A kind whose counters still describe a selection
+//                             (ContSel<Kind> other than Cont<Kind>, or filters) gets its selection reset, so
+//                             that they describe the set now in force.
+//
+// Before a list is written its data control is pointed at that Recording's rows of the table (the
+// two-blank query of the windows), so that the writer's refresh after each row reads a few rows and not
+// the whole table. Every reader of the relation tables points their controls at a query of its own first.
+
+#include "core/module1.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <span>
+
+class AppContext;
+class FormBasesDatos;
+
+struct RelationTable {
+    QString table;     // RelacionDirector
+    int dataIndex;     // of FormBasesDatos
+    QString linkField; // IdDirector
+    std::span<LinkSlot> (*list)(LinkSet&);
+    // "SELECT * FROM RelacionDirector WHERE  IdGrabacion=" (two blanks after WHERE)
+    QString rowsOfRecording(std::int64_t idGrabacion) const;
+    // "SELECT * FROM RelacionDirector"
+    QString wholeTable() const;
+};
+
+const std::array<RelationTable, 3>& relationTables();
+
+QString linkText(double value);
+
+void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links, const QString& notes);
+std::int64_t readBackId(FormBasesDatos& f);
+bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links);
+void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion);
+void resetRecordingSelection(FormBasesDatos& f);
+void pointAtWholeTable(FormBasesDatos& f, int dataIndex);

@@ -1,0 +1,142 @@
+#include "recording_window.h"
+
+#include "recording_rows.h"
+
+#include "core/app_context.h"
+#include "core/form_solapas.h"
+#include "data/data_forms.h"
+#include "data/errors.h"
+#include "platform/platform.h"
+#include "platform/tab_strip.h"
+#include "platform/units.h"
+
+#include <array>
+
+namespace {
+
+// The six linked kinds in the order of the Records I kind tabs (a Cancel stores the index as the tab).
+struct CheckedKind {
+    int dataIndex;
+    int frame;           // FormBasesDatos' frame whose caption names the kind
+    const char* linkBox; // the Work and the Format count only while the Recording shown links one
+};
+constexpr std::array<CheckedKind, 6> Checked{{
+    {Kinds::Compositor, 1, nullptr},
+    {Kinds::Obra, 2, "BDReg1GraIdObr"},
+    {Kinds::Orquesta, 4, nullptr},
+    {Kinds::Director, 3, nullptr},
+    {Kinds::Interprete, 6, nullptr},
+    {Kinds::Soporte, 5, "BDReg1GraIdSop"},
+}};
+
+QString wholeTable(int dataIndex) {
+    return QStringLiteral("SELECT * FROM ") + Kinds::byData(1, dataIndex).table;
+}
+
+void reportError(AppContext& ctx, int number) {
+    ctx.platform.MsgBox(ctx.formBasesDatos.MensaProducidoError + QString::number(number), MsgStyle::Critical);
+}
+
+} // namespace
+
+namespace EntryCheck {
+
+void run(AppContext& ctx, bool fromSelectWindow) {
+    FormBasesDatos& f = ctx.formBasesDatos;
+    const QString CR = QStringLiteral("\r");
+    const QString blanks = QStringLiteral("    ");
+    std::array<bool, 6> flagged{};
+    bool any = false;
+    QString message = CR + blanks + f.MensaSeleccionActual + CR + CR;
+    for (size_t i = 0; i < Checked.size(); ++i) {
+        const CheckedKind& k = Checked[i];
+        const KindState& s = f.state(k.dataIndex);
+        bool reduced = s.Cont != s.ContSel;
+        if (reduced && k.linkBox) reduced = val(f.boundText(QString::fromLatin1(k.linkBox))) > 0;
+        if (!reduced) continue;
+        flagged[i] = any = true;
+        message += blanks + QStringLiteral("- ") + f.frameCaption(k.frame) + CR;
+    }
+    message += CR + blanks + f.MensaNoMuestra + QStringLiteral("   ") + CR + CR;
+    if (!any) return;
+
+    if (ctx.platform.MsgBox(message, MsgStyle::OkCancel | MsgStyle::Question) == MsgAnswer::Cancel) {
+        int first = 0;
+        while (!flagged[static_cast<size_t>(first)])
+            ++first;
+        FormSolapas& strip = ctx.formSolapas();
+        strip.SolapaRegistros1 = first;
+        // The navigation opens the kind's Select window and closes this one on the way.
+        if (fromSelectWindow)
+            strip.TabReg1Seleccionar->setTab(first);
+        else
+            strip.TabRegistros1->setTab(1);
+        return;
+    }
+    int error = 0;
+    for (size_t i = 0; i < Checked.size(); ++i) {
+        if (!flagged[i]) continue;
+        try {
+            f.resetSelection(Checked[i].dataIndex, wholeTable(Checked[i].dataIndex));
+        } catch (const DbError& e) {
+            if (error == 0) error = e.number();
+        }
+    }
+    if (error != 0) reportError(ctx, error);
+}
+
+void restore(AppContext& ctx) {
+    if (ctx.formSolapas().SolapaRegistros1 != 6) return;
+    FormBasesDatos& f = ctx.formBasesDatos;
+    int error = 0;
+    for (int k : {Kinds::Compositor, Kinds::Obra, Kinds::Director, Kinds::Orquesta, Kinds::Soporte,
+                  Kinds::Interprete}) {
+        try {
+            pointAtWholeTable(f, k);
+            DataControl& d = f.Data(k);
+            if (d.RecordCount() == 0) continue;
+            d.MoveLast();
+            std::int64_t& saved = f.state(k).Posicion;
+            if (saved > d.RecordCount() || saved < 0) saved = d.RecordCount();
+            // A position of 0 stands for the first record.
+            if (saved == 0) saved = 1;
+            d.setAbsolutePosition(saved - 1);
+        } catch (const DbError& e) {
+            if (error == 0) error = e.number();
+        }
+    }
+    for (const RelationTable& r : relationTables()) {
+        try {
+            DataControl& d = f.Data(r.dataIndex);
+            d.setRecordSource(r.wholeTable());
+            d.Refresh();
+        } catch (const DbError& e) {
+            if (error == 0) error = e.number();
+        }
+    }
+    if (error != 0) reportError(ctx, error);
+}
+
+} // namespace EntryCheck
+
+bool RecordingWindow::beginLoad() {
+    if (!ComprobacionPendiente) return true;
+    Form_Load();
+    ComprobacionPendiente = false;
+    return ctx.formSolapas().SolapaRegistros1 == 6;
+}
+
+void RecordingWindow::Form_Load() {
+    everyFormLoad();
+    if (!ComprobacionPendiente) {
+        ComprobacionPendiente = true;
+        return;
+    }
+    beforeCheck();
+    EntryCheck::run(ctx, !restoresOnClose());
+}
+
+void RecordingWindow::Form_Unload() {
+    unloadSteps();
+    if (restoresOnClose()) EntryCheck::restore(ctx);
+}

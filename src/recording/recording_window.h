@@ -1,0 +1,58 @@
+#pragma once
+
+// What the four Recording windows share when they are entered and left.
+//
+// The entry check: the Recording windows find linked records through the data controls of the six linked
+// kinds, so a kind whose selection does not show all its records must be reset first. Entering runs in two
+// phases: the platform's load (Form_Load) only sets ComprobacionPendiente; the window's load procedure then
+// calls Form_Load again, which runs the check, and goes on only while the Records I kind tab still stands
+// on Recording (beginLoad()). The check names every linked kind whose Cont<Kind> differs from its
+// ContSel<Kind> (the Work and the Format only while the Recording on which Data(6) stands links one) in a
+// message with OK and Cancel (style 33): OK resets those kinds to their whole tables; Cancel goes to the
+// Select window of the first of them, which closes this window.
+//
+// The restore on close: the Add, Show - Edit and List - Print windows, when they close while the Records I
+// kind tab stands on Recording, point the six kinds' data controls back at their whole tables and saved
+// positions and the three relation tables' at their whole tables (the Select window restores nothing).
+//
+//   EntryCheck::run(ctx, fromSelectWindow)   the check; its Cancel goes to the kind's Select window through
+//                                            the Select strip from the Recording Select window, through the
+//                                            mode strip from the others
+//   EntryCheck::restore(ctx)                 the restore on close
+// Neither has error handling of its own in the windows' design; a refresh that fails here is reported once
+// ("Has occurred Error: " and its number) after the other kinds have been done.
+
+#include "core/app_window.h"
+
+class AppContext;
+
+namespace EntryCheck {
+void run(AppContext& ctx, bool fromSelectWindow);
+void restore(AppContext& ctx);
+} // namespace EntryCheck
+
+class RecordingWindow : public AppWindow {
+    Q_OBJECT
+  public:
+    using AppWindow::AppWindow;
+
+    // True between the platform's load of the window and the first call of its load procedure.
+    bool ComprobacionPendiente = false;
+
+  protected:
+    // The load procedure's first step: the check once per visit; false when the load must stop because
+    // the check's Cancel has moved to another window.
+    bool beginLoad();
+
+    void Form_Load() override;
+    void Form_Unload() override;
+
+    // Steps of the windows' own around the check: on every call of Form_Load before the test of
+    // ComprobacionPendiente, and in the check's phase before the check.
+    virtual void everyFormLoad() {}
+    virtual void beforeCheck() {}
+    // The Select window restores nothing on close (and its check's Cancel stays in the Select mode).
+    virtual bool restoresOnClose() const { return true; }
+    // The window's own unload steps, before the restore.
+    virtual void unloadSteps() {}
+};

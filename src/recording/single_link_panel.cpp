@@ -1,0 +1,418 @@
+#include "single_link_panel.h"
+
+#include "panel_host.h"
+#include "recording_rows.h"
+
+#include "core/app_context.h"
+#include "data/data_forms.h"
+#include "platform/controls.h"
+#include "platform/units.h"
+#include "windows/common/fields.h"
+#include "windows/common/movements.h"
+#include "windows/show/show_widgets.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <algorithm>
+
+namespace {
+
+using Fields::LightGrey;
+using Fields::LightYellow;
+using Fields::Navy;
+using Fields::White;
+
+const QString Numerical = QStringLiteral("Numerical");
+constexpr Qt::Alignment Centre = Qt::AlignHCenter;
+constexpr Qt::Alignment Right = Qt::AlignRight;
+
+PanelValueLabel value(const char* name, const char* column, TwRect rect,
+                      Qt::Alignment align = Qt::AlignLeft) {
+    PanelValueLabel v;
+    v.name = QString::fromLatin1(name);
+    v.column = QString::fromLatin1(column);
+    v.rect = rect;
+    v.align = align;
+    return v;
+}
+
+// A year: empty while 0, its tool tip "Numerical" in both windows.
+PanelValueLabel year(const char* name, const char* column, TwRect rect) {
+    PanelValueLabel v = value(name, column, rect);
+    v.emptyWhenZero = true;
+    v.toolTipIsCaption = false;
+    v.designToolTip = Numerical;
+    return v;
+}
+
+SinglePanelDef makeComposer() {
+    SinglePanelDef d;
+    d.table = QStringLiteral("Compositor");
+    d.linkId = &LinkSet::IdCompositor;
+    d.recordingBox = QStringLiteral("BDReg1GraIdComp");
+    d.titleName = QStringLiteral("LabCompositor");
+    d.title = QStringLiteral("Composer");
+    d.titleRect = {465, 120, 1995, 195};
+    d.importToolTip = QStringLiteral("Import Composer");
+    d.pictureName = QStringLiteral("ImagenCompositor");
+    d.placeholderName = QStringLiteral("ImagenTontaCompositor");
+    d.pictureDesignLeft = d.boxLeft = 495;
+    d.boxTop = 390;
+    d.pictureToolTip = QStringLiteral("Show Composer (Double Click)");
+    d.removeName = QStringLiteral("BtnEliImaCompositor");
+    d.removeRect = {855, 2040, 1215, 210};
+    d.removeToolTip = QStringLiteral("Remove Composer");
+    d.values = {value("LabCompositorNombre", "Nombre", {495, 2430, 1905, 225}, Centre),
+                value("LabCompositorApellidos", "Apellidos", {495, 2655, 1905, 225}, Centre),
+                year("LabCompositorFecha1", "Fecha1", {1185, 2910, 420, 225}),
+                year("LabCompositorFecha2", "Fecha2", {1755, 2910, 420, 225})};
+    d.statics = {{QStringLiteral("Dates"), {495, 2910, 600, 225}}};
+    return d;
+}
+
+SinglePanelDef makeWork() {
+    SinglePanelDef d;
+    d.table = QStringLiteral("Obra");
+    d.linkId = &LinkSet::IdObra;
+    d.recordingBox = QStringLiteral("BDReg1GraIdObr");
+    d.titleName = QStringLiteral("LabObra");
+    d.title = QStringLiteral("Work");
+    d.titleRect = {2610, 120, 1995, 195};
+    d.importToolTip = QStringLiteral("Import Work");
+    d.pictureName = QStringLiteral("ImagenObra");
+    d.placeholderName = QStringLiteral("ImagenTontaObra");
+    d.pictureDesignLeft = 2645;
+    d.boxLeft = 2640;
+    d.boxTop = 390;
+    d.pictureToolTip = QStringLiteral("Show Work (Double Click)");
+    d.removeName = QStringLiteral("BtnEliImaObra");
+    d.removeRect = {3000, 2040, 1215, 210};
+    d.removeToolTip = QStringLiteral("Remove Work");
+    d.values = {value("LabObraNombre", "Nombre", {4830, 135, 3900, 225}),
+                value("LabObraNumero", "Numero", {9120, 135, 825, 225}),
+                value("LabObraTonalidad", "Tonalidad", {5130, 390, 2205, 225}),
+                value("LabObraOpus", "Opus", {8010, 390, 690, 225}),
+                value("LabObraNumeroOpus", "NumeroOpus", {9120, 390, 825, 225}),
+                value("LabObraCatalogo", "Catalogo", {8010, 645, 690, 225}),
+                value("LabObraNumeroCatalogo", "NumeroCatalogo", {9120, 645, 825, 225}),
+                year("LabObraFecha1", "Fecha1", {5520, 645, 420, 225}),
+                year("LabObraFecha2", "Fecha2", {6090, 645, 420, 225}),
+                value("LabObraSubtitulo", "Subtitulo", {5820, 900, 4065, 225})};
+    d.statics = {{QStringLiteral("No."), {8760, 135, 285, 225}, Right},
+                 {QStringLiteral("In"), {4830, 390, 210, 225}},
+                 {QStringLiteral("Opus"), {7485, 390, 435, 225}, Right},
+                 {QStringLiteral("No."), {8760, 390, 285, 225}},
+                 {QStringLiteral("Dates"), {4830, 645, 600, 225}},
+                 {QStringLiteral("Catalogue"), {6930, 645, 990, 225}, Right},
+                 {QStringLiteral("No."), {8760, 645, 285, 225}},
+                 {QStringLiteral("Subtitle"), {4830, 900, 900, 225}},
+                 {QStringLiteral("Movements"), {6540, 1215, 1290, 195}}};
+    d.movements = true;
+    d.toolTipClearedByRemove = QStringLiteral("LabObraSubtitulo");
+    return d;
+}
+
+SinglePanelDef makeFormat() {
+    SinglePanelDef d;
+    d.table = QStringLiteral("Soporte");
+    d.linkId = &LinkSet::IdSoporte;
+    d.recordingBox = QStringLiteral("BDReg1GraIdSop");
+    d.titleName = QStringLiteral("LabSoporte");
+    d.title = QStringLiteral("Format");
+    d.titleRect = {8040, 3540, 1995, 195};
+    d.importToolTip = QStringLiteral("Import Format. Identifier");
+    d.pictureName = QStringLiteral("ImagenSoporte");
+    d.placeholderName = QStringLiteral("ImagenTontaSoporte");
+    d.pictureDesignLeft = d.boxLeft = 8070;
+    d.boxTop = 3810;
+    d.pictureToolTip = QStringLiteral("Show Format (Double Click)");
+    d.removeName = QStringLiteral("BtnEliImaSoporte");
+    d.removeRect = {8430, 5460, 1215, 210};
+    d.removeToolTip = QStringLiteral("Remove Format");
+    d.values = {value("LabSoporteDiscografica", "Discografica", {8070, 5850, 1905, 225}, Centre),
+                value("LabSoporteNumeroCatalogo", "NumeroCatalogo", {8070, 6105, 1905, 225}, Centre),
+                value("LabSoporteColeccion", "Coleccion", {8070, 6360, 1905, 225}, Centre),
+                value("LabSoporteNumeroColeccion", "NumeroReferencia", {8070, 6615, 1905, 225}, Centre),
+                value("LabSoporteFormato", "Formato", {8070, 6870, 945, 225}, Centre),
+                value("LabSoporteGrabacion", "Grabacion", {9015, 6870, 960, 225}, Centre),
+                value("LabSoporteRecopilacion", "Recopilacion", {8730, 7125, 1005, 225}),
+                value("LabSoporteEdicion", "Edicion", {8730, 7380, 1005, 225}),
+                value("LabSoporteEmplazamiento", "Emplazamiento", {8070, 7635, 1905, 225}, Centre)};
+    d.statics = {{QStringLiteral("P"), {8415, 7125, 225, 225}, Centre, true},
+                 {QStringLiteral("C"), {8415, 7395, 225, 225}, Centre, true}};
+    d.identifier = true;
+    d.removeWaitsWhileBrowsing = false;
+    return d;
+}
+
+// Each label refers to its column in the kind's description (a misspelt column fails here).
+SinglePanelDef described(SinglePanelDef d) {
+    for (PanelValueLabel& v : d.values)
+        v.def = &Kinds::column(d.table, v.column);
+    return d;
+}
+
+} // namespace
+
+namespace SinglePanels {
+const SinglePanelDef& composer() {
+    static const SinglePanelDef d = described(makeComposer());
+    return d;
+}
+const SinglePanelDef& work() {
+    static const SinglePanelDef d = described(makeWork());
+    return d;
+}
+const SinglePanelDef& format() {
+    static const SinglePanelDef d = described(makeFormat());
+    return d;
+}
+} // namespace SinglePanels
+
+SingleLinkPanel::SingleLinkPanel(AppContext& ctx, PanelHost& host, const SinglePanelDef& def)
+    : picture(ctx, host), ctx_(ctx), host_(host), def_(def) {}
+
+const KindDef& SingleLinkPanel::kind() const {
+    return *Kinds::byTable(def_.table);
+}
+
+DataControl& SingleLinkPanel::data() const {
+    return ctx_.formBasesDatos.Data(kind().dataIndex);
+}
+
+std::int32_t& SingleLinkPanel::linkId() const {
+    Module1& m = ctx_.module1;
+    return (host_.isAddWindow() ? m.EnlacesAnadir : m.EnlacesMostrar).*def_.linkId;
+}
+
+QString SingleLinkPanel::field(const QString& column) const {
+    return data().fieldText(Kinds::column(def_.table, column).name);
+}
+
+// ---- The design ----
+
+void SingleLinkPanel::build(QWidget* root) {
+    const bool add = host_.isAddWindow();
+    title = new ClickLabel(root);
+    title->setObjectName(def_.titleName);
+    title->setText(def_.title);
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(programFont(6.75));
+    Fields::setForeColor(title, 0x000000);
+    placeTw(title, def_.titleRect.left, def_.titleRect.top, def_.titleRect.width, def_.titleRect.height);
+    if (add) {
+        title->setToolTip(def_.importToolTip);
+        Fields::setBackColor(title, def_.identifier ? White : LightGrey);
+    } else {
+        if (def_.identifier) title->setToolTip(ctx_.formBasesDatos.EtiIdentificador);
+        Fields::setBackColor(title, LightGrey);
+    }
+    QObject::connect(title, &ClickLabel::clicked, root, [this] { LabClick(); });
+
+    picture.build(root, def_.pictureName, def_.placeholderName, def_.table, def_.pictureDesignLeft,
+                  def_.boxLeft, def_.boxTop, def_.pictureToolTip);
+    // The Show - Edit window's pictures answer only while a Recording is modified.
+    picture.Imagen->ignoreClicks = !add;
+    QObject::connect(picture.Imagen, &PictureBox::doubleClicked, root, [this] { Imagen_DblClick(); });
+
+    remove = makeButton(root, def_.removeName, QStringLiteral("Remove"), def_.removeRect, 6.75,
+                        def_.removeToolTip);
+    remove->hide();
+    QObject::connect(remove, &QPushButton::clicked, root, [this] { BtnEliIma_Click(); });
+
+    for (const PanelStaticLabel& s : def_.statics) {
+        QLabel* label = makeLabel(root, QString(), s.caption, s.rect, s.align, s.boxed ? 9 : 8.25);
+        if (s.boxed) {
+            label->setFrameShape(QFrame::Box);
+            label->setAlignment(Qt::AlignCenter);
+        }
+    }
+    values.clear();
+    for (const PanelValueLabel& v : def_.values) {
+        QLabel* label = makeLabel(root, v.name, QString(), v.rect, v.align, 8.25, Navy);
+        label->setWordWrap(false);
+        label->setToolTip(v.designToolTip);
+        values.push_back(label);
+    }
+    if (def_.movements) buildMovements(root);
+}
+
+void SingleLinkPanel::buildMovements(QWidget* root) {
+    LabObraNumeroMovimientos = makeLabel(root, QStringLiteral("LabObraNumeroMovimientos"), QString(),
+                                         {6060, 1215, 390, 195}, Qt::AlignHCenter, 6.75, 0, LightYellow);
+    LabObraNumeroMovimientos->setToolTip(Numerical);
+    LabObraTotal = makeLabel(root, QStringLiteral("LabObraTotal"), QString(), {8490, 1185, 960, 225},
+                             Qt::AlignHCenter, 8.25, 0, LightYellow);
+    LabObraTotal->setToolTip(Numerical);
+    QLabel* t = makeLabel(root, QString(), QStringLiteral("T"), {9465, 1200, 195, 225}, Qt::AlignLeft, 8.25);
+    QFont sans(QStringLiteral("MS Sans Serif"));
+    sans.setPointSizeF(8.25);
+    t->setFont(sans);
+
+    auto* grid = new QTableWidget(root);
+    grid->setObjectName(QStringLiteral("FlexMovimientos"));
+    placeTw(grid, 4830, 1440, 4905, 825);
+    grid->setFont(programFont(8.25));
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setWordWrap(false);
+    grid->setStyleSheet(
+        QStringLiteral("QTableWidget { gridline-color: %1; }").arg(vbColor(LightGrey).name()));
+    QPalette pal = grid->palette();
+    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Highlight})
+        pal.setColor(role, vbColor(Fields::Grey));
+    for (auto role : {QPalette::Text, QPalette::HighlightedText})
+        pal.setColor(role, vbColor(Navy));
+    grid->setPalette(pal);
+    grid->setRowCount(0);
+    grid->setColumnCount(0);
+    FlexMovimientos = grid;
+}
+
+// ---- Filling ----
+
+void SingleLinkPanel::LabClick() {
+    if (host_.isAddWindow())
+        importRecord();
+    else
+        showLink();
+}
+
+void SingleLinkPanel::importRecord() {
+    if (data().RecordCount() == 0) return;
+    remove->show();
+    picture.show(field(QStringLiteral("Imagen")));
+    fillLabels(false);
+    linkId() = static_cast<std::int32_t>(val(field(kind().keyColumn)));
+    if (def_.movements) fillMovements();
+    wholeTableReturn();
+    if (def_.identifier) colourIdentifier();
+}
+
+void SingleLinkPanel::showLink() {
+    if (host_.Bloqueado()) return;
+    std::int32_t& id = linkId();
+    const double wanted = id == -2 ? val(ctx_.formBasesDatos.boundText(def_.recordingBox)) : id;
+    DataControl& d = data();
+    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.table) + linkText(wanted));
+    d.Refresh();
+    if (d.RecordCount() > 0) {
+        picture.show(field(QStringLiteral("Imagen")));
+        fillLabels(true);
+        id = static_cast<std::int32_t>(val(field(kind().keyColumn)));
+        if (def_.movements) fillMovements();
+    }
+    if (id > 0 && host_.acceptEnabled()) remove->show();
+    wholeTableReturn();
+    if (def_.identifier) colourIdentifier();
+}
+
+void SingleLinkPanel::colourIdentifier() {
+    Fields::setBackColor(title, linkId() > 0 ? LightGrey : White);
+}
+
+void SingleLinkPanel::fillLabels(bool withToolTips) {
+    for (size_t i = 0; i < def_.values.size(); ++i) {
+        const PanelValueLabel& v = def_.values[i];
+        const QString text = data().fieldText(v.def->name);
+        values[i]->setText(v.emptyWhenZero && val(text) == 0 ? QString() : text);
+        if (withToolTips && v.toolTipIsCaption) values[i]->setToolTip(values[i]->text());
+    }
+}
+
+void SingleLinkPanel::emptyMovements() {
+    FlexMovimientos->clearContents();
+    FlexMovimientos->setRowCount(0);
+    FlexMovimientos->setColumnCount(0);
+}
+
+void SingleLinkPanel::fillMovements() {
+    emptyMovements();
+    LabObraTotal->setText(QString());
+    const QString names = field(QStringLiteral("Movimientos"));
+    if (!names.isEmpty() && !names.startsWith('#')) {
+        // Names up to each "#", one row each; the durations in seconds fill the rows in turn.
+        auto tabla = std::make_unique<TablaMovimientos>();
+        const int rows = Movements::readLists(names, field(QStringLiteral("TiempoMovimientos")), *tabla);
+        QTableWidget* g = FlexMovimientos;
+        g->setColumnCount(4);
+        g->verticalHeader()->setMinimumSectionSize(twipsToPixels(270));
+        g->verticalHeader()->setDefaultSectionSize(twipsToPixels(270));
+        g->setRowCount(rows);
+        const int widths[] = {3675, 315, 315, 315};
+        for (int c = 0; c < 4; ++c)
+            g->setColumnWidth(c, twipsToPixels(widths[c]));
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                auto* item = new QTableWidgetItem((*tabla)[static_cast<size_t>(r)][static_cast<size_t>(c)]);
+                item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignTop
+                                              : Qt::AlignRight | Qt::AlignVCenter);
+                g->setItem(r, c, item);
+            }
+        }
+        if (rows > 0) g->setCurrentCell(0, 0);
+        LabObraTotal->setText(Movements::durationText(
+            static_cast<std::int64_t>(std::max(0.0, val(field(QStringLiteral("TiempoTotal")))))));
+    }
+    const QString count = field(QStringLiteral("NumeroMovimientos"));
+    LabObraNumeroMovimientos->setText(val(count) != 0 ? count : QString());
+}
+
+void SingleLinkPanel::wholeTableReturn() {
+    pointAtWholeTable(ctx_.formBasesDatos, kind().dataIndex);
+    DataControl& d = data();
+    if (d.RecordCount() == 0) return;
+    d.MoveLast();
+    const std::int64_t saved = ctx_.formBasesDatos.state(kind().dataIndex).Posicion;
+    d.setAbsolutePosition(std::clamp<std::int64_t>(saved, 1, d.RecordCount()) - 1);
+}
+
+bool SingleLinkPanel::pointAtLink() {
+    std::int32_t& id = linkId();
+    if (id <= 0) return false;
+    DataControl& d = data();
+    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.table) + QString::number(id));
+    d.Refresh();
+    if (d.RecordCount() > 0) return true;
+    // Removed since it was imported: a Recording is never saved with a link to a record that is gone.
+    id = -1;
+    wholeTableReturn();
+    return false;
+}
+
+// ---- Remove and the trip ----
+
+void SingleLinkPanel::BtnEliIma_Click() {
+    const bool add = host_.isAddWindow();
+    if (!add && def_.removeWaitsWhileBrowsing && host_.Bloqueado()) return;
+    host_.DialogoImagen().clear();
+    picture.showPlaceholder();
+    picture.Imagen->show();
+    for (QLabel* label : values)
+        label->setText(QString());
+    if (def_.movements) {
+        LabObraTotal->setText(QString());
+        LabObraNumeroMovimientos->setText(QString());
+        emptyMovements();
+    }
+    if (!add && !def_.toolTipClearedByRemove.isEmpty())
+        for (size_t i = 0; i < def_.values.size(); ++i)
+            if (def_.values[i].name == def_.toolTipClearedByRemove) values[i]->setToolTip(QString());
+    if (def_.identifier) Fields::setBackColor(title, White);
+    remove->hide();
+    linkId() = add ? -1 : -2;
+}
+
+void SingleLinkPanel::Imagen_DblClick() {
+    if (!host_.isAddWindow()) {
+        if (!host_.acceptEnabled()) return;
+        if (linkId() == -2) linkId() = -1;
+    }
+    tripToKindWindow(ctx_, host_, kind().tabIndex);
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+// A single-link panel of the Recording Add and Show - Edit windows: the one Composer, Work or Format of the
+// Recording, shown by a title label, the record's picture, labels with its fields (the Work also its
+// movements grid, total time and number of movements) and a Remove button.
+//
+//   LabClick()          the title label's click (LabCompositor_Click, LabObra_Click, LabSoporte_Click).
+//                       Add window: imports the record on which the kind's data control stands and makes it
+//                       the link; nothing when the control holds no record. Show - Edit window (not while
+//                       browsing): shows the record named by the link id, or by the Recording row's id field
+//                       while the id is -2; a record not found leaves the panel as it was. Every fill that
+//                       ran ends with the kind's data control on its whole table at the kind's saved
+//                       position.
+//   BtnEliIma_Click()   Remove: placeholder picture, empty labels, Remove hidden; the link id becomes -1
+//                       (Add window) or -2 (Show - Edit window). The data control is not touched.
+//   Imagen_DblClick()   the trip to the kind's Show - Edit window, from which its Back button returns.
+//   pointAtLink()       the Add window's load: the kind's data control on the pending link; when the linked
+//                       record no longer exists the link is dropped (id -1) and the control goes back to its
+//                       whole table at the saved position. Returns whether the link is still there.
+//
+// The Format is the identifier of a Recording: its title is white while no Format is linked, light grey
+// once one is.
+
+#include "panel_picture.h"
+
+#include "windows/show/show_kinds.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class AppContext;
+class ClickLabel;
+class DataControl;
+class PanelHost;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QWidget;
+struct ColumnDef;
+struct KindDef;
+struct LinkSet;
+
+struct PanelValueLabel {
+    QString name;                   // LabCompositorNombre
+    QString column;                 // Nombre
+    const ColumnDef* def = nullptr; // the column's description
+    TwRect rect;
+    Qt::Alignment align = Qt::AlignLeft;
+    bool emptyWhenZero = false;   // years: empty when the numeric value is 0
+    bool toolTipIsCaption = true; // Show - Edit window: its tool tip is its caption
+    QString designToolTip;        // "Numerical"
+};
+
+struct PanelStaticLabel {
+    QString caption;
+    TwRect rect;
+    Qt::Alignment align = Qt::AlignLeft;
+    bool boxed = false; // in a square of its own (the Format's "P" and "C", 9 points)
+};
+
+struct SinglePanelDef {
+    QString table; // Compositor
+    std::int32_t LinkSet::*linkId;
+    QString recordingBox; // the Recording row's id field: BDReg1GraIdComp
+    QString titleName;    // LabCompositor
+    QString title;        // "Composer"
+    TwRect titleRect;
+    QString importToolTip; // Add window: "Import Composer"
+    QString pictureName;   // ImagenCompositor
+    QString placeholderName;
+    double pictureDesignLeft; // the Work's picture stands 5 twips right of its box until first placed
+    double boxLeft, boxTop;
+    QString pictureToolTip;
+    QString removeName;
+    TwRect removeRect;
+    QString removeToolTip;
+    std::vector<PanelValueLabel> values;
+    std::vector<PanelStaticLabel> statics;
+    bool identifier = false;              // the Format
+    bool movements = false;               // the Work
+    bool removeWaitsWhileBrowsing = true; // Show - Edit window: Remove does nothing in browse mode
+    QString toolTipClearedByRemove;       // Show - Edit window: LabObraSubtitulo
+};
+
+namespace SinglePanels {
+const SinglePanelDef& composer();
+const SinglePanelDef& work();
+const SinglePanelDef& format();
+} // namespace SinglePanels
+
+class SingleLinkPanel {
+  public:
+    SingleLinkPanel(AppContext& ctx, PanelHost& host, const SinglePanelDef& def);
+
+    void build(QWidget* root);
+
+    void LabClick();
+    void BtnEliIma_Click();
+    void Imagen_DblClick();
+    bool pointAtLink();
+
+    const SinglePanelDef& def() const { return def_; }
+    std::int32_t& linkId() const;
+    // The title's colour of the Format: white while the link id is 0 or less.
+    void colourIdentifier();
+
+    ClickLabel* title = nullptr;
+    QPushButton* remove = nullptr;
+    std::vector<QLabel*> values;
+    QTableWidget* FlexMovimientos = nullptr;
+    QLabel* LabObraTotal = nullptr;
+    QLabel* LabObraNumeroMovimientos = nullptr;
+    PanelPicture picture;
+
+  private:
+    const KindDef& kind() const;
+    DataControl& data() const;
+    QString field(const QString& column) const;
+    void importRecord();
+    void showLink();
+    void fillLabels(bool withToolTips);
+    void fillMovements();
+    void emptyMovements();
+    void buildMovements(QWidget* root);
+    void wholeTableReturn();
+
+    AppContext& ctx_;
+    PanelHost& host_;
+    const SinglePanelDef& def_;
+};

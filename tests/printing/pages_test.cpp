@@ -1,0 +1,196 @@
+// Pictures, page breaks, big selections and failures of the printed list, on the recording printer.
+#include "print_fixture.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+class Pages : public PrintTest {
+  protected:
+    // Records of the Composer kind: (surname, picture path, notes).
+    void composers(const std::vector<std::tuple<QString, QString, QString>>& rows) {
+        ctx->db.exec("BEGIN");
+        for (const auto& [surname, picture, notes] : rows) {
+            Statement st =
+                ctx->db.prepare("INSERT INTO Compositor (Apellidos, Imagen, Notas) VALUES (?, ?, ?)");
+            sqlite3_bind_text(st.get(), 1, surname.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st.get(), 2, picture.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st.get(), 3, notes.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(st.get());
+        }
+        ctx->db.exec("COMMIT");
+        openContext();
+    }
+    std::vector<const RecordingSurface::Entry*> textsOn(int page) const {
+        std::vector<const RecordingSurface::Entry*> out;
+        for (const auto& e : printer->entries)
+            if (e.op == RecordingSurface::Op::Text && e.page == page) out.push_back(&e);
+        return out;
+    }
+};
+
+TEST_F(Pages, PictureBesideTheTextAndAFileThatDoesNotLoad) {
+    const QString wide = pictureFile("wide.png", 100, 50);
+    QFile bad(catalogue.dir.filePath("bad.png"));
+    bad.open(QIODevice::WriteOnly);
+    bad.write("not a picture");
+    bad.close();
+    composers({{"Bach", wide, ""}, {"Handel", bad.fileName(), ""}, {"Purcell", "", ""}});
+    print("Compositor", {1, -1});
+    const auto pictures = printer->pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    // 100 x 50 pixels are 1500 x 750 twips, scaled into the 1191 box: 1191 x 595.5.
+    EXPECT_EQ(pictures[0]->x, 904);
+    EXPECT_EQ(pictures[0]->y, 3368);
+    EXPECT_EQ(pictures[0]->width, 1191);
+    EXPECT_EQ(pictures[0]->height, 595.5);
+    const auto lines = printer->lines();
+    ASSERT_EQ(lines.size(), 5u + 3);
+    // Beside the picture; the record then ends under it: 3368 + 595.5 rounds to 3964 (half to even),
+    // then one line end and one empty line.
+    EXPECT_EQ(lines[5].text, "1- /  Bach  /");
+    EXPECT_EQ(lines[5].x, 904 + 1191 + 200);
+    EXPECT_EQ(lines[5].y, 3368);
+    EXPECT_EQ(lines[6].text, "2- /  Handel  /");
+    EXPECT_EQ(lines[6].x, 904);
+    EXPECT_EQ(lines[6].y, 3964 + 2 * 216);
+    EXPECT_EQ(lines[7].y, 3964 + 4 * 216);
+    EXPECT_TRUE(platform.messages.empty());
+    // The hidden picture control keeps the last picture printed; the path of the last file tried is "".
+    EXPECT_EQ(win->printout->ImagenTmp.WidthTw, 1191);
+    EXPECT_TRUE(win->printout->DialogoImagenFileName.isEmpty());
+}
+
+TEST_F(Pages, NoPictureIsDrawnPastTheBottomOfAPage) {
+    // A flat picture (1191 x 119.1) at Y 3368, 24 records of one line (432 twips each from 3919), a
+    // flat picture at 14287 and a tall one (595.5 x 1191) at 14838: checked with the flat picture's
+    // height the tall one would reach 16029, past the page's 16000; checked with its own it starts
+    // page 2.
+    const QString flat = pictureFile("flat.png", 200, 20);
+    const QString tall = pictureFile("tall.png", 50, 100);
+    std::vector<std::tuple<QString, QString, QString>> rows;
+    rows.push_back({"First", flat, ""});
+    for (int i = 0; i < 24; ++i)
+        rows.push_back({QString("C%1").arg(i), "", ""});
+    rows.push_back({"Flat", flat, ""});
+    rows.push_back({"Tall", tall, ""});
+    composers(rows);
+    print("Compositor", {1, -1});
+    const auto pictures = printer->pictures();
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(pictures[1]->page, 1);
+    EXPECT_EQ(pictures[1]->y, 14287);
+    EXPECT_EQ(pictures[2]->page, 2);
+    EXPECT_EQ(pictures[2]->y, 800);
+    EXPECT_EQ(pictures[2]->height, 1191);
+    for (const auto* p : pictures)
+        EXPECT_LE(p->y + p->height, printer->scaleHeight);
+}
+
+TEST_F(Pages, EveryPageCarriesItsNumberAndNothingIsPrintedBelowIt) {
+    std::vector<std::tuple<QString, QString, QString>> rows;
+    const QString notes = QString("A long note about this composer and the works. ").repeated(6);
+    for (int i = 0; i < 60; ++i)
+        rows.push_back({QString("Surname%1").arg(i), "", notes});
+    composers(rows);
+    print("Compositor", {1, 4});
+    const int pages = printer->page();
+    ASSERT_GT(pages, 3);
+    for (int page = 2; page <= pages; ++page) {
+        const auto texts = textsOn(page);
+        ASSERT_FALSE(texts.empty());
+        const QString number = QString("- %1 -").arg(page);
+        EXPECT_EQ(texts[0]->text, number);
+        EXPECT_EQ(texts[0]->y, 440);
+        EXPECT_EQ(texts[0]->x, 11906 - 800 - number.size() * 90);
+        EXPECT_EQ(texts[1]->y, 800);
+        EXPECT_EQ(texts[1]->x, 904);
+    }
+    for (const auto& e : printer->entries) {
+        if (e.op == RecordingSurface::Op::Text) {
+            EXPECT_LE(e.y + 216, printer->scaleHeight) << e.text.toStdString();
+        }
+    }
+    // Every record is there once, in order.
+    int next = 1;
+    for (const auto& l : printer->lines())
+        if (l.text.startsWith(QString("%1- /").arg(next))) ++next;
+    EXPECT_EQ(next, 61);
+}
+
+TEST_F(Pages, ASelectionOf40000RecordsPrintsToItsEnd) {
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+        "INSERT INTO Compositor (Apellidos) SELECT 'S' || i FROM n");
+    openContext();
+    print("Compositor", {1});
+    const QStringList lines = printer->lineTexts();
+    EXPECT_EQ(lines.last(), "40000- /  S40000  /");
+    EXPECT_EQ(lines[2], "Selection:   / 40000 R / 6 F / 0 Fl /");
+    EXPECT_EQ(win->ProgressBar.maximum(), 40000);
+    EXPECT_EQ(win->ProgressBar.value(), 0);
+    EXPECT_TRUE(printer->ended);
+}
+
+TEST_F(Pages, ProgressFollowsTheRecordsAndAOneRecordListIsNoBusyBar) {
+    composers({{"Bach", "", ""}});
+    print("Compositor", {1});
+    EXPECT_EQ(win->ProgressBar.minimum(), 0);
+    EXPECT_EQ(win->ProgressBar.maximum(), 1);
+    EXPECT_EQ(win->ProgressBar.value(), 0);
+}
+
+// A printer that fails at its n-th output: in the header, inside a record's text, at a new page,
+// at a picture, at the end of the document.
+class Failure : public Pages, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Failure, IsReportedOnceAndEndsThePrintout) {
+    const QString picture = pictureFile("p.png", 40, 40);
+    std::vector<std::tuple<QString, QString, QString>> rows;
+    for (int i = 0; i < 80; ++i)
+        rows.push_back({QString("S%1").arg(i), i == 3 ? picture : "", "Notes"});
+    composers(rows);
+    failAtOutput = GetParam();
+    print("Compositor", {1, 4, -1});
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, "Has occurred Error: 482");
+    EXPECT_EQ(platform.messages[0].style, 16);
+    EXPECT_EQ(win->ProgressBar.value(), 0);
+    EXPECT_TRUE(printer->abandoned);
+    // Nothing was output after the failure.
+    ASSERT_EQ(static_cast<int>(printer->entries.size()), GetParam() - 1);
+    const std::map<int, RecordingSurface::Op> before = {{11, RecordingSurface::Op::Text},
+                                                        {15, RecordingSurface::Op::Picture},
+                                                        {37, RecordingSurface::Op::NewPage}};
+    if (before.count(GetParam())) {
+        EXPECT_EQ(printer->entries.back().op, before.at(GetParam()));
+    }
+}
+
+// Outputs: 1 the banner ... 10 the field titles (inside ImprimirTexto), 11 the first record, 14 the
+// picture of record 4 and 15 its text; page 1 ends after record 24 (36 the new page, 37 its
+// number); 60 a record on page 2.
+INSTANTIATE_TEST_SUITE_P(Outputs, Failure, ::testing::Values(1, 10, 11, 14, 15, 36, 37, 60));
+
+TEST_F(Pages, AFailureAtTheEndOfTheDocumentIsReportedOnce) {
+    composers({{"Bach", "", ""}});
+    failAtOutput = 12; // 10 header texts, the record, then the end
+    print("Compositor", {1});
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, "Has occurred Error: 482");
+    EXPECT_EQ(win->ProgressBar.value(), 0);
+}
+
+TEST_F(Pages, AMovementBeyondTheClockEndsThePrintoutWithItsNumber) {
+    sql("INSERT INTO Obra (Nombre, Movimientos, TiempoMovimientos) VALUES ('A', 'X#', ' 1#'), "
+        "('B', 'X#', ' 99999999999#'), ('C', 'X#', ' 2#')");
+    openContext();
+    print("Obra", {0, 10});
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, "Has occurred Error: 6");
+    EXPECT_TRUE(printer->ended); // what was printed comes out
+    EXPECT_EQ(records(), QStringList{"1- /  A  /  X  0:0:1  /"});
+    EXPECT_EQ(win->ProgressBar.value(), 0);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The printer over QPrinter: twips from the printable corner, text hanging from the pen, pictures
+// stretched over their place; checked on a PDF file read back with pdftotext and pdfimages.
+#include "printing/qt_print_surface.h"
+#include "support/fixture.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+std::unique_ptr<QtPrintSurface> pdfSurface(const QString& file, QRectF* printable = nullptr) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    if (printable) *printable = printer->pageRect(QPrinter::Point);
+    return std::make_unique<QtPrintSurface>(std::move(printer));
+}
+
+// The box pdftotext gives a word: xMin, yMin, xMax, yMax in points from the paper's top-left.
+QRectF wordBox(const QString& bbox, const QString& word) {
+    const QRegularExpression re(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">%1</word>")
+            .arg(word));
+    const auto m = re.match(bbox);
+    if (!m.hasMatch()) return {};
+    return QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                  QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+}
+
+TEST(QtPrintSurface, TwipsFromThePrintableCornerAndTheFontInForce) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("marks.pdf");
+    QRectF printable;
+    auto P = pdfSurface(file, &printable);
+    EXPECT_NEAR(P->Width(), 595.28 * 20, 10); // A4, 210 mm
+    EXPECT_NEAR(P->ScaleWidth(), printable.width() * 20, 0.01);
+    EXPECT_NEAR(P->ScaleHeight(), printable.height() * 20, 0.01);
+
+    P->setFontSize(9);
+    const double small = P->TextHeight("O"), narrow = P->TextWidth("Marker");
+    P->setFontSize(18);
+    EXPECT_NEAR(P->TextHeight("O"), 2 * small, small * 0.1);
+    EXPECT_NEAR(P->TextWidth("Marker"), 2 * narrow, narrow * 0.1);
+    EXPECT_GT(small, 150); // a 9-point line is some 200 twips high
+    EXPECT_LT(small, 300);
+
+    P->CurrentX = 1440; // one inch right of the printable corner
+    P->CurrentY = 2880; // two inches down: the top of the text
+    P->Print("Marker ", false);
+    const double afterMarker = P->CurrentX;
+    EXPECT_NEAR(afterMarker, 1440 + P->TextWidth("Marker "), 0.01);
+    P->Print("Next", true);
+    EXPECT_EQ(P->CurrentX, 0);
+    EXPECT_NEAR(P->CurrentY, 2880 + P->TextHeight("O"), 0.01);
+    QImage picture(30, 60, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    P->PaintPicture(picture, 2880, 5760, 720, 1440);
+    P->NewPage();
+    P->setFontSize(9);
+    P->CurrentX = 0;
+    P->CurrentY = 0;
+    P->Print("Corner", true);
+    P->EndDoc();
+    EXPECT_FALSE(P->failed());
+
+    const QString bbox = run("pdftotext", {"-bbox", file, "-"});
+    const QRectF marker = wordBox(bbox, "Marker");
+    ASSERT_FALSE(marker.isNull()) << bbox.toStdString();
+    EXPECT_NEAR(marker.left(), printable.left() + 72, 2);
+    // The word's box starts at the text's top (the font's ascent above the baseline).
+    EXPECT_NEAR(marker.top(), printable.top() + 144, 3);
+    const QRectF next = wordBox(bbox, "Next");
+    EXPECT_NEAR(next.left(), printable.left() + afterMarker / 20, 2);
+    EXPECT_NEAR(next.top(), marker.top(), 0.5);
+    const QRectF corner = wordBox(bbox, "Corner");
+    EXPECT_NEAR(corner.left(), printable.left(), 2);
+    EXPECT_NEAR(corner.top(), printable.top(), 3);
+    EXPECT_TRUE(run("pdfinfo", {file}).contains(QRegularExpression("Pages:\\s+2\\n")));
+    // The picture, 30 x 60 pixels, stretched over half an inch by an inch.
+    const QString images = run("pdfimages", {"-list", file});
+    EXPECT_TRUE(images.contains(QRegularExpression("\\n\\s+1\\s+\\d+\\s+image\\s+30\\s+60\\s")))
+        << images.toStdString();
+}
+
+TEST(QtPrintSurface, APrinterThatCannotStartFailsAndStaysFailed) {
+    QTemporaryDir dir;
+    auto P = pdfSurface(dir.filePath("missing/folder/out.pdf"));
+    try {
+        P->Print("text", true);
+        FAIL() << "no error";
+    } catch (const PrintError& e) {
+        EXPECT_EQ(e.number, 482);
+    }
+    EXPECT_TRUE(P->failed());
+    EXPECT_THROW(P->NewPage(), PrintError);
+    EXPECT_THROW(P->PaintPicture(QImage(2, 2, QImage::Format_RGB32), 0, 0, 10, 10), PrintError);
+    P->abandon(); // never raises
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// Database failures met by Save and Undo of the Add Recording window: a Recording is written and removed
+// whole or not at all.
+#include "recording_fixture.h"
+
+namespace {
+
+class RecordingFailureTest : public RecordingTest {
+  protected:
+    void SetUp() override {
+        RecordingTest::SetUp();
+        importRecord(0, 1, "LabCompositor");
+        importRecord(5, 2, "LabSoporte");
+        setList(m().EnlacesAnadir.GrupoDirector, {2, 1});
+        setList(m().EnlacesAnadir.GrupoInterprete, {1, 2, 3});
+        openAdd();
+        QTest::keyClicks(c("TxtNotas"), "Take 2");
+        takeMessages();
+    }
+    // Fails the n-th statement whose text starts with head.
+    void failAt(const QString& head, int n, int rc = SQLITE_IOERR_WRITE) {
+        auto count = std::make_shared<int>(0);
+        ctx->db.faultHook = [=](const QString& sql) {
+            return sql.startsWith(head) && ++*count == n ? rc : 0;
+        };
+    }
+    void expectNothingWritten() {
+        for (const char* t : {"Grabacion", "RelacionDirector", "RelacionOrquesta", "RelacionInterprete"})
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)), "0") << t;
+    }
+    void expectWindowKept() {
+        EXPECT_EQ(m().EnlacesAnadir.IdCompositor, 1);
+        EXPECT_EQ(m().EnlacesAnadir.IdSoporte, 2);
+        EXPECT_EQ(m().EnlacesAnadir.GrupoInterprete[2].id, "3");
+        EXPECT_EQ(text("LabCompositorApellidos"), "Bach");
+        EXPECT_EQ(text("LabSoporteDiscografica"), "EMI");
+        EXPECT_EQ(gridColumn("FlexDirectores"), (QStringList{"Carlos Kleiber", "John Eliot Gardiner"}));
+        EXPECT_EQ(c<NotesBox>("TxtNotas")->toPlainText(), "Take 2");
+        EXPECT_EQ(state(Kinds::Grabacion).MemoAnaGraNotas, "Take 2");
+    }
+};
+
+TEST_F(RecordingFailureTest, AFailureAmongTheRelationRowsLeavesNothing) {
+    // The second performer row cannot be written: the Recording, its conductors and its first performer
+    // are taken back with it.
+    failAt(QStringLiteral("INSERT INTO \"RelacionInterprete\""), 2);
+    click("BtnGuardar");
+    ctx->db.faultHook = nullptr;
+
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(SQLITE_IOERR_WRITE));
+    EXPECT_EQ(messages[0].style, 16);
+    expectNothingWritten();
+    expectWindowKept();
+    const KindState& s = state(Kinds::Grabacion);
+    EXPECT_EQ(s.Cont, 0);
+    EXPECT_EQ(s.ContNew, 0);
+    EXPECT_EQ(s.ContSel, 0);
+    EXPECT_EQ(text("LabNumRegTotal"), "0");
+    EXPECT_EQ(text("LabNumRegNuevos"), "0");
+    EXPECT_FALSE(c("BtnDeshacer")->isEnabled());
+    EXPECT_FALSE(m().ErrorBaseDatos);
+    // The data controls read the tables as they are.
+    EXPECT_EQ(f().Data(Kinds::Grabacion).RecordCount(), 0);
+    EXPECT_EQ(f().Data(Kinds::RelacionDirector).RecordCount(), 0);
+
+    // Another try stores the Recording with the same links.
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+    EXPECT_EQ(
+        column(
+            "SELECT IdGrabacion || ':' || IdCompositor || ':' || IdSoporte || ':' || Notas FROM Grabacion"),
+        QStringList{"1:1:2:Take 2"});
+    EXPECT_EQ(column("SELECT IdDirector FROM RelacionDirector ORDER BY rowid"), (QStringList{"2", "1"}));
+    EXPECT_EQ(column("SELECT IdInterprete FROM RelacionInterprete ORDER BY rowid"),
+              (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(state(Kinds::Grabacion).Cont, 1);
+}
+
+TEST_F(RecordingFailureTest, AFailureOfTheRecordingRowKeepsTheWindow) {
+    KindState& s = state(Kinds::Grabacion);
+    for (const auto& [head, rc] :
+         std::vector<std::pair<QString, int>>{{QStringLiteral("INSERT INTO \"Grabacion\""), SQLITE_FULL},
+                                              {QStringLiteral("BEGIN"), SQLITE_BUSY},
+                                              {QStringLiteral("COMMIT"), SQLITE_IOERR_FSYNC}}) {
+        failAt(head, 1, rc);
+        click("BtnGuardar");
+        ctx->db.faultHook = nullptr;
+        const auto messages = takeMessages();
+        ASSERT_EQ(messages.size(), 1u) << head.toStdString();
+        EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(rc)) << head.toStdString();
+        expectNothingWritten();
+        expectWindowKept();
+        EXPECT_EQ(s.Cont, 0);
+        EXPECT_EQ(s.ContNew, 0);
+        EXPECT_FALSE(c("BtnDeshacer")->isEnabled());
+    }
+}
+
+TEST_F(RecordingFailureTest, AFailedUndoTakesNothingAway) {
+    click("BtnGuardar");
+    takeMessages();
+    failAt(QStringLiteral("DELETE FROM \"RelacionInterprete\""), 2);
+    click("BtnDeshacer");
+    ctx->db.faultHook = nullptr;
+
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(SQLITE_IOERR_WRITE));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Grabacion"), "1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RelacionDirector"), "2");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RelacionInterprete"), "3");
+    const KindState& s = state(Kinds::Grabacion);
+    EXPECT_EQ(s.Cont, 1);
+    EXPECT_EQ(s.ContNew, 1);
+    EXPECT_EQ(text("LabNumRegTotal"), "1");
+    EXPECT_TRUE(c("BtnDeshacer")->isEnabled());
+    EXPECT_FALSE(m().ErrorBaseDatos);
+
+    // It can be tried again, and removes the whole Recording.
+    click("BtnDeshacer");
+    EXPECT_TRUE(takeMessages().empty());
+    for (const char* t : {"Grabacion", "RelacionDirector", "RelacionInterprete"})
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)), "0") << t;
+    EXPECT_EQ(s.Cont, 0);
+}
+
+} // namespace

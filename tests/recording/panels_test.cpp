@@ -1,0 +1,267 @@
+// The link panels: the Work's movements and totals, pictures, a pending link whose record is gone, and the
+// panels as the Show - Edit window uses them (a host of that kind, on a bare widget).
+#include "recording_fixture.h"
+
+#include "recording/group_panel.h"
+#include "recording/panel_host.h"
+#include "recording/single_link_panel.h"
+
+#include "platform/units.h"
+
+namespace {
+
+class PanelTest : public RecordingTest {
+  protected:
+    // Shows Work id in the Add window.
+    void showWork(int id) {
+        m().EnlacesAnadir.IdObra = id;
+        openAdd();
+    }
+    QStringList movementRow(int row) {
+        auto* g = c<QTableWidget>("FlexMovimientos");
+        QStringList out;
+        for (int col = 0; col < g->columnCount(); ++col)
+            out << (g->item(row, col) ? g->item(row, col)->text() : QString());
+        return out;
+    }
+};
+
+TEST_F(PanelTest, TheWorkShowsItsMovementsAndTotal) {
+    showWork(1);
+    EXPECT_EQ(text("LabObraNombre"), "Messiah");
+    EXPECT_EQ(text("LabObraTonalidad"), "D major");
+    EXPECT_EQ(text("LabObraCatalogo"), "HWV");
+    EXPECT_EQ(text("LabObraFecha1"), "1741");
+    EXPECT_EQ(text("LabObraFecha2"), ""); // 0
+    EXPECT_EQ(text("LabObraSubtitulo"), "An oratorio");
+    EXPECT_EQ(c("LabObraSubtitulo")->toolTip(), ""); // the Add window sets no tool tips
+    auto* g = c<QTableWidget>("FlexMovimientos");
+    ASSERT_EQ(g->rowCount(), 2);
+    EXPECT_EQ(g->columnCount(), 4);
+    EXPECT_EQ(movementRow(0), (QStringList{"Overture", "0", "2", "5"}));
+    EXPECT_EQ(movementRow(1), (QStringList{"Comfort ye", "1", "0", "0"}));
+    EXPECT_EQ(g->columnWidth(0) * 15, 3675);
+    EXPECT_EQ(text("LabObraTotal"), "01:02:05");
+    EXPECT_EQ(text("LabObraNumeroMovimientos"), "2");
+    EXPECT_EQ(placeTw("ImagenObra").topLeft(), QPointF(2640, 390));
+
+    // Without movements: empty grid, total and count.
+    showWork(2);
+    EXPECT_EQ(c<QTableWidget>("FlexMovimientos")->rowCount(), 0);
+    EXPECT_EQ(c<QTableWidget>("FlexMovimientos")->columnCount(), 0);
+    EXPECT_EQ(text("LabObraTotal"), "");
+    EXPECT_EQ(text("LabObraNumeroMovimientos"), "");
+}
+
+TEST_F(PanelTest, MovementTextsAsTheWorkWindowsNeverWriteThem) {
+    struct Case {
+        const char* names;
+        const char* times;
+        const char* total;
+        const char* count;
+        QList<QStringList> rows;
+        const char* totalText;
+        const char* countText;
+    };
+    const std::vector<Case> cases = {
+        // Three names, two durations: the third row's times stay empty; text after the last "#" adds no row.
+        {"A#B#C#tail",
+         " 59# 60#",
+         "59",
+         "12",
+         {{"A", "0", "0", "59"}, {"B", "0", "1", "0"}, {"C", "", "", ""}},
+         "00:00:59",
+         "12"},
+        // A duration beyond the last row overwrites the last row's times; two "#" give an empty name.
+        {"A##",
+         " 1# 2# 360000#",
+         "360000",
+         "2",
+         {{"A", "0", "0", "1"}, {"", "100", "0", "0"}},
+         "100:00:00",
+         "2"},
+        // An empty list and texts that are not numbers.
+        {"", "", "x", "x", {}, "", ""},
+        {"A#", "9x#", "", "", {{"A", "0", "1", "30"}}, "00:00:00", ""},
+    };
+    for (const Case& k : cases) {
+        sql(QStringLiteral(
+                "UPDATE Obra SET Movimientos = '%1', TiempoMovimientos = '%2', TiempoTotal = '%3', "
+                "NumeroMovimientos = '%4' WHERE Id = 2")
+                .arg(k.names, k.times, k.total, k.count));
+        showWork(2);
+        auto* g = c<QTableWidget>("FlexMovimientos");
+        ASSERT_EQ(g->rowCount(), k.rows.size()) << k.names;
+        for (int r = 0; r < k.rows.size(); ++r)
+            EXPECT_EQ(movementRow(r), k.rows[r]) << k.names;
+        EXPECT_EQ(text("LabObraTotal"), k.totalText) << k.names;
+        EXPECT_EQ(text("LabObraNumeroMovimientos"), k.countText) << k.names;
+    }
+}
+
+TEST_F(PanelTest, PicturesAreFittedAndCentredOrReplacedByThePlaceholder) {
+    const QString tall = pictureFile("tall.png", 50, 100);
+    sql("UPDATE Compositor SET Imagen = '" + tall + "' WHERE Id = 1");
+    sql("UPDATE Soporte SET Imagen = 'no such file.png' WHERE Id = 1");
+    restart();
+    importRecord(0, 1, "LabCompositor");
+    EXPECT_EQ(placeTw("ImagenCompositor"), QRectF(495 + (1935 - 967.5) / 2, 390, 967.5, 1935));
+    EXPECT_FALSE(showsPlaceholder("ImagenCompositor", "ImagenTontaCompositor"));
+    importRecord(5, 1, "LabSoporte");
+    EXPECT_EQ(placeTw("ImagenSoporte"), QRectF(8070, 3810, 1935, 1935));
+    EXPECT_TRUE(showsPlaceholder("ImagenSoporte", "ImagenTontaSoporte"));
+    EXPECT_TRUE(c("ImagenSoporte")->isVisible());
+    EXPECT_EQ(text("LabSoporteDiscografica"), "DG");
+    EXPECT_EQ(text("LabSoporteNumeroColeccion"), "A1");
+    EXPECT_EQ(text("LabSoporteEmplazamiento"), "Shelf 3");
+    // Remove puts the placeholder back in the box.
+    click("BtnEliImaCompositor");
+    EXPECT_EQ(placeTw("ImagenCompositor"), QRectF(495, 390, 1935, 1935));
+    EXPECT_TRUE(showsPlaceholder("ImagenCompositor", "ImagenTontaCompositor"));
+    EXPECT_EQ(text("LabCompositorNombre"), "");
+}
+
+TEST_F(PanelTest, AnEmptyTableImportsNothing) {
+    sql("DELETE FROM Compositor");
+    restart();
+    openAdd();
+    click("LabCompositor");
+    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, -1);
+    EXPECT_FALSE(visible("BtnEliImaCompositor"));
+    EXPECT_EQ(text("LabCompositorApellidos"), "");
+}
+
+TEST_F(PanelTest, APendingLinkWhoseRecordIsGoneIsDropped) {
+    importRecord(0, 2, "LabCompositor");
+    importRecord(1, 1, "LabObra");
+    importRecord(5, 2, "LabSoporte");
+    state(Kinds::Compositor).Posicion = 3;
+    // Removed in their kinds' windows meanwhile.
+    sql("DELETE FROM Compositor WHERE Id = 2");
+    sql("DELETE FROM Soporte WHERE Id = 2");
+    openAdd();
+    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, -1);
+    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, -1);
+    EXPECT_EQ(m().EnlacesAnadir.IdObra, 1);
+    EXPECT_EQ(text("LabCompositorApellidos"), "");
+    EXPECT_FALSE(visible("BtnEliImaCompositor"));
+    EXPECT_EQ(text("LabSoporteDiscografica"), "");
+    EXPECT_EQ(backColour("LabSoporte"), 0xFFFFFFu);
+    EXPECT_EQ(text("LabObraNombre"), "Messiah");
+    // The data controls are back on their whole tables at the saved positions.
+    DataControl& composers = f().Data(Kinds::Compositor);
+    EXPECT_EQ(composers.RecordSource(), "SELECT * FROM Compositor");
+    EXPECT_EQ(composers.RecordCount(), 2);
+    EXPECT_EQ(composers.AbsolutePosition(), 1);
+    EXPECT_EQ(f().Data(Kinds::Soporte).RecordSource(), "SELECT * FROM Soporte");
+    // The Recording cannot be saved with the Format that is gone.
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "IDENTIFIER must be Introduced.");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Grabacion"), "0");
+}
+
+// The Show - Edit window's side of the panels.
+class ShowSideHost : public PanelHost {
+  public:
+    bool isAddWindow() const override { return false; }
+    bool Bloqueado() const override { return browsing; }
+    bool acceptEnabled() const override { return editing; }
+    QString& DialogoImagen() override { return fileName; }
+    bool browsing = false;
+    bool editing = false;
+    QString fileName;
+};
+
+class ShowSidePanelTest : public RecordingTest {
+  protected:
+    void SetUp() override {
+        RecordingTest::SetUp();
+        sql("INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte) VALUES (2, 1, 1)");
+        sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (1, 3), (1, 1)");
+        restart();
+        root = std::make_unique<QWidget>();
+        composerPanel = std::make_unique<SingleLinkPanel>(*ctx, host, SinglePanels::composer());
+        formatPanel = std::make_unique<SingleLinkPanel>(*ctx, host, SinglePanels::format());
+        conductorsPanel = std::make_unique<GroupPanel>(*ctx, host, GroupPanels::conductors());
+        composer().build(root.get());
+        format().build(root.get());
+        conductors().build(root.get());
+        Module1& mod = m();
+        mod.EnlacesMostrar.IdCompositor = mod.EnlacesMostrar.IdSoporte = -2;
+        mod.EnlacesMostrar.GrupoDirector[0].id = "-2";
+        // As the Show - Edit window's load points the relation control at the Recording's rows.
+        DataControl& rel = f().Data(Kinds::RelacionDirector);
+        rel.setRecordSource("SELECT * FROM RelacionDirector WHERE  IdGrabacion=1");
+        rel.Refresh();
+        rel.MoveLast();
+    }
+    ShowSideHost host;
+    std::unique_ptr<QWidget> root;
+    std::unique_ptr<SingleLinkPanel> composerPanel, formatPanel;
+    std::unique_ptr<GroupPanel> conductorsPanel;
+    SingleLinkPanel& composer() { return *composerPanel; }
+    SingleLinkPanel& format() { return *formatPanel; }
+    GroupPanel& conductors() { return *conductorsPanel; }
+};
+
+TEST_F(ShowSidePanelTest, BrowsingTheTitlesDoNothing) {
+    host.browsing = true;
+    composer().LabClick();
+    conductors().LabClick();
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, -2);
+    EXPECT_EQ(composer().values[1]->text(), "");
+    EXPECT_EQ(conductors().grid->rowCount(), 0);
+}
+
+TEST_F(ShowSidePanelTest, TheStoredLinksAreShownAndTheListRewritten) {
+    composer().LabClick();
+    format().LabClick();
+    conductors().LabClick();
+    EXPECT_EQ(composer().values[1]->text(), "Handel");
+    EXPECT_EQ(composer().values[1]->toolTip(), "Handel");
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, 2);
+    EXPECT_FALSE(composer().remove->isVisibleTo(root.get())); // links not being edited
+    EXPECT_EQ(Fields::backColor(format().title), vbColor(Fields::LightGrey));
+    EXPECT_EQ(f().Data(Kinds::Compositor).RecordSource(), "SELECT * FROM Compositor");
+    // Members in the table's order, and the list as the grid shows it.
+    EXPECT_EQ(conductors().grid->rowCount(), 2);
+    EXPECT_EQ(conductors().grid->item(0, 0)->text(), "Carlos Kleiber");
+    const auto& list = m().EnlacesMostrar.GrupoDirector;
+    EXPECT_EQ(list[0].id, "1");
+    EXPECT_EQ(list[1].id, "3");
+    EXPECT_EQ(list[1].text, "Trevor Pinnock");
+    EXPECT_EQ(list[2].id, "-1");
+    EXPECT_EQ(list[10].id, "-1");
+    EXPECT_EQ(f().Data(Kinds::Director).RecordSource(), "SELECT * FROM Director");
+}
+
+TEST_F(ShowSidePanelTest, WhileEditingRemoveAndTheTitleBringTheStoredLinkBack) {
+    host.editing = true;
+    composer().LabClick();
+    EXPECT_TRUE(composer().remove->isVisibleTo(root.get()));
+    composer().BtnEliIma_Click();
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, -2);
+    EXPECT_EQ(composer().values[1]->text(), "");
+    composer().LabClick();
+    EXPECT_EQ(composer().values[1]->text(), "Handel");
+
+    // A link to a record removed meanwhile leaves the panel as it was; Remove stays offered.
+    m().EnlacesMostrar.IdCompositor = 9;
+    composer().remove->hide();
+    composer().LabClick();
+    EXPECT_EQ(composer().values[1]->text(), "Handel");
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, 9);
+    EXPECT_TRUE(composer().remove->isVisibleTo(root.get()));
+
+    format().LabClick();
+    format().BtnEliIma_Click();
+    EXPECT_EQ(Fields::backColor(format().title), vbColor(Fields::White));
+
+    conductors().LabClick();
+    EXPECT_TRUE(conductors().remove->isVisibleTo(root.get()));
+    conductors().BtnEliIma_Click();
+    for (const LinkSlot& slot : m().EnlacesMostrar.GrupoDirector)
+        EXPECT_EQ(slot.id, "-1");
+}
+
+} // namespace
