@@ -72,6 +72,7 @@ void DataControl::Refresh() {
     lastWrite_ = Write();
     info_ = db_.table(plan.table);
     table_ = info_->name;
+    rowSql_ = QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quotedName(table_));
     activeSource_ = recordSource_;
     open_ = true;
     pos_ = 0;
@@ -216,7 +217,7 @@ void DataControl::sourceValuesTouched(const std::vector<std::pair<int, QString>>
         if (plan_.filterNames.contains(name) || plan_.orderNames.contains(name)) read.push_back(v);
     }
     if (read.empty()) return;
-    sqlite3_stmt* st = db_.cached(QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quotedName(table_)));
+    sqlite3_stmt* st = db_.cached(rowSql_);
     sqlite3_bind_int64(st, 1, editRowId_);
     if (sqlite3_step(st) != SQLITE_ROW) {
         sqlite3_reset(st);
@@ -310,7 +311,7 @@ void DataControl::loadCurrentRow() {
     cachedRowId_ = -1;
     if (id < 0) return;
     db_.mapForRandomReads();
-    sqlite3_stmt* st = db_.cached(QStringLiteral("SELECT * FROM %1 WHERE rowid=?").arg(quotedName(table_)));
+    sqlite3_stmt* st = db_.cached(rowSql_);
     sqlite3_bind_int64(st, 1, id);
     int rc = db_.step(st);
     if (rc == SQLITE_ROW) {

@@ -100,6 +100,7 @@ private:
     RecordSourcePlan plan_; // and its plan
     Database::ChangeStamp stamp_;  // the table's stamp at which the set in force is what the source yields
     QString table_;
+    QString rowSql_;  // reads one row of the table by its id
     std::shared_ptr<const Database::TableInfo> info_;
     bool open_ = false;
     std::vector<std::int64_t> ids_;

@@ -12,6 +12,7 @@
 #include "windows/list/list_paging.h"
 #include "windows/list/list_window.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>

@@ -547,3 +547,56 @@ TEST_F(ListTest, TheWorksMovementsAndTotalTimeCells) {
 }
 
 } // namespace
+
+namespace {
+
+// The List window shows the selection the Select window accepted, in its order, and its counters.
+TEST_F(ListTest, TheSelectionAcceptedInTheSelectWindowIsListed) {
+    sql("INSERT INTO Compositor (Nombre, Apellidos, Fecha1) VALUES ('Sergei', 'Rachmaninov', 1873), "
+        "('Ivan', 'Ovchinnikov', 1650), ('Jo', 'Dowland', 1563), ('Wolfgang', 'Mozart', 1756)");
+    restart();
+    QWidget* area = ctx->clientArea();
+    area->show();
+    area->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area));
+    open(22);
+    listFields(22, {"Surname", "Date 1"});
+    ASSERT_EQ(dataRows(22), 4);
+
+    s().TabRegistros1->setTab(1); // Select, Composer
+    ASSERT_EQ(ctx->VentanaMostrandose, 8);
+    AppWindow& select = ctx->registry().window(8);
+    auto button = [&](const char* name) {
+        auto* b = select.control<QPushButton>(name);
+        ASSERT_TRUE(b && b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    auto choose = [&](const char* combo, const QString& item) {
+        auto* cb = select.control<QComboBox>(combo);
+        ASSERT_TRUE(cb);
+        cb->setCurrentIndex(cb->findText(item, Qt::MatchExactly));
+    };
+    button("BtnNueva");
+    choose("ComboCampo", "Surname");
+    choose("ComboCriterio", "Contains");
+    auto* value = select.control<TextBox>("TxtValFiltro");
+    value->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(value, "ov");
+    button("BtnAnadir");
+    choose("ComboCampoOrden", "Surname");
+    choose("ComboCriterioOrden", "Descending");
+    button("BtnAceptar");
+    ASSERT_EQ(state(22).ContSel, 2);
+
+    s().TabRegistros1->setTab(3); // back to List - Print, Composer
+    ASSERT_EQ(ctx->VentanaMostrandose, 22);
+    EXPECT_EQ(caption(22, "LabNumRegSeleccion"), "2");
+    EXPECT_EQ(caption(22, "LabNumFiltros"), "1");
+    EXPECT_EQ(caption(22, "LabNumFiltros1"), "1");
+    EXPECT_EQ(header(22), QStringList({"No.", "Surname", "Date 1"}));
+    EXPECT_EQ(row(22, 1), QStringList({"1", "Rachmaninov", "1873"}));
+    EXPECT_EQ(row(22, 2), QStringList({"2", "Ovchinnikov", "1650"}));
+    EXPECT_EQ(dataRows(22), 2);
+}
+
+} // namespace
