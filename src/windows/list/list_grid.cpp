@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -30,6 +31,17 @@ QString shownText(const QString& text, double rowHeight, double colWidth) {
     }
     return shown.left(at);
 }
+
+// The grid's lines in light grey; everything else as the application's style draws it. (A style sheet
+// would do the same, but would make every layout of the grid and its scroll bars match its rules again.)
+class GridStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_Table_GridLineColor) return static_cast<int>(vbColor(GridLines).rgba());
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 } // namespace
 
@@ -106,7 +118,9 @@ ListGrid::ListGrid(QWidget* parent) : view_(new QTableView(parent)), model_(new 
     // The grid's own horizontal scroll bar is as high as the window's page bar is wide.
     view_->horizontalScrollBar()->setFixedHeight(twipsToPixels(240));
     view_->setFrameShape(QFrame::NoFrame);
-    view_->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(vbColor(GridLines).name()));
+    auto* style = new GridStyle;
+    style->setParent(view_);
+    view_->setStyle(style);
     QPalette pal = view_->palette();
     pal.setColor(QPalette::Base, vbColor(Background));
     view_->setPalette(pal);
