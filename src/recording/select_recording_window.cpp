@@ -644,6 +644,8 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
     KindState& s = grabacion();
     DataControl& D = form.Data(Kinds::Grabacion);
     try {
+        // The Accept's many reads under one shared lock, not one lock per row read.
+        Database::ReadTransaction reads(ctx.db);
         D.setRecordSource(WholeTable);
         D.Refresh();
         if (Condicion == T::AllRecords) {
