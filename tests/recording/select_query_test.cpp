@@ -191,24 +191,26 @@ TEST_F(SelectionQueryTest, AllSelectsEveryRecordingAndLeavesTheLinkedKindsAlone)
 }
 
 // Lists of thousands of ids, beyond what one expression of the engine may nest and beyond a 16-bit
-// counter: 40,000 composers of one name, each with a Recording and a performer.
+// counter: 40,000 composers and 40,000 performers of one name, each with a Recording of their own.
 TEST_F(SelectionQueryTest, SelectionsOfThousandsOfRecordsWork) {
-    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
-        "INSERT INTO Compositor (Nombre, Apellidos) SELECT 'Anon', 'Many' FROM n");
-    sql("INSERT INTO Interprete (Nombre, Apellidos, Instrumento) VALUES ('Lute', 'Player', 'Lute')");
+    for (const char* table : {"Compositor", "Interprete"})
+        sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                           "INSERT INTO %1 (Nombre, Apellidos) SELECT 'Anon', 'Many' FROM n")
+                .arg(table));
+    // Recordings 6 to 40005: composer and performer 4 to 40003.
     sql("INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) SELECT Id, -1, 1, '' FROM Compositor "
         "WHERE Apellidos = 'Many'");
-    sql("INSERT INTO RelacionInterprete (IdGrabacion, IdInterprete) SELECT IdGrabacion, 4 FROM Grabacion "
-        "WHERE "
-        "IdGrabacion > 5");
+    sql("INSERT INTO RelacionInterprete (IdGrabacion, IdInterprete) SELECT IdGrabacion, IdGrabacion - 2 FROM "
+        "Grabacion WHERE IdGrabacion > 5");
     restart();
     openSelect();
 
     addFilter("", "COM Surname", "Same as", "Many");
-    addFilter("AND", "PER Instrument-Voice", "Same as", "Lute");
+    addFilter("AND", "PER Surname", "Same as", "Many");
     addFilter("AND", "COM Name", "Same as", "Anon");
     press("BtnAceptar");
     EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(data(Kinds::RelacionInterprete).RecordSource(), "SELECT * FROM RelacionInterprete");
     const QString query = data(Kinds::Grabacion).RecordSource();
     EXPECT_TRUE(query.startsWith("SELECT * FROM Grabacion WHERE ((IdCompositor=4 OR IdCompositor=5 OR "));
     EXPECT_TRUE(query.contains("IdCompositor=40003) AND (IDGrabacion =6 OR IDGrabacion =7 OR "));
