@@ -6,6 +6,7 @@
 // Usage: bench_print [records] [folder of a catalogue whose pictures exist]
 #include "core/app_context.h"
 #include "data/kinds.h"
+#include "platform/controls.h"
 #include "platform/scripted_platform.h"
 #include "platform/units.h"
 #include "printing/printed_list.h"
@@ -206,13 +207,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < list.count(); ++i)
         list.item(i)->setSelected(true);
     QProgressBar bar;
-    PrintedList printout(ctx, kind, list, &bar);
+    PictureBox ImagenTmp;
+    ImagenTmp.Stretch = true;
+    ImagenTmp.setSizeTw(1005, 1005);
+    QString DialogoImagen;
+    PrintedList printout(ctx, kind, list, &bar, ImagenTmp, DialogoImagen);
 
     // What the printout draws, noted once.
     std::vector<Drawn> drawn;
     printout.openPrinter = [&] {
-        return std::make_shared<NotingSurface>(pdfPrinter(dir.filePath("noted.pdf")), drawn,
-                                               printout.DialogoImagenFileName);
+        return std::make_shared<NotingSurface>(pdfPrinter(dir.filePath("noted.pdf")), drawn, DialogoImagen);
     };
     auto t0 = std::chrono::steady_clock::now();
     printout.BtnImprimir_Click();

@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "data/errors.h"
 #include "data/kinds.h"
+#include "platform/controls.h"
 #include "platform/platform.h"
 #include "print_text.h"
 #include "printed_fields.h"
@@ -40,12 +41,11 @@ std::shared_ptr<PrintSurface> openSystemPrinter(AppContext& ctx) {
     return std::make_shared<QtPrintSurface>(std::move(printer));
 }
 
-PrintedList::PrintedList(AppContext& ctx, const KindDef& kind, QListWidget& List, QProgressBar* ProgressBar)
-    : ctx_(ctx), kind_(kind), List_(List), ProgressBar_(ProgressBar) {
+PrintedList::PrintedList(AppContext& ctx, const KindDef& kind, QListWidget& List, QProgressBar* ProgressBar,
+                         PictureBox& ImagenTmp, QString& DialogoImagen)
+    : ctx_(ctx), kind_(kind), List_(List), ProgressBar_(ProgressBar), ImagenTmp(ImagenTmp),
+      DialogoImagen(DialogoImagen) {
     openPrinter = [&ctx] { return openSystemPrinter(ctx); };
-    ImagenTmp.setVisible(false);
-    ImagenTmp.Stretch = true;
-    ImagenTmp.setSizeTw(1005, 1005);
     columns_ = kind.listItems();
 }
 
@@ -200,9 +200,9 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     if (chosen(imageItem)) {
         const QString path = form.boundText(columns_.back()->boundBox);
         if (!path.isEmpty()) {
-            DialogoImagenFileName = path;
-            ctx_.module1.CargaImagen(ImagenTmp, DialogoImagenFileName, PictureBoxSize, PictureBoxSize);
-            picture = !DialogoImagenFileName.isEmpty();
+            DialogoImagen = path;
+            ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize);
+            picture = !DialogoImagen.isEmpty();
         }
     }
     const double lineHeight = P.TextHeight(QStringLiteral("O"));

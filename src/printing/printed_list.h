@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/controls.h"
 #include "print_surface.h"
 
 #include <QString>
@@ -11,6 +10,7 @@
 #include <vector>
 
 class AppContext;
+class PictureBox;
 class DataControl;
 class DataForm;
 struct ColumnDef;
@@ -24,10 +24,14 @@ struct KindDef;
 // List. Page 1 carries the banner, the page number, the kind's name and the summary lines
 // (selection, filters, order, printed fields); every record follows with its number, its picture
 // when "Image" is chosen and its fields, word-wrapped beside and below the picture; every later
-// page carries its number. The window creates one when it loads.
+// page carries its number. The window makes one when it loads.
 class PrintedList {
   public:
-    PrintedList(AppContext& ctx, const KindDef& kind, QListWidget& List, QProgressBar* ProgressBar);
+    // The window's controls it uses: the field list, the progress bar, the hidden picture control that
+    // scales each record's picture (1005 x 1005 twips at design; it keeps the last picture printed) and
+    // the picture dialog's file name ("" after a file that did not load).
+    PrintedList(AppContext& ctx, const KindDef& kind, QListWidget& List, QProgressBar* ProgressBar,
+                PictureBox& ImagenTmp, QString& DialogoImagen);
     ~PrintedList();
 
     // BtnImprimir_Click: nothing when no field is chosen; Cancel in the print setup dialog prints
@@ -38,11 +42,6 @@ class PrintedList {
     // Opens the printer the user chooses in the print setup dialog (a printer the system knows or
     // a PDF file); null when the user cancelled. Tests give a printer of their own.
     std::function<std::shared_ptr<PrintSurface>()> openPrinter;
-
-    // The hidden picture control that scales each record's picture (1005 x 1005 twips at design;
-    // it keeps the last picture printed), and the path it was given ("" after one that did not load).
-    PictureBox ImagenTmp;
-    QString DialogoImagenFileName;
 
     // Print state, set afresh by every printout.
     int PaginaImpresion = 1;
@@ -66,6 +65,8 @@ class PrintedList {
     const KindDef& kind_;
     QListWidget& List_;
     QProgressBar* ProgressBar_;
+    PictureBox& ImagenTmp;
+    QString& DialogoImagen;
     std::vector<const ColumnDef*> columns_; // the List's items, "Image" last
 };
 

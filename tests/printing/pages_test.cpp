@@ -58,8 +58,8 @@ TEST_F(Pages, PictureBesideTheTextAndAFileThatDoesNotLoad) {
     EXPECT_EQ(lines[7].y, 3964 + 4 * 216);
     EXPECT_TRUE(platform.messages.empty());
     // The hidden picture control keeps the last picture printed; the path of the last file tried is "".
-    EXPECT_EQ(win->printout->ImagenTmp.WidthTw, 1191);
-    EXPECT_TRUE(win->printout->DialogoImagenFileName.isEmpty());
+    EXPECT_EQ(win->ImagenTmp.WidthTw, 1191);
+    EXPECT_TRUE(win->DialogoImagen.isEmpty());
 }
 
 TEST_F(Pages, NoPictureIsDrawnPastTheBottomOfAPage) {

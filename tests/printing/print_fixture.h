@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/kinds.h"
+#include "platform/controls.h"
 #include "printing/printed_list.h"
 #include "printing/recording_surface.h"
 #include "support/fixture.h"
@@ -18,6 +19,8 @@ class PrintTest : public ContextTest {
     struct Window {
         QListWidget List;
         QProgressBar ProgressBar;
+        PictureBox ImagenTmp; // hidden, 1005 x 1005 at design
+        QString DialogoImagen;
         std::unique_ptr<PrintedList> printout;
     };
 
@@ -30,7 +33,10 @@ class PrintTest : public ContextTest {
             win->List.addItem(c->label);
         for (int i : chosen)
             win->List.item(i < 0 ? win->List.count() + i : i)->setSelected(true);
-        win->printout = std::make_unique<PrintedList>(*ctx, kind, win->List, &win->ProgressBar);
+        win->ImagenTmp.Stretch = true;
+        win->ImagenTmp.setSizeTw(1005, 1005);
+        win->printout = std::make_unique<PrintedList>(*ctx, kind, win->List, &win->ProgressBar,
+                                                      win->ImagenTmp, win->DialogoImagen);
         win->printout->openPrinter = [this] {
             ++dialogs;
             if (cancel) return std::shared_ptr<PrintSurface>();

@@ -9,6 +9,7 @@
 #include "list_paging.h"
 #include "platform/controls.h"
 #include "platform/units.h"
+#include "printing/printed_list.h"
 #include "windows/common/fields.h"
 #include "windows/common/kind_pictures.h"
 #include "windows/show/show_widgets.h"
@@ -155,12 +156,12 @@ void ListWindow::build(QWidget* root) {
     navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
     navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
 
-    auto* tmp = new PictureBox(root);
-    tmp->setObjectName(QStringLiteral("ImagenTmp"));
-    tmp->Stretch = true;
-    tmp->moveTw(9240, 7080);
-    tmp->setSizeTw(1005, 1005);
-    tmp->hide();
+    ImagenTmp = new PictureBox(root);
+    ImagenTmp->setObjectName(QStringLiteral("ImagenTmp"));
+    ImagenTmp->Stretch = true;
+    ImagenTmp->moveTw(9240, 7080);
+    ImagenTmp->setSizeTw(1005, 1005);
+    ImagenTmp->hide();
 
     // The controls, above everything else.
     grid_ = std::make_unique<ListGrid>(root);
@@ -243,9 +244,12 @@ void ListWindow::Form_Load() {
     PaginaActual = 0;
     CamposListados.assign(kind_.items.size(), false);
     DialogoImagen.clear();
+    printout_ =
+        std::make_unique<PrintedList>(ctx, *kind_.kind, *List, ProgressBar, *ImagenTmp, DialogoImagen);
 }
 
 void ListWindow::Form_Unload() {
+    printout_.reset();
     grid_.reset();
     imagen_.fill(nullptr);
 }
@@ -354,7 +358,7 @@ void ListWindow::BtnAImagen_Click() {
 
 void ListWindow::BtnImprimir_Click() {
     if (selectedCount() == 0) return;
-    // The printout of the selection belongs to the printed lists.
+    printout_->BtnImprimir_Click();
 }
 
 void ListWindow::CargaReg() {

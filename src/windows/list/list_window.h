@@ -12,8 +12,8 @@
 //   HScroll_Change()    the row zoom changed: the record heading the page stays on the page shown
 //   BtnAImagen_Click()  "Zoom 5"
 //   VScroll_Change()    the page fill: shows the page of VScroll, or after a zoom change PaginaActual
-//   BtnImprimir_Click() "Print": does nothing when no item is selected; the printout of the selection
-//                       belongs to the printed lists
+//   BtnImprimir_Click() "Print": does nothing when no item is selected, else prints the selection
+//                       with the chosen items (the printed list, printing/printed_list.h)
 //
 // The scroll bars' change handlers run whenever their value changes, also when code sets it; Ocupado
 // makes the page fill return at once while List or the restore set the bars up.
@@ -32,6 +32,7 @@ class DataForm;
 class ListGrid;
 struct KindState;
 class PictureBox;
+class PrintedList;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -73,6 +74,8 @@ class ListWindow : public AppWindow {
     ThumbnailCache& thumbnails() { return thumbnails_; }
     // The right end of the picture column's top line, in twips.
     double lineImagenX2() const { return lineImagenX2_; }
+    // The printout behind the Print button (valid while the window is loaded).
+    PrintedList* printout() const { return printout_.get(); }
 
   protected:
     void build(QWidget* root) override;
@@ -97,6 +100,8 @@ class ListWindow : public AppWindow {
     ThumbnailCache thumbnails_;
 
     std::unique_ptr<ListGrid> grid_;
+    std::unique_ptr<PrintedList> printout_;
+    PictureBox* ImagenTmp = nullptr;
     std::array<PictureBox*, Thumbnails> imagen_{};
     QLabel* LabFondo = nullptr;
     QLabel* Label16 = nullptr;

@@ -1,0 +1,172 @@
+// The Print button of the thirteen List - Print windows, through the real windows: the printout of
+// the kind's selection with the items chosen in List, the Select window's accepted filters and
+// order in its header, nothing without a chosen item, nothing after Cancel, a real PDF.
+#include "list/list_fixture.h"
+#include "printing/printed_list.h"
+#include "printing/recording_surface.h"
+#include "windows/select/select_window.h"
+
+#include <QComboBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PrintWindow : public ListTest {
+  protected:
+    // Presses Print in window n, printing on the recording printer.
+    void print(int n) {
+        window(n).printout()->openPrinter = [this] {
+            ++dialogs;
+            printer = std::make_shared<RecordingSurface>();
+            return std::static_pointer_cast<PrintSurface>(printer);
+        };
+        QTest::mouseClick(c<QPushButton>(n, "BtnImprimir"), Qt::LeftButton);
+    }
+    // The user's selection in the Select window of the kind: filters typed and added, an order, Accept.
+    void acceptInSelectWindow(int n, const QString& field, const QString& value, const QString& sortField,
+                              const QString& direction) {
+        s().OcultarFormulario();
+        s().MostrarFormulario(n);
+        ctx->registry().window(n).CargaReg();
+        QWidget* area = ctx->clientArea();
+        area->show();
+        area->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(area));
+        auto& w = ctx->registry().window(n);
+        auto choose = [&](const char* combo, const QString& text) {
+            auto* cb = w.control<QComboBox>(combo);
+            ASSERT_TRUE(cb);
+            cb->setCurrentIndex(cb->findText(text, Qt::MatchExactly));
+        };
+        QTest::mouseClick(w.control<QPushButton>("BtnNueva"), Qt::LeftButton);
+        choose("ComboCampo", field);
+        choose("ComboCriterio", "Contains");
+        auto* box = w.control<TextBox>("TxtValFiltro");
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(box, value);
+        QTest::mouseClick(w.control<QPushButton>("BtnAnadir"), Qt::LeftButton);
+        choose("ComboCampoOrden", sortField);
+        choose("ComboCriterioOrden", direction);
+        QTest::mouseClick(w.control<QPushButton>("BtnAceptar"), Qt::LeftButton);
+    }
+
+    std::shared_ptr<RecordingSurface> printer;
+    int dialogs = 0;
+};
+
+// One record of each kind, named by its first listed field; every item chosen.
+TEST_F(PrintWindow, EveryKindsPrintButtonPrintsItsSelection) {
+    const int numbers[] = {22, 23, 24, 25, 26, 27, 50, 51, 52, 53, 54, 55, 56};
+    for (int n : numbers) {
+        const KindDef& k = kind(n);
+        const ColumnDef* first = k.listItems().front();
+        sql(QStringLiteral("INSERT INTO %1 (%2) VALUES ('First %1')").arg(k.table, first->name));
+    }
+    restart();
+    for (int n : numbers) {
+        SCOPED_TRACE(n);
+        const KindDef& k = kind(n);
+        open(n);
+        listAll(n);
+        printer.reset();
+        print(n);
+        ASSERT_TRUE(printer);
+        const QStringList lines = printer->lineTexts();
+        ASSERT_GE(lines.size(), 6);
+        EXPECT_EQ(lines[1], "'" + k.select.title + "'");
+        EXPECT_EQ(lines[2], QString("Selection:   / 1 R / %1 F / 0 Fl /").arg(k.fieldsPerRecord));
+        EXPECT_EQ(lines[3], "Order:   / FIELD / Historical /");
+        QString titles = "/ Image ";
+        for (const ColumnDef* c : k.listItems())
+            if (c->kind != ValueKind::Picture) titles += "/ " + c->label + " ";
+        // The fields line and the record, wrapped where the page ends, blanks run together.
+        const QString rest = lines.mid(4).join(' ').simplified();
+        const QString fields = QString("Print: ( %1 F ) ").arg(k.chosenFields) + titles + "/";
+        EXPECT_TRUE(rest.startsWith(fields.simplified() + " 1- / First " + k.table + " /"))
+            << rest.toStdString();
+        EXPECT_TRUE(printer->ended);
+        EXPECT_EQ(c<QProgressBar>(n, "ProgressBar")->value(), 0);
+    }
+    EXPECT_TRUE(platform.messages.empty());
+    // Titles and order texts came from the kinds' description: no Select window was loaded for them.
+    for (int n : {8, 9, 10, 11, 12, 13, 36, 37, 38, 39, 40, 41, 42})
+        EXPECT_FALSE(ctx->registry().isCreated(n)) << n;
+}
+
+TEST_F(PrintWindow, FiltersAndOrderAcceptedInTheSelectWindow) {
+    sql("INSERT INTO Compositor (Nombre, Apellidos, Fecha1) VALUES ('Johann Sebastian', 'Bach', 1685), "
+        "('Johannes', 'Brahms', 1833), ('Wolfgang', 'Mozart', 1756), ('Anton', 'Bruckner', 1824)");
+    restart();
+    acceptInSelectWindow(8, "Surname", "br", "Surname", "Descending");
+    ASSERT_EQ(state(22).ContSel, 2);
+    open(22);
+    listFields(22, {"Surname", "Date 1"});
+    print(22);
+    ASSERT_TRUE(printer);
+    const QStringList lines = printer->lineTexts();
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[2], "Selection:   / 2 R / 6 F / 1 Fl /");
+    EXPECT_EQ(lines[3], "Filters:   / " + state(22).MemoSelValorFiltro + " /");
+    EXPECT_TRUE(lines[3].contains("br")) << lines[3].toStdString();
+    EXPECT_EQ(lines[4], "Order:   / Surname / Descending /");
+    EXPECT_EQ(lines[5], "Print:   ( 2 F ) / Surname / Date 1 /");
+    EXPECT_EQ(lines[6], "1- /  Bruckner  /  1824  /");
+    EXPECT_EQ(lines[7], "2- /  Brahms  /  1833  /");
+    // The printout left the selection on its last record and the Select window as the user left it.
+    EXPECT_EQ(data(22).AbsolutePosition(), 1);
+    EXPECT_EQ(state(22).MemoSelCampoOrden, 1);
+}
+
+TEST_F(PrintWindow, NothingChosenDoesNothingAndCancelSaysNothing) {
+    seedComposers(3);
+    restart();
+    open(22);
+    list(22)->clearSelection();
+    print(22);
+    EXPECT_EQ(dialogs, 0);
+    // Cancel in the print setup dialog of the platform: nothing printed, nothing said.
+    listFields(22, {"Surname"});
+    const QString file = QDir(catalogue.folder()).filePath("cancelled.pdf");
+    platform.printAnswers = {false};
+    platform.printFile = file;
+    window(22).printout()->openPrinter = [this] { return openSystemPrinter(*ctx); };
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    EXPECT_TRUE(platform.printAnswers.empty());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(PrintWindow, ToAPdfFileChosenInThePrintDialog) {
+    seedComposers(30);
+    sql("UPDATE Compositor SET Imagen = '" + pictureFile("bach.png", 90, 120) + "' WHERE Nombre = 'Name3'");
+    restart();
+    open(22);
+    listFields(22, {"Name", "Surname", "Image"});
+    const QString file = QDir(catalogue.folder()).filePath("composers.pdf");
+    platform.printAnswers = {true};
+    platform.printFile = file;
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    ASSERT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    EXPECT_TRUE(run("pdfinfo", {file}).contains(QRegularExpression("Pages:\\s+2\\n")));
+    QStringList lines;
+    for (const QString& l : run("pdftotext", {"-layout", file, "-"}).split('\n'))
+        lines << l.simplified();
+    EXPECT_TRUE(lines.contains("'Composer'"));
+    EXPECT_TRUE(lines.contains("Selection: / 30 R / 6 F / 0 Fl /"));
+    EXPECT_TRUE(lines.contains("Print: ( 3 F ) / Image / Name / Surname /"));
+    EXPECT_TRUE(lines.contains("1- / Name1 / Surname1 /"));
+    EXPECT_TRUE(lines.contains("30- / Name30 / Surname30 /"));
+    const QStringList images = run("pdfimages", {"-list", file}).trimmed().split('\n');
+    ASSERT_EQ(images.size(), 3);
+    EXPECT_TRUE(images[2].simplified().contains(" 90 120 ")) << images[2].toStdString();
+}
+
+} // namespace
