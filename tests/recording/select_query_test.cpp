@@ -3,6 +3,8 @@
 // selections of thousands of records.
 #include "select_fixture.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 struct Filter {
@@ -100,6 +102,47 @@ TEST_F(SelectionQueryTest, FiltersSelectTheRecordingsAcrossTheLinkedKinds) {
         EXPECT_EQ(text("LabNumRegFiltros"), QString::number(c.filters.size()));
         EXPECT_EQ(pattern(), "BtnNueva BtnTodo");
     }
+}
+
+// The queries run, in their order: each group on its own table (COM, WOR, CON, ORC, FOR, PER), the
+// conductors, orchestras and performers found through their relation tables, then the Recordings.
+TEST_F(SelectionQueryTest, TheGroupQueriesRunInTheirOrder) {
+    openSelect();
+    addFilter("", "PER Surname", "Same as", "Kirkby");
+    addFilter("AND", "FOR Format", "Same as", "CD");
+    addFilter("AND", "ORC Orc-Ens-Cho", "Contains", "Concert");
+    addFilter("OR", "CON Surname", "Same as", "Pinnock");
+    addFilter("AND", "WOR Work", "Contains", "Mess");
+    addFilter("AND", "COM Surname", "Same as", "Handel");
+    addFilter("OR", "COM Surname", "Same as", "Purcell");
+    QStringList run;
+    ctx->db.faultHook = [&run](const QString& sql) {
+        static const QRegularExpression where(QStringLiteral("FROM (\\w+) WHERE (.*) ORDER BY"));
+        const auto m = where.match(sql);
+        // Called at every step: each row read.
+        const QString query = m.captured(1) + ": " + m.captured(2);
+        if (m.hasMatch() && (run.isEmpty() || run.last() != query)) run << query;
+        return 0;
+    };
+    press("BtnAceptar");
+    ctx->db.faultHook = nullptr;
+    EXPECT_EQ(
+        run,
+        QStringList({
+            "Compositor: (Apellidos = 'Handel' OR Apellidos = 'Purcell')",
+            "Obra: Nombre LIKE '*Mess*'",
+            "Director: Apellidos = 'Pinnock'",
+            "RelacionDirector: (IdDirector=3)",
+            "Orquesta: Nombre LIKE '*Concert*'",
+            "RelacionOrquesta: (IdOrquesta=3)",
+            "Soporte: Formato = 'CD'",
+            "Interprete: Apellidos = 'Kirkby'",
+            "RelacionInterprete: (IdInterprete=2)",
+            "Grabacion: ((IdCompositor=2 OR IdCompositor=3) AND (IdObra=1) AND (IDGrabacion =2 OR "
+            "IDGrabacion =3) AND (IdSoporte=1) AND (IDGrabacion=2 OR IDGrabacion=3) AND (IDGrabacion=1 OR "
+            "IDGrabacion=2))",
+        }));
+    EXPECT_EQ(found(), QStringList({"2"}));
 }
 
 TEST_F(SelectionQueryTest, AcceptStoresTheSelectionAndGivesTheLinkedKindsTheirTablesBack) {
