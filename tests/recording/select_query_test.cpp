@@ -1,7 +1,7 @@
 // The Recording selection through the real Select window: filters of the seven field groups, the query
 // the Accept puts in force and the Recordings it finds, the linked kinds given back their tables, and
 // selections of thousands of records.
-#include "select_fixture.h"
+#include "recording_select_fixture.h"
 
 #include <QRegularExpression>
 

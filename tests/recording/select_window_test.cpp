@@ -1,7 +1,7 @@
 // Building a Recording selection in the real Select window: its design and states, the readable text,
 // the filter lines and the group conditions, the 20-filter limit, the value box's rules, the selection
 // being built kept across switches of window, and the Accept's failures.
-#include "select_fixture.h"
+#include "recording_select_fixture.h"
 
 #include "platform/units.h"
 
