@@ -4,6 +4,7 @@
 #include "platform/units.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -43,6 +44,36 @@ class GridStyle : public QProxyStyle {
     }
 };
 
+// A scroll bar of the grid. The grid lays out its scroll bars at every change of its size, asking
+// each for its size hint several times; the hint depends only on the style and the font, so it is
+// worked out once for each of them.
+class GridScrollBar : public QScrollBar {
+  public:
+    using QScrollBar::QScrollBar;
+    QSize sizeHint() const override {
+        if (!hint_.isValid()) hint_ = QScrollBar::sizeHint();
+        return hint_;
+    }
+
+  protected:
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::PolishRequest:
+        case QEvent::Polish:
+            hint_ = QSize();
+            break;
+        default:
+            break;
+        }
+        return QScrollBar::event(e);
+    }
+
+  private:
+    mutable QSize hint_;
+};
+
 } // namespace
 
 struct GridCell {
@@ -66,6 +97,12 @@ class ListGridModel : public QAbstractTableModel {
     const GridCell& at(int r, int c) const { return cells[static_cast<size_t>(r) * cols + c]; }
 
     void resize(int newRows, int newCols) {
+        if (newCols == cols) {
+            // Rows come and go at the end, in the cells' own storage.
+            cells.resize(static_cast<size_t>(newRows) * newCols);
+            rows = newRows;
+            return;
+        }
         std::vector<GridCell> next(static_cast<size_t>(newRows) * newCols);
         for (int r = 0; r < std::min(rows, newRows); ++r)
             for (int c = 0; c < std::min(cols, newCols); ++c)
@@ -112,6 +149,12 @@ ListGrid::ListGrid(QWidget* parent) : view_(new QTableView(parent)), model_(new 
     view_->setSelectionMode(QAbstractItemView::NoSelection);
     view_->setWordWrap(true);
     view_->setTextElideMode(Qt::ElideNone);
+    // The headers, hidden, are laid out with the grid and have scroll bars of their own.
+    for (QAbstractScrollArea* area : std::initializer_list<QAbstractScrollArea*>{
+             view_, view_->horizontalHeader(), view_->verticalHeader()}) {
+        area->setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal, area));
+        area->setVerticalScrollBar(new GridScrollBar(Qt::Vertical, area));
+    }
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
