@@ -377,7 +377,9 @@ void FormReg1MosGrabacion::BtnGuardar_Click() {
         reportError(e.number());
         CargaReg1MosGrabacion();
         ctx.module1.BloquearSolapas(false);
-        if (isLoaded()) Bloquear(true);
+        if (!isLoaded()) return;
+        hideRemoveButtons();
+        Bloquear(true);
     }
 }
 
@@ -526,6 +528,8 @@ bool FormReg1MosGrabacion::acceptRemove() {
             reportError(error);
         }
         CargaReg1MosGrabacion();
+        // Filled while Accept was still enabled, the panels showed their Remove buttons: browsing hides them.
+        hideRemoveButtons();
         m.BloquearSolapas(false);
         Bloquear(true);
         m.ErrorBaseDatos = false;
