@@ -177,6 +177,44 @@ TEST_F(ShowRecordingTest, ALinkedKindPutBackOnItsWholeTableGetsItsSelectionReset
     EXPECT_EQ(works.MemoSelLista, "#");
 }
 
+TEST_F(ShowRecordingTest, EntersThroughTheCheckAndRestoresOnLeaving) {
+    // A Composer selection: Cancel goes to the Composer's Select window.
+    auto reduceComposers = [this] {
+        f().Data(Kinds::Compositor).setRecordSource(QStringLiteral("SELECT * FROM Compositor WHERE Id=1"));
+        f().Data(Kinds::Compositor).Refresh();
+        state(Kinds::Compositor).ContSel = 1;
+    };
+    reduceComposers();
+    platform.answers = {MsgAnswer::Cancel};
+    openShow(1);
+    ASSERT_EQ(takeMessages().size(), 1u);
+    EXPECT_EQ(shown(), 8);
+    EXPECT_FALSE(rec().isLoaded());
+    EXPECT_EQ(state(Kinds::Compositor).ContSel, 1);
+
+    // OK resets it and the window loads, once asked.
+    platform.answers = {MsgAnswer::Ok};
+    openTabs(2, 6);
+    EXPECT_EQ(takeMessages().size(), 1u);
+    EXPECT_EQ(shown(), 21);
+    EXPECT_EQ(state(Kinds::Compositor).ContSel, 3);
+    EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
+    reduceComposers();
+    c<QScrollBar>("HScroll")->setValue(3);
+    EXPECT_TRUE(takeMessages().empty());
+
+    // Leaving puts the linked kinds and the relation tables back on their whole tables.
+    f().Data(Kinds::RelacionOrquesta)
+        .setRecordSource(QStringLiteral("SELECT * FROM RelacionOrquesta WHERE  IdGrabacion=3"));
+    f().Data(Kinds::RelacionOrquesta).Refresh();
+    state(Kinds::Compositor).Posicion = 2;
+    openTabs(0, 0);
+    EXPECT_EQ(f().Data(Kinds::RelacionOrquesta).RecordSource(), "SELECT * FROM RelacionOrquesta");
+    EXPECT_EQ(f().Data(Kinds::Compositor).RecordSource(), "SELECT * FROM Compositor");
+    EXPECT_EQ(f().Data(Kinds::Compositor).AbsolutePosition(), 1);
+    EXPECT_EQ(state(Kinds::Compositor).ContSel, 3);
+}
+
 // ---- Modify ----
 
 TEST_F(ShowRecordingTest, ModifyWithTripsToTheKindsWindowsAndAccept) {
