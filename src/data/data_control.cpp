@@ -99,17 +99,20 @@ bool DataControl::stampsFollow(const Database::ChangeStamp& now) const {
 DataControl::Set DataControl::readSet(const RecordSourcePlan& plan, const Database::ChangeStamp& now) {
     Set set;
     if (plan.wholeTable) {
+        const QString table = quotedName(plan.table);
         // A control that goes back and forth between a query and its whole table (the Recording windows'
-        // relation tables) counts the table again only when it has changed since it was last counted.
+        // relation tables) counts the table again only when it has changed since it was last counted. The
+        // table's last row id, one step into its key, is still read: it confirms the count kept, and the file
+        // is read as by any Refresh.
         WholeCount& known = wholeCount_;
-        if (known.valid && known.stamp == now && known.table.compare(plan.table, Qt::CaseInsensitive) == 0) {
+        if (known.valid && known.stamp == now && known.table.compare(plan.table, Qt::CaseInsensitive) == 0 &&
+            scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table)) == known.lastId) {
             set.counted = known.counted;
             set.lastCountedId = set.tableMax = known.lastId;
             set.idsRead = set.counted == 0;
             return set;
         }
         // Counted now; the ids are read when a row is first needed.
-        const QString table = quotedName(plan.table);
         set.counted = scalar(db_, QStringLiteral("SELECT count(*) FROM %1").arg(table));
         if (set.counted != 0) {
             set.lastCountedId = set.tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
