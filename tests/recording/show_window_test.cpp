@@ -124,6 +124,28 @@ TEST_F(ShowRecordingTest, AKeptPositionBeyondTheSelectionShowsTheLastRecording) 
     EXPECT_EQ(text("LabCompositorApellidos"), "Purcell");
 }
 
+TEST_F(ShowRecordingTest, ALinkToARecordThatIsGoneShowsNoOtherRecordingsPicture) {
+    const QString picture = pictureFile("wide.png", 200, 100);
+    sql("UPDATE Compositor SET Imagen = '" + picture + "' WHERE Id = 2");
+    sql("UPDATE Director SET Imagen = '" + picture + "' WHERE IdDirector = 1");
+    // Recording 3's Composer and its only conductor removed from their tables.
+    sql("DELETE FROM Compositor WHERE Id = 3");
+    sql("DELETE FROM Director WHERE IdDirector = 2");
+    restart();
+    openShow(1);
+    EXPECT_FALSE(showsPlaceholder("ImagenCompositor", "ImagenTontaCompositor"));
+    EXPECT_FALSE(showsPlaceholder("ImagenDirector", "ImagenTontaDirector"));
+    c<QScrollBar>("HScroll")->setValue(3);
+    EXPECT_TRUE(showsPlaceholder("ImagenCompositor", "ImagenTontaCompositor"));
+    EXPECT_EQ(placeTw("ImagenCompositor"), QRectF(495, 390, 1935, 1935));
+    EXPECT_EQ(text("LabCompositorApellidos"), "");
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, -2);
+    EXPECT_TRUE(showsPlaceholder("ImagenDirector", "ImagenTontaDirector"));
+    EXPECT_EQ(c<QTableWidget>("FlexDirectores")->rowCount(), 0);
+    EXPECT_EQ(m().EnlacesMostrar.GrupoDirector[0].id, "-1");
+    EXPECT_EQ(text("LabObraNombre"), "Dido and Aeneas");
+}
+
 TEST_F(ShowRecordingTest, ReduceIsKeptAcrossVisits) {
     openShow();
     click("BtnReducirAmpliar");
