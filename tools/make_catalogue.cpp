@@ -27,9 +27,9 @@ const char* const Usage =
     "characters, a picture path on one record in ten. The file must not exist (see --replace).\n"
     "\n"
     "  --per-kind N        records of each chosen kind (default 1000)\n"
+    "  --count K=N         N records of the kind K, whatever --per-kind says (may be repeated)\n"
     "  --kinds K1,K2,...   the kinds to fill, by table name (default: every kind but Grabacion);\n"
     "                      naming Grabacion asks for N Recordings as --recordings N does\n"
-    "  --count K=N         N records of kind K in place of --per-kind, K filled too (repeatable)\n"
     "  --recordings N      Recordings, each linked to a Composer, a Work and a Format and, through\n"
     "                      the relation tables, to conductors, orchestras and performers of the\n"
     "                      kinds filled (default 0)\n"
@@ -41,7 +41,7 @@ const char* const Usage =
     "Kinds: Compositor, Obra, Director, Orquesta, Soporte, Interprete, Grabacion, Instrumento,\n"
     "Agrupacion, Evento, Escenario, Publicacion, Emisora, Internet.\n"
     "Example: make_catalogue --per-kind 1000000 --kinds Compositor DataVQ.mdb\n"
-    "         make_catalogue --kinds Soporte --count Compositor=100000 --recordings 1000 DataVQ.mdb\n";
+    "         make_catalogue --kinds Compositor,Soporte --count Soporte=500 --recordings 10000 DataVQ.mdb\n";
 
 // xoshiro256**: fast, and the same sequence for the same seed everywhere.
 class Random {
@@ -1304,7 +1304,7 @@ int main(int argc, char** argv) {
     std::int64_t perKind = 1000, recordings = -1, seed = 1;
     bool replace = false, quiet = false;
     QStringList kindNames;
-    std::map<QString, std::int64_t> counts; // by table, from --count
+    std::map<QString, std::int64_t> counts;
     QString path;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -1319,17 +1319,16 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--per-kind") {
             if (!nextValue(&value) || !parseCount(value, &perKind)) return fail("--per-kind needs a count");
+        } else if (a == "--count") {
+            const QStringList parts = nextValue(&value) ? value.split('=') : QStringList();
+            std::int64_t n = 0;
+            const KindDef* k = parts.size() == 2 ? Kinds::byTable(parts[0].trimmed()) : nullptr;
+            if (!k || k->isRelation() || k->table == QLatin1String("Grabacion") || !parseCount(parts[1], &n))
+                return fail("--count needs a kind and a count, as Compositor=1000");
+            counts[k->table] = n;
         } else if (a == "--recordings") {
             if (!nextValue(&value) || !parseCount(value, &recordings))
                 return fail("--recordings needs a count");
-        } else if (a == "--count") {
-            const qsizetype eq = nextValue(&value) ? value.indexOf('=') : -1;
-            std::int64_t n = 0;
-            const KindDef* k = eq > 0 ? Kinds::byTable(value.left(eq).trimmed()) : nullptr;
-            if (!k || k->isRelation() || k->table == QLatin1String("Grabacion") ||
-                !parseCount(value.mid(eq + 1), &n))
-                return fail("--count needs a kind and a count, as Compositor=1000 (see --help)");
-            counts[k->table] = n;
         } else if (a == "--seed") {
             if (!nextValue(&value) || !parseCount(value, &seed)) return fail("--seed needs a number");
         } else if (a == "--kinds") {
@@ -1370,11 +1369,6 @@ int main(int argc, char** argv) {
                 chosen.push_back(k);
         }
     }
-    if (!kindNames.isEmpty())
-        for (const auto& [table, n] : counts) {
-            const KindDef* k = Kinds::byTable(table);
-            if (std::find(chosen.begin(), chosen.end(), k) == chosen.end()) chosen.push_back(k);
-        }
     if (recordings < 0) recordings = recordingsChosen ? perKind : 0;
 
     if (QFileInfo::exists(path) && !replace)
@@ -1404,8 +1398,8 @@ int main(int argc, char** argv) {
         std::map<QString, std::int64_t> filled;
         for (const KindDef* k : chosen) {
             if (!ok) break;
-            const auto given = counts.find(k->table);
-            const std::int64_t rows = given == counts.end() ? perKind : given->second;
+            const auto count = counts.find(k->table);
+            const std::int64_t rows = count == counts.end() ? perKind : count->second;
             ok = w.fillKind(*k, rows, gen);
             filled[k->table] = rows;
         }

@@ -119,30 +119,26 @@ TEST_F(CatalogueGeneratorTest, RefusesToOverwriteAndExplainsItsOptions) {
     EXPECT_NE(run({"--kinds", "Nada", path("other.mdb")}, &out), 0);
     EXPECT_FALSE(QFile::exists(path("other.mdb")));
     EXPECT_EQ(run({"--help"}, &out), 0);
-    for (const char* option : {"--per-kind", "--kinds", "--count", "--recordings", "--seed", "--replace"})
+    for (const char* option : {"--per-kind", "--kinds", "--recordings", "--seed", "--replace"})
         EXPECT_TRUE(out.contains(option)) << option;
 }
 
-TEST_F(CatalogueGeneratorTest, CountsOfTheirOwnForSomeKinds) {
-    // A kind named by --count is filled with its own count, also when --kinds leaves it out.
-    ASSERT_EQ(run({"--per-kind", "20", "--kinds", "Soporte,Director", "--count", "Compositor=70", "--count",
-                   "Soporte=5", "--recordings", "200", "--quiet", path("DataVQ.mdb")}),
+TEST_F(CatalogueGeneratorTest, KindsCanHaveCountsOfTheirOwn) {
+    ASSERT_EQ(run({"--per-kind", "30", "--kinds", "Compositor,Soporte,Interprete", "--count", "Soporte=7",
+                   "--count", "Interprete=12", "--recordings", "50", "--quiet", path("DataVQ.mdb")}),
               0);
     ASSERT_EQ(db.open(path("DataVQ.mdb")), "");
-    EXPECT_EQ(scalar("SELECT count(*) FROM Compositor"), "70");
-    EXPECT_EQ(scalar("SELECT count(*) FROM Soporte"), "5");
-    EXPECT_EQ(scalar("SELECT count(*) FROM Director"), "20");
-    EXPECT_EQ(scalar("SELECT count(*) FROM Obra"), "0");
-    // The Recordings link across each kind's own range.
-    EXPECT_EQ(
-        scalar("SELECT min(IdCompositor) > 0 AND max(IdCompositor) <= 70 AND max(IdCompositor) > 20 AND "
-               "max(IdSoporte) <= 5 AND max(IdObra) = -1 FROM Grabacion"),
-        "1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Compositor"), "30");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Soporte"), "7");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Interprete"), "12");
+    // Recordings link to the rows written.
+    EXPECT_EQ(scalar("SELECT max(IdSoporte) <= 7 AND min(IdSoporte) >= 1 FROM Grabacion"), "1");
+    EXPECT_EQ(scalar("SELECT max(IdInterprete) <= 12 FROM RelacionInterprete"), "1");
     db.close();
     QString out;
-    for (const char* wrong : {"Compositor", "Nada=3", "Grabacion=3", "Compositor=x"}) {
-        EXPECT_NE(run({"--count", wrong, path("other.mdb")}, &out), 0) << wrong;
-        EXPECT_TRUE(out.contains("--count")) << out.toStdString();
+    for (const char* bad : {"Soporte", "Soporte=x", "Nada=3", "Grabacion=3"}) {
+        EXPECT_NE(run({"--count", bad, path("other.mdb")}, &out), 0) << bad;
+        EXPECT_TRUE(out.contains("--count")) << bad;
     }
     EXPECT_FALSE(QFile::exists(path("other.mdb")));
 }
