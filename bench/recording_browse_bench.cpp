@@ -120,7 +120,10 @@ int main(int argc, char** argv) {
     strip.MostrarFormulario(15);
     ctx.registry().window(15).CargaReg();
     strip.TabRegistros1->setTab(2);
+    const auto open0 = std::chrono::steady_clock::now();
     strip.TabReg1Mostrar->setTab(6);
+    const double openMs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - open0).count() * 1e3;
     auto& w = dynamic_cast<FormReg1MosGrabacion&>(ctx.registry().window(21));
     if (!w.isLoaded() || !w.Bloqueado()) {
         std::fprintf(stderr, "the Show - Edit Recording window did not open in browse mode\n");
@@ -170,6 +173,8 @@ int main(int argc, char** argv) {
     std::printf("%-62s %9.2f %9.2f %9.2f\n", "the same lookups, 10 queries (sqlite3 shell)",
                 *std::min_element(shell.begin(), shell.end()) * 1e3, median(shell) * 1e3,
                 *std::max_element(shell.begin(), shell.end()) * 1e3);
+    std::printf("%-62s %9.2f (no goal: the selection's ids and tables' counts read once)\n",
+                "first entry into the window (program)", openMs);
     std::printf("ratio program / goal: median %.2f, worst %.2f (goal <= 1); program / shell: median %.2f\n",
                 mid / GoalMs, worst / GoalMs, median(program) / median(shell));
     return 0;
