@@ -189,8 +189,8 @@ QString PrintedList::titlesText() {
 
 void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     PrintSurface& P = job.Printer;
-    DataForm& form = ctx_.dataForm(kind_.group);
     data.setAbsolutePosition(index);
+    readRecord(index);
     YLimite = whole(P.CurrentY);
     setProgress(index + 1);
 
@@ -198,7 +198,7 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     const int imageItem = List_.count() - 1;
     bool picture = false;
     if (chosen(imageItem)) {
-        const QString path = form.boundText(columns_.back()->boundBox);
+        const QString path = picturePath();
         if (!path.isEmpty()) {
             DialogoImagen = path;
             ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize);
@@ -228,14 +228,24 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     }
 
     font(P, 9, false, Black);
-    QString text = QLatin1Char(' ') + QString::number(index + 1) + QStringLiteral("- /");
-    for (int i = 0; i < imageItem && i + 1 < static_cast<int>(columns_.size()); ++i)
-        if (chosen(i)) text += piece(form, *columns_[static_cast<size_t>(i)]);
-    imprimir(job, text);
+    imprimir(job, recordLine(index));
     if (P.CurrentY >= YLimite) {
         P.Print();
         P.Print();
     }
+}
+
+QString PrintedList::picturePath() {
+    return ctx_.dataForm(kind_.group).boundText(columns_.back()->boundBox);
+}
+
+QString PrintedList::recordLine(std::int64_t index) {
+    DataForm& form = ctx_.dataForm(kind_.group);
+    const int imageItem = List_.count() - 1;
+    QString text = QLatin1Char(' ') + QString::number(index + 1) + QStringLiteral("- /");
+    for (int i = 0; i < imageItem && i + 1 < static_cast<int>(columns_.size()); ++i)
+        if (chosen(i)) text += piece(form, *columns_[static_cast<size_t>(i)]);
+    return text;
 }
 
 QString PrintedList::piece(DataForm& form, const ColumnDef& column) const {

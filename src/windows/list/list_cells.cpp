@@ -8,19 +8,6 @@
 
 namespace {
 
-struct Split {
-    std::int64_t hours, minutes, seconds;
-};
-
-// Hours, minutes and seconds of a duration in whole seconds (truncating division, as the stored
-// durations are never negative).
-Split split(std::int64_t d) {
-    const std::int64_t h = d / 3600;
-    const std::int64_t rest = d - 3600 * h;
-    const std::int64_t m = rest / 60;
-    return {h, m, rest - 60 * m};
-}
-
 // The decimal digits of a duration item: a digit stands for itself, any other character (the stored
 // leading blank) for 0. Too many digits for a number saturate rather than wrap.
 std::int64_t digitsValue(const QString& digits) {
@@ -48,9 +35,17 @@ QString yearCell(const QString& text) {
     return val(text) == 0 ? QString() : text;
 }
 
-QString movementsCell(const QString& names, const QString& times) {
-    QString cell;
-    if (names.isEmpty() || names.front() == QLatin1Char('#')) return cell;
+// Truncating division, as the stored durations are never negative.
+Duration splitSeconds(std::int64_t d) {
+    const std::int64_t h = d / 3600;
+    const std::int64_t rest = d - 3600 * h;
+    const std::int64_t m = rest / 60;
+    return {h, m, rest - 60 * m};
+}
+
+std::vector<Movement> movements(const QString& names, const QString& times) {
+    std::vector<Movement> out;
+    if (names.isEmpty() || names.front() == QLatin1Char('#')) return out;
     QString name;
     qsizetype timePos = 0;
     const qsizetype timeLength = times.size();
@@ -65,14 +60,22 @@ QString movementsCell(const QString& names, const QString& times) {
         while (timePos < timeLength && times[timePos] != QLatin1Char('#'))
             digits += times[timePos++];
         ++timePos;
-        const Split d = split(digitsValue(digits));
-        const QString line = name + QStringLiteral("   ") + QString::number(d.hours) + QLatin1Char(':') +
+        out.push_back({name, splitSeconds(digitsValue(digits))});
+        name.clear();
+    }
+    return out;
+}
+
+QString movementsCell(const QString& names, const QString& times) {
+    QString cell;
+    for (const Movement& m : movements(names, times)) {
+        const Duration& d = m.duration;
+        const QString line = m.name + QStringLiteral("   ") + QString::number(d.hours) + QLatin1Char(':') +
                              QString::number(d.minutes) + QLatin1Char(':') + QString::number(d.seconds);
         if (cell.isEmpty())
             cell = line;
         else
             cell += QLatin1Char('\r') + line;
-        name.clear();
     }
     return cell;
 }
@@ -84,7 +87,7 @@ QString totalTimeCell(const QString& text) {
     if (std::isnan(value)) value = 0;
     const auto d = static_cast<std::int64_t>(std::clamp(value, -Limit, Limit));
     if (d == 0) return QStringLiteral("00:00:00");
-    const Split s = split(d);
+    const Duration s = splitSeconds(d);
     return twoDigits(s.hours) + QLatin1Char(':') + twoDigits(s.minutes) + QLatin1Char(':') +
            twoDigits(s.seconds);
 }

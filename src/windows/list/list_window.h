@@ -82,9 +82,14 @@ class ListWindow : public AppWindow {
     void Form_Load() override;
     void Form_Unload() override;
 
+    // The kinds whose rows show other records' fields fill a row and print in their own way.
+    virtual void fillRow(int row, std::int64_t record, int zoom);
+    virtual std::unique_ptr<PrintedList> makePrintout(QListWidget& list, QProgressBar* bar, PictureBox& imagenTmp);
+    void showThumbnail(int row, const QString& path, int zoom);
+    DataControl& data() const;
+
   private:
     DataForm& form() const;
-    DataControl& data() const;
     KindState& state() const;
     std::vector<bool>& chosen() const;
     std::int64_t columnsWidth() const;
@@ -93,8 +98,6 @@ class ListWindow : public AppWindow {
     void setLineImagenEnd(double x2);
     void setScrollMax(std::int64_t max);
     void layOut(int zoom);
-    void fillRow(int row, std::int64_t record, int zoom);
-    void showThumbnail(int row, const QString& path, int zoom);
 
     const ListKind& kind_;
     ThumbnailCache thumbnails_;
