@@ -30,8 +30,6 @@ class Query {
         return false;
     }
     QString text(int column) const { return ValueText::fromColumn(st_, column); }
-    int columns() const { return sqlite3_column_count(st_); }
-    QString name(int column) const { return QString::fromUtf8(sqlite3_column_name(st_, column)); }
 
   private:
     Database& db_;
@@ -46,21 +44,50 @@ std::optional<std::int64_t> keyOf(const QString& idText) {
     return static_cast<std::int64_t>(v);
 }
 
-QString keyColumn(int dataIndex) {
-    return Kinds::byData(1, dataIndex).keyColumn;
+// A query by key of the columns one group shows, written once.
+struct GroupQuery {
+    QString sql;
+    QStringList columns;
+};
+
+GroupQuery groupQuery(int dataIndex, const QStringList& columns) {
+    const KindDef& k = Kinds::byData(1, dataIndex);
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted << '"' + c + '"';
+    return {
+        QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\"=?").arg(quoted.join(", "), k.table, k.keyColumn),
+        columns};
 }
 
-// Every column of the linked row, by name; empty when the key finds none.
-QHash<QString, QString> readRecord(Database& db, int dataIndex, const QString& idText) {
+const GroupQuery& composerQuery() {
+    static const GroupQuery q = groupQuery(Kinds::Compositor, {"Nombre", "Apellidos", "Fecha1", "Fecha2"});
+    return q;
+}
+const GroupQuery& workQuery() {
+    static const GroupQuery q =
+        groupQuery(Kinds::Obra, {"Nombre", "Numero", "Tonalidad", "Opus", "NumeroOpus", "Catalogo",
+                                 "NumeroCatalogo", "Fecha1", "Fecha2", "Subtitulo", "Movimientos",
+                                 "TiempoMovimientos", "TiempoTotal", "NumeroMovimientos"});
+    return q;
+}
+const GroupQuery& formatQuery() {
+    static const GroupQuery q = groupQuery(
+        Kinds::Soporte, {"Discografica", "NumeroCatalogo", "Coleccion", "NumeroReferencia", "Formato",
+                         "Grabacion", "Recopilacion", "Edicion", "Emplazamiento", "Imagen"});
+    return q;
+}
+
+// The group's columns of the linked row, by name; empty when the key finds none.
+QHash<QString, QString> readRecord(Database& db, const GroupQuery& query, const QString& idText) {
     QHash<QString, QString> values;
     const std::optional<std::int64_t> key = keyOf(idText);
     if (!key) return values;
-    const KindDef& k = Kinds::byData(1, dataIndex);
-    Query q(db, QStringLiteral("SELECT * FROM \"%1\" WHERE \"%2\"=?").arg(k.table, k.keyColumn));
+    Query q(db, query.sql);
     q.bind(*key);
     if (q.next())
-        for (int c = 0; c < q.columns(); ++c)
-            values.insert(q.name(c), q.text(c));
+        for (int c = 0; c < query.columns.size(); ++c)
+            values.insert(query.columns[c], q.text(c));
     return values;
 }
 
@@ -69,9 +96,14 @@ std::vector<QString> memberIds(Database& db, int relationIndex, const QString& i
     std::vector<QString> ids;
     const std::optional<std::int64_t> key = keyOf(idGrabacion);
     if (!key) return ids;
-    const KindDef& r = Kinds::byData(1, relationIndex);
-    Query q(db, QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"IdGrabacion\"=? ORDER BY rowid")
-                    .arg(r.columns.at(1).name, r.table));
+    static QString sql[3];
+    QString& text = sql[relationIndex - Kinds::RelacionDirector];
+    if (text.isEmpty()) {
+        const KindDef& r = Kinds::byData(1, relationIndex);
+        text = QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"IdGrabacion\"=? ORDER BY rowid")
+                   .arg(r.columns.at(1).name, r.table);
+    }
+    Query q(db, text);
     q.bind(*key);
     while (q.next())
         ids.push_back(q.text(0));
@@ -87,11 +119,15 @@ std::vector<std::array<QString, N>> readMembers(Database& db, int relationIndex,
     std::vector<std::array<QString, N>> out;
     const std::vector<QString> ids = memberIds(db, relationIndex, idGrabacion);
     if (ids.empty()) return out;
-    QString list;
-    for (const char* c : cols)
-        list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + '"' + QLatin1String(c) + '"';
-    const QString sql = QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\"=?")
-                            .arg(list, Kinds::byData(1, memberIndex).table, keyColumn(memberIndex));
+    static GroupQuery queries[Kinds::Grabacion];
+    GroupQuery& query = queries[memberIndex];
+    if (query.sql.isEmpty()) {
+        QStringList columns;
+        for (const char* c : cols)
+            columns << QLatin1String(c);
+        query = groupQuery(memberIndex, columns);
+    }
+    const QString& sql = query.sql;
     for (const QString& id : ids) {
         std::array<QString, N> member{};
         if (const std::optional<std::int64_t> key = keyOf(id)) {
@@ -112,14 +148,16 @@ RecordingLinks RecordingLinkReader::read(unsigned groups) {
     FormBasesDatos& f = ctx_.formBasesDatos;
     Database& db = ctx_.db;
     DataControl& d = f.Data(Kinds::Grabacion);
+    // The row and its links under one shared lock of the file, not one for each statement.
+    Database::ReadTransaction oneRow(db);
     RecordingLinks l;
     l.IdGrabacion = d.fieldText(QStringLiteral("IdGrabacion"));
     l.IdCompositor = d.fieldText(QStringLiteral("IdCompositor"));
     l.IdObra = d.fieldText(QStringLiteral("IdObra"));
     l.IdSoporte = d.fieldText(QStringLiteral("IdSoporte"));
     l.Notas = d.fieldText(QStringLiteral("Notas"));
-    if (groups & LinkGroup::Composer) l.composer = readRecord(db, Kinds::Compositor, l.IdCompositor);
-    if (groups & LinkGroup::Work) l.work = readRecord(db, Kinds::Obra, l.IdObra);
+    if (groups & LinkGroup::Composer) l.composer = readRecord(db, composerQuery(), l.IdCompositor);
+    if (groups & LinkGroup::Work) l.work = readRecord(db, workQuery(), l.IdObra);
     if (groups & LinkGroup::Orchestras) {
         for (const auto& m :
              readMembers<1>(db, Kinds::RelacionOrquesta, Kinds::Orquesta, l.IdGrabacion, {"Nombre"}))
@@ -131,7 +169,7 @@ RecordingLinks RecordingLinkReader::read(unsigned groups) {
     if (groups & LinkGroup::Performers)
         l.performers = readMembers<3>(db, Kinds::RelacionInterprete, Kinds::Interprete, l.IdGrabacion,
                                       {"Nombre", "Apellidos", "Instrumento"});
-    if (groups & LinkGroup::Format) l.format = readRecord(db, Kinds::Soporte, l.IdSoporte);
+    if (groups & LinkGroup::Format) l.format = readRecord(db, formatQuery(), l.IdSoporte);
     return l;
 }
 
