@@ -180,11 +180,28 @@ class Anchor {
     std::vector<sqlite3_stmt*> st_;
 };
 
-std::shared_ptr<PrintSurface> pdfPrinter(const QString& file) {
+// The PDF printer, counting the characters it draws.
+class CountingSurface : public QtPrintSurface {
+  public:
+    CountingSurface(std::unique_ptr<QPrinter> printer, long long& chars)
+        : QtPrintSurface(std::move(printer)), chars_(chars) {}
+
+  protected:
+    void drawText(const QString& text, double x, double y) override {
+        chars_ += text.size();
+        QtPrintSurface::drawText(text, x, y);
+    }
+
+  private:
+    long long& chars_;
+};
+
+std::shared_ptr<PrintSurface> pdfPrinter(const QString& file, long long& chars) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(file);
-    return std::make_shared<QtPrintSurface>(std::move(printer));
+    chars = 0;
+    return std::make_shared<CountingSurface>(std::move(printer), chars);
 }
 
 // A printout's own controls, as its window holds them.
@@ -233,7 +250,13 @@ int main(int argc, char** argv) {
     auto* list = w.control<QListWidget>("List");
     auto* vscroll = w.control<QScrollBar>("VScroll");
     list->selectAll();
+    // The data control reads the selection's row ids when a row is first needed: its own cost, once per
+    // selection, taken before List.
     auto t0 = Clock::now();
+    recordings.setAbsolutePosition(recordings.RecordCount() - 1);
+    (void)recordings.currentRowId();
+    const double idsTime = since(t0);
+    t0 = Clock::now();
     w.control<QPushButton>("BtnListar")->click();
     const double listTime = since(t0);
     // The first turn finds the listed columns wider than the grid: 19 Recordings a page from here on.
@@ -273,6 +296,7 @@ int main(int argc, char** argv) {
         "\nRecording List - Print window, %lld Recordings, all 34 items chosen (%d columns and thumbnails), "
         "%d pages\n",
         static_cast<long long>(recordings.RecordCount()), w.NumColumnas, pages);
+    std::printf("  the data control's first read of the selection's row ids %8.1f ms\n", idsTime * 1e3);
     std::printf("  List (page 1)                    %8.1f ms\n", listTime * 1e3);
     std::printf("  a page of %d, %d pages spread over the selection:\n", w.grid()->Rows() - 2, turns);
     std::printf("    window  median %8.2f ms   slowest %8.2f ms   goal 50 ms: ratio %.2f (slowest %.2f)\n",
@@ -309,11 +333,18 @@ int main(int argc, char** argv) {
     PrintedList composerPrintout(ctx, composer, composerControls.List, &composerControls.ProgressBar,
                                  composerControls.ImagenTmp, composerControls.DialogoImagen);
     const QString dir = QDir::tempPath();
-    recordingPrintout.openPrinter = [&] { return pdfPrinter(dir + "/tavorindela-bench-recordings.pdf"); };
-    fewPrintout.openPrinter = [&] { return pdfPrinter(dir + "/tavorindela-bench-recordings-few.pdf"); };
-    composerPrintout.openPrinter = [&] { return pdfPrinter(dir + "/tavorindela-bench-composers.pdf"); };
+    long long recChars = 0, fewChars = 0, comChars = 0;
+    recordingPrintout.openPrinter = [&] {
+        return pdfPrinter(dir + "/tavorindela-bench-recordings.pdf", recChars);
+    };
+    fewPrintout.openPrinter = [&] {
+        return pdfPrinter(dir + "/tavorindela-bench-recordings-few.pdf", fewChars);
+    };
+    composerPrintout.openPrinter = [&] {
+        return pdfPrinter(dir + "/tavorindela-bench-composers.pdf", comChars);
+    };
     double rec = 1e300, few = 1e300, com = 1e300;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         t0 = Clock::now();
         composerPrintout.BtnImprimir_Click();
         com = std::min(com, since(t0));
@@ -327,13 +358,20 @@ int main(int argc, char** argv) {
     if (!platform.messages.empty()) std::printf("message: %s\n", qPrintable(platform.lastText()));
     const double composers = static_cast<double>(ctx.formBasesDatos.Data(Kinds::Compositor).RecordCount());
     const double printed = static_cast<double>(recordings.RecordCount());
-    std::printf("\nprinted lists to PDF, best of 3 (pages: Recordings %d, Composers %d)\n",
+    std::printf("\nprinted lists to PDF, best of 5 taking turns (pages: Recordings %d, Composers %d)\n",
                 recordingPrintout.PaginaImpresion, composerPrintout.PaginaImpresion);
-    std::printf("  %6.0f Recordings, all 34 items     %8.3f s  %8.1f us a record\n", printed, rec,
-                rec / printed * 1e6);
-    std::printf("  %6.0f Composers, all 6 items       %8.3f s  %8.1f us a record   ratio %.2f (goal <= 2)\n",
-                composers, com, com / composers * 1e6, (rec / printed) / (com / composers));
-    std::printf("  %6.0f Recordings, 6 items like a Composer's  %8.3f s  %8.1f us a record   ratio %.2f\n",
-                printed, few, few / printed * 1e6, (few / printed) / (com / composers));
+    auto row = [&](const char* what, double count, double time, long long chars) {
+        std::printf(
+            "  %-40s %7.3f s %8.1f us a record %6.0f characters a record %6.1f us per 1,000 characters\n",
+            what, time, time / count * 1e6, chars / count, time / static_cast<double>(chars) * 1e9);
+    };
+    row("10,000 Composers, all 6 items (anchor)", composers, com, comChars);
+    row("10,000 Recordings, all 34 items", printed, rec, recChars);
+    row("10,000 Recordings, 6 items like those", printed, few, fewChars);
+    const double perRecord = (rec / printed) / (com / composers);
+    std::printf("  Recordings / Composers, all items: %.2f a record (goal <= 2), %.2f per character\n",
+                perRecord, (rec / recChars) / (com / comChars));
+    std::printf("  Recordings / Composers, 6 items each: %.2f a record, %.2f per character\n",
+                (few / printed) / (com / composers), (few / fewChars) / (com / comChars));
     return sink == 0;
 }
