@@ -5,7 +5,9 @@
 //    each measured against the goal of 50 ms and against an anchor that reads the same Recordings and
 //    their linked records with prepared statements of its own;
 //  - the printed list of 10,000 Recordings to a PDF file against the printed list of 10,000 Composers
-//    (every item chosen in both), per record (goal <= 2x).
+//    (every item chosen in both), per record (goal <= 2x), taking turns; beside it the characters each
+//    prints a record and the time per 1,000 characters, and the Recordings with as many items as a
+//    Composer has.
 // The catalogue is written once by tools/make_catalogue and kept in /tmp for later runs.
 // Usage: bench_recording_list [folder of the kept catalogue]
 #include "core/app_context.h"
