@@ -7,7 +7,10 @@
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
+#include "data/data_forms.h"
+#include "data/errors.h"
 #include "data/kinds.h"
+#include "platform/platform.h"
 #include "windows/list/list_grid.h"
 
 namespace {
@@ -49,10 +52,21 @@ void FormReg1LisGrabacion::CargaReg1LisGrabacion() {
 }
 
 void FormReg1LisGrabacion::fillRow(int row, std::int64_t record, int zoom) {
-    const RecordingLinks links = reader_.read(RecordingList::groupsFor(CamposListados));
-    // The reads leave the linked kinds' data controls where they are: pointed back at the first row of
-    // a page, they stand there when the page is done.
-    if (row == 1) reader_.pointBack();
+    if (row == 1) pageFailed_ = false;
+    RecordingLinks links;
+    try {
+        links = reader_.read(RecordingList::groupsFor(CamposListados));
+        // The reads leave the linked kinds' data controls where they are: pointed back at the first
+        // row of a page, they stand there when the page is done.
+        if (row == 1) reader_.pointBack();
+    } catch (const DbError& e) {
+        // Told once a page; the row keeps its number and the page the rows that could be read.
+        links = RecordingLinks();
+        if (!pageFailed_) {
+            pageFailed_ = true;
+            ctx.platform.MsgBox(ctx.formBasesDatos.errorMessage(e.number()), MsgStyle::Critical);
+        }
+    }
     const QStringList cells = RecordingList::listCells(links, CamposListados);
     for (int c = 0; c < cells.size(); ++c)
         grid()->setText(row, c + 1, cells[c]);

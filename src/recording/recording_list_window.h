@@ -10,6 +10,9 @@
 // ComprobacionPendiente; the load procedure CargaReg1LisGrabacion runs Form_Load again for the check and
 // goes on only while the Records I kind tab still stands on Recording. Leaving restores the linked kinds'
 // data controls (recording_window.h).
+//
+// A row whose links cannot be read shows its number and empty cells; the failure is told once a page
+// ("Has occurred Error: " and its number).
 
 #include "recording_links.h"
 
@@ -37,4 +40,5 @@ class FormReg1LisGrabacion : public ListWindow {
 
   private:
     RecordingLinkReader reader_;
+    bool pageFailed_ = false; // a read of the page being filled failed and was told
 };

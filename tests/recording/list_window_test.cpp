@@ -204,6 +204,28 @@ TEST_F(RecordingListTest, TheEntryCheckRunsOnceAndAnEmptySelectionKeepsTheChoice
     EXPECT_TRUE(c<QScrollBar>("HScroll")->isEnabled());
 }
 
+TEST_F(RecordingListTest, AFailingReadIsToldOnceAndThePageStaysUsable) {
+    seedRecordings(30);
+    sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (3, 1), (25, 2)");
+    restart();
+    open();
+    ctx->db.faultHook = [](const QString& sql) {
+        return sql.contains("FROM \"Director\" WHERE") ? SQLITE_IOERR : 0;
+    };
+    listItems({1, 18});
+    ctx->db.faultHook = nullptr;
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith("Has occurred Error: ")) << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].style, 16);
+    EXPECT_EQ(row(2), QStringList({"2", "Bach", ""}));
+    EXPECT_EQ(row(3), QStringList({"3", "", ""}));
+    // The next page reads again.
+    c<QScrollBar>("VScroll")->setValue(2);
+    EXPECT_EQ(row(5), QStringList({"25", "Bach", "John Eliot"}));
+    EXPECT_TRUE(takeMessages().empty());
+}
+
 TEST_F(RecordingListTest, FortyThousandRecordingsListToTheirEnd) {
     seedRecordings(40000, 3);
     restart();
