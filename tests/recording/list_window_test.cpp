@@ -115,6 +115,13 @@ TEST_F(RecordingListTest, EachRowShowsItsRecordingsLinkedRecordsAndTheFormatsPic
     EXPECT_EQ(f().Data(Kinds::Soporte).RecordSource(), "SELECT * FROM Soporte");
     EXPECT_EQ(m().CamposElegidos("Grabacion")[33], true);
     EXPECT_EQ(m().CamposElegidos("Grabacion")[0], false);
+
+    // Only the picture: the numbers and the thumbnails.
+    listItems({33});
+    EXPECT_EQ(list().NumColumnas, 1);
+    EXPECT_EQ(text("LabNumCampos"), "1");
+    EXPECT_EQ(numbers(), QStringList({"1", "2", "3"}));
+    EXPECT_FALSE(c<PictureBox>("Imagen(2)")->picture().isNull());
 }
 
 TEST_F(RecordingListTest, PagesFillerAndTheKeptChoiceZoomAndPage) {

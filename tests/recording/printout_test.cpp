@@ -106,6 +106,15 @@ TEST_F(RecordingPrintTest, HeaderAndOneLinePerRecordingWithItsLinks) {
     EXPECT_EQ(again[3], "Filters:   / COM Surname Like 'B*' /");
     EXPECT_EQ(again[4], "Order:   / Field / Histórical /");
     EXPECT_EQ(printer->entries.front().page, 1);
+
+    // Only the picture: each line holds its number.
+    listItems({33});
+    print();
+    const QStringList only = printer->lineTexts();
+    ASSERT_EQ(only.size(), 9);
+    EXPECT_EQ(only[5], "Print:   ( 1 F ) / FOR Image /");
+    EXPECT_EQ(only.mid(6), QStringList({"1- /", "2- /", "3- /"}));
+    EXPECT_EQ(printer->pictures().size(), 2u);
 }
 
 TEST_F(RecordingPrintTest, NothingChosenCancelAndAnEmptySelection) {
