@@ -248,7 +248,8 @@ void ListWindow::Form_Load() {
     printout_ = makePrintout(*List, ProgressBar, *ImagenTmp);
 }
 
-std::unique_ptr<PrintedList> ListWindow::makePrintout(QListWidget& list, QProgressBar* bar, PictureBox& imagenTmp) {
+std::unique_ptr<PrintedList> ListWindow::makePrintout(QListWidget& list, QProgressBar* bar,
+                                                      PictureBox& imagenTmp) {
     return std::make_unique<PrintedList>(ctx, *kind_.kind, list, bar, imagenTmp, DialogoImagen);
 }
 

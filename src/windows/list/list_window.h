@@ -17,6 +17,9 @@
 //
 // The scroll bars' change handlers run whenever their value changes, also when code sets it; Ocupado
 // makes the page fill return at once while List or the restore set the bars up.
+//
+// The Recording's window (recording/recording_list_window.h) is this window with a row fill and a
+// printout of its own.
 
 #include "core/app_window.h"
 #include "list_kinds.h"
@@ -84,12 +87,13 @@ class ListWindow : public AppWindow {
 
     // The kinds whose rows show other records' fields fill a row and print in their own way.
     virtual void fillRow(int row, std::int64_t record, int zoom);
-    virtual std::unique_ptr<PrintedList> makePrintout(QListWidget& list, QProgressBar* bar, PictureBox& imagenTmp);
+    virtual std::unique_ptr<PrintedList> makePrintout(QListWidget& list, QProgressBar* bar,
+                                                      PictureBox& imagenTmp);
     void showThumbnail(int row, const QString& path, int zoom);
-    DataControl& data() const;
 
   private:
     DataForm& form() const;
+    DataControl& data() const;
     KindState& state() const;
     std::vector<bool>& chosen() const;
     std::int64_t columnsWidth() const;
