@@ -15,7 +15,7 @@ bool isDate(int i) {
     return i == 2 || i == 3 || i == 11 || i == 12;
 }
 constexpr int Movements = 14, TotalTime = 15, NumberOfMovements = 16;
-constexpr int OrchestraName = 17, ConductorName = 18, ConductorSurname = 19;
+constexpr int ConductorName = 18, ConductorSurname = 19;
 constexpr int PerformerName = 20, PerformerSurname = 21, PerformerInstrument = 22;
 
 bool on(const std::vector<bool>& chosen, int i) {
