@@ -96,6 +96,9 @@ bool PrintedList::chosen(int item) const {
 }
 
 void PrintedList::print(PrintJob& job) {
+    // The records are read under one shared lock of the file, not one for each read: nothing is written
+    // while the printout runs.
+    Database::ReadTransaction wholePrintout(ctx_.db);
     PaginaImpresion = 1;
     MargenIzquierdo = 904;
     XTexto = whole(ImagenTmp.WidthTw + 904 + 200);
