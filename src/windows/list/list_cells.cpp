@@ -10,7 +10,7 @@ namespace {
 
 // The decimal digits of a duration item: a digit stands for itself, any other character (the stored
 // leading blank) for 0. Too many digits for a number saturate rather than wrap.
-std::int64_t digitsValue(const QString& digits) {
+std::int64_t digitsValue(QStringView digits) {
     constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
     std::int64_t value = 0;
     for (QChar c : digits) {
@@ -25,6 +25,25 @@ QString twoDigits(std::int64_t part) {
     if (part == 0) return QStringLiteral("00");
     if (part >= 1 && part <= 9) return QLatin1Char('0') + QString::number(part);
     return QString::number(part);
+}
+
+// Calls f(name, duration) for each movement, in stored order, on slices of the two texts.
+template <class F> void eachMovement(const QString& names, const QString& times, F f) {
+    if (names.isEmpty() || names.front() == QLatin1Char('#')) return;
+    const QLatin1Char hash('#');
+    qsizetype namePos = 0, timePos = 0;
+    const qsizetype timeLength = times.size();
+    for (qsizetype end = names.indexOf(hash); end >= 0; end = names.indexOf(hash, namePos)) {
+        // The scan of the durations stops at the end of their text: a movement without a duration
+        // gets 0 seconds.
+        qsizetype timeEnd = timePos < timeLength ? times.indexOf(hash, timePos) : -1;
+        if (timeEnd < 0) timeEnd = std::max(timePos, timeLength);
+        const std::int64_t seconds = digitsValue(
+            QStringView(times).mid(std::min(timePos, timeLength), timeEnd - std::min(timePos, timeLength)));
+        timePos = timeEnd + 1;
+        f(QStringView(names).mid(namePos, end - namePos), ListCells::splitSeconds(seconds));
+        namePos = end + 1;
+    }
 }
 
 } // namespace
@@ -45,38 +64,24 @@ Duration splitSeconds(std::int64_t d) {
 
 std::vector<Movement> movements(const QString& names, const QString& times) {
     std::vector<Movement> out;
-    if (names.isEmpty() || names.front() == QLatin1Char('#')) return out;
-    QString name;
-    qsizetype timePos = 0;
-    const qsizetype timeLength = times.size();
-    for (QChar ch : names) {
-        if (ch != QLatin1Char('#')) {
-            name += ch;
-            continue;
-        }
-        // The scan of the durations stops at the end of their text: a movement without a duration
-        // gets 0 seconds.
-        QString digits;
-        while (timePos < timeLength && times[timePos] != QLatin1Char('#'))
-            digits += times[timePos++];
-        ++timePos;
-        out.push_back({name, splitSeconds(digitsValue(digits))});
-        name.clear();
-    }
+    eachMovement(names, times, [&](QStringView name, const Duration& d) {
+        out.push_back({name.toString(), d});
+    });
     return out;
 }
 
 QString movementsCell(const QString& names, const QString& times) {
     QString cell;
-    for (const Movement& m : movements(names, times)) {
-        const Duration& d = m.duration;
-        const QString line = m.name + QStringLiteral("   ") + QString::number(d.hours) + QLatin1Char(':') +
-                             QString::number(d.minutes) + QLatin1Char(':') + QString::number(d.seconds);
-        if (cell.isEmpty())
-            cell = line;
-        else
-            cell += QLatin1Char('\r') + line;
-    }
+    eachMovement(names, times, [&](QStringView name, const Duration& d) {
+        if (!cell.isEmpty()) cell += QLatin1Char('\r');
+        cell += name;
+        cell += QLatin1String("   ");
+        cell += QString::number(d.hours);
+        cell += QLatin1Char(':');
+        cell += QString::number(d.minutes);
+        cell += QLatin1Char(':');
+        cell += QString::number(d.seconds);
+    });
     return cell;
 }
 
