@@ -33,7 +33,6 @@ using Fields::LightYellow;
 using Fields::Navy;
 using Fields::White;
 constexpr std::uint32_t DarkGrey = 0x808080;
-constexpr int MaxFilters = 20;
 
 } // namespace
 
@@ -109,88 +108,21 @@ void SelectWindow::buildCommon(QWidget* root) {
 }
 
 void SelectWindow::buildWorkingControls(QWidget* root) {
-    const SelectFacts& f = kind_.facts();
-    BtnNueva = makeButton(root, QStringLiteral("BtnNueva"), QStringLiteral("New"),
-                          QStringLiteral("New Selection"), 3960, 330, 1215, 330);
-    BtnTodo = makeButton(root, QStringLiteral("BtnTodo"), QStringLiteral("All"),
-                         QStringLiteral("All Records"), 6180, 1380, 1215, 330);
-
     QStringList fields;
     for (const SelectField& field : kind_.filters)
         fields << field.label;
     fields << T::FieldPrompt;
-    ComboCampo =
-        makeCombo(root, QStringLiteral("ComboCampo"), fields, QStringLiteral("Choose Field"), 3375, 750);
-    QStringList criteria;
-    for (int i = 0; i < T::CriterionCount; ++i)
-        criteria << T::criterionLabel(i);
-    criteria << T::CriterionPrompt;
-    ComboCriterio = makeCombo(root, QStringLiteral("ComboCriterio"), criteria,
-                              QStringLiteral("Choose Criteria"), 3375, 1170);
-
-    TxtValFiltro = new TextBox(root);
-    TxtValFiltro->setObjectName(QStringLiteral("TxtValFiltro"));
-    entryLook(TxtValFiltro);
-    TxtValFiltro->setMaxLengthLimit(f.valueMaxLength);
-    TxtValFiltro->setTextFromCode(T::ValuePrompt);
-    TxtValFiltro->setToolTip(QStringLiteral("Insert Value"));
-    TxtValFiltro->selectAllOnFocus = false;
-    TxtValFiltro->forbiddenChars = QString(T::LineEnd);
-    placeTw(TxtValFiltro, 3375, 1590, 2385, 375);
-
-    BtnY = makeButton(root, QStringLiteral("BtnY"), QStringLiteral("AND"), QStringLiteral("Intersection"),
-                      3090, 2085, 510, 330);
-    BtnO = makeButton(root, QStringLiteral("BtnO"), QStringLiteral("OR"), QStringLiteral("Union"), 3090, 2445,
-                      510, 330);
-    BtnAnadir = makeButton(root, QStringLiteral("BtnAnadir"), QStringLiteral("Add..."),
-                           QStringLiteral("Add Filter"), 3960, 2250, 1215, 330);
-
     QStringList sorts;
     for (const SelectField& field : kind_.sorts)
         sorts << field.label;
     sorts << T::FieldPrompt;
-    ComboCampoOrden =
-        makeCombo(root, QStringLiteral("ComboCampoOrden"), sorts, QStringLiteral("Choose Field"), 3375, 3660);
     QStringList directions;
     for (int i = 0; i < T::DirectionCount; ++i)
         directions << T::directionLabel(i);
-    ComboCriterioOrden = makeCombo(root, QStringLiteral("ComboCriterioOrden"), directions,
-                                   QStringLiteral("Choose Criteria"), 3375, 4080);
-    BtnAceptar = makeButton(root, QStringLiteral("BtnAceptar"), QStringLiteral("Accept"),
-                            QStringLiteral("Accept Selection"), 3960, 4590, 1215, 330);
-
-    ListFiltros = new QListWidget(root);
-    ListFiltros->setObjectName(QStringLiteral("ListFiltros"));
-    entryLook(ListFiltros);
-    ListFiltros->setToolTip(QStringLiteral("Filters"));
-    ListFiltros->setSelectionMode(QAbstractItemView::SingleSelection);
-    placeTw(ListFiltros, 195, 345, 2385, 3885);
-
-    LabOpcionSQL = new TextBox(root);
-    LabOpcionSQL->setObjectName(QStringLiteral("LabOpcionSQL"));
-    entryLook(LabOpcionSQL);
-    LabOpcionSQL->setReadOnly(true);
-    LabOpcionSQL->setToolTip(QStringLiteral("Filters"));
-    placeTw(LabOpcionSQL, 195, 4215, 2385, 375);
-
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{ComboCampo, ComboCriterio, TxtValFiltro, BtnY, BtnO, BtnAnadir,
-                                         ComboCampoOrden, ComboCriterioOrden, BtnAceptar})
-        w->setEnabled(false);
-
-    connect(BtnNueva, &QPushButton::clicked, this, [this] { BtnNueva_Click(); });
-    connect(BtnTodo, &QPushButton::clicked, this, [this] { BtnTodo_Click(); });
-    connect(BtnY, &QPushButton::clicked, this, [this] { BtnY_Click(); });
-    connect(BtnO, &QPushButton::clicked, this, [this] { BtnO_Click(); });
-    connect(BtnAnadir, &QPushButton::clicked, this, [this] { BtnAnadir_Click(); });
-    connect(BtnAceptar, &QPushButton::clicked, this, [this] { BtnAceptar_Click(); });
-    connect(ComboCampo, &QComboBox::currentIndexChanged, this, [this] { ComboCampo_Click(); });
-    connect(ComboCriterio, &QComboBox::currentIndexChanged, this, [this] { ComboCriterio_Click(); });
+    buildFilterControls(this, root, fields, kind_.facts().valueMaxLength, sorts, directions);
     connect(ComboCampoOrden, &QComboBox::currentIndexChanged, this, [this] { ComboCampoOrden_Click(); });
     connect(ComboCriterioOrden, &QComboBox::currentIndexChanged, this,
             [this] { ComboCriterioOrden_Click(); });
-    connect(TxtValFiltro, &QLineEdit::textChanged, this, [this] { TxtValFiltro_Change(); });
-    Fields::onGotFocus(TxtValFiltro, [this] { TxtValFiltro_GotFocus(); });
 }
 
 void SelectWindow::buildCounters(QWidget* root) {
@@ -349,31 +281,13 @@ void SelectWindow::Form_Load() {
 }
 
 void SelectWindow::Form_Unload() {
-    BtnNueva = BtnTodo = BtnY = BtnO = BtnAnadir = BtnAceptar = nullptr;
-    ComboCampo = ComboCriterio = ComboCampoOrden = ComboCriterioOrden = nullptr;
-    TxtValFiltro = LabOpcionSQL = nullptr;
-    ListFiltros = List2 = nullptr;
-    LabNumFiltros = LabNumRegTotal = LabNumReg = LabNumRegFiltros = LabBaseDatos = nullptr;
+    forgetFilterControls();
+    List2 = nullptr;
 }
 
 void SelectWindow::ValoresInicio() {
     const KindState& s = state();
-    BtnNueva->setEnabled(true);
-    BtnTodo->setEnabled(true);
-    BtnAnadir->setEnabled(false);
-    BtnY->setEnabled(false);
-    BtnO->setEnabled(false);
-    BtnAceptar->setEnabled(false);
-
-    ComboCampo->setEnabled(false);
-    if (ComboCampo->count() < ItemsCampo) appendItem(ComboCampo, TextoCampo);
-    ComboCampo->setCurrentIndex(ItemsCampo - 1);
-    ComboCriterio->setEnabled(false);
-    if (ComboCriterio->count() < ItemsCriterio) appendItem(ComboCriterio, TextoCriterio);
-    ComboCriterio->setCurrentIndex(ItemsCriterio - 1);
-
-    TxtValFiltro->setEnabled(false);
-    TxtValFiltro->setTextFromCode(TextoValor);
+    showIdleFilters();
 
     ComboCampoOrden->setEnabled(false);
     if (s.MemoSelCampoOrden >= 0) {
@@ -416,11 +330,7 @@ void SelectWindow::restore() {
 
     if (s.MemoSelNT != 0) {
         ValoresInicio();
-        LabOpcionSQL->setTextFromCode(s.MemoSelValorFiltro);
-        LabOpcionSQL->setToolTip(s.MemoSelValorFiltro);
-        LabNumReg->setText(QString::number(s.ContSel));
-        LabNumFiltros->setText(QString::number(s.ContFil));
-        LabNumRegFiltros->setText(LabNumFiltros->text());
+        showAccepted(s);
         return;
     }
     // A selection being built without a line to show opens idle.
@@ -431,23 +341,11 @@ void SelectWindow::restore() {
     }
     Condicion = s.MemoSelOpcionSQL;
     Descripcion = s.MemoSelValorFiltro;
-    TxtValFiltro->setTextFromCode(TextoValor);
-    ComboCampo->setEnabled(false);
-    ComboCriterio->setEnabled(false);
-    TxtValFiltro->setEnabled(false);
-    ComboCampoOrden->setEnabled(true);
-    ComboCriterioOrden->setEnabled(true);
-    BtnAceptar->setEnabled(true);
-    BtnAnadir->setEnabled(false);
+    showFiltersAdded();
     chooseSortForBuilding();
     ComboCampoOrden_Click();
     ComboCriterioOrden_Click();
-    LabNumFiltros->setText(T::filterCountText(ListFiltros->count()));
-    LabNumRegFiltros->setText(QString::number(s.ContFil));
-    LabNumReg->setText(QString::number(s.ContSel));
-    const bool full = val(LabNumFiltros->text()) >= MaxFilters;
-    BtnY->setEnabled(!full);
-    BtnO->setEnabled(!full);
+    showBuildingCounters(s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -455,57 +353,7 @@ void SelectWindow::restore() {
 
 void SelectWindow::BtnNueva_Click() {
     ValoresInicio();
-    Condicion.clear();
-    Union.clear();
-    UnionTexto.clear();
-    ValFiltro.clear();
-    Descripcion.clear();
-    LabNumFiltros->setText(QStringLiteral("0"));
-    LabOpcionSQL->setTextFromCode(QString());
-    TxtValFiltro->setTextFromCode(TextoValor);
-    ListFiltros->clear();
-    removeItem(ComboCampo, ItemsCampo - 1);
-    removeItem(ComboCriterio, ItemsCriterio - 1);
-    ComboCampo->setCurrentIndex(0);
-    ComboCriterio->setCurrentIndex(0);
-    ComboCampo->setEnabled(true);
-    ComboCriterio->setEnabled(true);
-    TxtValFiltro->setEnabled(true);
-    BtnAnadir->setEnabled(true);
-}
-
-void SelectWindow::BtnY_Click() {
-    if (ComboCampo->count() == ItemsCampo) removeItem(ComboCampo, ItemsCampo - 1);
-    if (ComboCriterio->count() == ItemsCriterio) removeItem(ComboCriterio, ItemsCriterio - 1);
-    ComboCampo->setCurrentIndex(0);
-    ComboCriterio->setCurrentIndex(0);
-    Union = QStringLiteral(" AND ");
-    UnionTexto = BtnY->text();
-    BtnY->setEnabled(false);
-    BtnO->setEnabled(false);
-    ComboCampo->setEnabled(true);
-    ComboCriterio->setEnabled(true);
-    TxtValFiltro->setEnabled(true);
-    BtnAnadir->setEnabled(true);
-    ComboCampoOrden->setEnabled(false);
-    ComboCriterioOrden->setEnabled(false);
-}
-
-void SelectWindow::BtnO_Click() {
-    if (ComboCampo->count() == ItemsCampo) removeItem(ComboCampo, ItemsCampo - 1);
-    if (ComboCriterio->count() == ItemsCriterio) removeItem(ComboCriterio, ItemsCriterio - 1);
-    ComboCampo->setCurrentIndex(0);
-    ComboCriterio->setCurrentIndex(0);
-    Union = QStringLiteral(" OR ");
-    UnionTexto = BtnO->text();
-    BtnY->setEnabled(false);
-    BtnO->setEnabled(false);
-    ComboCampo->setEnabled(true);
-    ComboCriterio->setEnabled(true);
-    TxtValFiltro->setEnabled(true);
-    BtnAnadir->setEnabled(true);
-    ComboCampoOrden->setEnabled(false);
-    ComboCriterioOrden->setEnabled(false);
+    startNewSelection();
 }
 
 void SelectWindow::BtnAnadir_Click() {
@@ -535,36 +383,12 @@ void SelectWindow::BtnAnadir_Click() {
     filter.rewriteNumber = kind_.facts().rewriteNumbers && !first;
     Condicion = T::joinCondition(Condicion, Union, T::term(filter));
 
-    QStringList all;
-    for (int i = 0; i < ListFiltros->count(); ++i) {
-        ListFiltros->setCurrentRow(i);
-        all << ListFiltros->currentItem()->text();
-    }
-    s.MemoSelLista = T::listText(all);
+    s.MemoSelLista = keptListText();
 
-    if (ComboCampo->count() < ItemsCampo) appendItem(ComboCampo, TextoCampo);
-    if (ComboCriterio->count() < ItemsCriterio) appendItem(ComboCriterio, TextoCriterio);
-    ComboCampo->setCurrentIndex(ItemsCampo - 1);
-    ComboCriterio->setCurrentIndex(ItemsCriterio - 1);
+    showPrompts();
     chooseSortForBuilding();
-    LabNumFiltros->setText(ValueText::number(val(LabNumFiltros->text()) + 1));
     ValFiltro = TxtValFiltro->text();
-    TxtValFiltro->setTextFromCode(TextoValor);
-    ComboCampo->setEnabled(false);
-    ComboCriterio->setEnabled(false);
-    TxtValFiltro->setEnabled(false);
-    ComboCampoOrden->setEnabled(true);
-    ComboCriterioOrden->setEnabled(true);
-    BtnAceptar->setEnabled(true);
-    BtnAnadir->setEnabled(false);
-    if (val(LabNumFiltros->text()) >= MaxFilters) {
-        BtnY->setEnabled(false);
-        BtnO->setEnabled(false);
-        ctx.platform.MsgBox(texts().MensaMax20Filtros, MsgStyle::Exclamation);
-    } else {
-        BtnY->setEnabled(true);
-        BtnO->setEnabled(true);
-    }
+    filterAdded(ctx.platform, texts().MensaMax20Filtros);
     ComboCampoOrden_Click();
     ComboCriterioOrden_Click();
     s.MemoSelNT = 0;
@@ -574,20 +398,10 @@ void SelectWindow::BtnAnadir_Click() {
 
 void SelectWindow::BtnTodo_Click() {
     ValoresInicio();
-    Condicion = T::AllRecords;
-    Descripcion.clear();
-    LabNumFiltros->setText(QStringLiteral("0"));
-    LabNumRegTotal->setText(QString::number(state().Cont));
-    LabOpcionSQL->setTextFromCode(QString());
-    ListFiltros->clear();
+    chooseAll(state());
     TxtValFiltro->setToolTip(QString());
     chooseSortForBuilding();
-    TxtValFiltro->setEnabled(false);
-    ComboCampo->setEnabled(false);
-    ComboCriterio->setEnabled(false);
-    ComboCampoOrden->setEnabled(true);
-    ComboCriterioOrden->setEnabled(true);
-    BtnAceptar->setEnabled(true);
+    showSortOnly();
     ComboCampoOrden_Click();
     ComboCriterioOrden_Click();
 }
@@ -600,11 +414,6 @@ void SelectWindow::ComboCampo_Click() {
     if (fields[i].typeCode > 0) TipoOrquesta = fields[i].typeCode;
 }
 
-void SelectWindow::ComboCriterio_Click() {
-    const QString op = T::criterionOperator(ComboCriterio->currentIndex());
-    if (!op.isEmpty()) Criterio = op;
-}
-
 void SelectWindow::ComboCampoOrden_Click() {
     const int i = ComboCampoOrden->currentIndex();
     const auto& sorts = kind_.sorts;
@@ -614,21 +423,6 @@ void SelectWindow::ComboCampoOrden_Click() {
 void SelectWindow::ComboCriterioOrden_Click() {
     const QString direction = T::directionText(ComboCriterioOrden->currentIndex());
     if (!direction.isEmpty()) CriterioOrden = direction;
-}
-
-void SelectWindow::TxtValFiltro_Change() {
-    // "#" ends a line of the kept filter list: a pasted one is taken out again.
-    if (TxtValFiltro->text().contains(T::LineEnd)) {
-        Fields::stripChars(TxtValFiltro, QString(T::LineEnd));
-        return;
-    }
-    ValFiltro = TxtValFiltro->text();
-}
-
-void SelectWindow::TxtValFiltro_GotFocus() {
-    TxtValFiltro->setTextFromCode(QString());
-    BtnY->setEnabled(false);
-    BtnO->setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -645,23 +439,12 @@ void SelectWindow::BtnAceptar_Click() {
         if (Condicion == T::AllRecords) s.MemoSelLista = QString(T::LineEnd);
         D.setRecordSource(query);
         D.Refresh();
-        if (D.RecordCount() != 0) {
-            D.MoveLast();
-            LabNumReg->setText(QString::number(D.RecordCount()));
-            D.MoveFirst();
-        } else {
-            LabNumReg->setText(QStringLiteral("0"));
-        }
+        countSelected(D);
     } catch (const DbError& e) {
         acceptFailed(e.number());
         return;
     }
-    LabNumRegFiltros->setText(LabNumFiltros->text());
-    s.ContSel = static_cast<std::int64_t>(val(LabNumReg->text()));
-    s.ContFil = static_cast<std::int64_t>(std::nearbyint(val(LabNumFiltros->text())));
-    s.Posicion = 1;
-    LabOpcionSQL->setTextFromCode(Descripcion);
-    LabOpcionSQL->setToolTip(Descripcion);
+    keepAccepted(s);
     s.MemoSelCampoOrden = ComboCampoOrden->currentIndex();
     s.MemoSelCriterioOrden = ComboCriterioOrden->currentIndex();
     Campo.clear();

@@ -1,0 +1,289 @@
+#include "filter_editing.h"
+
+#include "data/data_control.h"
+#include "data/data_forms.h"
+#include "data/value_text.h"
+#include "platform/controls.h"
+#include "platform/platform.h"
+#include "platform/units.h"
+#include "select_controls.h"
+#include "select_texts.h"
+#include "windows/common/fields.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <cmath>
+
+namespace T = SelectTexts;
+using namespace SelectControls;
+
+// ---------------------------------------------------------------------------------------------
+// The design
+
+void FilterEditing::buildFilterControls(QObject* owner, QWidget* root, const QStringList& fields,
+                                        int valueMaxLength, const QStringList& sorts,
+                                        const QStringList& directions) {
+    BtnNueva = makeButton(root, QStringLiteral("BtnNueva"), QStringLiteral("New"),
+                          QStringLiteral("New Selection"), 3960, 330, 1215, 330);
+    BtnTodo = makeButton(root, QStringLiteral("BtnTodo"), QStringLiteral("All"),
+                         QStringLiteral("All Records"), 6180, 1380, 1215, 330);
+
+    ComboCampo =
+        makeCombo(root, QStringLiteral("ComboCampo"), fields, QStringLiteral("Choose Field"), 3375, 750);
+    QStringList criteria;
+    for (int i = 0; i < T::CriterionCount; ++i)
+        criteria << T::criterionLabel(i);
+    criteria << T::CriterionPrompt;
+    ComboCriterio = makeCombo(root, QStringLiteral("ComboCriterio"), criteria,
+                              QStringLiteral("Choose Criteria"), 3375, 1170);
+
+    TxtValFiltro = new TextBox(root);
+    TxtValFiltro->setObjectName(QStringLiteral("TxtValFiltro"));
+    entryLook(TxtValFiltro);
+    TxtValFiltro->setMaxLengthLimit(valueMaxLength);
+    TxtValFiltro->setTextFromCode(T::ValuePrompt);
+    TxtValFiltro->setToolTip(QStringLiteral("Insert Value"));
+    TxtValFiltro->selectAllOnFocus = false;
+    TxtValFiltro->forbiddenChars = QString(T::LineEnd);
+    placeTw(TxtValFiltro, 3375, 1590, 2385, 375);
+
+    BtnY = makeButton(root, QStringLiteral("BtnY"), QStringLiteral("AND"), QStringLiteral("Intersection"),
+                      3090, 2085, 510, 330);
+    BtnO = makeButton(root, QStringLiteral("BtnO"), QStringLiteral("OR"), QStringLiteral("Union"), 3090, 2445,
+                      510, 330);
+    BtnAnadir = makeButton(root, QStringLiteral("BtnAnadir"), QStringLiteral("Add..."),
+                           QStringLiteral("Add Filter"), 3960, 2250, 1215, 330);
+
+    ComboCampoOrden =
+        makeCombo(root, QStringLiteral("ComboCampoOrden"), sorts, QStringLiteral("Choose Field"), 3375, 3660);
+    ComboCriterioOrden = makeCombo(root, QStringLiteral("ComboCriterioOrden"), directions,
+                                   QStringLiteral("Choose Criteria"), 3375, 4080);
+    BtnAceptar = makeButton(root, QStringLiteral("BtnAceptar"), QStringLiteral("Accept"),
+                            QStringLiteral("Accept Selection"), 3960, 4590, 1215, 330);
+
+    ListFiltros = new QListWidget(root);
+    ListFiltros->setObjectName(QStringLiteral("ListFiltros"));
+    entryLook(ListFiltros);
+    ListFiltros->setToolTip(QStringLiteral("Filters"));
+    ListFiltros->setSelectionMode(QAbstractItemView::SingleSelection);
+    placeTw(ListFiltros, 195, 345, 2385, 3885);
+
+    LabOpcionSQL = new TextBox(root);
+    LabOpcionSQL->setObjectName(QStringLiteral("LabOpcionSQL"));
+    entryLook(LabOpcionSQL);
+    LabOpcionSQL->setReadOnly(true);
+    LabOpcionSQL->setToolTip(QStringLiteral("Filters"));
+    placeTw(LabOpcionSQL, 195, 4215, 2385, 375);
+
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ComboCampo, ComboCriterio, TxtValFiltro, BtnY, BtnO, BtnAnadir,
+                                         ComboCampoOrden, ComboCriterioOrden, BtnAceptar})
+        w->setEnabled(false);
+
+    QObject::connect(BtnNueva, &QPushButton::clicked, owner, [this] { BtnNueva_Click(); });
+    QObject::connect(BtnTodo, &QPushButton::clicked, owner, [this] { BtnTodo_Click(); });
+    QObject::connect(BtnY, &QPushButton::clicked, owner, [this] { BtnY_Click(); });
+    QObject::connect(BtnO, &QPushButton::clicked, owner, [this] { BtnO_Click(); });
+    QObject::connect(BtnAnadir, &QPushButton::clicked, owner, [this] { BtnAnadir_Click(); });
+    QObject::connect(BtnAceptar, &QPushButton::clicked, owner, [this] { BtnAceptar_Click(); });
+    QObject::connect(ComboCampo, &QComboBox::currentIndexChanged, owner, [this] { ComboCampo_Click(); });
+    QObject::connect(ComboCriterio, &QComboBox::currentIndexChanged, owner,
+                     [this] { ComboCriterio_Click(); });
+    QObject::connect(TxtValFiltro, &QLineEdit::textChanged, owner, [this] { TxtValFiltro_Change(); });
+    Fields::onGotFocus(TxtValFiltro, [this] { TxtValFiltro_GotFocus(); });
+}
+
+void FilterEditing::forgetFilterControls() {
+    BtnNueva = BtnTodo = BtnY = BtnO = BtnAnadir = BtnAceptar = nullptr;
+    ComboCampo = ComboCriterio = ComboCampoOrden = ComboCriterioOrden = nullptr;
+    TxtValFiltro = LabOpcionSQL = nullptr;
+    ListFiltros = nullptr;
+    LabNumFiltros = LabNumRegTotal = LabNumReg = LabNumRegFiltros = LabBaseDatos = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The states
+
+void FilterEditing::showIdleFilters() {
+    BtnNueva->setEnabled(true);
+    BtnTodo->setEnabled(true);
+    BtnAnadir->setEnabled(false);
+    BtnY->setEnabled(false);
+    BtnO->setEnabled(false);
+    BtnAceptar->setEnabled(false);
+
+    ComboCampo->setEnabled(false);
+    if (ComboCampo->count() < itemsCampo()) appendItem(ComboCampo, TextoCampo);
+    ComboCampo->setCurrentIndex(itemsCampo() - 1);
+    ComboCriterio->setEnabled(false);
+    if (ComboCriterio->count() < itemsCriterio()) appendItem(ComboCriterio, TextoCriterio);
+    ComboCriterio->setCurrentIndex(itemsCriterio() - 1);
+
+    TxtValFiltro->setEnabled(false);
+    TxtValFiltro->setTextFromCode(textoValor());
+}
+
+void FilterEditing::showPrompts() {
+    if (ComboCampo->count() < itemsCampo()) appendItem(ComboCampo, TextoCampo);
+    if (ComboCriterio->count() < itemsCriterio()) appendItem(ComboCriterio, TextoCriterio);
+    ComboCampo->setCurrentIndex(itemsCampo() - 1);
+    ComboCriterio->setCurrentIndex(itemsCriterio() - 1);
+}
+
+void FilterEditing::chooseFirstItems() {
+    if (ComboCampo->count() == itemsCampo()) removeItem(ComboCampo, itemsCampo() - 1);
+    if (ComboCriterio->count() == itemsCriterio()) removeItem(ComboCriterio, itemsCriterio() - 1);
+    ComboCampo->setCurrentIndex(0);
+    ComboCriterio->setCurrentIndex(0);
+}
+
+void FilterEditing::startNewSelection() {
+    Condicion.clear();
+    Union.clear();
+    UnionTexto.clear();
+    ValFiltro.clear();
+    Descripcion.clear();
+    LabNumFiltros->setText(QStringLiteral("0"));
+    LabOpcionSQL->setTextFromCode(QString());
+    TxtValFiltro->setTextFromCode(textoValor());
+    ListFiltros->clear();
+    chooseFirstItems();
+    ComboCampo->setEnabled(true);
+    ComboCriterio->setEnabled(true);
+    TxtValFiltro->setEnabled(true);
+    BtnAnadir->setEnabled(true);
+}
+
+void FilterEditing::startNextFilter(const QString& joiner, QPushButton* pressed) {
+    chooseFirstItems();
+    Union = joiner;
+    UnionTexto = pressed->text();
+    BtnY->setEnabled(false);
+    BtnO->setEnabled(false);
+    ComboCampo->setEnabled(true);
+    ComboCriterio->setEnabled(true);
+    TxtValFiltro->setEnabled(true);
+    BtnAnadir->setEnabled(true);
+    ComboCampoOrden->setEnabled(false);
+    ComboCriterioOrden->setEnabled(false);
+}
+
+void FilterEditing::chooseAll(const KindState& s) {
+    Condicion = T::AllRecords;
+    Descripcion.clear();
+    LabNumFiltros->setText(QStringLiteral("0"));
+    LabNumRegTotal->setText(QString::number(s.Cont));
+    LabOpcionSQL->setTextFromCode(QString());
+    ListFiltros->clear();
+}
+
+void FilterEditing::showSortOnly() {
+    TxtValFiltro->setEnabled(false);
+    ComboCampo->setEnabled(false);
+    ComboCriterio->setEnabled(false);
+    ComboCampoOrden->setEnabled(true);
+    ComboCriterioOrden->setEnabled(true);
+    BtnAceptar->setEnabled(true);
+}
+
+void FilterEditing::showFiltersAdded() {
+    TxtValFiltro->setTextFromCode(textoValor());
+    ComboCampo->setEnabled(false);
+    ComboCriterio->setEnabled(false);
+    TxtValFiltro->setEnabled(false);
+    ComboCampoOrden->setEnabled(true);
+    ComboCriterioOrden->setEnabled(true);
+    BtnAceptar->setEnabled(true);
+    BtnAnadir->setEnabled(false);
+}
+
+void FilterEditing::filterAdded(Platform& platform, const QString& tooMany) {
+    LabNumFiltros->setText(ValueText::number(val(LabNumFiltros->text()) + 1));
+    showFiltersAdded();
+    if (val(LabNumFiltros->text()) >= MaxFilters) {
+        BtnY->setEnabled(false);
+        BtnO->setEnabled(false);
+        platform.MsgBox(tooMany, MsgStyle::Exclamation);
+    } else {
+        BtnY->setEnabled(true);
+        BtnO->setEnabled(true);
+    }
+}
+
+QString FilterEditing::keptListText() {
+    QStringList all;
+    for (int i = 0; i < ListFiltros->count(); ++i) {
+        ListFiltros->setCurrentRow(i);
+        all << ListFiltros->currentItem()->text();
+    }
+    return T::listText(all);
+}
+
+void FilterEditing::showAccepted(const KindState& s) {
+    LabOpcionSQL->setTextFromCode(s.MemoSelValorFiltro);
+    LabOpcionSQL->setToolTip(s.MemoSelValorFiltro);
+    LabNumReg->setText(QString::number(s.ContSel));
+    LabNumFiltros->setText(QString::number(s.ContFil));
+    LabNumRegFiltros->setText(LabNumFiltros->text());
+}
+
+void FilterEditing::showBuildingCounters(const KindState& s) {
+    LabNumFiltros->setText(T::filterCountText(ListFiltros->count()));
+    LabNumRegFiltros->setText(QString::number(s.ContFil));
+    LabNumReg->setText(QString::number(s.ContSel));
+    const bool full = val(LabNumFiltros->text()) >= MaxFilters;
+    BtnY->setEnabled(!full);
+    BtnO->setEnabled(!full);
+}
+
+void FilterEditing::countSelected(DataControl& D) {
+    if (D.RecordCount() != 0) {
+        D.MoveLast();
+        LabNumReg->setText(QString::number(D.RecordCount()));
+        D.MoveFirst();
+    } else {
+        LabNumReg->setText(QStringLiteral("0"));
+    }
+}
+
+void FilterEditing::keepAccepted(KindState& s) {
+    LabNumRegFiltros->setText(LabNumFiltros->text());
+    s.ContSel = static_cast<std::int64_t>(val(LabNumReg->text()));
+    s.ContFil = static_cast<std::int64_t>(std::nearbyint(val(LabNumFiltros->text())));
+    s.Posicion = 1;
+    LabOpcionSQL->setTextFromCode(Descripcion);
+    LabOpcionSQL->setToolTip(Descripcion);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+
+void FilterEditing::BtnY_Click() {
+    startNextFilter(QStringLiteral(" AND "), BtnY);
+}
+
+void FilterEditing::BtnO_Click() {
+    startNextFilter(QStringLiteral(" OR "), BtnO);
+}
+
+void FilterEditing::ComboCriterio_Click() {
+    const QString op = T::criterionOperator(ComboCriterio->currentIndex());
+    if (!op.isEmpty()) Criterio = op;
+}
+
+void FilterEditing::TxtValFiltro_Change() {
+    // "#" ends a line of the kept filter list: a pasted one is taken out again.
+    if (TxtValFiltro->text().contains(T::LineEnd)) {
+        Fields::stripChars(TxtValFiltro, QString(T::LineEnd));
+        return;
+    }
+    ValFiltro = TxtValFiltro->text();
+}
+
+void FilterEditing::TxtValFiltro_GotFocus() {
+    TxtValFiltro->setTextFromCode(QString());
+    BtnY->setEnabled(false);
+    BtnO->setEnabled(false);
+}

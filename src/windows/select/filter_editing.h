@@ -1,0 +1,117 @@
+#pragma once
+
+// What the Select windows have in common: the controls that build a selection filter by filter (New, All,
+// the field and criterion lists, the value box, AND, OR, Add..., the two sort lists, Accept, the filter
+// list and the readable selection), the variables they fill, and the steps that move those controls
+// between the window's states. The window says what its fields are, how a filter joins the condition,
+// what Accept runs and how the sort lists behave.
+//
+// The item counts and the value box's prompt taken at load keep each window's own names; the shared
+// steps read them through itemsCampo(), itemsCriterio() and textoValor().
+
+#include <QString>
+#include <QStringList>
+
+class DataControl;
+class Platform;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QObject;
+class QPushButton;
+class QWidget;
+class TextBox;
+struct KindState;
+
+class FilterEditing {
+  public:
+    virtual ~FilterEditing() = default;
+
+    // Handlers.
+    virtual void BtnAceptar_Click() = 0;
+    virtual void BtnAnadir_Click() = 0;
+    virtual void BtnNueva_Click() = 0;
+    virtual void BtnTodo_Click() = 0;
+    void BtnO_Click();
+    void BtnY_Click();
+    virtual void ComboCampo_Click() = 0;
+    void ComboCriterio_Click();
+    void TxtValFiltro_Change();
+    void TxtValFiltro_GotFocus();
+
+    // The window's own variables: they live while the window is loaded.
+    QString Condicion;     // condition text being built; "Todo" after All
+    QString Descripcion;   // readable text being built
+    QString Campo;         // column of the field chosen in ComboCampo
+    QString Criterio;      // operator of the criterion chosen in ComboCriterio
+    QString ValFiltro;     // the value box's text
+    QString Union;         // " AND " or " OR "
+    QString UnionTexto;    // "AND" or "OR", the caption of the joiner pressed
+    QString TextoCampo;    // the prompt of ComboCampo, taken at load
+    QString TextoCriterio; // the prompt of ComboCriterio, taken at load
+    QString TextoCampoOrden;
+
+  protected:
+    virtual int itemsCampo() const = 0;
+    virtual int itemsCriterio() const = 0;
+    virtual const QString& textoValor() const = 0;
+
+    // Builds the working controls, all but New and All disabled, and connects the shared handlers;
+    // `owner` is the window.
+    void buildFilterControls(QObject* owner, QWidget* root, const QStringList& fields, int valueMaxLength,
+                             const QStringList& sorts, const QStringList& directions);
+    void forgetFilterControls();
+
+    // The idle state's field and criterion lists, buttons and value box.
+    void showIdleFilters();
+    // The prompts back at the end of the field and criterion lists, and chosen.
+    void showPrompts();
+    // The prompts out of the field and criterion lists, their first items chosen.
+    void chooseFirstItems();
+    // New: the filters emptied and the first filter's controls enabled.
+    void startNewSelection();
+    // All: no filters, the total shown.
+    void chooseAll(const KindState& s);
+    // Only the sort lists and Accept enabled.
+    void showSortOnly();
+    // A filter added or a selection taken up again: the value box shows its prompt, the filter controls
+    // are disabled and Accept enabled.
+    void showFiltersAdded();
+    // After Add...: the count one up and the filter controls done with; at the limit AND and OR stay
+    // off and the user is told.
+    void filterAdded(Platform& platform, const QString& tooMany);
+    // The text of every line of the filter list, as kept in the kind's state.
+    QString keptListText();
+
+    // The window opened on a selection accepted before, or being built.
+    void showAccepted(const KindState& s);
+    void showBuildingCounters(const KindState& s);
+    // Accept: the selected records counted, and the selection's counters and readable text kept.
+    void countSelected(DataControl& D);
+    void keepAccepted(KindState& s);
+
+    static constexpr int MaxFilters = 20;
+
+    // Controls of the design.
+    QPushButton* BtnNueva = nullptr;
+    QPushButton* BtnTodo = nullptr;
+    QComboBox* ComboCampo = nullptr;
+    QComboBox* ComboCriterio = nullptr;
+    TextBox* TxtValFiltro = nullptr;
+    QPushButton* BtnY = nullptr;
+    QPushButton* BtnO = nullptr;
+    QPushButton* BtnAnadir = nullptr;
+    QComboBox* ComboCampoOrden = nullptr;
+    QComboBox* ComboCriterioOrden = nullptr;
+    QPushButton* BtnAceptar = nullptr;
+    QListWidget* ListFiltros = nullptr;
+    TextBox* LabOpcionSQL = nullptr;
+    QLabel* LabNumFiltros = nullptr;
+    QLabel* LabNumRegTotal = nullptr;
+    QLabel* LabNumReg = nullptr;
+    QLabel* LabNumRegFiltros = nullptr;
+    QLabel* LabBaseDatos = nullptr;
+
+  private:
+    void startNextFilter(const QString& joiner, QPushButton* pressed);
+};
