@@ -36,7 +36,6 @@ using Fields::LightYellow;
 using Fields::Navy;
 using Fields::White;
 constexpr std::uint32_t DarkGrey = 0x808080;
-constexpr int MaxFilters = 20;
 const QString WholeTable = QStringLiteral("SELECT * FROM Grabacion");
 const QString SortField = QStringLiteral("Field");
 const QString SortDirection = QStringLiteral("Histórical");
@@ -148,78 +147,13 @@ void FormReg1SelGrabacion::buildFrame(QWidget* root) {
 }
 
 void FormReg1SelGrabacion::buildWorkingControls(QWidget* root) {
-    BtnNueva = C::makeButton(root, QStringLiteral("BtnNueva"), QStringLiteral("New"),
-                             QStringLiteral("New Selection"), 3960, 330, 1215, 330);
-    BtnTodo = C::makeButton(root, QStringLiteral("BtnTodo"), QStringLiteral("All"),
-                            QStringLiteral("All Records"), 6180, 1380, 1215, 330);
-
     QStringList fields;
     for (const RecordingSelection::Field& field : RecordingSelection::recordingFields())
         fields << field.label;
     fields << T::FieldPrompt;
-    ComboCampo =
-        C::makeCombo(root, QStringLiteral("ComboCampo"), fields, QStringLiteral("Choose Field"), 3375, 750);
-    QStringList criteria;
-    for (int i = 0; i < T::CriterionCount; ++i)
-        criteria << T::criterionLabel(i);
-    criteria << T::CriterionPrompt;
-    ComboCriterio = C::makeCombo(root, QStringLiteral("ComboCriterio"), criteria,
-                                 QStringLiteral("Choose Criteria"), 3375, 1170);
-
-    TxtValFiltro = new TextBox(root);
-    TxtValFiltro->setObjectName(QStringLiteral("TxtValFiltro"));
-    C::entryLook(TxtValFiltro);
-    TxtValFiltro->setMaxLengthLimit(Kinds::byData(1, Kinds::Grabacion).select.valueMaxLength);
-    TxtValFiltro->setTextFromCode(T::ValuePrompt);
-    TxtValFiltro->setToolTip(QStringLiteral("Insert Value"));
-    TxtValFiltro->selectAllOnFocus = false;
-    TxtValFiltro->forbiddenChars = QString(T::LineEnd);
-    placeTw(TxtValFiltro, 3375, 1590, 2385, 375);
-
-    BtnY = C::makeButton(root, QStringLiteral("BtnY"), QStringLiteral("AND"), QStringLiteral("Intersection"),
-                         3090, 2085, 510, 330);
-    BtnO = C::makeButton(root, QStringLiteral("BtnO"), QStringLiteral("OR"), QStringLiteral("Union"), 3090,
-                         2445, 510, 330);
-    BtnAnadir = C::makeButton(root, QStringLiteral("BtnAnadir"), QStringLiteral("Add..."),
-                              QStringLiteral("Add Filter"), 3960, 2250, 1215, 330);
-
     // Recordings have no order: the sort lists are shown and do nothing.
-    ComboCampoOrden = C::makeCombo(root, QStringLiteral("ComboCampoOrden"), {SortField, T::FieldPrompt},
-                                   QStringLiteral("Choose Field"), 3375, 3660);
-    ComboCriterioOrden = C::makeCombo(root, QStringLiteral("ComboCriterioOrden"), {SortDirection},
-                                      QStringLiteral("Choose Criteria"), 3375, 4080);
-    BtnAceptar = C::makeButton(root, QStringLiteral("BtnAceptar"), QStringLiteral("Accept"),
-                               QStringLiteral("Accept Selection"), 3960, 4590, 1215, 330);
-
-    ListFiltros = new QListWidget(root);
-    ListFiltros->setObjectName(QStringLiteral("ListFiltros"));
-    C::entryLook(ListFiltros);
-    ListFiltros->setToolTip(QStringLiteral("Filters"));
-    ListFiltros->setSelectionMode(QAbstractItemView::SingleSelection);
-    placeTw(ListFiltros, 195, 345, 2385, 3885);
-
-    LabOpcionSQL = new TextBox(root);
-    LabOpcionSQL->setObjectName(QStringLiteral("LabOpcionSQL"));
-    C::entryLook(LabOpcionSQL);
-    LabOpcionSQL->setReadOnly(true);
-    LabOpcionSQL->setToolTip(QStringLiteral("Filters"));
-    placeTw(LabOpcionSQL, 195, 4215, 2385, 375);
-
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{ComboCampo, ComboCriterio, TxtValFiltro, BtnY, BtnO, BtnAnadir,
-                                         ComboCampoOrden, ComboCriterioOrden, BtnAceptar})
-        w->setEnabled(false);
-
-    connect(BtnNueva, &QPushButton::clicked, this, [this] { BtnNueva_Click(); });
-    connect(BtnTodo, &QPushButton::clicked, this, [this] { BtnTodo_Click(); });
-    connect(BtnY, &QPushButton::clicked, this, [this] { BtnY_Click(); });
-    connect(BtnO, &QPushButton::clicked, this, [this] { BtnO_Click(); });
-    connect(BtnAnadir, &QPushButton::clicked, this, [this] { BtnAnadir_Click(); });
-    connect(BtnAceptar, &QPushButton::clicked, this, [this] { BtnAceptar_Click(); });
-    connect(ComboCampo, &QComboBox::currentIndexChanged, this, [this] { ComboCampo_Click(); });
-    connect(ComboCriterio, &QComboBox::currentIndexChanged, this, [this] { ComboCriterio_Click(); });
-    connect(TxtValFiltro, &QLineEdit::textChanged, this, [this] { TxtValFiltro_Change(); });
-    Fields::onGotFocus(TxtValFiltro, [this] { TxtValFiltro_GotFocus(); });
+    buildFilterControls(this, root, fields, Kinds::byData(1, Kinds::Grabacion).select.valueMaxLength,
+                        {SortField, T::FieldPrompt}, {SortDirection});
 }
 
 void FormReg1SelGrabacion::buildCounters(QWidget* root) {
@@ -385,30 +319,11 @@ void FormReg1SelGrabacion::everyFormLoad() {
 
 void FormReg1SelGrabacion::unloadSteps() {
     clearVariables();
-    BtnNueva = BtnTodo = BtnY = BtnO = BtnAnadir = BtnAceptar = nullptr;
-    ComboCampo = ComboCriterio = ComboCampoOrden = ComboCriterioOrden = nullptr;
-    TxtValFiltro = LabOpcionSQL = nullptr;
-    ListFiltros = nullptr;
-    LabNumFiltros = LabNumRegTotal = LabNumReg = LabNumRegFiltros = LabBaseDatos = nullptr;
+    forgetFilterControls();
 }
 
 void FormReg1SelGrabacion::ValoresInicio() {
-    BtnNueva->setEnabled(true);
-    BtnTodo->setEnabled(true);
-    BtnAnadir->setEnabled(false);
-    BtnY->setEnabled(false);
-    BtnO->setEnabled(false);
-    BtnAceptar->setEnabled(false);
-
-    ComboCampo->setEnabled(false);
-    if (ComboCampo->count() < NumElemCampo) C::appendItem(ComboCampo, TextoCampo);
-    ComboCampo->setCurrentIndex(NumElemCampo - 1);
-    ComboCriterio->setEnabled(false);
-    if (ComboCriterio->count() < NumElemCriterio) C::appendItem(ComboCriterio, TextoCriterio);
-    ComboCriterio->setCurrentIndex(NumElemCriterio - 1);
-
-    TxtValFiltro->setEnabled(false);
-    TxtValFiltro->setTextFromCode(TextoValFiltro);
+    showIdleFilters();
 
     ComboCampoOrden->setEnabled(false);
     if (ComboCampoOrden->count() < NumElemCampoOrden) C::appendItem(ComboCampoOrden, TextoCampoOrden);
@@ -434,11 +349,7 @@ void FormReg1SelGrabacion::CargaReg1SelGrabacion() {
 
     if (s.MemoSelNT != 0) {
         ValoresInicio();
-        LabOpcionSQL->setTextFromCode(s.MemoSelValorFiltro);
-        LabOpcionSQL->setToolTip(s.MemoSelValorFiltro);
-        LabNumReg->setText(QString::number(s.ContSel));
-        LabNumFiltros->setText(QString::number(s.ContFil));
-        LabNumRegFiltros->setText(LabNumFiltros->text());
+        showAccepted(s);
         return;
     }
     // A selection being built without a line to show opens in the initial state.
@@ -451,100 +362,29 @@ void FormReg1SelGrabacion::CargaReg1SelGrabacion() {
     Descripcion = s.MemoSelValorFiltro;
     for (int k = 0; k <= Kinds::Grabacion; ++k)
         condicionOf(k) = keptConditionOf(k);
-    TxtValFiltro->setTextFromCode(TextoValFiltro);
-    ComboCampo->setEnabled(false);
-    ComboCriterio->setEnabled(false);
-    TxtValFiltro->setEnabled(false);
-    ComboCampoOrden->setEnabled(true);
-    ComboCriterioOrden->setEnabled(true);
-    BtnAceptar->setEnabled(true);
-    BtnAnadir->setEnabled(false);
+    showFiltersAdded();
     chooseSortForBuilding();
-    LabNumFiltros->setText(T::filterCountText(ListFiltros->count()));
-    LabNumRegFiltros->setText(QString::number(s.ContFil));
-    LabNumReg->setText(QString::number(s.ContSel));
-    const bool full = val(LabNumFiltros->text()) >= MaxFilters;
-    BtnY->setEnabled(!full);
-    BtnO->setEnabled(!full);
+    showBuildingCounters(s);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Building the filters
 
-// The prompts out of the field and criterion lists, their first items chosen.
-void FormReg1SelGrabacion::chooseFirstItems() {
-    if (ComboCampo->count() == NumElemCampo) C::removeItem(ComboCampo, NumElemCampo - 1);
-    if (ComboCriterio->count() == NumElemCriterio) C::removeItem(ComboCriterio, NumElemCriterio - 1);
-    ComboCampo->setCurrentIndex(0);
-    ComboCriterio->setCurrentIndex(0);
-}
-
 void FormReg1SelGrabacion::BtnNueva_Click() {
     ValoresInicio();
     CondicionGrabacion.clear();
-    Union.clear();
-    UnionTexto.clear();
-    ValFiltro.clear();
-    Descripcion.clear();
     for (int k = 0; k < Kinds::Grabacion; ++k)
         condicionOf(k).clear();
-    Condicion.clear();
-    LabNumFiltros->setText(QStringLiteral("0"));
-    LabOpcionSQL->setTextFromCode(QString());
-    TxtValFiltro->setTextFromCode(TextoValFiltro);
-    ListFiltros->clear();
-    chooseFirstItems();
-    ComboCampo->setEnabled(true);
-    ComboCriterio->setEnabled(true);
-    TxtValFiltro->setEnabled(true);
-    BtnAnadir->setEnabled(true);
-}
-
-void FormReg1SelGrabacion::BtnY_Click() {
-    chooseFirstItems();
-    Union = QStringLiteral(" AND ");
-    UnionTexto = BtnY->text();
-    BtnY->setEnabled(false);
-    BtnO->setEnabled(false);
-    ComboCampo->setEnabled(true);
-    ComboCriterio->setEnabled(true);
-    ComboCampoOrden->setEnabled(false);
-    ComboCriterioOrden->setEnabled(false);
-    TxtValFiltro->setEnabled(true);
-    BtnAnadir->setEnabled(true);
-}
-
-void FormReg1SelGrabacion::BtnO_Click() {
-    chooseFirstItems();
-    Union = QStringLiteral(" OR ");
-    UnionTexto = BtnO->text();
-    BtnY->setEnabled(false);
-    BtnO->setEnabled(false);
-    ComboCampo->setEnabled(true);
-    ComboCriterio->setEnabled(true);
-    ComboCampoOrden->setEnabled(false);
-    ComboCriterioOrden->setEnabled(false);
-    TxtValFiltro->setEnabled(true);
-    BtnAnadir->setEnabled(true);
+    startNewSelection();
 }
 
 void FormReg1SelGrabacion::BtnTodo_Click() {
     ValoresInicio();
-    Condicion = T::AllRecords;
-    Descripcion.clear();
     KindState& s = grabacion();
-    LabNumFiltros->setText(QStringLiteral("0"));
-    LabNumRegTotal->setText(QString::number(s.Cont));
+    chooseAll(s);
     s.MemoSelLista = QString(T::LineEnd);
-    LabOpcionSQL->setTextFromCode(QString());
-    ListFiltros->clear();
     chooseSortForBuilding();
-    TxtValFiltro->setEnabled(false);
-    ComboCampo->setEnabled(false);
-    ComboCriterio->setEnabled(false);
-    ComboCampoOrden->setEnabled(true);
-    ComboCriterioOrden->setEnabled(true);
-    BtnAceptar->setEnabled(true);
+    showSortOnly();
 }
 
 void FormReg1SelGrabacion::BtnAnadir_Click() {
@@ -574,35 +414,11 @@ void FormReg1SelGrabacion::BtnAnadir_Click() {
     QString& condition = condicionOf(field.group);
     condition = T::joinCondition(condition, Union, T::term(filter));
 
-    QStringList all;
-    for (int i = 0; i < ListFiltros->count(); ++i) {
-        ListFiltros->setCurrentRow(i);
-        all << ListFiltros->currentItem()->text();
-    }
-    s.MemoSelLista = T::listText(all);
+    s.MemoSelLista = keptListText();
 
-    if (ComboCampo->count() < NumElemCampo) C::appendItem(ComboCampo, TextoCampo);
-    if (ComboCriterio->count() < NumElemCriterio) C::appendItem(ComboCriterio, TextoCriterio);
-    ComboCampo->setCurrentIndex(NumElemCampo - 1);
-    ComboCriterio->setCurrentIndex(NumElemCriterio - 1);
+    showPrompts();
     chooseSortForBuilding();
-    LabNumFiltros->setText(ValueText::number(val(LabNumFiltros->text()) + 1));
-    TxtValFiltro->setTextFromCode(TextoValFiltro);
-    ComboCampo->setEnabled(false);
-    ComboCriterio->setEnabled(false);
-    TxtValFiltro->setEnabled(false);
-    ComboCampoOrden->setEnabled(true);
-    ComboCriterioOrden->setEnabled(true);
-    BtnAceptar->setEnabled(true);
-    BtnAnadir->setEnabled(false);
-    if (val(LabNumFiltros->text()) >= MaxFilters) {
-        BtnY->setEnabled(false);
-        BtnO->setEnabled(false);
-        ctx.platform.MsgBox(f().MensaMax20Filtros, MsgStyle::Exclamation);
-    } else {
-        BtnY->setEnabled(true);
-        BtnO->setEnabled(true);
-    }
+    filterAdded(ctx.platform, f().MensaMax20Filtros);
 
     s.MemoSelNT = 0;
     for (int k = 0; k <= Kinds::Grabacion; ++k)
@@ -614,26 +430,6 @@ void FormReg1SelGrabacion::ComboCampo_Click() {
     const int i = ComboCampo->currentIndex();
     const auto& fields = RecordingSelection::recordingFields();
     if (i >= 0 && i < static_cast<int>(fields.size())) Campo = fields[static_cast<size_t>(i)].column;
-}
-
-void FormReg1SelGrabacion::ComboCriterio_Click() {
-    const QString op = T::criterionOperator(ComboCriterio->currentIndex());
-    if (!op.isEmpty()) Criterio = op;
-}
-
-void FormReg1SelGrabacion::TxtValFiltro_Change() {
-    // "#" ends a line of the kept filter list: a pasted one is taken out again.
-    if (TxtValFiltro->text().contains(T::LineEnd)) {
-        Fields::stripChars(TxtValFiltro, QString(T::LineEnd));
-        return;
-    }
-    ValFiltro = TxtValFiltro->text();
-}
-
-void FormReg1SelGrabacion::TxtValFiltro_GotFocus() {
-    TxtValFiltro->setTextFromCode(QString());
-    BtnY->setEnabled(false);
-    BtnO->setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -662,23 +458,12 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
             D.setRecordSource(RecordingSelection::recordingQuery(w));
             D.Refresh();
         }
-        if (D.RecordCount() != 0) {
-            D.MoveLast();
-            LabNumReg->setText(QString::number(D.RecordCount()));
-            D.MoveFirst();
-        } else {
-            LabNumReg->setText(QStringLiteral("0"));
-        }
+        countSelected(D);
     } catch (const DbError& e) {
         acceptFailed(e.number());
         return;
     }
-    LabNumRegFiltros->setText(LabNumFiltros->text());
-    s.ContSel = static_cast<std::int64_t>(val(LabNumReg->text()));
-    s.ContFil = static_cast<std::int64_t>(std::nearbyint(val(LabNumFiltros->text())));
-    s.Posicion = 1;
-    LabOpcionSQL->setTextFromCode(Descripcion);
-    LabOpcionSQL->setToolTip(Descripcion);
+    keepAccepted(s);
     clearVariables();
     s.MemoSelNT = 2;
     for (int k = 0; k <= Kinds::Grabacion; ++k)

@@ -20,16 +20,12 @@
 // Entering runs the entry check of the Recording windows; leaving restores nothing.
 
 #include "recording_window.h"
+#include "windows/select/filter_editing.h"
 
-class QComboBox;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class TextBox;
 class FormBasesDatos;
 struct KindState;
 
-class FormReg1SelGrabacion : public RecordingWindow {
+class FormReg1SelGrabacion : public RecordingWindow, public FilterEditing {
     Q_OBJECT
   public:
     explicit FormReg1SelGrabacion(AppContext& ctx);
@@ -39,23 +35,17 @@ class FormReg1SelGrabacion : public RecordingWindow {
     void CargaReg1SelGrabacion();
     void ValoresInicio();
 
-    // Handlers.
-    void BtnAceptar_Click();
-    void BtnAnadir_Click();
-    void BtnNueva_Click();
-    void BtnO_Click();
-    void BtnTodo_Click();
-    void BtnY_Click();
-    void ComboCampo_Click();
-    void ComboCriterio_Click();
-    void TxtValFiltro_Change();
-    void TxtValFiltro_GotFocus();
+    // Handlers of its own.
+    void BtnAceptar_Click() override;
+    void BtnAnadir_Click() override;
+    void BtnNueva_Click() override;
+    void BtnTodo_Click() override;
+    void ComboCampo_Click() override;
 
-    // The window's variables: they live while the window is loaded.
+    // The window's own variables: they live while the window is loaded.
     int NumElemCampo = 0;
     int NumElemCriterio = 0;
     int NumElemCampoOrden = 0;
-    QString Campo;
     QString CondicionGrabacion;
     QString CondicionCompositor;
     QString CondicionObra;
@@ -63,22 +53,16 @@ class FormReg1SelGrabacion : public RecordingWindow {
     QString CondicionDirector;
     QString CondicionInterprete;
     QString CondicionSoporte;
-    QString Condicion; // "Todo" after All
-    QString Criterio;
-    QString ValFiltro;
-    QString Union;
-    QString UnionTexto;
-    QString Descripcion;
     QString TextoValFiltro;
-    QString TextoCampo;
-    QString TextoCriterio;
-    QString TextoCampoOrden;
 
   protected:
     void build(QWidget* root) override;
     void everyFormLoad() override;
     bool restoresOnClose() const override { return false; }
     void unloadSteps() override;
+    int itemsCampo() const override { return NumElemCampo; }
+    int itemsCriterio() const override { return NumElemCriterio; }
+    const QString& textoValor() const override { return TextoValFiltro; }
 
   private:
     void buildFrame(QWidget* root);
@@ -92,30 +76,10 @@ class FormReg1SelGrabacion : public RecordingWindow {
     QString& condicionOf(int dataIndex);
     QString& keptConditionOf(int dataIndex);
     void clearVariables();
-    void chooseFirstItems();
     void chooseSortForBuilding();
     void acceptFailed(int number);
 
     FormBasesDatos& f() const;
     KindState& grabacion() const;
 
-    // Controls of the design.
-    QPushButton* BtnNueva = nullptr;
-    QPushButton* BtnTodo = nullptr;
-    QComboBox* ComboCampo = nullptr;
-    QComboBox* ComboCriterio = nullptr;
-    TextBox* TxtValFiltro = nullptr;
-    QPushButton* BtnY = nullptr;
-    QPushButton* BtnO = nullptr;
-    QPushButton* BtnAnadir = nullptr;
-    QComboBox* ComboCampoOrden = nullptr;
-    QComboBox* ComboCriterioOrden = nullptr;
-    QPushButton* BtnAceptar = nullptr;
-    QListWidget* ListFiltros = nullptr;
-    TextBox* LabOpcionSQL = nullptr;
-    QLabel* LabNumFiltros = nullptr;
-    QLabel* LabNumRegTotal = nullptr;
-    QLabel* LabNumReg = nullptr;
-    QLabel* LabNumRegFiltros = nullptr;
-    QLabel* LabBaseDatos = nullptr;
 };
