@@ -32,7 +32,6 @@ namespace {
 
 using Fields::Grey;
 using Fields::LightGrey;
-using Fields::LightYellow;
 using Fields::Navy;
 using Fields::White;
 constexpr std::uint32_t DarkGrey = 0x808080;
@@ -108,7 +107,7 @@ void FormReg1SelGrabacion::build(QWidget* root) {
     buildDiagram(root);
     buildKindColumn(root);
     buildWorkingControls(root);
-    buildCounters(root);
+    buildFilterCounters(root, Kinds::byData(1, Kinds::Grabacion).fieldsPerRecord, {3255, 7530, 6675});
     setTabOrder();
 }
 
@@ -154,40 +153,6 @@ void FormReg1SelGrabacion::buildWorkingControls(QWidget* root) {
     // Recordings have no order: the sort lists are shown and do nothing.
     buildFilterControls(this, root, fields, Kinds::byData(1, Kinds::Grabacion).select.valueMaxLength,
                         {SortField, T::FieldPrompt}, {SortDirection});
-}
-
-void FormReg1SelGrabacion::buildCounters(QWidget* root) {
-    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    auto counter = [root, centred](const QString& name, const QString& text, const QString& tip, double l,
-                                   double t) {
-        QLabel* label = C::makeLabel(root, name, text, l, t, 525, 240, 8.25, centred, 0, LightYellow);
-        label->setToolTip(tip);
-        return label;
-    };
-    auto letter = [root](const QString& name, const QString& text, double l, double t) {
-        C::makeLabel(root, name, text, l, t, 240, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, 0);
-    };
-    const QString fields = QString::number(Kinds::byData(1, Kinds::Grabacion).fieldsPerRecord);
-
-    LabNumFiltros = counter(QStringLiteral("LabNumFiltros"), QStringLiteral("0"),
-                            QStringLiteral("No. of Selected Filters"), 2655, 3120);
-    letter(QStringLiteral("Label7"), QStringLiteral("Fl"), 3255, 3120);
-
-    LabNumRegTotal = counter(QStringLiteral("LabNumRegTotal"), QStringLiteral("0"),
-                             QStringLiteral("Total No. of Records"), 6930, 1770);
-    letter(QStringLiteral("Label8"), QStringLiteral("R"), 7530, 1770);
-    counter(QStringLiteral("LabNumCampos"), fields, QStringLiteral("No. of Fields per Record"), 6930, 2055);
-    letter(QStringLiteral("Label9"), QStringLiteral("F"), 7530, 2055);
-
-    LabNumReg = counter(QStringLiteral("LabNumReg"), QStringLiteral("0"),
-                        QStringLiteral("No. of Selected Records"), 6090, 3990);
-    letter(QStringLiteral("Label10"), QStringLiteral("R"), 6675, 3990);
-    counter(QStringLiteral("LabNumCamposSeleccion"), fields,
-            QStringLiteral("No. of Fields per Selected Record"), 6090, 4275);
-    letter(QStringLiteral("Label11"), QStringLiteral("F"), 6675, 4275);
-    LabNumRegFiltros = counter(QStringLiteral("LabNumRegFiltros"), QStringLiteral("0"),
-                               QStringLiteral("No. of Selected Filters"), 6090, 4560);
-    letter(QStringLiteral("Label12"), QStringLiteral("Fl"), 6675, 4560);
 }
 
 // The seven kinds of Records I under "Database"; the Recording's own is LabBaseDatos.

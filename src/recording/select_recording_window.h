@@ -67,7 +67,6 @@ class FormReg1SelGrabacion : public RecordingWindow, public FilterEditing {
   private:
     void buildFrame(QWidget* root);
     void buildWorkingControls(QWidget* root);
-    void buildCounters(QWidget* root);
     void buildKindColumn(QWidget* root);
     void buildDiagram(QWidget* root);
     void setTabOrder();

@@ -95,6 +95,40 @@ void FilterEditing::buildFilterControls(QObject* owner, QWidget* root, const QSt
     Fields::onGotFocus(TxtValFiltro, [this] { TxtValFiltro_GotFocus(); });
 }
 
+void FilterEditing::buildFilterCounters(QWidget* root, int fieldsPerRecord, LetterLefts letters) {
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    auto counter = [root, centred](const QString& name, const QString& text, const QString& tip, double l,
+                                   double t) {
+        QLabel* label = makeLabel(root, name, text, l, t, 525, 240, 8.25, centred, 0, Fields::LightYellow);
+        label->setToolTip(tip);
+        return label;
+    };
+    auto letter = [root](const QString& name, const QString& text, double l, double t) {
+        makeLabel(root, name, text, l, t, 240, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, 0);
+    };
+    const QString fields = QString::number(fieldsPerRecord);
+
+    LabNumFiltros = counter(QStringLiteral("LabNumFiltros"), QStringLiteral("0"),
+                            QStringLiteral("No. of Selected Filters"), 2655, 3120);
+    letter(QStringLiteral("Label7"), QStringLiteral("Fl"), letters.filters, 3120);
+
+    LabNumRegTotal = counter(QStringLiteral("LabNumRegTotal"), QStringLiteral("0"),
+                             QStringLiteral("Total No. of Records"), 6930, 1770);
+    letter(QStringLiteral("Label8"), QStringLiteral("R"), letters.total, 1770);
+    counter(QStringLiteral("LabNumCampos"), fields, QStringLiteral("No. of Fields per Record"), 6930, 2055);
+    letter(QStringLiteral("Label9"), QStringLiteral("F"), letters.total, 2055);
+
+    LabNumReg = counter(QStringLiteral("LabNumReg"), QStringLiteral("0"),
+                        QStringLiteral("No. of Selected Records"), 6090, 3990);
+    letter(QStringLiteral("Label10"), QStringLiteral("R"), letters.selection, 3990);
+    counter(QStringLiteral("LabNumCamposSeleccion"), fields,
+            QStringLiteral("No. of Fields per Selected Record"), 6090, 4275);
+    letter(QStringLiteral("Label11"), QStringLiteral("F"), letters.selection, 4275);
+    LabNumRegFiltros = counter(QStringLiteral("LabNumRegFiltros"), QStringLiteral("0"),
+                               QStringLiteral("No. of Selected Filters"), 6090, 4560);
+    letter(QStringLiteral("Label12"), QStringLiteral("Fl"), letters.selection, 4560);
+}
+
 void FilterEditing::forgetFilterControls() {
     BtnNueva = BtnTodo = BtnY = BtnO = BtnAnadir = BtnAceptar = nullptr;
     ComboCampo = ComboCriterio = ComboCampoOrden = ComboCriterioOrden = nullptr;

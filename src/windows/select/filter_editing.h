@@ -60,6 +60,15 @@ class FilterEditing {
     // `owner` is the window.
     void buildFilterControls(QObject* owner, QWidget* root, const QStringList& fields, int valueMaxLength,
                              const QStringList& sorts, const QStringList& directions);
+    // The counters of filters and records (LabNumFiltros, LabNumRegTotal, LabNumReg, LabNumRegFiltros) and
+    // the fields per record, each with its letter; the letters stand at the given lefts, beside the
+    // filter count, the total and the selection's counters.
+    struct LetterLefts {
+        double filters;
+        double total;
+        double selection;
+    };
+    void buildFilterCounters(QWidget* root, int fieldsPerRecord, LetterLefts letters);
     void forgetFilterControls();
 
     // The idle state's field and criterion lists, buttons and value box.

@@ -29,7 +29,6 @@ namespace {
 
 using Fields::Grey;
 using Fields::LightGrey;
-using Fields::LightYellow;
 using Fields::Navy;
 using Fields::White;
 constexpr std::uint32_t DarkGrey = 0x808080;
@@ -69,7 +68,7 @@ void SelectWindow::build(QWidget* root) {
     buildDiagram(root);
     buildKindColumn(root);
     buildWorkingControls(root);
-    buildCounters(root);
+    buildFilterCounters(root, kind_.kind->fieldsPerRecord, {3225, 7500, 6660});
     setTabOrder();
 }
 
@@ -123,40 +122,6 @@ void SelectWindow::buildWorkingControls(QWidget* root) {
     connect(ComboCampoOrden, &QComboBox::currentIndexChanged, this, [this] { ComboCampoOrden_Click(); });
     connect(ComboCriterioOrden, &QComboBox::currentIndexChanged, this,
             [this] { ComboCriterioOrden_Click(); });
-}
-
-void SelectWindow::buildCounters(QWidget* root) {
-    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    auto counter = [root, centred](const QString& name, const QString& text, const QString& tip, double l,
-                                   double t) {
-        QLabel* label = makeLabel(root, name, text, l, t, 525, 240, 8.25, centred, 0, LightYellow);
-        label->setToolTip(tip);
-        return label;
-    };
-    auto letter = [root](const QString& name, const QString& text, double l, double t) {
-        makeLabel(root, name, text, l, t, 240, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, 0);
-    };
-    const QString fields = QString::number(kind_.kind->fieldsPerRecord);
-
-    LabNumFiltros = counter(QStringLiteral("LabNumFiltros"), QStringLiteral("0"),
-                            QStringLiteral("No. of Selected Filters"), 2655, 3120);
-    letter(QStringLiteral("Label7"), QStringLiteral("Fl"), 3225, 3120);
-
-    LabNumRegTotal = counter(QStringLiteral("LabNumRegTotal"), QStringLiteral("0"),
-                             QStringLiteral("Total No. of Records"), 6930, 1770);
-    letter(QStringLiteral("Label8"), QStringLiteral("R"), 7500, 1770);
-    counter(QStringLiteral("LabNumCampos"), fields, QStringLiteral("No. of Fields per Record"), 6930, 2055);
-    letter(QStringLiteral("Label9"), QStringLiteral("F"), 7500, 2055);
-
-    LabNumReg = counter(QStringLiteral("LabNumReg"), QStringLiteral("0"),
-                        QStringLiteral("No. of Selected Records"), 6090, 3990);
-    letter(QStringLiteral("Label10"), QStringLiteral("R"), 6660, 3990);
-    counter(QStringLiteral("LabNumCamposSeleccion"), fields,
-            QStringLiteral("No. of Fields per Selected Record"), 6090, 4275);
-    letter(QStringLiteral("Label11"), QStringLiteral("F"), 6660, 4275);
-    LabNumRegFiltros = counter(QStringLiteral("LabNumRegFiltros"), QStringLiteral("0"),
-                               QStringLiteral("No. of Selected Filters"), 6090, 4560);
-    letter(QStringLiteral("Label12"), QStringLiteral("Fl"), 6660, 4560);
 }
 
 // The group's seven kinds under "Database", one row every 390 twips; the window's own is LabBaseDatos.

@@ -55,7 +55,6 @@ class SelectWindow : public AppWindow, public FilterEditing {
   private:
     void buildCommon(QWidget* root);
     void buildWorkingControls(QWidget* root);
-    void buildCounters(QWidget* root);
     void buildKindColumn(QWidget* root);
     void buildDiagram(QWidget* root);
     void setTabOrder();
