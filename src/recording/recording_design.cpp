@@ -3,8 +3,8 @@
 #include "data/kinds.h"
 #include "platform/controls.h"
 #include "platform/units.h"
+#include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
-#include "windows/common/kind_pictures.h"
 #include "windows/show/show_widgets.h"
 
 #include <QFrame>
@@ -25,24 +25,13 @@ void blackFrame(QWidget* parent, TwRect r) {
 namespace RecordingDesign {
 
 void buildDecoration(QWidget* root) {
-    Fields::setBackColor(root, 0x8000000F);
-    auto* shape = new QFrame(root);
-    shape->setObjectName(QStringLiteral("Shape1"));
-    Fields::setBackColor(shape, Fields::Grey);
-    placeTw(shape, 90, 90, 10155, 7935);
+    Backdrop::windowFace(root);
     // The three-dimensional edge along the window's border.
     navyLine(root, 15, 0, 10320, 0, 0x80000014);
     navyLine(root, 0, 0, 0, 8115, 0x80000014);
     navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
     navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
-
-    auto* fondo = new PictureBox(root);
-    fondo->setObjectName(QStringLiteral("ImagenFondo"));
-    fondo->Stretch = true;
-    fondo->moveTw(3360, 210);
-    fondo->setSizeTw(6750, 5445);
-    fondo->setPicture(backgroundPicture());
-    fondo->ignoreClicks = true;
+    Backdrop::backgroundBox(root);
 
     // The text areas of the Work and the Format, and the lines that join the panels.
     blackFrame(root, {4770, 90, 5040, 2220});

@@ -6,12 +6,10 @@
 #include "core/window_registry.h"
 #include "data/data_forms.h"
 #include "data/errors.h"
-#include "data/value_text.h"
 #include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
-#include "windows/common/kind_pictures.h"
 #include "windows/select/select_controls.h"
 #include "windows/select/select_kinds.h"
 #include "windows/select/select_texts.h"
@@ -23,14 +21,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <cmath>
 
 namespace T = SelectTexts;
 namespace C = SelectControls;
 
 namespace {
 
-using Fields::Grey;
 using Fields::LightGrey;
 using Fields::Navy;
 using Fields::White;
@@ -112,23 +108,7 @@ void FormReg1SelGrabacion::build(QWidget* root) {
 }
 
 void FormReg1SelGrabacion::buildFrame(QWidget* root) {
-    Fields::setBackColor(root, 0x8000000F);
-    auto* shape = new QFrame(root);
-    shape->setObjectName(QStringLiteral("Shape1"));
-    Fields::setBackColor(shape, Grey);
-    placeTw(shape, 90, 90, 10155, 7935);
-    C::borderLine(root, 15, 0, 10305, 0, 0x80000014);
-    C::borderLine(root, 0, 0, 0, 8115, 0x80000014);
-    C::borderLine(root, 0, 8115, 10320, 0, 0x80000015);
-    C::borderLine(root, 15, 8100, 10305, 0, 0x80000010);
-
-    auto* fondo = new PictureBox(root);
-    fondo->setObjectName(QStringLiteral("ImagenFondo"));
-    fondo->Stretch = true;
-    fondo->moveTw(3360, 210);
-    fondo->setSizeTw(6750, 5445);
-    fondo->setPicture(backgroundPicture());
-    fondo->ignoreClicks = true;
+    C::frame(root);
 
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     C::makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), 5220, 7890, 1200, 180,

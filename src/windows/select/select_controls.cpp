@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "platform/units.h"
+#include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
 
 #include <QComboBox>
@@ -95,6 +96,15 @@ void borderLine(QWidget* parent, double l, double t, double w, double h, std::ui
     Fields::setBackColor(line, colour);
     line->setGeometry(twipsToPixels(l), twipsToPixels(t), std::max(1, twipsToPixels(w)),
                       std::max(1, twipsToPixels(h)));
+}
+
+void frame(QWidget* root) {
+    Backdrop::windowFace(root);
+    borderLine(root, 15, 0, 10305, 0, 0x80000014);
+    borderLine(root, 0, 0, 0, 8115, 0x80000014);
+    borderLine(root, 0, 8115, 10320, 0, 0x80000015);
+    borderLine(root, 15, 8100, 10305, 0, 0x80000010);
+    Backdrop::backgroundBox(root);
 }
 
 } // namespace SelectControls

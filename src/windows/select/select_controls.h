@@ -9,6 +9,7 @@
 //   entryLook                 navy text on light grey, 9 pt: the entry controls, the lists and the readable
 //   text makeCombo                 a drop-down list of the given items, none chosen, 2385 x 375 twips
 //   borderLine                a line of the window's border, one pixel thick
+//   frame                     the window's face, its three-dimensional border and the background picture
 
 #include <QString>
 #include <QStringList>
@@ -32,5 +33,6 @@ void entryLook(QWidget* w);
 QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, const QString& tip,
                      double l, double t);
 void borderLine(QWidget* parent, double l, double t, double w, double h, std::uint32_t colour);
+void frame(QWidget* root);
 
 } // namespace SelectControls

@@ -4,30 +4,24 @@
 #include "core/window_registry.h"
 #include "data/data_forms.h"
 #include "data/errors.h"
-#include "data/value_text.h"
 #include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "select_controls.h"
 #include "select_texts.h"
 #include "windows/common/fields.h"
-#include "windows/common/kind_pictures.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSignalBlocker>
-#include <cmath>
 
 namespace T = SelectTexts;
 using namespace SelectControls;
 
 namespace {
 
-using Fields::Grey;
 using Fields::LightGrey;
 using Fields::Navy;
 using Fields::White;
@@ -73,23 +67,7 @@ void SelectWindow::build(QWidget* root) {
 }
 
 void SelectWindow::buildCommon(QWidget* root) {
-    Fields::setBackColor(root, 0x8000000F);
-    auto* shape = new QFrame(root);
-    shape->setObjectName(QStringLiteral("Shape1"));
-    Fields::setBackColor(shape, Grey);
-    placeTw(shape, 90, 90, 10155, 7935);
-    borderLine(root, 15, 0, 10305, 0, 0x80000014);
-    borderLine(root, 0, 0, 0, 8115, 0x80000014);
-    borderLine(root, 0, 8115, 10320, 0, 0x80000015);
-    borderLine(root, 15, 8100, 10305, 0, 0x80000010);
-
-    auto* fondo = new PictureBox(root);
-    fondo->setObjectName(QStringLiteral("ImagenFondo"));
-    fondo->Stretch = true;
-    fondo->moveTw(3360, 210);
-    fondo->setSizeTw(6750, 5445);
-    fondo->setPicture(backgroundPicture());
-    fondo->ignoreClicks = true;
+    frame(root);
 
     makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), 5205, 7890, 1200, 180, 6.75,
               Qt::AlignHCenter | Qt::AlignTop, Navy);
