@@ -289,20 +289,7 @@ void FormReg1SelGrabacion::CargaReg1SelGrabacion() {
     if (!beginLoad()) return;
     KindState& s = grabacion();
     LabNumRegTotal->setText(QString::number(s.Cont));
-    ListFiltros->clear();
-    ListFiltros->addItems(T::listLines(s.MemoSelLista));
-
-    if (s.MemoSelNT != 0) {
-        ValoresInicio();
-        showAccepted(s);
-        return;
-    }
-    // A selection being built without a line to show opens in the initial state.
-    if (s.MemoSelLista.size() == 1) {
-        s.MemoSelNT = 2;
-        CargaReg1SelGrabacion();
-        return;
-    }
+    if (showKeptSelection(s)) return;
     // The selection being built is taken up again, filters added.
     Descripcion = s.MemoSelValorFiltro;
     for (int k = 0; k <= Kinds::Grabacion; ++k)

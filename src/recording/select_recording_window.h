@@ -33,7 +33,7 @@ class FormReg1SelGrabacion : public RecordingWindow, public FilterEditing {
 
     void CargaReg() override { CargaReg1SelGrabacion(); }
     void CargaReg1SelGrabacion();
-    void ValoresInicio();
+    void ValoresInicio() override;
 
     // Handlers of its own.
     void BtnAceptar_Click() override;

@@ -255,12 +255,19 @@ QString FilterEditing::keptListText() {
     return T::listText(all);
 }
 
-void FilterEditing::showAccepted(const KindState& s) {
+bool FilterEditing::showKeptSelection(KindState& s) {
+    ListFiltros->clear();
+    ListFiltros->addItems(T::listLines(s.MemoSelLista));
+    // A selection being built without a line to show opens at rest.
+    if (s.MemoSelNT == 0 && s.MemoSelLista.size() == 1) s.MemoSelNT = 2;
+    if (s.MemoSelNT == 0) return false;
+    ValoresInicio();
     LabOpcionSQL->setTextFromCode(s.MemoSelValorFiltro);
     LabOpcionSQL->setToolTip(s.MemoSelValorFiltro);
     LabNumReg->setText(QString::number(s.ContSel));
     LabNumFiltros->setText(QString::number(s.ContFil));
     LabNumRegFiltros->setText(LabNumFiltros->text());
+    return true;
 }
 
 void FilterEditing::showBuildingCounters(const KindState& s) {

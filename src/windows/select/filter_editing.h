@@ -55,6 +55,8 @@ class FilterEditing {
     virtual int itemsCampo() const = 0;
     virtual int itemsCriterio() const = 0;
     virtual const QString& textoValor() const = 0;
+    // The window's resting state: New and All enabled, the prompts shown.
+    virtual void ValoresInicio() = 0;
 
     // Builds the working controls, all but New and All disabled, and connects the shared handlers;
     // `owner` is the window.
@@ -92,8 +94,10 @@ class FilterEditing {
     // The text of every line of the filter list, as kept in the kind's state.
     QString keptListText();
 
-    // The window opened on a selection accepted before, or being built.
-    void showAccepted(const KindState& s);
+    // The window opened again: the kept filter list shown. A selection accepted, or one being built
+    // without a line to show, leaves the window at rest with what describes the selection in force;
+    // false when a selection being built is to be taken up.
+    bool showKeptSelection(KindState& s);
     void showBuildingCounters(const KindState& s);
     // Accept: the selected records counted, and the selection's counters and readable text kept.
     void countSelected(DataControl& D);

@@ -268,20 +268,7 @@ void SelectWindow::CargaReg() {
 
 void SelectWindow::restore() {
     KindState& s = state();
-    ListFiltros->clear();
-    ListFiltros->addItems(T::listLines(s.MemoSelLista));
-
-    if (s.MemoSelNT != 0) {
-        ValoresInicio();
-        showAccepted(s);
-        return;
-    }
-    // A selection being built without a line to show opens idle.
-    if (s.MemoSelLista.size() == 1) {
-        s.MemoSelNT = 2;
-        restore();
-        return;
-    }
+    if (showKeptSelection(s)) return;
     Condicion = s.MemoSelOpcionSQL;
     Descripcion = s.MemoSelValorFiltro;
     showFiltersAdded();

@@ -59,7 +59,7 @@ class SelectWindow : public AppWindow, public FilterEditing {
     void buildDiagram(QWidget* root);
     void setTabOrder();
 
-    void ValoresInicio();
+    void ValoresInicio() override;
     void chooseSortForBuilding();
     void restore();
     void acceptFailed(int number);
