@@ -60,9 +60,10 @@ QString AppContext::openCatalogue(const QString& folder) {
     const QString error = db.open(databasePath());
     if (!error.isEmpty()) return error;
     module1.resetLinkSets();
+    module1.SolapasRetenidas = false;
     try {
-        formBasesDatos.Form_Load(PathBaseDatos, module1);
-        formBasesDatos2.Form_Load(PathBaseDatos, module1);
+        formBasesDatos.Form_Load(PathBaseDatos);
+        formBasesDatos2.Form_Load(PathBaseDatos);
     } catch (const DbError& e) {
         db.close();
         return QStringLiteral("\"%1\" cannot be read: %2 (%3)")
