@@ -13,9 +13,13 @@ void Module1::GuardarRegistro2(int Indice, int NumCampos, int Modo, const TablaC
     guardarRegistro(2, Indice, NumCampos, Modo, Campos);
 }
 
-void Module1::EliminarRegistro1(int Indice) { eliminarRegistro(1, Indice); }
+void Module1::EliminarRegistro1(int Indice) {
+    eliminarRegistro(1, Indice);
+}
 
-void Module1::EliminarRegistro2(int Indice) { eliminarRegistro(2, Indice); }
+void Module1::EliminarRegistro2(int Indice) {
+    eliminarRegistro(2, Indice);
+}
 
 void Module1::guardarRegistro(int group, int Indice, int NumCampos, int Modo, const TablaCampos& Campos) {
     const WriteOutcome outcome = RecordWriter::write(ctx_.dataForm(group), Indice, NumCampos, Modo, Campos);

@@ -21,7 +21,8 @@ WriteOutcome write(DataForm& form, int Indice, int NumCampos, int Modo, const Ta
         } else {
             R->Edit();
         }
-        for (int i = 0; i < NumCampos; ++i) R->setField(Campos[i][0], Campos[i][1]);
+        for (int i = 0; i < NumCampos; ++i)
+            R->setField(Campos[i][0], Campos[i][1]);
         R->Update();
         outcome.stored = true;
         R->Refresh();

@@ -4,7 +4,7 @@
 namespace {
 
 class StatementCache : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_EQ(db.open(catalogue.path()), ""); }
     TempCatalogue catalogue;
     Database db;
