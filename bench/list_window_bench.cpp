@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     };
     const double idsTime = readIds();
     const long before = residentKb();
-    const int runs = 6;
+    const int runs = 15;
     for (int run = 0; run < runs; ++run) {
         for (Step& s : steps) {
             if (!s.timed) {

@@ -19,7 +19,11 @@ int main(int argc, char** argv) {
     AppContext ctx(*platform);
     app.setErrorText([&ctx](int number) { return ctx.formBasesDatos.errorMessage(number); });
     FormMdi mdi(ctx);
-    if (!mdi.MDIForm_Load(QCoreApplication::applicationDirPath())) return 1;
+    if (!mdi.MDIForm_Load(QCoreApplication::applicationDirPath())) {
+        app.setErrorText({});
+        app.setPlatform(nullptr);
+        return 1;
+    }
     // Without a window manager to maximise it, the window still fills the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) mdi.setGeometry(screen->availableGeometry());
     mdi.showMaximized();

@@ -27,6 +27,7 @@ const char* const Usage =
     "characters, a picture path on one record in ten. The file must not exist (see --replace).\n"
     "\n"
     "  --per-kind N        records of each chosen kind (default 1000)\n"
+    "  --count K=N         N records of the kind K, whatever --per-kind says (may be repeated)\n"
     "  --kinds K1,K2,...   the kinds to fill, by table name (default: every kind but Grabacion);\n"
     "                      naming Grabacion asks for N Recordings as --recordings N does\n"
     "  --recordings N      Recordings, each linked to a Composer, a Work and a Format and, through\n"
@@ -39,7 +40,8 @@ const char* const Usage =
     "\n"
     "Kinds: Compositor, Obra, Director, Orquesta, Soporte, Interprete, Grabacion, Instrumento,\n"
     "Agrupacion, Evento, Escenario, Publicacion, Emisora, Internet.\n"
-    "Example: make_catalogue --per-kind 1000000 --kinds Compositor DataVQ.mdb\n";
+    "Example: make_catalogue --per-kind 1000000 --kinds Compositor DataVQ.mdb\n"
+    "         make_catalogue --kinds Compositor,Soporte --count Soporte=500 --recordings 10000 DataVQ.mdb\n";
 
 // xoshiro256**: fast, and the same sequence for the same seed everywhere.
 class Random {
@@ -1302,6 +1304,7 @@ int main(int argc, char** argv) {
     std::int64_t perKind = 1000, recordings = -1, seed = 1;
     bool replace = false, quiet = false;
     QStringList kindNames;
+    std::map<QString, std::int64_t> counts;
     QString path;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -1316,6 +1319,13 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--per-kind") {
             if (!nextValue(&value) || !parseCount(value, &perKind)) return fail("--per-kind needs a count");
+        } else if (a == "--count") {
+            const QStringList parts = nextValue(&value) ? value.split('=') : QStringList();
+            std::int64_t n = 0;
+            const KindDef* k = parts.size() == 2 ? Kinds::byTable(parts[0].trimmed()) : nullptr;
+            if (!k || k->isRelation() || k->table == QLatin1String("Grabacion") || !parseCount(parts[1], &n))
+                return fail("--count needs a kind and a count, as Compositor=1000");
+            counts[k->table] = n;
         } else if (a == "--recordings") {
             if (!nextValue(&value) || !parseCount(value, &recordings))
                 return fail("--recordings needs a count");
@@ -1388,8 +1398,10 @@ int main(int argc, char** argv) {
         std::map<QString, std::int64_t> filled;
         for (const KindDef* k : chosen) {
             if (!ok) break;
-            ok = w.fillKind(*k, perKind, gen);
-            filled[k->table] = perKind;
+            const auto count = counts.find(k->table);
+            const std::int64_t rows = count == counts.end() ? perKind : count->second;
+            ok = w.fillKind(*k, rows, gen);
+            filled[k->table] = rows;
         }
         if (ok && recordings > 0) ok = w.fillRecordings(recordings, filled, gen);
         ok = ok && w.exec("COMMIT");

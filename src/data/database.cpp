@@ -289,6 +289,8 @@ Statement Database::prepare(const QString& sql) {
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(conn_.get(), text.constData(), static_cast<int>(text.size()), &raw, &tail);
     Statement st(raw);
+    // A statement longer than the engine takes (a selection of a great many ids) is a query too complex.
+    if ((rc & 0xFF) == SQLITE_TOOBIG) throw DbError(ErrNo::QueryTooComplex, QStringLiteral("statement too long"));
     if (rc != SQLITE_OK) fail(rc);
     if (!st) throw DbError(SQLITE_ERROR, QStringLiteral("empty statement"));
     if (tail) {

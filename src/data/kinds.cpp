@@ -502,7 +502,7 @@ std::vector<KindDef> build() {
                               .maxLength = 25000,
                               .label = "Notes"}},
                  .chosenFields = 34,
-                 .select = {.title = "Recording"}});
+                 .select = {.title = "Recording", .valueMaxLength = 75}});
     k.push_back({.table = "RelacionDirector",
                  .group = 1,
                  .dataIndex = 7,

@@ -19,6 +19,7 @@ bool tokenize(const QString& s, std::vector<Token>* out, QString* error) {
     int depth = 0;
     int i = 0;
     const int n = static_cast<int>(s.size());
+    out->reserve(out->size() + static_cast<size_t>(n / 3 + 8));
     while (i < n) {
         const QChar c = s[i];
         const int start = i;
@@ -75,7 +76,8 @@ bool tokenize(const QString& s, std::vector<Token>* out, QString* error) {
     return true;
 }
 
-QString textOf(const QString& s, const Token& t) { return s.mid(t.start, t.length); }
+// A view of the token in the text: long query texts are walked without copying their tokens.
+QStringView textOf(const QString& s, const Token& t) { return QStringView(s).mid(t.start, t.length); }
 
 bool isKeyword(const QString& s, const Token& t, const char* word) {
     return t.type == Token::Word && textOf(s, t).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
@@ -106,10 +108,10 @@ void describeDependencies(const QString& text, const std::vector<Token>& toks, s
                                        "CURRENT_TIMESTAMP"};
     for (size_t i = 1; i < n && single; ++i) {
         const Token& t = toks[i];
-        if (t.type == Token::Word && others.contains(textOf(text, t).toUpper())) single = false;
+        if (t.type == Token::Word && others.contains(textOf(text, t).toString().toUpper())) single = false;
         // A function call: its result may follow something other than the row.
-        if (t.type == Token::Punct && textOf(text, t) == "(" && toks[i - 1].type == Token::Word &&
-            !beforeParenthesis.contains(textOf(text, toks[i - 1]).toUpper()))
+        if (t.type == Token::Punct && textOf(text, t) == QLatin1String("(") && toks[i - 1].type == Token::Word &&
+            !beforeParenthesis.contains(textOf(text, toks[i - 1]).toString().toUpper()))
             single = false;
         if (t.type == Token::Punct && QStringLiteral("?:@$").contains(textOf(text, t))) single = false;
     }
@@ -121,7 +123,7 @@ void describeDependencies(const QString& text, const std::vector<Token>& toks, s
         QStringList names;
         for (size_t i = begin; i < end; ++i)
             if (toks[i].type == Token::Word || toks[i].type == Token::Quoted)
-                names << unquote(textOf(text, toks[i])).toLower();
+                names << unquote(textOf(text, toks[i]).toString()).toLower();
         return names;
     };
     const size_t whereEnd = orderBy >= 0 ? static_cast<size_t>(orderBy) : n;
@@ -131,8 +133,8 @@ void describeDependencies(const QString& text, const std::vector<Token>& toks, s
     const int condStart = where + 1 < static_cast<int>(n) ? toks[where + 1].start : static_cast<int>(text.size());
     const int condEnd = whereEnd < n ? toks[whereEnd].start : static_cast<int>(text.size());
     const QString source = text.mid(toks[from].start, toks[where].start + toks[where].length - toks[from].start);
-    plan->memberSql = collapseOrRuns(QStringLiteral("SELECT 1 %1 %2.rowid=?1 AND (%3)")
-                                         .arg(source, qualifier, text.mid(condStart, condEnd - condStart).trimmed()));
+    plan->memberSql = QStringLiteral("SELECT 1 %1 %2.rowid=?1 AND (%3)")
+                          .arg(source, qualifier, text.mid(condStart, condEnd - condStart).trimmed());
 }
 
 } // namespace
@@ -140,6 +142,9 @@ void describeDependencies(const QString& text, const std::vector<Token>& toks, s
 bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* error) {
     QString text = source.trimmed();
     while (text.endsWith(';')) text = text.left(text.size() - 1).trimmed();
+    // Once, on the source itself: the statements made from it keep its runs in the same places, and a
+    // selection of thousands of ids is then read as a much shorter text.
+    text = collapseOrRuns(text);
     std::vector<Token> all;
     if (!tokenize(text, &all, error)) return false;
     std::vector<Token> toks;
@@ -152,7 +157,7 @@ bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* er
     // A bare table name.
     if (toks.size() == 1 && (toks[0].type == Token::Word || toks[0].type == Token::Quoted)) {
         *plan = RecordSourcePlan();
-        plan->table = unquote(textOf(text, toks[0]));
+        plan->table = unquote(textOf(text, toks[0]).toString());
         const QString q = '"' + plan->table + '"';
         plan->keysetSql = QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(q);
         plan->singleTable = plan->wholeTable = true;
@@ -174,7 +179,7 @@ bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* er
         return false;
     }
     *plan = RecordSourcePlan();
-    plan->table = unquote(textOf(text, toks[from + 1]));
+    plan->table = unquote(textOf(text, toks[from + 1]).toString());
     // The qualifier: the table, or its alias when the query gives one.
     QString qualifier = '"' + plan->table + '"';
     size_t next = from + 2;
@@ -183,8 +188,8 @@ bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* er
     if (next < toks.size() && toks[next].type == Token::Word) {
         static const QStringList clauses = {"WHERE", "ORDER", "GROUP", "HAVING", "INNER", "LEFT", "RIGHT",
                                             "JOIN",  "CROSS", "NATURAL", "LIMIT", "UNION", "ON"};
-        if (!clauses.contains(textOf(text, toks[next]).toUpper())) {
-            qualifier = textOf(text, toks[next]);
+        if (!clauses.contains(textOf(text, toks[next]).toString().toUpper())) {
+            qualifier = textOf(text, toks[next]).toString();
             afterSource = next + 1;
         }
     }
@@ -198,7 +203,7 @@ bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* er
         sql += QStringLiteral(", %1.rowid").arg(qualifier);
     else
         sql += QStringLiteral(" ORDER BY %1.rowid").arg(qualifier);
-    plan->keysetSql = collapseOrRuns(sql);
+    plan->keysetSql = sql;
     describeDependencies(text, toks, from, afterSource, orderBy, qualifier, plan);
     return true;
 }
@@ -215,16 +220,17 @@ QString collapseOrRuns(const QString& sql) {
         size_t j = i;
         QString name;
         if (j >= t.size() || (t[j].type != Token::Word && t[j].type != Token::Quoted)) return 0;
-        name = textOf(sql, t[j++]);
-        while (j + 1 < t.size() && textOf(sql, t[j]) == "." &&
+        name = textOf(sql, t[j++]).toString();
+        while (j + 1 < t.size() && textOf(sql, t[j]) == QLatin1String(".") &&
                (t[j + 1].type == Token::Word || t[j + 1].type == Token::Quoted)) {
-            name += '.' + textOf(sql, t[j + 1]);
+            name += '.' + textOf(sql, t[j + 1]).toString();
             j += 2;
         }
-        if (j >= t.size() || textOf(sql, t[j]) != "=") return 0;
+        if (j >= t.size() || textOf(sql, t[j]) != QLatin1String("=")) return 0;
         ++j;
         QString v;
-        if (j < t.size() && (textOf(sql, t[j]) == "-" || textOf(sql, t[j]) == "+")) v = textOf(sql, t[j++]);
+        if (j < t.size() && (textOf(sql, t[j]) == QLatin1String("-") || textOf(sql, t[j]) == QLatin1String("+")))
+            v = textOf(sql, t[j++]).toString();
         if (j >= t.size() || t[j].type != Token::Number) return 0;
         v += textOf(sql, t[j++]);
         *col = name;
@@ -254,10 +260,10 @@ QString collapseOrRuns(const QString& sql) {
         }
         // AND binds tighter than OR: the rewrite keeps the meaning only when no AND or NOT
         // touches the run on either side.
-        bool leftOk = i == 0 || textOf(sql, t[i - 1]) == "(" || isKeyword(sql, t[i - 1], "WHERE") ||
-                      isKeyword(sql, t[i - 1], "OR");
-        bool rightOk = end >= t.size() || textOf(sql, t[end]) == ")" || isKeyword(sql, t[end], "ORDER") ||
-                       isKeyword(sql, t[end], "OR");
+        bool leftOk = i == 0 || textOf(sql, t[i - 1]) == QLatin1String("(") ||
+                      isKeyword(sql, t[i - 1], "WHERE") || isKeyword(sql, t[i - 1], "OR");
+        bool rightOk = end >= t.size() || textOf(sql, t[end]) == QLatin1String(")") ||
+                       isKeyword(sql, t[end], "ORDER") || isKeyword(sql, t[end], "OR");
         if (values.size() >= MinRun && leftOk && rightOk) {
             out += sql.mid(copied, t[i].start - copied);
             out += col + " IN (" + values.join(", ") + ")";

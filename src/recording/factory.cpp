@@ -1,9 +1,11 @@
 #include "add_recording_window.h"
+#include "select_recording_window.h"
 
 #include "core/window_registry.h"
 
 // The windows of this family that exist so far; other numbers fall back to a placeholder.
 std::unique_ptr<AppWindow> createRecordingWindow(AppContext& ctx, int number) {
     if (number == 7) return std::make_unique<FormReg1AnaGrabacion>(ctx);
+    if (number == 14) return std::make_unique<FormReg1SelGrabacion>(ctx);
     return nullptr;
 }

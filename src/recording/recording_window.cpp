@@ -1,6 +1,7 @@
 #include "recording_window.h"
 
 #include "recording_rows.h"
+#include "recording_selection.h"
 
 #include "core/app_context.h"
 #include "core/form_solapas.h"
@@ -87,34 +88,7 @@ void run(AppContext& ctx, bool fromSelectWindow) {
 
 void restore(AppContext& ctx) {
     if (ctx.formSolapas().SolapaRegistros1 != 6) return;
-    FormBasesDatos& f = ctx.formBasesDatos;
-    int error = 0;
-    for (int k : {Kinds::Compositor, Kinds::Obra, Kinds::Director, Kinds::Orquesta, Kinds::Soporte,
-                  Kinds::Interprete}) {
-        try {
-            pointAtWholeTable(f, k);
-            DataControl& d = f.Data(k);
-            if (d.RecordCount() == 0) continue;
-            d.MoveLast();
-            std::int64_t& saved = f.state(k).Posicion;
-            if (saved > d.RecordCount() || saved < 0) saved = d.RecordCount();
-            // A position of 0 stands for the first record.
-            if (saved == 0) saved = 1;
-            d.setAbsolutePosition(saved - 1);
-        } catch (const DbError& e) {
-            if (error == 0) error = e.number();
-        }
-    }
-    for (const RelationTable& r : relationTables()) {
-        try {
-            DataControl& d = f.Data(r.dataIndex);
-            d.setRecordSource(r.wholeTable());
-            d.Refresh();
-        } catch (const DbError& e) {
-            if (error == 0) error = e.number();
-        }
-    }
-    if (error != 0) reportError(ctx, error);
+    if (const int error = RecordingSelection::restoreLinkedKinds(ctx.formBasesDatos)) reportError(ctx, error);
 }
 
 } // namespace EntryCheck

@@ -123,4 +123,24 @@ TEST_F(CatalogueGeneratorTest, RefusesToOverwriteAndExplainsItsOptions) {
         EXPECT_TRUE(out.contains(option)) << option;
 }
 
+TEST_F(CatalogueGeneratorTest, KindsCanHaveCountsOfTheirOwn) {
+    ASSERT_EQ(run({"--per-kind", "30", "--kinds", "Compositor,Soporte,Interprete", "--count", "Soporte=7",
+                   "--count", "Interprete=12", "--recordings", "50", "--quiet", path("DataVQ.mdb")}),
+              0);
+    ASSERT_EQ(db.open(path("DataVQ.mdb")), "");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Compositor"), "30");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Soporte"), "7");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Interprete"), "12");
+    // Recordings link to the rows written.
+    EXPECT_EQ(scalar("SELECT max(IdSoporte) <= 7 AND min(IdSoporte) >= 1 FROM Grabacion"), "1");
+    EXPECT_EQ(scalar("SELECT max(IdInterprete) <= 12 FROM RelacionInterprete"), "1");
+    db.close();
+    QString out;
+    for (const char* bad : {"Soporte", "Soporte=x", "Nada=3", "Grabacion=3"}) {
+        EXPECT_NE(run({"--count", bad, path("other.mdb")}, &out), 0) << bad;
+        EXPECT_TRUE(out.contains("--count")) << bad;
+    }
+    EXPECT_FALSE(QFile::exists(path("other.mdb")));
+}
+
 } // namespace

@@ -111,7 +111,9 @@ TEST_F(CompactionTest, KeepsTheFilesModeAndOwner) {
     ASSERT_EQ(::chmod(QFile::encodeName(catalogue.path()).constData(), 0600), 0);
     // Another owner can only be given (and kept) by the superuser.
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(QFile::encodeName(catalogue.path()).constData(), 4321, 4322), 0);
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(catalogue.path()).constData(), 4321, 4322), 0);
+    }
     struct stat before {};
     ::stat(QFile::encodeName(catalogue.path()).constData(), &before);
     ASSERT_TRUE(compactCatalogue(ctx->db));

@@ -51,6 +51,41 @@ TEST(CollapseOrRuns, LongRunsBecomeInLists) {
               "SELECT x FROM Grabacion WHERE (IdObra IN (1, 2, 3, 4, 5, 6, 7, 8, 9, 10)) AND (IdSoporte=4)");
 }
 
+// A run at either end of a condition, or alone in it, is rewritten both in the statement that reads the
+// set and in the one that tests a single row; a run an AND touches stays as written in both.
+TEST(CollapseOrRuns, ThePlannedStatementsOfASourceReadTheSameRuns) {
+    QString terms;
+    for (int i = 1; i <= 10; ++i) terms += (i > 1 ? " OR " : "") + QStringLiteral("IdObra=%1").arg(i);
+    const QString list = "IdObra IN (1, 2, 3, 4, 5, 6, 7, 8, 9, 10)";
+    struct Case {
+        QString source, keyset, member;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM Grabacion WHERE " + terms,
+         "SELECT \"Grabacion\".rowid FROM Grabacion WHERE " + list + " ORDER BY \"Grabacion\".rowid",
+         "SELECT 1 FROM Grabacion WHERE \"Grabacion\".rowid=?1 AND (" + list + ")"},
+        {"SELECT * FROM Grabacion WHERE " + terms + " ORDER BY Notas",
+         "SELECT \"Grabacion\".rowid FROM Grabacion WHERE " + list + " ORDER BY Notas, \"Grabacion\".rowid",
+         "SELECT 1 FROM Grabacion WHERE \"Grabacion\".rowid=?1 AND (" + list + ")"},
+        {"SELECT * FROM Grabacion WHERE ((" + terms + ") AND (IdSoporte=4))",
+         "SELECT \"Grabacion\".rowid FROM Grabacion WHERE ((" + list +
+             ") AND (IdSoporte=4)) ORDER BY \"Grabacion\".rowid",
+         "SELECT 1 FROM Grabacion WHERE \"Grabacion\".rowid=?1 AND (((" + list + ") AND (IdSoporte=4)))"},
+        {"SELECT * FROM Grabacion WHERE IdSoporte=4 AND " + terms,
+         "SELECT \"Grabacion\".rowid FROM Grabacion WHERE IdSoporte=4 AND " + terms +
+             " ORDER BY \"Grabacion\".rowid",
+         "SELECT 1 FROM Grabacion WHERE \"Grabacion\".rowid=?1 AND (IdSoporte=4 AND " + terms + ")"},
+    };
+    for (const Case& c : cases) {
+        RecordSourcePlan plan;
+        QString error;
+        ASSERT_TRUE(planRecordSource(c.source, &plan, &error)) << error.toStdString();
+        EXPECT_EQ(plan.keysetSql.toStdString(), c.keyset.toStdString());
+        EXPECT_EQ(plan.memberSql.toStdString(), c.member.toStdString());
+        EXPECT_TRUE(plan.singleTable);
+    }
+}
+
 TEST(CollapseOrRuns, KeepsRunsWhoseMeaningWouldChange) {
     QString terms;
     for (int i = 1; i <= 10; ++i) terms += QStringLiteral(" OR IdObra=%1").arg(i);

@@ -164,9 +164,10 @@ TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
         EXPECT_TRUE(ownEnabled(hscroll(k.number)));
         EXPECT_TRUE(ownEnabled(c<QPushButton>(k.number, "BtnAImagen")));
         // The Work's Movements cell keeps its carriage returns; the grid shows them as lines.
-        if (k.number == 23)
+        if (k.number == 23) {
             EXPECT_EQ(grid(23).view()->model()->index(1, 11).data().toString(),
                       "Allegro   0:5:7\nAdagio   0:10:0");
+        }
     }
 }
 

@@ -1,0 +1,194 @@
+#include "recording_selection.h"
+
+#include "recording_rows.h"
+
+#include "data/data_forms.h"
+#include "data/errors.h"
+#include "platform/units.h"
+
+#include <stdexcept>
+
+namespace RecordingSelection {
+
+namespace {
+
+// A linked kind's group: the id its records are found by, and for conductors, orchestras and performers
+// the relation table that turns them into Recording ids.
+struct Group {
+    int dataIndex;
+    const char* idBox;  // the bound box of the id read from each row found
+    const char* idTerm; // "IdCompositor="
+    int relation = -1;  // data-control index of the relation table, or -1
+    const char* recordingBox = nullptr;
+    const char* recordingTerm = nullptr;
+};
+
+// In the order the group queries run.
+const Group Groups[] = {
+    {Kinds::Compositor, "BDReg1ComId", "IdCompositor="},
+    {Kinds::Obra, "BDReg1ObraId", "IdObra="},
+    {Kinds::Director, "BDReg1DirId", "IdDirector=", Kinds::RelacionDirector, "BDReg1RDIdGra", "IDGrabacion="},
+    {Kinds::Orquesta, "BDReg1OrqId", "IdOrquesta=", Kinds::RelacionOrquesta, "BDReg1ROIdGrabacion",
+     "IDGrabacion="},
+    {Kinds::Soporte, "BDReg1SopId", "IdSoporte="},
+    {Kinds::Interprete, "BDReg1IntId", "IdInterprete=", Kinds::RelacionInterprete, "BDReg1RIIdGrabacion",
+     "IDGrabacion ="},
+};
+
+// The order in which the groups' results are joined, after the Recording's own condition.
+constexpr int JoinOrder[] = {Kinds::Compositor, Kinds::Obra,     Kinds::Interprete,
+                             Kinds::Soporte,    Kinds::Director, Kinds::Orquesta};
+
+const QString& tableOf(int dataIndex) {
+    return Kinds::byData(1, dataIndex).table;
+}
+
+// The column a bound box shows; a misspelt box fails at its first use.
+QString columnOf(int dataIndex, const char* box) {
+    const ColumnDef* c = Kinds::byData(1, dataIndex).columnByBoundBox(QString::fromLatin1(box));
+    if (!c) throw std::logic_error(std::string("no bound box ") + box);
+    return c->name;
+}
+
+QString queryOn(int dataIndex, const QString& condition) {
+    return QStringLiteral("SELECT * FROM ") + tableOf(dataIndex) + QStringLiteral(" WHERE ") + condition;
+}
+
+// The rows of the set in force as an id list, "(IdCompositor=3 OR IdCompositor=8)", in the set's order;
+// "" for an empty set. Each id is the decimal text of the value its bound box shows.
+QString idList(DataControl& d, const QString& column, const QString& term) {
+    if (d.RecordCount() == 0) return QString();
+    d.MoveLast();
+    const std::int64_t n = d.RecordCount();
+    QString list;
+    list.reserve(static_cast<qsizetype>(n * (term.size() + 12) + 2));
+    list += QLatin1Char('(');
+    for (std::int64_t i = 1; i <= n; ++i) {
+        d.setAbsolutePosition(i - 1);
+        if (i > 1) list += QLatin1String(" OR ");
+        list += term;
+        list += linkText(val(d.fieldText(column)));
+    }
+    list += QLatin1Char(')');
+    return list;
+}
+
+Field field(const char* label, int group, const char* column) {
+    const ColumnDef& c = Kinds::column(tableOf(group), QString::fromLatin1(column));
+    // The notes' term is written "Notas  LIKE ...": the column and the operator's own blank.
+    const QString term = group == Kinds::Grabacion ? QStringLiteral("Notas ") : c.name;
+    return {QString::fromUtf8(label), group, c.name, c.kind == ValueKind::Number, term};
+}
+
+} // namespace
+
+const std::vector<Field>& recordingFields() {
+    using namespace Kinds;
+    static const std::vector<Field> fields{
+        field("COM Name", Compositor, "Nombre"),
+        field("COM Surname", Compositor, "Apellidos"),
+        field("COM Date 1", Compositor, "Fecha1"),
+        field("COM Date 2", Compositor, "Fecha2"),
+        field("WOR Work", Obra, "Nombre"),
+        field("WOR No.", Obra, "Numero"),
+        field("WOR Tonality", Obra, "Tonalidad"),
+        field("WOR Opus", Obra, "Opus"),
+        field("WOR Opus No.", Obra, "NumeroOpus"),
+        field("WOR Catalogue", Obra, "Catalogo"),
+        field("WOR Catalogue No.", Obra, "NumeroCatalogo"),
+        field("WOR Date 1", Obra, "Fecha1"),
+        field("WOR Date 2", Obra, "Fecha2"),
+        field("WOR Subtitle", Obra, "Subtitulo"),
+        field("WOR Movements", Obra, "Movimientos"),
+        field("WOR Total Time", Obra, "TiempoTotal"),
+        field("WOR No. of  Movements", Obra, "NumeroMovimientos"),
+        field("ORC Orc-Ens-Cho", Orquesta, "Nombre"),
+        field("CON Name", Director, "Nombre"),
+        field("CON Surname", Director, "Apellidos"),
+        field("PER Name", Interprete, "Nombre"),
+        field("PER Surname", Interprete, "Apellidos"),
+        field("PER Instrument-Voice", Interprete, "Instrumento"),
+        field("FOR Record Company", Soporte, "Discografica"),
+        field("FOR Catalogue No.", Soporte, "NumeroCatalogo"),
+        field("FOR Collection", Soporte, "Coleccion"),
+        field("FOR No.-Reference", Soporte, "NumeroReferencia"),
+        field("FOR Format", Soporte, "Formato"),
+        field("FOR Recording", Soporte, "Grabacion"),
+        field("FOR ( P )", Soporte, "Recopilacion"),
+        field("FOR ( C )", Soporte, "Edicion"),
+        field("FOR Location", Soporte, "Emplazamiento"),
+        field("REC Notes", Grabacion, "Notas"),
+    };
+    return fields;
+}
+
+QString recordingQuery(const QString& condition) {
+    return queryOn(Kinds::Grabacion, condition);
+}
+
+QString recordingCondition(FormBasesDatos& f, const Conditions& conditions) {
+    Conditions results;
+    bool groupFoundNothing = false;
+    for (const Group& g : Groups) {
+        const QString& condition = conditions[static_cast<size_t>(g.dataIndex)];
+        if (condition.isEmpty()) continue;
+        DataControl& d = f.Data(g.dataIndex);
+        d.setRecordSource(queryOn(g.dataIndex, condition));
+        d.Refresh();
+        QString list = idList(d, columnOf(g.dataIndex, g.idBox), QString::fromLatin1(g.idTerm));
+        if (!list.isEmpty() && g.relation >= 0) {
+            DataControl& r = f.Data(g.relation);
+            r.setRecordSource(queryOn(g.relation, list));
+            r.Refresh();
+            list = idList(r, columnOf(g.relation, g.recordingBox), QString::fromLatin1(g.recordingTerm));
+        }
+        if (list.isEmpty()) groupFoundNothing = true;
+        results[static_cast<size_t>(g.dataIndex)] = list;
+    }
+
+    const QString& own = conditions[Kinds::Grabacion];
+    QString w = own.isEmpty() ? QString() : QLatin1Char('(') + own + QLatin1Char(')');
+    for (int i : JoinOrder) {
+        const QString& result = results[static_cast<size_t>(i)];
+        if (result.isEmpty()) continue;
+        if (w.isEmpty())
+            w = result;
+        else
+            w += QLatin1String(" AND ") + result;
+    }
+    // No condition at all, or a group that found nothing: no Recording.
+    if (w.isEmpty() || groupFoundNothing) return QStringLiteral("IdGrabacion=-1");
+    return QLatin1Char('(') + w + QLatin1Char(')');
+}
+
+int restoreLinkedKinds(FormBasesDatos& f) {
+    int error = 0;
+    for (int k : {Kinds::Compositor, Kinds::Obra, Kinds::Director, Kinds::Orquesta, Kinds::Soporte,
+                  Kinds::Interprete}) {
+        try {
+            pointAtWholeTable(f, k);
+            DataControl& d = f.Data(k);
+            if (d.RecordCount() == 0) continue;
+            d.MoveLast();
+            std::int64_t& saved = f.state(k).Posicion;
+            if (saved > d.RecordCount() || saved < 0) saved = d.RecordCount();
+            // A position of 0 stands for the first record.
+            if (saved == 0) saved = 1;
+            d.setAbsolutePosition(saved - 1);
+        } catch (const DbError& e) {
+            if (error == 0) error = e.number();
+        }
+    }
+    for (const RelationTable& r : relationTables()) {
+        try {
+            DataControl& d = f.Data(r.dataIndex);
+            d.setRecordSource(r.wholeTable());
+            d.Refresh();
+        } catch (const DbError& e) {
+            if (error == 0) error = e.number();
+        }
+    }
+    return error;
+}
+
+} // namespace RecordingSelection

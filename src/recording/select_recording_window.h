@@ -1,0 +1,121 @@
+#pragma once
+
+// The Select window of Recording (FormReg1SelGrabacion, window 14). The user builds a selection of up to
+// 20 filters on the 33 fields of seven tables: the Recording's notes and the fields of the six linked
+// kinds, each field in a group marked by its label's prefix (COM, WOR, ORC, CON, PER, FOR, REC). The AND
+// or OR chosen before a filter joins it to the earlier filters of its own group; the groups are always
+// joined by AND. Accept runs each group's condition on its own table, goes through the relation tables
+// for conductors, orchestras and performers, and makes the result the Recording selection (Data(6));
+// the linked kinds then get their whole tables and saved positions back.
+//
+// The selection being built is kept in the data form (MemoSelGraNT 0, MemoSelGraLista, MemoSelGraValorFiltro
+// and the seven MemoSelGraOpcionSQL<Kind>), so that it survives leaving the window. Recordings have no
+// order: the two sort lists are shown and do nothing.
+//
+// A typed value reaches a condition only as a literal with its quotes doubled (or, for a numeric field
+// compared with =, < or >, as a plain number; any other value stands as -1). A refused Accept says so
+// ("Too Complex." for a query the engine cannot run) and leaves all Recordings selected, the counters,
+// labels and kept state saying so, and the linked kinds on their whole tables.
+//
+// Entering runs the entry check of the Recording windows; leaving restores nothing.
+
+#include "recording_window.h"
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class TextBox;
+class FormBasesDatos;
+struct KindState;
+
+class FormReg1SelGrabacion : public RecordingWindow {
+    Q_OBJECT
+  public:
+    explicit FormReg1SelGrabacion(AppContext& ctx);
+    ~FormReg1SelGrabacion() override;
+
+    void CargaReg() override { CargaReg1SelGrabacion(); }
+    void CargaReg1SelGrabacion();
+    void ValoresInicio();
+
+    // Handlers.
+    void BtnAceptar_Click();
+    void BtnAnadir_Click();
+    void BtnNueva_Click();
+    void BtnO_Click();
+    void BtnTodo_Click();
+    void BtnY_Click();
+    void ComboCampo_Click();
+    void ComboCriterio_Click();
+    void TxtValFiltro_Change();
+    void TxtValFiltro_GotFocus();
+
+    // The window's variables: they live while the window is loaded.
+    int NumElemCampo = 0;
+    int NumElemCriterio = 0;
+    int NumElemCampoOrden = 0;
+    QString Campo;
+    QString CondicionGrabacion;
+    QString CondicionCompositor;
+    QString CondicionObra;
+    QString CondicionOrquesta;
+    QString CondicionDirector;
+    QString CondicionInterprete;
+    QString CondicionSoporte;
+    QString Condicion; // "Todo" after All
+    QString Criterio;
+    QString ValFiltro;
+    QString Union;
+    QString UnionTexto;
+    QString Descripcion;
+    QString TextoValFiltro;
+    QString TextoCampo;
+    QString TextoCriterio;
+    QString TextoCampoOrden;
+
+  protected:
+    void build(QWidget* root) override;
+    void everyFormLoad() override;
+    bool restoresOnClose() const override { return false; }
+    void unloadSteps() override;
+
+  private:
+    void buildFrame(QWidget* root);
+    void buildWorkingControls(QWidget* root);
+    void buildCounters(QWidget* root);
+    void buildKindColumn(QWidget* root);
+    void buildDiagram(QWidget* root);
+    void setTabOrder();
+
+    // Condicion<Kind> and MemoSelGraOpcionSQL<Kind> by the data-control index of the group's table.
+    QString& condicionOf(int dataIndex);
+    QString& keptConditionOf(int dataIndex);
+    void clearVariables();
+    void chooseFirstItems();
+    void chooseSortForBuilding();
+    void acceptFailed(int number);
+
+    FormBasesDatos& f() const;
+    KindState& grabacion() const;
+
+    // Controls of the design.
+    QPushButton* BtnNueva = nullptr;
+    QPushButton* BtnTodo = nullptr;
+    QComboBox* ComboCampo = nullptr;
+    QComboBox* ComboCriterio = nullptr;
+    TextBox* TxtValFiltro = nullptr;
+    QPushButton* BtnY = nullptr;
+    QPushButton* BtnO = nullptr;
+    QPushButton* BtnAnadir = nullptr;
+    QComboBox* ComboCampoOrden = nullptr;
+    QComboBox* ComboCriterioOrden = nullptr;
+    QPushButton* BtnAceptar = nullptr;
+    QListWidget* ListFiltros = nullptr;
+    TextBox* LabOpcionSQL = nullptr;
+    QLabel* LabNumFiltros = nullptr;
+    QLabel* LabNumRegTotal = nullptr;
+    QLabel* LabNumReg = nullptr;
+    QLabel* LabNumRegFiltros = nullptr;
+    QLabel* LabBaseDatos = nullptr;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+// Building blocks of the Select windows' designs (places in twips, colours as &HBBGGRR), and the item
+// handling of their drop-down lists.
+//
+//   appendItem / removeItem   add or remove an item without raising the list's Click: an item added to an
+//                             empty list is not chosen, and removing the chosen item leaves none chosen
+//   makeLabel, makeButton     a label (a back colour of 0xFFFFFFFF leaves it transparent) and a button
+//   entryLook                 navy text on light grey, 9 pt: the entry controls, the lists and the readable
+//   text makeCombo                 a drop-down list of the given items, none chosen, 2385 x 375 twips
+//   borderLine                a line of the window's border, one pixel thick
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace SelectControls {
+
+void appendItem(QComboBox* c, const QString& text);
+void removeItem(QComboBox* c, int index);
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, double l, double t, double w,
+                  double h, double points, Qt::Alignment align, std::uint32_t fore,
+                  std::uint32_t back = 0xFFFFFFFF, bool bold = false);
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip,
+                        double l, double t, double w, double h);
+void entryLook(QWidget* w);
+QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, const QString& tip,
+                     double l, double t);
+void borderLine(QWidget* parent, double l, double t, double w, double h, std::uint32_t colour);
+
+} // namespace SelectControls

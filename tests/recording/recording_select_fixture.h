@@ -1,0 +1,123 @@
+#pragma once
+
+#include "recording_fixture.h"
+
+#include "recording/select_recording_window.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+// The Recording Select window opened through the navigation strip, on the linked records of RecordingTest
+// and five Recordings:
+//   id composer  work     format  notes                conductors  orchestras  performers
+//   1  Bach      -        DG      live in Leipzig      Gardiner    English C.  Gould
+//   2  Handel    Messiah  DG      studio               Gardiner,   Monteverdi, Kirkby
+//                                                      Pinnock     English C.
+//   3  Purcell   Dido     EMI     live                 Pinnock     Monteverdi  Kirkby, Bylsma
+//   4  Handel    Messiah  EMI                          -           Berliner    -
+//   5  -         -        DG      O'Neil live          Kleiber     -           Gould
+// A fourth conductor, Harnoncourt, conducts none of them.
+class RecordingSelectTest : public RecordingTest {
+  protected:
+    void SetUp() override {
+        ContextTest::SetUp();
+        seed();
+        sql("INSERT INTO Director (Nombre, Apellidos) VALUES ('Nikolaus', 'Harnoncourt')");
+        sql("INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) VALUES (1, -1, 1, 'live in "
+            "Leipzig'), "
+            "(2, 1, 1, 'studio'), (3, 2, 2, 'live'), (2, 1, 2, ''), (-1, -1, 1, 'O''Neil live')");
+        sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (1, 2), (2, 2), (2, 3), (3, 3), "
+            "(5, 1)");
+        sql("INSERT INTO RelacionOrquesta (IdGrabacion, IdOrquesta) VALUES (1, 3), (2, 2), (2, 3), (3, 2), "
+            "(4, 1)");
+        sql("INSERT INTO RelacionInterprete (IdGrabacion, IdInterprete) VALUES (1, 1), (2, 2), (3, 2), (3, "
+            "3), "
+            "(5, 1)");
+        restart();
+    }
+
+    FormReg1SelGrabacion& window() { return dynamic_cast<FormReg1SelGrabacion&>(ctx->registry().window(14)); }
+    // The Recording Select window through the strip's Select mode and Recording tab.
+    FormReg1SelGrabacion& openSelect() {
+        if (shown() == 14) openTabs(2, 0);
+        openTabs(1, 6);
+        QWidget* area = ctx->clientArea();
+        if (!area->isActiveWindow()) {
+            area->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(area));
+        }
+        return window();
+    }
+    KindState& recording() { return state(Kinds::Grabacion); }
+    DataControl& data(int dataIndex) { return f().Data(dataIndex); }
+
+    bool enabled(const QString& name) { return !c<QWidget>(name)->testAttribute(Qt::WA_ForceDisabled); }
+    // Which of the working controls are on, as a word per control.
+    QString pattern() {
+        QStringList on;
+        for (const char* name :
+             {"BtnNueva", "BtnTodo", "ComboCampo", "ComboCriterio", "TxtValFiltro", "BtnAnadir", "BtnY",
+              "BtnO", "ComboCampoOrden", "ComboCriterioOrden", "BtnAceptar"})
+            if (enabled(name)) on << name;
+        return on.join(' ');
+    }
+    QString current(const QString& combo) { return c<QComboBox>(combo)->currentText(); }
+    QStringList items(const QString& name) {
+        QStringList out;
+        if (auto* cb = window().control<QComboBox>(name))
+            for (int i = 0; i < cb->count(); ++i)
+                out << cb->itemText(i);
+        if (auto* l = window().control<QListWidget>(name))
+            for (int i = 0; i < l->count(); ++i)
+                out << l->item(i)->text();
+        return out;
+    }
+    QStringList lines() { return items("ListFiltros"); }
+
+    // The user's steps.
+    void press(const QString& name) {
+        auto* b = c<QPushButton>(name);
+        ASSERT_TRUE(b->isEnabled()) << name.toStdString() << " is off";
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void choose(const QString& comboName, const QString& label) {
+        QComboBox* cb = c<QComboBox>(comboName);
+        const int i = cb->findText(label, Qt::MatchExactly);
+        ASSERT_GE(i, 0) << label.toStdString() << " in " << comboName.toStdString();
+        cb->setCurrentIndex(i);
+    }
+    // Clicks into the value box (which empties it) and types.
+    void typeValue(const QString& value) {
+        TextBox* box = c<TextBox>("TxtValFiltro");
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(box, value);
+    }
+    // Field, criterion and value, then Add...; "AND" or "OR" first for a later filter, "" after New.
+    void addFilter(const QString& joiner, const QString& field, const QString& criterion,
+                   const QString& value) {
+        if (joiner == "AND") press("BtnY");
+        if (joiner == "OR") press("BtnO");
+        if (joiner.isEmpty()) press("BtnNueva");
+        choose("ComboCampo", field);
+        choose("ComboCriterio", criterion);
+        typeValue(value);
+        press("BtnAnadir");
+    }
+
+    // The IdGrabacion of every Recording of the current selection, in its order.
+    QStringList found() {
+        DataControl& d = data(Kinds::Grabacion);
+        QStringList out;
+        for (std::int64_t i = 0; i < d.RecordCount(); ++i) {
+            d.setAbsolutePosition(i);
+            out << d.fieldText("IdGrabacion");
+        }
+        if (d.RecordCount()) d.MoveFirst();
+        return out;
+    }
+    // Leaves the window for the Composer's Show - Edit window and comes back.
+    void leaveAndReturn() {
+        openTabs(2, 0);
+        openSelect();
+    }
+};
