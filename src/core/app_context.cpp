@@ -57,19 +57,10 @@ DataForm& AppContext::dataForm(int group) {
 
 QString AppContext::openCatalogue(const QString& folder) {
     PathBaseDatos = folder;
-    const QString error = db.open(databasePath());
+    const QString error = loadCatalogue(db, formBasesDatos, formBasesDatos2, PathBaseDatos);
     if (!error.isEmpty()) return error;
     module1.resetLinkSets();
     module1.SolapasRetenidas = false;
-    try {
-        formBasesDatos.Form_Load(PathBaseDatos);
-        formBasesDatos2.Form_Load(PathBaseDatos);
-    } catch (const DbError& e) {
-        db.close();
-        return QStringLiteral("\"%1\" cannot be read: %2 (%3)")
-            .arg(QDir::toNativeSeparators(databasePath()), e.description())
-            .arg(e.number());
-    }
     module1.ErrorBaseDatos = false;
     return QString();
 }

@@ -134,6 +134,22 @@ QString FormBasesDatos::errorMessage(int number) const {
     return text;
 }
 
+QString loadCatalogue(Database& db, FormBasesDatos& records1, FormBasesDatos2& records2, const QString& folder) {
+    const QString path = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
+    const QString error = db.open(path);
+    if (!error.isEmpty()) return error;
+    try {
+        records1.Form_Load(folder);
+        records2.Form_Load(folder);
+    } catch (const DbError& e) {
+        db.close();
+        return QStringLiteral("\"%1\" cannot be read: %2 (%3)")
+            .arg(QDir::toNativeSeparators(path), e.description())
+            .arg(e.number());
+    }
+    return QString();
+}
+
 void FormBasesDatos::Form_Load(const QString& PathBaseDatos) {
     MensaIntroducirIDentificador = QStringLiteral("IDENTIFIER must be Introduced.");
     MensaProducidoError = QStringLiteral("Has occurred Error: ");

@@ -144,3 +144,7 @@ class FormBasesDatos2 : public DataForm {
 public:
     explicit FormBasesDatos2(Database& db) : DataForm(2, db) {}
 };
+
+// Opens "DataVQ.mdb" in folder and runs both data forms' load steps. Returns "" or a message saying
+// what is wrong with which file; then nothing is open.
+QString loadCatalogue(Database& db, FormBasesDatos& records1, FormBasesDatos2& records2, const QString& folder);
