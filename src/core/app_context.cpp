@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QWidget>
 
-AppContext::AppContext(Platform& p) : platform(p) {}
+AppContext::AppContext(Platform& p, WindowFactories factories) : platform(p), factories_(std::move(factories)) {}
 
 AppContext::~AppContext() {
     // Windows go before the area that holds their controls.
@@ -18,7 +18,7 @@ AppContext::~AppContext() {
 }
 
 WindowRegistry& AppContext::registry() {
-    if (!registry_) registry_ = std::make_unique<WindowRegistry>(*this);
+    if (!registry_) registry_ = std::make_unique<WindowRegistry>(*this, factories_);
     return *registry_;
 }
 

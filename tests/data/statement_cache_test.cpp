@@ -1,5 +1,5 @@
 #include "data/database.h"
-#include "support/fixture.h"
+#include "support/catalogue.h"
 
 namespace {
 

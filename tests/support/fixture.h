@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "platform/scripted_platform.h"
 #include "support/catalogue.h"
+#include "window_factories.h"
 
 #include <memory>
 
@@ -13,7 +14,7 @@ protected:
 
     void openContext() {
         ctx.reset();
-        ctx = std::make_unique<AppContext>(platform);
+        ctx = std::make_unique<AppContext>(platform, windowFactories());
         const QString error = ctx->openCatalogue(catalogue.folder());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
