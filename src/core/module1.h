@@ -77,7 +77,9 @@ public:
 
     // The picture loader: loads the file named by FileName into Imagen, hidden, sized to fit
     // AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName becomes "".
-    void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax);
+    // The picture is decoded at the size it is shown, detail times the screen's pixels (a printout
+    // asks for more); files are read by the guarded reader (platform/picture_file.h).
+    void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1);
 
     // The tab lock: disables (true) or enables (false) the strip's tabs, all but Help.
     void BloquearSolapas(bool Bloqueo);

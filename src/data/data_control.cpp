@@ -53,7 +53,7 @@ void DataControl::Refresh() {
         // Taken before the set is read: a change made meanwhile only makes the next Refresh read again.
         now = db_.changeStamp(plan.table);
         if (open_ && sameSet(plan) && stampsFollow(now)) reread = !bringUpToDate(plan, now, &set);
-        if (reread) set = readSet(plan);
+        if (reread) set = readSet(plan, now);
     } catch (const DbError&) {
         recordSource_ = activeSource_;
         throw;
@@ -96,16 +96,29 @@ bool DataControl::stampsFollow(const Database::ChangeStamp& now) const {
            w.after.rowsWritten == w.before.rowsWritten + 1;
 }
 
-DataControl::Set DataControl::readSet(const RecordSourcePlan& plan) {
+DataControl::Set DataControl::readSet(const RecordSourcePlan& plan, const Database::ChangeStamp& now) {
     Set set;
     if (plan.wholeTable) {
-        // Counted now; the ids are read when a row is first needed.
         const QString table = quotedName(plan.table);
+        // A control that goes back and forth between a query and its whole table (the Recording windows'
+        // relation tables) counts the table again only when it has changed since it was last counted. The
+        // table's last row id, one step into its key, is still read: it confirms the count kept, and the file
+        // is read as by any Refresh.
+        WholeCount& known = wholeCount_;
+        if (known.valid && known.stamp == now && known.table.compare(plan.table, Qt::CaseInsensitive) == 0 &&
+            scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table)) == known.lastId) {
+            set.counted = known.counted;
+            set.lastCountedId = set.tableMax = known.lastId;
+            set.idsRead = set.counted == 0;
+            return set;
+        }
+        // Counted now; the ids are read when a row is first needed.
         set.counted = scalar(db_, QStringLiteral("SELECT count(*) FROM %1").arg(table));
         if (set.counted != 0) {
             set.lastCountedId = set.tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
             set.idsRead = false;
         }
+        known = {true, plan.table, now, set.counted, set.lastCountedId};
         return set;
     }
     set.tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(plan.table)));

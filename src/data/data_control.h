@@ -86,7 +86,7 @@ private:
     const Database::TableInfo& tableInfo();
     bool sameSet(const RecordSourcePlan& plan) const;
     bool stampsFollow(const Database::ChangeStamp& now) const;
-    Set readSet(const RecordSourcePlan& plan);
+    Set readSet(const RecordSourcePlan& plan, const Database::ChangeStamp& now);
     bool bringUpToDate(const RecordSourcePlan& plan, const Database::ChangeStamp& now, Set* change);
     void applyChange(const Set& change);
     std::vector<std::int64_t>::iterator findId(std::int64_t id);
@@ -111,6 +111,15 @@ private:
     std::int64_t pos_ = 0;
     bool currentDeleted_ = false;
     Write lastWrite_;
+    // The last count of a whole table this control made, and the table's stamp then.
+    struct WholeCount {
+        bool valid = false;
+        QString table;
+        Database::ChangeStamp stamp;
+        std::int64_t counted = 0;
+        std::int64_t lastId = 0;
+    };
+    WholeCount wholeCount_;
 
     std::int64_t cachedRowId_ = -1;
     std::vector<QString> row_;

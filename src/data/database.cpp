@@ -114,6 +114,8 @@ QString Database::open(const QString& path) {
     conn_.reset(raw);
     auto failWith = [&](const QString& message) {
         cache_.clear();
+        beginRead_.finalize();
+        commitRead_.finalize();
         dataVersionQuery_.finalize();
         tables_.clear();
         conn_.close();
@@ -202,6 +204,8 @@ QString Database::open(const QString& path) {
 
 int Database::close() {
     cache_.clear();
+    beginRead_.finalize();
+    commitRead_.finalize();
     tables_.clear();
     dataVersionQuery_.finalize();
     ++epoch_;
@@ -362,14 +366,29 @@ Database::Transaction::~Transaction() {
     if (!done_ && db_.isOpen()) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+// A page of a list opens a read transaction at every turn: the statements that open and close it are
+// kept, as parsing them again would cost more than the reads of a short page.
+bool Database::runKept(Statement& kept, const char* sql) {
+    if (!kept) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(conn_.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return false;
+        }
+        kept = Statement(raw);
+    }
+    const int rc = sqlite3_step(kept.get());
+    sqlite3_reset(kept.get());
+    return rc == SQLITE_DONE;
+}
+
 Database::ReadTransaction::ReadTransaction(Database& db) : db_(db) {
-    if (db_.isOpen() && sqlite3_get_autocommit(db_.handle()))
-        begun_ = sqlite3_exec(db_.handle(), "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (db_.isOpen() && sqlite3_get_autocommit(db_.handle())) begun_ = db_.runKept(db_.beginRead_, "BEGIN");
 }
 
 Database::ReadTransaction::~ReadTransaction() {
     if (!begun_ || !db_.isOpen() || sqlite3_get_autocommit(db_.handle())) return;
-    if (sqlite3_exec(db_.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!db_.runKept(db_.commitRead_, "COMMIT"))
         sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 

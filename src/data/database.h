@@ -142,4 +142,7 @@ private:
     std::int64_t changesBase_ = 0;  // sqlite3_total_changes64 less rowsHooked_, while the two agree
     std::int64_t dataVersion_ = 0;
     Statement dataVersionQuery_;
+    // The statements of ReadTransaction, prepared at its first use.
+    Statement beginRead_, commitRead_;
+    bool runKept(Statement& kept, const char* sql);
 };

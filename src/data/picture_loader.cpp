@@ -1,17 +1,14 @@
 // The picture loader CargaImagen, shared by every window that shows a record's picture.
 #include "core/module1.h"
 #include "platform/controls.h"
+#include "platform/picture_file.h"
+#include "platform/units.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
+#include <algorithm>
 #include <cmath>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
-void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax) {
+void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail) {
     auto fail = [&] {
         Imagen.Stretch = true;
         FileName.clear();
@@ -19,31 +16,32 @@ void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, in
     Imagen.setVisible(false);
     Imagen.Stretch = false;
     if (FileName.isEmpty()) return fail();
-    // Only a regular file is read: opening a FIFO waits for a writer for ever, and a device may never
-    // end. The file is opened without waiting and looked at before anything is read from it.
-    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return fail();
-    struct stat st {};
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return fail();
-    }
-    QImageReader reader(&file, QFileInfo(FileName).suffix().toLatin1());
-    const QImage image = reader.read();
-    if (image.isNull()) return fail();
-    Imagen.setPicture(image);  // not stretched: the control takes the picture's natural size
-    const double W = Imagen.WidthTw, H = Imagen.HeightTw;
-    const auto W0 = static_cast<std::int64_t>(std::nearbyint(W));
-    const auto H0 = static_cast<std::int64_t>(std::nearbyint(H));
-    if (W0 == 0 || H0 == 0) return fail();
-    const std::int64_t product = W >= H ? std::int64_t(AnchoMax) * H0 : std::int64_t(AltoMax) * W0;
-    if (product > std::numeric_limits<std::int32_t>::max() || product < std::numeric_limits<std::int32_t>::min())
-        return fail();
-    if (W >= H) {
-        Imagen.setSizeTw(AnchoMax, static_cast<float>(static_cast<double>(product) / static_cast<double>(W0)));
-    } else {
-        Imagen.setSizeTw(static_cast<float>(static_cast<double>(product) / static_cast<double>(H0)), AltoMax);
-    }
+    // The picture's natural size in twips, and the size it is fitted to.
+    double W = 0, H = 0, width = 0, height = 0;
+    const auto picture = PictureFile::read(FileName, [&](QSize natural) -> QSize {
+        W = pixelsToTwips(natural.width());
+        H = pixelsToTwips(natural.height());
+        const auto W0 = static_cast<std::int64_t>(std::nearbyint(W));
+        const auto H0 = static_cast<std::int64_t>(std::nearbyint(H));
+        if (W0 == 0 || H0 == 0) return {};
+        const std::int64_t product = W >= H ? std::int64_t(AnchoMax) * H0 : std::int64_t(AltoMax) * W0;
+        if (product > std::numeric_limits<std::int32_t>::max() || product < std::numeric_limits<std::int32_t>::min())
+            return {};
+        if (W >= H) {
+            width = AnchoMax;
+            height = static_cast<float>(static_cast<double>(product) / static_cast<double>(W0));
+        } else {
+            width = static_cast<float>(static_cast<double>(product) / static_cast<double>(H0));
+            height = AltoMax;
+        }
+        // Decoded at the size it is shown (or printed), never larger than the picture itself.
+        const auto pixels = [&](double twips) {
+            return static_cast<int>(std::clamp(std::ceil(std::abs(twips) * detail / TwipsPerPixel), 1.0, 65535.0));
+        };
+        return QSize(pixels(width), pixels(height));
+    });
+    if (!picture) return fail();
+    Imagen.setPicture(picture->image);
+    Imagen.setSizeTw(width, height);
     Imagen.Stretch = true;
 }

@@ -22,6 +22,9 @@ constexpr std::uint32_t Navy = 0x800000;
 constexpr std::uint32_t Black = 0;
 constexpr int YInicio = 800;
 constexpr int PictureBoxSize = 1191;
+// The printed picture is decoded with this many pixels for each pixel of the screen (about 600 dots
+// an inch), so that paper shows it as sharp as the printer can.
+constexpr double PrintDetail = 6;
 
 int whole(double twips) {
     return static_cast<int>(std::nearbyint(twips));
@@ -201,7 +204,7 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
         const QString path = form.boundText(columns_.back()->boundBox);
         if (!path.isEmpty()) {
             DialogoImagen = path;
-            ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize);
+            ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize, PrintDetail);
             picture = !DialogoImagen.isEmpty();
         }
     }

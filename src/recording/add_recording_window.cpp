@@ -1,5 +1,6 @@
 #include "add_recording_window.h"
 
+#include "recording_design.h"
 #include "recording_rows.h"
 
 #include "core/app_context.h"
@@ -25,15 +26,6 @@ using Fields::LightGrey;
 using Fields::LightYellow;
 using Fields::Navy;
 
-// A black frame around a text area (transparent inside).
-void blackFrame(QWidget* parent, TwRect r) {
-    auto* frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::Box);
-    frame->setLineWidth(1);
-    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
-    placeTw(frame, r.left, r.top, r.width, r.height);
-}
-
 } // namespace
 
 FormReg1AnaGrabacion::FormReg1AnaGrabacion(AppContext& c)
@@ -54,7 +46,7 @@ FormReg1AnaGrabacion::~FormReg1AnaGrabacion() {
 
 void FormReg1AnaGrabacion::build(QWidget* root) {
     dialogoImagen_.clear();
-    buildDecoration(root);
+    RecordingDesign::buildDecoration(root);
     composer_.build(root);
     work_.build(root);
     orchestras_.build(root);
@@ -62,51 +54,12 @@ void FormReg1AnaGrabacion::build(QWidget* root) {
     performers_.build(root);
     format_.build(root);
 
-    makeLabel(root, QStringLiteral("Label23"), QStringLiteral("Notes"), {3540, 5655, 2190, 195},
-              Qt::AlignHCenter, 6.75, Navy);
-    TxtNotas = Fields::makeNotesBox(root, QStringLiteral("TxtNotas"));
-    TxtNotas->setFont(programFont(6.75));
-    TxtNotas->maxChars = Kinds::column(QStringLiteral("Grabacion"), QStringLiteral("Notas")).maxLength;
-    placeTw(TxtNotas, 3570, 5865, 2160, 735);
+    TxtNotas = RecordingDesign::buildNotes(root);
     connect(TxtNotas, &NotesBox::changed, this, [this] { TxtNotas_Change(); });
 
     buildFrame(root);
     QWidget::setTabOrder(BtnGuardar, BtnDeshacer);
     QWidget::setTabOrder(BtnDeshacer, TxtNotas);
-}
-
-void FormReg1AnaGrabacion::buildDecoration(QWidget* root) {
-    Fields::setBackColor(root, 0x8000000F);
-    auto* shape = new QFrame(root);
-    shape->setObjectName(QStringLiteral("Shape1"));
-    Fields::setBackColor(shape, Grey);
-    placeTw(shape, 90, 90, 10155, 7935);
-    // The three-dimensional edge along the window's border.
-    navyLine(root, 15, 0, 10320, 0, 0x80000014);
-    navyLine(root, 0, 0, 0, 8115, 0x80000014);
-    navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
-    navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
-
-    auto* fondo = new PictureBox(root);
-    fondo->setObjectName(QStringLiteral("ImagenFondo"));
-    fondo->Stretch = true;
-    fondo->moveTw(3360, 210);
-    fondo->setSizeTw(6750, 5445);
-    fondo->setPicture(backgroundPicture());
-    fondo->ignoreClicks = true;
-
-    // The text areas of the Work and the Format, and the lines that join the panels.
-    blackFrame(root, {4770, 90, 5040, 2220});
-    blackFrame(root, {8040, 5820, 1995, 2055});
-    navyLine(root, 2460, 1357, 2610, 1357);
-    navyLine(root, 4747, 2355, 4747, 2670);
-    navyLine(root, 6892, 2355, 6892, 2430);
-    navyLine(root, 7890, 3667, 8040, 3667);
-    navyLine(root, 6892, 4665, 6892, 4740);
-    navyLine(root, 4747, 4665, 4747, 4710);
-
-    makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {2775, 7890, 1200, 180},
-              Qt::AlignHCenter, 6.75, Navy);
 }
 
 void FormReg1AnaGrabacion::buildFrame(QWidget* root) {

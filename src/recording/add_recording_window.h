@@ -77,7 +77,6 @@ class FormReg1AnaGrabacion : public RecordingWindow, public PanelHost {
     void unloadSteps() override;
 
   private:
-    void buildDecoration(QWidget* root);
     void buildFrame(QWidget* root);
     void showCounters();
     void reportError(int number);

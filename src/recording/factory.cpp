@@ -1,5 +1,6 @@
 #include "add_recording_window.h"
 #include "select_recording_window.h"
+#include "show_recording_window.h"
 
 #include "core/window_registry.h"
 
@@ -7,5 +8,6 @@
 std::unique_ptr<AppWindow> createRecordingWindow(AppContext& ctx, int number) {
     if (number == 7) return std::make_unique<FormReg1AnaGrabacion>(ctx);
     if (number == 14) return std::make_unique<FormReg1SelGrabacion>(ctx);
+    if (number == 21) return std::make_unique<FormReg1MosGrabacion>(ctx);
     return nullptr;
 }

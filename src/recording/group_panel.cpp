@@ -313,6 +313,14 @@ void GroupPanel::BtnEliIma_Click() {
     }
 }
 
+void GroupPanel::emptyGrid() {
+    grid->clearContents();
+    grid->setRowCount(0);
+    grid->setColumnCount(0);
+    if (LabInterpreteNumeroInterprete) LabInterpreteNumeroInterprete->setText(QString());
+    remove->hide();
+}
+
 void GroupPanel::Flex_DblClick(int row) {
     if (grid->rowCount() == 0 || row < 0 || row >= grid->rowCount()) return;
     showRowPicture(row);

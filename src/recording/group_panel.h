@@ -15,6 +15,8 @@
 //                       ran a query ends with the kind's data control on its whole table.
 //   BtnEliIma_Click()   Remove: empty grid, placeholder, count emptied, Remove hidden; every slot of the list
 //                       marked empty (" -1" in the Add window, "-1" in the Show - Edit window).
+//   emptyGrid()         the Show - Edit window's load: grid of no rows and no columns, count emptied,
+//                       Remove hidden; the picture and the list stay.
 //   Flex_DblClick(row)  the picture of the member on that row.
 //   Imagen_DblClick()   the trip to the kind's Show - Edit window, whose group box edits the list.
 
@@ -74,6 +76,7 @@ class GroupPanel {
 
     void LabClick();
     void BtnEliIma_Click();
+    void emptyGrid();
     void Flex_DblClick(int row);
     void Imagen_DblClick();
 

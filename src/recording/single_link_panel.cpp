@@ -386,6 +386,19 @@ bool SingleLinkPanel::pointAtLink() {
     return false;
 }
 
+void SingleLinkPanel::emptyTexts() {
+    for (QLabel* label : values)
+        label->setText(QString());
+    for (size_t i = 0; i < def_.values.size(); ++i)
+        if (def_.values[i].name == def_.toolTipClearedByRemove) values[i]->setToolTip(QString());
+    if (def_.movements) {
+        LabObraTotal->setText(QString());
+        LabObraNumeroMovimientos->setText(QString());
+        emptyMovements();
+    }
+    remove->hide();
+}
+
 // ---- Remove and the trip ----
 
 void SingleLinkPanel::BtnEliIma_Click() {

@@ -14,6 +14,8 @@
 //   BtnEliIma_Click()   Remove: placeholder picture, empty labels, Remove hidden; the link id becomes -1
 //                       (Add window) or -2 (Show - Edit window). The data control is not touched.
 //   Imagen_DblClick()   the trip to the kind's Show - Edit window, from which its Back button returns.
+//   emptyTexts()        the Show - Edit window's load: value labels (the Work also its grid, total, count
+//                       and the subtitle's tool tip) emptied, Remove hidden; the picture stays.
 //   pointAtLink()       the Add window's load: the kind's data control on the pending link; when the linked
 //                       record no longer exists the link is dropped (id -1) and the control goes back to its
 //                       whole table at the saved position. Returns whether the link is still there.
@@ -99,6 +101,7 @@ class SingleLinkPanel {
     void BtnEliIma_Click();
     void Imagen_DblClick();
     bool pointAtLink();
+    void emptyTexts();
 
     const SinglePanelDef& def() const { return def_; }
     std::int32_t& linkId() const;

@@ -3,7 +3,9 @@
 #include "add_fixture.h"
 
 #include "platform/units.h"
+#include "support/odd_files.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -132,6 +134,77 @@ TEST_F(AddPictureTest, SaveWritesThePathOfThePictureShown) {
     expectPlaceholder();
     EXPECT_FALSE(area().BtnImagenEliminar->isVisible());
     EXPECT_EQ(state("Soporte").Memo("MemoSopImagen"), "");
+}
+
+// A chosen file that is a FIFO, a folder, a picture too large to decode (20000 x 20000 pixels) or an
+// empty file is not read: the placeholder shows at once and no path is taken. A large picture is
+// decoded at the size it is shown.
+TEST_F(AddPictureTest, OddFilesAreNotReadAndALargePictureIsDecodedAtItsShownSize) {
+    const QString dir = catalogue.folder();
+    const QString fifo = dir + "/pipe.jpg";
+    WatchedFifo watched(fifo);
+    const QString folder = dir + "/covers.png";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QStringList odd = {fifo, folder, headerOnlyBmp(dir + "/huge.bmp", 20000, 20000),
+                             emptyFile(dir + "/empty.png")};
+    open(1);
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& path : odd) {
+        SCOPED_TRACE(path.toStdString());
+        platform.files.push_back(path);
+        doubleClickPicture();
+        expectPlaceholder();
+        EXPECT_EQ(area().FileName, "");
+        EXPECT_EQ(state("Compositor").Memo("MemoCompImagen"), "");
+        EXPECT_TRUE(takeMessages().empty());
+    }
+    EXPECT_LT(timer.elapsed(), 3000);
+
+    const QString large = pictureFile("large.png", 2000, 4000);
+    platform.files.push_back(large);
+    doubleClickPicture();
+    EXPECT_EQ(area().Imagen->WidthTw, 1500);
+    EXPECT_EQ(area().Imagen->HeightTw, 3000);
+    EXPECT_EQ(area().Imagen->picture().size(), QSize(100, 200));
+    EXPECT_EQ(area().FileName, large);
+}
+
+// A picture kept by the window whose file has since become a FIFO, a picture too large to decode or
+// an empty file: the window comes back at once with the placeholder, and the path is saved.
+TEST_F(AddPictureTest, AKeptPictureThatBecameAnOddFileKeepsItsPath) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> spoil;
+    };
+    std::unique_ptr<WatchedFifo> watched;
+    const Case cases[] = {
+        {"fifo", [&](const QString& p) { watched = std::make_unique<WatchedFifo>(p); }},
+        {"huge", [&](const QString& p) { headerOnlyBmp(p, 20000, 20000); }},
+        {"empty", [&](const QString& p) { emptyFile(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(1);
+        const QString file = pictureFile(QString("%1.png").arg(c.what), 120, 80);
+        platform.files.push_back(file);
+        doubleClickPicture();
+        ASSERT_EQ(area().FileName, file);
+        type("TxtApellidos", c.what);
+        QFile::remove(file);
+        c.spoil(file);
+
+        QElapsedTimer timer;
+        timer.start();
+        leaveAndReturn(1);
+        EXPECT_LT(timer.elapsed(), 3000);
+        expectPlaceholder();
+        EXPECT_EQ(area().FileName, file);
+        EXPECT_TRUE(area().BtnImagenEliminar->isVisible());
+        click("BtnGuardar");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Imagen FROM Compositor WHERE Apellidos = '%1'").arg(c.what)),
+                  file);
+    }
 }
 
 } // namespace

@@ -212,6 +212,50 @@ TEST_F(RefreshTest, ChangesMadeElsewhereAreReadAgain) {
     }
 }
 
+// A control that goes from its whole table to a query and back counts the table again only when it changed.
+TEST_F(RefreshTest, AWholeTableIsCountedAgainOnlyAfterAChange) {
+    seed();
+    auto countsFail = [this] {
+        ctx->db.faultHook = [](const QString& sql) { return sql.contains("count(*)") ? SQLITE_IOERR_READ : 0; };
+    };
+    select("Compositor");
+    select("SELECT * FROM Compositor WHERE Fecha1 > 1800");
+    countsFail();
+    select("SELECT * FROM Compositor");
+    ctx->db.faultHook = nullptr;
+    expectAsFresh(composers());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"insert", [&] { sql("INSERT INTO Compositor (Apellidos, Fecha1) VALUES ('Bull', 1800)"); }},
+        {"delete", [&] { sql("DELETE FROM Compositor WHERE Apellidos='Byrd'"); }},
+        {"this control's own write on the query",
+         [&] { m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "Zelenka"}})); }},
+        {"a write in a transaction taken back",
+         [&] {
+             Database::Transaction t(ctx->db);
+             sql("DELETE FROM Compositor");
+         }},
+        {"another connection",
+         [&] {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open(catalogue.path().toUtf8().constData(), &other), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(other, "DELETE FROM Compositor WHERE Apellidos='Berg'", nullptr, nullptr,
+                                    nullptr),
+                       SQLITE_OK);
+             sqlite3_close(other);
+         }},
+        {"emptied", [&] { sql("DELETE FROM Compositor"); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        select("SELECT * FROM Compositor");
+        select("SELECT * FROM Compositor WHERE Fecha1 > 1800");
+        change();
+        select("SELECT * FROM Compositor");
+        expectAsFresh(composers());
+    }
+}
+
 // A one-row write does not run the source again when the set can be told without it.
 TEST_F(RefreshTest, OneRowWritesDoNotRunTheSourceAgain) {
     // Accept works on the first row of the set: Bach, or Albéniz in order of surnames.

@@ -1,4 +1,5 @@
 #include "list_fixture.h"
+#include "support/odd_files.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -6,26 +7,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// A BMP file that claims w x h pixels and holds none of them: only its header can be read.
-QString hugeBmp(const QString& path, qint32 w, qint32 h) {
-    QByteArray b(54, '\0');
-    auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, b.data() + at); };
-    auto put16 = [&](int at, quint16 v) { qToLittleEndian(v, b.data() + at); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, 54 + quint32(w) * 3 * quint32(h));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, quint32(w));
-    put32(22, quint32(h));
-    put16(26, 1);
-    put16(28, 24);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(b);
-    return path;
-}
 
 TEST_F(ListTest, ThumbnailsAreFittedCentredAndDecodedAtTheirShownSize) {
     const QString wide = pictureFile("wide.png", 400, 300);
@@ -88,7 +69,7 @@ TEST_F(ListTest, APictureThatCannotBeShownGivesAnEmptyThumbnailAtOnce) {
     }
     const QString fifo = dir + "/fifo.png";
     ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    const QString huge = hugeBmp(dir + "/huge.bmp", 20000, 20000);
+    const QString huge = headerOnlyBmp(dir + "/huge.bmp", 20000, 20000);
     const QStringList paths = {
         dir + "/missing.png", dir + "/empty.jpg", dir + "/text.png", fifo, "/dev/zero", huge, dir, good};
     sql("BEGIN");

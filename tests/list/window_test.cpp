@@ -377,6 +377,23 @@ TEST_F(ListTest, AZoomChangeKeepsTheTopRecordInView) {
     EXPECT_EQ(dataRows(22), 4);
 }
 
+TEST_F(ListTest, TheGridDrawsLightGreyLinesBetweenLightGreyCells) {
+    seedComposers(3);
+    restart();
+    open(22);
+    listFields(22, {"Name"});
+    QTableView* view = grid(22).view();
+    const QImage shot = view->viewport()->grab().toImage();
+    // The line that closes column 0 and row 1, and a point inside the Name cell of row 1.
+    const int lineX = view->columnViewportPosition(0) + view->columnWidth(0) - 1;
+    const int lineY = view->rowViewportPosition(1) + view->rowHeight(1) - 1;
+    const int midY = view->rowViewportPosition(1) + view->rowHeight(1) / 2;
+    const int cellX = view->columnViewportPosition(1) + view->columnWidth(1) - 4;
+    EXPECT_EQ(shot.pixelColor(lineX, midY), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(shot.pixelColor(cellX, lineY), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(shot.pixelColor(cellX, midY), QColor(0xE0, 0xE0, 0xE0));
+}
+
 TEST_F(ListTest, APageTurnFillsThePageOnce) {
     seedComposers(45);
     restart();

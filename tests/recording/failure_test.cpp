@@ -16,13 +16,6 @@ class RecordingFailureTest : public RecordingTest {
         QTest::keyClicks(c("TxtNotas"), "Take 2");
         takeMessages();
     }
-    // Fails the n-th statement whose text starts with head.
-    void failAt(const QString& head, int n, int rc = SQLITE_IOERR_WRITE) {
-        auto count = std::make_shared<int>(0);
-        ctx->db.faultHook = [=](const QString& sql) {
-            return sql.startsWith(head) && ++*count == n ? rc : 0;
-        };
-    }
     void expectNothingWritten() {
         for (const char* t : {"Grabacion", "RelacionDirector", "RelacionOrquesta", "RelacionInterprete"})
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)), "0") << t;

@@ -1,4 +1,5 @@
 #include "show_fixture.h"
+#include "support/odd_files.h"
 
 #include <QElapsedTimer>
 
@@ -180,6 +181,44 @@ TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBl
     EXPECT_LT(timer.elapsed(), 3000);
     done = true;
     watchdog.join();
+}
+
+// A large picture is decoded at the size it is shown; one too large to decode at all (a picture of
+// 20000 x 20000 pixels), an empty file and a FIFO show as pictures that cannot be loaded, at once,
+// their paths kept.
+TEST_F(PictureTest, PicturesAreDecodedAtTheirShownSizeAndHugeOrEmptyFilesAreNotRead) {
+    const QString dir = catalogue.folder();
+    const QString large = pictureFile("large.png", 4000, 2000);
+    const QString huge = headerOnlyBmp(dir + "/huge.bmp", 20000, 20000);
+    const QString empty = emptyFile(dir + "/empty.jpg");
+    const QString fifo = dir + "/pipe.png";
+    WatchedFifo watched(fifo);
+    const QStringList paths = {large, huge, empty, fifo};
+    for (const QString& path : paths)
+        sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1')").arg(path));
+    QElapsedTimer timer;
+    timer.start();
+    restart();
+    open(15);
+    PictureBox* p = imagen(15);
+    EXPECT_EQ(p->WidthTw, 3000);
+    EXPECT_EQ(p->HeightTw, 1500);
+    EXPECT_EQ(p->picture().size(), QSize(200, 100));
+    EXPECT_EQ(window(15).DialogoImagen(), large);
+    for (int record = 2; record <= paths.size(); ++record) {
+        SCOPED_TRACE(paths[record - 1].toStdString());
+        scrollTo(15, record);
+        EXPECT_EQ(p->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
+        EXPECT_EQ(p->WidthTw, 3000);
+        EXPECT_EQ(p->HeightTw, 3000);
+        EXPECT_EQ(window(15).DialogoImagen(), paths[record - 1]);
+        click(15, "BtnModificar");
+        retype(15, "TxtNombre", "N");
+        click(15, "BtnGuardar");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Imagen FROM Compositor WHERE Id = %1").arg(record)),
+                  paths[record - 1]);
+    }
+    EXPECT_LT(timer.elapsed(), 3000);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ Split split(std::int64_t d) {
 
 // The decimal digits of a duration item: a digit stands for itself, any other character (the stored
 // leading blank) for 0. Too many digits for a number saturate rather than wrap.
-std::int64_t digitsValue(const QString& digits) {
+std::int64_t digitsValue(QStringView digits) {
     constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
     std::int64_t value = 0;
     for (QChar c : digits) {
@@ -51,28 +51,26 @@ QString yearCell(const QString& text) {
 QString movementsCell(const QString& names, const QString& times) {
     QString cell;
     if (names.isEmpty() || names.front() == QLatin1Char('#')) return cell;
-    QString name;
-    qsizetype timePos = 0;
+    const QLatin1Char hash('#');
+    qsizetype namePos = 0, timePos = 0;
     const qsizetype timeLength = times.size();
-    for (QChar ch : names) {
-        if (ch != QLatin1Char('#')) {
-            name += ch;
-            continue;
-        }
+    for (qsizetype end = names.indexOf(hash); end >= 0; end = names.indexOf(hash, namePos)) {
         // The scan of the durations stops at the end of their text: a movement without a duration
         // gets 0 seconds.
-        QString digits;
-        while (timePos < timeLength && times[timePos] != QLatin1Char('#'))
-            digits += times[timePos++];
-        ++timePos;
-        const Split d = split(digitsValue(digits));
-        const QString line = name + QStringLiteral("   ") + QString::number(d.hours) + QLatin1Char(':') +
-                             QString::number(d.minutes) + QLatin1Char(':') + QString::number(d.seconds);
-        if (cell.isEmpty())
-            cell = line;
-        else
-            cell += QLatin1Char('\r') + line;
-        name.clear();
+        qsizetype timeEnd = timePos < timeLength ? times.indexOf(hash, timePos) : -1;
+        if (timeEnd < 0) timeEnd = std::max(timePos, timeLength);
+        const Split d = split(digitsValue(QStringView(times).mid(std::min(timePos, timeLength),
+                                                                  timeEnd - std::min(timePos, timeLength))));
+        timePos = timeEnd + 1;
+        if (!cell.isEmpty()) cell += QLatin1Char('\r');
+        cell += QStringView(names).mid(namePos, end - namePos);
+        cell += QLatin1String("   ");
+        cell += QString::number(d.hours);
+        cell += QLatin1Char(':');
+        cell += QString::number(d.minutes);
+        cell += QLatin1Char(':');
+        cell += QString::number(d.seconds);
+        namePos = end + 1;
     }
     return cell;
 }

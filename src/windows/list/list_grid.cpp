@@ -4,7 +4,9 @@
 #include "platform/units.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -31,6 +33,47 @@ QString shownText(const QString& text, double rowHeight, double colWidth) {
     return shown.left(at);
 }
 
+// The grid's lines in light grey; everything else as the application's style draws it. (A style sheet
+// would do the same, but would make every layout of the grid and its scroll bars match its rules again.)
+class GridStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_Table_GridLineColor) return static_cast<int>(vbColor(GridLines).rgba());
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// A scroll bar of the grid. The grid lays out its scroll bars at every change of its size, asking
+// each for its size hint several times; the hint depends only on the style and the font, so it is
+// worked out once for each of them.
+class GridScrollBar : public QScrollBar {
+  public:
+    using QScrollBar::QScrollBar;
+    QSize sizeHint() const override {
+        if (!hint_.isValid()) hint_ = QScrollBar::sizeHint();
+        return hint_;
+    }
+
+  protected:
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::PolishRequest:
+        case QEvent::Polish:
+            hint_ = QSize();
+            break;
+        default:
+            break;
+        }
+        return QScrollBar::event(e);
+    }
+
+  private:
+    mutable QSize hint_;
+};
+
 } // namespace
 
 struct GridCell {
@@ -54,6 +97,12 @@ class ListGridModel : public QAbstractTableModel {
     const GridCell& at(int r, int c) const { return cells[static_cast<size_t>(r) * cols + c]; }
 
     void resize(int newRows, int newCols) {
+        if (newCols == cols) {
+            // Rows come and go at the end, in the cells' own storage.
+            cells.resize(static_cast<size_t>(newRows) * newCols);
+            rows = newRows;
+            return;
+        }
         std::vector<GridCell> next(static_cast<size_t>(newRows) * newCols);
         for (int r = 0; r < std::min(rows, newRows); ++r)
             for (int c = 0; c < std::min(cols, newCols); ++c)
@@ -100,13 +149,21 @@ ListGrid::ListGrid(QWidget* parent) : view_(new QTableView(parent)), model_(new 
     view_->setSelectionMode(QAbstractItemView::NoSelection);
     view_->setWordWrap(true);
     view_->setTextElideMode(Qt::ElideNone);
+    // The headers, hidden, are laid out with the grid and have scroll bars of their own.
+    for (QAbstractScrollArea* area : std::initializer_list<QAbstractScrollArea*>{
+             view_, view_->horizontalHeader(), view_->verticalHeader()}) {
+        area->setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal, area));
+        area->setVerticalScrollBar(new GridScrollBar(Qt::Vertical, area));
+    }
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // The grid's own horizontal scroll bar is as high as the window's page bar is wide.
     view_->horizontalScrollBar()->setFixedHeight(twipsToPixels(240));
     view_->setFrameShape(QFrame::NoFrame);
-    view_->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(vbColor(GridLines).name()));
+    auto* style = new GridStyle;
+    style->setParent(view_);
+    view_->setStyle(style);
     QPalette pal = view_->palette();
     pal.setColor(QPalette::Base, vbColor(Background));
     view_->setPalette(pal);

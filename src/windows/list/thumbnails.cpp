@@ -1,11 +1,10 @@
 #include "thumbnails.h"
 
+#include "platform/picture_file.h"
 #include "platform/units.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <algorithm>
 
 namespace {
@@ -19,7 +18,7 @@ std::size_t imageBytes(const QImage& image) {
 std::optional<Thumbnail> ThumbnailCache::fitted(const QString& path, double side) {
     if (path.isEmpty() || side <= 0) return std::nullopt;
     const QFileInfo info(path);
-    // A FIFO or a device would block or never end; only regular files are read.
+    // Nothing to read (the reader itself refuses a FIFO, a device or a folder however it is named).
     if (!info.isFile() || info.size() == 0) return std::nullopt;
     const QString key = QStringLiteral("%1|%2|%3|%4")
                             .arg(info.absoluteFilePath())
@@ -46,26 +45,20 @@ std::optional<Thumbnail> ThumbnailCache::fitted(const QString& path, double side
 }
 
 std::optional<Thumbnail> ThumbnailCache::decode(const QString& path, double side) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    const QSize natural = reader.size();
-    if (!natural.isValid() || natural.isEmpty()) return std::nullopt;
-    if (std::int64_t(natural.width()) * natural.height() > MaxPixels) return std::nullopt;
-    const double w = pixelsToTwips(natural.width()), h = pixelsToTwips(natural.height());
-    Thumbnail t;
-    if (w >= h) {
-        t.width = side;
-        t.height = static_cast<float>(side * h / w);
-    } else {
-        t.height = side;
-        t.width = static_cast<float>(side * w / h);
-    }
-    const QSize shown(std::max(1, twipsToPixels(t.width)), std::max(1, twipsToPixels(t.height)));
-    reader.setScaledSize(shown);
-    ++decodes_;
-    t.image = reader.read();
-    if (t.image.isNull()) return std::nullopt;
+    Thumbnail t{};
+    const auto picture = PictureFile::read(path, [&](QSize natural) {
+        const double w = pixelsToTwips(natural.width()), h = pixelsToTwips(natural.height());
+        if (w >= h) {
+            t.width = side;
+            t.height = static_cast<float>(side * h / w);
+        } else {
+            t.height = side;
+            t.width = static_cast<float>(side * w / h);
+        }
+        ++decodes_;
+        return QSize(std::max(1, twipsToPixels(t.width)), std::max(1, twipsToPixels(t.height)));
+    });
+    if (!picture) return std::nullopt;
+    t.image = picture->image;
     return t;
 }

@@ -5,10 +5,12 @@
 //
 // The fitted size follows the picture loader's rule: a picture at least as wide as high gets the
 // square's side as width and a height in proportion, a taller one the side as height (a picture's
-// natural size counts 15 twips a pixel). Only regular files are read (a FIFO, a device or a folder
-// is never opened); a file that is missing, empty, not a picture, or larger than MaxPixels pixels
-// gives no thumbnail, at once. Cached thumbnails are found again by path, side, and the file's size
-// and time of change, so a replaced file is read afresh.
+// natural size counts 15 twips a pixel). Files are read by the guarded picture reader
+// (platform/picture_file.h): a file that is missing, empty, not a picture, no regular file, or larger
+// than MaxPixels pixels gives no thumbnail, at once. Cached thumbnails are found again by path, side,
+// and the file's size and time of change, so a replaced file is read afresh.
+
+#include "platform/picture_file.h"
 
 #include <QImage>
 #include <QString>
@@ -26,7 +28,7 @@ struct Thumbnail {
 
 class ThumbnailCache {
   public:
-    static constexpr std::int64_t MaxPixels = 100'000'000;
+    static constexpr std::int64_t MaxPixels = PictureFile::MaxPixels;
     explicit ThumbnailCache(std::size_t budgetBytes = 32u << 20) : budget_(budgetBytes) {}
 
     std::optional<Thumbnail> fitted(const QString& path, double side);

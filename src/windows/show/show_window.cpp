@@ -1,5 +1,6 @@
 #include "show_window.h"
 
+#include "browse_frame.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
@@ -34,23 +35,7 @@ using Fields::Grey;
 using Fields::LightGrey;
 using Fields::LightYellow;
 using Fields::Navy;
-// The counters frame, extended and reduced.
-constexpr double FrameLeft = 300, FrameWidth = 3000;
-constexpr double FrameTop = 3750, FrameHeight = 3870, ReducedTop = 4260, ReducedHeight = 2255;
-
 const QString Numerical = QStringLiteral("Numerical");
-
-// The names of the counters frame's labels differ between the two groups' designs.
-struct FrameNames {
-    const char* fieldsSelected;
-    const char* fieldsRemoved;
-    const char* previousNext;
-    const char* letters[5]; // R, F, Fl beside the selection counters; R, F beside the removed ones
-};
-const FrameNames RecordsOneFrame{
-    "Label6", "Label14", "Label11", {"Label7", "Label8", "Label9", "Label12", "Label13"}};
-const FrameNames RecordsTwoFrame{
-    "Label5", "Label11", "Label6", {"Label8", "Label9", "Label10", "Label12", "Label13"}};
 
 } // namespace
 
@@ -153,14 +138,6 @@ void ShowWindow::build(QWidget* root) {
 
     buildFrame(root);
 
-    BtnReducirAmpliar = new ClickLabel(root);
-    BtnReducirAmpliar->setObjectName(QStringLiteral("BtnReducirAmpliar"));
-    BtnReducirAmpliar->setText(QStringLiteral("Reduce"));
-    BtnReducirAmpliar->setAlignment(Qt::AlignCenter);
-    BtnReducirAmpliar->setFont(programFont(6.75));
-    Fields::setBackColor(BtnReducirAmpliar, LightGrey);
-    BtnReducirAmpliar->setToolTip(QStringLiteral("Reduce-Extend"));
-    placeTw(BtnReducirAmpliar, 300, 7770, 780, 210);
     connect(BtnReducirAmpliar, &ClickLabel::clicked, this, [this] { BtnReducirAmpliar_Click(); });
     setTabOrder();
 }
@@ -236,90 +213,21 @@ void ShowWindow::buildFields(QWidget* root) {
 }
 
 void ShowWindow::buildFrame(QWidget* root) {
-    const FrameNames& names = kind_.recordsOne() ? RecordsOneFrame : RecordsTwoFrame;
-    Frame1 = new QFrame(root);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Fields::setBackColor(Frame1, Grey);
-    placeTw(Frame1, FrameLeft, FrameTop, FrameWidth, FrameHeight);
-    QWidget* f = Frame1;
-
-    navyLine(f, 1365, 435, 1365, 2400);
-    navyLine(f, 1365, 3000, 1365, 3300);
-    auto* shape1 = new QFrame(f);
-    shape1->setObjectName(QStringLiteral("Shape1"));
-    shape1->setStyleSheet(QStringLiteral("#Shape1 { border: 1px solid #000080; background: none; }"));
-    placeTw(shape1, 600, 2385, 1545, 630);
-
-    makeLabel(f, QStringLiteral("Label2"), QStringLiteral("RECORDS"), {765, 0, 1215, 195}, Qt::AlignHCenter,
-              6.75, Navy, LightGrey);
-    makeLabel(f, QStringLiteral("Label3"), QStringLiteral("Show"), {765, 285, 1215, 300}, Qt::AlignHCenter,
-              9.75, 0, LightGrey);
-    makeLabel(f, QStringLiteral("Label4"), QStringLiteral("Selection"), {60, 915, 1215, 270},
-              Qt::AlignHCenter, 8.25, 0, LightGrey);
-
-    auto counter = [f](const QString& name, const QString& caption, double left, double top,
-                       const QString& tip) {
-        QLabel* l =
-            makeLabel(f, name, caption, {left, top, 525, 240}, Qt::AlignHCenter, 8.25, 0, LightYellow);
-        l->setToolTip(tip);
-        return l;
-    };
-    LabNumRegSeleccion = counter(QStringLiteral("LabNumRegSeleccion"), "0", 1560, 645,
-                                 QStringLiteral("No. of Selected Records"));
-    counter(names.fieldsSelected, kind_.fieldsPerRecord, 1560, 930,
-            QStringLiteral("No. of Fields per Selected Record"));
-    LabNumFiltros =
-        counter(QStringLiteral("LabNumFiltros"), "0", 1560, 1215, QStringLiteral("No. of Selected Filters"));
-    LabNumRegEliminados = counter(QStringLiteral("LabNumRegEliminados"), "0", 2280, 2925,
-                                  QStringLiteral("No. of Removed Records"));
-    counter(names.fieldsRemoved, kind_.fieldsPerRecord, 2280, 3210,
-            QStringLiteral("No. of Fields per Removed Record"));
-    const std::pair<const char*, TwRect> letters[] = {{"R", {2160, 645, 105, 240}},
-                                                      {"F", {2160, 930, 105, 240}},
-                                                      {"Fl", {2160, 1215, 165, 240}},
-                                                      {"R", {2880, 2925, 105, 240}},
-                                                      {"F", {2880, 3210, 105, 240}}};
-    for (int i = 0; i < 5; ++i)
-        makeLabel(f, names.letters[i], letters[i].first, letters[i].second, Qt::AlignLeft, 8.25);
-
-    HScroll = new QScrollBar(Qt::Horizontal, f);
-    HScroll->setObjectName(QStringLiteral("HScroll"));
-    HScroll->setRange(1, 1);
-    HScroll->setValue(1);
-    HScroll->setSingleStep(1);
-    HScroll->setPageStep(1);
-    HScroll->setTracking(false);
-    placeTw(HScroll, 420, 1620, 1905, 360);
+    frame_ = buildBrowseFrame(root, kind_.recordsOne(), kind_.fieldsPerRecord);
+    Frame1 = frame_.Frame1;
+    LabNumRegSeleccion = frame_.LabNumRegSeleccion;
+    LabNumFiltros = frame_.LabNumFiltros;
+    LabNumRegEliminados = frame_.LabNumRegEliminados;
+    LabOrden = frame_.LabOrden;
+    HScroll = frame_.HScroll;
+    TxtOrden = frame_.TxtOrden;
+    BtnModificar = frame_.BtnModificar;
+    BtnEliminar = frame_.BtnEliminar;
+    BtnGuardar = frame_.BtnGuardar;
+    BtnDeshacer = frame_.BtnDeshacer;
+    BtnReducirAmpliar = frame_.BtnReducirAmpliar;
     connect(HScroll, &QScrollBar::valueChanged, this, [this] { HScroll_Change(); });
-    makeLabel(f, names.previousNext, QStringLiteral("Previous   -   Next"), {420, 2040, 1905, 210},
-              Qt::AlignHCenter, 6.75, 0, LightGrey);
-
-    TxtOrden = new TextBox(f);
-    TxtOrden->setObjectName(QStringLiteral("TxtOrden"));
-    TxtOrden->setMaxLengthLimit(5);
-    TxtOrden->setText(QStringLiteral("1"));
-    TxtOrden->selectAllOnFocus = false;
-    TxtOrden->setFocusPolicy(Qt::ClickFocus);
-    TxtOrden->setFont(programFont(8.25));
-    TxtOrden->setFrame(false);
-    Fields::setBackColor(TxtOrden, LightYellow);
-    TxtOrden->setToolTip(QStringLiteral("Order No. of the Record. Insert No."));
-    placeTw(TxtOrden, 2445, 1650, 525, 240);
     connect(TxtOrden, &QLineEdit::textChanged, this, [this] { TxtOrden_Change(); });
-    LabOrden = makeLabel(f, QStringLiteral("LabOrden"), QStringLiteral("Order"), {2445, 1905, 525, 210},
-                         Qt::AlignHCenter, 6.75);
-
-    BtnModificar = makeButton(f, QStringLiteral("BtnModificar"), QStringLiteral("Modify"),
-                              {0, 2535, 1215, 330}, 8.25, QStringLiteral("Modify the Record"));
-    BtnEliminar = makeButton(f, QStringLiteral("BtnEliminar"), QStringLiteral("Remove"),
-                             {1530, 2535, 1215, 330}, 8.25, QStringLiteral("Remove the Record"));
-    BtnGuardar = makeButton(f, QStringLiteral("BtnGuardar"), QStringLiteral("Accept"), {765, 3135, 1215, 330},
-                            8.25, QStringLiteral("Accept Modify-Remove the Record"));
-    BtnDeshacer = makeButton(f, QStringLiteral("BtnDeshacer"), QStringLiteral("Cancel"),
-                             {765, 3540, 1215, 330}, 8.25, QStringLiteral("Cancel Modify-Remove the Record"));
-    // Records I windows start with Accept and Cancel disabled; Records II windows with them enabled.
-    BtnGuardar->setEnabled(!kind_.recordsOne());
-    BtnDeshacer->setEnabled(!kind_.recordsOne());
     connect(BtnModificar, &QPushButton::clicked, this, [this] { BtnModificar_Click(); });
     connect(BtnEliminar, &QPushButton::clicked, this, [this] { BtnEliminar_Click(); });
     connect(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardar_Click(); });
@@ -501,18 +409,7 @@ void ShowWindow::TxtOrden_Change() {
 }
 
 void ShowWindow::BtnReducirAmpliar_Click() {
-    KindState& s = state();
-    Frame1->setVisible(false);
-    if (BtnReducirAmpliar->text() == texts().EtiReducir) {
-        s.MemoRedAmp = true;
-        placeTw(Frame1, FrameLeft, ReducedTop, FrameWidth, ReducedHeight);
-        BtnReducirAmpliar->setText(texts().EtiAmpliar);
-    } else {
-        s.MemoRedAmp = false;
-        placeTw(Frame1, FrameLeft, FrameTop, FrameWidth, FrameHeight);
-        BtnReducirAmpliar->setText(texts().EtiReducir);
-    }
-    Frame1->setVisible(true);
+    state().MemoRedAmp = toggleBrowseFrame(frame_, texts());
 }
 
 void ShowWindow::BtnRegresar_Click() {

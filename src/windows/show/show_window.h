@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse_frame.h"
 #include "core/app_window.h"
 #include "core/module1.h"
 #include "show_kinds.h"
@@ -134,6 +135,7 @@ class ShowWindow : public AppWindow {
     std::unique_ptr<ShowSteps> steps_;
     std::vector<TextBox*> boxes_; // by field index; nullptr where the field has no entry box
     std::unique_ptr<GroupBox> groupBox_;
+    BrowseFrame frame_;
     // The rows of Campos (field name, value) of the record as shown when Modify was clicked.
     std::vector<std::pair<QString, QString>> shownCampos_;
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+// Reading a picture file, for every window that shows a record's picture and for the printed lists.
+//
+// Only a regular file is read: it is opened without waiting and looked at before anything is read
+// from it, so a FIFO (which would wait for a writer for ever), a device (which may never end) or a
+// folder gives no picture, at once. An empty file, a file that is no picture, and a picture of more
+// than MaxPixels pixels (whose decoding alone could take seconds and gigabytes) give no picture
+// either. A picture is decoded at the size it is shown, never larger than its own size.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace PictureFile {
+
+constexpr std::int64_t MaxPixels = 100'000'000;
+
+struct Picture {
+    QImage image;  // decoded at the size asked for
+    QSize natural; // the picture's own size in pixels
+};
+
+// Reads the picture in the file at path. shownSize gives, for the picture's own size, the size in
+// pixels it is shown at (an invalid size: it cannot be shown, and nothing is decoded).
+std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize);
+
+} // namespace PictureFile

@@ -1,0 +1,557 @@
+#include "show_recording_window.h"
+
+#include "recording_design.h"
+#include "recording_rows.h"
+
+#include "core/app_context.h"
+#include "core/window_registry.h"
+#include "data/data_forms.h"
+#include "data/errors.h"
+#include "data/value_text.h"
+#include "platform/controls.h"
+#include "platform/platform.h"
+#include "platform/units.h"
+#include "windows/common/fields.h"
+#include "windows/show/show_widgets.h"
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const QString Unread = QStringLiteral("-2");
+const QString NoLink = QStringLiteral("-1");
+
+} // namespace
+
+FormReg1MosGrabacion::FormReg1MosGrabacion(AppContext& c)
+    : RecordingWindow(c, 21, WindowRegistry::formName(21)), composer_(c, *this, SinglePanels::composer()),
+      work_(c, *this, SinglePanels::work()), format_(c, *this, SinglePanels::format()),
+      conductors_(c, *this, GroupPanels::conductors()), orchestras_(c, *this, GroupPanels::orchestras()),
+      performers_(c, *this, GroupPanels::performers()) {}
+
+// The controls go while the window's members still live.
+FormReg1MosGrabacion::~FormReg1MosGrabacion() {
+    if (QWidget* r = root()) {
+        unloadSteps();
+        delete r;
+    }
+}
+
+bool FormReg1MosGrabacion::acceptEnabled() const {
+    return BtnGuardar && ownEnabled(BtnGuardar);
+}
+
+// ---- The design ----
+
+void FormReg1MosGrabacion::build(QWidget* root) {
+    dialogoImagen_.clear();
+    bloqueado_ = false;
+    RecordingDesign::buildDecoration(root);
+    // Never clicked here: it takes the focus the notes box gives away while browsing.
+    BtnRegresar = makeButton(root, QStringLiteral("BtnRegresar"), QStringLiteral("Back"),
+                             {4440, 5880, 1215, 330}, 8.25);
+    composer_.build(root);
+    work_.build(root);
+    orchestras_.build(root);
+    conductors_.build(root);
+    performers_.build(root);
+    format_.build(root);
+
+    TxtNotas = RecordingDesign::buildNotes(root);
+    TxtNotas->setReadOnly(true);
+    TxtNotas->installEventFilter(this);
+    connect(TxtNotas, &NotesBox::changed, this, [this] { TxtNotas_Change(); });
+
+    frame_ =
+        buildBrowseFrame(root, true, QString::number(Kinds::byData(1, Kinds::Grabacion).fieldsPerRecord));
+    HScroll = frame_.HScroll;
+    TxtOrden = frame_.TxtOrden;
+    BtnModificar = frame_.BtnModificar;
+    BtnEliminar = frame_.BtnEliminar;
+    BtnGuardar = frame_.BtnGuardar;
+    BtnDeshacer = frame_.BtnDeshacer;
+    LabNumRegSeleccion = frame_.LabNumRegSeleccion;
+    LabNumFiltros = frame_.LabNumFiltros;
+    LabNumRegEliminados = frame_.LabNumRegEliminados;
+    connect(HScroll, &QScrollBar::valueChanged, this, [this] { HScroll_Change(); });
+    connect(TxtOrden, &QLineEdit::textChanged, this, [this] { TxtOrden_Change(); });
+    connect(BtnModificar, &QPushButton::clicked, this, [this] { BtnModificar_Click(); });
+    connect(BtnEliminar, &QPushButton::clicked, this, [this] { BtnEliminar_Click(); });
+    connect(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardar_Click(); });
+    connect(BtnDeshacer, &QPushButton::clicked, this, [this] { BtnDeshacer_Click(); });
+    connect(frame_.BtnReducirAmpliar, &ClickLabel::clicked, this, [this] { BtnReducirAmpliar_Click(); });
+}
+
+void FormReg1MosGrabacion::unloadSteps() {
+    frame_ = BrowseFrame();
+    HScroll = nullptr;
+    TxtOrden = nullptr;
+    BtnModificar = BtnEliminar = BtnGuardar = BtnDeshacer = BtnRegresar = nullptr;
+    LabNumRegSeleccion = LabNumFiltros = LabNumRegEliminados = nullptr;
+    TxtNotas = nullptr;
+}
+
+// The check's phase of Form_Load: the reduced layout and the counters, before the check.
+void FormReg1MosGrabacion::beforeCheck() {
+    const KindState& s = ctx.formBasesDatos.state(Kinds::Grabacion);
+    // The label still reads "Reduce": the click applies the reduced layout and keeps the flag.
+    if (s.MemoRedAmp) BtnReducirAmpliar_Click();
+    LabNumRegEliminados->setText(QString::number(s.ContEli));
+    LabNumRegSeleccion->setText(QString::number(s.ContSel));
+    LabNumFiltros->setText(QString::number(s.ContFil));
+}
+
+// Browsing, the notes box gives the focus away to BtnRegresar.
+bool FormReg1MosGrabacion::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == TxtNotas && event->type() == QEvent::FocusIn && bloqueado_ && BtnRegresar) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            BtnRegresar->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return RecordingWindow::eventFilter(watched, event);
+}
+
+// ---- Load ----
+
+void FormReg1MosGrabacion::CargaReg1MosGrabacion() {
+    if (!isLoaded()) return;
+    if (ComprobacionPendiente) {
+        bloqueado_ = true;
+        if (!beginLoad() || !isLoaded()) return;
+        bloqueado_ = false;
+    }
+    try {
+        emptyPanels();
+        DataControl& d = ctx.formBasesDatos.Data(Kinds::Grabacion);
+        if (d.RecordCount() == 0) {
+            bloqueado_ = false;
+            TxtOrden->setTextFromCode(QString());
+            bloqueado_ = true;
+            return;
+        }
+        bloqueado_ = false;
+        if (ctx.module1.EditandoEnlaces)
+            showEditedLinks();
+        else
+            readRecording();
+    } catch (const DbError& e) {
+        reportError(e.number());
+    }
+    if (!isLoaded()) return;
+    showCount();
+    TxtOrden->setTextFromCode(QString::number(ctx.formBasesDatos.state(Kinds::Grabacion).Posicion));
+    bloqueado_ = false;
+    if (!ctx.module1.EditandoEnlaces) {
+        bloqueado_ = true;
+        ValoresInicio();
+    }
+}
+
+void FormReg1MosGrabacion::emptyPanels() {
+    dialogoImagen_.clear();
+    composer_.emptyTexts();
+    work_.emptyTexts();
+    format_.emptyTexts();
+    orchestras_.emptyGrid();
+    conductors_.emptyGrid();
+    performers_.emptyGrid();
+}
+
+void FormReg1MosGrabacion::showPlaceholder(SingleLinkPanel& panel) {
+    panel.picture.showPlaceholder();
+    panel.picture.Imagen->show();
+}
+
+void FormReg1MosGrabacion::showPlaceholder(GroupPanel& panel) {
+    panel.picture.showPlaceholder();
+    panel.picture.Imagen->show();
+}
+
+// The Recording on which Data(6) comes to stand, read into the panels and EnlacesMostrar.
+void FormReg1MosGrabacion::readRecording() {
+    FormBasesDatos& f = ctx.formBasesDatos;
+    LinkSet& links = ctx.module1.EnlacesMostrar;
+    // Not yet read: the panels take the links from the Recording and its relation rows.
+    for (size_t i = 0; i < links.GrupoDirector.size(); ++i)
+        links.GrupoOrquesta[i].id = links.GrupoDirector[i].id = links.GrupoInterprete[i].id = Unread;
+    links.IdCompositor = links.IdObra = links.IdSoporte = -2;
+
+    DataControl& d = f.Data(Kinds::Grabacion);
+    d.MoveLast();
+    const std::int64_t count = d.RecordCount();
+    HScroll->setMaximum(static_cast<int>(std::min<std::int64_t>(count, std::numeric_limits<int>::max())));
+    // Every order number of the selection can be typed.
+    TxtOrden->setMaxLengthLimit(std::max<int>(5, static_cast<int>(QString::number(count).size())));
+    std::int64_t& p = f.state(Kinds::Grabacion).Posicion;
+    if (p > HScroll->maximum() || p < 0)
+        HScroll->setValue(HScroll->maximum());
+    else
+        HScroll->setValue(static_cast<int>(p));
+    // A kept position outside the selection becomes the one shown.
+    p = HScroll->value();
+    d.setAbsolutePosition(HScroll->value() - 1);
+    const auto g = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+
+    // A link whose record is gone leaves its marker; its panel shows no other Recording's picture.
+    if (val(f.boundText(QStringLiteral("BDReg1GraIdComp"))) > 0) {
+        LabCompositor_Click();
+        if (links.IdCompositor <= 0) showPlaceholder(composer_);
+    } else {
+        links.IdCompositor = -1;
+        showPlaceholder(composer_);
+    }
+    GroupPanel* groups[] = {&conductors_, &orchestras_, &performers_};
+    for (size_t i = 0; i < relationTables().size(); ++i) {
+        const RelationTable& r = relationTables()[i];
+        GroupPanel& panel = *groups[i];
+        DataControl& rel = f.Data(r.dataIndex);
+        rel.setRecordSource(r.rowsOfRecording(g));
+        rel.Refresh();
+        if (rel.RecordCount() > 0) {
+            rel.MoveLast();
+            panel.LabClick();
+            if (panel.grid->rowCount() == 0) showPlaceholder(panel);
+        } else {
+            r.list(links)[0].id = NoLink;
+            showPlaceholder(panel);
+        }
+    }
+    if (val(f.boundText(QStringLiteral("BDReg1GraIdSop"))) > 0) {
+        LabSoporte_Click();
+        if (links.IdSoporte <= 0) showPlaceholder(format_);
+    } else {
+        links.IdSoporte = -1;
+        showPlaceholder(format_);
+        format_.colourIdentifier();
+    }
+    if (val(f.boundText(QStringLiteral("BDReg1GraIdObr"))) > 0) {
+        LabObra_Click();
+        if (links.IdObra <= 0) showPlaceholder(work_);
+    } else {
+        links.IdObra = -1;
+        showPlaceholder(work_);
+    }
+    TxtNotas->setStoredText(f.boundText(QStringLiteral("BDReg1GraNot")));
+    f.state(Kinds::Grabacion).MemoMosGraNotas = TxtNotas->storedText();
+    for (const RelationTable& r : relationTables()) {
+        DataControl& rel = f.Data(r.dataIndex);
+        rel.setRecordSource(r.wholeTable());
+        rel.Refresh();
+    }
+}
+
+// Back from a kind's Show - Edit window while the links are edited: the links and notes as they were left.
+void FormReg1MosGrabacion::showEditedLinks() {
+    const LinkSet& links = ctx.module1.EnlacesMostrar;
+    BtnModificar_Click();
+    if (links.IdCompositor > 0)
+        LabCompositor_Click();
+    else
+        showPlaceholder(composer_);
+    GroupPanel* groups[] = {&conductors_, &orchestras_, &performers_};
+    for (GroupPanel* panel : groups) {
+        if (linkIdValue(panel->list()[0].id) > 0)
+            panel->LabClick();
+        else
+            showPlaceholder(*panel);
+    }
+    if (links.IdSoporte > 0) {
+        LabSoporte_Click();
+    } else {
+        showPlaceholder(format_);
+        format_.colourIdentifier();
+    }
+    if (links.IdObra > 0)
+        LabObra_Click();
+    else
+        showPlaceholder(work_);
+    TxtNotas->setStoredText(ctx.formBasesDatos.state(Kinds::Grabacion).MemoMosGraNotas);
+}
+
+void FormReg1MosGrabacion::showCount() {
+    QLabel* count = performers_.LabInterpreteNumeroInterprete;
+    const int rows = performers_.grid->rowCount();
+    count->setText(rows > 0 ? QString::number(rows) : QString());
+}
+
+void FormReg1MosGrabacion::ValoresInicio() {
+    BtnDeshacer->setEnabled(false);
+    BtnGuardar->setEnabled(false);
+    BtnModificar->setEnabled(true);
+    BtnEliminar->setEnabled(true);
+}
+
+void FormReg1MosGrabacion::Bloquear(bool Valor) {
+    bloqueado_ = Valor;
+    TxtNotas->setReadOnly(Valor);
+    for (PanelPicture* p : {&composer_.picture, &work_.picture, &orchestras_.picture, &performers_.picture,
+                            &conductors_.picture, &format_.picture})
+        p->Imagen->ignoreClicks = Valor;
+    HScroll->setEnabled(Valor);
+    TxtOrden->setEnabled(Valor);
+    BtnDeshacer->setEnabled(!Valor);
+    BtnGuardar->setEnabled(!Valor);
+}
+
+// ---- Browsing ----
+
+void FormReg1MosGrabacion::HScroll_Change() {
+    DataControl& d = ctx.formBasesDatos.Data(Kinds::Grabacion);
+    if (!bloqueado_ || d.RecordCount() == 0) return;
+    const int value = HScroll->value();
+    TxtOrden->setTextFromCode(QString::number(value));
+    try {
+        d.setAbsolutePosition(value - 1);
+    } catch (const DbError& e) {
+        reportError(e.number());
+        return;
+    }
+    ctx.formBasesDatos.state(Kinds::Grabacion).Posicion = value;
+    CargaReg1MosGrabacion();
+}
+
+void FormReg1MosGrabacion::TxtOrden_Change() {
+    if (!bloqueado_) return;
+    const QString text = TxtOrden->text();
+    const double n = val(text);
+    const auto count = static_cast<double>(ctx.formBasesDatos.Data(Kinds::Grabacion).RecordCount());
+    if (n >= 1 && n <= count && ValueText::isNumeric(text))
+        HScroll->setValue(static_cast<int>(std::nearbyint(n))); // halves to the even neighbour
+    else
+        TxtOrden->setTextFromCode(QString());
+}
+
+void FormReg1MosGrabacion::BtnReducirAmpliar_Click() {
+    ctx.formBasesDatos.state(Kinds::Grabacion).MemoRedAmp = toggleBrowseFrame(frame_, ctx.formBasesDatos);
+}
+
+void FormReg1MosGrabacion::TxtNotas_Change() {
+    if (!bloqueado_) ctx.formBasesDatos.state(Kinds::Grabacion).MemoMosGraNotas = TxtNotas->storedText();
+}
+
+// ---- Modify, Remove, Accept, Cancel ----
+
+void FormReg1MosGrabacion::BtnModificar_Click() {
+    if (ctx.formBasesDatos.Data(Kinds::Grabacion).RecordCount() == 0) return;
+    const LinkSet& links = ctx.module1.EnlacesMostrar;
+    bloqueado_ = false;
+    ctx.module1.BloquearSolapas(true);
+    BtnEliminar->setEnabled(false);
+    Bloquear(false);
+    if (links.IdCompositor > 0) composer_.remove->show();
+    for (GroupPanel* panel : {&conductors_, &orchestras_, &performers_})
+        if (linkIdValue(panel->list()[0].id) > 0) panel->remove->show();
+    if (links.IdSoporte > 0) format_.remove->show();
+    if (links.IdObra > 0) work_.remove->show();
+}
+
+void FormReg1MosGrabacion::BtnEliminar_Click() {
+    if (ctx.formBasesDatos.Data(Kinds::Grabacion).RecordCount() == 0) return;
+    ctx.module1.BloquearSolapas(true);
+    BtnModificar->setEnabled(false);
+    BtnGuardar->setEnabled(true);
+    BtnDeshacer->setEnabled(true);
+    HScroll->setEnabled(false);
+    TxtOrden->setEnabled(false);
+}
+
+void FormReg1MosGrabacion::BtnGuardar_Click() {
+    try {
+        if (ownEnabled(BtnModificar)) {
+            if (!acceptModify()) return;
+        } else if (ownEnabled(BtnEliminar)) {
+            if (!acceptRemove()) return;
+        }
+        closingSteps();
+    } catch (const DbError& e) {
+        reportError(e.number());
+        CargaReg1MosGrabacion();
+        ctx.module1.BloquearSolapas(false);
+        if (!isLoaded()) return;
+        hideRemoveButtons();
+        Bloquear(true);
+    }
+}
+
+void FormReg1MosGrabacion::BtnDeshacer_Click() {
+    hideRemoveButtons();
+    bloqueado_ = true;
+    ctx.module1.SolapasRetenidas = false;
+    ctx.module1.BloquearSolapas(false);
+    Bloquear(true);
+    resetEnlacesMostrar();
+    ctx.module1.EditandoEnlaces = false;
+    CargaReg1MosGrabacion();
+}
+
+void FormReg1MosGrabacion::hideRemoveButtons() {
+    for (QPushButton* b : {composer_.remove, work_.remove, orchestras_.remove, performers_.remove,
+                           conductors_.remove, format_.remove})
+        b->hide();
+}
+
+void FormReg1MosGrabacion::closingSteps() {
+    hideRemoveButtons();
+    ctx.module1.SolapasRetenidas = false;
+    bloqueado_ = true;
+    ctx.module1.BloquearSolapas(false);
+    Bloquear(true);
+}
+
+// Every list slot and id "none"; the display texts stay. The next load marks the set as not read.
+void FormReg1MosGrabacion::resetEnlacesMostrar() {
+    LinkSet& links = ctx.module1.EnlacesMostrar;
+    for (const RelationTable& r : relationTables())
+        for (LinkSlot& slot : r.list(links))
+            slot.id = NoLink;
+    links.IdCompositor = links.IdObra = links.IdSoporte = -1;
+}
+
+void FormReg1MosGrabacion::reportError(int number) {
+    ctx.platform.MsgBox(ctx.formBasesDatos.errorMessage(number), MsgStyle::Critical);
+}
+
+void FormReg1MosGrabacion::rereadAfterRollback() {
+    FormBasesDatos& f = ctx.formBasesDatos;
+    for (int k :
+         {Kinds::Grabacion, Kinds::RelacionDirector, Kinds::RelacionOrquesta, Kinds::RelacionInterprete}) {
+        try {
+            DataControl& d = f.Data(k);
+            if (d.isOpen()) d.Refresh();
+        } catch (const DbError&) {
+            // The failure itself is what the user is told about.
+        }
+    }
+}
+
+void FormReg1MosGrabacion::backOnShownRecording(std::int64_t idGrabacion) {
+    FormBasesDatos& f = ctx.formBasesDatos;
+    DataControl& d = f.Data(Kinds::Grabacion);
+    auto shown = [&] {
+        return d.hasCurrent() && val(f.boundText(QStringLiteral("BDReg1GraId"))) == idGrabacion;
+    };
+    try {
+        const std::int64_t p = f.state(Kinds::Grabacion).Posicion;
+        if (p >= 1 && p <= d.RecordCount()) d.setAbsolutePosition(p - 1);
+        if (shown()) return;
+        for (std::int64_t i = 0; i < d.RecordCount(); ++i) {
+            d.setAbsolutePosition(i);
+            if (shown()) return;
+        }
+    } catch (const DbError&) {
+        // Left where the refresh put it; the user has been told of the failure.
+    }
+}
+
+// The modify state's Accept: the Grabacion row rewritten and its relation rows written again from
+// EnlacesMostrar, all in one transaction. Returns false when the window stays in the modify state.
+bool FormReg1MosGrabacion::acceptModify() {
+    Module1& m = ctx.module1;
+    FormBasesDatos& f = ctx.formBasesDatos;
+    LinkSet& links = m.EnlacesMostrar;
+    DataControl& d = f.Data(Kinds::Grabacion);
+    const auto g = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+    if (links.IdSoporte <= 0) {
+        ctx.platform.MsgBox(f.MensaIntroducirIDentificador, MsgStyle::Exclamation);
+        return false;
+    }
+    int error = 0;
+    {
+        std::optional<Database::Transaction> transaction;
+        try {
+            transaction.emplace(ctx.db);
+            deleteRelationRows(ctx, g);
+            if (!m.ErrorBaseDatos) {
+                Campos[0] = {QStringLiteral("IdCompositor"), QString::number(links.IdCompositor)};
+                Campos[1] = {QStringLiteral("IdObra"), QString::number(links.IdObra)};
+                Campos[2] = {QStringLiteral("IdSoporte"), QString::number(links.IdSoporte)};
+                Campos[3] = {QStringLiteral("Notas"), TxtNotas->storedText()};
+                m.GuardarRegistro1(Kinds::Grabacion, 4, 0, Campos);
+            }
+            if (!m.ErrorBaseDatos && writeRelationRows(ctx, Campos, g, links)) transaction->commit();
+        } catch (const DbError& e) {
+            error = e.number();
+        }
+        if (m.ErrorBaseDatos) error = m.NumeroErrorBaseDatos;
+        m.ErrorBaseDatos = false;
+    }
+    if (error != 0) {
+        rereadAfterRollback();
+        backOnShownRecording(g);
+        reportError(error);
+        return false;
+    }
+    resetEnlacesMostrar();
+    m.EditandoEnlaces = false;
+    // The rewritten Recording may have left a filtered selection: the counter follows the set in force.
+    KindState& s = f.state(Kinds::Grabacion);
+    s.ContSel = d.RecordCount();
+    LabNumRegSeleccion->setText(QString::number(s.ContSel));
+    CargaReg1MosGrabacion();
+    return true;
+}
+
+// The remove state's Accept: the relation rows and the Grabacion row deleted in one transaction. Returns
+// false when nothing was removed (the window is then back in browse mode on the stored Recording).
+bool FormReg1MosGrabacion::acceptRemove() {
+    Module1& m = ctx.module1;
+    FormBasesDatos& f = ctx.formBasesDatos;
+    DataControl& d = f.Data(Kinds::Grabacion);
+    const auto g = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+    const std::int64_t before = d.RecordCount();
+    int error = 0;
+    {
+        std::optional<Database::Transaction> transaction;
+        try {
+            transaction.emplace(ctx.db);
+            deleteRelationRows(ctx, g);
+            if (!m.ErrorBaseDatos) m.EliminarRegistro1(Kinds::Grabacion);
+            if (!m.ErrorBaseDatos) transaction->commit();
+        } catch (const DbError& e) {
+            error = e.number();
+        }
+        if (m.ErrorBaseDatos) error = m.NumeroErrorBaseDatos;
+    }
+    if (error != 0 || d.RecordCount() == before) {
+        if (error != 0) {
+            rereadAfterRollback();
+            reportError(error);
+        }
+        CargaReg1MosGrabacion();
+        // Filled while Accept was still enabled, the panels showed their Remove buttons: browsing hides them.
+        hideRemoveButtons();
+        m.BloquearSolapas(false);
+        Bloquear(true);
+        m.ErrorBaseDatos = false;
+        return false;
+    }
+    KindState& s = f.state(Kinds::Grabacion);
+    const std::int64_t c = d.RecordCount();
+    // One Recording less in the table, whatever the selection held.
+    --s.Cont;
+    if (c == 0) {
+        s.Posicion = 1;
+        s.ContSel = 0;
+    } else {
+        if (s.Posicion != 1) --s.Posicion;
+        s.ContSel = c;
+        d.setAbsolutePosition(std::min(s.Posicion, c) - 1);
+    }
+    resetEnlacesMostrar();
+    m.EditandoEnlaces = false;
+    CargaReg1MosGrabacion();
+    s.ContEli = static_cast<std::int64_t>(val(LabNumRegEliminados->text())) + 1;
+    LabNumRegEliminados->setText(QString::number(s.ContEli));
+    LabNumRegSeleccion->setText(QString::number(s.ContSel));
+    return true;
+}

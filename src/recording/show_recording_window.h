@@ -1,0 +1,128 @@
+#pragma once
+
+// The Show - Edit window of Recording (FormReg1MosGrabacion, window 21). It shows the current selection of
+// Recordings (the set of Data(6)) one at a time: its order number, its six link panels and its notes. The
+// scroll bar and the order box move through the selection; Reduce - Extend folds the counters frame.
+//
+// Modify opens the Recording shown for editing: the panels' Remove buttons and pictures answer (a
+// double-click goes to the kind's Show - Edit window, whose Back button returns here in the modify state,
+// with the links held in EnlacesMostrar and the notes in MemoMosGraNotas), the notes box takes input and
+// the navigation tabs are locked. Remove marks the Recording for removal. Nothing is written before Accept:
+//   - Accept after Modify rewrites the Grabacion row and its relation rows from EnlacesMostrar;
+//   - Accept after Remove deletes the relation rows and the Grabacion row, and counts the removal;
+// each in one transaction, so that a failure, reported with its number, leaves the Recording and its links
+// as they were stored (a failed modify keeps the window in the modify state with the links and notes as
+// edited). A Recording is never stored without a Format ("IDENTIFIER must be Introduced."). Cancel reads
+// the Recording again as stored.
+//
+// Entering runs the entry check of the Recording windows; leaving restores the linked kinds' data controls.
+
+#include "group_panel.h"
+#include "panel_host.h"
+#include "recording_window.h"
+#include "single_link_panel.h"
+
+#include "core/module1.h"
+#include "windows/show/browse_frame.h"
+
+class NotesBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class TextBox;
+
+class FormReg1MosGrabacion : public RecordingWindow, public PanelHost {
+    Q_OBJECT
+  public:
+    explicit FormReg1MosGrabacion(AppContext& ctx);
+    ~FormReg1MosGrabacion() override;
+
+    // The field table handed to the record writer.
+    TablaCampos Campos;
+
+    void CargaReg() override { CargaReg1MosGrabacion(); }
+    void CargaReg1MosGrabacion();
+    void Bloquear(bool Valor);
+    void ValoresInicio();
+
+    void HScroll_Change();
+    void TxtOrden_Change();
+    void BtnReducirAmpliar_Click();
+    void TxtNotas_Change();
+    void BtnModificar_Click();
+    void BtnEliminar_Click();
+    void BtnGuardar_Click();
+    void BtnDeshacer_Click();
+
+    // The panels' handlers.
+    void LabCompositor_Click() { composer_.LabClick(); }
+    void LabObra_Click() { work_.LabClick(); }
+    void LabSoporte_Click() { format_.LabClick(); }
+    void LabDirector_Click() { conductors_.LabClick(); }
+    void LabOrquesta_Click() { orchestras_.LabClick(); }
+    void LabInterprete_Click() { performers_.LabClick(); }
+    void BtnEliImaCompositor_Click() { composer_.BtnEliIma_Click(); }
+    void BtnEliImaObra_Click() { work_.BtnEliIma_Click(); }
+    void BtnEliImaSoporte_Click() { format_.BtnEliIma_Click(); }
+    void BtnEliImaDirector_Click() { conductors_.BtnEliIma_Click(); }
+    void BtnEliImaOrquesta_Click() { orchestras_.BtnEliIma_Click(); }
+    void BtnEliImaInterprete_Click() { performers_.BtnEliIma_Click(); }
+    void ImagenCompositor_DblClick() { composer_.Imagen_DblClick(); }
+    void ImagenObra_DblClick() { work_.Imagen_DblClick(); }
+    void ImagenSoporte_DblClick() { format_.Imagen_DblClick(); }
+    void ImagenDirector_DblClick() { conductors_.Imagen_DblClick(); }
+    void ImagenOrquesta_DblClick() { orchestras_.Imagen_DblClick(); }
+    void ImagenInterprete_DblClick() { performers_.Imagen_DblClick(); }
+
+    bool isAddWindow() const override { return false; }
+    // True in browse mode and in the remove state; false while a Recording loads and while it is modified.
+    bool Bloqueado() const override { return bloqueado_; }
+    bool acceptEnabled() const override;
+    QString& DialogoImagen() override { return dialogoImagen_; }
+
+    // Controls of the loaded window.
+    QScrollBar* HScroll = nullptr;
+    TextBox* TxtOrden = nullptr;
+    QPushButton* BtnModificar = nullptr;
+    QPushButton* BtnEliminar = nullptr;
+    QPushButton* BtnGuardar = nullptr;
+    QPushButton* BtnDeshacer = nullptr;
+    QPushButton* BtnRegresar = nullptr;
+    QLabel* LabNumRegSeleccion = nullptr;
+    QLabel* LabNumFiltros = nullptr;
+    QLabel* LabNumRegEliminados = nullptr;
+    NotesBox* TxtNotas = nullptr;
+
+  protected:
+    void build(QWidget* root) override;
+    void beforeCheck() override;
+    void unloadSteps() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void emptyPanels();
+    void readRecording();
+    void showEditedLinks();
+    void showCount();
+    void showPlaceholder(SingleLinkPanel& panel);
+    void showPlaceholder(GroupPanel& panel);
+    void hideRemoveButtons();
+    void resetEnlacesMostrar();
+    void closingSteps();
+    bool acceptModify();
+    bool acceptRemove();
+    void reportError(int number);
+    void rereadAfterRollback();
+    // Data(6) back on the Recording shown, after a write that was taken back.
+    void backOnShownRecording(std::int64_t idGrabacion);
+
+    SingleLinkPanel composer_;
+    SingleLinkPanel work_;
+    SingleLinkPanel format_;
+    GroupPanel conductors_;
+    GroupPanel orchestras_;
+    GroupPanel performers_;
+    BrowseFrame frame_;
+    QString dialogoImagen_;
+    bool bloqueado_ = false;
+};

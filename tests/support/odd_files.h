@@ -1,0 +1,69 @@
+#pragma once
+
+// Files a picture path may name that a picture reader must survive.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtEndian>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+// A BMP file that claims w x h pixels and holds none of them: only its header can be read.
+inline QString headerOnlyBmp(const QString& path, qint32 w, qint32 h) {
+    QByteArray b(54, '\0');
+    auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, b.data() + at); };
+    auto put16 = [&](int at, quint16 v) { qToLittleEndian(v, b.data() + at); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54 + quint32(w) * 3 * quint32(h));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(w));
+    put32(22, quint32(h));
+    put16(26, 1);
+    put16(28, 24);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b);
+    return path;
+}
+
+inline QString emptyFile(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    return path;
+}
+
+// A FIFO at path, with a watchdog: opening the FIFO to read it waits for a writer, so after a while
+// the watchdog plays that writer. Code that waits on the FIFO then fails a test instead of hanging it.
+class WatchedFifo {
+  public:
+    explicit WatchedFifo(const QString& path) : path_(QFile::encodeName(path)) {
+        EXPECT_EQ(::mkfifo(path_.constData(), 0644), 0);
+        watchdog_ = std::thread([this] {
+            const auto start = std::chrono::steady_clock::now();
+            for (; !done_; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+                if (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) continue;
+                const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+        });
+    }
+    ~WatchedFifo() {
+        done_ = true;
+        watchdog_.join();
+    }
+    WatchedFifo(const WatchedFifo&) = delete;
+    WatchedFifo& operator=(const WatchedFifo&) = delete;
+
+  private:
+    QByteArray path_;
+    std::atomic<bool> done_{false};
+    std::thread watchdog_;
+};
