@@ -75,10 +75,9 @@ public:
     void EliminarRegistro1(int Indice);
     void EliminarRegistro2(int Indice);
 
-    // The picture loader: loads the file named by FileName into Imagen, hidden, sized to fit
-    // AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName becomes "".
-    // The picture is decoded at the size it is shown, detail times the screen's pixels (a printout
-    // asks for more); files are read by the guarded reader (platform/picture_file.h).
+    // The picture loader (platform/picture_loader.h): loads the file named by FileName into Imagen,
+    // hidden, sized to fit AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName
+    // becomes "".
     void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1);
 
     // The tab lock: disables (true) or enables (false) the strip's tabs, all but Help.

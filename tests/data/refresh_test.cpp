@@ -216,23 +216,23 @@ TEST_F(RefreshTest, ChangesMadeElsewhereAreReadAgain) {
 TEST_F(RefreshTest, AWholeTableIsCountedAgainOnlyAfterAChange) {
     seed();
     auto countsFail = [this] {
-        ctx->db.faultHook = [](const QString& sql) { return sql.contains("count(*)") ? SQLITE_IOERR_READ : 0; };
+        data->db.faultHook = [](const QString& sql) { return sql.contains("count(*)") ? SQLITE_IOERR_READ : 0; };
     };
     select("Compositor");
     select("SELECT * FROM Compositor WHERE Fecha1 > 1800");
     countsFail();
     select("SELECT * FROM Compositor");
-    ctx->db.faultHook = nullptr;
+    data->db.faultHook = nullptr;
     expectAsFresh(composers());
 
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"insert", [&] { sql("INSERT INTO Compositor (Apellidos, Fecha1) VALUES ('Bull', 1800)"); }},
         {"delete", [&] { sql("DELETE FROM Compositor WHERE Apellidos='Byrd'"); }},
         {"this control's own write on the query",
-         [&] { m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "Zelenka"}})); }},
+         [&] { writeRow(1, -1, campos({{"Apellidos", "Zelenka"}})); }},
         {"a write in a transaction taken back",
          [&] {
-             Database::Transaction t(ctx->db);
+             Database::Transaction t(data->db);
              sql("DELETE FROM Compositor");
          }},
         {"another connection",
