@@ -99,6 +99,9 @@ bool PrintedList::chosen(int item) const {
 }
 
 void PrintedList::print(PrintJob& job) {
+    // The records are read under one shared lock of the file, not one for each read: nothing is written
+    // while the printout runs.
+    Database::ReadTransaction wholePrintout(ctx_.db);
     PaginaImpresion = 1;
     MargenIzquierdo = 904;
     XTexto = whole(ImagenTmp.WidthTw + 904 + 200);
@@ -192,8 +195,8 @@ QString PrintedList::titlesText() {
 
 void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     PrintSurface& P = job.Printer;
-    DataForm& form = ctx_.dataForm(kind_.group);
     data.setAbsolutePosition(index);
+    readRecord(index);
     YLimite = whole(P.CurrentY);
     setProgress(index + 1);
 
@@ -201,7 +204,7 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     const int imageItem = List_.count() - 1;
     bool picture = false;
     if (chosen(imageItem)) {
-        const QString path = form.boundText(columns_.back()->boundBox);
+        const QString path = picturePath();
         if (!path.isEmpty()) {
             DialogoImagen = path;
             ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize, PrintDetail);
@@ -231,14 +234,24 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     }
 
     font(P, 9, false, Black);
-    QString text = QLatin1Char(' ') + QString::number(index + 1) + QStringLiteral("- /");
-    for (int i = 0; i < imageItem && i + 1 < static_cast<int>(columns_.size()); ++i)
-        if (chosen(i)) text += piece(form, *columns_[static_cast<size_t>(i)]);
-    imprimir(job, text);
+    imprimir(job, recordLine(index));
     if (P.CurrentY >= YLimite) {
         P.Print();
         P.Print();
     }
+}
+
+QString PrintedList::picturePath() {
+    return ctx_.dataForm(kind_.group).boundText(columns_.back()->boundBox);
+}
+
+QString PrintedList::recordLine(std::int64_t index) {
+    DataForm& form = ctx_.dataForm(kind_.group);
+    const int imageItem = List_.count() - 1;
+    QString text = QLatin1Char(' ') + QString::number(index + 1) + QStringLiteral("- /");
+    for (int i = 0; i < imageItem && i + 1 < static_cast<int>(columns_.size()); ++i)
+        if (chosen(i)) text += piece(form, *columns_[static_cast<size_t>(i)]);
+    return text;
 }
 
 QString PrintedList::piece(DataForm& form, const ColumnDef& column) const {

@@ -25,6 +25,9 @@ struct KindDef;
 // (selection, filters, order, printed fields); every record follows with its number, its picture
 // when "Image" is chosen and its fields, word-wrapped beside and below the picture; every later
 // page carries its number. The window makes one when it loads.
+//
+// A kind whose records show fields of other records (the Recording) gives its own order text, looks
+// its links up when a record begins, and gives the record's picture path and line.
 class PrintedList {
   public:
     // The window's controls it uses: the field list, the progress bar, the hidden picture control that
@@ -32,7 +35,7 @@ class PrintedList {
     // the picture dialog's file name ("" after a file that did not load).
     PrintedList(AppContext& ctx, const KindDef& kind, QListWidget& List, QProgressBar* ProgressBar,
                 PictureBox& ImagenTmp, QString& DialogoImagen);
-    ~PrintedList();
+    virtual ~PrintedList();
 
     // BtnImprimir_Click: nothing when no field is chosen; Cancel in the print setup dialog prints
     // nothing and says nothing. A failure ends the document, sets the progress bar to 0 and shows
@@ -49,6 +52,18 @@ class PrintedList {
     int XTexto = 0;
     int YLimite = 800;
 
+  protected:
+    bool chosen(int item) const;
+    QListWidget& list() const { return List_; }
+    // The order line's value: "/ field / direction /".
+    virtual QString orderText() const;
+    // Called when the data control stands on the record, before its picture and line.
+    virtual void readRecord(std::int64_t) {}
+    // The record's picture path ("" for none), asked only when "Image" is chosen.
+    virtual QString picturePath();
+    // The record's line: " n- /" and its chosen fields.
+    virtual QString recordLine(std::int64_t index);
+
   private:
     void print(PrintJob& job);
     void header(PrintJob& job);
@@ -56,8 +71,6 @@ class PrintedList {
     void imprimir(PrintJob& job, const QString& text);
     void fail(PrintJob& job, int number);
     void setProgress(std::int64_t value);
-    bool chosen(int item) const;
-    QString orderText() const;
     QString titlesText();
     QString piece(DataForm& form, const ColumnDef& column) const;
 

@@ -1,4 +1,5 @@
 #include "add_recording_window.h"
+#include "recording_list_window.h"
 #include "select_recording_window.h"
 #include "show_recording_window.h"
 
@@ -9,5 +10,6 @@ std::unique_ptr<AppWindow> createRecordingWindow(AppContext& ctx, int number) {
     if (number == 7) return std::make_unique<FormReg1AnaGrabacion>(ctx);
     if (number == 14) return std::make_unique<FormReg1SelGrabacion>(ctx);
     if (number == 21) return std::make_unique<FormReg1MosGrabacion>(ctx);
+    if (number == 28) return std::make_unique<FormReg1LisGrabacion>(ctx);
     return nullptr;
 }

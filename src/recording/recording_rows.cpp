@@ -99,10 +99,12 @@ void resetRecordingSelection(FormBasesDatos& f) {
         condition->clear();
 }
 
-void pointAtWholeTable(FormBasesDatos& f, int dataIndex) {
+void pointAtWholeTable(FormBasesDatos& f, int dataIndex, const QString& source) {
     DataControl& d = f.Data(dataIndex);
-    d.setRecordSource(QStringLiteral("SELECT * FROM ") + Kinds::byData(1, dataIndex).table);
+    d.setRecordSource(source.isEmpty() ? QStringLiteral("SELECT * FROM ") + Kinds::byData(1, dataIndex).table
+                                       : source);
     d.Refresh();
+    if (Kinds::byData(1, dataIndex).isRelation()) return;
     KindState& s = f.state(dataIndex);
     if (s.ContSel != s.Cont || s.ContFil != 0) s.resetSelectionState();
 }

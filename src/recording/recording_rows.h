@@ -18,7 +18,8 @@
 //   pointAtWholeTable(f, k)   a linked kind's data control back on its whole table ("SELECT * FROM <table>",
 //                             refreshed, on its first row). A kind whose counters still describe a selection
 //                             (ContSel<Kind> other than Cont<Kind>, or filters) gets its selection reset, so
-//                             that they describe the set now in force.
+//                             that they describe the set now in force. A source of one's own may name the
+//                             whole table ("SELECT * FROM Compositor "); a relation table has no counters.
 //
 // Before a list is written its data control is pointed at that Recording's rows of the table (the
 // two-blank query of the windows), so that the writer's refresh after each row reads a few rows and not
@@ -54,4 +55,4 @@ std::int64_t readBackId(FormBasesDatos& f);
 bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links);
 void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion);
 void resetRecordingSelection(FormBasesDatos& f);
-void pointAtWholeTable(FormBasesDatos& f, int dataIndex);
+void pointAtWholeTable(FormBasesDatos& f, int dataIndex, const QString& source = QString());

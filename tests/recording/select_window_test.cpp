@@ -227,6 +227,37 @@ TEST_F(SelectWindowTest, ASelectionBeingBuiltSurvivesASwitch) {
     EXPECT_TRUE(lines().isEmpty());
 }
 
+TEST_F(SelectWindowTest, AcceptAfterAndOrTakesTheFiltersAddedSoFar) {
+    openSelect();
+    addFilter("", "COM Surname", "Same as", "Handel");
+    press("BtnY");
+    EXPECT_EQ(pattern(), NextFilter);
+    press("BtnAceptar");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(found(), QStringList({"2", "4"}));
+    EXPECT_EQ(text("LabNumReg"), "2");
+    EXPECT_EQ(text("LabNumFiltros"), "1");
+    EXPECT_EQ(text("LabNumRegFiltros"), "1");
+    EXPECT_EQ(text("LabOpcionSQL"), "COM Surname Same as 'Handel'");
+    EXPECT_EQ(c("LabOpcionSQL")->toolTip(), "COM Surname Same as 'Handel'");
+    EXPECT_EQ(recording().ContFil, 1);
+    EXPECT_EQ(recording().MemoSelNT, 2);
+    EXPECT_EQ(pattern(), Idle);
+
+    // New keeps nothing of its own: a selection being built before it comes back at the next visits.
+    addFilter("", "COM Surname", "Same as", "Bach");
+    press("BtnNueva");
+    leaveAndReturn();
+    EXPECT_EQ(lines(), QStringList({"COM Surname", "Same as", "'Bach'"}));
+    EXPECT_EQ(pattern(), FilterAdded);
+    press("BtnNueva");
+    leaveAndReturn();
+    EXPECT_EQ(lines().size(), 3);
+    press("BtnAceptar");
+    EXPECT_EQ(found(), QStringList({"1"}));
+    EXPECT_EQ(text("LabNumRegFiltros"), "1");
+}
+
 TEST_F(SelectWindowTest, TheValueBoxRefusesHashAndForgetsWhatItHeldWhenEnteredAgain) {
     openSelect();
     press("BtnNueva");

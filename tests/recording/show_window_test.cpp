@@ -368,6 +368,54 @@ TEST_F(ShowRecordingTest, CancelShowsTheRecordingAsStored) {
     }
 }
 
+TEST_F(ShowRecordingTest, ARecordingWithoutLinksGetsAWorkAndAGroupOnTrips) {
+    // Recording 2 has no Composer, no Work and no relation rows.
+    openShow(2);
+    click("BtnModificar");
+    doubleClick("ImagenObra");
+    ASSERT_EQ(shown(), 16);
+    c<QScrollBar>("HScroll")->setValue(2);
+    backFromKind();
+    ASSERT_EQ(shown(), 21);
+    EXPECT_EQ(text("LabObraNombre"), "Dido and Aeneas");
+    EXPECT_EQ(m().EnlacesMostrar.IdObra, 2);
+    EXPECT_TRUE(visible("BtnEliImaObra"));
+
+    // An orchestra group built from nothing: shown in the table's order, whatever order it was built in.
+    doubleClick("ImagenOrquesta");
+    ASSERT_EQ(shown(), 17);
+    c<QScrollBar>("HScroll")->setValue(3);
+    click("BtnAñadirGrupo");
+    c<QScrollBar>("HScroll")->setValue(1);
+    click("BtnAñadirGrupo");
+    backFromKind();
+    ASSERT_EQ(shown(), 21);
+    EXPECT_EQ(gridColumn("FlexOrquesta"), (QStringList{"Berliner Philharmoniker", "The English Concert"}));
+    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoOrquesta, 3), (QStringList{"1", "3", "-1"}));
+    EXPECT_TRUE(visible("BtnEliImaOrquesta"));
+    EXPECT_FALSE(visible("BtnEliImaCompositor"));
+    EXPECT_TRUE(tabsLocked());
+
+    click("BtnGuardar");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(stored(), (QStringList{"1:2:1:1:First", "2:-1:2:2:It's O'Neill", "3:3:2:1:",
+                                     "RelacionDirector: 1-3 1-1 3-2", "RelacionOrquesta: 1-2 2-1 2-3",
+                                     "RelacionInterprete: 1-1 1-2 1-3 3-2"}));
+    expectBrowse();
+    EXPECT_EQ(text("TxtOrden"), "2");
+    EXPECT_EQ(text("LabNumRegSeleccion"), "3");
+    EXPECT_EQ(gridColumn("FlexOrquesta"), (QStringList{"Berliner Philharmoniker", "The English Concert"}));
+
+    // In the remove state the titles and the notes stay inert.
+    click("BtnEliminar");
+    click("LabCompositor");
+    QTest::keyClicks(c("TxtNotas"), "zz");
+    EXPECT_EQ(c<NotesBox>("TxtNotas")->toPlainText(), "It's O'Neill");
+    EXPECT_EQ(text("LabCompositorApellidos"), "");
+    click("BtnDeshacer");
+    expectBrowse();
+}
+
 // ---- Remove ----
 
 TEST_F(ShowRecordingTest, RemoveTakesTheRecordingAndItsRelationRows) {

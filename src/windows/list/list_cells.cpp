@@ -8,19 +8,6 @@
 
 namespace {
 
-struct Split {
-    std::int64_t hours, minutes, seconds;
-};
-
-// Hours, minutes and seconds of a duration in whole seconds (truncating division, as the stored
-// durations are never negative).
-Split split(std::int64_t d) {
-    const std::int64_t h = d / 3600;
-    const std::int64_t rest = d - 3600 * h;
-    const std::int64_t m = rest / 60;
-    return {h, m, rest - 60 * m};
-}
-
 // The decimal digits of a duration item: a digit stands for itself, any other character (the stored
 // leading blank) for 0. Too many digits for a number saturate rather than wrap.
 std::int64_t digitsValue(QStringView digits) {
@@ -40,17 +27,9 @@ QString twoDigits(std::int64_t part) {
     return QString::number(part);
 }
 
-} // namespace
-
-namespace ListCells {
-
-QString yearCell(const QString& text) {
-    return val(text) == 0 ? QString() : text;
-}
-
-QString movementsCell(const QString& names, const QString& times) {
-    QString cell;
-    if (names.isEmpty() || names.front() == QLatin1Char('#')) return cell;
+// Calls f(name, duration) for each movement, in stored order, on slices of the two texts.
+template <class F> void eachMovement(const QString& names, const QString& times, F f) {
+    if (names.isEmpty() || names.front() == QLatin1Char('#')) return;
     const QLatin1Char hash('#');
     qsizetype namePos = 0, timePos = 0;
     const qsizetype timeLength = times.size();
@@ -59,19 +38,50 @@ QString movementsCell(const QString& names, const QString& times) {
         // gets 0 seconds.
         qsizetype timeEnd = timePos < timeLength ? times.indexOf(hash, timePos) : -1;
         if (timeEnd < 0) timeEnd = std::max(timePos, timeLength);
-        const Split d = split(digitsValue(QStringView(times).mid(std::min(timePos, timeLength),
-                                                                  timeEnd - std::min(timePos, timeLength))));
+        const std::int64_t seconds = digitsValue(
+            QStringView(times).mid(std::min(timePos, timeLength), timeEnd - std::min(timePos, timeLength)));
         timePos = timeEnd + 1;
+        f(QStringView(names).mid(namePos, end - namePos), ListCells::splitSeconds(seconds));
+        namePos = end + 1;
+    }
+}
+
+} // namespace
+
+namespace ListCells {
+
+QString yearCell(const QString& text) {
+    return val(text) == 0 ? QString() : text;
+}
+
+// Truncating division, as the stored durations are never negative.
+Duration splitSeconds(std::int64_t d) {
+    const std::int64_t h = d / 3600;
+    const std::int64_t rest = d - 3600 * h;
+    const std::int64_t m = rest / 60;
+    return {h, m, rest - 60 * m};
+}
+
+std::vector<Movement> movements(const QString& names, const QString& times) {
+    std::vector<Movement> out;
+    eachMovement(names, times, [&](QStringView name, const Duration& d) {
+        out.push_back({name.toString(), d});
+    });
+    return out;
+}
+
+QString movementsCell(const QString& names, const QString& times) {
+    QString cell;
+    eachMovement(names, times, [&](QStringView name, const Duration& d) {
         if (!cell.isEmpty()) cell += QLatin1Char('\r');
-        cell += QStringView(names).mid(namePos, end - namePos);
+        cell += name;
         cell += QLatin1String("   ");
         cell += QString::number(d.hours);
         cell += QLatin1Char(':');
         cell += QString::number(d.minutes);
         cell += QLatin1Char(':');
         cell += QString::number(d.seconds);
-        namePos = end + 1;
-    }
+    });
     return cell;
 }
 
@@ -82,7 +92,7 @@ QString totalTimeCell(const QString& text) {
     if (std::isnan(value)) value = 0;
     const auto d = static_cast<std::int64_t>(std::clamp(value, -Limit, Limit));
     if (d == 0) return QStringLiteral("00:00:00");
-    const Split s = split(d);
+    const Duration s = splitSeconds(d);
     return twoDigits(s.hours) + QLatin1Char(':') + twoDigits(s.minutes) + QLatin1Char(':') +
            twoDigits(s.seconds);
 }

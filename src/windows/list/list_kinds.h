@@ -6,6 +6,7 @@
 // fields per record; this adds only the window's number and the names the window is known by.
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 struct ColumnDef;
@@ -16,6 +17,7 @@ struct ListKind {
     int number;                          // 22 + tab (Records I), 50 + tab (Records II)
     QString loadProcedure;               // CargaReg1LisCompositor ...
     std::vector<const ColumnDef*> items; // the field list, the picture last
+    QStringList titles{};                // the items' texts in List when not their columns' labels
 };
 
 namespace ListKinds {

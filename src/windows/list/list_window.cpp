@@ -194,8 +194,9 @@ void ListWindow::build(QWidget* root) {
         pal.setColor(QPalette::Text, vbColor(Navy));
         List->setPalette(pal);
     }
-    for (const ColumnDef* item : kind_.items)
-        List->addItem(item->label);
+    for (size_t i = 0; i < kind_.items.size(); ++i)
+        List->addItem(i < static_cast<size_t>(kind_.titles.size()) ? kind_.titles[static_cast<qsizetype>(i)]
+                                                                   : kind_.items[i]->label);
     placeTw(List, 3270, 6555, 1950, 1410);
 
     BtnListar = makeButton(root, QStringLiteral("BtnListar"), QStringLiteral("List"), {6810, 6840, 1215, 330},
@@ -244,8 +245,12 @@ void ListWindow::Form_Load() {
     PaginaActual = 0;
     CamposListados.assign(kind_.items.size(), false);
     DialogoImagen.clear();
-    printout_ =
-        std::make_unique<PrintedList>(ctx, *kind_.kind, *List, ProgressBar, *ImagenTmp, DialogoImagen);
+    printout_ = makePrintout(*List, ProgressBar, *ImagenTmp);
+}
+
+std::unique_ptr<PrintedList> ListWindow::makePrintout(QListWidget& list, QProgressBar* bar,
+                                                      PictureBox& imagenTmp) {
+    return std::make_unique<PrintedList>(ctx, *kind_.kind, list, bar, imagenTmp, DialogoImagen);
 }
 
 void ListWindow::Form_Unload() {

@@ -17,6 +17,9 @@
 //
 // The scroll bars' change handlers run whenever their value changes, also when code sets it; Ocupado
 // makes the page fill return at once while List or the restore set the bars up.
+//
+// The Recording's window (recording/recording_list_window.h) is this window with a row fill and a
+// printout of its own.
 
 #include "core/app_window.h"
 #include "list_kinds.h"
@@ -82,6 +85,12 @@ class ListWindow : public AppWindow {
     void Form_Load() override;
     void Form_Unload() override;
 
+    // The kinds whose rows show other records' fields fill a row and print in their own way.
+    virtual void fillRow(int row, std::int64_t record, int zoom);
+    virtual std::unique_ptr<PrintedList> makePrintout(QListWidget& list, QProgressBar* bar,
+                                                      PictureBox& imagenTmp);
+    void showThumbnail(int row, const QString& path, int zoom);
+
   private:
     DataForm& form() const;
     DataControl& data() const;
@@ -93,8 +102,6 @@ class ListWindow : public AppWindow {
     void setLineImagenEnd(double x2);
     void setScrollMax(std::int64_t max);
     void layOut(int zoom);
-    void fillRow(int row, std::int64_t record, int zoom);
-    void showThumbnail(int row, const QString& path, int zoom);
 
     const ListKind& kind_;
     ThumbnailCache thumbnails_;

@@ -1,0 +1,199 @@
+#include "recording_links.h"
+
+#include "recording_rows.h"
+
+#include "core/app_context.h"
+#include "data/data_forms.h"
+#include "data/kinds.h"
+#include "data/value_text.h"
+#include "platform/units.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// A cached statement, reset when the read is done so that it holds no read lock.
+class Query {
+  public:
+    Query(Database& db, const QString& sql) : db_(db), st_(db.cached(sql)) {}
+    ~Query() { sqlite3_reset(st_); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    void bind(std::int64_t key) { sqlite3_bind_int64(st_, 1, key); }
+    // True on a row; throws DbError when the database fails.
+    bool next() {
+        const int rc = db_.step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) db_.fail(rc);
+        return false;
+    }
+    QString text(int column) const { return ValueText::fromColumn(st_, column); }
+
+  private:
+    Database& db_;
+    sqlite3_stmt* st_;
+};
+
+// The key an id text stands for: its numeric value when that is a whole number. Ids are written as
+// whole numbers; any other value finds no row.
+std::optional<std::int64_t> keyOf(const QString& idText) {
+    const double v = val(idText);
+    if (v != std::trunc(v) || std::abs(v) > 9.0e18) return std::nullopt;
+    return static_cast<std::int64_t>(v);
+}
+
+// A query by key of the columns one group shows, written once.
+struct GroupQuery {
+    QString sql;
+    QStringList columns;
+};
+
+GroupQuery groupQuery(int dataIndex, const QStringList& columns) {
+    const KindDef& k = Kinds::byData(1, dataIndex);
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted << '"' + c + '"';
+    return {
+        QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"%3\"=?").arg(quoted.join(", "), k.table, k.keyColumn),
+        columns};
+}
+
+const GroupQuery& composerQuery() {
+    static const GroupQuery q = groupQuery(Kinds::Compositor, {"Nombre", "Apellidos", "Fecha1", "Fecha2"});
+    return q;
+}
+const GroupQuery& workQuery() {
+    static const GroupQuery q =
+        groupQuery(Kinds::Obra, {"Nombre", "Numero", "Tonalidad", "Opus", "NumeroOpus", "Catalogo",
+                                 "NumeroCatalogo", "Fecha1", "Fecha2", "Subtitulo", "Movimientos",
+                                 "TiempoMovimientos", "TiempoTotal", "NumeroMovimientos"});
+    return q;
+}
+const GroupQuery& formatQuery() {
+    static const GroupQuery q = groupQuery(
+        Kinds::Soporte, {"Discografica", "NumeroCatalogo", "Coleccion", "NumeroReferencia", "Formato",
+                         "Grabacion", "Recopilacion", "Edicion", "Emplazamiento", "Imagen"});
+    return q;
+}
+
+// The group's columns of the linked row, by name; empty when the key finds none.
+QHash<QString, QString> readRecord(Database& db, const GroupQuery& query, const QString& idText) {
+    QHash<QString, QString> values;
+    const std::optional<std::int64_t> key = keyOf(idText);
+    if (!key) return values;
+    Query q(db, query.sql);
+    q.bind(*key);
+    if (q.next())
+        for (int c = 0; c < query.columns.size(); ++c)
+            values.insert(query.columns[c], q.text(c));
+    return values;
+}
+
+// The member keys of a Recording's relation rows, in the order of the rows.
+std::vector<QString> memberIds(Database& db, int relationIndex, const QString& idGrabacion) {
+    std::vector<QString> ids;
+    const std::optional<std::int64_t> key = keyOf(idGrabacion);
+    if (!key) return ids;
+    static QString sql[3];
+    QString& text = sql[relationIndex - Kinds::RelacionDirector];
+    if (text.isEmpty()) {
+        const KindDef& r = Kinds::byData(1, relationIndex);
+        text = QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"IdGrabacion\"=? ORDER BY rowid")
+                   .arg(r.columns.at(1).name, r.table);
+    }
+    Query q(db, text);
+    q.bind(*key);
+    while (q.next())
+        ids.push_back(q.text(0));
+    return ids;
+}
+
+// The named columns of each member, in the order of the relation rows; a member that is gone gives
+// empty texts.
+template <size_t N>
+std::vector<std::array<QString, N>> readMembers(Database& db, int relationIndex, int memberIndex,
+                                                const QString& idGrabacion,
+                                                const std::array<const char*, N>& cols) {
+    std::vector<std::array<QString, N>> out;
+    const std::vector<QString> ids = memberIds(db, relationIndex, idGrabacion);
+    if (ids.empty()) return out;
+    static GroupQuery queries[Kinds::Grabacion];
+    GroupQuery& query = queries[memberIndex];
+    if (query.sql.isEmpty()) {
+        QStringList columns;
+        for (const char* c : cols)
+            columns << QLatin1String(c);
+        query = groupQuery(memberIndex, columns);
+    }
+    const QString& sql = query.sql;
+    for (const QString& id : ids) {
+        std::array<QString, N> member{};
+        if (const std::optional<std::int64_t> key = keyOf(id)) {
+            Query q(db, sql);
+            q.bind(*key);
+            if (q.next())
+                for (size_t i = 0; i < N; ++i)
+                    member[i] = q.text(static_cast<int>(i));
+        }
+        out.push_back(member);
+    }
+    return out;
+}
+
+} // namespace
+
+RecordingLinks RecordingLinkReader::read(unsigned groups) {
+    FormBasesDatos& f = ctx_.formBasesDatos;
+    Database& db = ctx_.db;
+    DataControl& d = f.Data(Kinds::Grabacion);
+    // The row and its links under one shared lock of the file, not one for each statement.
+    Database::ReadTransaction oneRow(db);
+    RecordingLinks l;
+    l.IdGrabacion = d.fieldText(QStringLiteral("IdGrabacion"));
+    l.IdCompositor = d.fieldText(QStringLiteral("IdCompositor"));
+    l.IdObra = d.fieldText(QStringLiteral("IdObra"));
+    l.IdSoporte = d.fieldText(QStringLiteral("IdSoporte"));
+    l.Notas = d.fieldText(QStringLiteral("Notas"));
+    if (groups & LinkGroup::Composer) l.composer = readRecord(db, composerQuery(), l.IdCompositor);
+    if (groups & LinkGroup::Work) l.work = readRecord(db, workQuery(), l.IdObra);
+    if (groups & LinkGroup::Orchestras) {
+        for (const auto& m :
+             readMembers<1>(db, Kinds::RelacionOrquesta, Kinds::Orquesta, l.IdGrabacion, {"Nombre"}))
+            l.orchestras.push_back(m[0]);
+    }
+    if (groups & LinkGroup::Conductors)
+        l.conductors = readMembers<2>(db, Kinds::RelacionDirector, Kinds::Director, l.IdGrabacion,
+                                      {"Nombre", "Apellidos"});
+    if (groups & LinkGroup::Performers)
+        l.performers = readMembers<3>(db, Kinds::RelacionInterprete, Kinds::Interprete, l.IdGrabacion,
+                                      {"Nombre", "Apellidos", "Instrumento"});
+    if (groups & LinkGroup::Format) l.format = readRecord(db, formatQuery(), l.IdSoporte);
+    return l;
+}
+
+void RecordingLinkReader::pointBack() {
+    FormBasesDatos& f = ctx_.formBasesDatos;
+    // In the order of the groups: Composer, Work, orchestras, conductors, performers, Format.
+    const std::pair<int, const char*> resets[] = {
+        {Kinds::Compositor, "SELECT * FROM Compositor "},
+        {Kinds::Obra, "SELECT * FROM Obra"},
+        {Kinds::RelacionOrquesta, "SELECT * FROM RelacionOrquesta "},
+        {Kinds::Orquesta, "SELECT * FROM Orquesta "},
+        {Kinds::RelacionDirector, "SELECT * FROM RelacionDirector "},
+        {Kinds::Director, "SELECT * FROM Director"},
+        {Kinds::RelacionInterprete, "SELECT * FROM RelacionInterprete "},
+        {Kinds::Interprete, "SELECT * FROM Interprete"},
+        {Kinds::Soporte, "SELECT * FROM Soporte"},
+    };
+    for (const auto& [index, source] : resets)
+        pointAtWholeTable(f, index, QString::fromLatin1(source));
+}
+
+RecordingLinks CargaEnlacesGrabacion(AppContext& ctx, unsigned groups) {
+    RecordingLinkReader reader(ctx);
+    RecordingLinks links = reader.read(groups);
+    reader.pointBack();
+    return links;
+}

@@ -1,0 +1,211 @@
+#include "recording_list_items.h"
+
+#include "data/kinds.h"
+#include "printing/printed_fields.h"
+#include "windows/list/list_cells.h"
+
+namespace RecordingList {
+
+namespace {
+
+using namespace LinkGroup;
+
+// Items with a value of their own kind of cell.
+bool isDate(int i) {
+    return i == 2 || i == 3 || i == 11 || i == 12;
+}
+constexpr int Movements = 14, TotalTime = 15, NumberOfMovements = 16;
+constexpr int ConductorName = 18, ConductorSurname = 19;
+constexpr int PerformerName = 20, PerformerSurname = 21, PerformerInstrument = 22;
+
+bool on(const std::vector<bool>& chosen, int i) {
+    return i < static_cast<int>(chosen.size()) && chosen[static_cast<size_t>(i)];
+}
+
+const QHash<QString, QString>& record(const RecordingLinks& l, unsigned group) {
+    static const QHash<QString, QString> none;
+    switch (group) {
+    case Composer:
+        return l.composer;
+    case Work:
+        return l.work;
+    case Format:
+        return l.format;
+    default:
+        return none;
+    }
+}
+
+// The text of one member of a group for the printed line, from its chosen parts.
+QString conductorText(const std::array<QString, 2>& c, bool name, bool surname) {
+    if (name && surname) return c[0] + QLatin1Char(' ') + c[1];
+    return name ? c[0] : c[1];
+}
+
+QString performerText(const std::array<QString, 3>& p, bool name, bool surname, bool instrument) {
+    QString text;
+    if (name) text = p[0];
+    if (surname) text += (name ? QStringLiteral(" ") : QString()) + p[1];
+    if (instrument) text += (name || surname ? QStringLiteral(", ") : QString()) + p[2];
+    return text;
+}
+
+template <class Members, class Text>
+QString joined(const Members& members, Text text, const QString& separator = QStringLiteral(" * ")) {
+    QString out;
+    bool first = true;
+    for (const auto& m : members) {
+        if (!first) out += separator;
+        out += text(m);
+        first = false;
+    }
+    return out;
+}
+
+} // namespace
+
+const std::vector<Item>& items() {
+    static const std::vector<Item> list = {
+        {"COM Name", Composer, "Compositor", "Nombre"},
+        {"COM Surname", Composer, "Compositor", "Apellidos"},
+        {"COM Date 1", Composer, "Compositor", "Fecha1"},
+        {"COM Date 2", Composer, "Compositor", "Fecha2"},
+        {"WOR Work", Work, "Obra", "Nombre"},
+        {"WOR No.", Work, "Obra", "Numero"},
+        {"WOR Tonality", Work, "Obra", "Tonalidad"},
+        {"WOR Opus", Work, "Obra", "Opus"},
+        {"WOR Opus No.", Work, "Obra", "NumeroOpus"},
+        {"WOR Catalogue", Work, "Obra", "Catalogo"},
+        {"WOR Catalogue No.", Work, "Obra", "NumeroCatalogo"},
+        {"WOR Date 1", Work, "Obra", "Fecha1"},
+        {"WOR Date 2", Work, "Obra", "Fecha2"},
+        {"WOR Subtitle", Work, "Obra", "Subtitulo"},
+        {"WOR Movements", Work, "Obra", "Movimientos"},
+        {"WOR Total Time", Work, "Obra", "TiempoTotal"},
+        {"WOR No. of  Mov", Work, "Obra", "NumeroMovimientos"},
+        {"ORC Orc-Ens-Cho", Orchestras, "Orquesta", "Nombre"},
+        {"CON Name", Conductors, "Director", "Nombre"},
+        {"CON Surname", Conductors, "Director", "Apellidos"},
+        {"PER Name", Performers, "Interprete", "Nombre"},
+        {"PER Surname", Performers, "Interprete", "Apellidos"},
+        {"PER Ins-Voice", Performers, "Interprete", "Instrumento"},
+        {"FOR Rec Company", Format, "Soporte", "Discografica"},
+        {"FOR Catalogue No.", Format, "Soporte", "NumeroCatalogo"},
+        {"FOR Collection", Format, "Soporte", "Coleccion"},
+        {"FOR No.-Reference", Format, "Soporte", "NumeroReferencia"},
+        {"FOR Format", Format, "Soporte", "Formato"},
+        {"FOR Recording", Format, "Soporte", "Grabacion"},
+        {"FOR ( P )", Format, "Soporte", "Recopilacion"},
+        {"FOR ( C )", Format, "Soporte", "Edicion"},
+        {"FOR Location", Format, "Soporte", "Emplazamiento"},
+        {"REC Notes", 0, "Grabacion", "Notas"},
+        {"FOR Image", Format, "Soporte", "Imagen"},
+    };
+    return list;
+}
+
+std::vector<const ColumnDef*> columns() {
+    std::vector<const ColumnDef*> out;
+    for (const Item& i : items())
+        out.push_back(&Kinds::column(i.table, i.column));
+    return out;
+}
+
+QStringList titles() {
+    QStringList out;
+    for (const Item& i : items())
+        out << i.title;
+    return out;
+}
+
+unsigned groupsFor(const std::vector<bool>& chosen) {
+    unsigned groups = 0;
+    for (int i = 0; i < Count; ++i)
+        if (on(chosen, i)) groups |= items()[static_cast<size_t>(i)].group;
+    return groups;
+}
+
+QStringList listCells(const RecordingLinks& l, const std::vector<bool>& chosen) {
+    QStringList cells;
+    for (int i = 0; i < Notes; ++i) {
+        if (!on(chosen, i)) continue;
+        const Item& item = items()[static_cast<size_t>(i)];
+        const QString cr = QStringLiteral("\r");
+        switch (item.group) {
+        case Orchestras:
+            cells << joined(
+                l.orchestras, [](const QString& n) { return n; }, cr);
+            continue;
+        case Conductors: {
+            const int part = i - ConductorName;
+            cells << joined(
+                l.conductors, [part](const auto& m) { return m[static_cast<size_t>(part)]; }, cr);
+            continue;
+        }
+        case Performers: {
+            const int part = i - PerformerName;
+            cells << joined(
+                l.performers, [part](const auto& m) { return m[static_cast<size_t>(part)]; }, cr);
+            continue;
+        }
+        default:
+            break;
+        }
+        const QHash<QString, QString>& r = record(l, item.group);
+        const QString value = r.value(item.column);
+        if (isDate(i))
+            cells << ListCells::yearCell(value);
+        else if (i == Movements)
+            cells << ListCells::movementsCell(value, r.value(QStringLiteral("TiempoMovimientos")));
+        else if (i == TotalTime)
+            cells << ListCells::totalTimeCell(value);
+        else
+            cells << value;
+    }
+    if (on(chosen, Notes)) cells << l.Notas;
+    return cells;
+}
+
+QString printedLine(std::int64_t number, const RecordingLinks& l, const std::vector<bool>& chosen) {
+    using namespace PrintedFields;
+    QString line = QLatin1Char(' ') + QString::number(number) + QStringLiteral("- /");
+    for (int i = 0; i < Notes; ++i) {
+        if (!on(chosen, i)) continue;
+        const Item& item = items()[static_cast<size_t>(i)];
+        if (item.group == Orchestras) {
+            line += textPiece(joined(l.orchestras, [](const QString& n) { return n; }));
+            continue;
+        }
+        if (item.group == Conductors) {
+            // One piece for both items, at the first of them chosen.
+            if (i != ConductorName && on(chosen, ConductorName)) continue;
+            const bool name = on(chosen, ConductorName), surname = on(chosen, ConductorSurname);
+            line += textPiece(
+                joined(l.conductors, [&](const auto& c) { return conductorText(c, name, surname); }));
+            continue;
+        }
+        if (item.group == Performers) {
+            if (i != PerformerName && on(chosen, PerformerName)) continue;
+            if (i == PerformerInstrument && on(chosen, PerformerSurname)) continue;
+            const bool name = on(chosen, PerformerName), surname = on(chosen, PerformerSurname),
+                       instrument = on(chosen, PerformerInstrument);
+            line += textPiece(joined(
+                l.performers, [&](const auto& p) { return performerText(p, name, surname, instrument); }));
+            continue;
+        }
+        const QHash<QString, QString>& r = record(l, item.group);
+        const QString value = r.value(item.column);
+        if (isDate(i) || i == NumberOfMovements)
+            line += numberPiece(value);
+        else if (i == Movements)
+            line += movementsPiece(value, r.value(QStringLiteral("TiempoMovimientos")));
+        else if (i == TotalTime)
+            line += totalTimePiece(value);
+        else
+            line += textPiece(value);
+    }
+    if (on(chosen, Notes)) line += textPiece(l.Notas);
+    return line;
+}
+
+} // namespace RecordingList

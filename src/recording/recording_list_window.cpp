@@ -1,0 +1,84 @@
+#include "recording_list_window.h"
+
+#include "recording_list_items.h"
+#include "recording_printout.h"
+#include "recording_window.h"
+
+#include "core/app_context.h"
+#include "core/form_solapas.h"
+#include "core/window_registry.h"
+#include "data/data_forms.h"
+#include "data/errors.h"
+#include "data/kinds.h"
+#include "platform/platform.h"
+#include "windows/list/list_grid.h"
+
+namespace {
+constexpr std::uint32_t NumberBack = 0xC0C0C0;
+}
+
+const ListKind& FormReg1LisGrabacion::listKind() {
+    static const ListKind kind{Kinds::byTable(QStringLiteral("Grabacion")), 28,
+                               QStringLiteral("CargaReg1LisGrabacion"), RecordingList::columns(),
+                               RecordingList::titles()};
+    return kind;
+}
+
+FormReg1LisGrabacion::FormReg1LisGrabacion(AppContext& c) : ListWindow(c, listKind()), reader_(c) {}
+
+void FormReg1LisGrabacion::Form_Load() {
+    // The counters, Ocupado and PrimerRegistro on every run, then the two phases of the entry check.
+    ListWindow::Form_Load();
+    if (!ComprobacionPendiente) {
+        ComprobacionPendiente = true;
+        return;
+    }
+    EntryCheck::run(ctx, false);
+}
+
+void FormReg1LisGrabacion::Form_Unload() {
+    ListWindow::Form_Unload();
+    EntryCheck::restore(ctx);
+}
+
+void FormReg1LisGrabacion::CargaReg1LisGrabacion() {
+    if (ComprobacionPendiente) {
+        Form_Load();
+        ComprobacionPendiente = false;
+        // The check's Cancel has moved to another kind's Select window, which closed this one.
+        if (ctx.formSolapas().SolapaRegistros1 != 6) return;
+    }
+    ListWindow::CargaReg();
+}
+
+void FormReg1LisGrabacion::fillRow(int row, std::int64_t record, int zoom) {
+    if (row == 1) pageFailed_ = false;
+    RecordingLinks links;
+    try {
+        links = reader_.read(RecordingList::groupsFor(CamposListados));
+        // The reads leave the linked kinds' data controls where they are: pointed back at the first
+        // row of a page, they stand there when the page is done.
+        if (row == 1) reader_.pointBack();
+    } catch (const DbError& e) {
+        // Told once a page; the row keeps its number and the page the rows that could be read.
+        links = RecordingLinks();
+        if (!pageFailed_) {
+            pageFailed_ = true;
+            ctx.platform.MsgBox(ctx.formBasesDatos.errorMessage(e.number()), MsgStyle::Critical);
+        }
+    }
+    const QStringList cells = RecordingList::listCells(links, CamposListados);
+    for (int c = 0; c < cells.size(); ++c)
+        grid()->setText(row, c + 1, cells[c]);
+    if (CamposListados.back()) {
+        const QString path = links.format.value(QStringLiteral("Imagen"));
+        if (!path.isEmpty()) showThumbnail(row, path, zoom);
+    }
+    grid()->setCellBackColor(row, 0, NumberBack);
+    grid()->setText(row, 0, QString::number(record));
+}
+
+std::unique_ptr<PrintedList> FormReg1LisGrabacion::makePrintout(QListWidget& list, QProgressBar* bar,
+                                                                PictureBox& imagenTmp) {
+    return std::make_unique<RecordingPrintout>(ctx, list, bar, imagenTmp, DialogoImagen);
+}
