@@ -56,11 +56,3 @@ void AppWindow::show() {
 void AppWindow::applyGeometry() {
     if (root_) root_->setGeometry(twipsRect(Left, Top, Width, Height));
 }
-
-void PlaceholderWindow::build(QWidget* root) {
-    root->setPalette(QPalette(vbColor(0xC0C0C0)));
-    auto* label = new QLabel(formName(), root);
-    label->setObjectName("LabPlaceholder");
-    label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(0, 0, root->width(), root->height());
-}

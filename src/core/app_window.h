@@ -57,12 +57,3 @@ private:
     QString formName_;
     QPointer<QWidget> root_;
 };
-
-// A window of a later stage of the program: right number and size, a load procedure that does nothing.
-class PlaceholderWindow : public AppWindow {
-public:
-    using AppWindow::AppWindow;
-
-protected:
-    void build(QWidget* root) override;
-};

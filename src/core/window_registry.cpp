@@ -57,7 +57,7 @@ AppWindow& WindowRegistry::window(int number) {
             slot = f(ctx_, number);
             if (slot) break;
         }
-        if (!slot) slot = std::make_unique<PlaceholderWindow>(ctx_, number, formName(number), number == 0 ? 11610 : 10320);
+        if (!slot) throw std::logic_error("no window is made for that number");
     }
     return *slot;
 }

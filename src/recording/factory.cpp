@@ -5,7 +5,7 @@
 
 #include "core/window_registry.h"
 
-// The windows of this family that exist so far; other numbers fall back to a placeholder.
+// The Recording's four windows; other numbers belong to other families.
 std::unique_ptr<AppWindow> createRecordingWindow(AppContext& ctx, int number) {
     if (number == 7) return std::make_unique<FormReg1AnaGrabacion>(ctx);
     if (number == 14) return std::make_unique<FormReg1SelGrabacion>(ctx);

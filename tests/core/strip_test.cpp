@@ -172,3 +172,14 @@ TEST_F(StripTest, AssigningTheChosenTabRaisesNothing) {
 }
 
 } // namespace
+
+// Every number the strips can lead to is made by its own family, under its own form name.
+TEST_F(StripTest, EveryWindowNumberHasItsWindow) {
+    for (int number = 0; number < WindowRegistry::Count; ++number) {
+        SCOPED_TRACE(number);
+        AppWindow& w = ctx->registry().window(number);
+        EXPECT_EQ(w.number(), number);
+        EXPECT_EQ(w.formName(), WindowRegistry::formName(number));
+        EXPECT_FALSE(w.formName().isEmpty());
+    }
+}

@@ -183,8 +183,12 @@ TEST_P(RoomCheck, NoRecordIsPrintedBelowTheBottomOfAPage) {
     EXPECT_EQ(lineOf(28)->page, rc.page28);
     EXPECT_EQ(lineOf(28)->y, rc.y28);
     for (const auto& e : printer->entries) {
-        if (e.op == RecordingSurface::Op::Text) EXPECT_LE(e.y + e.size * 24, 16000) << e.text.toStdString();
-        if (e.op == RecordingSurface::Op::Picture) EXPECT_LE(e.y + e.height, 16000);
+        if (e.op == RecordingSurface::Op::Text) {
+            EXPECT_LE(e.y + e.size * 24, 16000) << e.text.toStdString();
+        }
+        if (e.op == RecordingSurface::Op::Picture) {
+            EXPECT_LE(e.y + e.height, 16000);
+        }
     }
     EXPECT_TRUE(platform.messages.empty());
 }
