@@ -13,7 +13,7 @@ using WindowFactory = std::unique_ptr<AppWindow> (*)(AppContext& ctx, int number
 using WindowFactories = std::vector<WindowFactory>;
 
 // The 69 windows by number (NumeroFormulario 0 to 68), each created on first use by the first factory
-// that makes it; a number no factory makes gets a placeholder window.
+// that makes it.
 class WindowRegistry {
 public:
     static constexpr int Count = 69;
