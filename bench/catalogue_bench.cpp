@@ -24,6 +24,7 @@
 #include "data/kinds.h"
 #include "platform/controls.h"
 #include "platform/scripted_platform.h"
+#include "window_factories.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,7 +122,7 @@ QString countAllTables() {
 // The program up to its main window, as main() runs it.
 double startUp(const QString& folder) {
     ScriptedPlatform platform;
-    auto ctx = std::make_unique<AppContext>(platform);
+    auto ctx = std::make_unique<AppContext>(platform, windowFactories());
     auto mdi = std::make_unique<FormMdi>(*ctx);
     return timed([&] {
         if (!mdi->MDIForm_Load(folder)) fail("the program did not start on " + folder);
@@ -131,7 +132,7 @@ double startUp(const QString& folder) {
 // The program on a catalogue with one of its windows open, as the navigation strip opens it.
 class Session {
   public:
-    explicit Session(const QString& folder) : ctx_(platform) {
+    explicit Session(const QString& folder) : ctx_(platform, windowFactories()) {
         const QString error = ctx_.openCatalogue(folder);
         if (!error.isEmpty()) fail(error);
         ctx_.clientArea()->show();
@@ -240,7 +241,7 @@ std::pair<double, double> writes(WriteBench& big, WriteBench& small) {
 // whole table to the ordered set.
 class OrderBy {
   public:
-    explicit OrderBy(const QString& folder) : ctx_(platform_) {
+    explicit OrderBy(const QString& folder) : ctx_(platform_, windowFactories()) {
         const QString error = ctx_.openCatalogue(folder);
         if (!error.isEmpty()) fail(error);
     }

@@ -11,6 +11,7 @@
 #include "platform/unattended_platform.h"
 #include "windows/list/list_grid.h"
 #include "windows/list/list_window.h"
+#include "window_factories.h"
 
 #include <QApplication>
 #include <QDir>
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
     generate(dir.path(), rows);
 
     UnattendedPlatform platform;
-    AppContext ctx(platform);
+    AppContext ctx(platform, windowFactories());
     if (const QString error = ctx.openCatalogue(dir.path()); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

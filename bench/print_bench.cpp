@@ -11,6 +11,7 @@
 #include "platform/units.h"
 #include "printing/printed_list.h"
 #include "printing/qt_print_surface.h"
+#include "window_factories.h"
 
 #include <QApplication>
 #include <QDir>
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
         generate(folder, records);
     }
     ScriptedPlatform platform;
-    AppContext ctx(platform);
+    AppContext ctx(platform, windowFactories());
     const QString error = ctx.openCatalogue(folder);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));

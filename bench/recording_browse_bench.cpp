@@ -18,6 +18,7 @@
 #include "platform/tab_strip.h"
 #include "platform/units.h"
 #include "recording/show_recording_window.h"
+#include "window_factories.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     if (!QFileInfo::exists(path) && !generate(path)) return 1;
 
     ScriptedPlatform platform;
-    AppContext ctx(platform);
+    AppContext ctx(platform, windowFactories());
     if (const QString e = ctx.openCatalogue(folder); !e.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(e));
         return 1;

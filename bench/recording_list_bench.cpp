@@ -23,6 +23,7 @@
 #include "recording/recording_list_window.h"
 #include "recording/recording_printout.h"
 #include "windows/list/list_grid.h"
+#include "window_factories.h"
 
 #include <QApplication>
 #include <QDir>
@@ -232,7 +233,7 @@ int main(int argc, char** argv) {
     ensureCatalogue(folder);
 
     ScriptedPlatform platform;
-    AppContext ctx(platform);
+    AppContext ctx(platform, windowFactories());
     if (const QString error = ctx.openCatalogue(folder); !error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

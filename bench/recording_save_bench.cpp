@@ -17,6 +17,7 @@
 #include "platform/scripted_platform.h"
 #include "platform/tab_strip.h"
 #include "recording/add_recording_window.h"
+#include "window_factories.h"
 
 #include <QApplication>
 #include <QDir>
@@ -175,7 +176,7 @@ int main(int argc, char** argv) {
     }
 
     ScriptedPlatform platform;
-    AppContext ctx(platform);
+    AppContext ctx(platform, windowFactories());
     if (const QString e = ctx.openCatalogue(folder); !e.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(e));
         return 1;

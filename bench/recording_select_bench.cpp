@@ -18,6 +18,7 @@
 #include "platform/controls.h"
 #include "platform/scripted_platform.h"
 #include "recording/select_recording_window.h"
+#include "window_factories.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     }
 
     ScriptedPlatform platform;
-    AppContext ctx(platform);
+    AppContext ctx(platform, windowFactories());
     const QString error = ctx.openCatalogue(folder);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));

@@ -13,6 +13,7 @@
 #include "platform/controls.h"
 #include "platform/scripted_platform.h"
 #include "windows/select/select_window.h"
+#include "window_factories.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
     generate(path, rows);
 
     ScriptedPlatform platform;
-    AppContext ctx(platform);
+    AppContext ctx(platform, windowFactories());
     const QString error = ctx.openCatalogue(dir.path());
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));

@@ -3,6 +3,7 @@
 #include "core/form_mdi.h"
 #include "platform/qt_platform.h"
 #include "platform/unattended_platform.h"
+#include "window_factories.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     else
         platform = std::make_unique<QtPlatform>();
     app.setPlatform(platform.get());
-    AppContext ctx(*platform);
+    AppContext ctx(*platform, windowFactories());
     app.setErrorText([&ctx](int number) { return ctx.formBasesDatos.errorMessage(number); });
     FormMdi mdi(ctx);
     if (!mdi.MDIForm_Load(QCoreApplication::applicationDirPath())) {

@@ -21,6 +21,7 @@
 #include "platform/scripted_platform.h"
 #include "platform/tab_strip.h"
 #include "platform/units.h"
+#include "window_factories.h"
 
 #include <QApplication>
 #include <QDir>
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
     }
     if (ownCatalogue) Schema::createEmptyDatabase(QDir(folder).filePath("DataVQ.mdb"));
     ScriptedPlatform platform;
-    AppContext ctx(platform);
+    AppContext ctx(platform, windowFactories());
     FormMdi mdi(ctx);
     mdi.resize(792, 573); // the designed inner area, 11880 x 8595 twips
     if (!mdi.MDIForm_Load(folder)) {

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QWidget>
 
-AppContext::AppContext(Platform& p) : platform(p) {}
+AppContext::AppContext(Platform& p, WindowFactories factories) : platform(p), factories_(std::move(factories)) {}
 
 AppContext::~AppContext() {
     // Windows go before the area that holds their controls.
@@ -18,7 +18,7 @@ AppContext::~AppContext() {
 }
 
 WindowRegistry& AppContext::registry() {
-    if (!registry_) registry_ = std::make_unique<WindowRegistry>(*this);
+    if (!registry_) registry_ = std::make_unique<WindowRegistry>(*this, factories_);
     return *registry_;
 }
 
@@ -57,18 +57,10 @@ DataForm& AppContext::dataForm(int group) {
 
 QString AppContext::openCatalogue(const QString& folder) {
     PathBaseDatos = folder;
-    const QString error = db.open(databasePath());
+    const QString error = loadCatalogue(db, formBasesDatos, formBasesDatos2, PathBaseDatos);
     if (!error.isEmpty()) return error;
     module1.resetLinkSets();
-    try {
-        formBasesDatos.Form_Load(PathBaseDatos, module1);
-        formBasesDatos2.Form_Load(PathBaseDatos, module1);
-    } catch (const DbError& e) {
-        db.close();
-        return QStringLiteral("\"%1\" cannot be read: %2 (%3)")
-            .arg(QDir::toNativeSeparators(databasePath()), e.description())
-            .arg(e.number());
-    }
+    module1.SolapasRetenidas = false;
     module1.ErrorBaseDatos = false;
     return QString();
 }

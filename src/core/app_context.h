@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/module1.h"
+#include "core/window_registry.h"
 #include "data/data_forms.h"
 #include "data/database.h"
 
@@ -10,15 +11,15 @@
 
 class Platform;
 class QWidget;
-class WindowRegistry;
 class FormSolapas;
 
 // Owns everything that lives for one run: the database, both data forms, the program-wide
 // state and the main window's public variables. Tests make a fresh one on a copy of an empty
-// catalogue; nothing global survives between them.
+// catalogue; nothing global survives between them. The window families' factories come from the
+// program's top (main, the tests' support).
 class AppContext {
 public:
-    explicit AppContext(Platform& platform);
+    AppContext(Platform& platform, WindowFactories factories);
     ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
@@ -58,6 +59,7 @@ public:
 private:
     std::unique_ptr<QWidget> ownArea_;
     QWidget* clientArea_ = nullptr;
+    WindowFactories factories_;
     std::unique_ptr<WindowRegistry> registry_;
     std::unique_ptr<FormSolapas> formSolapas_;
 };

@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "data/kinds.h"
+#include "platform/picture_loader.h"
 #include "platform/units.h"
 
 #include <stdexcept>
@@ -38,4 +39,8 @@ void Module1::BloquearSolapas(bool Bloqueo) {
     FormSolapas& strip = ctx_.formSolapas();
     if (!strip.isLoaded()) return;
     for (TabStrip* s : strip.lockableStrips()) s->setStripEnabled(!Bloqueo);
+}
+
+void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail) {
+    ::CargaImagen(Imagen, FileName, AltoMax, AnchoMax, detail);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/record_writer.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -39,9 +41,6 @@ int linkListLength(const std::array<LinkSlot, N>& list) {
 // Rows 0 to 150 of four strings: a Work's movement grid.
 using TablaMovimientos = std::array<std::array<QString, 4>, 151>;
 
-// The field table handed to the record writer: rows 0 to 100 of (column name, value).
-using TablaCampos = std::array<std::array<QString, 2>, 101>;
-
 // The program-wide state and the shared procedures of the code module.
 class Module1 {
 public:
@@ -69,16 +68,16 @@ public:
     // Start-up reset of both link sets: id texts "-1" (" -1" in the orchestra lists), ids -1.
     void resetLinkSets();
 
-    // The record writer and remover. Failures set ErrorBaseDatos and NumeroErrorBaseDatos.
+    // The record writer and remover. Failures set ErrorBaseDatos and NumeroErrorBaseDatos; a removal
+    // with no record chosen says so.
     void GuardarRegistro1(int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
     void GuardarRegistro2(int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
     void EliminarRegistro1(int Indice);
     void EliminarRegistro2(int Indice);
 
-    // The picture loader: loads the file named by FileName into Imagen, hidden, sized to fit
-    // AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName becomes "".
-    // The picture is decoded at the size it is shown, detail times the screen's pixels (a printout
-    // asks for more); files are read by the guarded reader (platform/picture_file.h).
+    // The picture loader (platform/picture_loader.h): loads the file named by FileName into Imagen,
+    // hidden, sized to fit AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName
+    // becomes "".
     void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1);
 
     // The tab lock: disables (true) or enables (false) the strip's tabs, all but Help.

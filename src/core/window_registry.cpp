@@ -53,9 +53,7 @@ AppWindow& WindowRegistry::window(int number) {
     if (number < 0 || number >= Count) throw std::out_of_range("no window with that number");
     auto& slot = windows_[number];
     if (!slot) {
-        using Factory = std::unique_ptr<AppWindow> (*)(AppContext&, int);
-        for (Factory f : {createAddWindow, createShowWindow, createSelectWindow, createListWindow,
-                          createRecordingWindow, createReportWindow, createHelpWindow}) {
+        for (WindowFactory f : factories_) {
             slot = f(ctx_, number);
             if (slot) break;
         }

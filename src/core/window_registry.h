@@ -4,14 +4,20 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class AppContext;
 
-// The 69 windows by number (NumeroFormulario 0 to 68), each created on first use.
+// A window family's factory: the window of that number, or nullptr for a number the family does not make.
+using WindowFactory = std::unique_ptr<AppWindow> (*)(AppContext& ctx, int number);
+using WindowFactories = std::vector<WindowFactory>;
+
+// The 69 windows by number (NumeroFormulario 0 to 68), each created on first use by the first factory
+// that makes it.
 class WindowRegistry {
 public:
     static constexpr int Count = 69;
-    explicit WindowRegistry(AppContext& ctx) : ctx_(ctx) {}
+    WindowRegistry(AppContext& ctx, WindowFactories factories) : ctx_(ctx), factories_(std::move(factories)) {}
 
     AppWindow& window(int number);  // 0..68
     bool isCreated(int number) const { return number >= 0 && number < Count && windows_[number]; }
@@ -23,6 +29,7 @@ public:
 
 private:
     AppContext& ctx_;
+    WindowFactories factories_;
     std::array<std::unique_ptr<AppWindow>, Count> windows_;
 };
 
@@ -34,12 +41,3 @@ struct KindWindow {
 };
 bool kindWindow(int number, KindWindow* out);
 int kindWindowNumber(int group, int mode, int tabIndex);
-
-// Factories of the window families; each returns nullptr for a number it does not make.
-std::unique_ptr<AppWindow> createAddWindow(AppContext& ctx, int number);
-std::unique_ptr<AppWindow> createShowWindow(AppContext& ctx, int number);
-std::unique_ptr<AppWindow> createSelectWindow(AppContext& ctx, int number);
-std::unique_ptr<AppWindow> createListWindow(AppContext& ctx, int number);
-std::unique_ptr<AppWindow> createRecordingWindow(AppContext& ctx, int number);
-std::unique_ptr<AppWindow> createReportWindow(AppContext& ctx, int number);
-std::unique_ptr<AppWindow> createHelpWindow(AppContext& ctx, int number);

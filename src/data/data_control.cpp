@@ -144,16 +144,10 @@ bool DataControl::bringUpToDate(const RecordSourcePlan& plan, const Database::Ch
         if (plan.wholeTable) {
             // The rows after the last one held: the new one.
             const std::int64_t last = !idsRead_ ? lastCountedId_ : ids_.empty() ? INT64_MIN : ids_.back();
-            sqlite3_stmt* st =
+            CachedStatement st =
                 db_.cached(QStringLiteral("SELECT rowid FROM %1 WHERE rowid>? ORDER BY rowid").arg(quotedName(plan.table)));
-            sqlite3_bind_int64(st, 1, last);
-            try {
-                readIds(db_, st, &change->ids);
-            } catch (const DbError&) {
-                sqlite3_reset(st);
-                throw;
-            }
-            sqlite3_reset(st);
+            sqlite3_bind_int64(st.get(), 1, last);
+            readIds(db_, st.get(), &change->ids);
             change->kind = Set::Append;
             return true;
         }
@@ -213,10 +207,10 @@ void DataControl::applyChange(const Set& change) {
 // Whether the row belongs to the set the source yields now. Throws DbError.
 bool DataControl::isMember(const RecordSourcePlan& plan, std::int64_t rowId) {
     if (plan.memberSql.isEmpty()) return true;
-    sqlite3_stmt* st = db_.cached(plan.memberSql);
-    sqlite3_bind_int64(st, 1, rowId);
-    const int rc = db_.step(st);
-    sqlite3_reset(st);
+    CachedStatement st = db_.cached(plan.memberSql);
+    sqlite3_bind_int64(st.get(), 1, rowId);
+    const int rc = db_.step(st.get());
+    st.reset();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) db_.fail(rc);
     return rc == SQLITE_ROW;
 }
@@ -230,10 +224,10 @@ void DataControl::sourceValuesTouched(const std::vector<std::pair<int, QString>>
         if (plan_.filterNames.contains(name) || plan_.orderNames.contains(name)) read.push_back(v);
     }
     if (read.empty()) return;
-    sqlite3_stmt* st = db_.cached(rowSql_);
+    CachedStatement handle = db_.cached(rowSql_);
+    sqlite3_stmt* st = handle.get();
     sqlite3_bind_int64(st, 1, editRowId_);
     if (sqlite3_step(st) != SQLITE_ROW) {
-        sqlite3_reset(st);
         w->filterTouched = w->orderTouched = true;
         return;
     }
@@ -252,7 +246,6 @@ void DataControl::sourceValuesTouched(const std::vector<std::pair<int, QString>>
         if (plan_.filterNames.contains(name)) w->filterTouched = true;
         if (plan_.orderNames.contains(name)) w->orderTouched = true;
     }
-    sqlite3_reset(st);
 }
 
 void DataControl::ensureOpen() {
@@ -324,7 +317,8 @@ void DataControl::loadCurrentRow() {
     cachedRowId_ = -1;
     if (id < 0) return;
     db_.mapForRandomReads();
-    sqlite3_stmt* st = db_.cached(rowSql_);
+    CachedStatement handle = db_.cached(rowSql_);
+    sqlite3_stmt* st = handle.get();
     sqlite3_bind_int64(st, 1, id);
     int rc = db_.step(st);
     if (rc == SQLITE_ROW) {
@@ -332,7 +326,7 @@ void DataControl::loadCurrentRow() {
         row_.reserve(n);
         for (int c = 0; c < n; ++c) row_.push_back(ValueText::fromColumn(st, c));
     }
-    sqlite3_reset(st);
+    handle.reset();
     cachedRowId_ = id;  // a row deleted elsewhere reads as empty
 }
 
@@ -406,7 +400,8 @@ void DataControl::Update() {
         for (const QString& n : names) sets << n + "=?";
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quotedTable, sets.join(", "));
     }
-    sqlite3_stmt* st = db_.cached(sql);
+    CachedStatement handle = db_.cached(sql);
+    sqlite3_stmt* st = handle.get();
     int param = 1;
     for (const auto& [index, value] : values) {
         if (info.columns[index].numeric)
@@ -424,7 +419,7 @@ void DataControl::Update() {
     lastWrite_ = Write();
     w.before = db_.changeStamp(table_);
     const int rc = db_.step(st);
-    sqlite3_reset(st);
+    handle.reset();
     if (rc != SQLITE_DONE) db_.fail(rc);
     if (mode == EditMode::Edit && sqlite3_changes(db_.handle()) == 0)
         throw DbError(ErrNo::DeletedRecord, QStringLiteral("Record is deleted."));
@@ -451,11 +446,11 @@ void DataControl::Delete() {
     if (!lastCounted) ensureIds();
     if (!lastCounted && pos_ >= static_cast<std::int64_t>(ids_.size()))
         throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("No current record."));
-    sqlite3_stmt* st = db_.cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(table_)));
-    sqlite3_bind_int64(st, 1, lastCounted ? lastCountedId_ : ids_[static_cast<size_t>(pos_)]);
+    CachedStatement st = db_.cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(table_)));
+    sqlite3_bind_int64(st.get(), 1, lastCounted ? lastCountedId_ : ids_[static_cast<size_t>(pos_)]);
     lastWrite_ = Write();
-    const int rc = db_.step(st);
-    sqlite3_reset(st);
+    const int rc = db_.step(st.get());
+    st.reset();
     if (rc != SQLITE_DONE) db_.fail(rc);
     const std::int64_t deleted = lastCounted ? lastCountedId_ : ids_[static_cast<size_t>(pos_)];
     // Counted sets keep their highest id as the bound of the rows they hold: the deleted row is gone.

@@ -1,6 +1,5 @@
 #include "data_forms.h"
 
-#include "core/module1.h"
 #include "errors.h"
 
 #include <QDir>
@@ -96,10 +95,9 @@ QString DataForm::frameCaption(int frame) const {
     return QString();
 }
 
-void DataForm::Form_Load(const QString& PathBaseDatos, Module1& module1) {
+void DataForm::Form_Load(const QString& PathBaseDatos) {
     const QString file = QDir(PathBaseDatos).filePath(QStringLiteral("DataVQ.mdb"));
     for (auto& control : controls_) control->setDatabaseName(file);
-    module1.SolapasRetenidas = false;
     for (int i = 0; i < DataCount(); ++i) {
         if (!states_[i]) continue;  // relation tables get their queries from the Recording windows
         KindState& s = *states_[i];
@@ -136,7 +134,23 @@ QString FormBasesDatos::errorMessage(int number) const {
     return text;
 }
 
-void FormBasesDatos::Form_Load(const QString& PathBaseDatos, Module1& module1) {
+QString loadCatalogue(Database& db, FormBasesDatos& records1, FormBasesDatos2& records2, const QString& folder) {
+    const QString path = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
+    const QString error = db.open(path);
+    if (!error.isEmpty()) return error;
+    try {
+        records1.Form_Load(folder);
+        records2.Form_Load(folder);
+    } catch (const DbError& e) {
+        db.close();
+        return QStringLiteral("\"%1\" cannot be read: %2 (%3)")
+            .arg(QDir::toNativeSeparators(path), e.description())
+            .arg(e.number());
+    }
+    return QString();
+}
+
+void FormBasesDatos::Form_Load(const QString& PathBaseDatos) {
     MensaIntroducirIDentificador = QStringLiteral("IDENTIFIER must be Introduced.");
     MensaProducidoError = QStringLiteral("Has occurred Error: ");
     MensaGrabadoBien = QStringLiteral("Record SAVED correctly.");
@@ -164,5 +178,5 @@ void FormBasesDatos::Form_Load(const QString& PathBaseDatos, Module1& module1) {
                                &MemoSelGraOpcionSQLDirector, &MemoSelGraOpcionSQLInterprete,
                                &MemoSelGraOpcionSQLSoporte, &MemoSelGraOpcionSQLGrabacion})
         condition->clear();
-    DataForm::Form_Load(PathBaseDatos, module1);
+    DataForm::Form_Load(PathBaseDatos);
 }

@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-class Module1;
-
 // Everything a kind keeps for the run, as its data form holds it (Cont<Kind>, Posicion<Kind>,
 // ContSel<Kind>, ContEli<Kind>, ContNew<Kind>, ContFil<Kind>, the pending input Memo<Abr><Field>,
 // Memo<Abr>RedAmp, the selection state MemoSel<Abr>... and the list state MemoLis<Abr>...).
@@ -80,7 +78,7 @@ public:
     QString frameCaption(int frame) const;
 
     // The load step: every data control on the database file, every kind at its start values and counted.
-    void Form_Load(const QString& PathBaseDatos, Module1& module1);
+    void Form_Load(const QString& PathBaseDatos);
 
     // Resets a kind's selection to the whole table: RecordSource := source, Refresh, and the
     // selection state of all records. Throws DbError when the refresh fails.
@@ -130,7 +128,7 @@ public:
     QString MemoSelGraOpcionSQLSoporte;
     QString MemoSelGraOpcionSQLGrabacion;
 
-    void Form_Load(const QString& PathBaseDatos, Module1& module1);
+    void Form_Load(const QString& PathBaseDatos);
 
     // The message of a failed database call: MensaProducidoError and its number, and for the
     // numbers that mean the catalogue file was moved, replaced or changed by another program while
@@ -146,3 +144,7 @@ class FormBasesDatos2 : public DataForm {
 public:
     explicit FormBasesDatos2(Database& db) : DataForm(2, db) {}
 };
+
+// Opens "DataVQ.mdb" in folder and runs both data forms' load steps. Returns "" or a message saying
+// what is wrong with which file; then nothing is open.
+QString loadCatalogue(Database& db, FormBasesDatos& records1, FormBasesDatos2& records2, const QString& folder);

@@ -305,16 +305,17 @@ Statement Database::prepare(const QString& sql) {
     return st;
 }
 
-sqlite3_stmt* Database::cached(const QString& sql) {
+CachedStatement Database::cached(const QString& sql) {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
-        if (cache_.size() >= MaxCachedStatements) cache_.clear();
-        it = cache_.emplace(sql, prepare(sql)).first;
+        // A full cache starts again, but a statement lent out stays until its handle goes.
+        if (cache_.size() >= MaxCachedStatements) std::erase_if(cache_, [](const auto& e) { return e.second.lent == 0; });
+        it = cache_.emplace(sql, CacheEntry{prepare(sql)}).first;
     }
-    sqlite3_stmt* st = it->second.get();
+    sqlite3_stmt* st = it->second.statement.get();
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    return st;
+    return CachedStatement(st, &it->second.lent);
 }
 
 int Database::step(sqlite3_stmt* stmt) {

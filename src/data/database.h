@@ -55,8 +55,9 @@ public:
     // page costs more than its copy). Maps the file from the first call on.
     void mapForRandomReads();
 
-    // A prepared statement kept for reuse: reset, bindings cleared. Throws DbError.
-    sqlite3_stmt* cached(const QString& sql);
+    // A prepared statement kept for reuse: reset, bindings cleared, and reset again when the handle
+    // goes. The handle must go before the cache is cleared or the file closed. Throws DbError.
+    CachedStatement cached(const QString& sql);
     // A fresh statement of exactly one SQL statement (a non-blank tail is refused). Throws DbError.
     Statement prepare(const QString& sql);
     // Steps a statement; the test seam may make it fail.
@@ -127,7 +128,11 @@ private:
     QString path_;
     QString filePath_;
     bool mapped_ = false;
-    std::unordered_map<QString, Statement> cache_;
+    struct CacheEntry {
+        Statement statement;
+        int lent = 0; // handles out
+    };
+    std::unordered_map<QString, CacheEntry> cache_;
     std::unordered_map<QString, std::shared_ptr<const TableInfo>> tables_;
 
     // Change tracking (changeStamp).

@@ -1,31 +1,18 @@
-// The record writer (GuardarRegistro1/2) and remover (EliminarRegistro1/2): the only way rows
-// are written and deleted. Failures are reported through ErrorBaseDatos and the kept number,
-// never thrown to the window.
-#include "core/app_context.h"
-#include "core/module1.h"
-#include "data/errors.h"
-#include "platform/platform.h"
+// The record writer and remover: the only way rows are written and deleted. Failures come back as the
+// outcome's number, never thrown to the caller.
+#include "record_writer.h"
 
-#include <sqlite3.h>
+#include "data_forms.h"
+#include "errors.h"
 
-void Module1::GuardarRegistro1(int Indice, int NumCampos, int Modo, const TablaCampos& Campos) {
-    guardarRegistro(1, Indice, NumCampos, Modo, Campos);
-}
+namespace RecordWriter {
 
-void Module1::GuardarRegistro2(int Indice, int NumCampos, int Modo, const TablaCampos& Campos) {
-    guardarRegistro(2, Indice, NumCampos, Modo, Campos);
-}
-
-void Module1::EliminarRegistro1(int Indice) { eliminarRegistro(1, Indice); }
-
-void Module1::EliminarRegistro2(int Indice) { eliminarRegistro(2, Indice); }
-
-void Module1::guardarRegistro(int group, int Indice, int NumCampos, int Modo, const TablaCampos& Campos) {
-    lastWriteStored = false;
-    if (NumCampos > 100 || NumCampos < 0) return;
+WriteOutcome write(DataForm& form, int Indice, int NumCampos, int Modo, const TablaCampos& Campos) {
+    WriteOutcome outcome;
+    if (NumCampos > 100 || NumCampos < 0) return outcome;
     DataControl* R = nullptr;
     try {
-        R = &ctx_.dataForm(group).Data(Indice);
+        R = &form.Data(Indice);
         if (R->RecordCount() == 0) {
             R->AddNew();
         } else if (Modo != 0) {
@@ -34,28 +21,34 @@ void Module1::guardarRegistro(int group, int Indice, int NumCampos, int Modo, co
         } else {
             R->Edit();
         }
-        for (int i = 0; i < NumCampos; ++i) R->setField(Campos[i][0], Campos[i][1]);
+        for (int i = 0; i < NumCampos; ++i)
+            R->setField(Campos[i][0], Campos[i][1]);
         R->Update();
-        lastWriteStored = true;
+        outcome.stored = true;
         R->Refresh();
     } catch (const DbError& e) {
         if (R) R->CancelUpdate();
-        ErrorBaseDatos = true;
-        NumeroErrorBaseDatos = e.number();
+        outcome.failed = true;
+        outcome.error = e.number();
     }
+    return outcome;
 }
 
-void Module1::eliminarRegistro(int group, int Indice) {
+RemoveOutcome remove(DataForm& form, int Indice) {
+    RemoveOutcome outcome;
     try {
-        DataControl& R = ctx_.dataForm(group).Data(Indice);
+        DataControl& R = form.Data(Indice);
         if (!R.Eof()) {
             R.Delete();
             R.MoveNext();
         } else {
-            ctx_.platform.MsgBox(ctx_.formBasesDatos.MensaNoElegidoReg, MsgStyle::Critical);
+            outcome.noRecord = true;
         }
     } catch (const DbError& e) {
-        ErrorBaseDatos = true;
-        NumeroErrorBaseDatos = e.number();
+        outcome.failed = true;
+        outcome.error = e.number();
     }
+    return outcome;
 }
+
+} // namespace RecordWriter

@@ -53,6 +53,35 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// A statement lent by a cache: it comes reset with its bindings cleared, and it is reset again when the
+// handle goes, however its scope is left, so that no cached statement keeps a read open. The cache counts
+// the handles out (lent) and keeps their statements while they are.
+class CachedStatement {
+public:
+    CachedStatement(sqlite3_stmt* stmt, int* lent) : stmt_(stmt), lent_(lent) {
+        if (lent_) ++*lent_;
+    }
+    CachedStatement(const CachedStatement&) = delete;
+    CachedStatement& operator=(const CachedStatement&) = delete;
+    CachedStatement(CachedStatement&& other) noexcept
+        : stmt_(std::exchange(other.stmt_, nullptr)), lent_(std::exchange(other.lent_, nullptr)) {}
+    CachedStatement& operator=(CachedStatement&&) = delete;
+    ~CachedStatement() {
+        reset();
+        if (lent_) --*lent_;
+    }
+
+    sqlite3_stmt* get() const { return stmt_; }
+    // Ends the statement's run now (its result code is in the connection's error state).
+    void reset() {
+        if (stmt_) sqlite3_reset(stmt_);
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int* lent_ = nullptr;
+};
+
 class Connection {
 public:
     Connection() = default;

@@ -17,23 +17,22 @@ namespace {
 class Query {
   public:
     Query(Database& db, const QString& sql) : db_(db), st_(db.cached(sql)) {}
-    ~Query() { sqlite3_reset(st_); }
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
-    void bind(std::int64_t key) { sqlite3_bind_int64(st_, 1, key); }
+    void bind(std::int64_t key) { sqlite3_bind_int64(st_.get(), 1, key); }
     // True on a row; throws DbError when the database fails.
     bool next() {
-        const int rc = db_.step(st_);
+        const int rc = db_.step(st_.get());
         if (rc == SQLITE_ROW) return true;
         if (rc != SQLITE_DONE) db_.fail(rc);
         return false;
     }
-    QString text(int column) const { return ValueText::fromColumn(st_, column); }
+    QString text(int column) const { return ValueText::fromColumn(st_.get(), column); }
 
   private:
     Database& db_;
-    sqlite3_stmt* st_;
+    CachedStatement st_;
 };
 
 // The key an id text stands for: its numeric value when that is a whole number. Ids are written as

@@ -2,6 +2,7 @@
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
 #include "support/fixture.h"
+#include "window_factories.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -12,7 +13,7 @@ namespace {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ctx = std::make_unique<AppContext>(platform);
+        ctx = std::make_unique<AppContext>(platform, windowFactories());
         mdi = std::make_unique<FormMdi>(*ctx);
         mdi->resize(792, 573);
     }
@@ -61,7 +62,7 @@ TEST_F(MainWindowTest, YesCompactsAndLeavesNoTemporaryFile) {
     mdi->close();
     EXPECT_FALSE(QFile::exists(QDir(catalogue.folder()).filePath("VQTemp.mdb")));
     EXPECT_FALSE(ctx->formSolapas().isLoaded());
-    AppContext again(platform);
+    AppContext again(platform, windowFactories());
     ASSERT_TRUE(again.openCatalogue(catalogue.folder()).isEmpty());
     EXPECT_EQ(again.formBasesDatos.state("Compositor").Cont, 1);
 }

@@ -1,6 +1,7 @@
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
 #include "support/fixture.h"
+#include "window_factories.h"
 
 #include <QSignalSpy>
 
@@ -118,7 +119,7 @@ TEST_F(StripTest, StepsRunInOrder) {
 TEST(StripStart, TheFirstWindowLoadsBeforeTheStrip) {
     TempCatalogue catalogue;
     ScriptedPlatform platform;
-    AppContext ctx(platform);
+    AppContext ctx(platform, windowFactories());
     ASSERT_TRUE(ctx.openCatalogue(catalogue.folder()).isEmpty());
     std::vector<QString> log;
     auto trace = std::make_unique<TraceWindow>(ctx, 15, &log);

@@ -1,5 +1,5 @@
 #include "support/bad_catalogues.h"
-#include "support/fixture.h"
+#include "support/data_fixture.h"
 
 namespace {
 
@@ -12,12 +12,11 @@ TEST(BadDatabase, SaysWhatIsWrongAndLeavesTheFileAlone) {
         c.spoil(catalogue.path());
         const QByteArray before = fileHash(catalogue.path());
         const qint64 size = QFileInfo(catalogue.path()).size();
-        ScriptedPlatform platform;
-        AppContext ctx(platform);
-        const QString error = ctx.openCatalogue(catalogue.folder());
+        DataLayer data;
+        const QString error = data.openCatalogue(catalogue.folder());
         EXPECT_TRUE(error.contains(c.messagePart)) << error.toStdString();
         EXPECT_TRUE(error.startsWith('"' + catalogue.path() + '"')) << error.toStdString();
-        EXPECT_FALSE(ctx.db.isOpen());
+        EXPECT_FALSE(data.db.isOpen());
         EXPECT_EQ(QFileInfo(catalogue.path()).size(), size);
         EXPECT_EQ(fileHash(catalogue.path()), before);
         EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));
@@ -30,11 +29,10 @@ TEST(BadDatabase, WhatIsNotAFileIsNamedAndNeverRead) {
         TempCatalogue catalogue;
         QFile::remove(catalogue.path());
         c.spoil(catalogue.path());
-        ScriptedPlatform platform;
-        AppContext ctx(platform);
-        const QString error = ctx.openCatalogue(catalogue.folder());
+        DataLayer data;
+        const QString error = data.openCatalogue(catalogue.folder());
         EXPECT_EQ(error, '"' + catalogue.path() + "\" " + c.messagePart + '.');
-        EXPECT_FALSE(ctx.db.isOpen());
+        EXPECT_FALSE(data.db.isOpen());
         EXPECT_TRUE(QFileInfo::exists(catalogue.path()));
         EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));
     }
@@ -43,11 +41,10 @@ TEST(BadDatabase, WhatIsNotAFileIsNamedAndNeverRead) {
 // One catalogue, one running copy of the program.
 TEST(BadDatabase, ASecondCopyIsTurnedAwayAndTheFirstGoesOn) {
     TempCatalogue catalogue;
-    ScriptedPlatform platform;
-    AppContext first(platform);
+    DataLayer first;
     ASSERT_EQ(first.openCatalogue(catalogue.folder()), "");
     const QByteArray before = fileHash(catalogue.path());
-    AppContext second(platform);
+    DataLayer second;
     const QString error = second.openCatalogue(catalogue.folder());
     EXPECT_EQ(error, '"' + catalogue.path() +
                          "\" is already open in another copy of the program. A catalogue is used by one copy at a "
@@ -76,13 +73,12 @@ TEST(BadDatabase, ACatalogueLeftInLogModeIsMergedAndReturnedToTheJournal) {
     ASSERT_TRUE(QFile::copy(original.path() + "-wal", catalogue.path() + "-wal"));
     sqlite3_close(tool);
 
-    ScriptedPlatform platform;
-    AppContext ctx(platform);
-    ASSERT_EQ(ctx.openCatalogue(catalogue.folder()), "");
-    EXPECT_EQ(ctx.formBasesDatos.state("Obra").Cont, 2);
+    DataLayer data;
+    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    EXPECT_EQ(data.formBasesDatos.state("Obra").Cont, 2);
     EXPECT_FALSE(QFile::exists(catalogue.path() + "-wal"));
     EXPECT_FALSE(QFile::exists(catalogue.path() + "-shm"));
-    Statement mode = ctx.db.prepare("PRAGMA journal_mode");
+    Statement mode = data.db.prepare("PRAGMA journal_mode");
     ASSERT_EQ(sqlite3_step(mode.get()), SQLITE_ROW);
     EXPECT_EQ(mode.columnText(0), "delete");
 }
@@ -94,26 +90,24 @@ TEST(BadDatabase, ACatalogueInLogModeHeldByAnotherProgramIsRefused) {
     ASSERT_EQ(sqlite3_open(catalogue.path().toUtf8().constData(), &tool), SQLITE_OK);
     sqlite3_exec(tool, "PRAGMA journal_mode=WAL; INSERT INTO Obra (Nombre) VALUES ('Vespers')", nullptr, nullptr,
                  nullptr);
-    ScriptedPlatform platform;
-    AppContext ctx(platform);
-    const QString error = ctx.openCatalogue(catalogue.folder());
+    DataLayer data;
+    const QString error = data.openCatalogue(catalogue.folder());
     EXPECT_TRUE(error.contains("is in write-ahead-log mode and another program has it open")) << error.toStdString();
-    EXPECT_FALSE(ctx.db.isOpen());
+    EXPECT_FALSE(data.db.isOpen());
     sqlite3_close(tool);
-    ASSERT_EQ(ctx.openCatalogue(catalogue.folder()), "");
-    EXPECT_EQ(ctx.formBasesDatos.state("Obra").Cont, 1);
+    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    EXPECT_EQ(data.formBasesDatos.state("Obra").Cont, 1);
 }
 
 // The file is data, never code: a trigger another program adds while this one runs does not run.
 TEST(BadDatabase, NothingInTheFileRunsOnAWrite) {
     TempCatalogue catalogue;
-    ScriptedPlatform platform;
-    AppContext ctx(platform);
-    ASSERT_EQ(ctx.openCatalogue(catalogue.folder()), "");
-    ctx.db.exec("INSERT INTO Obra (Nombre) VALUES ('Mass')");
+    DataLayer data;
+    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    data.db.exec("INSERT INTO Obra (Nombre) VALUES ('Mass')");
     runSql(catalogue.path(), "CREATE TRIGGER wipe AFTER INSERT ON Compositor BEGIN DELETE FROM Obra; END");
-    ctx.db.exec("INSERT INTO Compositor (Apellidos) VALUES ('Bach')");
-    Statement works = ctx.db.prepare("SELECT count(*) FROM Obra");
+    data.db.exec("INSERT INTO Compositor (Apellidos) VALUES ('Bach')");
+    Statement works = data.db.prepare("SELECT count(*) FROM Obra");
     ASSERT_EQ(sqlite3_step(works.get()), SQLITE_ROW);
     EXPECT_EQ(works.columnInt64(0), 1);
 }
@@ -123,9 +117,8 @@ TEST(BadDatabase, AFileLockedByAnotherProgramCannotBeWritten) {
     sqlite3* other;
     ASSERT_EQ(sqlite3_open(catalogue.path().toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    ScriptedPlatform platform;
-    AppContext ctx(platform);
-    const QString error = ctx.openCatalogue(catalogue.folder());
+    DataLayer data;
+    const QString error = data.openCatalogue(catalogue.folder());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(error.contains("DataVQ.mdb")) << error.toStdString();
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -134,9 +127,8 @@ TEST(BadDatabase, AFileLockedByAnotherProgramCannotBeWritten) {
 
 TEST(BadDatabase, AMissingFileIsNamed) {
     QTemporaryDir dir;
-    ScriptedPlatform platform;
-    AppContext ctx(platform);
-    const QString error = ctx.openCatalogue(dir.path());
+    DataLayer data;
+    const QString error = data.openCatalogue(dir.path());
     EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("DataVQ.mdb")));  // never created
 }

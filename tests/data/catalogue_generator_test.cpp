@@ -1,7 +1,7 @@
 // The catalogue generator under tools/, which the benchmarks build their catalogues with.
 #include "data/database.h"
 #include "data/kinds.h"
-#include "support/fixture.h"
+#include "support/catalogue.h"
 
 #include <QProcess>
 

@@ -1,6 +1,6 @@
 #include "data/compaction.h"
 #include "data/errors.h"
-#include "support/fixture.h"
+#include "support/data_fixture.h"
 
 #include <QCryptographicHash>
 
@@ -27,7 +27,7 @@ struct OtherProgram {
     sqlite3* db = nullptr;
 };
 
-class CompactionTest : public ContextTest {
+class CompactionTest : public DataTest {
   protected:
     QString temp() const { return QDir(catalogue.folder()).filePath("VQTemp.mdb"); }
     void fill() {
@@ -62,11 +62,11 @@ TEST_F(CompactionTest, KeepsEveryRowAndKeyAndShrinksTheFile) {
         f.write("stale");
     }
     QString why;
-    ASSERT_TRUE(compactCatalogue(ctx->db, {}, &why)) << why.toStdString();
-    EXPECT_FALSE(ctx->db.isOpen());
+    ASSERT_TRUE(compactCatalogue(data->db, {}, &why)) << why.toStdString();
+    EXPECT_FALSE(data->db.isOpen());
     expectNoLeftovers(catalogue.folder());
     EXPECT_LT(QFileInfo(catalogue.path()).size(), size);
-    openContext();
+    openData();
     EXPECT_EQ(contents(), before);
     // Keys go on from where they were.
     sql("INSERT INTO Compositor (Apellidos) VALUES ('new')");
@@ -79,19 +79,19 @@ TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
     for (CompactStep step : {CompactStep::RemoveStale, CompactStep::Lock, CompactStep::Copy,
                              CompactStep::Check, CompactStep::Flush, CompactStep::Rename}) {
         SCOPED_TRACE(static_cast<int>(step));
-        if (!ctx->db.isOpen()) openContext();
+        if (!data->db.isOpen()) openData();
         if (step == CompactStep::RemoveStale) {
             QFile stale(temp());
             stale.open(QIODevice::WriteOnly);
             stale.write("stale");
         }
         const QByteArray hash = QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256);
-        EXPECT_FALSE(compactCatalogue(ctx->db, [&](CompactStep s) { return s == step; }));
-        EXPECT_FALSE(ctx->db.isOpen());
+        EXPECT_FALSE(compactCatalogue(data->db, [&](CompactStep s) { return s == step; }));
+        EXPECT_FALSE(data->db.isOpen());
         EXPECT_EQ(QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256), hash);
         if (step != CompactStep::RemoveStale) expectNoLeftovers(catalogue.folder());
         QFile::remove(temp());
-        openContext();
+        openData();
         EXPECT_EQ(contents(), before);
     }
 }
@@ -101,7 +101,7 @@ TEST_F(CompactionTest, ACopyThatCannotBeWrittenChangesNothing) {
     // The temporary name is taken by a folder: the copy fails.
     QDir(catalogue.folder()).mkdir("VQTemp.mdb");
     const QByteArray hash = QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256);
-    EXPECT_FALSE(compactCatalogue(ctx->db));
+    EXPECT_FALSE(compactCatalogue(data->db));
     EXPECT_EQ(QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256), hash);
     EXPECT_TRUE(QFile::exists(catalogue.path()));
 }
@@ -116,7 +116,7 @@ TEST_F(CompactionTest, KeepsTheFilesModeAndOwner) {
     }
     struct stat before {};
     ::stat(QFile::encodeName(catalogue.path()).constData(), &before);
-    ASSERT_TRUE(compactCatalogue(ctx->db));
+    ASSERT_TRUE(compactCatalogue(data->db));
     struct stat after {};
     ASSERT_EQ(::stat(QFile::encodeName(catalogue.path()).constData(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino); // it is the compacted copy
@@ -133,16 +133,16 @@ TEST_F(CompactionTest, ALinkedCatalogueIsCompactedWhereTheLinkPoints) {
     fill();
     const QString before = contents();
     const qint64 size = QFileInfo(catalogue.path()).size();
-    ctx.reset();
-    ctx = std::make_unique<AppContext>(platform);
-    ASSERT_EQ(ctx->openCatalogue(program.path()), "");
-    ASSERT_TRUE(compactCatalogue(ctx->db));
+    data.reset();
+    data = std::make_unique<DataLayer>();
+    ASSERT_EQ(data->openCatalogue(program.path()), "");
+    ASSERT_TRUE(compactCatalogue(data->db));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), catalogue.path());
     EXPECT_LT(QFileInfo(catalogue.path()).size(), size);
     expectNoLeftovers(program.path());
     expectNoLeftovers(catalogue.folder());
-    openContext();
+    openData();
     EXPECT_EQ(contents(), before);
 }
 
@@ -162,18 +162,18 @@ TEST_F(CompactionTest, ARestoredBackupIsNeitherWrittenNorReplaced) {
         ADD_FAILURE() << "a save into the replaced file succeeded";
     } catch (const DbError& e) {
         EXPECT_EQ(e.number(), SQLITE_READONLY_DBMOVED);
-        const QString message = ctx->formBasesDatos.errorMessage(e.number());
+        const QString message = data->formBasesDatos.errorMessage(e.number());
         EXPECT_TRUE(message.startsWith("Has occurred Error: 1032\r\r")) << message.toStdString();
         EXPECT_TRUE(message.contains("was moved, replaced or changed by another program"))
             << message.toStdString();
         EXPECT_TRUE(message.contains(catalogue.path())) << message.toStdString();
     }
     QString why;
-    EXPECT_FALSE(compactCatalogue(ctx->db, {}, &why));
+    EXPECT_FALSE(compactCatalogue(data->db, {}, &why));
     EXPECT_TRUE(why.contains("replaced")) << why.toStdString();
     EXPECT_EQ(hashOf(catalogue.path()), restored);
     expectNoLeftovers(catalogue.folder());
-    openContext();
+    openData();
     EXPECT_EQ(scalar("SELECT count(*) FROM Compositor WHERE Apellidos LIKE 'after*'"), "0");
 }
 
@@ -184,12 +184,12 @@ TEST_F(CompactionTest, AnotherWriterKeepsCompactionOff) {
     OtherProgram other(catalogue.path());
     ASSERT_EQ(other.exec("BEGIN IMMEDIATE; INSERT INTO Obra (Nombre) VALUES ('Requiem')"), SQLITE_OK);
     QString why;
-    EXPECT_FALSE(compactCatalogue(ctx->db, {}, &why));
+    EXPECT_FALSE(compactCatalogue(data->db, {}, &why));
     EXPECT_TRUE(why.contains("another program")) << why.toStdString();
     EXPECT_EQ(other.exec("COMMIT"), SQLITE_OK);
     other.close();
     expectNoLeftovers(catalogue.folder());
-    openContext();
+    openData();
     EXPECT_EQ(scalar("SELECT count(*) FROM Obra WHERE Nombre = 'Requiem'"), "1");
     EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
 }
@@ -204,7 +204,7 @@ TEST_F(CompactionTest, NoCopyReplacesAFileWithALogBesideIt) {
               SQLITE_OK);
     ASSERT_TRUE(QFileInfo::exists(catalogue.path() + "-wal"));
     QString why;
-    EXPECT_FALSE(compactCatalogue(ctx->db, {}, &why));
+    EXPECT_FALSE(compactCatalogue(data->db, {}, &why));
     EXPECT_FALSE(QFileInfo::exists(temp()));
     // Whoever opens the file next reads it with the log beside it: they belong together.
     {
@@ -216,7 +216,7 @@ TEST_F(CompactionTest, NoCopyReplacesAFileWithALogBesideIt) {
         EXPECT_EQ(check.columnText(0), "ok");
     }
     other.close();
-    openContext();
+    openData();
     EXPECT_EQ(scalar("SELECT count(*) FROM Obra WHERE Nombre = 'Vespers'"), "1");
     EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(scalar("PRAGMA journal_mode"), "delete");

@@ -1,15 +1,15 @@
 #include "data/data_control.h"
 #include "data/errors.h"
-#include "support/fixture.h"
+#include "support/data_fixture.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace {
 
-class DataControlTest : public ContextTest {
+class DataControlTest : public DataTest {
 protected:
-    DataControl& composers() { return ctx->formBasesDatos.Data(0); }
+    DataControl& composers() { return data->formBasesDatos.Data(0); }
 
     void addComposers(const QStringList& surnames) {
         for (const QString& s : surnames)
@@ -41,7 +41,7 @@ TEST_F(DataControlTest, EmptySetHasNoCurrentRow) {
     EXPECT_TRUE(d.Eof());
     EXPECT_EQ(d.AbsolutePosition(), -1);
     EXPECT_EQ(d.fieldText("Apellidos"), "");
-    EXPECT_EQ(ctx->formBasesDatos.boundText("BDReg1ComApe"), "");
+    EXPECT_EQ(data->formBasesDatos.boundText("BDReg1ComApe"), "");
     try {
         d.MoveLast();
         FAIL() << "MoveLast on an empty set";
@@ -59,7 +59,7 @@ TEST_F(DataControlTest, MovesAndPositions) {
     d.MoveLast();
     EXPECT_EQ(d.fieldText("apellidos"), "Haydn");  // column names ignore case
     d.setAbsolutePosition(1);
-    EXPECT_EQ(ctx->formBasesDatos.boundText("BDReg1ComApe"), "Mozart");
+    EXPECT_EQ(data->formBasesDatos.boundText("BDReg1ComApe"), "Mozart");
     d.MoveNext();
     d.MoveNext();
     EXPECT_TRUE(d.Eof());
@@ -104,10 +104,10 @@ TEST_F(DataControlTest, KeysAreNeverReused) {
     const QString copy = QDir(catalogue.folder()).filePath("copy.mdb");
     sql(QStringLiteral("VACUUM INTO '%1'").arg(copy));
     const QString before = scalar("SELECT Id FROM Compositor");
-    ctx->db.close();
+    data->db.close();
     QFile::remove(catalogue.path());
     QFile::rename(copy, catalogue.path());
-    openContext();
+    openData();
     EXPECT_EQ(scalar("SELECT Id FROM Compositor"), before);
     addComposers({"Haendel"});
     EXPECT_GT(scalar("SELECT max(Id) FROM Compositor").toLongLong(), before.toLongLong());
@@ -216,14 +216,14 @@ TEST_F(DataControlTest, DeleteThenMoveNextReachesTheFollowingRow) {
 
 TEST_F(DataControlTest, RowsThatBelongTogetherAreWrittenAllOrNothing) {
     {
-        Database::Transaction t(ctx->db);
+        Database::Transaction t(data->db);
         sql("INSERT INTO Grabacion (IdSoporte) VALUES (1)");
         sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (1, 2)");
         // Leaving without commit takes both back.
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM Grabacion") + scalar("SELECT count(*) FROM RelacionDirector"), "00");
     {
-        Database::Transaction t(ctx->db);
+        Database::Transaction t(data->db);
         sql("INSERT INTO Grabacion (IdSoporte) VALUES (1)");
         sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (1, 2)");
         t.commit();
@@ -235,7 +235,7 @@ TEST_F(DataControlTest, FileStaysReadableByTheStockShell) {
     const QString shell = QStandardPaths::findExecutable("sqlite3");
     if (shell.isEmpty()) GTEST_SKIP() << "sqlite3 shell not installed";
     addComposers({"Élgar", "bach"});
-    ctx->db.close();
+    data->db.close();
     QProcess p;
     p.start(shell, {catalogue.path(), "PRAGMA integrity_check; SELECT Apellidos FROM Compositor ORDER BY Apellidos;"});
     ASSERT_TRUE(p.waitForFinished(10000));

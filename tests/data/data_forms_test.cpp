@@ -1,11 +1,11 @@
-#include "support/fixture.h"
+#include "support/data_fixture.h"
 
 namespace {
 
-class DataFormsTest : public ContextTest {};
+class DataFormsTest : public DataTest {};
 
 TEST_F(DataFormsTest, MessageTableTexts) {
-    const FormBasesDatos& f = ctx->formBasesDatos;
+    const FormBasesDatos& f = data->formBasesDatos;
     EXPECT_EQ(f.MensaIntroducirIDentificador, "IDENTIFIER must be Introduced.");
     EXPECT_EQ(f.MensaProducidoError, "Has occurred Error: ");
     EXPECT_EQ(f.MensaGrabadoBien, "Record SAVED correctly.");
@@ -36,11 +36,11 @@ TEST_F(DataFormsTest, MessageTableTexts) {
 TEST_F(DataFormsTest, LoadCountsEveryKindAndStartsItsState) {
     sql("INSERT INTO Compositor (Apellidos) VALUES ('a'), ('b'), ('c')");
     sql("INSERT INTO Publicacion (Titulo) VALUES ('t')");
-    ctx->formBasesDatos.state("Compositor").ContNew = 5;  // a previous run's values do not survive
-    openContext();
+    data->formBasesDatos.state("Compositor").ContNew = 5;  // a previous run's values do not survive
+    openData();
     for (const KindDef& k : Kinds::kinds()) {
         SCOPED_TRACE(k.table.toStdString());
-        const KindState& s = ctx->dataForm(k.group).state(k.dataIndex);
+        const KindState& s = data->dataForm(k.group).state(k.dataIndex);
         const int expected = k.table == "Compositor" ? 3 : k.table == "Publicacion" ? 1 : 0;
         EXPECT_EQ(s.Cont, expected);
         EXPECT_EQ(s.ContSel, expected);
@@ -55,51 +55,23 @@ TEST_F(DataFormsTest, LoadCountsEveryKindAndStartsItsState) {
         EXPECT_FALSE(s.MemoRedAmp);
         for (const QString& name : k.pending())
             EXPECT_EQ(s.Memo(name), "");
-        DataControl& d = ctx->dataForm(k.group).Data(k.dataIndex);
+        DataControl& d = data->dataForm(k.group).Data(k.dataIndex);
         EXPECT_EQ(d.RecordCount(), expected);
         EXPECT_EQ(d.AbsolutePosition(), expected ? 0 : -1);  // on the first row, or none
         EXPECT_EQ(d.RecordSource(), k.table);
         EXPECT_TRUE(d.DatabaseName().endsWith("DataVQ.mdb"));
     }
-    EXPECT_EQ(ctx->formBasesDatos.boundText("BDReg1ComApe"), "a");
-    EXPECT_FALSE(ctx->module1.ErrorBaseDatos);
-    EXPECT_FALSE(ctx->module1.SolapasRetenidas);
+    EXPECT_EQ(data->formBasesDatos.boundText("BDReg1ComApe"), "a");
 }
 
 TEST_F(DataFormsTest, PendingInputNamesFollowTheKinds) {
-    EXPECT_NO_THROW(ctx->formBasesDatos.state("Obra").Memo("MemoObraNmeroCatalogo"));
-    EXPECT_NO_THROW(ctx->formBasesDatos.state("Interprete").Memo("MemoIntInstrumento"));
-    EXPECT_NO_THROW(ctx->formBasesDatos2.state("Internet").Memo("MemoIntUrl"));
-    EXPECT_THROW(ctx->formBasesDatos.state("Compositor").Memo("MemoCompTitulo"), std::out_of_range);
-    EXPECT_EQ(ctx->formBasesDatos.frameCaption(4), "Orchestra");
-    EXPECT_EQ(ctx->formBasesDatos.frameCaption(10), "Registros 1 | Relacion Interprete");
-    EXPECT_EQ(ctx->formBasesDatos2.frameCaption(7), "Internet");
-}
-
-TEST_F(DataFormsTest, LinkSetsStartEmpty) {
-    const Module1& m = ctx->module1;
-    for (const LinkSet* set : {&m.EnlacesAnadir, &m.EnlacesMostrar}) {
-        EXPECT_EQ(set->IdCompositor, -1);
-        EXPECT_EQ(set->IdObra, -1);
-        EXPECT_EQ(set->IdSoporte, -1);
-        for (const LinkSlot& s : set->GrupoOrquesta) EXPECT_EQ(s.id, " -1");
-        for (const LinkSlot& s : set->GrupoDirector) EXPECT_EQ(s.id, "-1");
-        for (const LinkSlot& s : set->GrupoInterprete) EXPECT_EQ(s.id, "-1");
-        EXPECT_EQ(linkListLength(set->GrupoOrquesta), 0);
-        EXPECT_EQ(linkListLength(set->GrupoInterprete), 0);
-    }
-}
-
-TEST(LinkLists, EndAtTheFirstIdOfZeroOrLess) {
-    std::array<LinkSlot, 11> list;
-    for (auto& s : list) s.id = "-1";
-    EXPECT_EQ(linkListLength(list), 0);
-    for (int i = 0; i < 10; ++i) list[i].id = QString::number(i + 1);
-    EXPECT_EQ(linkListLength(list), 10);  // slot 10 is the end marker
-    list[3].id = "-2";
-    EXPECT_EQ(linkListLength(list), 3);
-    list[0].id = " -1";
-    EXPECT_EQ(linkListLength(list), 0);
+    EXPECT_NO_THROW(data->formBasesDatos.state("Obra").Memo("MemoObraNmeroCatalogo"));
+    EXPECT_NO_THROW(data->formBasesDatos.state("Interprete").Memo("MemoIntInstrumento"));
+    EXPECT_NO_THROW(data->formBasesDatos2.state("Internet").Memo("MemoIntUrl"));
+    EXPECT_THROW(data->formBasesDatos.state("Compositor").Memo("MemoCompTitulo"), std::out_of_range);
+    EXPECT_EQ(data->formBasesDatos.frameCaption(4), "Orchestra");
+    EXPECT_EQ(data->formBasesDatos.frameCaption(10), "Registros 1 | Relacion Interprete");
+    EXPECT_EQ(data->formBasesDatos2.frameCaption(7), "Internet");
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // every kind of write, against a fresh control that runs the same source.
 #include "data/data_control.h"
 #include "data/errors.h"
-#include "support/fixture.h"
+#include "data/record_writer.h"
+#include "support/data_fixture.h"
 
 #include <tuple>
 
@@ -19,10 +20,19 @@ TablaCampos campos(std::initializer_list<std::pair<QString, QString>> rows) {
     return t;
 }
 
-class RefreshTest : public ContextTest {
+class RefreshTest : public DataTest {
   protected:
-    DataControl& composers() { return ctx->formBasesDatos.Data(0); }
-    Module1& m() { return ctx->module1; }
+    DataControl& composers() { return data->formBasesDatos.Data(0); }
+    // The writer and remover on the composers; the number of the first failure is kept in failure.
+    void writeRow(int n, int modo, const TablaCampos& t) {
+        const WriteOutcome w = RecordWriter::write(data->formBasesDatos, 0, n, modo, t);
+        if (w.failed && failure == 0) failure = w.error;
+    }
+    void removeRow() {
+        const RemoveOutcome r = RecordWriter::remove(data->formBasesDatos, 0);
+        if (r.failed && failure == 0) failure = r.error;
+    }
+    int failure = 0;
 
     void seed() {
         sql("INSERT INTO Compositor (Nombre, Apellidos, Fecha1) VALUES ('Johann Sebastian', 'Bach', 1685), "
@@ -39,7 +49,7 @@ class RefreshTest : public ContextTest {
     // The set in force, its count, position and current row, and the ids in order, are those of a fresh
     // control on the same source (d as a Refresh leaves it, on its first row).
     void expectAsFresh(DataControl& d) {
-        DataControl fresh(ctx->db, d.RecordSource());
+        DataControl fresh(data->db, d.RecordSource());
         fresh.Refresh();
         ASSERT_EQ(d.RecordCount(), fresh.RecordCount());
         EXPECT_EQ(d.AbsolutePosition(), fresh.AbsolutePosition());
@@ -116,13 +126,13 @@ TEST_P(WriteThenRefresh, LeavesTheSetTheSourceYields) {
         t[n][1] = value;
         ++n;
     }
-    m().GuardarRegistro1(0, n, write.modo, t);
-    ASSERT_FALSE(m().ErrorBaseDatos) << m().NumeroErrorBaseDatos;
+    writeRow(n, write.modo, t);
+    ASSERT_EQ(failure, 0);
     EXPECT_EQ(composers().RecordSource(), source);
     expectAsFresh(d);
     // And so does the next write after it.
-    m().GuardarRegistro1(0, 2, -1, campos({{"Apellidos", "Bull"}, {"Fecha1", "1763"}}));
-    ASSERT_FALSE(m().ErrorBaseDatos);
+    writeRow(2, -1, campos({{"Apellidos", "Bull"}, {"Fecha1", "1763"}}));
+    ASSERT_EQ(failure, 0);
     expectAsFresh(d);
 }
 
@@ -140,20 +150,19 @@ TEST_F(RefreshTest, ASequenceOfWritesAndRemovalsKeepsToTheSource) {
             SCOPED_TRACE(step);
             switch (step % 3) {
             case 0:
-                m().GuardarRegistro1(
-                    0, 2, -1, campos({{"Apellidos", QStringLiteral("B%1").arg(step)}, {"Fecha1", "1800"}}));
+                writeRow(2, -1, campos({{"Apellidos", QStringLiteral("B%1").arg(step)}, {"Fecha1", "1800"}}));
                 break;
             case 1:
                 if (d.RecordCount() > 0) d.setAbsolutePosition(0);
-                m().GuardarRegistro1(0, 1, 0, campos({{"Apellidos", QStringLiteral("C%1").arg(step)}}));
+                writeRow(1, 0, campos({{"Apellidos", QStringLiteral("C%1").arg(step)}}));
                 break;
             default:
                 if (d.RecordCount() == 0) break;
                 d.setAbsolutePosition(d.RecordCount() - 1);
-                m().EliminarRegistro1(0);
+                removeRow();
                 d.Refresh();
             }
-            ASSERT_FALSE(m().ErrorBaseDatos);
+            ASSERT_EQ(failure, 0);
             expectAsFresh(d);
         }
     }
@@ -168,7 +177,7 @@ TEST_F(RefreshTest, ChangesMadeElsewhereAreReadAgain) {
         {"delete", [&] { sql("DELETE FROM Compositor WHERE Apellidos='Byrd'"); }},
         {"another control's write",
          [&] {
-             DataControl other(ctx->db, "Compositor");
+             DataControl other(data->db, "Compositor");
              other.Refresh();
              other.AddNew();
              other.setField("Apellidos", "Bull");
@@ -176,7 +185,7 @@ TEST_F(RefreshTest, ChangesMadeElsewhereAreReadAgain) {
          }},
         {"a write in a transaction taken back",
          [&] {
-             Database::Transaction t(ctx->db);
+             Database::Transaction t(data->db);
              sql("INSERT INTO Compositor (Apellidos) VALUES ('Bzz')");
              composers().Refresh(); // reads the row that the rollback takes back
          }},
@@ -207,23 +216,23 @@ TEST_F(RefreshTest, ChangesMadeElsewhereAreReadAgain) {
 TEST_F(RefreshTest, AWholeTableIsCountedAgainOnlyAfterAChange) {
     seed();
     auto countsFail = [this] {
-        ctx->db.faultHook = [](const QString& sql) { return sql.contains("count(*)") ? SQLITE_IOERR_READ : 0; };
+        data->db.faultHook = [](const QString& sql) { return sql.contains("count(*)") ? SQLITE_IOERR_READ : 0; };
     };
     select("Compositor");
     select("SELECT * FROM Compositor WHERE Fecha1 > 1800");
     countsFail();
     select("SELECT * FROM Compositor");
-    ctx->db.faultHook = nullptr;
+    data->db.faultHook = nullptr;
     expectAsFresh(composers());
 
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"insert", [&] { sql("INSERT INTO Compositor (Apellidos, Fecha1) VALUES ('Bull', 1800)"); }},
         {"delete", [&] { sql("DELETE FROM Compositor WHERE Apellidos='Byrd'"); }},
         {"this control's own write on the query",
-         [&] { m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "Zelenka"}})); }},
+         [&] { writeRow(1, -1, campos({{"Apellidos", "Zelenka"}})); }},
         {"a write in a transaction taken back",
          [&] {
-             Database::Transaction t(ctx->db);
+             Database::Transaction t(data->db);
              sql("DELETE FROM Compositor");
          }},
         {"another connection",
@@ -267,14 +276,14 @@ TEST_F(RefreshTest, OneRowWritesDoNotRunTheSourceAgain) {
         select(source);
         composers().currentRowId(); // the ids are read, as for a row shown
         // Every statement that reads a set: counts, and queries in some order.
-        ctx->db.faultHook = [](const QString& sql) {
+        data->db.faultHook = [](const QString& sql) {
             return (sql.contains("count(*)") || sql.contains("ORDER BY")) && !sql.contains("WHERE rowid>")
                        ? SQLITE_IOERR_READ
                        : 0;
         };
-        m().GuardarRegistro1(0, 1, modo, fields);
-        ctx->db.faultHook = nullptr;
-        ASSERT_FALSE(m().ErrorBaseDatos) << m().NumeroErrorBaseDatos;
+        writeRow(1, modo, fields);
+        data->db.faultHook = nullptr;
+        ASSERT_EQ(failure, 0);
         EXPECT_EQ(composers().RecordCount(), count);
         expectAsFresh(composers());
     }
@@ -284,10 +293,10 @@ TEST_F(RefreshTest, OneRowWritesDoNotRunTheSourceAgain) {
 TEST_F(RefreshTest, StartUpCountsAndReadsIdsOnFirstNeed) {
     seed();
     sql("DELETE FROM Compositor WHERE Fecha1 IN (1685, 1841)"); // Bach and Dvořák
-    openContext();
+    openData();
     DataControl& d = composers();
     EXPECT_EQ(d.RecordCount(), 8);
-    EXPECT_EQ(ctx->formBasesDatos.state("Compositor").Cont, 8);
+    EXPECT_EQ(data->formBasesDatos.state("Compositor").Cont, 8);
     EXPECT_EQ(d.memoryUsed(), 0u);
     d.MoveLast();
     EXPECT_EQ(d.AbsolutePosition(), 7);
@@ -296,7 +305,7 @@ TEST_F(RefreshTest, StartUpCountsAndReadsIdsOnFirstNeed) {
     d.MoveFirst();
     expectAsFresh(d);
     // Rows added after the count stay out of the set until the next Refresh, as before.
-    openContext();
+    openData();
     sql("INSERT INTO Compositor (Apellidos) VALUES ('Bull')");
     EXPECT_EQ(composers().RecordCount(), 8);
     composers().MoveLast();
@@ -308,21 +317,21 @@ TEST_F(RefreshTest, StartUpCountsAndReadsIdsOnFirstNeed) {
 // A Save and its Undo on a table counted but not yet read leave it unread, and the set right.
 TEST_F(RefreshTest, SaveAndUndoBeforeTheIdsAreRead) {
     seed();
-    openContext();
+    openData();
     DataControl& d = composers();
-    m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "Bull"}}));
-    ASSERT_FALSE(m().ErrorBaseDatos);
+    writeRow(1, -1, campos({{"Apellidos", "Bull"}}));
+    ASSERT_EQ(failure, 0);
     EXPECT_EQ(d.RecordCount(), 11);
     EXPECT_EQ(d.memoryUsed(), 0u);
     // Undo: the last row removed.
     d.MoveLast();
-    m().EliminarRegistro1(0);
-    ASSERT_FALSE(m().ErrorBaseDatos);
+    removeRow();
+    ASSERT_EQ(failure, 0);
     EXPECT_EQ(d.RecordCount(), 10);
     EXPECT_TRUE(d.Eof());
     EXPECT_EQ(d.memoryUsed(), 0u);
     EXPECT_EQ(scalar("SELECT count(*) FROM Compositor WHERE Apellidos='Bull'"), "0");
-    m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "Bax"}}));
+    writeRow(1, -1, campos({{"Apellidos", "Bax"}}));
     EXPECT_EQ(d.RecordCount(), 11);
     d.MoveLast();
     EXPECT_EQ(d.fieldText("Apellidos"), "Bax");

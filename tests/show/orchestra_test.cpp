@@ -1,5 +1,5 @@
 #include "show_fixture.h"
-#include "windows/show/orquesta_window.h"
+#include "windows/show/orchestra_show_steps.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ TEST_F(OrchestraTest, TheNameShowsInTheBoxOfItsType) {
 
 TEST_F(OrchestraTest, OnlyOneNameBoxCanHoldAName) {
     open(17);
-    auto& w = static_cast<OrquestaShowWindow&>(window(17));
+    auto& w = static_cast<ShowWindow&>(window(17));
+    ASSERT_NE(w.orchestra(), nullptr);
     click(17, "BtnModificar");
     QTest::keyClicks(box(17, "TxtNombreCoro"), "x");
     EXPECT_EQ(names(), QStringList({"Berliner Philharmoniker", "", ""}));

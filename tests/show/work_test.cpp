@@ -1,5 +1,5 @@
 #include "show_fixture.h"
-#include "windows/show/obra_window.h"
+#include "windows/show/work_show_steps.h"
 
 #include <QTableWidget>
 

@@ -1,36 +1,11 @@
 #pragma once
 
 #include "core/app_context.h"
-#include "data/schema.h"
 #include "platform/scripted_platform.h"
+#include "support/catalogue.h"
+#include "window_factories.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
-// A fresh empty catalogue in a temporary folder.
-class TempCatalogue {
-public:
-    TempCatalogue() {
-        EXPECT_TRUE(dir.isValid());
-        const QString error = Schema::createEmptyDatabase(path());
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    }
-    QString folder() const { return dir.path(); }
-    QString path() const { return QDir(dir.path()).filePath("DataVQ.mdb"); }
-    QByteArray bytes() const {
-        QFile f(path());
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }
-    QTemporaryDir dir;
-};
 
 // A program context on a fresh catalogue, with the scripted platform seam.
 class ContextTest : public ::testing::Test {
@@ -39,7 +14,7 @@ protected:
 
     void openContext() {
         ctx.reset();
-        ctx = std::make_unique<AppContext>(platform);
+        ctx = std::make_unique<AppContext>(platform, windowFactories());
         const QString error = ctx->openCatalogue(catalogue.folder());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }

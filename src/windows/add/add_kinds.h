@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/kinds.h"
+#include "windows/common/kind_steps.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,8 +41,6 @@ struct AddLabel {
     Qt::Alignment align = Qt::AlignRight;
     bool circled = false; // the Format's "P" and "C" in a navy circle
 };
-
-enum class KindSteps { None, Work, Orchestra };
 
 struct AddKind {
     int number; // window number

@@ -28,6 +28,9 @@ class AddSteps {
     virtual void afterBoxesRestored() {}
     // The display name, when the kind builds it its own way; false leaves it to the design.
     virtual bool displayName() { return false; }
+    // The identifier check: whether the record lacks its identifier, given whether any identifier box
+    // of the design is blank.
+    virtual bool identifierMissing(bool anyIdentifierBlank) { return anyIdentifierBlank; }
     // Values of the columns that no box writes.
     virtual QString campoValue(const QString& column) { return QString(); }
     // Limpiar: after the boxes are emptied, before the picture is removed.

@@ -12,6 +12,7 @@
 #include "windows/common/fields.h"
 #include "windows/common/kind_pictures.h"
 #include "windows/common/picture_area.h"
+#include "windows/common/record_rules.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -269,35 +270,9 @@ void AddWindow::Form_Unload() {
 
 // ---- Load procedure ----
 
+// The strip calls the load procedure of the window it shows: this window's own.
 void AddWindow::CargaReg() {
-    switch (kind_.number) {
-    case 1:
-        return CargaReg1AnaCompositor();
-    case 2:
-        return CargaReg1AnaObra();
-    case 3:
-        return CargaReg1AnaOrquesta();
-    case 4:
-        return CargaReg1AnaDirector();
-    case 5:
-        return CargaReg1AnaInterprete();
-    case 6:
-        return CargaReg1AnaSoporte();
-    case 29:
-        return CargaReg2AnaInstrumento();
-    case 30:
-        return CargaReg2AnaAgrupacion();
-    case 31:
-        return CargaReg2AnaEvento();
-    case 32:
-        return CargaReg2AnaEscenario();
-    case 33:
-        return CargaReg2AnaPublicacion();
-    case 34:
-        return CargaReg2AnaEmisora();
-    case 35:
-        return CargaReg2AnaInternet();
-    }
+    cargaRegAna(kind_.number);
 }
 
 void AddWindow::showCounters() {
@@ -364,54 +339,20 @@ void AddWindow::Txt_Change(const AddBox& b) {
 // ---- Save ----
 
 bool AddWindow::identifierMissing() {
-    bool anyName = false, orchestraNames = false;
-    std::vector<TextBox*> blank;
-    for (const AddBox& b : kind_.boxes) {
-        if (b.typeCode != 0) {
-            orchestraNames = true;
-            if (!Fields::isBlank(textBox(b.name)->text())) anyName = true;
-        } else if (b.isIdentifier() && Fields::isBlank(textBox(b.name)->text())) {
-            blank.push_back(textBox(b.name));
-        }
-    }
-    const bool missing = orchestraNames ? !anyName : !blank.empty();
-    if (!missing) return false;
-    ctx.platform.MsgBox(ctx.formBasesDatos.MensaIntroducirIDentificador, MsgStyle::Exclamation);
-    if (kind_.clearBlankIdentifier)
-        for (TextBox* box : blank)
-            box->setTextFromCode(QString());
-    return true;
+    std::vector<TextBox*> identifiers;
+    for (const AddBox& b : kind_.boxes)
+        if (b.isIdentifier()) identifiers.push_back(textBox(b.name));
+    return RecordRules::refuseMissingIdentifier(ctx, steps_->identifierMissing(RecordRules::anyBlank(identifiers)),
+                                                identifiers, kind_.clearBlankIdentifier);
 }
 
-// A numeric box holding something else ends Save without a message; an empty one becomes "0" for the
-// write. The boxes set to "0" are listed in zeroed, so that a save that does not go through can give
-// them back as the user left them.
+// The boxes set to "0" are listed in zeroed, so that a save that does not go through can give them back
+// as the user left them.
 bool AddWindow::yearsReady(std::vector<TextBox*>& zeroed) {
-    for (const AddBox& b : kind_.boxes) {
-        if (!b.isNumeric()) continue;
-        TextBox* box = textBox(b.name);
-        if (!Fields::isNumericText(box->text()) && !box->text().isEmpty()) {
-            emptyAgain(zeroed);
-            return false;
-        }
-        if (box->text().isEmpty()) {
-            box->setTextFromCode(QStringLiteral("0"));
-            zeroed.push_back(box);
-        }
-    }
-    return true;
-}
-
-// The change handlers empty the pending input of the boxes again.
-void AddWindow::emptyAgain(const std::vector<TextBox*>& zeroed) {
-    for (TextBox* box : zeroed)
-        box->setTextFromCode(QString());
-}
-
-QString AddWindow::boxValue(const AddBox& b) const {
-    if (b.isNumeric()) return Fields::numberText(textBox(b.name)->text());
-    if (b.isNotes()) return notes_->storedText();
-    return textBox(b.name)->text();
+    std::vector<TextBox*> numbers;
+    for (const AddBox& b : kind_.boxes)
+        if (b.isNumeric()) numbers.push_back(textBox(b.name));
+    return RecordRules::numbersReady(numbers, zeroed);
 }
 
 void AddWindow::fillCampos() {
@@ -420,30 +361,13 @@ void AddWindow::fillCampos() {
     for (int i = 0; i < kind_.campos.size(); ++i) {
         const QString& column = kind_.campos[i];
         if (const AddBox* b = kind_.boxForColumn(column))
-            Campos[i][1] = boxValue(*b);
+            Campos[i][1] = RecordRules::value(b->def->kind, b->isNotes() ? nullptr : textBox(b->name), notes_,
+                                              picture_->FileName);
         else if (column == QLatin1String("Imagen"))
             Campos[i][1] = picture_->FileName;
         else
             Campos[i][1] = steps_->campoValue(column);
     }
-}
-
-void AddWindow::reportError(int number) {
-    ctx.platform.MsgBox(ctx.formBasesDatos.errorMessage(number), MsgStyle::Critical);
-}
-
-void AddWindow::write() {
-    if (kind_.group == 1)
-        ctx.module1.GuardarRegistro1(kind_.dataIndex, kind_.fieldCount, -1, Campos);
-    else
-        ctx.module1.GuardarRegistro2(kind_.dataIndex, kind_.fieldCount, -1, Campos);
-}
-
-void AddWindow::remove() {
-    if (kind_.group == 1)
-        ctx.module1.EliminarRegistro1(kind_.dataIndex);
-    else
-        ctx.module1.EliminarRegistro2(kind_.dataIndex);
 }
 
 // A save that fails keeps everything the user typed so that it can be tried again: the boxes (an empty
@@ -463,21 +387,19 @@ void AddWindow::BtnGuardar_Click() {
     } catch (const DbError& e) {
         // A failed refresh leaves the set it had in force, and with it the kind's selection.
         if (data.RecordSource() == kind_.recordSource) s.resetSelectionState();
-        emptyAgain(zeroed);
-        reportError(e.number());
+        RecordRules::emptyAgain(zeroed);
+        RecordRules::reportError(ctx, e.number());
         return;
     }
     // From here the kind's data control reads the whole table.
     s.resetSelectionState();
 
     fillCampos();
-    write();
-    Module1& m = ctx.module1;
-    if (m.ErrorBaseDatos) {
-        const bool stored = m.lastWriteStored;
-        if (!stored) emptyAgain(zeroed);
-        reportError(m.NumeroErrorBaseDatos);
-        m.ErrorBaseDatos = false;
+    RecordRules::write(ctx, kind_.group, kind_.dataIndex, kind_.fieldCount, -1, Campos);
+    if (ctx.module1.ErrorBaseDatos) {
+        const bool stored = ctx.module1.lastWriteStored;
+        if (!stored) RecordRules::emptyAgain(zeroed);
+        RecordRules::takeWriterError(ctx);
         if (!stored) return;
         // The row is in the table although the control could not read its set again: it is counted, and
         // Undo, which would take the control's last row, is not offered.
@@ -504,19 +426,16 @@ void AddWindow::BtnGuardar_Click() {
 
 void AddWindow::BtnDeshacer_Click() {
     DataControl& data = dataForm().Data(kind_.dataIndex);
-    Module1& m = ctx.module1;
     try {
         data.MoveLast();
     } catch (const DbError& e) {
-        reportError(e.number());
+        RecordRules::reportError(ctx, e.number());
         CargaReg();
         return;
     }
-    remove();
-    if (m.ErrorBaseDatos) {
-        reportError(m.NumeroErrorBaseDatos);
+    RecordRules::remove(ctx, kind_.group, kind_.dataIndex);
+    if (RecordRules::takeWriterError(ctx)) {
         CargaReg();
-        m.ErrorBaseDatos = false;
         return;
     }
     KindState& s = state();

@@ -89,13 +89,8 @@ class AddWindow : public AppWindow {
     void setTabOrder();
     bool identifierMissing();
     bool yearsReady(std::vector<TextBox*>& zeroed);
-    void emptyAgain(const std::vector<TextBox*>& zeroed);
     void fillCampos();
-    QString boxValue(const AddBox& box) const;
     void showCounters();
-    void reportError(int number);
-    void write();
-    void remove();
 
     const AddKind& kind_;
     std::unique_ptr<AddSteps> steps_;

@@ -93,3 +93,7 @@ QString OrchestraAddSteps::campoValue(const QString& column) {
     }
     return QString();
 }
+
+bool OrchestraAddSteps::identifierMissing(bool) {
+    return !holdsName(nameBox(1)) && !holdsName(nameBox(2)) && !holdsName(nameBox(3));
+}

@@ -21,6 +21,8 @@ class OrchestraAddSteps : public AddSteps {
     void boxGotFocus(const AddBox& box) override;
     void beforeBoxesRestored() override;
     bool displayName() override;
+    // One of the three boxes must hold the name.
+    bool identifierMissing(bool anyIdentifierBlank) override;
     QString campoValue(const QString& column) override;
 
   private:

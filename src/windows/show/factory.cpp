@@ -1,6 +1,4 @@
 #include "core/window_registry.h"
-#include "obra_window.h"
-#include "orquesta_window.h"
 #include "show_kinds.h"
 #include "show_window.h"
 
@@ -8,7 +6,5 @@
 std::unique_ptr<AppWindow> createShowWindow(AppContext& ctx, int number) {
     const ShowKind* kind = ShowKinds::byNumber(number);
     if (!kind) return nullptr;
-    if (number == 16) return std::make_unique<ObraShowWindow>(ctx, *kind);
-    if (number == 17) return std::make_unique<OrquestaShowWindow>(ctx, *kind);
     return std::make_unique<ShowWindow>(ctx, *kind);
 }

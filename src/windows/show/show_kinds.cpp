@@ -159,6 +159,7 @@ std::vector<ShowKind> build() {
     k.push_back(kind(15, "Compositor", "CargaReg1MosCompositor", {4800, 7230, 1215, 330}, personFields(4215),
                      {"TxtNombre", "TxtApellidos"}));
     k.back().idVariable = ShowIdVariable::Compositor;
+    k.back().scrollBarFirst = true;
 
     k.push_back(
         kind(16, "Obra", "CargaReg1MosObra", back,
@@ -186,6 +187,7 @@ std::vector<ShowKind> build() {
               picture()}));
     k.back().idVariable = ShowIdVariable::Obra;
     k.back().clearIdentifierOnRefuse = false;
+    k.back().steps = KindSteps::Work;
 
     k.push_back(kind(
         17, "Orquesta", "CargaReg1MosOrquesta", back,
@@ -200,10 +202,12 @@ std::vector<ShowKind> build() {
          notes({4740, 3360, 5130, 2595}, "Label23", "  Notes", {3360, 3405, 1245, 330}), picture()}));
     k.back().clearIdentifierOnRefuse = false;
     k.back().groupBox = &OrchestraGroup;
+    k.back().steps = KindSteps::Orchestra;
 
     k.push_back(kind(18, "Director", "CargaReg1MosDirector", {4800, 7230, 1215, 330}, personFields(2595),
                      {"TxtNombre", "TxtApellidos"}));
     k.back().groupBox = &ConductorGroup;
+    k.back().scrollBarFirst = true;
 
     {
         k.push_back(kind(
@@ -219,6 +223,7 @@ std::vector<ShowKind> build() {
              notes({4740, 2805, 5130, 2595}, "Label22", "Notes", {8160, 2460, 1695, 330}), picture()},
             {"TxtNombre", "TxtApellidos"}));
         k.back().groupBox = &PerformerGroup;
+        k.back().scrollBarFirst = true;
     }
 
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/kinds.h"
+#include "windows/common/kind_steps.h"
 
 #include <QString>
 #include <QStringList>
@@ -90,6 +91,8 @@ struct ShowKind {
     TwRect backButton; // BtnRegresar at its design place
     std::vector<ShowExtraLabel> extraLabels;
     const ShowGroupDef* groupBox = nullptr;
+    KindSteps steps = KindSteps::None; // the kind's own steps
+    bool scrollBarFirst = false;       // HScroll leads the tab order instead of closing it
 
     // Taken from the kind's description when the table is built.
     const KindDef* def = nullptr;

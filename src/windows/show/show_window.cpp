@@ -8,6 +8,7 @@
 #include "data/errors.h"
 #include "data/value_text.h"
 #include "group_box.h"
+#include "orchestra_show_steps.h"
 #include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/tab_strip.h"
@@ -16,6 +17,8 @@
 #include "windows/common/fields.h"
 #include "windows/common/kind_pictures.h"
 #include "windows/common/picture_area.h"
+#include "windows/common/record_rules.h"
+#include "work_show_steps.h"
 
 #include <QFocusEvent>
 #include <QFrame>
@@ -38,10 +41,32 @@ const QString Numerical = QStringLiteral("Numerical");
 
 ShowWindow::ShowWindow(AppContext& c, const ShowKind& kind)
     : AppWindow(c, kind.number, WindowRegistry::formName(kind.number)), kind_(kind) {
+    switch (kind.steps) {
+    case KindSteps::Work:
+        steps_ = std::make_unique<WorkShowSteps>(*this);
+        break;
+    case KindSteps::Orchestra:
+        steps_ = std::make_unique<OrchestraShowSteps>(*this);
+        break;
+    case KindSteps::None:
+        steps_ = std::make_unique<ShowSteps>(*this);
+        break;
+    }
     if (kind.groupBox) groupBox_ = std::make_unique<GroupBox>(c, *this, *kind.groupBox);
 }
 
-ShowWindow::~ShowWindow() = default;
+// The controls go while the window's members (the kind's steps among them) still live.
+ShowWindow::~ShowWindow() {
+    if (QWidget* r = root()) delete r;
+}
+
+WorkShowSteps* ShowWindow::work() const {
+    return dynamic_cast<WorkShowSteps*>(steps_.get());
+}
+
+OrchestraShowSteps* ShowWindow::orchestra() const {
+    return dynamic_cast<OrchestraShowSteps*>(steps_.get());
+}
 
 DataForm& ShowWindow::form() const {
     return ctx.dataForm(kind_.group);
@@ -98,7 +123,7 @@ void ShowWindow::build(QWidget* root) {
     }
 
     buildFields(root);
-    buildKindArea(root);
+    steps_->build(root);
     if (groupBox_) groupBox_->build(root);
 
     area_ = new PictureArea(root, ctx, placeholderPicture(Kinds::byData(kind_.group, kind_.dataIndex).table));
@@ -121,7 +146,7 @@ void ShowWindow::build(QWidget* root) {
 // button; the scroll bar leads in the Composer, Conductor and Performer windows and closes the others.
 void ShowWindow::setTabOrder() {
     std::vector<QWidget*> chain;
-    const bool scrollBarFirst = kind_.number == 15 || kind_.number == 18 || kind_.number == 19;
+    const bool scrollBarFirst = kind_.scrollBarFirst;
     if (scrollBarFirst) chain.push_back(HScroll);
     chain.push_back(BtnModificar);
     chain.push_back(BtnEliminar);
@@ -129,7 +154,7 @@ void ShowWindow::setTabOrder() {
         if (boxes_[i]) chain.push_back(boxes_[i]);
         if (kind_.fields[i].isNotes()) chain.push_back(TxtNotas);
         if (kind_.fields[i].isMovements())
-            for (QWidget* w : movementsTabOrder())
+            for (QWidget* w : steps_->movementsTabOrder())
                 chain.push_back(w);
     }
     for (QWidget* w : {static_cast<QWidget*>(BtnRegresar), static_cast<QWidget*>(BtnGuardar),
@@ -219,7 +244,7 @@ void ShowWindow::Form_Load() {
     LabNumFiltros->setText(QString::number(s.ContFil));
     // The label still reads "Reduce": the click applies the reduced layout and keeps the flag.
     if (s.MemoRedAmp) BtnReducirAmpliar_Click();
-    applyKindLayout();
+    steps_->applyKindLayout();
     if (kind_.recordsOne() && (ctx.module1.EditandoEnlaces || ctx.module1.VieneDeAnadirGrabacion))
         placeTw(BtnRegresar, 3390, 7230, kind_.backButton.width, kind_.backButton.height);
 }
@@ -268,7 +293,7 @@ void ShowWindow::CargaReg() {
         const KindDef& k = Kinds::byData(kind_.group, kind_.dataIndex);
         if (kind_.idVariable != ShowIdVariable::None)
             setIdVariable(static_cast<std::int32_t>(val(form().boundText(k.columns.front().boundBox))));
-        fillFields();
+        if (!steps_->fillFields()) fillFields();
         for (const ShowField& f : kind_.fields) {
             if (!f.isPicture()) continue;
             // The picture placement rule; the remove-picture button stays as Bloquear left it.
@@ -276,12 +301,12 @@ void ShowWindow::CargaReg() {
             area_->showStored(form().boundText(f.boundBox()));
             BtnImagenEliminar->setVisible(removeShown);
         }
-        if (rebuildsNameOnLoad()) setDisplayName(displayName());
+        if (steps_->rebuildsNameOnLoad()) setDisplayName(displayName());
         area_->placeUnder();
         TxtOrden->setTextFromCode(QString::number(HScroll->value()));
         LabNombre->setToolTip(LabNombre->text());
     }
-    beforeLoadEnds();
+    steps_->beforeLoadEnds();
     Bloqueado = true;
     if (groupBox_) groupBox_->loadFill();
     ValoresInicio();
@@ -309,7 +334,7 @@ void ShowWindow::fillFields() {
             TxtNotas->setStoredText(form().boundText(f.boundBox()));
             break;
         case ValueKind::HashList:
-            fillMovements();
+            steps_->fillMovements();
             break;
         default:
             break;
@@ -329,12 +354,12 @@ void ShowWindow::Limpiar() {
         // Already empty at the window's opening, an identifier box still asks for its identifier.
         if (kind_.fields[i].isIdentifier()) colourIdentifier(boxes_[i]);
         if (kind_.fields[i].isNotes()) TxtNotas->setStoredText(QString());
-        if (kind_.fields[i].isMovements()) emptyMovements();
+        if (kind_.fields[i].isMovements()) steps_->emptyMovements();
     }
     // The display name of the empty boxes, as their change handlers give it, also where the boxes were
     // empty already (a window opened on an empty selection): " " for a name of two boxes.
     if (!kind_.nameParts.isEmpty()) setDisplayName(displayName());
-    limpiarEnds();
+    steps_->limpiarEnds();
     BtnImagenEliminar_Click();
 }
 
@@ -351,7 +376,7 @@ void ShowWindow::Bloquear(bool Valor) {
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
         if (boxes_[i]) boxes_[i]->setReadOnly(Valor);
         if (kind_.fields[i].isNotes()) TxtNotas->setReadOnly(Valor);
-        if (kind_.fields[i].isMovements()) lockMovements(Valor);
+        if (kind_.fields[i].isMovements()) steps_->lockMovements(Valor);
     }
     Imagen->ignoreClicks = Valor;
     BtnImagenEliminar->setVisible(!Valor);
@@ -424,6 +449,7 @@ QString ShowWindow::DialogoImagen() const {
 }
 
 QString ShowWindow::displayName() const {
+    if (QString name; steps_->displayName(name)) return name;
     QStringList parts;
     for (const QString& name : kind_.nameParts)
         parts << boxText(name);
@@ -431,6 +457,7 @@ QString ShowWindow::displayName() const {
 }
 
 void ShowWindow::fieldChanged(int index) {
+    if (steps_->fieldChanged(index)) return;
     const ShowField& f = kind_.fields[index];
     TextBox* b = boxes_[index];
     if (f.exclusiveName != 0) return; // the kind's own rule
@@ -493,7 +520,7 @@ void ShowWindow::BtnEliminar_Click() {
 }
 
 void ShowWindow::reportError(int number) {
-    ctx.platform.MsgBox(texts().errorMessage(number), MsgStyle::Critical);
+    RecordRules::reportError(ctx, number);
 }
 
 void ShowWindow::BtnGuardar_Click() {
@@ -514,33 +541,23 @@ void ShowWindow::BtnGuardar_Click() {
     }
 }
 
-bool ShowWindow::identifierMissing() const {
+std::vector<TextBox*> ShowWindow::identifierBoxes() const {
+    std::vector<TextBox*> out;
     for (size_t i = 0; i < kind_.fields.size(); ++i)
-        if (kind_.fields[i].isIdentifier() && Fields::isBlank(boxes_[i]->text())) return true;
-    return false;
+        if (kind_.fields[i].isIdentifier()) out.push_back(boxes_[i]);
+    return out;
 }
 
 QString ShowWindow::campoValue(const ShowField& f) const {
-    switch (f.kind()) {
-    case ValueKind::Number: {
-        const QString text = box(f.box)->text();
-        return text.isEmpty() ? QStringLiteral("0") : Fields::numberText(text);
-    }
-    case ValueKind::Notes:
-        return TxtNotas->storedText();
-    case ValueKind::Picture:
-        // A stored path whose file does not load is written back unless the user removed or replaced it.
-        return area_->FileName;
-    default:
-        return box(f.box) ? box(f.box)->text() : QString();
-    }
+    if (QString value; steps_->campoValue(f, value)) return value;
+    return RecordRules::value(f.kind(), box(f.box), TxtNotas, area_->FileName);
 }
 
 void ShowWindow::fillCampos(int& n) {
     n = 0;
     for (const ShowField& f : kind_.fields) {
         if (f.isMovements()) {
-            movementsCampos(n);
+            steps_->movementsCampos(n);
             continue;
         }
         if (!f.writes()) continue;
@@ -572,46 +589,23 @@ int ShowWindow::keepChangedCampos(int n) {
 // The modify path of Accept. Returns false when the window stays in modify mode: the input was
 // refused, or the database refused the write (then what the user typed is kept for a retry).
 bool ShowWindow::acceptModify() {
-    Module1& m = ctx.module1;
-    if (identifierMissing()) {
-        ctx.platform.MsgBox(texts().MensaIntroducirIDentificador, MsgStyle::Exclamation);
-        if (kind_.clearIdentifierOnRefuse)
-            for (size_t i = 0; i < kind_.fields.size(); ++i)
-                if (kind_.fields[i].isIdentifier()) {
-                    boxes_[i]->setTextFromCode(QString());
-                    break;
-                }
+    const std::vector<TextBox*> identifiers = identifierBoxes();
+    if (RecordRules::refuseMissingIdentifier(ctx, steps_->identifierMissing(RecordRules::anyBlank(identifiers)),
+                                             identifiers, kind_.clearIdentifierOnRefuse))
         return false;
-    }
     // An empty year is written as "0"; a failed Accept gives the boxes set so back empty, as the user left
     // them.
-    std::vector<TextBox*> zeroed;
-    auto emptyAgain = [&zeroed] {
-        for (TextBox* b : zeroed)
-            b->setTextFromCode(QString());
-    };
-    for (size_t i = 0; i < kind_.fields.size(); ++i) {
-        if (!kind_.fields[i].isNumeric()) continue;
-        TextBox* b = boxes_[i];
-        if (b->text().isEmpty()) {
-            b->setTextFromCode(QStringLiteral("0"));
-            zeroed.push_back(b);
-        } else if (!Fields::isNumericText(b->text())) {
-            emptyAgain();
-            return false;
-        }
-    }
+    std::vector<TextBox*> numbers, zeroed;
+    for (size_t i = 0; i < kind_.fields.size(); ++i)
+        if (kind_.fields[i].isNumeric()) numbers.push_back(boxes_[i]);
+    if (!RecordRules::numbersReady(numbers, zeroed)) return false;
     int n = 0;
     fillCampos(n);
     n = keepChangedCampos(n);
-    if (kind_.recordsOne())
-        m.GuardarRegistro1(kind_.dataIndex, n, 0, Campos);
-    else
-        m.GuardarRegistro2(kind_.dataIndex, n, 0, Campos);
-    if (m.ErrorBaseDatos) {
-        emptyAgain();
-        reportError(m.NumeroErrorBaseDatos);
-        m.ErrorBaseDatos = false;
+    RecordRules::write(ctx, kind_.group, kind_.dataIndex, n, 0, Campos);
+    if (ctx.module1.ErrorBaseDatos) {
+        RecordRules::emptyAgain(zeroed);
+        RecordRules::takeWriterError(ctx);
         return false;
     }
     // The write read the selection again: the record may have left a filtered selection.
@@ -633,16 +627,12 @@ bool ShowWindow::acceptRemove() {
     // The record removed is the one shown, whatever position was kept before the selection shrank.
     if (D.RecordCount() > 0) s.Posicion = HScroll->value();
     const std::int64_t before = D.RecordCount();
-    if (kind_.recordsOne())
-        m.EliminarRegistro1(kind_.dataIndex);
-    else
-        m.EliminarRegistro2(kind_.dataIndex);
+    RecordRules::remove(ctx, kind_.group, kind_.dataIndex);
     if (m.ErrorBaseDatos || D.RecordCount() == before) {
-        if (m.ErrorBaseDatos) reportError(m.NumeroErrorBaseDatos);
+        RecordRules::takeWriterError(ctx);
         CargaReg();
         m.BloquearSolapas(false);
         Bloquear(true);
-        m.ErrorBaseDatos = false;
         return false;
     }
     const std::int64_t c = D.RecordCount();

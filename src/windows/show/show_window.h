@@ -23,6 +23,9 @@ class QPushButton;
 class QScrollBar;
 class TextBox;
 class ClickLabel;
+class ShowSteps;
+class WorkShowSteps;
+class OrchestraShowSteps;
 
 // The Show - Edit window of a kind (FormReg1MosCompositor ... FormReg2MosInternet): shows the kind's
 // current selection one record at a time, and modifies or removes the record shown.
@@ -69,34 +72,17 @@ class ShowWindow : public AppWindow {
     QString boxText(const QString& name) const;
     GroupBox* groupBox() const { return groupBox_.get(); }
 
-  protected:
-    void build(QWidget* root) override;
-    void Form_Load() override;
-    void Form_Unload() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The steps of the Work and Orchestra - Ensemble windows (nullptr for the other kinds).
+    WorkShowSteps* work() const;
+    OrchestraShowSteps* orchestra() const;
 
-    // Steps that kinds with areas of their own (the Work's movements, the Orchestra's name boxes)
-    // take over or extend.
-    virtual void buildKindArea(QWidget* root) {}
-    virtual void fillFields();
-    virtual bool rebuildsNameOnLoad() const { return true; }
-    virtual QString displayName() const;
-    virtual void fieldChanged(int index);
-    virtual bool identifierMissing() const;
-    virtual QString campoValue(const ShowField& f) const;
-    virtual void movementsCampos(int& row) {}
-    virtual void fillMovements() {}
-    virtual void emptyMovements() {}
-    virtual void lockMovements(bool Valor) {}
-    virtual void beforeLoadEnds() {}
-    virtual void applyKindLayout() {}
-    virtual void limpiarEnds() {}
-    virtual std::vector<QWidget*> movementsTabOrder() const { return {}; }
-
+    // What the kind's steps work with.
+    AppContext& context() const { return ctx; }
     TextBox* box(int index) const { return index >= 0 ? boxes_[index] : nullptr; }
     TextBox* box(const QString& name) const { return box(kind_.indexOfBox(name)); }
     void setDisplayName(const QString& caption);
-    void colourIdentifier(TextBox* b);
+    // The display name, by the kind's rule.
+    QString displayName() const;
     DataForm& form() const;
     DataControl& data() const;
     KindState& state() const;
@@ -123,7 +109,18 @@ class ShowWindow : public AppWindow {
     QPushButton* BtnDeshacer = nullptr;
     NotesBox* TxtNotas = nullptr;
 
+  protected:
+    void build(QWidget* root) override;
+    void Form_Load() override;
+    void Form_Unload() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void fillFields();
+    void fieldChanged(int index);
+    std::vector<TextBox*> identifierBoxes() const;
+    QString campoValue(const ShowField& f) const;
+    void colourIdentifier(TextBox* b);
     void buildFrame(QWidget* root);
     void buildFields(QWidget* root);
     void setTabOrder();
@@ -135,6 +132,7 @@ class ShowWindow : public AppWindow {
     int keepChangedCampos(int n);
 
     const ShowKind& kind_;
+    std::unique_ptr<ShowSteps> steps_;
     std::vector<TextBox*> boxes_; // by field index; nullptr where the field has no entry box
     std::unique_ptr<GroupBox> groupBox_;
     BrowseFrame frame_;

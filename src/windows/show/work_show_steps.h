@@ -1,17 +1,17 @@
 #pragma once
 
-#include "show_window.h"
+#include "show_steps.h"
+
 #include "windows/common/movements.h"
 
 #include <QPointer>
 
-// The Work Show - Edit window (FormReg1MosObra): the family's window with the Work's movements
-// area, shared with the Work Add window (MovementsEditor on TablaMovimientosMostrar), and a display
-// name built from the title, the number and the key.
-class ObraShowWindow : public ShowWindow {
-    Q_OBJECT
+// The Work Show - Edit window's own steps (FormReg1MosObra): the Work's movements area, shared with the
+// Work Add window (MovementsEditor on TablaMovimientosMostrar), and a display name built from the title,
+// the number and the key.
+class WorkShowSteps : public ShowSteps {
   public:
-    ObraShowWindow(AppContext& ctx, const ShowKind& kind) : ShowWindow(ctx, kind) {}
+    using ShowSteps::ShowSteps;
 
     // The display name: "Symphony No. 5 in C minor".
     void RistraNombre();
@@ -20,9 +20,8 @@ class ObraShowWindow : public ShowWindow {
     void DepurarTabla();
     MovementsEditor* movements() const { return editor_; }
 
-  protected:
-    void buildKindArea(QWidget* root) override;
-    QString displayName() const override;
+    void build(QWidget* root) override;
+    bool displayName(QString& name) const override;
     void fillMovements() override;
     void emptyMovements() override;
     void lockMovements(bool Valor) override;

@@ -1,94 +1,96 @@
-#include "obra_window.h"
+#include "work_show_steps.h"
 
 #include "core/app_context.h"
 #include "data/data_forms.h"
 #include "platform/controls.h"
+#include "show_window.h"
 #include "windows/common/fields.h"
 
 #include <QLabel>
 #include <QTableWidget>
 
-void ObraShowWindow::buildKindArea(QWidget* root) {
+void WorkShowSteps::build(QWidget* root) {
+    AppContext& ctx = w.context();
     editor_ = new MovementsEditor(root, ctx, ctx.module1.TablaMovimientosMostrar, movementsState_,
-                                  state().MemoMosObraAmpRed);
+                                  w.state().MemoMosObraAmpRed);
     if (auto* heading = root->findChild<QLabel*>(QStringLiteral("Label28")))
         heading->setText(QStringLiteral("Duration ( h-m-s )"));
     // Browsing, the area hands the focus on like the other boxes.
-    for (QWidget* w :
+    for (QWidget* box :
          std::initializer_list<QWidget*>{editor_->TxtMovimiento, editor_->TxtHoras, editor_->TxtMinutos,
                                          editor_->TxtSegundos, editor_->MSFlexGrid1})
-        w->installEventFilter(this);
+        box->installEventFilter(&w);
     // Locked at design, as the window's other boxes.
     editor_->Bloquear(true);
 }
 
-QString ObraShowWindow::displayName() const {
-    const FormBasesDatos& f = ctx.formBasesDatos;
-    const QString nombre = boxText(QStringLiteral("TxtNombre"));
-    const QString numero = boxText(QStringLiteral("TxtNumero"));
-    const QString tonalidad = boxText(QStringLiteral("TxtTonalidad"));
-    QString name;
+bool WorkShowSteps::displayName(QString& name) const {
+    const FormBasesDatos& f = w.texts();
+    const QString nombre = w.boxText(QStringLiteral("TxtNombre"));
+    const QString numero = w.boxText(QStringLiteral("TxtNumero"));
+    const QString tonalidad = w.boxText(QStringLiteral("TxtTonalidad"));
+    name.clear();
     if (!Fields::isBlank(nombre)) name = nombre;
     if (!Fields::isBlank(numero)) name = name + ' ' + f.EtiNumero + ' ' + numero;
     if (!Fields::isBlank(tonalidad)) name = name + ' ' + f.EtiEn + ' ' + tonalidad;
-    return name;
+    return true;
 }
 
-void ObraShowWindow::RistraNombre() {
-    setDisplayName(displayName());
+void WorkShowSteps::RistraNombre() {
+    w.setDisplayName(w.displayName());
 }
 
-void ObraShowWindow::suma() {
+void WorkShowSteps::suma() {
     editor_->suma();
 }
 
-void ObraShowWindow::DepurarTabla() {
+void WorkShowSteps::DepurarTabla() {
     editor_->DepurarTabla();
 }
 
-void ObraShowWindow::fillMovements() {
-    DataForm& f = form();
+void WorkShowSteps::fillMovements() {
+    DataForm& f = w.form();
     editor_->showLists(
         f.boundText(QStringLiteral("BDReg1ObraMov")), f.boundText(QStringLiteral("BDReg1ObraTMo")),
         f.boundText(QStringLiteral("BDReg1ObraTTo")), f.boundText(QStringLiteral("BDReg1ObraNMo")));
 }
 
-void ObraShowWindow::emptyMovements() {
+void WorkShowSteps::emptyMovements() {
     editor_->clear();
 }
 
-void ObraShowWindow::lockMovements(bool Valor) {
+void WorkShowSteps::lockMovements(bool Valor) {
     editor_->Bloquear(Valor);
 }
 
 // Rows 10 to 13 of Campos. The kept total is not cleared here: a write the database refuses leaves
 // the window in modify mode for a retry, and the reload after a write sets it from the record.
-void ObraShowWindow::movementsCampos(int& row) {
+void WorkShowSteps::movementsCampos(int& row) {
     const Movements::StoredLists lists = editor_->storedLists();
     const std::pair<const char*, QString> values[] = {{"Movimientos", lists.Movimientos},
                                                       {"TiempoMovimientos", lists.TiempoMovimientos},
                                                       {"TiempoTotal", lists.TiempoTotal},
                                                       {"NumeroMovimientos", lists.NumeroMovimientos}};
     for (const auto& [name, value] : values) {
-        Campos[row][0] = QString::fromLatin1(name);
-        Campos[row][1] = value;
+        w.Campos[row][0] = QString::fromLatin1(name);
+        w.Campos[row][1] = value;
         ++row;
     }
 }
 
-void ObraShowWindow::beforeLoadEnds() {
+void WorkShowSteps::beforeLoadEnds() {
     editor_->mirror();
 }
 
-void ObraShowWindow::applyKindLayout() {
+void WorkShowSteps::applyKindLayout() {
     editor_->Form_Load();
 }
 
-std::vector<QWidget*> ObraShowWindow::movementsTabOrder() const {
+std::vector<QWidget*> WorkShowSteps::movementsTabOrder() const {
     return {editor_->TxtMovimiento, editor_->TxtHoras, editor_->TxtMinutos, editor_->TxtSegundos,
             editor_->BtnAMList};
 }
 
-void ObraShowWindow::limpiarEnds() {
-    LabNombre->setText(QString());
+void WorkShowSteps::limpiarEnds() {
+    w.LabNombre->setText(QString());
 }

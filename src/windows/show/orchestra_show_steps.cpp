@@ -1,9 +1,10 @@
-#include "orquesta_window.h"
+#include "orchestra_show_steps.h"
 
 #include "core/app_context.h"
 #include "data/data_forms.h"
 #include "platform/controls.h"
 #include "platform/units.h"
+#include "show_window.h"
 #include "windows/common/fields.h"
 
 namespace {
@@ -16,30 +17,30 @@ bool blank(const TextBox* b) {
 }
 } // namespace
 
-TextBox* OrquestaShowWindow::nameBox(int which) const {
-    return box(QString::fromLatin1(NameBoxes[which]));
+TextBox* OrchestraShowSteps::nameBox(int which) const {
+    return w.box(QString::fromLatin1(NameBoxes[which]));
 }
 
 // The box whose name is written: the first that is not blank, the choir box when all are.
-int OrquestaShowWindow::boxInUse() const {
+int OrchestraShowSteps::boxInUse() const {
     if (!blank(nameBox(0))) return 0;
     if (!blank(nameBox(1))) return 1;
     return 2;
 }
 
-void OrquestaShowWindow::Colorear(bool Gris) {
+void OrchestraShowSteps::Colorear(bool Gris) {
     const int order[] = {1, 2, 0};
     for (int i : order)
-        nameBox(i)->setToolTip(Gris ? QString() : texts().EtiIdentificador);
+        nameBox(i)->setToolTip(Gris ? QString() : w.texts().EtiIdentificador);
     for (int i : order)
         Fields::setBackColor(nameBox(i), Gris ? Fields::LightGrey : Fields::White);
 }
 
-void OrquestaShowWindow::fillFields() {
-    DataForm& f = form();
+bool OrchestraShowSteps::fillFields() {
+    DataForm& f = w.form();
     Colorear(true);
     // The name boxes' own rules stay out of the way while they are filled.
-    Bloqueado = true;
+    w.Bloqueado = true;
     const double t = val(f.boundText(QStringLiteral("BDReg1OrqOrGrpCor")));
     // A code this program never writes is shown as an orchestra, rather than leaving the boxes
     // with the previous record's name.
@@ -49,26 +50,28 @@ void OrquestaShowWindow::fillFields() {
     inUse->setToolTip(inUse->text());
     for (int i = 0; i < 3; ++i)
         if (i != used) nameBox(i)->setTextFromCode(QString());
-    setDisplayName(inUse->text());
-    Bloqueado = false;
-    TextBox* genero = box(QStringLiteral("TxtGenero"));
+    w.setDisplayName(inUse->text());
+    w.Bloqueado = false;
+    TextBox* genero = w.box(QStringLiteral("TxtGenero"));
     genero->setTextFromCode(f.boundText(QStringLiteral("BDReg1OrqGen")));
     genero->setToolTip(genero->text());
     const QString fecha = f.boundText(QStringLiteral("BDReg1OrqFec"));
-    box(QStringLiteral("TxtFecha"))->setTextFromCode(val(fecha) == 0 ? QString() : fecha);
-    TxtNotas->setStoredText(f.boundText(QStringLiteral("BDReg1OrqNot")));
+    w.box(QStringLiteral("TxtFecha"))->setTextFromCode(val(fecha) == 0 ? QString() : fecha);
+    w.TxtNotas->setStoredText(f.boundText(QStringLiteral("BDReg1OrqNot")));
+    return true;
 }
 
-void OrquestaShowWindow::fieldChanged(int index) {
-    if (kind().fields[index].exclusiveName == 0) return ShowWindow::fieldChanged(index);
+bool OrchestraShowSteps::fieldChanged(int index) {
+    if (w.kind().fields[index].exclusiveName == 0) return false;
     for (int i = 0; i < 3; ++i)
-        if (kind().fields[index].box == QLatin1String(NameBoxes[i])) nameBoxChanged(i);
+        if (w.kind().fields[index].box == QLatin1String(NameBoxes[i])) nameBoxChanged(i);
+    return true;
 }
 
 // Only one name box can hold a name: typing into another one is undone and the focus goes back
 // to the box in use.
-void OrquestaShowWindow::nameBoxChanged(int which) {
-    if (Bloqueado) return;
+void OrchestraShowSteps::nameBoxChanged(int which) {
+    if (w.Bloqueado) return;
     TextBox* changed = nameBox(which);
     for (int other : Others[which]) {
         if (!blank(nameBox(other))) {
@@ -79,15 +82,21 @@ void OrquestaShowWindow::nameBoxChanged(int which) {
     }
     Colorear(!blank(changed));
     changed->setToolTip(changed->text());
-    setDisplayName(changed->text());
+    w.setDisplayName(changed->text());
 }
 
-bool OrquestaShowWindow::identifierMissing() const {
+bool OrchestraShowSteps::identifierMissing(bool) const {
     return blank(nameBox(0)) && blank(nameBox(1)) && blank(nameBox(2));
 }
 
-QString OrquestaShowWindow::campoValue(const ShowField& f) const {
-    if (f.kind() == ValueKind::TypeCode) return QString::number(boxInUse() + 1);
-    if (f.exclusiveName != 0) return nameBox(boxInUse())->text();
-    return ShowWindow::campoValue(f);
+bool OrchestraShowSteps::campoValue(const ShowField& f, QString& value) const {
+    if (f.kind() == ValueKind::TypeCode) {
+        value = QString::number(boxInUse() + 1);
+        return true;
+    }
+    if (f.exclusiveName != 0) {
+        value = nameBox(boxInUse())->text();
+        return true;
+    }
+    return false;
 }

@@ -1,14 +1,14 @@
-// The picture loader CargaImagen, shared by every window that shows a record's picture.
-#include "core/module1.h"
-#include "platform/controls.h"
-#include "platform/picture_file.h"
-#include "platform/units.h"
+#include "picture_loader.h"
+
+#include "controls.h"
+#include "picture_file.h"
+#include "units.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail) {
+void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail) {
     auto fail = [&] {
         Imagen.Stretch = true;
         FileName.clear();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <ostream>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+// A fresh empty catalogue in a temporary folder.
+class TempCatalogue {
+  public:
+    TempCatalogue() {
+        EXPECT_TRUE(dir.isValid());
+        const QString error = Schema::createEmptyDatabase(path());
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    QString folder() const { return dir.path(); }
+    QString path() const { return QDir(dir.path()).filePath("DataVQ.mdb"); }
+    QByteArray bytes() const {
+        QFile f(path());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    QTemporaryDir dir;
+};
