@@ -206,6 +206,17 @@ void SelectWindow::clearVariables() {
     CriterioOrden.clear();
 }
 
+// After Accept, taken or refused: the choices and the selection being built are done with.
+void SelectWindow::forgetChoices() {
+    Campo.clear();
+    Criterio.clear();
+    ValFiltro.clear();
+    CampoOrden.clear();
+    CriterioOrden.clear();
+    Condicion.clear();
+    Descripcion.clear();
+}
+
 void SelectWindow::Form_Load() {
     clearVariables();
     // Records II windows show the total here; Records I windows in their load procedure.
@@ -377,13 +388,7 @@ void SelectWindow::BtnAceptar_Click() {
     keepAccepted(s);
     s.MemoSelCampoOrden = ComboCampoOrden->currentIndex();
     s.MemoSelCriterioOrden = ComboCriterioOrden->currentIndex();
-    Campo.clear();
-    Criterio.clear();
-    ValFiltro.clear();
-    CampoOrden.clear();
-    CriterioOrden.clear();
-    Condicion.clear();
-    Descripcion.clear();
+    forgetChoices();
     s.MemoSelNT = 2;
     s.MemoSelOpcionSQL.clear();
     s.MemoSelValorFiltro = LabOpcionSQL->text();
@@ -398,13 +403,7 @@ void SelectWindow::acceptFailed(int number) {
     ctx.platform.MsgBox(number == ErrNo::QueryTooComplex ? f.MensaError3360
                                                          : f.MensaProducidoError + QString::number(number),
                         MsgStyle::Critical);
-    Campo.clear();
-    Criterio.clear();
-    ValFiltro.clear();
-    CampoOrden.clear();
-    CriterioOrden.clear();
-    Condicion.clear();
-    Descripcion.clear();
+    forgetChoices();
     KindState& s = state();
     DataControl& D = data();
     try {

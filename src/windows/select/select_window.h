@@ -64,6 +64,7 @@ class SelectWindow : public AppWindow, public FilterEditing {
     void restore();
     void acceptFailed(int number);
     void clearVariables();
+    void forgetChoices();
 
     DataForm& form() const;
     DataControl& data() const;
