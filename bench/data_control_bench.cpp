@@ -49,7 +49,8 @@ long long plainCount(sqlite3* db, const char* sql) {
 void generate(const QString& path, int rows) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(MAKE_CATALOGUE), {"--per-kind", QString::number(rows), "--kinds", "Compositor", path});
+    p.start(QStringLiteral(MAKE_CATALOGUE),
+            {"--per-kind", QString::number(rows), "--kinds", "Compositor", path});
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         std::fprintf(stderr, "the generator failed\n");
         std::exit(1);
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    sqlite3* plain = nullptr;  // a connection without the catalogue's text rules
+    sqlite3* plain = nullptr; // a connection without the catalogue's text rules
     sqlite3_open_v2(path.toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
     // The same memory map as the catalogue's own connection: a fair comparison.
     sqlite3_exec(plain, "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     };
     auto bestTimed = [](int runs, const std::function<double()>& f) {
         double best = 1e300;
-        for (int i = 0; i < runs; ++i) best = std::min(best, f());
+        for (int i = 0; i < runs; ++i)
+            best = std::min(best, f());
         return best;
     };
     long long n = 0;
@@ -101,8 +103,9 @@ int main(int argc, char** argv) {
                                       d.MoveLast();
                                       n = d.RecordCount();
                                   }));
-    std::printf("whole table: %lld rows, data control %.1f ms, plain step loop %.1f ms, ratio %.2f (goal <= 1.5)\n",
-                n, ours * 1e3, base * 1e3, ours / base);
+    std::printf(
+        "whole table: %lld rows, data control %.1f ms, plain step loop %.1f ms, ratio %.2f (goal <= 1.5)\n",
+        n, ours * 1e3, base * 1e3, ours / base);
     // The whole table is counted at Refresh; its ids are read when a window first shows a row.
     const double shown = bestTimed(5, fromAnotherSet([&] {
                                        d.setRecordSource("Compositor");
@@ -110,19 +113,23 @@ int main(int argc, char** argv) {
                                        d.MoveLast();
                                        n = d.currentRowId();
                                    }));
-    std::printf("whole table and its last row shown: data control %.1f ms, plain step loop %.1f ms, ratio %.2f\n",
-                shown * 1e3, base * 1e3, shown / base);
+    std::printf(
+        "whole table and its last row shown: data control %.1f ms, plain step loop %.1f ms, ratio %.2f\n",
+        shown * 1e3, base * 1e3, shown / base);
 
     long long m = 0;
-    const double baseLike = bestOf(5, [&] { m = plainCount(plain, "SELECT rowid FROM Compositor WHERE Apellidos LIKE '%ach%'"); });
-    const double oursLike = bestTimed(5, fromAnotherSet([&] {
-                                          d.setRecordSource("SELECT * FROM Compositor WHERE Apellidos LIKE '*ach*'");
-                                          d.Refresh();
-                                          if (d.RecordCount()) d.MoveLast();
-                                          m = d.RecordCount();
-                                      }));
-    std::printf("LIKE '*ach*': %lld rows, data control %.1f ms, built-in LIKE %.1f ms, ratio %.2f (goal <= 2.5)\n",
-                m, oursLike * 1e3, baseLike * 1e3, oursLike / baseLike);
+    const double baseLike = bestOf(
+        5, [&] { m = plainCount(plain, "SELECT rowid FROM Compositor WHERE Apellidos LIKE '%ach%'"); });
+    const double oursLike =
+        bestTimed(5, fromAnotherSet([&] {
+                      d.setRecordSource("SELECT * FROM Compositor WHERE Apellidos LIKE '*ach*'");
+                      d.Refresh();
+                      if (d.RecordCount()) d.MoveLast();
+                      m = d.RecordCount();
+                  }));
+    std::printf(
+        "LIKE '*ach*': %lld rows, data control %.1f ms, built-in LIKE %.1f ms, ratio %.2f (goal <= 2.5)\n", m,
+        oursLike * 1e3, baseLike * 1e3, oursLike / baseLike);
 
     d.setRecordSource("Compositor");
     d.Refresh();
@@ -133,7 +140,8 @@ int main(int argc, char** argv) {
     const double jumpTime = bestOf(3, [&] {
         for (int i = 0; i < jumps; ++i) {
             d.setAbsolutePosition(static_cast<std::int64_t>(rng() % static_cast<unsigned>(d.RecordCount())));
-            for (const char* c : columns) chars += static_cast<size_t>(d.fieldText(QLatin1String(c)).size());
+            for (const char* c : columns)
+                chars += static_cast<size_t>(d.fieldText(QLatin1String(c)).size());
         }
     });
     std::printf("random position + all columns: %.2f us each (goal <= 20)\n", jumpTime / jumps * 1e6);

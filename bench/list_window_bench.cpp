@@ -9,9 +9,9 @@
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
 #include "platform/unattended_platform.h"
+#include "window_factories.h"
 #include "windows/list/list_grid.h"
 #include "windows/list/list_window.h"
-#include "window_factories.h"
 
 #include <QApplication>
 #include <QDir>

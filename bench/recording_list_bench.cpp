@@ -22,8 +22,8 @@
 #include "recording/recording_list_items.h"
 #include "recording/recording_list_window.h"
 #include "recording/recording_printout.h"
-#include "windows/list/list_grid.h"
 #include "window_factories.h"
+#include "windows/list/list_grid.h"
 
 #include <QApplication>
 #include <QDir>

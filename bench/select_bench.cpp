@@ -12,8 +12,8 @@
 #include "data/data_control.h"
 #include "platform/controls.h"
 #include "platform/scripted_platform.h"
-#include "windows/select/select_window.h"
 #include "window_factories.h"
+#include "windows/select/select_window.h"
 
 #include <QApplication>
 #include <QComboBox>

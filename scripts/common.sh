@@ -3,7 +3,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${TAVORINDELA_BUILD:-$here/build}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libsqlite3-dev sqlite3
-          googletest libgtest-dev libbenchmark-dev fonts-comic-neue qt6-image-formats-plugins poppler-utils)
+          googletest libgtest-dev libbenchmark-dev fonts-comic-neue qt6-image-formats-plugins poppler-utils clang-format)
 
 ensure_packages() {
     local missing=()

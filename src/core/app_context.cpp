@@ -8,7 +8,8 @@
 #include <QDir>
 #include <QWidget>
 
-AppContext::AppContext(Platform& p, WindowFactories factories) : platform(p), factories_(std::move(factories)) {}
+AppContext::AppContext(Platform& p, WindowFactories factories)
+    : platform(p), factories_(std::move(factories)) {}
 
 AppContext::~AppContext() {
     // Windows go before the area that holds their controls.
@@ -36,7 +37,9 @@ QWidget* AppContext::clientArea() {
     return ownArea_.get();
 }
 
-void AppContext::setClientArea(QWidget* area) { clientArea_ = area; }
+void AppContext::setClientArea(QWidget* area) {
+    clientArea_ = area;
+}
 
 double AppContext::ScaleWidth() {
     if (clientSizeTw) return clientSizeTw->first;
@@ -48,7 +51,9 @@ double AppContext::ScaleHeight() {
     return pixelsToTwips(clientArea()->height());
 }
 
-QString AppContext::databasePath() const { return QDir(PathBaseDatos).filePath(QStringLiteral("DataVQ.mdb")); }
+QString AppContext::databasePath() const {
+    return QDir(PathBaseDatos).filePath(QStringLiteral("DataVQ.mdb"));
+}
 
 DataForm& AppContext::dataForm(int group) {
     if (group == 1) return formBasesDatos;

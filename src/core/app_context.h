@@ -18,7 +18,7 @@ class FormSolapas;
 // catalogue; nothing global survives between them. The window families' factories come from the
 // program's top (main, the tests' support).
 class AppContext {
-public:
+  public:
     AppContext(Platform& platform, WindowFactories factories);
     ~AppContext();
     AppContext(const AppContext&) = delete;
@@ -56,7 +56,7 @@ public:
     double ScaleHeight();
     std::optional<std::pair<double, double>> clientSizeTw;
 
-private:
+  private:
     std::unique_ptr<QWidget> ownArea_;
     QWidget* clientArea_ = nullptr;
     WindowFactories factories_;

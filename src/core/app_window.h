@@ -11,7 +11,7 @@ class AppContext;
 // widget tree that its load step builds and its unload step destroys.
 class AppWindow : public QObject {
     Q_OBJECT
-public:
+  public:
     AppWindow(AppContext& ctx, int number, const QString& formName, double widthTw = 10320,
               double heightTw = 8130);
     ~AppWindow() override;
@@ -38,12 +38,11 @@ public:
     virtual void CargaReg() {}
 
     // A control by its objectName, or nullptr.
-    template <class T = QWidget>
-    T* control(const QString& name) const {
+    template <class T = QWidget> T* control(const QString& name) const {
         return root_ ? root_->findChild<T*>(name) : nullptr;
     }
 
-protected:
+  protected:
     // Creates the controls of the design on root (sized Width x Height).
     virtual void build(QWidget* root) = 0;
     virtual void Form_Load() {}
@@ -51,7 +50,7 @@ protected:
 
     AppContext& ctx;
 
-private:
+  private:
     void applyGeometry();
     int number_;
     QString formName_;

@@ -9,7 +9,7 @@ class Platform;
 // no window expected) is reported like the windows report theirs, "Has occurred Error: " and its
 // number, and the program goes on instead of ending.
 class Application : public QApplication {
-public:
+  public:
     Application(int& argc, char** argv);
     void setPlatform(Platform* platform) { platform_ = platform; }
     // The message of a database error by its number (the program's message table); without one,
@@ -17,7 +17,7 @@ public:
     void setErrorText(std::function<QString(int)> text) { errorText_ = std::move(text); }
     bool notify(QObject* receiver, QEvent* event) override;
 
-private:
+  private:
     Platform* platform_ = nullptr;
     std::function<QString(int)> errorText_;
 };

@@ -7,7 +7,7 @@ class AppContext;
 // The main window: the frame that holds every window of the program, its start-up and its end.
 class FormMdi : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit FormMdi(AppContext& ctx);
 
     // The start-up. Returns false when the program must end at once (no catalogue, or one that cannot be used).
@@ -18,12 +18,12 @@ public:
 
     QWidget* clientArea() const { return area_; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     AppContext& ctx_;
     QWidget* area_;
     bool loaded_ = false;

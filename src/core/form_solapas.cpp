@@ -1,9 +1,9 @@
 #include "form_solapas.h"
 
 #include "app_context.h"
-#include "window_registry.h"
 #include "data/kinds.h"
 #include "platform/units.h"
+#include "window_registry.h"
 
 #include <QFrame>
 #include <QPainter>
@@ -19,7 +19,8 @@ constexpr std::uint32_t PanelGrey = 0xC0C0C0;
 
 QStringList kindCaptions(int group) {
     QStringList out;
-    for (int t = 0; t < 7; ++t) out << Kinds::byTab(group, t).englishName + ' ';
+    for (int t = 0; t < 7; ++t)
+        out << Kinds::byTab(group, t).englishName + ' ';
     return out;
 }
 
@@ -27,7 +28,8 @@ void fillGrey(QWidget* page) {
     auto* panel = new QFrame(page);
     panel->setAutoFillBackground(true);
     panel->setPalette(QPalette(vbColor(PanelGrey)));
-    panel->setGeometry(0, 0, page->width() > 0 ? page->width() : twipsToPixels(825), twipsToPixels(StripHeight));
+    panel->setGeometry(0, 0, page->width() > 0 ? page->width() : twipsToPixels(825),
+                       twipsToPixels(StripHeight));
 }
 
 // The small picture of the Report page: a column of counters' bars, drawn here.
@@ -46,8 +48,8 @@ QImage reportStripPicture() {
     return image;
 }
 
-TabStrip* makeStrip(QWidget* parent, const QString& name, const QStringList& captions, int designTab, double width,
-                    double left, std::uint32_t back) {
+TabStrip* makeStrip(QWidget* parent, const QString& name, const QStringList& captions, int designTab,
+                    double width, double left, std::uint32_t back) {
     auto* s = new TabStrip(parent, captions, designTab, width, StripHeight, TabColumn);
     s->setObjectName(name);
     s->move(twipsToPixels(left), 0);
@@ -66,14 +68,15 @@ TabStrip* makeStrip(QWidget* parent, const QString& name, const QStringList& cap
 
 } // namespace
 
-FormSolapas::FormSolapas(AppContext& c) : AppWindow(c, -1, QStringLiteral("FormSolapas"), 1290, StripHeight) {}
+FormSolapas::FormSolapas(AppContext& c)
+    : AppWindow(c, -1, QStringLiteral("FormSolapas"), 1290, StripHeight) {}
 
 void FormSolapas::build(QWidget* root) {
     root->setPalette(QPalette(vbColor(StripBack)));
     root->setFont(programFont(8.25));
     TabNivel1 = makeStrip(root, "TabNivel1",
-                          {"  Records I   ", "  Records II   ", "  Report   ", "  Help   ", "  About...   "}, 0, 1305,
-                          -15, StripBack);
+                          {"  Records I   ", "  Records II   ", "  Report   ", "  Help   ", "  About...   "},
+                          0, 1305, -15, StripBack);
     const QStringList functions = {"  Add  (New)   ", "  Select   ", "  Show - Edit   ", "  List - Print   "};
     TabRegistros1 = makeStrip(TabNivel1->page(0), "TabRegistros1", functions, 2, 825, 0, 0x8000000F);
     TabRegistros2 = makeStrip(TabNivel1->page(1), "TabRegistros2", functions, 2, 825, 0, 0x8000000F);
@@ -84,10 +87,12 @@ void FormSolapas::build(QWidget* root) {
     reportPicture->moveTw(200, 600);
     reportPicture->setSizeTw(420, 6810);
     reportPicture->setPicture(reportStripPicture());
-    TabAyuda = makeStrip(TabNivel1->page(3), "TabAyuda",
-                         {"  General   ", "  Add  (New)   ", "  Select   ", "  Show - Edit   ", "  List - Print   "}, 0,
-                         825, 0, 0x8000000F);
-    for (int i = 0; i < TabAyuda->count(); ++i) fillGrey(TabAyuda->page(i));
+    TabAyuda =
+        makeStrip(TabNivel1->page(3), "TabAyuda",
+                  {"  General   ", "  Add  (New)   ", "  Select   ", "  Show - Edit   ", "  List - Print   "},
+                  0, 825, 0, 0x8000000F);
+    for (int i = 0; i < TabAyuda->count(); ++i)
+        fillGrey(TabAyuda->page(i));
     fillGrey(TabNivel1->page(4));
     const QStringList kinds1 = kindCaptions(1), kinds2 = kindCaptions(2);
     const char* names1[] = {"TabReg1Anadir", "TabReg1Seleccionar", "TabReg1Mostrar", "TabReg1Listar"};
@@ -121,8 +126,9 @@ void FormSolapas::Form_Load() {
 }
 
 std::array<TabStrip*, 11> FormSolapas::lockableStrips() const {
-    return {TabNivel1,      TabRegistros1,      TabReg1Anadir,  TabReg1Seleccionar, TabReg1Mostrar, TabReg1Listar,
-            TabRegistros2, TabReg2Anadir, TabReg2Seleccionar, TabReg2Mostrar,     TabReg2Listar};
+    return {TabNivel1,          TabRegistros1,  TabReg1Anadir, TabReg1Seleccionar,
+            TabReg1Mostrar,     TabReg1Listar,  TabRegistros2, TabReg2Anadir,
+            TabReg2Seleccionar, TabReg2Mostrar, TabReg2Listar};
 }
 
 void FormSolapas::setStripEnabled(bool enabled) {
@@ -143,12 +149,16 @@ void FormSolapas::MostrarFormulario(int NumeroFormulario) {
         return;
     }
     W.setTop((static_cast<float>(ctx.ScaleHeight()) - static_cast<float>(W.Height)) / 2.0f);
-    load();  // reading the strip's width loads it the first time
-    W.setLeft((static_cast<float>(ctx.ScaleWidth()) - (static_cast<float>(Width) + static_cast<float>(W.Width))) / 2.0f);
+    load(); // reading the strip's width loads it the first time
+    W.setLeft(
+        (static_cast<float>(ctx.ScaleWidth()) - (static_cast<float>(Width) + static_cast<float>(W.Width))) /
+        2.0f);
     W.show();
     setTop((static_cast<float>(ctx.ScaleHeight()) - static_cast<float>(Height)) / 2.0f);
-    setLeft((static_cast<float>(ctx.ScaleWidth()) - (static_cast<float>(Width) + static_cast<float>(W.Width))) / 2.0f +
-            static_cast<float>(W.Width));
+    setLeft(
+        (static_cast<float>(ctx.ScaleWidth()) - (static_cast<float>(Width) + static_cast<float>(W.Width))) /
+            2.0f +
+        static_cast<float>(W.Width));
     show();
 }
 
@@ -170,7 +180,7 @@ TabStrip* FormSolapas::kindStrip2(int function) const {
 
 void FormSolapas::kindHandler1(TabStrip* K, int base) {
     setStripEnabled(false);
-    OcultarFormulario();  // its unload step still sees the previous SolapaRegistros1
+    OcultarFormulario(); // its unload step still sees the previous SolapaRegistros1
     SolapaRegistros1 = K->Tab();
     const int t = K->Tab();
     MostrarFormulario(base + t);
@@ -184,7 +194,7 @@ void FormSolapas::kindHandler2(TabStrip* K, int base) {
     const int t = K->Tab();
     MostrarFormulario(base + t);
     ctx.registry().window(base + t).CargaReg();
-    SolapaRegistros2 = K->Tab();  // only after the load procedure
+    SolapaRegistros2 = K->Tab(); // only after the load procedure
     setStripEnabled(true);
 }
 
@@ -192,7 +202,7 @@ void FormSolapas::TabRegistros1_Click(int) {
     setStripEnabled(false);
     TabStrip* K = kindStrip1(TabRegistros1->Tab());
     if (K->Tab() != SolapaRegistros1)
-        K->setTab(SolapaRegistros1);  // raises K's Click, which opens the window
+        K->setTab(SolapaRegistros1); // raises K's Click, which opens the window
     else
         K->Click(0);
     setStripEnabled(true);

@@ -9,7 +9,7 @@
 // show and close windows by number.
 class FormSolapas : public AppWindow {
     Q_OBJECT
-public:
+  public:
     explicit FormSolapas(AppContext& ctx);
 
     int SolapaRegistros1 = 0;
@@ -52,11 +52,11 @@ public:
     // The strips BloquearSolapas locks: all but TabAyuda.
     std::array<TabStrip*, 11> lockableStrips() const;
 
-protected:
+  protected:
     void build(QWidget* root) override;
     void Form_Load() override;
 
-private:
+  private:
     void kindHandler1(TabStrip* K, int base);
     void kindHandler2(TabStrip* K, int base);
     TabStrip* kindStrip1(int function) const;

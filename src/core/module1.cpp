@@ -8,7 +8,9 @@
 
 #include <stdexcept>
 
-double linkIdValue(const QString& idText) { return val(idText); }
+double linkIdValue(const QString& idText) {
+    return val(idText);
+}
 
 std::vector<bool>& Module1::CamposElegidos(const QString& table) {
     const KindDef* kind = Kinds::byTable(table);
@@ -38,7 +40,8 @@ void Module1::BloquearSolapas(bool Bloqueo) {
     if (SolapasRetenidas) return;
     FormSolapas& strip = ctx_.formSolapas();
     if (!strip.isLoaded()) return;
-    for (TabStrip* s : strip.lockableStrips()) s->setStripEnabled(!Bloqueo);
+    for (TabStrip* s : strip.lockableStrips())
+        s->setStripEnabled(!Bloqueo);
 }
 
 void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail) {

@@ -31,10 +31,10 @@ struct LinkSet {
 double linkIdValue(const QString& idText);
 
 // Entries of a list: from slot 0 up to the first slot whose id text has a value of 0 or less.
-template <size_t N>
-int linkListLength(const std::array<LinkSlot, N>& list) {
+template <size_t N> int linkListLength(const std::array<LinkSlot, N>& list) {
     int n = 0;
-    while (n < static_cast<int>(N) && linkIdValue(list[n].id) > 0) ++n;
+    while (n < static_cast<int>(N) && linkIdValue(list[n].id) > 0)
+        ++n;
     return n;
 }
 
@@ -43,7 +43,7 @@ using TablaMovimientos = std::array<std::array<QString, 4>, 151>;
 
 // The program-wide state and the shared procedures of the code module.
 class Module1 {
-public:
+  public:
     explicit Module1(AppContext& ctx) : ctx_(ctx) {}
 
     bool SolapasRetenidas = false;
@@ -83,7 +83,7 @@ public:
     // The tab lock: disables (true) or enables (false) the strip's tabs, all but Help.
     void BloquearSolapas(bool Bloqueo);
 
-private:
+  private:
     void guardarRegistro(int group, int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
     void eliminarRegistro(int group, int Indice);
 

@@ -16,12 +16,17 @@ bool kindWindow(int number, KindWindow* out) {
     return true;
 }
 
-int kindWindowNumber(int group, int mode, int tabIndex) { return (group == 1 ? 1 : 29) + mode * 7 + tabIndex; }
+int kindWindowNumber(int group, int mode, int tabIndex) {
+    return (group == 1 ? 1 : 29) + mode * 7 + tabIndex;
+}
 
 QString WindowRegistry::formName(int number) {
     KindWindow k;
     if (kindWindow(number, &k))
-        return QStringLiteral("FormReg%1%2%3").arg(k.group).arg(Modes[k.mode]).arg(Kinds::byTab(k.group, k.tabIndex).table);
+        return QStringLiteral("FormReg%1%2%3")
+            .arg(k.group)
+            .arg(Modes[k.mode])
+            .arg(Kinds::byTab(k.group, k.tabIndex).table);
     switch (number) {
     case 0:
         return "FormPresentacion";

@@ -15,11 +15,12 @@ using WindowFactories = std::vector<WindowFactory>;
 // The 69 windows by number (NumeroFormulario 0 to 68), each created on first use by the first factory
 // that makes it.
 class WindowRegistry {
-public:
+  public:
     static constexpr int Count = 69;
-    WindowRegistry(AppContext& ctx, WindowFactories factories) : ctx_(ctx), factories_(std::move(factories)) {}
+    WindowRegistry(AppContext& ctx, WindowFactories factories)
+        : ctx_(ctx), factories_(std::move(factories)) {}
 
-    AppWindow& window(int number);  // 0..68
+    AppWindow& window(int number); // 0..68
     bool isCreated(int number) const { return number >= 0 && number < Count && windows_[number]; }
     // Puts a window of one's own at a number (tests trace the order of steps with it).
     void install(int number, std::unique_ptr<AppWindow> window);
@@ -27,7 +28,7 @@ public:
     // FormReg1AnaCompositor, FormInforme, FormAyudaAnadir2 ...
     static QString formName(int number);
 
-private:
+  private:
     AppContext& ctx_;
     WindowFactories factories_;
     std::array<std::unique_ptr<AppWindow>, Count> windows_;
@@ -35,9 +36,9 @@ private:
 
 // The kind, group and function of a kind's window (numbers 1 to 56).
 struct KindWindow {
-    int group;     // 1 or 2
-    int mode;      // 0 Add, 1 Select, 2 Show - Edit, 3 List - Print
-    int tabIndex;  // the kind's index in its group's tab order
+    int group;    // 1 or 2
+    int mode;     // 0 Add, 1 Select, 2 Show - Edit, 3 List - Print
+    int tabIndex; // the kind's index in its group's tab order
 };
 bool kindWindow(int number, KindWindow* out);
 int kindWindowNumber(int group, int mode, int tabIndex);

@@ -217,7 +217,9 @@ bool compactCatalogue(Database& db, const std::function<bool(CompactStep)>& fail
             ok = ::fchown(fd, opened.st_uid, opened.st_gid) == 0;
         ok = ok && ::fchmod(fd, opened.st_mode & 07777) == 0 && ::fsync(fd) == 0;
         if (fd >= 0) ::close(fd);
-        if (!ok) return giveUp(QStringLiteral("the copy cannot be given the catalogue's mode and owner, or flushed"));
+        if (!ok)
+            return giveUp(
+                QStringLiteral("the copy cannot be given the catalogue's mode and owner, or flushed"));
     }
 
     // Looked at again at the last moment: a file moved into place takes no notice of SQLite's locks.

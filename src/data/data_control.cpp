@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::int64_t UnknownMax = INT64_MIN;
 
-QString quotedName(const QString& name) { return '"' + QString(name).replace('"', QLatin1String("\"\"")) + '"'; }
+QString quotedName(const QString& name) {
+    return '"' + QString(name).replace('"', QLatin1String("\"\"")) + '"';
+}
 
 // The first column of the first row of a query; 0 without a row. Throws DbError.
 std::int64_t scalar(Database& db, const QString& sql) {
@@ -31,7 +33,8 @@ std::int64_t scalar(Database& db, const QString& sql) {
 // Appends the first column of every row. Throws DbError.
 void readIds(Database& db, sqlite3_stmt* st, std::vector<std::int64_t>* ids) {
     int rc;
-    while ((rc = db.step(st)) == SQLITE_ROW) ids->push_back(sqlite3_column_int64(st, 0));
+    while ((rc = db.step(st)) == SQLITE_ROW)
+        ids->push_back(sqlite3_column_int64(st, 0));
     if (rc != SQLITE_DONE) db.fail(rc);
 }
 
@@ -115,7 +118,8 @@ DataControl::Set DataControl::readSet(const RecordSourcePlan& plan, const Databa
         // Counted now; the ids are read when a row is first needed.
         set.counted = scalar(db_, QStringLiteral("SELECT count(*) FROM %1").arg(table));
         if (set.counted != 0) {
-            set.lastCountedId = set.tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
+            set.lastCountedId = set.tableMax =
+                scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
             set.idsRead = false;
         }
         known = {true, plan.table, now, set.counted, set.lastCountedId};
@@ -145,7 +149,8 @@ bool DataControl::bringUpToDate(const RecordSourcePlan& plan, const Database::Ch
             // The rows after the last one held: the new one.
             const std::int64_t last = !idsRead_ ? lastCountedId_ : ids_.empty() ? INT64_MIN : ids_.back();
             CachedStatement st =
-                db_.cached(QStringLiteral("SELECT rowid FROM %1 WHERE rowid>? ORDER BY rowid").arg(quotedName(plan.table)));
+                db_.cached(QStringLiteral("SELECT rowid FROM %1 WHERE rowid>? ORDER BY rowid")
+                               .arg(quotedName(plan.table)));
             sqlite3_bind_int64(st.get(), 1, last);
             readIds(db_, st.get(), &change->ids);
             change->kind = Set::Append;
@@ -163,7 +168,7 @@ bool DataControl::bringUpToDate(const RecordSourcePlan& plan, const Database::Ch
     if (!idsRead_) return false;
     const bool wasIn = findId(w.rowId) != ids_.end();
     const bool nowIn = w.filterTouched ? isMember(plan, w.rowId) : wasIn;
-    if (!wasIn) return !nowIn;  // a row the set did not hold joins it: its place takes the whole source
+    if (!wasIn) return !nowIn; // a row the set did not hold joins it: its place takes the whole source
     if (nowIn) return !w.orderTouched;
     change->kind = Set::Remove;
     change->ids.push_back(w.rowId);
@@ -238,7 +243,8 @@ void DataControl::sourceValuesTouched(const std::vector<std::pair<int, QString>>
                    sqlite3_column_int64(st, index) == *ValueText::toInteger(value);
         } else {
             const QByteArray utf8 = value.toUtf8();
-            same = sqlite3_column_type(st, index) == SQLITE_TEXT && sqlite3_column_bytes(st, index) == utf8.size() &&
+            same = sqlite3_column_type(st, index) == SQLITE_TEXT &&
+                   sqlite3_column_bytes(st, index) == utf8.size() &&
                    std::memcmp(sqlite3_column_text(st, index), utf8.constData(), utf8.size()) == 0;
         }
         if (same) continue;
@@ -264,14 +270,17 @@ void DataControl::ensureIds() {
     if (idsRead_) return;
     std::vector<std::int64_t> ids;
     ids.reserve(static_cast<size_t>(counted_ + counted_ / 64 + 16));
-    Statement st = db_.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid<=? ORDER BY rowid").arg(quotedName(table_)));
+    Statement st = db_.prepare(
+        QStringLiteral("SELECT rowid FROM %1 WHERE rowid<=? ORDER BY rowid").arg(quotedName(table_)));
     sqlite3_bind_int64(st.get(), 1, lastCountedId_);
     readIds(db_, st.get(), &ids);
     ids_ = std::move(ids);
     idsRead_ = true;
 }
 
-std::int64_t DataControl::AbsolutePosition() const { return hasCurrent() ? pos_ : -1; }
+std::int64_t DataControl::AbsolutePosition() const {
+    return hasCurrent() ? pos_ : -1;
+}
 
 void DataControl::setAbsolutePosition(std::int64_t position) {
     if (position < 0 || position >= RecordCount())
@@ -324,10 +333,11 @@ void DataControl::loadCurrentRow() {
     if (rc == SQLITE_ROW) {
         const int n = sqlite3_column_count(st);
         row_.reserve(n);
-        for (int c = 0; c < n; ++c) row_.push_back(ValueText::fromColumn(st, c));
+        for (int c = 0; c < n; ++c)
+            row_.push_back(ValueText::fromColumn(st, c));
     }
     handle.reset();
-    cachedRowId_ = id;  // a row deleted elsewhere reads as empty
+    cachedRowId_ = id; // a row deleted elsewhere reads as empty
 }
 
 QString DataControl::fieldText(const QString& column) {
@@ -362,12 +372,13 @@ void DataControl::setField(const QString& column, const QString& value) {
     const int index = info.columnIndex(column);
     if (index < 0) throw DbError(ErrNo::ItemNotFound, QStringLiteral("Item not found in this collection."));
     if (editMode_ == EditMode::None)
-        throw DbError(ErrNo::UpdateWithoutAddNew, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        throw DbError(ErrNo::UpdateWithoutAddNew,
+                      QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     if (info.columns[index].numeric && !ValueText::toInteger(value))
         throw DbError(ErrNo::DataTypeConversion, QStringLiteral("Data type conversion error."));
     for (auto& p : pending_)
         if (p.first == index) {
-            p.second = value;  // the later value of the same column wins
+            p.second = value; // the later value of the same column wins
             return;
         }
     pending_.emplace_back(index, value);
@@ -375,29 +386,34 @@ void DataControl::setField(const QString& column, const QString& value) {
 
 void DataControl::Update() {
     if (editMode_ == EditMode::None)
-        throw DbError(ErrNo::UpdateWithoutAddNew, QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+        throw DbError(ErrNo::UpdateWithoutAddNew,
+                      QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     const Database::TableInfo& info = tableInfo();
     const EditMode mode = editMode_;
     auto values = std::move(pending_);
     editMode_ = EditMode::None;
     pending_.clear();
-    if (mode == EditMode::Edit && values.empty()) return;  // nothing to change
+    if (mode == EditMode::Edit && values.empty()) return; // nothing to change
 
     const QString quotedTable = quotedName(table_);
     QStringList names;
-    for (const auto& [index, value] : values) names << '"' + info.columns[index].name + '"';
+    for (const auto& [index, value] : values)
+        names << '"' + info.columns[index].name + '"';
     QString sql;
     if (mode == EditMode::Add) {
         if (values.empty()) {
             sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable);
         } else {
             QStringList marks;
-            for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedTable, names.join(", "), marks.join(", "));
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quotedTable, names.join(", "), marks.join(", "));
         }
     } else {
         QStringList sets;
-        for (const QString& n : names) sets << n + "=?";
+        for (const QString& n : names)
+            sets << n + "=?";
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quotedTable, sets.join(", "));
     }
     CachedStatement handle = db_.cached(sql);
@@ -415,7 +431,8 @@ void DataControl::Update() {
     // What the next Refresh needs to tell what this write did to the set.
     Write w;
     w.mode = mode;
-    if (mode == EditMode::Edit && open_ && plan_.singleTable && !plan_.wholeTable) sourceValuesTouched(values, &w);
+    if (mode == EditMode::Edit && open_ && plan_.singleTable && !plan_.wholeTable)
+        sourceValuesTouched(values, &w);
     lastWrite_ = Write();
     w.before = db_.changeStamp(table_);
     const int rc = db_.step(st);
@@ -469,7 +486,8 @@ void DataControl::Delete() {
     }
     // A set in force that loses the row the table lost is still what the source yields.
     const Database::ChangeStamp after = db_.changeStamp(table_);
-    if (before == stamp_ && after.epoch == before.epoch && after.rowsWritten == before.rowsWritten + 1) stamp_ = after;
+    if (before == stamp_ && after.epoch == before.epoch && after.rowsWritten == before.rowsWritten + 1)
+        stamp_ = after;
     currentDeleted_ = true;
     cachedRowId_ = -1;
 }

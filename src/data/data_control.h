@@ -16,7 +16,7 @@
 // prove the result equal to running the source again, and runs the source otherwise. A whole table is
 // counted at Refresh and its row ids read when a row is first needed.
 class DataControl {
-public:
+  public:
     DataControl(Database& db, const QString& designSource);
 
     // DatabaseName is kept as given; the connection is the one of the Database it was made with.
@@ -35,10 +35,10 @@ public:
     std::int64_t RecordCount() const { return idsRead_ ? static_cast<std::int64_t>(ids_.size()) : counted_; }
     // 0-based position of the current row, -1 without one.
     std::int64_t AbsolutePosition() const;
-    void setAbsolutePosition(std::int64_t position);  // throws DbError 3001 outside the set
-    void MoveFirst();                                 // throws 3021 on an empty set
-    void MoveLast();                                  // throws 3021 on an empty set
-    void MoveNext();                                  // throws 3021 at the end
+    void setAbsolutePosition(std::int64_t position); // throws DbError 3001 outside the set
+    void MoveFirst();                                // throws 3021 on an empty set
+    void MoveLast();                                 // throws 3021 on an empty set
+    void MoveNext();                                 // throws 3021 at the end
     bool Eof() const { return pos_ >= RecordCount(); }
     bool hasCurrent() const { return !Eof() && !currentDeleted_; }
     // The current row's id, -1 without one. Throws DbError when the set's ids cannot be read.
@@ -52,15 +52,15 @@ public:
     // Editing, as the record writer uses it. Throw DbError.
     void AddNew();
     void Edit();
-    void setField(const QString& column, const QString& value);  // 3265 unknown, 3421 not a number
+    void setField(const QString& column, const QString& value); // 3265 unknown, 3421 not a number
     void Update();
     void CancelUpdate();
-    void Delete();  // the current row; the caller's MoveNext reaches the row that followed
+    void Delete(); // the current row; the caller's MoveNext reaches the row that followed
 
     // Bytes held by the set.
     std::size_t memoryUsed() const { return ids_.capacity() * sizeof(std::int64_t); }
 
-private:
+  private:
     enum class EditMode { None, Add, Edit };
     // The last row this control wrote, with the stamps of its table just before and after.
     struct Write {
@@ -68,17 +68,17 @@ private:
         EditMode mode = EditMode::None;
         std::int64_t rowId = -1;
         Database::ChangeStamp before, after;
-        bool filterTouched = false;  // a value used in the source's WHERE changed
-        bool orderTouched = false;   // a value used in its ORDER BY changed
+        bool filterTouched = false; // a value used in the source's WHERE changed
+        bool orderTouched = false;  // a value used in its ORDER BY changed
     };
     // What Refresh puts in force once it has all of it: a set read anew, or a change to the set in force.
     struct Set {
         enum Kind { Read, Keep, Append, Remove } kind = Read;
-        std::vector<std::int64_t> ids;   // Read: the set's ids; otherwise the ids added or removed
-        bool idsRead = true;             // Read: false for a whole table counted but not read
-        std::int64_t counted = 0;        // its rows
-        std::int64_t lastCountedId = 0;  // and the highest of their ids
-        std::int64_t tableMax = 0;       // the table's highest row id when the set was read or updated
+        std::vector<std::int64_t> ids;  // Read: the set's ids; otherwise the ids added or removed
+        bool idsRead = true;            // Read: false for a whole table counted but not read
+        std::int64_t counted = 0;       // its rows
+        std::int64_t lastCountedId = 0; // and the highest of their ids
+        std::int64_t tableMax = 0;      // the table's highest row id when the set was read or updated
     };
     void ensureOpen();
     void ensureIds();
@@ -96,18 +96,18 @@ private:
     Database& db_;
     QString databaseName_;
     QString recordSource_;
-    QString activeSource_;  // the source of the set in force
-    RecordSourcePlan plan_; // and its plan
-    Database::ChangeStamp stamp_;  // the table's stamp at which the set in force is what the source yields
+    QString activeSource_;        // the source of the set in force
+    RecordSourcePlan plan_;       // and its plan
+    Database::ChangeStamp stamp_; // the table's stamp at which the set in force is what the source yields
     QString table_;
-    QString rowSql_;  // reads one row of the table by its id
+    QString rowSql_; // reads one row of the table by its id
     std::shared_ptr<const Database::TableInfo> info_;
     bool open_ = false;
     std::vector<std::int64_t> ids_;
     bool idsRead_ = true;
     std::int64_t counted_ = 0;
     std::int64_t lastCountedId_ = 0;
-    std::int64_t tableMax_ = 0;  // the table's highest row id at stamp_ (INT64_MIN: unknown)
+    std::int64_t tableMax_ = 0; // the table's highest row id at stamp_ (INT64_MIN: unknown)
     std::int64_t pos_ = 0;
     bool currentDeleted_ = false;
     Write lastWrite_;
@@ -126,5 +126,5 @@ private:
 
     EditMode editMode_ = EditMode::None;
     std::int64_t editRowId_ = -1;
-    std::vector<std::pair<int, QString>> pending_;  // column index, value as given
+    std::vector<std::pair<int, QString>> pending_; // column index, value as given
 };

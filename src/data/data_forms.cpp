@@ -97,9 +97,10 @@ QString DataForm::frameCaption(int frame) const {
 
 void DataForm::Form_Load(const QString& PathBaseDatos) {
     const QString file = QDir(PathBaseDatos).filePath(QStringLiteral("DataVQ.mdb"));
-    for (auto& control : controls_) control->setDatabaseName(file);
+    for (auto& control : controls_)
+        control->setDatabaseName(file);
     for (int i = 0; i < DataCount(); ++i) {
-        if (!states_[i]) continue;  // relation tables get their queries from the Recording windows
+        if (!states_[i]) continue; // relation tables get their queries from the Recording windows
         KindState& s = *states_[i];
         s.startValues();
         DataControl& d = *controls_[i];
@@ -127,14 +128,16 @@ FormBasesDatos::FormBasesDatos(Database& db) : DataForm(1, db), db_(db) {}
 QString FormBasesDatos::errorMessage(int number) const {
     QString text = MensaProducidoError + QString::number(number);
     if (ErrNo::meansFileChanged(number))
-        text += QStringLiteral("\r\rThe catalogue file \"%1\" was moved, replaced or changed by another program "
-                               "while this one had it open, so nothing more can be read from it or saved to it "
-                               "safely. Close the program and start it again.")
-                    .arg(QDir::toNativeSeparators(QFileInfo(db_.path()).absoluteFilePath()));
+        text +=
+            QStringLiteral("\r\rThe catalogue file \"%1\" was moved, replaced or changed by another program "
+                           "while this one had it open, so nothing more can be read from it or saved to it "
+                           "safely. Close the program and start it again.")
+                .arg(QDir::toNativeSeparators(QFileInfo(db_.path()).absoluteFilePath()));
     return text;
 }
 
-QString loadCatalogue(Database& db, FormBasesDatos& records1, FormBasesDatos2& records2, const QString& folder) {
+QString loadCatalogue(Database& db, FormBasesDatos& records1, FormBasesDatos2& records2,
+                      const QString& folder) {
     const QString path = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
     const QString error = db.open(path);
     if (!error.isEmpty()) return error;
@@ -174,9 +177,10 @@ void FormBasesDatos::Form_Load(const QString& PathBaseDatos) {
     EtiAnadir = QStringLiteral("Add");
     EtiModificar = QStringLiteral("Modify");
     EtiFormatoImagen = QStringLiteral("Images (*.jpg, *.gif, *.bmp)|*.jpg;*.gif;*.bmp|All files (*.*)|*.*");
-    for (QString* condition : {&MemoSelGraOpcionSQLCompositor, &MemoSelGraOpcionSQLObra, &MemoSelGraOpcionSQLOrquesta,
-                               &MemoSelGraOpcionSQLDirector, &MemoSelGraOpcionSQLInterprete,
-                               &MemoSelGraOpcionSQLSoporte, &MemoSelGraOpcionSQLGrabacion})
+    for (QString* condition :
+         {&MemoSelGraOpcionSQLCompositor, &MemoSelGraOpcionSQLObra, &MemoSelGraOpcionSQLOrquesta,
+          &MemoSelGraOpcionSQLDirector, &MemoSelGraOpcionSQLInterprete, &MemoSelGraOpcionSQLSoporte,
+          &MemoSelGraOpcionSQLGrabacion})
         condition->clear();
     DataForm::Form_Load(PathBaseDatos);
 }

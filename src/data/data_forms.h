@@ -27,23 +27,23 @@ struct KindState {
     // Pending input of the Add window, by variable name (MemoCompNombre ...).
     QString& Memo(const QString& name);
     const QString& Memo(const QString& name) const;
-    int MemoOrqSelect = 0;       // Orchestra: which name box is in use (1, 2, 3; 0 none yet)
-    bool MemoAnaObraAmpRed = false;  // Work: Add window movements area in its wide layout
-    bool MemoMosObraAmpRed = false;  // Work: the same for the Show - Edit window
-    QString MemoAnaGraNotas;     // Recording: notes typed in the Add window
-    QString MemoMosGraNotas;     // Recording: notes of the Show - Edit window being edited
+    int MemoOrqSelect = 0;          // Orchestra: which name box is in use (1, 2, 3; 0 none yet)
+    bool MemoAnaObraAmpRed = false; // Work: Add window movements area in its wide layout
+    bool MemoMosObraAmpRed = false; // Work: the same for the Show - Edit window
+    QString MemoAnaGraNotas;        // Recording: notes typed in the Add window
+    QString MemoMosGraNotas;        // Recording: notes of the Show - Edit window being edited
 
-    bool MemoRedAmp = false;     // Memo<Abr>RedAmp: Show - Edit counters frame reduced
+    bool MemoRedAmp = false; // Memo<Abr>RedAmp: Show - Edit counters frame reduced
 
-    int MemoSelNT = 2;           // 2 none being built, 0 filters added and not yet accepted
+    int MemoSelNT = 2; // 2 none being built, 0 filters added and not yet accepted
     QString MemoSelOpcionSQL;
     QString MemoSelValorFiltro;
     QString MemoSelLista = QStringLiteral("#");
     int MemoSelCampoOrden = -1;
     int MemoSelCriterioOrden = -1;
 
-    std::int64_t MemoLisPosicion = 1;  // page
-    int MemoLisPosicion2 = 1;          // row zoom
+    std::int64_t MemoLisPosicion = 1; // page
+    int MemoLisPosicion2 = 1;         // row zoom
 
     void startValues();
     void clearPending();
@@ -51,13 +51,13 @@ struct KindState {
     // The position stays as it is.
     void resetSelectionState();
 
-private:
+  private:
     std::map<QString, QString> pending_;
 };
 
 // A hidden data form: the data controls of its group, their bound boxes and the kinds' state.
 class DataForm {
-public:
+  public:
     DataForm(int group, Database& db);
     virtual ~DataForm() = default;
     DataForm(const DataForm&) = delete;
@@ -84,15 +84,15 @@ public:
     // selection state of all records. Throws DbError when the refresh fails.
     void resetSelection(int dataIndex, const QString& source);
 
-protected:
+  protected:
     int group_;
     std::vector<std::unique_ptr<DataControl>> controls_;
-    std::vector<std::unique_ptr<KindState>> states_;  // by data index; relation tables have none
+    std::vector<std::unique_ptr<KindState>> states_; // by data index; relation tables have none
 };
 
 // Records I and the relation tables, and the message table every window takes its texts from.
 class FormBasesDatos : public DataForm {
-public:
+  public:
     explicit FormBasesDatos(Database& db);
 
     QString MensaIntroducirIDentificador;
@@ -135,16 +135,17 @@ public:
     // this one ran, a sentence that says so.
     QString errorMessage(int number) const;
 
-private:
+  private:
     Database& db_;
 };
 
 // Records II.
 class FormBasesDatos2 : public DataForm {
-public:
+  public:
     explicit FormBasesDatos2(Database& db) : DataForm(2, db) {}
 };
 
 // Opens "DataVQ.mdb" in folder and runs both data forms' load steps. Returns "" or a message saying
 // what is wrong with which file; then nothing is open.
-QString loadCatalogue(Database& db, FormBasesDatos& records1, FormBasesDatos2& records2, const QString& folder);
+QString loadCatalogue(Database& db, FormBasesDatos& records1, FormBasesDatos2& records2,
+                      const QString& folder);

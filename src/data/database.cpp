@@ -20,7 +20,9 @@ namespace {
 constexpr size_t MaxCachedStatements = 128;
 }
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
 void Database::LockedFile::release() {
     if (fd >= 0) ::close(fd);
@@ -42,7 +44,8 @@ QString notARegularFile(mode_t mode) {
 // The fixed parts of a SQLite file header that SQLite itself insists on.
 bool headerIsSound(const unsigned char* h) {
     const unsigned pageSize = (unsigned(h[16]) << 8) | h[17];
-    const bool sizeOk = pageSize == 1 || (pageSize >= 512 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0);
+    const bool sizeOk =
+        pageSize == 1 || (pageSize >= 512 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0);
     return sizeOk && (h[18] == 1 || h[18] == 2) && (h[19] == 1 || h[19] == 2) && h[21] == 64 && h[22] == 32 &&
            h[23] == 32;
 }
@@ -80,7 +83,8 @@ QString Database::open(const QString& path) {
     if (const QString what = notARegularFile(st.st_mode); !what.isEmpty()) return says(what + '.');
     LockedFile file;
     file.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file.fd < 0) return says(QStringLiteral("cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (file.fd < 0)
+        return says(QStringLiteral("cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
     if (::fstat(file.fd, &st) != 0) return says(QStringLiteral("cannot be read."));
     if (const QString what = notARegularFile(st.st_mode); !what.isEmpty()) return says(what + '.');
 
@@ -90,20 +94,23 @@ QString Database::open(const QString& path) {
     // (the kernel drops it with the process), does not touch SQLite's fcntl() locks, and does not
     // keep other tools (the sqlite3 shell) from reading the catalogue.
     if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        return says(QStringLiteral("is already open in another copy of the program. A catalogue is used by one "
-                                   "copy at a time: this copy ends without touching it."));
+        return says(
+            QStringLiteral("is already open in another copy of the program. A catalogue is used by one "
+                           "copy at a time: this copy ends without touching it."));
 
     if (st.st_size == 0)
         return says(QStringLiteral("is empty (0 bytes): it is not a catalogue database. "
                                    "Restore it from a copy or replace it with an empty catalogue."));
     unsigned char header[100] = {};
     const ssize_t got = ::pread(file.fd, header, sizeof header, 0);
-    if (got < 0) return says(QStringLiteral("cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (got < 0)
+        return says(QStringLiteral("cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
     if (got < 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
         return says(QStringLiteral("is not a SQLite database."));
     if (got < 100 || !headerIsSound(header))
-        return says(QStringLiteral("is damaged: it begins like a SQLite database, but its header is not valid. "
-                                   "Restore it from a copy."));
+        return says(
+            QStringLiteral("is damaged: it begins like a SQLite database, but its header is not valid. "
+                           "Restore it from a copy."));
     // The journal is written beside the file itself, so the folder that matters is the real file's.
     const QString realPath = info.canonicalFilePath();
     if (!QFileInfo(QFileInfo(realPath).absolutePath()).isWritable())
@@ -119,12 +126,14 @@ QString Database::open(const QString& path) {
         dataVersionQuery_.finalize();
         tables_.clear();
         conn_.close();
-        return message;  // the file's lock goes last, with `file`
+        return message; // the file's lock goes last, with `file`
     };
-    if (rc != SQLITE_OK) return failWith(says(QStringLiteral("cannot be opened: %1").arg(sqlite3_errstr(rc))));
+    if (rc != SQLITE_OK)
+        return failWith(says(QStringLiteral("cannot be opened: %1").arg(sqlite3_errstr(rc))));
     struct stat now {};
     if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
-        return failWith(says(QStringLiteral("was replaced while it was being opened. Start the program again.")));
+        return failWith(
+            says(QStringLiteral("was replaced while it was being opened. Start the program again.")));
     sqlite3_extended_result_codes(conn_.get(), 1);
     sqlite3_busy_timeout(conn_.get(), 2000);
     // The catalogue is data, never code: nothing in the file may run or alter the file behind the
@@ -137,7 +146,8 @@ QString Database::open(const QString& path) {
     sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
     rc = JetText::registerOn(conn_.get());
     if (rc != SQLITE_OK) return failWith(says(QString::fromUtf8(sqlite3_errstr(rc))));
-    if (sqlite3_db_readonly(conn_.get(), "main") == 1) return failWith(says(QStringLiteral("cannot be written.")));
+    if (sqlite3_db_readonly(conn_.get(), "main") == 1)
+        return failWith(says(QStringLiteral("cannot be written.")));
 
     const Schema::Problem problem = Schema::check(conn_.get());
     switch (problem.kind) {
@@ -148,10 +158,12 @@ QString Database::open(const QString& path) {
                                             "Restore it from a copy.")
                                  .arg(problem.detail)));
     case Schema::Problem::Foreign:
-        return failWith(says(QStringLiteral("cannot be used as a catalogue: %1. It was not opened and is left as it was.")
-                                 .arg(problem.detail)));
+        return failWith(
+            says(QStringLiteral("cannot be used as a catalogue: %1. It was not opened and is left as it was.")
+                     .arg(problem.detail)));
     case Schema::Problem::Missing:
-        return failWith(says(QStringLiteral("is not a complete catalogue database: it lacks %1.").arg(problem.detail)));
+        return failWith(
+            says(QStringLiteral("is not a complete catalogue database: it lacks %1.").arg(problem.detail)));
     }
 
     // Another tool may have left the file in write-ahead-log mode. Compaction replaces the file,
@@ -159,26 +171,31 @@ QString Database::open(const QString& path) {
     // journal mode only. Switching back merges the log into the file; it needs the file to itself.
     const QString mode = pragmaText(conn_.get(), "PRAGMA main.journal_mode", &rc);
     if (rc != SQLITE_OK)
-        return failWith(says(QStringLiteral("cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(conn_.get())))));
+        return failWith(
+            says(QStringLiteral("cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(conn_.get())))));
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 &&
-        pragmaText(conn_.get(), "PRAGMA main.journal_mode=DELETE", &rc).compare(QLatin1String("delete"),
-                                                                               Qt::CaseInsensitive) != 0)
-        return failWith(says(QStringLiteral("is in write-ahead-log mode and another program has it open, so it "
-                                            "cannot be returned to the program's journal mode. Close the other "
-                                            "program and start this one again.")));
+        pragmaText(conn_.get(), "PRAGMA main.journal_mode=DELETE", &rc)
+                .compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        return failWith(
+            says(QStringLiteral("is in write-ahead-log mode and another program has it open, so it "
+                                "cannot be returned to the program's journal mode. Close the other "
+                                "program and start this one again.")));
 
     // A file cut short (or grown) outside SQLite still reads, with zeros where bytes are missing,
     // and compaction would make that permanent.
     const QString pages = pragmaText(conn_.get(), "PRAGMA main.page_count", &rc);
-    const QString pageSize = rc == SQLITE_OK ? pragmaText(conn_.get(), "PRAGMA main.page_size", &rc) : QString();
+    const QString pageSize =
+        rc == SQLITE_OK ? pragmaText(conn_.get(), "PRAGMA main.page_size", &rc) : QString();
     if (rc != SQLITE_OK || ::fstat(file.fd, &now) != 0)
-        return failWith(says(QStringLiteral("cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(conn_.get())))));
+        return failWith(
+            says(QStringLiteral("cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(conn_.get())))));
     if (pages.toLongLong() * pageSize.toLongLong() != static_cast<long long>(now.st_size))
-        return failWith(says(QStringLiteral("is damaged: it is %1 bytes long, but its %2 pages of %3 bytes make %4. "
-                                            "It may have been cut short or copied incompletely. Restore it from a copy.")
-                                 .arg(now.st_size)
-                                 .arg(pages, pageSize)
-                                 .arg(pages.toLongLong() * pageSize.toLongLong())));
+        return failWith(
+            says(QStringLiteral("is damaged: it is %1 bytes long, but its %2 pages of %3 bytes make %4. "
+                                "It may have been cut short or copied incompletely. Restore it from a copy.")
+                     .arg(now.st_size)
+                     .arg(pages, pageSize)
+                     .arg(pages.toLongLong() * pageSize.toLongLong())));
 
     // The page cache keeps SQLite's default size, which also sizes the sorter's runs: a larger one makes a
     // million-row ORDER BY about twice as slow. Two helper threads sort runs while the scan goes on. The
@@ -231,7 +248,8 @@ void Database::startTracking() {
     changesBase_ = sqlite3_total_changes64(conn_.get());
     sqlite3_update_hook(conn_.get(), &Database::rowWritten, this);
     // Rows a rollback takes back were counted when written: every set read since may be wrong.
-    sqlite3_rollback_hook(conn_.get(), [](void* self) { ++static_cast<Database*>(self)->epoch_; }, this);
+    sqlite3_rollback_hook(
+        conn_.get(), [](void* self) { ++static_cast<Database*>(self)->epoch_; }, this);
     sqlite3_stmt* raw = nullptr;
     sqlite3_prepare_v2(conn_.get(), "PRAGMA data_version", -1, &raw, nullptr);
     dataVersionQuery_ = Statement(raw);
@@ -243,7 +261,8 @@ void Database::rowWritten(void* self, int, const char* db, const char* table, sq
     ++d->rowsHooked_;
     if (std::strcmp(db, "main") != 0) return;
     std::string key(table);
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     ++d->rowsWritten_[key];
 }
 
@@ -282,7 +301,8 @@ int Database::errorNumber(int rc) const {
 }
 
 void Database::fail(int rc) const {
-    const QString msg = conn_.get() ? QString::fromUtf8(sqlite3_errmsg(conn_.get())) : QString(sqlite3_errstr(rc));
+    const QString msg =
+        conn_.get() ? QString::fromUtf8(sqlite3_errmsg(conn_.get())) : QString(sqlite3_errstr(rc));
     throw DbError(errorNumber(rc), msg);
 }
 
@@ -294,7 +314,8 @@ Statement Database::prepare(const QString& sql) {
     int rc = sqlite3_prepare_v2(conn_.get(), text.constData(), static_cast<int>(text.size()), &raw, &tail);
     Statement st(raw);
     // A statement longer than the engine takes (a selection of a great many ids) is a query too complex.
-    if ((rc & 0xFF) == SQLITE_TOOBIG) throw DbError(ErrNo::QueryTooComplex, QStringLiteral("statement too long"));
+    if ((rc & 0xFF) == SQLITE_TOOBIG)
+        throw DbError(ErrNo::QueryTooComplex, QStringLiteral("statement too long"));
     if (rc != SQLITE_OK) fail(rc);
     if (!st) throw DbError(SQLITE_ERROR, QStringLiteral("empty statement"));
     if (tail) {
@@ -309,7 +330,8 @@ CachedStatement Database::cached(const QString& sql) {
     auto it = cache_.find(sql);
     if (it == cache_.end()) {
         // A full cache starts again, but a statement lent out stays until its handle goes.
-        if (cache_.size() >= MaxCachedStatements) std::erase_if(cache_, [](const auto& e) { return e.second.lent == 0; });
+        if (cache_.size() >= MaxCachedStatements)
+            std::erase_if(cache_, [](const auto& e) { return e.second.lent == 0; });
         it = cache_.emplace(sql, CacheEntry{prepare(sql)}).first;
     }
     sqlite3_stmt* st = it->second.statement.get();
@@ -342,7 +364,8 @@ std::shared_ptr<const Database::TableInfo> Database::table(const QString& name) 
     auto it = tables_.find(key);
     if (it != tables_.end()) return it->second;
     if (!isOpen()) return nullptr;
-    Statement st = prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(name).replace('"', "\"\"")));
+    Statement st =
+        prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(name).replace('"', "\"\"")));
     auto info = std::make_shared<TableInfo>();
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -360,7 +383,9 @@ std::shared_ptr<const Database::TableInfo> Database::table(const QString& name) 
     return tables_.emplace(key, std::move(info)).first->second;
 }
 
-Database::Transaction::Transaction(Database& db) : db_(db) { db_.exec(QStringLiteral("BEGIN IMMEDIATE")); }
+Database::Transaction::Transaction(Database& db) : db_(db) {
+    db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
 
 Database::Transaction::~Transaction() {
     if (!done_ && db_.isOpen()) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);

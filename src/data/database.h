@@ -14,15 +14,15 @@
 // The catalogue file: one SQLite connection with the catalogue's text rules registered,
 // a cache of prepared statements and the columns of every table.
 class Database {
-public:
+  public:
     struct Column {
         QString name;
-        bool numeric;  // the column holds whole numbers
+        bool numeric; // the column holds whole numbers
     };
     struct TableInfo {
         QString name;
         std::vector<Column> columns;
-        QHash<QString, int> indexByName;  // as the table spells them: found without a lower-case copy
+        QHash<QString, int> indexByName; // as the table spells them: found without a lower-case copy
         QHash<QString, int> indexByLowerName;
         int columnIndex(const QString& name) const {
             const auto exact = indexByName.constFind(name);
@@ -85,11 +85,11 @@ public:
 
     // All or nothing for rows that belong together.
     class Transaction {
-    public:
-        explicit Transaction(Database& db);  // BEGIN IMMEDIATE; throws DbError
-        ~Transaction();                      // ROLLBACK unless committed
-        void commit();                       // throws DbError
-    private:
+      public:
+        explicit Transaction(Database& db); // BEGIN IMMEDIATE; throws DbError
+        ~Transaction();                     // ROLLBACK unless committed
+        void commit();                      // throws DbError
+      private:
         Database& db_;
         bool done_ = false;
     };
@@ -98,12 +98,13 @@ public:
     // begun only when none is open and ended when it goes out of scope. When it cannot begin, the
     // reads run one by one as they would without it.
     class ReadTransaction {
-    public:
+      public:
         explicit ReadTransaction(Database& db);
         ~ReadTransaction();
         ReadTransaction(const ReadTransaction&) = delete;
         ReadTransaction& operator=(const ReadTransaction&) = delete;
-    private:
+
+      private:
         Database& db_;
         bool begun_ = false;
     };
@@ -112,7 +113,7 @@ public:
     // step's result code (the statement is not run).
     std::function<int(const QString& sql)> faultHook;
 
-private:
+  private:
     void startTracking();
     static void rowWritten(void* self, int op, const char* db, const char* table, sqlite3_int64 rowid);
 
@@ -123,7 +124,7 @@ private:
         void release();
     };
 
-    LockedFile file_;  // released after the connection: closing it earlier would drop SQLite's own locks
+    LockedFile file_; // released after the connection: closing it earlier would drop SQLite's own locks
     Connection conn_;
     QString path_;
     QString filePath_;
@@ -137,9 +138,9 @@ private:
 
     // Change tracking (changeStamp).
     std::uint64_t epoch_ = 0;
-    std::unordered_map<std::string, std::uint64_t> rowsWritten_;  // by lower-case table name
-    std::int64_t rowsHooked_ = 0;   // rows the update hook was told of
-    std::int64_t changesBase_ = 0;  // sqlite3_total_changes64 less rowsHooked_, while the two agree
+    std::unordered_map<std::string, std::uint64_t> rowsWritten_; // by lower-case table name
+    std::int64_t rowsHooked_ = 0;                                // rows the update hook was told of
+    std::int64_t changesBase_ = 0; // sqlite3_total_changes64 less rowsHooked_, while the two agree
     std::int64_t dataVersion_ = 0;
     Statement dataVersionQuery_;
     // The statements of ReadTransaction, prepared at its first use.

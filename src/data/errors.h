@@ -9,15 +9,15 @@
 // reports the number the catalogue has always used; every other database failure
 // is reported as SQLite's extended result code (never 0).
 namespace ErrNo {
-constexpr int SubscriptOutOfRange = 9;   // a data-control index that names no control
-constexpr int InvalidArgument = 3001;    // a position outside the set
+constexpr int SubscriptOutOfRange = 9; // a data-control index that names no control
+constexpr int InvalidArgument = 3001;  // a position outside the set
 constexpr int NoCurrentRecord = 3021;
 constexpr int DuplicateKey = 3022;
 constexpr int ItemNotFound = 3265;       // a column the table does not have
 constexpr int DataTypeConversion = 3421; // a value a numeric column cannot take
 constexpr int QueryTooComplex = 3360;
 constexpr int UpdateWithoutAddNew = 3020;
-constexpr int DeletedRecord = 3167;      // the current row was deleted
+constexpr int DeletedRecord = 3167; // the current row was deleted
 
 // SQLite's results that mean the catalogue file changed under the program: moved, renamed or
 // replaced (1032), overwritten, cut short, or its tables changed by another program.
@@ -41,13 +41,13 @@ inline bool meansFileChanged(int number) {
 // Raised by the data layer; windows catch it where they install an error handler,
 // the record writer and remover turn it into ErrorBaseDatos and the kept number.
 class DbError : public std::runtime_error {
-public:
+  public:
     DbError(int number, const QString& description)
         : std::runtime_error(description.toStdString()), number_(number), description_(description) {}
     int number() const { return number_; }
     const QString& description() const { return description_; }
 
-private:
+  private:
     int number_;
     QString description_;
 };

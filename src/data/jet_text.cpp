@@ -38,7 +38,9 @@ inline char32_t decodeUtf8(const unsigned char*& s, const unsigned char* end) {
     return c;
 }
 
-inline char32_t foldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? char32_t(c + 32) : char32_t(c); }
+inline char32_t foldAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? char32_t(c + 32) : char32_t(c);
+}
 
 // Decodes and folds a whole text into buf.
 void decodeFolded(const char* utf8, int bytes, std::u32string& buf) {
@@ -63,7 +65,9 @@ QString stripAccents(const QString& s) {
     return out;
 }
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (argc != 2) {
@@ -209,7 +213,8 @@ bool LikePattern::matches(const char* utf8, int bytes) const {
             return false;
         }
     }
-    while (p < m && tokens_[p].kind == Kind::Star) ++p;
+    while (p < m && tokens_[p].kind == Kind::Star)
+        ++p;
     return p == m;
 }
 
@@ -243,8 +248,9 @@ const CollationEntry* collationTable() {
             CollationEntry& e = t[c];
             const QString s = QString::fromUcs4(&c, 1);
             const QChar::Category cat = QChar::category(c);
-            if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing ||
-                QChar::combiningClass(c) != 0 || s.normalized(QString::NormalizationForm_C) != s)
+            if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+                cat == QChar::Mark_Enclosing || QChar::combiningClass(c) != 0 ||
+                s.normalized(QString::NormalizationForm_C) != s)
                 continue;
             const QString d = s.normalized(QString::NormalizationForm_D);
             if (d.isEmpty() || d[0].isSurrogate() || QChar::combiningClass(d[0].unicode()) != 0 ||
@@ -268,8 +274,8 @@ const CollationEntry* collationTable() {
 
 // Reads the next character of a text for the collation: its table entry, or nullptr at the end;
 // `complex` is set for a character the table does not answer (not simple, beyond U+07FF, or bad UTF-8).
-inline const CollationEntry* nextEntry(const CollationEntry* table, const unsigned char*& s, const unsigned char* end,
-                                       bool& complex) {
+inline const CollationEntry* nextEntry(const CollationEntry* table, const unsigned char*& s,
+                                       const unsigned char* end, bool& complex) {
     if (s >= end) return nullptr;
     const unsigned char b = *s;
     if (b < 0x80) {
@@ -308,7 +314,7 @@ namespace {
         const CollationEntry* y = nextEntry(table, pb, eb, complex);
         if (complex) break;
         if (!x || !y) {
-            if (x || y) return x ? 1 : -1;  // the other text ends first
+            if (x || y) return x ? 1 : -1; // the other text ends first
             // Same letters: the accents decide.
             pa = restA;
             pb = restB;
@@ -324,7 +330,9 @@ namespace {
     return compareNoCase(QString::fromUtf8(a, na), QString::fromUtf8(b, nb));
 }
 
-inline bool continuationAt(const unsigned char* p, int n, int i) { return i < n && (p[i] & 0xC0) == 0x80; }
+inline bool continuationAt(const unsigned char* p, int n, int i) {
+    return i < n && (p[i] & 0xC0) == 0x80;
+}
 
 } // namespace
 
@@ -345,15 +353,17 @@ int compareNoCase(const char* a, int na, const char* b, int nb) {
         const unsigned x = pa[i], y = pb[i];
         if (x == y) continue;
         if ((x | y) & 0x80) break;
-        const char32_t fx = foldAscii(static_cast<unsigned char>(x)), fy = foldAscii(static_cast<unsigned char>(y));
+        const char32_t fx = foldAscii(static_cast<unsigned char>(x)),
+                       fy = foldAscii(static_cast<unsigned char>(y));
         if (fx != fy) return fx < fy ? -1 : 1;
     }
     if (i == n) {
-        if (na == nb) return 0;  // equal but for the case of ASCII letters, which is no tie-break
+        if (na == nb) return 0; // equal but for the case of ASCII letters, which is no tie-break
         // One text goes on: with a character of its own when the next byte is ASCII.
         if ((na > nb ? pa[i] : pb[i]) < 0x80) return na < nb ? -1 : 1;
     }
-    while (i > 0 && (continuationAt(pa, na, i) || continuationAt(pb, nb, i))) --i;
+    while (i > 0 && (continuationAt(pa, na, i) || continuationAt(pb, nb, i)))
+        --i;
     return compareFrom(a, na, b, nb, i);
 }
 
@@ -361,8 +371,9 @@ int compareNoCase(const QString& a, const QString& b) {
     // Letters first without accents and case; accents only break ties.
     int primary = stripAccents(a).toCaseFolded().compare(stripAccents(b).toCaseFolded());
     if (primary != 0) return sign(primary);
-    return sign(a.normalized(QString::NormalizationForm_C).toCaseFolded().compare(
-        b.normalized(QString::NormalizationForm_C).toCaseFolded()));
+    return sign(a.normalized(QString::NormalizationForm_C)
+                    .toCaseFolded()
+                    .compare(b.normalized(QString::NormalizationForm_C).toCaseFolded()));
 }
 
 int registerOn(sqlite3* db) {

@@ -16,16 +16,16 @@ namespace JetText {
 char32_t foldChar(char32_t c);
 
 class LikePattern {
-public:
+  public:
     // Returns false (and an explanation) for a pattern with an unclosed "[".
     bool compile(const char* utf8, int bytes, QString* error);
     bool matches(const char* utf8, int bytes) const;
 
-private:
+  private:
     enum class Kind : unsigned char { Char, Any, Digit, Set, Star };
     struct Token {
         Kind kind;
-        char32_t ch;  // Char: the folded character; Set: index into sets_
+        char32_t ch; // Char: the folded character; Set: index into sets_
     };
     struct Range {
         char32_t lo, hi;

@@ -899,7 +899,9 @@ const KindDef& byTab(int group, int tabIndex) {
     throw std::out_of_range("no kind with that tab");
 }
 
-int dataControlCount(int group) { return group == 1 ? 10 : 7; }
+int dataControlCount(int group) {
+    return group == 1 ? 10 : 7;
+}
 
 const ColumnDef& column(const QString& table, const QString& name) {
     const KindDef* k = byTable(table);

@@ -105,7 +105,8 @@ struct KindDef {
 };
 
 namespace Kinds {
-constexpr int Compositor = 0, Obra = 1, Director = 2, Orquesta = 3, Soporte = 4, Interprete = 5, Grabacion = 6;
+constexpr int Compositor = 0, Obra = 1, Director = 2, Orquesta = 3, Soporte = 4, Interprete = 5,
+              Grabacion = 6;
 constexpr int Instrumento = 0, Agrupacion = 1, Evento = 2, Escenario = 3, Publicacion = 4, Emisora = 5,
               Internet = 6;
 constexpr int RelacionDirector = 7, RelacionOrquesta = 8, RelacionInterprete = 9;

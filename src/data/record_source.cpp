@@ -9,10 +9,12 @@ struct Token {
     enum Type { Word, Quoted, String, Number, Punct, Space } type;
     int start;
     int length;
-    int depth;  // parenthesis depth at the token
+    int depth; // parenthesis depth at the token
 };
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == '_' || c == '$';
+}
 
 // Splits SQL text into tokens, keeping string literals and quoted names whole.
 bool tokenize(const QString& s, std::vector<Token>* out, QString* error) {
@@ -24,7 +26,8 @@ bool tokenize(const QString& s, std::vector<Token>* out, QString* error) {
         const QChar c = s[i];
         const int start = i;
         if (c.isSpace()) {
-            while (i < n && s[i].isSpace()) ++i;
+            while (i < n && s[i].isSpace())
+                ++i;
             out->push_back({Token::Space, start, i - start, depth});
         } else if (c == '\'') {
             ++i;
@@ -47,7 +50,8 @@ bool tokenize(const QString& s, std::vector<Token>* out, QString* error) {
         } else if (c == '"' || c == '[' || c == '`') {
             const QChar close = c == '[' ? QChar(']') : c;
             ++i;
-            while (i < n && s[i] != close) ++i;
+            while (i < n && s[i] != close)
+                ++i;
             if (i >= n) {
                 *error = QStringLiteral("unclosed quoted name");
                 return false;
@@ -55,10 +59,12 @@ bool tokenize(const QString& s, std::vector<Token>* out, QString* error) {
             ++i;
             out->push_back({Token::Quoted, start, i - start, depth});
         } else if (c.isDigit()) {
-            while (i < n && (s[i].isLetterOrNumber() || s[i] == '.')) ++i;
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == '.'))
+                ++i;
             out->push_back({Token::Number, start, i - start, depth});
         } else if (isWordChar(c)) {
-            while (i < n && isWordChar(s[i])) ++i;
+            while (i < n && isWordChar(s[i]))
+                ++i;
             out->push_back({Token::Word, start, i - start, depth});
         } else {
             if (c == '(') {
@@ -77,7 +83,9 @@ bool tokenize(const QString& s, std::vector<Token>* out, QString* error) {
 }
 
 // A view of the token in the text: long query texts are walked without copying their tokens.
-QStringView textOf(const QString& s, const Token& t) { return QStringView(s).mid(t.start, t.length); }
+QStringView textOf(const QString& s, const Token& t) {
+    return QStringView(s).mid(t.start, t.length);
+}
 
 bool isKeyword(const QString& s, const Token& t, const char* word) {
     return t.type == Token::Word && textOf(s, t).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
@@ -91,8 +99,8 @@ QString unquote(const QString& name) {
 
 // Fills the plan's facts about what its set depends on: "SELECT ... FROM T [alias] [WHERE ...] [ORDER BY ...]"
 // with no other table, no subquery and no function but LIKE reads the rows of T alone.
-void describeDependencies(const QString& text, const std::vector<Token>& toks, size_t from, size_t afterSource,
-                          int orderBy, const QString& qualifier, RecordSourcePlan* plan) {
+void describeDependencies(const QString& text, const std::vector<Token>& toks, size_t from,
+                          size_t afterSource, int orderBy, const QString& qualifier, RecordSourcePlan* plan) {
     const size_t n = toks.size();
     int where = -1;
     bool single = true;
@@ -100,17 +108,18 @@ void describeDependencies(const QString& text, const std::vector<Token>& toks, s
         if (isKeyword(text, toks[afterSource], "WHERE"))
             where = static_cast<int>(afterSource);
         else if (static_cast<int>(afterSource) != orderBy)
-            single = false;  // a join, a list of tables, GROUP BY, LIMIT ...
+            single = false; // a join, a list of tables, GROUP BY, LIMIT ...
     }
     static const QStringList beforeParenthesis = {"AND", "OR", "NOT", "IN", "WHERE", "LIKE", "BY"};
-    static const QStringList others = {"SELECT", "GROUP", "HAVING", "LIMIT", "OFFSET", "UNION", "INTERSECT",
-                                       "EXCEPT", "WINDOW", "JOIN", "CURRENT_DATE", "CURRENT_TIME",
-                                       "CURRENT_TIMESTAMP"};
+    static const QStringList others = {"SELECT",       "GROUP",        "HAVING",           "LIMIT",  "OFFSET",
+                                       "UNION",        "INTERSECT",    "EXCEPT",           "WINDOW", "JOIN",
+                                       "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP"};
     for (size_t i = 1; i < n && single; ++i) {
         const Token& t = toks[i];
         if (t.type == Token::Word && others.contains(textOf(text, t).toString().toUpper())) single = false;
         // A function call: its result may follow something other than the row.
-        if (t.type == Token::Punct && textOf(text, t) == QLatin1String("(") && toks[i - 1].type == Token::Word &&
+        if (t.type == Token::Punct && textOf(text, t) == QLatin1String("(") &&
+            toks[i - 1].type == Token::Word &&
             !beforeParenthesis.contains(textOf(text, toks[i - 1]).toString().toUpper()))
             single = false;
         if (t.type == Token::Punct && QStringLiteral("?:@$").contains(textOf(text, t))) single = false;
@@ -130,9 +139,11 @@ void describeDependencies(const QString& text, const std::vector<Token>& toks, s
     if (orderBy >= 0) plan->orderNames = namesIn(static_cast<size_t>(orderBy) + 2, n);
     if (where < 0) return;
     plan->filterNames = namesIn(static_cast<size_t>(where) + 1, whereEnd);
-    const int condStart = where + 1 < static_cast<int>(n) ? toks[where + 1].start : static_cast<int>(text.size());
+    const int condStart =
+        where + 1 < static_cast<int>(n) ? toks[where + 1].start : static_cast<int>(text.size());
     const int condEnd = whereEnd < n ? toks[whereEnd].start : static_cast<int>(text.size());
-    const QString source = text.mid(toks[from].start, toks[where].start + toks[where].length - toks[from].start);
+    const QString source =
+        text.mid(toks[from].start, toks[where].start + toks[where].length - toks[from].start);
     plan->memberSql = QStringLiteral("SELECT 1 %1 %2.rowid=?1 AND (%3)")
                           .arg(source, qualifier, text.mid(condStart, condEnd - condStart).trimmed());
 }
@@ -141,7 +152,8 @@ void describeDependencies(const QString& text, const std::vector<Token>& toks, s
 
 bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* error) {
     QString text = source.trimmed();
-    while (text.endsWith(';')) text = text.left(text.size() - 1).trimmed();
+    while (text.endsWith(';'))
+        text = text.left(text.size() - 1).trimmed();
     // Once, on the source itself: the statements made from it keep its runs in the same places, and a
     // selection of thousands of ids is then read as a much shorter text.
     text = collapseOrRuns(text);
@@ -184,10 +196,10 @@ bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* er
     QString qualifier = '"' + plan->table + '"';
     size_t next = from + 2;
     if (next < toks.size() && isKeyword(text, toks[next], "AS")) ++next;
-    size_t afterSource = next;  // the first token after the table and its alias
+    size_t afterSource = next; // the first token after the table and its alias
     if (next < toks.size() && toks[next].type == Token::Word) {
-        static const QStringList clauses = {"WHERE", "ORDER", "GROUP", "HAVING", "INNER", "LEFT", "RIGHT",
-                                            "JOIN",  "CROSS", "NATURAL", "LIMIT", "UNION", "ON"};
+        static const QStringList clauses = {"WHERE", "ORDER", "GROUP",   "HAVING", "INNER", "LEFT", "RIGHT",
+                                            "JOIN",  "CROSS", "NATURAL", "LIMIT",  "UNION", "ON"};
         if (!clauses.contains(textOf(text, toks[next]).toString().toUpper())) {
             qualifier = textOf(text, toks[next]).toString();
             afterSource = next + 1;
@@ -197,7 +209,7 @@ bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* er
     for (size_t i = from; i + 1 < toks.size(); ++i)
         if (toks[i].depth == 0 && isKeyword(text, toks[i], "ORDER") && isKeyword(text, toks[i + 1], "BY"))
             orderBy = static_cast<int>(i);
-    const QString rest = text.mid(toks[from].start);  // "FROM ..."
+    const QString rest = text.mid(toks[from].start); // "FROM ..."
     QString sql = QStringLiteral("SELECT %1.rowid ").arg(qualifier) + rest;
     if (orderBy >= 0)
         sql += QStringLiteral(", %1.rowid").arg(qualifier);
@@ -229,7 +241,8 @@ QString collapseOrRuns(const QString& sql) {
         if (j >= t.size() || textOf(sql, t[j]) != QLatin1String("=")) return 0;
         ++j;
         QString v;
-        if (j < t.size() && (textOf(sql, t[j]) == QLatin1String("-") || textOf(sql, t[j]) == QLatin1String("+")))
+        if (j < t.size() &&
+            (textOf(sql, t[j]) == QLatin1String("-") || textOf(sql, t[j]) == QLatin1String("+")))
             v = textOf(sql, t[j++]).toString();
         if (j >= t.size() || t[j].type != Token::Number) return 0;
         v += textOf(sql, t[j++]);
@@ -237,7 +250,7 @@ QString collapseOrRuns(const QString& sql) {
         *value = v;
         return j - i;
     };
-    constexpr int MinRun = 8;  // short runs stay as written
+    constexpr int MinRun = 8; // short runs stay as written
     QString out;
     int copied = 0;
     size_t i = 0;

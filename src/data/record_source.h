@@ -7,16 +7,17 @@
 // that yields the row ids of its set, in the order the catalogue expects: without ORDER BY in
 // order of insertion, and ties of an ORDER BY in order of insertion too.
 struct RecordSourcePlan {
-    QString table;      // the table whose rows the set holds
-    QString keysetSql;  // SELECT <table>.rowid ... ORDER BY ..., <table>.rowid
+    QString table;     // the table whose rows the set holds
+    QString keysetSql; // SELECT <table>.rowid ... ORDER BY ..., <table>.rowid
 
     // What the set depends on, so that a data control can keep its set while nothing it reads changed.
-    bool singleTable = false;  // reads only `table` and calls no function but LIKE: the set follows its rows alone
-    bool wholeTable = false;   // singleTable without WHERE or ORDER BY: every row, in order of insertion
-    bool ordered = false;      // has an ORDER BY of its own
-    QString memberSql;         // singleTable with a WHERE: yields a row when the row with rowid ?1 is in the set
-    QStringList filterNames;   // lower-case names used in the WHERE
-    QStringList orderNames;    // lower-case names used in the ORDER BY
+    bool singleTable =
+        false; // reads only `table` and calls no function but LIKE: the set follows its rows alone
+    bool wholeTable = false; // singleTable without WHERE or ORDER BY: every row, in order of insertion
+    bool ordered = false;    // has an ORDER BY of its own
+    QString memberSql; // singleTable with a WHERE: yields a row when the row with rowid ?1 is in the set
+    QStringList filterNames; // lower-case names used in the WHERE
+    QStringList orderNames;  // lower-case names used in the ORDER BY
 };
 
 // Returns false with a reason when the text is neither a table name nor a single SELECT ... FROM.

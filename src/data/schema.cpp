@@ -23,7 +23,9 @@ QString sqlType(const ColumnDef& c) {
     }
 }
 
-QString quoted(const QString& name) { return '"' + name + '"'; }
+QString quoted(const QString& name) {
+    return '"' + name + '"';
+}
 
 } // namespace
 
@@ -34,14 +36,20 @@ QString createStatements() {
         // Tables whose key the program does not read still get one, ascending and never reused,
         // so that they are read in order of insertion.
         if (k.keyColumn.isEmpty()) cols << quoted(k.schemaKey()) + " INTEGER PRIMARY KEY AUTOINCREMENT";
-        for (const ColumnDef& c : k.columns) cols << quoted(c.name) + ' ' + sqlType(c);
+        for (const ColumnDef& c : k.columns)
+            cols << quoted(c.name) + ' ' + sqlType(c);
         out << QStringLiteral("CREATE TABLE %1 (%2);").arg(quoted(k.table), cols.join(", "));
     }
     // Link columns are looked up by id when a Recording is shown or selected; text columns get no index.
     const char* indexes[][2] = {
-        {"Grabacion", "IdCompositor"},      {"Grabacion", "IdObra"},          {"Grabacion", "IdSoporte"},
-        {"RelacionDirector", "IdGrabacion"}, {"RelacionDirector", "IdDirector"}, {"RelacionOrquesta", "IdGrabacion"},
-        {"RelacionOrquesta", "IdOrquesta"}, {"RelacionInterprete", "IdGrabacion"},
+        {"Grabacion", "IdCompositor"},
+        {"Grabacion", "IdObra"},
+        {"Grabacion", "IdSoporte"},
+        {"RelacionDirector", "IdGrabacion"},
+        {"RelacionDirector", "IdDirector"},
+        {"RelacionOrquesta", "IdGrabacion"},
+        {"RelacionOrquesta", "IdOrquesta"},
+        {"RelacionInterprete", "IdGrabacion"},
         {"RelacionInterprete", "IdInterprete"},
     };
     for (const auto& ix : indexes)
@@ -76,10 +84,12 @@ enum class Affinity { Integer, Text, Blob, Real, Numeric };
 Affinity affinityOf(const QString& declared) {
     const QString t = declared.toUpper();
     if (t.contains(QLatin1String("INT"))) return Affinity::Integer;
-    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) ||
+        t.contains(QLatin1String("TEXT")))
         return Affinity::Text;
     if (t.isEmpty() || t.contains(QLatin1String("BLOB"))) return Affinity::Blob;
-    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
+        t.contains(QLatin1String("DOUB")))
         return Affinity::Real;
     return Affinity::Numeric;
 }
@@ -100,7 +110,8 @@ struct Reader {
         int rc = sqlite3_prepare_v2(db, text.constData(), -1, &raw, nullptr);
         Statement st(raw);
         if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) onRow(st);
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+                onRow(st);
             if (rc == SQLITE_DONE) return true;
         }
         problem.kind = Problem::Unreadable;
@@ -124,29 +135,33 @@ Problem check(sqlite3* db) {
     Reader r{db, {}};
     QStringList foreign, missing, tables;
     // Every object the file holds.
-    const bool listed = r.rows(QStringLiteral("SELECT type, name, sql FROM main.sqlite_schema"), [&](Statement& st) {
-        const QString type = st.columnText(0), name = st.columnText(1), sql = st.columnText(2);
-        if (type == QLatin1String("index")) return;  // its table is one of the tables checked here
-        if (type == QLatin1String("table")) {
-            if (sql.trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive)) {
-                foreign << QStringLiteral("it holds virtual table \"%1\", which is not part of a catalogue").arg(name);
-                return;
+    const bool listed =
+        r.rows(QStringLiteral("SELECT type, name, sql FROM main.sqlite_schema"), [&](Statement& st) {
+            const QString type = st.columnText(0), name = st.columnText(1), sql = st.columnText(2);
+            if (type == QLatin1String("index")) return; // its table is one of the tables checked here
+            if (type == QLatin1String("table")) {
+                if (sql.trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive)) {
+                    foreign << QStringLiteral(
+                                   "it holds virtual table \"%1\", which is not part of a catalogue")
+                                   .arg(name);
+                    return;
+                }
+                if (Kinds::byTable(name)) {
+                    tables << name.toLower();
+                    return;
+                }
+                if (isBookkeepingTable(name)) return;
             }
-            if (Kinds::byTable(name)) {
-                tables << name.toLower();
-                return;
-            }
-            if (isBookkeepingTable(name)) return;
-        }
-        foreign << QStringLiteral("it holds %1 \"%2\", which is not part of a catalogue").arg(type, name);
-    });
+            foreign << QStringLiteral("it holds %1 \"%2\", which is not part of a catalogue").arg(type, name);
+        });
     if (!listed) return r.problem;
     // Anything else in the file is refused already; reading the columns of a view or a virtual table
     // could fail on what they refer to.
     if (!foreign.isEmpty()) return {Problem::Foreign, foreignText(foreign), SQLITE_OK};
     QStringList withoutRowid;
     if (!r.rows(QStringLiteral("PRAGMA main.table_list"), [&](Statement& st) {
-            if (st.columnText(0) == QLatin1String("main") && st.columnInt64(4) != 0) withoutRowid << st.columnText(1).toLower();
+            if (st.columnText(0) == QLatin1String("main") && st.columnInt64(4) != 0)
+                withoutRowid << st.columnText(1).toLower();
         }))
         return r.problem;
 
@@ -175,7 +190,8 @@ Problem check(sqlite3* db) {
             missing << QStringLiteral("column %1.%2").arg(k.table, k.schemaKey());
         } else if (key->type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0 || key->pk != 1 ||
                    keyParts != 1 || withoutRowid.contains(k.table.toLower())) {
-            foreign << QStringLiteral("column %1.%2 is not the table's automatic key").arg(k.table, k.schemaKey());
+            foreign << QStringLiteral("column %1.%2 is not the table's automatic key")
+                           .arg(k.table, k.schemaKey());
         }
         for (const ColumnDef& c : k.columns) {
             if (c.kind == ValueKind::Key) continue;
@@ -189,9 +205,11 @@ Problem check(sqlite3* db) {
             if (it->hidden)
                 foreign << QStringLiteral("column %1.%2 is computed").arg(k.table, c.name);
             else if (c.isNumeric() && a != Affinity::Integer && a != Affinity::Numeric)
-                foreign << QStringLiteral("column %1.%2 is declared %3 where whole numbers belong").arg(k.table, c.name, declared);
+                foreign << QStringLiteral("column %1.%2 is declared %3 where whole numbers belong")
+                               .arg(k.table, c.name, declared);
             else if (!c.isNumeric() && a != Affinity::Text)
-                foreign << QStringLiteral("column %1.%2 is declared %3 where text belongs").arg(k.table, c.name, declared);
+                foreign << QStringLiteral("column %1.%2 is declared %3 where text belongs")
+                               .arg(k.table, c.name, declared);
         }
     }
     if (!foreign.isEmpty()) return {Problem::Foreign, foreignText(foreign), SQLITE_OK};

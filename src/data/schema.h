@@ -21,8 +21,8 @@ struct Problem {
     enum Kind {
         None,
         Unreadable, // the schema cannot be read; detail is SQLite's message
-        Foreign,    // detail says what does not belong: it holds trigger "x", column Obra.Fecha1 is declared TEXT ...
-        Missing,    // detail names the missing tables and columns
+        Foreign, // detail says what does not belong: it holds trigger "x", column Obra.Fecha1 is declared TEXT ...
+        Missing, // detail names the missing tables and columns
     };
     Kind kind = None;
     QString detail;

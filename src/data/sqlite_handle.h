@@ -10,7 +10,7 @@
 // Thin RAII owners of SQLite's C handles.
 
 class Statement {
-public:
+  public:
     Statement() = default;
     explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
     Statement(const Statement&) = delete;
@@ -34,7 +34,8 @@ public:
     // Binding: text is copied by SQLite (a temporary UTF-8 buffer would dangle otherwise).
     int bindText(int index, const QString& value) {
         const QByteArray utf8 = value.toUtf8();
-        return sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        return sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()),
+                                 SQLITE_TRANSIENT);
     }
     int bindInt64(int index, std::int64_t value) { return sqlite3_bind_int64(stmt_, index, value); }
     int bindNull(int index) { return sqlite3_bind_null(stmt_, index); }
@@ -49,7 +50,7 @@ public:
     }
     QString columnName(int col) const { return QString::fromUtf8(sqlite3_column_name(stmt_, col)); }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -57,7 +58,7 @@ private:
 // handle goes, however its scope is left, so that no cached statement keeps a read open. The cache counts
 // the handles out (lent) and keeps their statements while they are.
 class CachedStatement {
-public:
+  public:
     CachedStatement(sqlite3_stmt* stmt, int* lent) : stmt_(stmt), lent_(lent) {
         if (lent_) ++*lent_;
     }
@@ -77,13 +78,13 @@ public:
         if (stmt_) sqlite3_reset(stmt_);
     }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
     int* lent_ = nullptr;
 };
 
 class Connection {
-public:
+  public:
     Connection() = default;
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -101,6 +102,6 @@ public:
         return rc;
     }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };

@@ -45,9 +45,9 @@ std::optional<std::int64_t> toInteger(const QString& text) {
     bool ok = false;
     const qlonglong whole = t.toLongLong(&ok);
     if (ok) return whole;
-    const double d = t.toDouble(&ok);  // locale-independent
+    const double d = t.toDouble(&ok); // locale-independent
     if (!ok || !std::isfinite(d)) return std::nullopt;
-    const double r = std::nearbyint(d);  // half to even
+    const double r = std::nearbyint(d); // half to even
     if (r < -9.2e18 || r > 9.2e18) return std::nullopt;
     return static_cast<std::int64_t>(r);
 }

@@ -153,7 +153,9 @@ void PictureBox::moveTw(double left, double top) {
     applyGeometry();
 }
 
-void PictureBox::applyGeometry() { setGeometry(twipsRect(LeftTw, TopTw, WidthTw, HeightTw)); }
+void PictureBox::applyGeometry() {
+    setGeometry(twipsRect(LeftTw, TopTw, WidthTw, HeightTw));
+}
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* e) {
     QLabel::mouseDoubleClickEvent(e);

@@ -16,13 +16,13 @@ void placeTw(QWidget* w, double left, double top, double width, double height);
 // A label that can act as a button: clicks on mouse release, double-clicks too.
 class ClickLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit ClickLabel(QWidget* parent = nullptr);
-signals:
+  signals:
     void clicked();
     void doubleClicked();
 
-protected:
+  protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
@@ -32,9 +32,9 @@ protected:
 // code is never cut (setTextFromCode widens the limit for it).
 class TextBox : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit TextBox(QWidget* parent = nullptr);
-    void setMaxLengthLimit(int limit);  // 0 means none
+    void setMaxLengthLimit(int limit); // 0 means none
     int maxLengthLimit() const { return limit_; }
     void setTextFromCode(const QString& text);
     // Selects the whole text whenever the box receives the focus from the user.
@@ -42,11 +42,11 @@ public:
     // Characters that may not be typed (they are swallowed) or pasted (stripped by the owner).
     QString forbiddenChars;
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     int limit_ = 0;
 };
 
@@ -55,21 +55,21 @@ private:
 // setStoredText() was given as long as the user changed nothing.
 class NotesBox : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     explicit NotesBox(QWidget* parent = nullptr);
     int maxChars = 25000;
     // The stored form of the text ("\r\n" line breaks unless the loaded text used others). No-break
     // spaces and line separators are kept.
     QString storedText() const;
     void setStoredText(const QString& text);
-signals:
-    void changed();  // only when the text really changes
+  signals:
+    void changed(); // only when the text really changes
 
-protected:
+  protected:
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     QString shownText() const;
     QString loaded_;      // as stored
     QString loadedShown_; // as shown
@@ -81,7 +81,7 @@ private:
 // (15 twips a pixel, whatever the file's resolution).
 class PictureBox : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit PictureBox(QWidget* parent = nullptr);
     bool Stretch = false;
     // When true a double-click does nothing (the control stays enabled so that the picture keeps its colours).
@@ -94,14 +94,14 @@ public:
     void setSizeTw(double width, double height);
     void moveTw(double left, double top);
     void setGeometryTw(double left, double top, double width, double height);
-signals:
+  signals:
     void doubleClicked();
 
-protected:
+  protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
-private:
+  private:
     void applyGeometry();
     QImage picture_;
 };

@@ -25,7 +25,8 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
         const auto H0 = static_cast<std::int64_t>(std::nearbyint(H));
         if (W0 == 0 || H0 == 0) return {};
         const std::int64_t product = W >= H ? std::int64_t(AnchoMax) * H0 : std::int64_t(AltoMax) * W0;
-        if (product > std::numeric_limits<std::int32_t>::max() || product < std::numeric_limits<std::int32_t>::min())
+        if (product > std::numeric_limits<std::int32_t>::max() ||
+            product < std::numeric_limits<std::int32_t>::min())
             return {};
         if (W >= H) {
             width = AnchoMax;
@@ -36,7 +37,8 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
         }
         // Decoded at the size it is shown (or printed), never larger than the picture itself.
         const auto pixels = [&](double twips) {
-            return static_cast<int>(std::clamp(std::ceil(std::abs(twips) * detail / TwipsPerPixel), 1.0, 65535.0));
+            return static_cast<int>(
+                std::clamp(std::ceil(std::abs(twips) * detail / TwipsPerPixel), 1.0, 65535.0));
         };
         return QSize(pixels(width), pixels(height));
     });

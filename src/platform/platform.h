@@ -19,7 +19,7 @@ constexpr int Ok = 1, Cancel = 2, Yes = 6, No = 7;
 inline const QString ApplicationTitle = QStringLiteral("Tavorindela (1.01 EN)");
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // A message box with the application title; "\r" breaks lines. Returns MsgAnswer.

@@ -17,11 +17,11 @@ namespace {
 
 // A Yes/No box that, like the program's original boxes, ignores Escape and the close button.
 class MessageBox : public QMessageBox {
-public:
+  public:
     using QMessageBox::QMessageBox;
     bool yesNo = false;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (yesNo && e->key() == Qt::Key_Escape) {
             e->accept();

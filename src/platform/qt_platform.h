@@ -3,7 +3,7 @@
 #include "platform.h"
 
 class QtPlatform : public Platform {
-public:
+  public:
     int MsgBox(const QString& prompt, int style) override;
     bool chooseFile(QString& fileName, const QString& title, const QString& filter) override;
     bool printSetup(QPrinter& printer) override;

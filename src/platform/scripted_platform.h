@@ -9,17 +9,17 @@
 
 // The seam for tests and the window-picture tool: records every message and answers from a script.
 class ScriptedPlatform : public Platform {
-public:
+  public:
     struct Message {
         QString text;
         int style;
         QString title;
     };
     std::vector<Message> messages;
-    std::deque<int> answers;                       // MsgBox answers, in order
-    std::deque<std::optional<QString>> files;      // chooseFile results; nullopt is Cancel
-    std::deque<bool> printAnswers;                 // printSetup results
-    QString printFile;                             // when set, an accepted print setup prints to this PDF file
+    std::deque<int> answers;                  // MsgBox answers, in order
+    std::deque<std::optional<QString>> files; // chooseFile results; nullopt is Cancel
+    std::deque<bool> printAnswers;            // printSetup results
+    QString printFile;                        // when set, an accepted print setup prints to this PDF file
     std::vector<QString> fileDialogTitles;
 
     int MsgBox(const QString& prompt, int style) override;

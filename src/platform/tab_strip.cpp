@@ -4,8 +4,8 @@
 
 #include <QEvent>
 
-TabStrip::TabStrip(QWidget* parent, const QStringList& captions, int designTab, double widthTw, double heightTw,
-                   double tabColumnTw)
+TabStrip::TabStrip(QWidget* parent, const QStringList& captions, int designTab, double widthTw,
+                   double heightTw, double tabColumnTw)
     : QWidget(parent), current_(designTab) {
     resize(twipsToPixels(widthTw), twipsToPixels(heightTw));
     const int column = std::min(twipsToPixels(tabColumnTw), width());
@@ -17,7 +17,7 @@ TabStrip::TabStrip(QWidget* parent, const QStringList& captions, int designTab, 
     bar_->setUsesScrollButtons(false);
     bar_->setDrawBase(false);
     bar_->setGeometry(width() - column, 0, column, height());
-    bar_->installEventFilter(this);  // the mouse wheel must not change the tab
+    bar_->installEventFilter(this); // the mouse wheel must not change the tab
     for (const QString& c : captions) {
         bar_->addTab(c);
         pages_->addWidget(new QWidget(pages_));
@@ -39,7 +39,9 @@ void TabStrip::setTab(int tab) {
     bar_->setCurrentIndex(tab);
 }
 
-QWidget* TabStrip::page(int tab) const { return pages_->widget(tab); }
+QWidget* TabStrip::page(int tab) const {
+    return pages_->widget(tab);
+}
 
 bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
     if (watched == bar_ && event->type() == QEvent::Wheel) return true;

@@ -11,7 +11,7 @@
 // raises nothing. Enabled is the strip's own flag, whatever its container's.
 class TabStrip : public QWidget {
     Q_OBJECT
-public:
+  public:
     TabStrip(QWidget* parent, const QStringList& captions, int designTab, double widthTw, double heightTw,
              double tabColumnTw);
 
@@ -27,10 +27,10 @@ public:
     // The handler, given the previous tab.
     std::function<void(int previousTab)> Click;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QTabBar* bar_;
     QStackedWidget* pages_;
     int current_;

@@ -6,7 +6,7 @@
 // every message is written to standard error and answered with its first button; dialogs are
 // cancelled. Chosen by the environment variable TAVORINDELA_UNATTENDED=1.
 class UnattendedPlatform : public Platform {
-public:
+  public:
     int MsgBox(const QString& prompt, int style) override;
     bool chooseFile(QString&, const QString&, const QString&) override { return false; }
     bool printSetup(QPrinter&) override { return false; }

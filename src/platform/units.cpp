@@ -4,9 +4,13 @@
 #include <QPalette>
 #include <cmath>
 
-int twipsToPixels(double twips) { return static_cast<int>(std::nearbyint(twips / TwipsPerPixel)); }
+int twipsToPixels(double twips) {
+    return static_cast<int>(std::nearbyint(twips / TwipsPerPixel));
+}
 
-double pixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
+double pixelsToTwips(int pixels) {
+    return pixels * TwipsPerPixel;
+}
 
 QRect twipsRect(double left, double top, double width, double height) {
     return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
@@ -47,14 +51,17 @@ QFont programFont(double pointSize, bool bold) {
 double val(const QString& text) {
     int i = 0;
     const int n = static_cast<int>(text.size());
-    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
     int start = i;
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     int digitsStart = i;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128)
+        ++i;
     if (i < n && text[i] == '.') {
         ++i;
-        while (i < n && text[i].isDigit() && text[i].unicode() < 128) ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128)
+            ++i;
     }
     if (i == digitsStart || (i == digitsStart + 1 && text[digitsStart] == '.')) return 0;
     // An exponent only when digits follow it.
@@ -63,7 +70,8 @@ double val(const QString& text) {
         int j = i + 1;
         if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
         int expDigits = j;
-        while (j < n && text[j].isDigit() && text[j].unicode() < 128) ++j;
+        while (j < n && text[j].isDigit() && text[j].unicode() < 128)
+            ++j;
         if (j > expDigits) mantissaEnd = j;
     }
     bool ok = false;

@@ -80,5 +80,4 @@ class FormReg1SelGrabacion : public RecordingWindow, public FilterEditing {
 
     FormBasesDatos& f() const;
     KindState& grabacion() const;
-
 };

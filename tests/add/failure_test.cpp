@@ -140,15 +140,17 @@ TEST_F(AddFailureTest, ASaveIntoAReplacedCatalogueSaysTheFileChanged) {
     open(1);
     const QString backup = QDir(catalogue.folder()).filePath("backup.mdb");
     ASSERT_TRUE(QFile::copy(catalogue.path(), backup));
-    ASSERT_EQ(::rename(QFile::encodeName(backup).constData(), QFile::encodeName(catalogue.path()).constData()), 0);
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(catalogue.path()).constData()), 0);
     type("TxtApellidos", "Rameau");
     click("BtnGuardar");
     const auto messages = takeMessages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
-                                    "\" was moved, replaced or changed by another program while this one had it "
-                                    "open, so nothing more can be read from it or saved to it safely. Close the "
-                                    "program and start it again.");
+    EXPECT_EQ(messages[0].text,
+              "Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
+                  "\" was moved, replaced or changed by another program while this one had it "
+                  "open, so nothing more can be read from it or saved to it safely. Close the "
+                  "program and start it again.");
     EXPECT_EQ(messages[0].style, 16);
     EXPECT_EQ(text("TxtApellidos"), "Rameau");
     EXPECT_EQ(state("Compositor").Cont, 0);

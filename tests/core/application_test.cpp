@@ -9,7 +9,7 @@
 namespace {
 
 class Throwing : public QObject {
-protected:
+  protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::User) throw DbError(3021, "No current record.");
         return QObject::event(e);

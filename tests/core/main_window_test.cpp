@@ -11,7 +11,7 @@ namespace {
 
 // The main window on a catalogue, as the program starts it.
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ctx = std::make_unique<AppContext>(platform, windowFactories());
         mdi = std::make_unique<FormMdi>(*ctx);
@@ -92,7 +92,8 @@ TEST(Program, AMissingCatalogueIsNamedAndTheProgramEnds) {
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_NE(p.exitCode(), 0);
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    const QString expected = "[Tavorindela (1.01 EN), style 16] Not Found: " + QDir(dir.path()).filePath("DataVQ.mdb");
+    const QString expected =
+        "[Tavorindela (1.01 EN), style 16] Not Found: " + QDir(dir.path()).filePath("DataVQ.mdb");
     EXPECT_TRUE(err.contains(expected)) << err.toStdString();
     EXPECT_FALSE(err.contains("COMPACT"));
     EXPECT_EQ(err.count("style"), 1);

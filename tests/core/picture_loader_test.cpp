@@ -4,9 +4,11 @@
 namespace {
 
 class PictureLoaderTest : public ContextTest {
-protected:
+  protected:
     QString picture(int widthPx, int heightPx, const char* format = "PNG") {
-        const QString path = QDir(catalogue.folder()).filePath(QStringLiteral("p%1x%2.%3").arg(widthPx).arg(heightPx).arg(format));
+        const QString path =
+            QDir(catalogue.folder())
+                .filePath(QStringLiteral("p%1x%2.%3").arg(widthPx).arg(heightPx).arg(format));
         QImage image(widthPx, heightPx, QImage::Format_RGB32);
         image.fill(Qt::red);
         EXPECT_TRUE(image.save(path, format));
@@ -21,13 +23,13 @@ struct FitCase {
 
 TEST_F(PictureLoaderTest, FitsTheBoxKeepingProportions) {
     const FitCase cases[] = {
-        {300, 200, 3000, 3000, 2000},   // 4500 x 3000 twips
-        {100, 150, 3000, 2000, 3000},   // 1500 x 2250
-        {120, 120, 3000, 3000, 3000},   // square: the width branch
-        {50, 40, 3000, 3000, 2400},     // small pictures grow
+        {300, 200, 3000, 3000, 2000}, // 4500 x 3000 twips
+        {100, 150, 3000, 2000, 3000}, // 1500 x 2250
+        {120, 120, 3000, 3000, 3000}, // square: the width branch
+        {50, 40, 3000, 3000, 2400},   // small pictures grow
         {101, 100, 3000, 3000, 3000 * 1500.0 / 1515.0},
         {100, 101, 3000, 3000 * 1500.0 / 1515.0, 3000},
-        {40, 40, 285, 285, 285},        // a list thumbnail at zoom 1
+        {40, 40, 285, 285, 285}, // a list thumbnail at zoom 1
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.widthPx).arg(c.heightPx).toStdString());

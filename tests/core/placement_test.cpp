@@ -5,7 +5,7 @@
 namespace {
 
 class PlacementTest : public ContextTest {
-protected:
+  protected:
     FormSolapas& strip() { return ctx->formSolapas(); }
     AppWindow& window(int n) { return ctx->registry().window(n); }
 };
@@ -18,10 +18,9 @@ struct PlaceCase {
 
 TEST_F(PlacementTest, WindowAndStripStandCentredSideBySide) {
     const PlaceCase cases[] = {
-        {11880, 8595, 0, 135, 232.5, -1, -1},      // the start-up window alone
-        {11880, 8595, 15, 135, 232.5, 10455, 232.5},
-        {11880, 8595, 57, 135, 232.5, 10455, 232.5},
-        {11000, 8595, 15, -305, 232.5, 10015, 232.5},  // nothing is clamped
+        {11880, 8595, 0, 135, 232.5, -1, -1}, // the start-up window alone
+        {11880, 8595, 15, 135, 232.5, 10455, 232.5},  {11880, 8595, 57, 135, 232.5, 10455, 232.5},
+        {11000, 8595, 15, -305, 232.5, 10015, 232.5}, // nothing is clamped
         {11000, 8000, 68, -305, -65, 10015, -65},
     };
     for (const PlaceCase& c : cases) {
@@ -43,7 +42,7 @@ TEST_F(PlacementTest, WindowAndStripStandCentredSideBySide) {
 
 TEST_F(PlacementTest, StartUpWindowLeavesTheStripAlone) {
     strip().MostrarFormulario(0);
-    strip().MostrarFormulario(0);  // as the main window's resize does
+    strip().MostrarFormulario(0); // as the main window's resize does
     EXPECT_FALSE(strip().isLoaded());
     EXPECT_EQ(window(0).Width, 11610);
     EXPECT_EQ(ctx->VentanaMostrandose, 0);
@@ -54,7 +53,7 @@ TEST_F(PlacementTest, NumbersOutsideTheRangeAreRecordedOnly) {
     for (int n : {69, -1, 1000}) {
         strip().MostrarFormulario(n);
         EXPECT_EQ(ctx->VentanaMostrandose, n);
-        strip().OcultarFormulario();  // unloads nothing
+        strip().OcultarFormulario(); // unloads nothing
         EXPECT_TRUE(window(15).isLoaded());
     }
 }

@@ -4,7 +4,7 @@
 namespace {
 
 class RecordWriterTest : public ContextTest {
-protected:
+  protected:
     TablaCampos campos(std::initializer_list<std::pair<QString, QString>> rows) {
         TablaCampos t;
         int i = 0;
@@ -18,7 +18,8 @@ protected:
     Module1& m() { return ctx->module1; }
     DataControl& composers() { return ctx->formBasesDatos.Data(0); }
     void seed(int n) {
-        for (int i = 1; i <= n; ++i) sql(QStringLiteral("INSERT INTO Compositor (Apellidos) VALUES ('c%1')").arg(i));
+        for (int i = 1; i <= n; ++i)
+            sql(QStringLiteral("INSERT INTO Compositor (Apellidos) VALUES ('c%1')").arg(i));
         composers().Refresh();
     }
 };
@@ -27,7 +28,7 @@ struct ModeCase {
     int rowsBefore;
     int modo;
     int numCampos;
-    const char* expectedSurnames;  // stored rows afterwards, ',' separated
+    const char* expectedSurnames; // stored rows afterwards, ',' separated
 };
 
 class WriterModes : public RecordWriterTest, public ::testing::WithParamInterface<ModeCase> {};
@@ -42,18 +43,17 @@ TEST_P(WriterModes, AppendsChangesOrIgnores) {
     EXPECT_EQ(column("SELECT ifnull(Apellidos, '-') FROM Compositor").join(','), c.expectedSurnames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriterModes,
-    ::testing::Values(
-        // Any mode other than 0 appends; 0 changes the current row.
-        ModeCase{2, -1, 2, "c1,c2,new"}, ModeCase{2, 1, 2, "c1,c2,new"}, ModeCase{2, 7, 1, "c1,c2,new"},
-        ModeCase{2, 0, 2, "new,c2"},
-        // An empty table gets a new row even in change mode.
-        ModeCase{0, 0, 2, "new"},
-        // No fields: a row of defaults when appending, the row unchanged when changing.
-        ModeCase{1, -1, 0, "c1,-"}, ModeCase{1, 0, 0, "c1"},
-        // Outside 0..100 nothing happens.
-        ModeCase{1, -1, 101, "c1"}, ModeCase{1, -1, -1, "c1"}));
+INSTANTIATE_TEST_SUITE_P(Cases, WriterModes,
+                         ::testing::Values(
+                             // Any mode other than 0 appends; 0 changes the current row.
+                             ModeCase{2, -1, 2, "c1,c2,new"}, ModeCase{2, 1, 2, "c1,c2,new"},
+                             ModeCase{2, 7, 1, "c1,c2,new"}, ModeCase{2, 0, 2, "new,c2"},
+                             // An empty table gets a new row even in change mode.
+                             ModeCase{0, 0, 2, "new"},
+                             // No fields: a row of defaults when appending, the row unchanged when changing.
+                             ModeCase{1, -1, 0, "c1,-"}, ModeCase{1, 0, 0, "c1"},
+                             // Outside 0..100 nothing happens.
+                             ModeCase{1, -1, 101, "c1"}, ModeCase{1, -1, -1, "c1"}));
 
 TEST_F(RecordWriterTest, WritesRowsZeroToNinetyNineForOneHundred) {
     seed(0);
@@ -62,10 +62,10 @@ TEST_F(RecordWriterTest, WritesRowsZeroToNinetyNineForOneHundred) {
         t[i][0] = "Apellidos";
         t[i][1] = QString::number(i);
     }
-    t[100][0] = "NoSuchColumn";  // row 100 is never read
+    t[100][0] = "NoSuchColumn"; // row 100 is never read
     m().GuardarRegistro1(0, 100, -1, t);
     EXPECT_FALSE(m().ErrorBaseDatos);
-    EXPECT_EQ(scalar("SELECT Apellidos FROM Compositor"), "99");  // the later row of a column wins
+    EXPECT_EQ(scalar("SELECT Apellidos FROM Compositor"), "99"); // the later row of a column wins
 }
 
 TEST_F(RecordWriterTest, RefreshesAndStandsOnTheFirstRow) {
@@ -90,14 +90,24 @@ TEST_F(RecordWriterTest, FailuresSetTheFlagKeepTheNumberAndStoreNothing) {
     seed(1);
     const std::vector<std::tuple<const char*, std::function<void()>, int, const char*>> cases = {
         {"unknown column",
-         [&] { m().GuardarRegistro1(0, 2, -1, campos({{"Apellidos", "x"}, {"Edad", "3"}})); },
+         [&] {
+             m().GuardarRegistro1(0, 2, -1, campos({{"Apellidos", "x"}, {"Edad", "3"}}));
+         },
          ErrNo::ItemNotFound, "c1"},
         {"text in a number",
-         [&] { m().GuardarRegistro1(0, 2, -1, campos({{"Apellidos", "x"}, {"Fecha1", "abc"}})); },
+         [&] {
+             m().GuardarRegistro1(0, 2, -1, campos({{"Apellidos", "x"}, {"Fecha1", "abc"}}));
+         },
          ErrNo::DataTypeConversion, "c1"},
-        {"no such data control", [&] { m().GuardarRegistro1(10, 1, -1, campos({{"Apellidos", "x"}})); },
+        {"no such data control",
+         [&] {
+             m().GuardarRegistro1(10, 1, -1, campos({{"Apellidos", "x"}}));
+         },
          ErrNo::SubscriptOutOfRange, "c1"},
-        {"no such data control II", [&] { m().GuardarRegistro2(7, 1, -1, campos({{"Instrumento", "x"}})); },
+        {"no such data control II",
+         [&] {
+             m().GuardarRegistro2(7, 1, -1, campos({{"Instrumento", "x"}}));
+         },
          ErrNo::SubscriptOutOfRange, "c1"},
         {"disk full on insert",
          [&] {
@@ -105,8 +115,11 @@ TEST_F(RecordWriterTest, FailuresSetTheFlagKeepTheNumberAndStoreNothing) {
              m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "x"}}));
          },
          SQLITE_FULL, "c1"},
-        {"remover fails", [&] {
-             ctx->db.faultHook = [](const QString& s) { return s.startsWith("DELETE") ? SQLITE_IOERR_WRITE : 0; };
+        {"remover fails",
+         [&] {
+             ctx->db.faultHook = [](const QString& s) {
+                 return s.startsWith("DELETE") ? SQLITE_IOERR_WRITE : 0;
+             };
              composers().Refresh();
              m().EliminarRegistro1(0);
          },
@@ -128,7 +141,10 @@ TEST_F(RecordWriterTest, FailuresSetTheFlagKeepTheNumberAndStoreNothing) {
 
 TEST_F(RecordWriterTest, AFailedRefreshComesAfterTheRowIsStored) {
     seed(1);
-    ctx->db.faultHook = [](const QString& s) { return s.startsWith("SELECT \"Compositor\".rowid") || s.startsWith("SELECT rowid") ? SQLITE_IOERR_READ : 0; };
+    ctx->db.faultHook = [](const QString& s) {
+        return s.startsWith("SELECT \"Compositor\".rowid") || s.startsWith("SELECT rowid") ? SQLITE_IOERR_READ
+                                                                                           : 0;
+    };
     m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "kept"}}));
     ctx->db.faultHook = nullptr;
     EXPECT_TRUE(m().ErrorBaseDatos);
@@ -151,7 +167,7 @@ TEST_F(RecordWriterTest, RemoverDeletesMovesOnAndSaysWhenNothingIsChosen) {
     EXPECT_FALSE(m().ErrorBaseDatos);
     EXPECT_TRUE(composers().Eof());
     EXPECT_EQ(composers().RecordCount(), 1);
-    m().EliminarRegistro1(0);  // nothing current any more
+    m().EliminarRegistro1(0); // nothing current any more
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text, "A record has been not chosen.");
     EXPECT_EQ(platform.messages[0].style, 16);

@@ -9,14 +9,15 @@ namespace {
 
 // A window that records the order of its steps.
 class TraceWindow : public AppWindow {
-public:
+  public:
     TraceWindow(AppContext& c, int n, std::vector<QString>* log) : AppWindow(c, n, "Trace"), log_(log) {}
     bool stripLoadedFirst = false;
     void CargaReg() override {
-        log_->push_back(QStringLiteral("CargaReg %1 S1=%2").arg(number()).arg(ctx.formSolapas().SolapaRegistros1));
+        log_->push_back(
+            QStringLiteral("CargaReg %1 S1=%2").arg(number()).arg(ctx.formSolapas().SolapaRegistros1));
     }
 
-protected:
+  protected:
     void build(QWidget*) override {}
     void Form_Load() override {
         stripLoadedFirst = ctx.formSolapas().isLoaded();
@@ -29,17 +30,17 @@ protected:
                             .arg(ctx.formSolapas().root()->isEnabled() ? "true" : "false"));
     }
 
-private:
+  private:
     std::vector<QString>* log_;
 };
 
 class StripTest : public ContextTest {
-protected:
+  protected:
     void SetUp() override {
         ContextTest::SetUp();
         s().MostrarFormulario(0);
         s().OcultarFormulario();
-        s().MostrarFormulario(15);  // as the start-up window's click does
+        s().MostrarFormulario(15); // as the start-up window's click does
     }
     FormSolapas& s() { return ctx->formSolapas(); }
     int shown() const { return ctx->VentanaMostrandose; }
@@ -75,14 +76,14 @@ TEST_F(StripTest, TabsLeadToTheirWindows) {
     EXPECT_EQ(shown(), 62);
     s().TabNivel1->setTab(4);
     EXPECT_EQ(shown(), 68);
-    s().TabNivel1->setTab(0);  // back to Records I at its function and kind
+    s().TabNivel1->setTab(0); // back to Records I at its function and kind
     EXPECT_EQ(shown(), 26);
     EXPECT_TRUE(s().root()->isEnabled());
 }
 
 TEST_F(StripTest, HelpChaptersReopenTheirRememberedPage) {
     s().TabNivel1->setTab(3);
-    s().AyudaAnadir = 60;  // as page 60's load does
+    s().AyudaAnadir = 60; // as page 60's load does
     s().AyudaMostrar = 65;
     s().AyudaListar = 67;
     const std::pair<int, int> cases[] = {{1, 60}, {3, 65}, {4, 67}, {0, 58}, {2, 62}};
@@ -104,14 +105,15 @@ TEST_F(StripTest, ChoosingAFunctionReopensAFreshWindow) {
 TEST_F(StripTest, StepsRunInOrder) {
     std::vector<QString> log;
     s().OcultarFormulario();
-    for (int n : {15, 16, 1, 2}) ctx->registry().install(n, std::make_unique<TraceWindow>(*ctx, n, &log));
+    for (int n : {15, 16, 1, 2})
+        ctx->registry().install(n, std::make_unique<TraceWindow>(*ctx, n, &log));
     s().MostrarFormulario(15);
     log.clear();
     s().TabReg1Mostrar->setTab(1);
     // With window 16 shown, "Add (New)" while its kind strip still shows Composer.
     s().TabRegistros1->setTab(0);
     const std::vector<QString> expected = {"unload 15 S1=0 enabled=false", "load 16", "CargaReg 16 S1=1",
-                                           "unload 16 S1=1 enabled=false", "load 2", "CargaReg 2 S1=1"};
+                                           "unload 16 S1=1 enabled=false", "load 2",  "CargaReg 2 S1=1"};
     EXPECT_EQ(log, expected);
     EXPECT_TRUE(s().root()->isEnabled());
 }
@@ -150,18 +152,22 @@ TEST_F(StripTest, TabLockSparesHelpAndRespectsTheHeldLock) {
     Module1& m = ctx->module1;
     m.BloquearSolapas(true);
     m.BloquearSolapas(true);
-    for (TabStrip* t : s().lockableStrips()) EXPECT_FALSE(t->Enabled());
+    for (TabStrip* t : s().lockableStrips())
+        EXPECT_FALSE(t->Enabled());
     EXPECT_TRUE(s().TabAyuda->Enabled());
-    m.BloquearSolapas(false);  // one unlock undoes any number of locks
-    for (TabStrip* t : s().lockableStrips()) EXPECT_TRUE(t->Enabled());
+    m.BloquearSolapas(false); // one unlock undoes any number of locks
+    for (TabStrip* t : s().lockableStrips())
+        EXPECT_TRUE(t->Enabled());
     m.SolapasRetenidas = true;
     m.BloquearSolapas(true);
-    for (TabStrip* t : s().lockableStrips()) EXPECT_TRUE(t->Enabled());
+    for (TabStrip* t : s().lockableStrips())
+        EXPECT_TRUE(t->Enabled());
     m.SolapasRetenidas = false;
     m.BloquearSolapas(true);
     m.SolapasRetenidas = true;
     m.BloquearSolapas(false);
-    for (TabStrip* t : s().lockableStrips()) EXPECT_FALSE(t->Enabled());
+    for (TabStrip* t : s().lockableStrips())
+        EXPECT_FALSE(t->Enabled());
 }
 
 TEST_F(StripTest, AssigningTheChosenTabRaisesNothing) {

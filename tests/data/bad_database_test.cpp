@@ -46,9 +46,10 @@ TEST(BadDatabase, ASecondCopyIsTurnedAwayAndTheFirstGoesOn) {
     const QByteArray before = fileHash(catalogue.path());
     DataLayer second;
     const QString error = second.openCatalogue(catalogue.folder());
-    EXPECT_EQ(error, '"' + catalogue.path() +
-                         "\" is already open in another copy of the program. A catalogue is used by one copy at a "
-                         "time: this copy ends without touching it.");
+    EXPECT_EQ(error,
+              '"' + catalogue.path() +
+                  "\" is already open in another copy of the program. A catalogue is used by one copy at a "
+                  "time: this copy ends without touching it.");
     EXPECT_FALSE(second.db.isOpen());
     EXPECT_EQ(fileHash(catalogue.path()), before);
     // The first copy goes on writing; once it has closed, the file opens again.
@@ -64,8 +65,9 @@ TEST(BadDatabase, ACatalogueLeftInLogModeIsMergedAndReturnedToTheJournal) {
     TempCatalogue original;
     sqlite3* tool;
     ASSERT_EQ(sqlite3_open(original.path().toUtf8().constData(), &tool), SQLITE_OK);
-    sqlite3_exec(tool, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
-                       "INSERT INTO Obra (Nombre) VALUES ('Vespers'), ('Magnificat')",
+    sqlite3_exec(tool,
+                 "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                 "INSERT INTO Obra (Nombre) VALUES ('Vespers'), ('Magnificat')",
                  nullptr, nullptr, nullptr);
     TempCatalogue catalogue;
     QFile::remove(catalogue.path());
@@ -88,11 +90,12 @@ TEST(BadDatabase, ACatalogueInLogModeHeldByAnotherProgramIsRefused) {
     TempCatalogue catalogue;
     sqlite3* tool;
     ASSERT_EQ(sqlite3_open(catalogue.path().toUtf8().constData(), &tool), SQLITE_OK);
-    sqlite3_exec(tool, "PRAGMA journal_mode=WAL; INSERT INTO Obra (Nombre) VALUES ('Vespers')", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(tool, "PRAGMA journal_mode=WAL; INSERT INTO Obra (Nombre) VALUES ('Vespers')", nullptr,
+                 nullptr, nullptr);
     DataLayer data;
     const QString error = data.openCatalogue(catalogue.folder());
-    EXPECT_TRUE(error.contains("is in write-ahead-log mode and another program has it open")) << error.toStdString();
+    EXPECT_TRUE(error.contains("is in write-ahead-log mode and another program has it open"))
+        << error.toStdString();
     EXPECT_FALSE(data.db.isOpen());
     sqlite3_close(tool);
     ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
@@ -130,7 +133,7 @@ TEST(BadDatabase, AMissingFileIsNamed) {
     DataLayer data;
     const QString error = data.openCatalogue(dir.path());
     EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
-    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("DataVQ.mdb")));  // never created
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("DataVQ.mdb"))); // never created
 }
 
 } // namespace

@@ -8,12 +8,13 @@
 namespace {
 
 class DataControlTest : public DataTest {
-protected:
+  protected:
     DataControl& composers() { return data->formBasesDatos.Data(0); }
 
     void addComposers(const QStringList& surnames) {
         for (const QString& s : surnames)
-            sql(QStringLiteral("INSERT INTO Compositor (Apellidos) VALUES ('%1')").arg(QString(s).replace("'", "''")));
+            sql(QStringLiteral("INSERT INTO Compositor (Apellidos) VALUES ('%1')")
+                    .arg(QString(s).replace("'", "''")));
     }
 
     QStringList surnamesOf(DataControl& d) {
@@ -57,7 +58,7 @@ TEST_F(DataControlTest, MovesAndPositions) {
     EXPECT_EQ(d.RecordCount(), 3);
     EXPECT_EQ(d.AbsolutePosition(), 0);
     d.MoveLast();
-    EXPECT_EQ(d.fieldText("apellidos"), "Haydn");  // column names ignore case
+    EXPECT_EQ(d.fieldText("apellidos"), "Haydn"); // column names ignore case
     d.setAbsolutePosition(1);
     EXPECT_EQ(data->formBasesDatos.boundText("BDReg1ComApe"), "Mozart");
     d.MoveNext();
@@ -87,7 +88,8 @@ TEST_F(DataControlTest, InsertionOrderWithoutOrderByAndForTies) {
     EXPECT_EQ(select("Compositor"), QStringList({"b", "A", "c", "a", "B"}));
     // Ties of a case-blind order keep the order of insertion.
     EXPECT_EQ(select("SELECT * FROM Compositor ORDER BY Apellidos"), QStringList({"A", "a", "b", "B", "c"}));
-    EXPECT_EQ(select("SELECT * FROM Compositor ORDER BY Apellidos DESC"), QStringList({"c", "b", "B", "A", "a"}));
+    EXPECT_EQ(select("SELECT * FROM Compositor ORDER BY Apellidos DESC"),
+              QStringList({"c", "b", "B", "A", "a"}));
     // Deleting in between does not disturb the order; the last row is the newest.
     sql("DELETE FROM Compositor WHERE Apellidos='c'");
     addComposers({"d"});
@@ -97,7 +99,7 @@ TEST_F(DataControlTest, InsertionOrderWithoutOrderByAndForTies) {
 TEST_F(DataControlTest, KeysAreNeverReused) {
     addComposers({"Bach", "Mozart"});
     const QString lastId = scalar("SELECT max(Id) FROM Compositor");
-    sql("DELETE FROM Compositor");  // even the top row
+    sql("DELETE FROM Compositor"); // even the top row
     addComposers({"Haydn"});
     EXPECT_GT(scalar("SELECT Id FROM Compositor").toLongLong(), lastId.toLongLong());
     // Nor after compaction.
@@ -123,9 +125,11 @@ TEST_F(DataControlTest, CaseRulesOfComparisonsAndOrder) {
 }
 
 TEST_F(DataControlTest, LikeInQueriesAndNumbersAsNumbers) {
-    sql("INSERT INTO Compositor (Apellidos, Fecha1) VALUES ('Bach', 1685), ('Offenbach', 1819), ('Berg', 885)");
+    sql("INSERT INTO Compositor (Apellidos, Fecha1) VALUES ('Bach', 1685), ('Offenbach', 1819), ('Berg', "
+        "885)");
     sql("INSERT INTO Compositor (Nombre) VALUES ('no surname')");
-    EXPECT_EQ(select("SELECT * FROM Compositor WHERE Apellidos LIKE '*ACH'"), QStringList({"Bach", "Offenbach"}));
+    EXPECT_EQ(select("SELECT * FROM Compositor WHERE Apellidos LIKE '*ACH'"),
+              QStringList({"Bach", "Offenbach"}));
     // NULL is neither LIKE nor NOT LIKE.
     EXPECT_EQ(select("SELECT * FROM Compositor WHERE Apellidos NOT LIKE 'b*'"), QStringList({"Offenbach"}));
     // Numbers match as their decimal text, and compare as numbers.
@@ -138,11 +142,13 @@ TEST_F(DataControlTest, LikeInQueriesAndNumbersAsNumbers) {
 TEST_F(DataControlTest, LongOrListsRunOrSayTooComplex) {
     addComposers({"a", "b", "c"});
     QString terms;
-    for (int i = 1; i <= 3000; ++i) terms += (i > 1 ? " OR " : "") + QStringLiteral("Id=%1").arg(i);
+    for (int i = 1; i <= 3000; ++i)
+        terms += (i > 1 ? " OR " : "") + QStringLiteral("Id=%1").arg(i);
     EXPECT_EQ(select("SELECT * FROM Compositor WHERE (" + terms + ")").size(), 3);
     // A run mixed with AND cannot be rewritten; the parser's limit then shows as 3360.
     QString mixed;
-    for (int i = 1; i <= 3000; ++i) mixed += (i > 1 ? " OR " : "") + QStringLiteral("(Id=%1 AND Fecha1=0)").arg(i);
+    for (int i = 1; i <= 3000; ++i)
+        mixed += (i > 1 ? " OR " : "") + QStringLiteral("(Id=%1 AND Fecha1=0)").arg(i);
     composers().setRecordSource("SELECT * FROM Compositor WHERE " + mixed);
     try {
         composers().Refresh();
@@ -154,8 +160,8 @@ TEST_F(DataControlTest, LongOrListsRunOrSayTooComplex) {
 
 TEST_F(DataControlTest, TextIsStoredByteForByte) {
     const QStringList values = {
-        "O'Brien \"the\" \\ back", "# * ? [a] %_", "Dvořák – 漢字 🎻", "line1\r\nline2\rline3\n",
-        QString(25000, QChar(0x00E9)),  // 25,000 characters of notes
+        "O'Brien \"the\" \\ back",     "# * ? [a] %_", "Dvořák – 漢字 🎻", "line1\r\nline2\rline3\n",
+        QString(25000, QChar(0x00E9)), // 25,000 characters of notes
     };
     DataControl& d = composers();
     d.Refresh();
@@ -179,7 +185,7 @@ TEST_F(DataControlTest, NumericColumnsTakeOnlyNumbers) {
     d.Refresh();
     d.AddNew();
     d.setField("Apellidos", "Bach");
-    d.setField("Fecha1", "");       // empty is 0
+    d.setField("Fecha1", ""); // empty is 0
     d.setField("Fecha2", " 1750 ");
     try {
         d.setField("Fecha2", "17a");
@@ -194,7 +200,8 @@ TEST_F(DataControlTest, NumericColumnsTakeOnlyNumbers) {
         EXPECT_EQ(e.number(), ErrNo::ItemNotFound);
     }
     d.Update();
-    EXPECT_EQ(scalar("SELECT typeof(Fecha1) || ':' || Fecha1 || ':' || typeof(Fecha2) || ':' || Fecha2 FROM Compositor"),
+    EXPECT_EQ(scalar("SELECT typeof(Fecha1) || ':' || Fecha1 || ':' || typeof(Fecha2) || ':' || Fecha2 FROM "
+                     "Compositor"),
               "integer:0:integer:1750");
 }
 
@@ -221,14 +228,16 @@ TEST_F(DataControlTest, RowsThatBelongTogetherAreWrittenAllOrNothing) {
         sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (1, 2)");
         // Leaving without commit takes both back.
     }
-    EXPECT_EQ(scalar("SELECT count(*) FROM Grabacion") + scalar("SELECT count(*) FROM RelacionDirector"), "00");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Grabacion") + scalar("SELECT count(*) FROM RelacionDirector"),
+              "00");
     {
         Database::Transaction t(data->db);
         sql("INSERT INTO Grabacion (IdSoporte) VALUES (1)");
         sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (1, 2)");
         t.commit();
     }
-    EXPECT_EQ(scalar("SELECT count(*) FROM Grabacion") + scalar("SELECT count(*) FROM RelacionDirector"), "11");
+    EXPECT_EQ(scalar("SELECT count(*) FROM Grabacion") + scalar("SELECT count(*) FROM RelacionDirector"),
+              "11");
 }
 
 TEST_F(DataControlTest, FileStaysReadableByTheStockShell) {
@@ -237,7 +246,8 @@ TEST_F(DataControlTest, FileStaysReadableByTheStockShell) {
     addComposers({"Élgar", "bach"});
     data->db.close();
     QProcess p;
-    p.start(shell, {catalogue.path(), "PRAGMA integrity_check; SELECT Apellidos FROM Compositor ORDER BY Apellidos;"});
+    p.start(shell, {catalogue.path(),
+                    "PRAGMA integrity_check; SELECT Apellidos FROM Compositor ORDER BY Apellidos;"});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), "ok\nbach\nÉlgar\n");

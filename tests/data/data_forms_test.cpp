@@ -36,7 +36,7 @@ TEST_F(DataFormsTest, MessageTableTexts) {
 TEST_F(DataFormsTest, LoadCountsEveryKindAndStartsItsState) {
     sql("INSERT INTO Compositor (Apellidos) VALUES ('a'), ('b'), ('c')");
     sql("INSERT INTO Publicacion (Titulo) VALUES ('t')");
-    data->formBasesDatos.state("Compositor").ContNew = 5;  // a previous run's values do not survive
+    data->formBasesDatos.state("Compositor").ContNew = 5; // a previous run's values do not survive
     openData();
     for (const KindDef& k : Kinds::kinds()) {
         SCOPED_TRACE(k.table.toStdString());
@@ -57,7 +57,7 @@ TEST_F(DataFormsTest, LoadCountsEveryKindAndStartsItsState) {
             EXPECT_EQ(s.Memo(name), "");
         DataControl& d = data->dataForm(k.group).Data(k.dataIndex);
         EXPECT_EQ(d.RecordCount(), expected);
-        EXPECT_EQ(d.AbsolutePosition(), expected ? 0 : -1);  // on the first row, or none
+        EXPECT_EQ(d.AbsolutePosition(), expected ? 0 : -1); // on the first row, or none
         EXPECT_EQ(d.RecordSource(), k.table);
         EXPECT_TRUE(d.DatabaseName().endsWith("DataVQ.mdb"));
     }

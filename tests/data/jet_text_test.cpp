@@ -33,16 +33,17 @@ INSTANTIATE_TEST_SUITE_P(
         // # one digit
         LikeCase{"19##", "1975", true}, LikeCase{"19##", "19a5", false}, LikeCase{"#", "", false},
         // sets, ranges, negation
-        LikeCase{"[bc]ach", "Cach", true}, LikeCase{"[a-c]*", "Dvorak", false}, LikeCase{"[a-e]*", "dvorak", true},
-        LikeCase{"[!b]ach", "Bach", false}, LikeCase{"[!b]ach", "Zach", true}, LikeCase{"[*]", "*", true},
-        LikeCase{"[*]", "x", false}, LikeCase{"a[?]", "a?", true}, LikeCase{"[#]1", "#1", true},
-        LikeCase{"[]x", "x", true},
+        LikeCase{"[bc]ach", "Cach", true}, LikeCase{"[a-c]*", "Dvorak", false},
+        LikeCase{"[a-e]*", "dvorak", true}, LikeCase{"[!b]ach", "Bach", false},
+        LikeCase{"[!b]ach", "Zach", true}, LikeCase{"[*]", "*", true}, LikeCase{"[*]", "x", false},
+        LikeCase{"a[?]", "a?", true}, LikeCase{"[#]1", "#1", true}, LikeCase{"[]x", "x", true},
         // SQL's own wildcards are plain characters here
         LikeCase{"50%", "50%", true}, LikeCase{"50%", "500", false}, LikeCase{"a_b", "a_b", true},
         LikeCase{"a_b", "axb", false},
         // case of every letter, accents kept
-        LikeCase{"dvořák", "DVOŘÁK", true}, LikeCase{"ÉLÈVE*", "élève de", true}, LikeCase{"dvorak", "Dvořák", false},
-        LikeCase{"straße", "STRASSE", false}, LikeCase{"*ß*", "Straße", true}));
+        LikeCase{"dvořák", "DVOŘÁK", true}, LikeCase{"ÉLÈVE*", "élève de", true},
+        LikeCase{"dvorak", "Dvořák", false}, LikeCase{"straße", "STRASSE", false},
+        LikeCase{"*ß*", "Straße", true}));
 
 TEST(LikePattern, UnclosedBracketIsAnError) {
     JetText::LikePattern p;
@@ -61,7 +62,7 @@ TEST(LikePattern, StarBacktrackingStaysLinearEnough) {
 struct OrderCase {
     const char* a;
     const char* b;
-    int sign;  // -1 a before b, 0 equal, 1 after
+    int sign; // -1 a before b, 0 equal, 1 after
 };
 
 class NoCaseTest : public ::testing::TestWithParam<OrderCase> {};
@@ -69,18 +70,20 @@ class NoCaseTest : public ::testing::TestWithParam<OrderCase> {};
 TEST_P(NoCaseTest, ComparesWithoutCaseAccentsBreakTies) {
     const OrderCase& c = GetParam();
     const QByteArray a(c.a), b(c.b);
-    EXPECT_EQ(JetText::compareNoCase(a.constData(), a.size(), b.constData(), b.size()), c.sign) << c.a << " / " << c.b;
+    EXPECT_EQ(JetText::compareNoCase(a.constData(), a.size(), b.constData(), b.size()), c.sign)
+        << c.a << " / " << c.b;
     EXPECT_EQ(JetText::compareNoCase(b.constData(), b.size(), a.constData(), a.size()), -c.sign);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, NoCaseTest,
-    ::testing::Values(OrderCase{"bach", "BACH", 0}, OrderCase{"Bach", "Beethoven", -1}, OrderCase{"bach", "Ba", 1},
-                      OrderCase{"ÉCOLE", "école", 0}, OrderCase{"Ñandú", "ñandú", 0},
+    ::testing::Values(OrderCase{"bach", "BACH", 0}, OrderCase{"Bach", "Beethoven", -1},
+                      OrderCase{"bach", "Ba", 1}, OrderCase{"ÉCOLE", "école", 0},
+                      OrderCase{"Ñandú", "ñandú", 0},
                       // an accented letter sorts beside its plain one, not after z
-                      OrderCase{"école", "ecole", 1}, OrderCase{"école", "ecolf", -1}, OrderCase{"Éa", "Ez", -1},
-                      OrderCase{"Dvořák", "Dvorak", 1}, OrderCase{"Dvořák", "Dvorakz", -1},
-                      OrderCase{"", "a", -1}, OrderCase{"Zz", "zZ", 0},
+                      OrderCase{"école", "ecole", 1}, OrderCase{"école", "ecolf", -1},
+                      OrderCase{"Éa", "Ez", -1}, OrderCase{"Dvořák", "Dvorak", 1},
+                      OrderCase{"Dvořák", "Dvorakz", -1}, OrderCase{"", "a", -1}, OrderCase{"Zz", "zZ", 0},
                       // letters beyond ASCII: the plain letter first, the accent only as the tie-break
                       OrderCase{"Álvarez", "alvarez", 1}, OrderCase{"Álvarez", "Alvárez", 1},
                       OrderCase{"Álvarez", "Alvarf", -1}, OrderCase{"Müller", "Muller", 1},
@@ -114,10 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A catalogue's surnames in the order the program lists them.
 TEST(NoCaseOrder, SurnamesSortBesideTheirPlainLetters) {
     const std::vector<const char*> sorted = {
-        "Abel",   "Ábel",     "Åberg",  "alvarez", "Álvarez", "Ávila",   "Bach",   "Bartók",
-        "Bártok", "Dvorak",   "Dvořák", "Dvořáková", "Elgar", "Élgar",   "Ëlgar",  "Fauré",
-        "Faure z", "Muller",  "Müller", "Mulls",   "Nandu",   "Ñandú",   "Nanduz", "Núñez",
-        "Nunez z", "Saint-Saëns", "Saint-Saens z", "zz", "ß", "Øvrebø",
+        "Abel",    "Ábel",        "Åberg",         "alvarez",   "Álvarez", "Ávila",  "Bach",   "Bartók",
+        "Bártok",  "Dvorak",      "Dvořák",        "Dvořáková", "Elgar",   "Élgar",  "Ëlgar",  "Fauré",
+        "Faure z", "Muller",      "Müller",        "Mulls",     "Nandu",   "Ñandú",  "Nanduz", "Núñez",
+        "Nunez z", "Saint-Saëns", "Saint-Saens z", "zz",        "ß",       "Øvrebø",
     };
     for (size_t i = 0; i < sorted.size(); ++i)
         for (size_t j = 0; j < sorted.size(); ++j) {
@@ -132,7 +135,8 @@ TEST(NoCaseOrder, SurnamesSortBesideTheirPlainLetters) {
 // as the rule on whole texts does, for every character below U+0800 and for texts around them.
 TEST(NoCaseOrder, ShortcutsAgreeWithTheRuleOnWholeTexts) {
     std::vector<char32_t> alphabet;
-    for (char32_t c = 0x20; c < 0x800; ++c) alphabet.push_back(c);
+    for (char32_t c = 0x20; c < 0x800; ++c)
+        alphabet.push_back(c);
     for (char32_t c : {0x0301u, 0x0308u, 0x0327u, 0x1E9Eu, 0x212Au, 0x4E00u, 0xFB01u, 0x1F3BBu, 0x0u, 0x9u})
         alphabet.push_back(c);
     const char32_t common[] = {'a', 'A', 'e', 'E', 'n', 'z', 0xE9, 0xC9, 0xF1, 0xFC, 0xDF, ' ', '-'};
@@ -167,7 +171,9 @@ TEST(NoCaseOrder, ShortcutsAgreeWithTheRuleOnWholeTexts) {
         std::u32string b = a;
         switch (rng() % 3) {
         case 0:
-            if (!b.empty()) b[rng() % b.size()] = rng() % 2 ? common[rng() % std::size(common)] : alphabet[rng() % alphabet.size()];
+            if (!b.empty())
+                b[rng() % b.size()] =
+                    rng() % 2 ? common[rng() % std::size(common)] : alphabet[rng() % alphabet.size()];
             break;
         case 1:
             b.insert(b.begin() + (b.empty() ? 0 : rng() % (b.size() + 1)), alphabet[rng() % alphabet.size()]);

@@ -27,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"Compositor", "Compositor", "SELECT rowid FROM \"Compositor\" ORDER BY rowid"},
         PlanCase{"SELECT * FROM Compositor ", "Compositor",
                  "SELECT \"Compositor\".rowid FROM Compositor ORDER BY \"Compositor\".rowid"},
-        PlanCase{"SELECT * FROM Compositor WHERE Apellidos LIKE '*order by*' ORDER BY Apellidos DESC", "Compositor",
+        PlanCase{"SELECT * FROM Compositor WHERE Apellidos LIKE '*order by*' ORDER BY Apellidos DESC",
+                 "Compositor",
                  "SELECT \"Compositor\".rowid FROM Compositor WHERE Apellidos LIKE '*order by*' ORDER BY "
                  "Apellidos DESC, \"Compositor\".rowid"},
         PlanCase{"select * from Obra where Nombre = 'It''s from here';", "Obra",
@@ -45,7 +46,8 @@ TEST(Plan, RefusesWhatIsNotATableOrSelect) {
 
 TEST(CollapseOrRuns, LongRunsBecomeInLists) {
     QString terms;
-    for (int i = 1; i <= 10; ++i) terms += (i > 1 ? " OR " : "") + QStringLiteral("IdObra=%1").arg(i);
+    for (int i = 1; i <= 10; ++i)
+        terms += (i > 1 ? " OR " : "") + QStringLiteral("IdObra=%1").arg(i);
     const QString sql = "SELECT x FROM Grabacion WHERE (" + terms + ") AND (IdSoporte=4)";
     EXPECT_EQ(collapseOrRuns(sql).toStdString(),
               "SELECT x FROM Grabacion WHERE (IdObra IN (1, 2, 3, 4, 5, 6, 7, 8, 9, 10)) AND (IdSoporte=4)");
@@ -55,7 +57,8 @@ TEST(CollapseOrRuns, LongRunsBecomeInLists) {
 // set and in the one that tests a single row; a run an AND touches stays as written in both.
 TEST(CollapseOrRuns, ThePlannedStatementsOfASourceReadTheSameRuns) {
     QString terms;
-    for (int i = 1; i <= 10; ++i) terms += (i > 1 ? " OR " : "") + QStringLiteral("IdObra=%1").arg(i);
+    for (int i = 1; i <= 10; ++i)
+        terms += (i > 1 ? " OR " : "") + QStringLiteral("IdObra=%1").arg(i);
     const QString list = "IdObra IN (1, 2, 3, 4, 5, 6, 7, 8, 9, 10)";
     struct Case {
         QString source, keyset, member;
@@ -88,7 +91,8 @@ TEST(CollapseOrRuns, ThePlannedStatementsOfASourceReadTheSameRuns) {
 
 TEST(CollapseOrRuns, KeepsRunsWhoseMeaningWouldChange) {
     QString terms;
-    for (int i = 1; i <= 10; ++i) terms += QStringLiteral(" OR IdObra=%1").arg(i);
+    for (int i = 1; i <= 10; ++i)
+        terms += QStringLiteral(" OR IdObra=%1").arg(i);
     // "a AND b=1 OR b=2 ..." groups as "(a AND b=1) OR b=2 ...": not a plain run.
     const QString sql = "SELECT x FROM G WHERE Fecha=1 AND IdObra=0" + terms;
     EXPECT_EQ(collapseOrRuns(sql), sql);

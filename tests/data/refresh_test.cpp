@@ -216,7 +216,9 @@ TEST_F(RefreshTest, ChangesMadeElsewhereAreReadAgain) {
 TEST_F(RefreshTest, AWholeTableIsCountedAgainOnlyAfterAChange) {
     seed();
     auto countsFail = [this] {
-        data->db.faultHook = [](const QString& sql) { return sql.contains("count(*)") ? SQLITE_IOERR_READ : 0; };
+        data->db.faultHook = [](const QString& sql) {
+            return sql.contains("count(*)") ? SQLITE_IOERR_READ : 0;
+        };
     };
     select("Compositor");
     select("SELECT * FROM Compositor WHERE Fecha1 > 1800");
@@ -229,7 +231,9 @@ TEST_F(RefreshTest, AWholeTableIsCountedAgainOnlyAfterAChange) {
         {"insert", [&] { sql("INSERT INTO Compositor (Apellidos, Fecha1) VALUES ('Bull', 1800)"); }},
         {"delete", [&] { sql("DELETE FROM Compositor WHERE Apellidos='Byrd'"); }},
         {"this control's own write on the query",
-         [&] { writeRow(1, -1, campos({{"Apellidos", "Zelenka"}})); }},
+         [&] {
+             writeRow(1, -1, campos({{"Apellidos", "Zelenka"}}));
+         }},
         {"a write in a transaction taken back",
          [&] {
              Database::Transaction t(data->db);

@@ -17,10 +17,10 @@ TEST(TextBoxTest, ChangeFiresOnlyOnRealChangesAndCodeIsNotCut) {
     box.setTextFromCode("1750");
     box.setTextFromCode("1750");
     EXPECT_EQ(spy.count(), 1);
-    box.setTextFromCode("a text longer than four");  // stored values are shown whole
+    box.setTextFromCode("a text longer than four"); // stored values are shown whole
     EXPECT_EQ(box.text(), "a text longer than four");
     box.setTextFromCode("");
-    QTest::keyClicks(&box, "123456");  // typing is bound by the limit
+    QTest::keyClicks(&box, "123456"); // typing is bound by the limit
     EXPECT_EQ(box.text(), "1234");
 }
 
@@ -36,10 +36,10 @@ TEST(NotesBoxTest, KeepsStoredLineBreaksAndCapsPasting) {
     QSignalSpy spy(&notes, &NotesBox::changed);
     notes.setStoredText("one\r\ntwo\rthree");
     EXPECT_EQ(notes.toPlainText(), "one\ntwo\nthree");
-    EXPECT_EQ(notes.storedText(), "one\r\ntwo\rthree");  // untouched text is written back as it was
+    EXPECT_EQ(notes.storedText(), "one\r\ntwo\rthree"); // untouched text is written back as it was
     const int changes = spy.count();
     notes.setStoredText("one\r\ntwo\rthree");
-    EXPECT_EQ(spy.count(), changes);  // same text, no change
+    EXPECT_EQ(spy.count(), changes); // same text, no change
     notes.maxChars = 20;
     notes.setStoredText("");
     QApplication::clipboard()->setText(QString(30, 'x'));
@@ -58,13 +58,13 @@ TEST(TabStripTest, AssigningRaisesClickOnceAndOnlyOnChange) {
     TabStrip strip(&host, {"a", "b", "c"}, 1, 825, 8130, 480);
     std::vector<int> previous;
     strip.Click = [&](int p) { previous.push_back(p); };
-    strip.setTab(1);  // the chosen tab: nothing
+    strip.setTab(1); // the chosen tab: nothing
     strip.setTab(2);
-    host.setEnabled(false);  // also while its container is disabled
+    host.setEnabled(false); // also while its container is disabled
     strip.setTab(0);
     EXPECT_EQ(previous, (std::vector<int>{1, 2}));
     EXPECT_EQ(strip.Tab(), 0);
-    EXPECT_TRUE(strip.Enabled());  // its own flag
+    EXPECT_TRUE(strip.Enabled()); // its own flag
     strip.setStripEnabled(false);
     EXPECT_FALSE(strip.Enabled());
 }

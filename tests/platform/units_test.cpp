@@ -7,10 +7,11 @@ namespace {
 
 TEST(Val, ReadsTheLeadingNumber) {
     const std::pair<const char*, double> cases[] = {
-        {"12x", 12}, {" -1", -1}, {"  42  ", 42}, {"", 0}, {"abc", 0}, {"3.5", 3.5}, {"1e3", 1000},
-        {"1e", 1},   {".5", 0.5}, {"-", 0},       {"+7", 7}, {"0950", 950},  {"19a", 19},
+        {"12x", 12}, {" -1", -1}, {"  42  ", 42}, {"", 0},   {"abc", 0},    {"3.5", 3.5}, {"1e3", 1000},
+        {"1e", 1},   {".5", 0.5}, {"-", 0},       {"+7", 7}, {"0950", 950}, {"19a", 19},
     };
-    for (auto [text, value] : cases) EXPECT_DOUBLE_EQ(val(text), value) << text;
+    for (auto [text, value] : cases)
+        EXPECT_DOUBLE_EQ(val(text), value) << text;
 }
 
 TEST(VbStr, LeadingBlankForNonNegative) {
@@ -21,16 +22,16 @@ TEST(VbStr, LeadingBlankForNonNegative) {
 }
 
 TEST(Colours, ValuesAreBlueGreenRed) {
-    EXPECT_EQ(vbColor(0x800000), QColor(0, 0, 128));   // navy
-    EXPECT_EQ(vbColor(0xC0FFFF), QColor(255, 255, 192));  // light yellow
+    EXPECT_EQ(vbColor(0x800000), QColor(0, 0, 128));     // navy
+    EXPECT_EQ(vbColor(0xC0FFFF), QColor(255, 255, 192)); // light yellow
     EXPECT_EQ(vbColor(0xA7A387), QColor(135, 163, 167));
 }
 
 TEST(Twips, FifteenAPixelRoundedHalfToEven) {
     EXPECT_EQ(twipsToPixels(10320), 688);
-    EXPECT_EQ(twipsToPixels(232.5), 16);  // 15.5 -> 16
-    EXPECT_EQ(twipsToPixels(22.5), 2);    // 1.5 -> 2
-    EXPECT_EQ(twipsToPixels(37.5), 2);    // 2.5 -> 2
+    EXPECT_EQ(twipsToPixels(232.5), 16); // 15.5 -> 16
+    EXPECT_EQ(twipsToPixels(22.5), 2);   // 1.5 -> 2
+    EXPECT_EQ(twipsToPixels(37.5), 2);   // 2.5 -> 2
     EXPECT_EQ(twipsToPixels(-305), -20);
 }
 

@@ -170,7 +170,9 @@ class RecordingTest : public ContextTest {
     // Fails the n-th statement whose text starts with head.
     void failAt(const QString& head, int n, int rc = SQLITE_IOERR_WRITE) {
         auto count = std::make_shared<int>(0);
-        ctx->db.faultHook = [=](const QString& sql) { return sql.startsWith(head) && ++*count == n ? rc : 0; };
+        ctx->db.faultHook = [=](const QString& sql) {
+            return sql.startsWith(head) && ++*count == n ? rc : 0;
+        };
     }
     std::vector<ScriptedPlatform::Message> takeMessages() {
         auto out = platform.messages;

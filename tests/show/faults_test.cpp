@@ -147,8 +147,7 @@ TEST_F(FaultsTest, AFailedAcceptLeavesEmptyYearBoxesEmpty) {
     for (const auto& [n, plain] : kinds) {
         QStringList identifiers;
         for (const ShowField& f : ShowKinds::byNumber(n)->fields)
-            if (f.def->identifier && f.writes() && !identifiers.contains(f.column))
-                identifiers << f.column;
+            if (f.def->identifier && f.writes() && !identifiers.contains(f.column)) identifiers << f.column;
         sql(QStringLiteral("INSERT INTO %1 (%2) VALUES ('%3')")
                 .arg(table(n), identifiers.join(", "), QStringList(identifiers.size(), "Id").join("', '")));
     }

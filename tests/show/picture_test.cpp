@@ -176,7 +176,8 @@ TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBl
         click(15, "BtnModificar");
         retype(15, "TxtNombre", "N");
         click(15, "BtnGuardar");
-        EXPECT_EQ(scalar(QStringLiteral("SELECT Imagen FROM Compositor WHERE Id = %1").arg(record)), paths[record - 1]);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Imagen FROM Compositor WHERE Id = %1").arg(record)),
+                  paths[record - 1]);
     }
     EXPECT_LT(timer.elapsed(), 3000);
     done = true;

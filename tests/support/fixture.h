@@ -9,7 +9,7 @@
 
 // A program context on a fresh catalogue, with the scripted platform seam.
 class ContextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { openContext(); }
 
     void openContext() {
@@ -29,7 +29,8 @@ protected:
     QStringList column(const QString& text) {
         Statement st = ctx->db.prepare(text);
         QStringList out;
-        while (sqlite3_step(st.get()) == SQLITE_ROW) out << st.columnText(0);
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            out << st.columnText(0);
         return out;
     }
 

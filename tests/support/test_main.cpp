@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    Application app(argc, argv);  // the program's own, as main makes it
+    Application app(argc, argv); // the program's own, as main makes it
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

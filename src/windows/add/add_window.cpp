@@ -342,7 +342,8 @@ bool AddWindow::identifierMissing() {
     std::vector<TextBox*> identifiers;
     for (const AddBox& b : kind_.boxes)
         if (b.isIdentifier()) identifiers.push_back(textBox(b.name));
-    return RecordRules::refuseMissingIdentifier(ctx, steps_->identifierMissing(RecordRules::anyBlank(identifiers)),
+    return RecordRules::refuseMissingIdentifier(ctx,
+                                                steps_->identifierMissing(RecordRules::anyBlank(identifiers)),
                                                 identifiers, kind_.clearBlankIdentifier);
 }
 

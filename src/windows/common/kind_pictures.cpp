@@ -65,4 +65,6 @@ QImage placeholderPicture(const QString& table) {
     return image;
 }
 
-QImage backgroundPicture() { return QImage(QStringLiteral(":/pictures/watermark.png")); }
+QImage backgroundPicture() {
+    return QImage(QStringLiteral(":/pictures/watermark.png"));
+}

@@ -15,10 +15,12 @@
 // Format functions (namespace Movements):
 //   durationText(h, m, s) / durationText(seconds)   "hh:mm:ss" as the total label shows it ("01:07:05",
 //                                                    100 hours as "100:00:00")
-//   cellText(boxText)            the decimal text of the absolute numeric value of a duration box ("05" ->
-//   "5") sum(n, cell)                 the running total of suma over n rows, cell(row, column) giving the
-//   texts storedLists(tabla, n, total) the four stored values of rows 0 to n - 1 readLists(Movimientos,
-//   TiempoMovimientos, tabla)  the rows of stored lists back into a table (names
+//   cellText(boxText)            the decimal text of the absolute numeric value of a duration box
+//                                ("05" -> "5")
+//   sum(n, cell)                 the running total of suma over n rows, cell(row, column) giving the texts
+//   storedLists(tabla, n, total) the four stored values of rows 0 to n - 1
+//   readLists(Movimientos, TiempoMovimientos, tabla)
+//                                the rows of stored lists back into a table (names
 //                                up to each "#", durations read digit by digit, any other character a 0);
 //                                returns the number of rows (at most 151)
 //

@@ -24,8 +24,8 @@ struct TwRect {
 };
 
 struct ShowField {
-    QString box; // TxtNombre; empty for the picture, the type code and the movements
-    QString column; // its column, as Accept names it in Campos ("Url" for URL); case does not matter
+    QString box;           // TxtNombre; empty for the picture, the type code and the movements
+    QString column;        // its column, as Accept names it in Campos ("Url" for URL); case does not matter
     bool namePart = false; // its change rebuilds the display name
     bool focusRule = true; // has the GotFocus handler (redirect while browsing, select all while editing)
     TwRect rect;           // the box
@@ -81,9 +81,9 @@ struct ShowGroupDef {
 enum class ShowIdVariable { None, Compositor, Obra, Soporte };
 
 struct ShowKind {
-    int number = 0;        // NumeroFormulario
-    QString table;         // its kind
-    QString loadProcedure; // CargaReg1MosCompositor ... CargaReg2MosInternet
+    int number = 0;                // NumeroFormulario
+    QString table;                 // its kind
+    QString loadProcedure;         // CargaReg1MosCompositor ... CargaReg2MosInternet
     std::vector<ShowField> fields; // in the order Accept writes them
     QStringList nameParts;         // boxes of the display name, joined by one blank
     ShowIdVariable idVariable = ShowIdVariable::None;

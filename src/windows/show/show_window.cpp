@@ -590,7 +590,8 @@ int ShowWindow::keepChangedCampos(int n) {
 // refused, or the database refused the write (then what the user typed is kept for a retry).
 bool ShowWindow::acceptModify() {
     const std::vector<TextBox*> identifiers = identifierBoxes();
-    if (RecordRules::refuseMissingIdentifier(ctx, steps_->identifierMissing(RecordRules::anyBlank(identifiers)),
+    if (RecordRules::refuseMissingIdentifier(ctx,
+                                             steps_->identifierMissing(RecordRules::anyBlank(identifiers)),
                                              identifiers, kind_.clearIdentifierOnRefuse))
         return false;
     // An empty year is written as "0"; a failed Accept gives the boxes set so back empty, as the user left
