@@ -28,11 +28,7 @@ using Fields::Navy;
 
 } // namespace
 
-FormReg1AnaGrabacion::FormReg1AnaGrabacion(AppContext& c)
-    : RecordingWindow(c, 7, WindowRegistry::formName(7)), composer_(c, *this, SinglePanels::composer()),
-      work_(c, *this, SinglePanels::work()), format_(c, *this, SinglePanels::format()),
-      conductors_(c, *this, GroupPanels::conductors()), orchestras_(c, *this, GroupPanels::orchestras()),
-      performers_(c, *this, GroupPanels::performers()) {}
+FormReg1AnaGrabacion::FormReg1AnaGrabacion(AppContext& c) : LinkedRecordingWindow(c, 7) {}
 
 // The controls go while the window's members still live.
 FormReg1AnaGrabacion::~FormReg1AnaGrabacion() {

@@ -12,10 +12,7 @@
 //
 // Entering runs the entry check of the Recording windows; leaving restores the linked kinds' data controls.
 
-#include "group_panel.h"
-#include "panel_host.h"
-#include "recording_window.h"
-#include "single_link_panel.h"
+#include "linked_recording_window.h"
 
 #include "core/module1.h"
 
@@ -23,7 +20,7 @@ class NotesBox;
 class QLabel;
 class QPushButton;
 
-class FormReg1AnaGrabacion : public RecordingWindow, public PanelHost {
+class FormReg1AnaGrabacion : public LinkedRecordingWindow {
     Q_OBJECT
   public:
     explicit FormReg1AnaGrabacion(AppContext& ctx);
@@ -39,25 +36,6 @@ class FormReg1AnaGrabacion : public RecordingWindow, public PanelHost {
     void BtnDeshacer_Click();
     void TxtNotas_Change();
 
-    // The panels' handlers.
-    void LabCompositor_Click() { composer_.LabClick(); }
-    void LabObra_Click() { work_.LabClick(); }
-    void LabSoporte_Click() { format_.LabClick(); }
-    void LabDirector_Click() { conductors_.LabClick(); }
-    void LabOrquesta_Click() { orchestras_.LabClick(); }
-    void LabInterprete_Click() { performers_.LabClick(); }
-    void BtnEliImaCompositor_Click() { composer_.BtnEliIma_Click(); }
-    void BtnEliImaObra_Click() { work_.BtnEliIma_Click(); }
-    void BtnEliImaSoporte_Click() { format_.BtnEliIma_Click(); }
-    void BtnEliImaDirector_Click() { conductors_.BtnEliIma_Click(); }
-    void BtnEliImaOrquesta_Click() { orchestras_.BtnEliIma_Click(); }
-    void BtnEliImaInterprete_Click() { performers_.BtnEliIma_Click(); }
-    void ImagenCompositor_DblClick() { composer_.Imagen_DblClick(); }
-    void ImagenObra_DblClick() { work_.Imagen_DblClick(); }
-    void ImagenSoporte_DblClick() { format_.Imagen_DblClick(); }
-    void ImagenDirector_DblClick() { conductors_.Imagen_DblClick(); }
-    void ImagenOrquesta_DblClick() { orchestras_.Imagen_DblClick(); }
-    void ImagenInterprete_DblClick() { performers_.Imagen_DblClick(); }
     void FlexDirectores_DblClick(int row) { conductors_.Flex_DblClick(row); }
     void FlexOrquesta_DblClick(int row) { orchestras_.Flex_DblClick(row); }
     void FlexInterpretes_DblClick(int row) { performers_.Flex_DblClick(row); }
@@ -83,11 +61,5 @@ class FormReg1AnaGrabacion : public RecordingWindow, public PanelHost {
     // After a write that was rolled back: the controls that took part read their sets again.
     void rereadAfterRollback();
 
-    SingleLinkPanel composer_;
-    SingleLinkPanel work_;
-    SingleLinkPanel format_;
-    GroupPanel conductors_;
-    GroupPanel orchestras_;
-    GroupPanel performers_;
     QString dialogoImagen_;
 };

@@ -31,11 +31,7 @@ const QString NoLink = QStringLiteral("-1");
 
 } // namespace
 
-FormReg1MosGrabacion::FormReg1MosGrabacion(AppContext& c)
-    : RecordingWindow(c, 21, WindowRegistry::formName(21)), composer_(c, *this, SinglePanels::composer()),
-      work_(c, *this, SinglePanels::work()), format_(c, *this, SinglePanels::format()),
-      conductors_(c, *this, GroupPanels::conductors()), orchestras_(c, *this, GroupPanels::orchestras()),
-      performers_(c, *this, GroupPanels::performers()) {}
+FormReg1MosGrabacion::FormReg1MosGrabacion(AppContext& c) : LinkedRecordingWindow(c, 21) {}
 
 // The controls go while the window's members still live.
 FormReg1MosGrabacion::~FormReg1MosGrabacion() {

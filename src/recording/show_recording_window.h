@@ -17,10 +17,7 @@
 //
 // Entering runs the entry check of the Recording windows; leaving restores the linked kinds' data controls.
 
-#include "group_panel.h"
-#include "panel_host.h"
-#include "recording_window.h"
-#include "single_link_panel.h"
+#include "linked_recording_window.h"
 
 #include "core/module1.h"
 #include "windows/show/browse_frame.h"
@@ -31,7 +28,7 @@ class QPushButton;
 class QScrollBar;
 class TextBox;
 
-class FormReg1MosGrabacion : public RecordingWindow, public PanelHost {
+class FormReg1MosGrabacion : public LinkedRecordingWindow {
     Q_OBJECT
   public:
     explicit FormReg1MosGrabacion(AppContext& ctx);
@@ -53,26 +50,6 @@ class FormReg1MosGrabacion : public RecordingWindow, public PanelHost {
     void BtnEliminar_Click();
     void BtnGuardar_Click();
     void BtnDeshacer_Click();
-
-    // The panels' handlers.
-    void LabCompositor_Click() { composer_.LabClick(); }
-    void LabObra_Click() { work_.LabClick(); }
-    void LabSoporte_Click() { format_.LabClick(); }
-    void LabDirector_Click() { conductors_.LabClick(); }
-    void LabOrquesta_Click() { orchestras_.LabClick(); }
-    void LabInterprete_Click() { performers_.LabClick(); }
-    void BtnEliImaCompositor_Click() { composer_.BtnEliIma_Click(); }
-    void BtnEliImaObra_Click() { work_.BtnEliIma_Click(); }
-    void BtnEliImaSoporte_Click() { format_.BtnEliIma_Click(); }
-    void BtnEliImaDirector_Click() { conductors_.BtnEliIma_Click(); }
-    void BtnEliImaOrquesta_Click() { orchestras_.BtnEliIma_Click(); }
-    void BtnEliImaInterprete_Click() { performers_.BtnEliIma_Click(); }
-    void ImagenCompositor_DblClick() { composer_.Imagen_DblClick(); }
-    void ImagenObra_DblClick() { work_.Imagen_DblClick(); }
-    void ImagenSoporte_DblClick() { format_.Imagen_DblClick(); }
-    void ImagenDirector_DblClick() { conductors_.Imagen_DblClick(); }
-    void ImagenOrquesta_DblClick() { orchestras_.Imagen_DblClick(); }
-    void ImagenInterprete_DblClick() { performers_.Imagen_DblClick(); }
 
     bool isAddWindow() const override { return false; }
     // True in browse mode and in the remove state; false while a Recording loads and while it is modified.
@@ -116,12 +93,6 @@ class FormReg1MosGrabacion : public RecordingWindow, public PanelHost {
     // Data(6) back on the Recording shown, after a write that was taken back.
     void backOnShownRecording(std::int64_t idGrabacion);
 
-    SingleLinkPanel composer_;
-    SingleLinkPanel work_;
-    SingleLinkPanel format_;
-    GroupPanel conductors_;
-    GroupPanel orchestras_;
-    GroupPanel performers_;
     BrowseFrame frame_;
     QString dialogoImagen_;
     bool bloqueado_ = false;

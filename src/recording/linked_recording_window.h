@@ -1,0 +1,44 @@
+#pragma once
+
+// What the Recording windows that hold a Recording's links have in common: the six panels (Composer, Work
+// and Format; the conductors', orchestras' and performers' groups) and the handlers of their controls.
+// The Add and the Show - Edit windows build on it; each says what its own state means to the panels.
+
+#include "group_panel.h"
+#include "panel_host.h"
+#include "recording_window.h"
+#include "single_link_panel.h"
+
+class LinkedRecordingWindow : public RecordingWindow, public PanelHost {
+    Q_OBJECT
+  public:
+    LinkedRecordingWindow(AppContext& ctx, int number);
+
+    // The panels' handlers.
+    void LabCompositor_Click() { composer_.LabClick(); }
+    void LabObra_Click() { work_.LabClick(); }
+    void LabSoporte_Click() { format_.LabClick(); }
+    void LabDirector_Click() { conductors_.LabClick(); }
+    void LabOrquesta_Click() { orchestras_.LabClick(); }
+    void LabInterprete_Click() { performers_.LabClick(); }
+    void BtnEliImaCompositor_Click() { composer_.BtnEliIma_Click(); }
+    void BtnEliImaObra_Click() { work_.BtnEliIma_Click(); }
+    void BtnEliImaSoporte_Click() { format_.BtnEliIma_Click(); }
+    void BtnEliImaDirector_Click() { conductors_.BtnEliIma_Click(); }
+    void BtnEliImaOrquesta_Click() { orchestras_.BtnEliIma_Click(); }
+    void BtnEliImaInterprete_Click() { performers_.BtnEliIma_Click(); }
+    void ImagenCompositor_DblClick() { composer_.Imagen_DblClick(); }
+    void ImagenObra_DblClick() { work_.Imagen_DblClick(); }
+    void ImagenSoporte_DblClick() { format_.Imagen_DblClick(); }
+    void ImagenDirector_DblClick() { conductors_.Imagen_DblClick(); }
+    void ImagenOrquesta_DblClick() { orchestras_.Imagen_DblClick(); }
+    void ImagenInterprete_DblClick() { performers_.Imagen_DblClick(); }
+
+  protected:
+    SingleLinkPanel composer_;
+    SingleLinkPanel work_;
+    SingleLinkPanel format_;
+    GroupPanel conductors_;
+    GroupPanel orchestras_;
+    GroupPanel performers_;
+};
