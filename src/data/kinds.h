@@ -71,6 +71,15 @@ struct SelectFacts {
     bool listFirstInTabOrder = true; // after the working controls, ListFiltros before LabOpcionSQL
 };
 
+// An item of the Recording's Select and List - Print windows: a column of the Recording or of a kind it
+// links, under the label each window gives it.
+struct LinkedItem {
+    QString table{};       // Compositor ... Grabacion
+    QString column{};      // Nombre
+    QString filterLabel{}; // its Select window's field ("COM Name"); empty: not a filter field
+    QString listLabel{};   // its List - Print window's item ("COM Name")
+};
+
 struct KindDef {
     QString table{};       // Compositor ... Internet, or a relation table
     QString englishName{}; // caption of its kind tabs (without the trailing blank)
@@ -86,6 +95,8 @@ struct KindDef {
     std::vector<ColumnDef> columns{}; // key first (when bound), then the order of the table
     int chosenFields = 0; // entries of CamposElegidos<Kind>; 0 when the kind has no List - Print window
     SelectFacts select{}; // its Select window; no filters for Recording, whose window is its own
+    // The Recording's items from the kinds it links and its own notes, in the order of its windows.
+    std::vector<LinkedItem> linkedItems{};
 
     // The List - Print field list is listItems(): the columns with a `chosen` entry, with their labels
     // and cell rules. The printed list prints the same items: each by its value kind (a Number without

@@ -65,42 +65,22 @@ QString joined(const Members& members, Text text, const QString& separator = QSt
 } // namespace
 
 const std::vector<Item>& items() {
-    static const std::vector<Item> list = {
-        {"COM Name", Composer, "Compositor", "Nombre"},
-        {"COM Surname", Composer, "Compositor", "Apellidos"},
-        {"COM Date 1", Composer, "Compositor", "Fecha1"},
-        {"COM Date 2", Composer, "Compositor", "Fecha2"},
-        {"WOR Work", Work, "Obra", "Nombre"},
-        {"WOR No.", Work, "Obra", "Numero"},
-        {"WOR Tonality", Work, "Obra", "Tonalidad"},
-        {"WOR Opus", Work, "Obra", "Opus"},
-        {"WOR Opus No.", Work, "Obra", "NumeroOpus"},
-        {"WOR Catalogue", Work, "Obra", "Catalogo"},
-        {"WOR Catalogue No.", Work, "Obra", "NumeroCatalogo"},
-        {"WOR Date 1", Work, "Obra", "Fecha1"},
-        {"WOR Date 2", Work, "Obra", "Fecha2"},
-        {"WOR Subtitle", Work, "Obra", "Subtitulo"},
-        {"WOR Movements", Work, "Obra", "Movimientos"},
-        {"WOR Total Time", Work, "Obra", "TiempoTotal"},
-        {"WOR No. of  Mov", Work, "Obra", "NumeroMovimientos"},
-        {"ORC Orc-Ens-Cho", Orchestras, "Orquesta", "Nombre"},
-        {"CON Name", Conductors, "Director", "Nombre"},
-        {"CON Surname", Conductors, "Director", "Apellidos"},
-        {"PER Name", Performers, "Interprete", "Nombre"},
-        {"PER Surname", Performers, "Interprete", "Apellidos"},
-        {"PER Ins-Voice", Performers, "Interprete", "Instrumento"},
-        {"FOR Rec Company", Format, "Soporte", "Discografica"},
-        {"FOR Catalogue No.", Format, "Soporte", "NumeroCatalogo"},
-        {"FOR Collection", Format, "Soporte", "Coleccion"},
-        {"FOR No.-Reference", Format, "Soporte", "NumeroReferencia"},
-        {"FOR Format", Format, "Soporte", "Formato"},
-        {"FOR Recording", Format, "Soporte", "Grabacion"},
-        {"FOR ( P )", Format, "Soporte", "Recopilacion"},
-        {"FOR ( C )", Format, "Soporte", "Edicion"},
-        {"FOR Location", Format, "Soporte", "Emplazamiento"},
-        {"REC Notes", 0, "Grabacion", "Notas"},
-        {"FOR Image", Format, "Soporte", "Imagen"},
-    };
+    static const std::vector<Item> list = [] {
+        // The link group of each kind the items come from; the Recording's own notes belong to none.
+        const auto groupOf = [](const QString& table) -> unsigned {
+            static const std::pair<const char*, unsigned> groups[] = {
+                {"Compositor", Composer},   {"Obra", Work},
+                {"Orquesta", Orchestras},   {"Director", Conductors},
+                {"Interprete", Performers}, {"Soporte", Format}};
+            for (const auto& [name, group] : groups)
+                if (table == QLatin1String(name)) return group;
+            return 0;
+        };
+        std::vector<Item> out;
+        for (const LinkedItem& item : Kinds::byTable(QStringLiteral("Grabacion"))->linkedItems)
+            out.push_back({item.listLabel, groupOf(item.table), item.table, item.column});
+        return out;
+    }();
     return list;
 }
 

@@ -73,52 +73,23 @@ QString idList(DataControl& d, const QString& column, const QString& term) {
     return list;
 }
 
-Field field(const char* label, int group, const char* column) {
-    const ColumnDef& c = Kinds::column(tableOf(group), QString::fromLatin1(column));
+Field field(const QString& label, int group, const QString& column) {
+    const ColumnDef& c = Kinds::column(tableOf(group), column);
     // The notes' term is written "Notas  LIKE ...": the column and the operator's own blank.
     const QString term = group == Kinds::Grabacion ? QStringLiteral("Notas ") : c.name;
-    return {QString::fromUtf8(label), group, c.name, c.kind == ValueKind::Number, term};
+    return {label, group, c.name, c.kind == ValueKind::Number, term};
 }
 
 } // namespace
 
 const std::vector<Field>& recordingFields() {
-    using namespace Kinds;
-    static const std::vector<Field> fields{
-        field("COM Name", Compositor, "Nombre"),
-        field("COM Surname", Compositor, "Apellidos"),
-        field("COM Date 1", Compositor, "Fecha1"),
-        field("COM Date 2", Compositor, "Fecha2"),
-        field("WOR Work", Obra, "Nombre"),
-        field("WOR No.", Obra, "Numero"),
-        field("WOR Tonality", Obra, "Tonalidad"),
-        field("WOR Opus", Obra, "Opus"),
-        field("WOR Opus No.", Obra, "NumeroOpus"),
-        field("WOR Catalogue", Obra, "Catalogo"),
-        field("WOR Catalogue No.", Obra, "NumeroCatalogo"),
-        field("WOR Date 1", Obra, "Fecha1"),
-        field("WOR Date 2", Obra, "Fecha2"),
-        field("WOR Subtitle", Obra, "Subtitulo"),
-        field("WOR Movements", Obra, "Movimientos"),
-        field("WOR Total Time", Obra, "TiempoTotal"),
-        field("WOR No. of  Movements", Obra, "NumeroMovimientos"),
-        field("ORC Orc-Ens-Cho", Orquesta, "Nombre"),
-        field("CON Name", Director, "Nombre"),
-        field("CON Surname", Director, "Apellidos"),
-        field("PER Name", Interprete, "Nombre"),
-        field("PER Surname", Interprete, "Apellidos"),
-        field("PER Instrument-Voice", Interprete, "Instrumento"),
-        field("FOR Record Company", Soporte, "Discografica"),
-        field("FOR Catalogue No.", Soporte, "NumeroCatalogo"),
-        field("FOR Collection", Soporte, "Coleccion"),
-        field("FOR No.-Reference", Soporte, "NumeroReferencia"),
-        field("FOR Format", Soporte, "Formato"),
-        field("FOR Recording", Soporte, "Grabacion"),
-        field("FOR ( P )", Soporte, "Recopilacion"),
-        field("FOR ( C )", Soporte, "Edicion"),
-        field("FOR Location", Soporte, "Emplazamiento"),
-        field("REC Notes", Grabacion, "Notas"),
-    };
+    static const std::vector<Field> fields = [] {
+        std::vector<Field> out;
+        for (const LinkedItem& item : Kinds::byTable(QStringLiteral("Grabacion"))->linkedItems)
+            if (!item.filterLabel.isEmpty())
+                out.push_back(field(item.filterLabel, Kinds::byTable(item.table)->dataIndex, item.column));
+        return out;
+    }();
     return fields;
 }
 

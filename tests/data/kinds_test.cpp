@@ -151,3 +151,23 @@ TEST(KindDescription, ColumnLookUpFailsLoudlyForAMisspeltName) {
 }
 
 } // namespace
+
+// The Recording's Select fields and List - Print items name described columns of the kinds it links;
+// only the picture is listed without being a filter field.
+TEST(KindDescription, TheRecordingsLinkedItemsNameDescribedColumns) {
+    const KindDef* recording = Kinds::byTable("Grabacion");
+    ASSERT_NE(recording, nullptr);
+    ASSERT_EQ(static_cast<int>(recording->linkedItems.size()), recording->chosenFields);
+    int filters = 0;
+    for (const LinkedItem& item : recording->linkedItems) {
+        SCOPED_TRACE(item.listLabel.toStdString());
+        const KindDef* kind = Kinds::byTable(item.table);
+        ASSERT_NE(kind, nullptr);
+        const ColumnDef* column = kind->column(item.column);
+        ASSERT_NE(column, nullptr);
+        EXPECT_FALSE(item.listLabel.isEmpty());
+        EXPECT_EQ(item.filterLabel.isEmpty(), column->kind == ValueKind::Picture);
+        filters += item.filterLabel.isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(filters, 33);
+}
