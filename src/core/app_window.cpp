@@ -3,8 +3,6 @@
 #include "app_context.h"
 #include "platform/units.h"
 
-#include <QLabel>
-
 AppWindow::AppWindow(AppContext& c, int number, const QString& formName, double widthTw, double heightTw)
     : Width(widthTw), Height(heightTw), ctx(c), number_(number), formName_(formName) {}
 
