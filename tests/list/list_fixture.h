@@ -6,6 +6,7 @@
 #include "data/kinds.h"
 #include "platform/controls.h"
 #include "platform/tab_strip.h"
+#include "platform/units.h"
 #include "support/fixture.h"
 #include "windows/list/list_grid.h"
 #include "windows/list/list_kinds.h"
@@ -19,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTableView>
 #include <QTest>
 
 // List - Print windows opened through the navigation strip's tabs, on a real catalogue.

@@ -110,7 +110,7 @@ TEST_F(ListTest, NotesQuotesAndLineBreaksShowAsStored) {
     EXPECT_EQ(grid(25).text(1, 3), notes);
     EXPECT_EQ(grid(25).text(1, 3).size(), 25000);
     // What the cell shows: its first lines, line breaks as lines.
-    const QString shown = grid(25).view()->model()->index(1, 3).data().toString();
+    const QString shown = grid(25).shownText(1, 3);
     EXPECT_TRUE(shown.startsWith("He said \"yes\" and 'no'\nSecond line\nThird"));
     EXPECT_LE(shown.size(), 6000);
 }

@@ -165,8 +165,7 @@ TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
         EXPECT_TRUE(ownEnabled(c<QPushButton>(k.number, "BtnAImagen")));
         // The Work's Movements cell keeps its carriage returns; the grid shows them as lines.
         if (k.number == 23) {
-            EXPECT_EQ(grid(23).view()->model()->index(1, 11).data().toString(),
-                      "Allegro   0:5:7\nAdagio   0:10:0");
+            EXPECT_EQ(grid(23).shownText(1, 11), "Allegro   0:5:7\nAdagio   0:10:0");
         }
     }
 }
@@ -382,16 +381,54 @@ TEST_F(ListTest, TheGridDrawsLightGreyLinesBetweenLightGreyCells) {
     restart();
     open(22);
     listFields(22, {"Name"});
-    QTableView* view = grid(22).view();
-    const QImage shot = view->viewport()->grab().toImage();
+    const QImage shot = grid(22).view()->grab().toImage();
     // The line that closes column 0 and row 1, and a point inside the Name cell of row 1.
-    const int lineX = view->columnViewportPosition(0) + view->columnWidth(0) - 1;
-    const int lineY = view->rowViewportPosition(1) + view->rowHeight(1) - 1;
-    const int midY = view->rowViewportPosition(1) + view->rowHeight(1) / 2;
-    const int cellX = view->columnViewportPosition(1) + view->columnWidth(1) - 4;
+    const QRect number = grid(22).cellRect(1, 0), name = grid(22).cellRect(1, 1);
+    const int lineX = number.right();
+    const int lineY = name.bottom();
+    const int midY = name.center().y();
+    const int cellX = name.right() - 3;
     EXPECT_EQ(shot.pixelColor(lineX, midY), QColor(0xC0, 0xC0, 0xC0));
     EXPECT_EQ(shot.pixelColor(cellX, lineY), QColor(0xC0, 0xC0, 0xC0));
     EXPECT_EQ(shot.pixelColor(cellX, midY), QColor(0xE0, 0xE0, 0xE0));
+}
+
+TEST_F(ListTest, TheGridScrollsSidewaysOnlyWhileItsColumnsAreWider) {
+    seedComposers(3);
+    restart();
+    open(22);
+    listFields(22, {"Name"});
+    QScrollBar* bar = grid(22).horizontalScrollBar();
+    EXPECT_TRUE(bar->isHidden());
+    // Every field of a Work: wider than the grid once the next page counts the listed columns.
+    sql("INSERT INTO Obra (Nombre, Autor, Tonalidad) VALUES ('Far right', 'Bach', 'C minor')");
+    restart();
+    open(23);
+    listAll(23);
+    ListGrid& g = grid(23);
+    bar = g.horizontalScrollBar();
+    int total = 0;
+    for (int col = 0; col < g.Cols(); ++col)
+        total += twipsToPixels(g.ColWidth(col));
+    ASSERT_GT(total, g.view()->width());
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->maximum(), total - g.view()->width());
+    EXPECT_EQ(bar->geometry().bottom(), g.view()->height() - 1);
+    // The keys move the columns; the cells are drawn where the bar puts them.
+    const int before = g.cellRect(1, 1).left();
+    g.view()->setFocus();
+    QTest::keyClick(g.view(), Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(g.cellRect(1, 1).left(), before - bar->maximum());
+    const QImage shot = g.view()->grab().toImage();
+    const QRect last = g.cellRect(1, g.Cols() - 1);
+    EXPECT_EQ(last.right(), g.view()->width() - 1);
+    EXPECT_EQ(shot.pixelColor(last.right(), last.center().y()), QColor(0xC0, 0xC0, 0xC0));
+    QTest::keyClick(g.view(), Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    // Listing fewer fields hides the bar again.
+    listFields(23, {"Work"});
+    EXPECT_TRUE(bar->isHidden());
 }
 
 TEST_F(ListTest, APageTurnFillsThePageOnce) {

@@ -3,12 +3,15 @@
 #include "platform/controls.h"
 #include "platform/units.h"
 
-#include <QAbstractTableModel>
-#include <QEvent>
-#include <QHeaderView>
-#include <QProxyStyle>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTableView>
+#include <QStyle>
+#include <QTextOption>
+#include <QWheelEvent>
+#include <QWidget>
 
 namespace {
 
@@ -33,47 +36,6 @@ QString shownText(const QString& text, double rowHeight, double colWidth) {
     return shown.left(at);
 }
 
-// The grid's lines in light grey; everything else as the application's style draws it. (A style sheet
-// would do the same, but would make every layout of the grid and its scroll bars match its rules again.)
-class GridStyle : public QProxyStyle {
-  public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returned) const override {
-        if (hint == SH_Table_GridLineColor) return static_cast<int>(vbColor(GridLines).rgba());
-        return QProxyStyle::styleHint(hint, option, widget, returned);
-    }
-};
-
-// A scroll bar of the grid. The grid lays out its scroll bars at every change of its size, asking
-// each for its size hint several times; the hint depends only on the style and the font, so it is
-// worked out once for each of them.
-class GridScrollBar : public QScrollBar {
-  public:
-    using QScrollBar::QScrollBar;
-    QSize sizeHint() const override {
-        if (!hint_.isValid()) hint_ = QScrollBar::sizeHint();
-        return hint_;
-    }
-
-  protected:
-    bool event(QEvent* e) override {
-        switch (e->type()) {
-        case QEvent::StyleChange:
-        case QEvent::FontChange:
-        case QEvent::PolishRequest:
-        case QEvent::Polish:
-            hint_ = QSize();
-            break;
-        default:
-            break;
-        }
-        return QScrollBar::event(e);
-    }
-
-  private:
-    mutable QSize hint_;
-};
-
 } // namespace
 
 struct GridCell {
@@ -82,21 +44,31 @@ struct GridCell {
     std::uint32_t back = NoColour;
 };
 
-class ListGridModel : public QAbstractTableModel {
+// The grid's own widget: cells in rows and columns of given sizes, drawn on the dark background, the
+// lines between them light grey; a horizontal scroll bar at the bottom while the columns are wider.
+class GridView : public QWidget {
   public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit GridView(QWidget* parent) : QWidget(parent), bar_(new QScrollBar(Qt::Horizontal, this)) {
+        setObjectName(QStringLiteral("Tabla"));
+        setFont(programFont(9));
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        bar_->setFixedHeight(twipsToPixels(240));
+        bar_->setSingleStep(20);
+        bar_->hide();
+        connect(bar_, &QScrollBar::valueChanged, this, [this] { update(); });
+    }
+
     int rows = 2, cols = 2, fixedRows = 1;
     std::vector<GridCell> cells = std::vector<GridCell>(4);
     std::vector<double> colWidths = std::vector<double>(2, ListGrid::DefaultColWidth);
     std::vector<double> rowHeights = std::vector<double>(2, ListGrid::MinRowHeight);
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows; }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : cols; }
-
+    QScrollBar* bar() const { return bar_; }
     GridCell& at(int r, int c) { return cells[static_cast<size_t>(r) * cols + c]; }
     const GridCell& at(int r, int c) const { return cells[static_cast<size_t>(r) * cols + c]; }
 
-    void resize(int newRows, int newCols) {
+    void reshape(int newRows, int newCols) {
         if (newCols == cols) {
             // Rows come and go at the end, in the cells' own storage.
             cells.resize(static_cast<size_t>(newRows) * newCols);
@@ -112,145 +84,203 @@ class ListGridModel : public QAbstractTableModel {
         cols = newCols;
     }
 
-    void reset() {
-        beginResetModel();
-        endResetModel();
+    QString shown(int r, int c) const {
+        return shownText(at(r, c).text, rowHeights[static_cast<size_t>(r)],
+                         colWidths[static_cast<size_t>(c)]);
     }
 
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid()) return {};
-        const GridCell& cell = at(index.row(), index.column());
-        const bool fixed = index.row() < fixedRows;
-        switch (role) {
-        case Qt::DisplayRole:
-            return shownText(cell.text, rowHeights[index.row()], colWidths[index.column()]);
-        case Qt::BackgroundRole:
-            return vbColor(cell.back != NoColour ? cell.back : fixed ? FixedBack : CellBack);
-        case Qt::ForegroundRole:
-            return vbColor(cell.fore != NoColour ? cell.fore : 0);
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignTop));
-        }
-        return {};
+    QRect cellRect(int r, int c) const {
+        int x = -bar_->value(), y = 0;
+        for (int i = 0; i < c; ++i)
+            x += twipsToPixels(colWidths[static_cast<size_t>(i)]);
+        for (int i = 0; i < r; ++i)
+            y += twipsToPixels(rowHeights[static_cast<size_t>(i)]);
+        return {x, y, twipsToPixels(colWidths[static_cast<size_t>(c)]),
+                twipsToPixels(rowHeights[static_cast<size_t>(r)])};
     }
+
+    // The scroll bar's range and place for the columns and the grid's width as they are now.
+    void placeBar() {
+        int total = 0;
+        for (int c = 0; c < cols; ++c)
+            total += twipsToPixels(colWidths[static_cast<size_t>(c)]);
+        const bool needed = total > width();
+        if (needed) {
+            const QRect place(0, height() - bar_->height(), width(), bar_->height());
+            if (bar_->geometry() != place) bar_->setGeometry(place);
+            bar_->setPageStep(std::max(1, width()));
+            bar_->setRange(0, total - width());
+        } else {
+            bar_->setRange(0, 0);
+        }
+        if (bar_->isHidden() == needed) bar_->setVisible(needed);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { placeBar(); }
+
+    void paintEvent(QPaintEvent* e) override {
+        QPainter p(this);
+        p.fillRect(e->rect(), vbColor(Background));
+        const int areaHeight = height() - (bar_->isHidden() ? 0 : bar_->height());
+        p.setClipRect(QRect(0, 0, width(), areaHeight) & e->rect());
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
+        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const QColor lines = vbColor(GridLines);
+        int y = 0;
+        for (int r = 0; r < rows && y < areaHeight; ++r) {
+            const int h = twipsToPixels(rowHeights[static_cast<size_t>(r)]);
+            const bool fixed = r < fixedRows;
+            int x = -bar_->value();
+            for (int c = 0; c < cols && x < width(); ++c) {
+                const int w = twipsToPixels(colWidths[static_cast<size_t>(c)]);
+                if (x + w > 0 && w > 0 && h > 0) {
+                    const GridCell& cell = at(r, c);
+                    // The cell, then its right and bottom lines.
+                    const QRect inside(x, y, w - 1, h - 1);
+                    p.fillRect(inside, vbColor(cell.back != NoColour ? cell.back
+                                               : fixed               ? FixedBack
+                                                                     : CellBack));
+                    p.fillRect(QRect(x + w - 1, y, 1, h), lines);
+                    p.fillRect(QRect(x, y + h - 1, w, 1), lines);
+                    if (!cell.text.isEmpty()) {
+                        p.setPen(vbColor(cell.fore != NoColour ? cell.fore : 0));
+                        p.save();
+                        p.setClipRect(inside, Qt::IntersectClip);
+                        p.drawText(QRectF(inside.adjusted(margin, 0, -margin, 0)), shown(r, c), wrap);
+                        p.restore();
+                    }
+                }
+                x += w;
+            }
+            y += h;
+        }
+    }
+
+    void wheelEvent(QWheelEvent* e) override {
+        // Only sideways: the grid shows one page and has no rows to scroll.
+        if (!bar_->isHidden() && e->angleDelta().x() != 0) {
+            QCoreApplication::sendEvent(bar_, e);
+            return;
+        }
+        e->ignore();
+    }
+
+    void keyPressEvent(QKeyEvent* e) override {
+        switch (e->key()) {
+        case Qt::Key_Left:
+            bar_->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case Qt::Key_Right:
+            bar_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case Qt::Key_Home:
+            bar_->triggerAction(QAbstractSlider::SliderToMinimum);
+            break;
+        case Qt::Key_End:
+            bar_->triggerAction(QAbstractSlider::SliderToMaximum);
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+        }
+    }
+
+  private:
+    QScrollBar* bar_;
 };
 
-ListGrid::ListGrid(QWidget* parent) : view_(new QTableView(parent)), model_(new ListGridModel(view_)) {
-    view_->setObjectName(QStringLiteral("Tabla"));
-    view_->setModel(model_);
-    view_->setFont(programFont(9));
-    view_->horizontalHeader()->hide();
-    view_->verticalHeader()->hide();
-    view_->horizontalHeader()->setMinimumSectionSize(1);
-    view_->verticalHeader()->setMinimumSectionSize(1);
-    view_->horizontalHeader()->setDefaultSectionSize(twipsToPixels(DefaultColWidth));
-    view_->verticalHeader()->setDefaultSectionSize(twipsToPixels(MinRowHeight));
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setSelectionMode(QAbstractItemView::NoSelection);
-    view_->setWordWrap(true);
-    view_->setTextElideMode(Qt::ElideNone);
-    // The headers, hidden, are laid out with the grid and have scroll bars of their own.
-    for (QAbstractScrollArea* area : std::initializer_list<QAbstractScrollArea*>{
-             view_, view_->horizontalHeader(), view_->verticalHeader()}) {
-        area->setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal, area));
-        area->setVerticalScrollBar(new GridScrollBar(Qt::Vertical, area));
-    }
-    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // The grid's own horizontal scroll bar is as high as the window's page bar is wide.
-    view_->horizontalScrollBar()->setFixedHeight(twipsToPixels(240));
-    view_->setFrameShape(QFrame::NoFrame);
-    auto* style = new GridStyle;
-    style->setParent(view_);
-    view_->setStyle(style);
-    QPalette pal = view_->palette();
-    pal.setColor(QPalette::Base, vbColor(Background));
-    view_->setPalette(pal);
+ListGrid::ListGrid(QWidget* parent) : view_(new GridView(parent)) {
     applyGeometry();
 }
 
+QWidget* ListGrid::view() const {
+    return view_;
+}
+
+QScrollBar* ListGrid::horizontalScrollBar() const {
+    return view_->bar();
+}
+
 int ListGrid::Rows() const {
-    return model_->rows;
+    return view_->rows;
 }
 int ListGrid::Cols() const {
-    return model_->cols;
+    return view_->cols;
 }
 
 void ListGrid::setRows(int rows) {
     rows = std::max(rows, 0);
-    if (rows == model_->rows) return;
-    model_->resize(rows, model_->cols);
-    model_->rowHeights.resize(static_cast<size_t>(rows), MinRowHeight);
-    reshaped_ = true;
+    if (rows == view_->rows) return;
+    view_->reshape(rows, view_->cols);
+    view_->rowHeights.resize(static_cast<size_t>(rows), MinRowHeight);
     changed();
 }
 
 void ListGrid::setCols(int cols) {
     cols = std::max(cols, 0);
-    if (cols == model_->cols) return;
-    model_->resize(model_->rows, cols);
-    model_->colWidths.resize(static_cast<size_t>(cols), DefaultColWidth);
-    reshaped_ = true;
+    if (cols == view_->cols) return;
+    view_->reshape(view_->rows, cols);
+    view_->colWidths.resize(static_cast<size_t>(cols), DefaultColWidth);
     changed();
 }
 
 void ListGrid::setFixedRows(int rows) {
     fixedRows_ = rows;
-    model_->fixedRows = rows;
+    view_->fixedRows = rows;
     changed();
 }
 
 QString ListGrid::text(int row, int col) const {
-    if (row < 0 || row >= model_->rows || col < 0 || col >= model_->cols) return {};
-    return model_->at(row, col).text;
+    if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return {};
+    return view_->at(row, col).text;
 }
 
 void ListGrid::setText(int row, int col, const QString& text) {
-    if (row < 0 || row >= model_->rows || col < 0 || col >= model_->cols) return;
-    model_->at(row, col).text = text;
+    if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return;
+    view_->at(row, col).text = text;
     changed();
 }
 
 std::uint32_t ListGrid::cellForeColor(int row, int col) const {
-    if (row < 0 || row >= model_->rows || col < 0 || col >= model_->cols) return NoColour;
-    return model_->at(row, col).fore;
+    if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return NoColour;
+    return view_->at(row, col).fore;
 }
 
 void ListGrid::setCellForeColor(int row, int col, std::uint32_t colour) {
-    if (row < 0 || row >= model_->rows || col < 0 || col >= model_->cols) return;
-    model_->at(row, col).fore = colour;
+    if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return;
+    view_->at(row, col).fore = colour;
     changed();
 }
 
 std::uint32_t ListGrid::cellBackColor(int row, int col) const {
-    if (row < 0 || row >= model_->rows || col < 0 || col >= model_->cols) return NoColour;
-    return model_->at(row, col).back;
+    if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return NoColour;
+    return view_->at(row, col).back;
 }
 
 void ListGrid::setCellBackColor(int row, int col, std::uint32_t colour) {
-    if (row < 0 || row >= model_->rows || col < 0 || col >= model_->cols) return;
-    model_->at(row, col).back = colour;
+    if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return;
+    view_->at(row, col).back = colour;
     changed();
 }
 
 double ListGrid::ColWidth(int col) const {
-    return col >= 0 && col < static_cast<int>(model_->colWidths.size()) ? model_->colWidths[col] : 0;
+    return col >= 0 && col < static_cast<int>(view_->colWidths.size()) ? view_->colWidths[col] : 0;
 }
 
 void ListGrid::setColWidth(int col, double twips) {
-    if (col < 0 || col >= static_cast<int>(model_->colWidths.size())) return;
-    model_->colWidths[col] = twips;
+    if (col < 0 || col >= static_cast<int>(view_->colWidths.size())) return;
+    view_->colWidths[col] = twips;
     changed();
 }
 
 double ListGrid::RowHeight(int row) const {
-    return row >= 0 && row < static_cast<int>(model_->rowHeights.size()) ? model_->rowHeights[row] : 0;
+    return row >= 0 && row < static_cast<int>(view_->rowHeights.size()) ? view_->rowHeights[row] : 0;
 }
 
 void ListGrid::setRowHeight(int row, double twips) {
-    if (row < 0 || row >= static_cast<int>(model_->rowHeights.size())) return;
-    model_->rowHeights[row] = std::max(twips, MinRowHeight);
+    if (row < 0 || row >= static_cast<int>(view_->rowHeights.size())) return;
+    view_->rowHeights[row] = std::max(twips, MinRowHeight);
     changed();
 }
 
@@ -291,34 +321,18 @@ void ListGrid::changed() {
         return;
     }
     dirty_ = false;
-    if (!reshaped_) {
-        // The same rows and columns: only their texts, colours and sizes.
-        if (model_->rows > 0 && model_->cols > 0)
-            emit model_->dataChanged(model_->index(0, 0), model_->index(model_->rows - 1, model_->cols - 1));
-        applySizes();
-        return;
-    }
-    reshaped_ = false;
-    // Rows come back at the height most of them have, so that only the others are resized.
-    const int common =
-        twipsToPixels(model_->rowHeights.size() > 1 ? model_->rowHeights.back() : MinRowHeight);
-    if (view_->verticalHeader()->defaultSectionSize() != common)
-        view_->verticalHeader()->setDefaultSectionSize(common);
-    model_->reset();
-    applySizes();
+    view_->placeBar();
+    view_->update();
 }
 
-void ListGrid::applySizes() {
-    QHeaderView* columns = view_->horizontalHeader();
-    for (int c = 0; c < static_cast<int>(model_->colWidths.size()); ++c) {
-        const int px = twipsToPixels(model_->colWidths[c]);
-        if (columns->sectionSize(c) != px) columns->resizeSection(c, px);
-    }
-    QHeaderView* rows = view_->verticalHeader();
-    for (int r = 0; r < static_cast<int>(model_->rowHeights.size()); ++r) {
-        const int px = twipsToPixels(model_->rowHeights[r]);
-        if (rows->sectionSize(r) != px) rows->resizeSection(r, px);
-    }
+QString ListGrid::shownText(int row, int col) const {
+    if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return {};
+    return view_->shown(row, col);
+}
+
+QRect ListGrid::cellRect(int row, int col) const {
+    if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return {};
+    return view_->cellRect(row, col);
 }
 
 void ListGrid::applyGeometry() {

@@ -10,16 +10,20 @@
 // A cell's text is kept as given (carriage returns, 25,000-character notes); what the cell shows is
 // its first lines, with a carriage return starting a new line.
 //
-// Changes made between beginFill() and endFill() reach the view once, at endFill().
+// The grid is drawn by a widget of its own (GridView): a change of cells, rows or place only asks for a
+// repaint, so a page turn or a zoom costs no item-view layout. Its horizontal scroll bar shows while
+// the columns are wider than the grid. Changes made between beginFill() and endFill() ask for one
+// repaint, at endFill().
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
-#include <QTableView>
 #include <cstdint>
 #include <vector>
 
+class QScrollBar;
 class QWidget;
-class ListGridModel;
+class GridView;
 
 class ListGrid {
   public:
@@ -29,7 +33,9 @@ class ListGrid {
     // The grid is a child of parent and goes with it; this object only works while it exists.
     explicit ListGrid(QWidget* parent);
 
-    QTableView* view() const { return view_; }
+    // The widget that shows the grid (objectName "Tabla").
+    QWidget* view() const;
+    QScrollBar* horizontalScrollBar() const;
 
     int Rows() const;
     void setRows(int rows);
@@ -45,6 +51,10 @@ class ListGrid {
     void setCellForeColor(int row, int col, std::uint32_t colour);
     std::uint32_t cellBackColor(int row, int col) const;
     void setCellBackColor(int row, int col, std::uint32_t colour);
+    // What a cell shows: the beginning of its text that the cell can hold, carriage returns as lines.
+    QString shownText(int row, int col) const;
+    // The cell's rectangle in the grid widget's pixels, as the horizontal scroll bar places it.
+    QRect cellRect(int row, int col) const;
 
     double ColWidth(int col) const;
     void setColWidth(int col, double twips);
@@ -65,14 +75,11 @@ class ListGrid {
 
   private:
     void applyGeometry();
-    void applySizes();
     void changed();
 
-    QPointer<QTableView> view_;
-    ListGridModel* model_; // owned by the view
+    QPointer<GridView> view_;
     int fixedRows_ = 1;
     double left_ = DesignLeft, width_ = DesignWidth;
     int batching_ = 0;
     bool dirty_ = false;
-    bool reshaped_ = true; // rows or columns came or went since the view last saw the cells
 };
