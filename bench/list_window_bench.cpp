@@ -1,9 +1,12 @@
 // The List - Print window on a generated catalogue of 1,000,000 Works (notes of a few hundred
 // characters, a picture on one record in ten), in one run: List with every field chosen, a turn to the last
 // page, zoom 1 -> 20 -> 1. Each step of the window is measured against reading the same page's rows, every
-// column as text, with a prepared statement by rowid (goal <= 2x). The first run of the steps decodes
-// the thumbnails; the best of the runs after it finds them cached. Painting the window is measured
-// apart. The window's memory is compared on a selection of 1,000 and of all the records.
+// column as text, with a prepared statement by rowid (goal <= 2x). A step runs right after the window
+// was painted, as it does for a user, so the anchor is measured the same way: its read right after a
+// paint of the window. The same read repeated at once, with everything it touches in the processor's
+// caches, is printed beside it. The first run of the steps decodes the thumbnails; the best of the runs
+// after it finds them cached. Painting the window is measured apart. The window's memory is compared
+// on a selection of 1,000 and of all the records.
 // Usage: bench_list_window [rows]
 #include "core/app_context.h"
 #include "core/form_solapas.h"
@@ -113,7 +116,7 @@ struct Step {
     const char* name;
     std::function<void()> run;
     bool timed = true;
-    double first = 0, best = 1e300, anchor = 1e300, paint = 1e300;
+    double first = 0, best = 1e300, anchor = 1e300, warm = 1e300, paint = 1e300;
 };
 
 } // namespace
@@ -215,22 +218,31 @@ int main(int argc, char** argv) {
                 s.best = std::min(s.best, step);
             s.paint = std::min(s.paint, seconds(t1, t2));
             const std::vector<std::int64_t> ids = pageIds();
-            for (int k = 0; k < 3; ++k) {
-                const auto a0 = Clock::now();
+            // The anchor as the step found the machine: just after a paint of the window.
+            (void)w->root()->grab();
+            const auto a0 = Clock::now();
+            sink += anchor.read(ids);
+            s.anchor = std::min(s.anchor, seconds(a0, Clock::now()));
+            for (int k = 0; k < 2; ++k) {
+                const auto a1 = Clock::now();
                 sink += anchor.read(ids);
-                s.anchor = std::min(s.anchor, seconds(a0, Clock::now()));
+                s.warm = std::min(s.warm, seconds(a1, Clock::now()));
             }
         }
     }
     const long after = residentKb();
     std::printf("\n%d Works, every field chosen (16 columns and thumbnails); times in microseconds\n", rows);
-    std::printf("%-20s %12s %12s %12s %10s %12s\n", "step", "window", "anchor", "ratio", "first run",
-                "painting");
+    std::printf("%-20s %10s %10s %8s %12s %8s %10s %10s\n", "step", "window", "anchor", "ratio",
+                "anchor again", "ratio", "first run", "painting");
     for (const Step& s : steps)
         if (s.timed)
-            std::printf("%-20s %12.0f %12.0f %11.2fx %10.0f %12.0f\n", s.name, s.best * 1e6, s.anchor * 1e6,
-                        s.best / s.anchor, s.first * 1e6, s.paint * 1e6);
-    std::printf("goal: window <= 2x the anchor (the runs after the first, thumbnails cached)\n");
+            std::printf("%-20s %10.0f %10.0f %7.2fx %12.0f %7.2fx %10.0f %10.0f\n", s.name, s.best * 1e6,
+                        s.anchor * 1e6, s.best / s.anchor, s.warm * 1e6, s.best / s.warm, s.first * 1e6,
+                        s.paint * 1e6);
+    std::printf("goal: window <= 2x the anchor, both right after a paint of the window (the runs after the "
+                "first, thumbnails cached)\n"
+                "anchor again: the same read repeated at once, its pages and code already in the processor's "
+                "caches\n");
     std::printf("the data control's first read of the selection's row ids, before the steps: %.1f ms\n",
                 idsTime * 1e3);
     std::printf("thumbnails: %d decoded, %zu cached, %.1f KB\n", w->thumbnails().decodes(),

@@ -1,5 +1,7 @@
 #include "units.h"
 
+#include <cstdint>
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <cmath>
@@ -73,6 +75,16 @@ double val(const QString& text) {
         while (j < n && text[j].isDigit() && text[j].unicode() < 128)
             ++j;
         if (j > expDigits) mantissaEnd = j;
+    }
+    if (mantissaEnd - digitsStart <= 18 && mantissaEnd == i && text[i - 1] != QLatin1Char('.')) {
+        // Whole digits only (the common case: years, counts, zoom): exact without the general parser.
+        std::int64_t whole = 0;
+        bool digitsOnly = true;
+        for (int k = digitsStart; k < mantissaEnd && digitsOnly; ++k) {
+            if (text[k] == QLatin1Char('.')) digitsOnly = false;
+            whole = whole * 10 + (text[k].unicode() - '0');
+        }
+        if (digitsOnly) return static_cast<double>(text[start] == QLatin1Char('-') ? -whole : whole);
     }
     bool ok = false;
     const double v = text.mid(start, mantissaEnd - start).toDouble(&ok);
