@@ -30,12 +30,8 @@ using Fields::Navy;
 
 FormReg1AnaGrabacion::FormReg1AnaGrabacion(AppContext& c) : LinkedRecordingWindow(c, 7) {}
 
-// The controls go while the window's members still live.
 FormReg1AnaGrabacion::~FormReg1AnaGrabacion() {
-    if (QWidget* r = root()) {
-        unloadSteps();
-        delete r;
-    }
+    destroyControls();
 }
 
 // ---- The design ----
@@ -149,19 +145,6 @@ void FormReg1AnaGrabacion::TxtNotas_Change() {
 
 void FormReg1AnaGrabacion::reportError(int number) {
     ctx.platform.MsgBox(ctx.formBasesDatos.MensaProducidoError + QString::number(number), MsgStyle::Critical);
-}
-
-void FormReg1AnaGrabacion::rereadAfterRollback() {
-    FormBasesDatos& f = ctx.formBasesDatos;
-    for (int k :
-         {Kinds::Grabacion, Kinds::RelacionDirector, Kinds::RelacionOrquesta, Kinds::RelacionInterprete}) {
-        try {
-            DataControl& d = f.Data(k);
-            if (d.isOpen()) d.Refresh();
-        } catch (const DbError&) {
-            // The failure itself is what the user is told about.
-        }
-    }
 }
 
 void FormReg1AnaGrabacion::BtnGuardar_Click() {

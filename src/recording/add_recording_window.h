@@ -14,9 +14,6 @@
 
 #include "linked_recording_window.h"
 
-#include "core/module1.h"
-
-class NotesBox;
 class QLabel;
 class QPushButton;
 
@@ -25,9 +22,6 @@ class FormReg1AnaGrabacion : public LinkedRecordingWindow {
   public:
     explicit FormReg1AnaGrabacion(AppContext& ctx);
     ~FormReg1AnaGrabacion() override;
-
-    // The field table handed to the record writer.
-    TablaCampos Campos;
 
     void CargaReg() override { CargaReg1AnaGrabacion(); }
     void CargaReg1AnaGrabacion();
@@ -41,14 +35,12 @@ class FormReg1AnaGrabacion : public LinkedRecordingWindow {
     void FlexInterpretes_DblClick(int row) { performers_.Flex_DblClick(row); }
 
     bool isAddWindow() const override { return true; }
-    QString& DialogoImagen() override { return dialogoImagen_; }
 
     // Controls of the loaded window.
     QPushButton* BtnGuardar = nullptr;
     QPushButton* BtnDeshacer = nullptr;
     QLabel* LabNumRegNuevos = nullptr;
     QLabel* LabNumRegTotal = nullptr;
-    NotesBox* TxtNotas = nullptr;
 
   protected:
     void build(QWidget* root) override;
@@ -58,8 +50,4 @@ class FormReg1AnaGrabacion : public LinkedRecordingWindow {
     void buildFrame(QWidget* root);
     void showCounters();
     void reportError(int number);
-    // After a write that was rolled back: the controls that took part read their sets again.
-    void rereadAfterRollback();
-
-    QString dialogoImagen_;
 };

@@ -1,13 +1,17 @@
 #pragma once
 
 // What the Recording windows that hold a Recording's links have in common: the six panels (Composer, Work
-// and Format; the conductors', orchestras' and performers' groups) and the handlers of their controls.
-// The Add and the Show - Edit windows build on it; each says what its own state means to the panels.
+// and Format; the conductors', orchestras' and performers' groups) and the handlers of their controls, the
+// notes box, the field table and the picture dialog's file name. The Add and the Show - Edit windows build
+// on it; each says what its own state means to the panels.
 
+#include "core/module1.h"
 #include "group_panel.h"
 #include "panel_host.h"
 #include "recording_window.h"
 #include "single_link_panel.h"
+
+class NotesBox;
 
 class LinkedRecordingWindow : public RecordingWindow, public PanelHost {
     Q_OBJECT
@@ -34,7 +38,17 @@ class LinkedRecordingWindow : public RecordingWindow, public PanelHost {
     void ImagenOrquesta_DblClick() { orchestras_.Imagen_DblClick(); }
     void ImagenInterprete_DblClick() { performers_.Imagen_DblClick(); }
 
+    // The field table handed to the record writer.
+    TablaCampos Campos;
+    QString& DialogoImagen() override { return dialogoImagen_; }
+    NotesBox* TxtNotas = nullptr;
+
   protected:
+    // After a write that was rolled back: the Recording's and the relation tables' data controls read their
+    // sets again.
+    void rereadAfterRollback();
+
+    QString dialogoImagen_;
     SingleLinkPanel composer_;
     SingleLinkPanel work_;
     SingleLinkPanel format_;

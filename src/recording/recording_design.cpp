@@ -25,13 +25,7 @@ void blackFrame(QWidget* parent, TwRect r) {
 namespace RecordingDesign {
 
 void buildDecoration(QWidget* root) {
-    Backdrop::windowFace(root);
-    // The three-dimensional edge along the window's border.
-    navyLine(root, 15, 0, 10320, 0, 0x80000014);
-    navyLine(root, 0, 0, 0, 8115, 0x80000014);
-    navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
-    navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
-    Backdrop::backgroundBox(root);
+    Backdrop::build(root);
 
     // The text areas of the Work and the Format, and the lines that join the panels.
     blackFrame(root, {4770, 90, 5040, 2220});

@@ -114,3 +114,10 @@ void RecordingWindow::Form_Unload() {
     unloadSteps();
     if (restoresOnClose()) EntryCheck::restore(ctx);
 }
+
+void RecordingWindow::destroyControls() {
+    if (QWidget* r = root()) {
+        unloadSteps();
+        delete r;
+    }
+}

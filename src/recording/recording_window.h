@@ -55,4 +55,7 @@ class RecordingWindow : public AppWindow {
     virtual bool restoresOnClose() const { return true; }
     // The window's own unload steps, before the restore.
     virtual void unloadSteps() {}
+    // For the windows' destructors: the controls go, after the window's own unload steps, while the
+    // window's members still live.
+    void destroyControls();
 };

@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/units.h"
+#include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
 #include "windows/select/select_controls.h"
 #include "windows/select/select_kinds.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollBar>
 
 namespace T = SelectTexts;
 namespace C = SelectControls;
@@ -30,22 +30,25 @@ namespace {
 using Fields::LightGrey;
 using Fields::Navy;
 using Fields::White;
-constexpr std::uint32_t DarkGrey = 0x808080;
 const QString WholeTable = QStringLiteral("SELECT * FROM Grabacion");
 const QString SortField = QStringLiteral("Field");
 const QString SortDirection = QStringLiteral("Histórical");
+
+// The captions of the Recording's fields, in the order of the field list.
+QStringList fieldLabels() {
+    QStringList labels;
+    for (const RecordingSelection::Field& field : RecordingSelection::recordingFields())
+        labels << field.label;
+    return labels;
+}
 
 } // namespace
 
 FormReg1SelGrabacion::FormReg1SelGrabacion(AppContext& c)
     : RecordingWindow(c, 14, WindowRegistry::formName(14)) {}
 
-// The controls go while the window's members still live.
 FormReg1SelGrabacion::~FormReg1SelGrabacion() {
-    if (QWidget* r = root()) {
-        unloadSteps();
-        delete r;
-    }
+    destroyControls();
 }
 
 FormBasesDatos& FormReg1SelGrabacion::f() const {
@@ -108,7 +111,7 @@ void FormReg1SelGrabacion::build(QWidget* root) {
 }
 
 void FormReg1SelGrabacion::buildFrame(QWidget* root) {
-    C::frame(root);
+    Backdrop::build(root);
 
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     C::makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), 5220, 7890, 1200, 180,
@@ -126,9 +129,7 @@ void FormReg1SelGrabacion::buildFrame(QWidget* root) {
 }
 
 void FormReg1SelGrabacion::buildWorkingControls(QWidget* root) {
-    QStringList fields;
-    for (const RecordingSelection::Field& field : RecordingSelection::recordingFields())
-        fields << field.label;
+    QStringList fields = fieldLabels();
     fields << T::FieldPrompt;
     // Recordings have no order: the sort lists are shown and do nothing.
     buildFilterControls(this, root, fields, Kinds::byData(1, Kinds::Grabacion).select.valueMaxLength,
@@ -141,15 +142,8 @@ void FormReg1SelGrabacion::buildKindColumn(QWidget* root) {
     C::makeLabel(root, QStringLiteral("Label13"), QStringLiteral("Database"), 8100, 720, 1770, 300, 9,
                  centred, Navy, 0xFFFFFFFF, true);
     const QStringList titles = SelectKinds::groupTitles(1);
-    for (int tab = 0; tab < titles.size(); ++tab) {
-        const double top = 1200 + 390 * tab;
-        if (tab == Kinds::byData(1, Kinds::Grabacion).tabIndex)
-            LabBaseDatos = C::makeLabel(root, QStringLiteral("LabBaseDatos"), titles[tab], 8100, top, 1770,
-                                        300, 9, centred, 0, White);
-        else
-            C::makeLabel(root, QStringLiteral("LabKind%1").arg(tab), titles[tab], 8100, top, 1770, 300, 9,
-                         centred, DarkGrey, LightGrey);
-    }
+    const int ownTab = Kinds::byData(1, Kinds::Grabacion).tabIndex;
+    buildKindRows(root, titles, ownTab, titles.value(ownTab));
 }
 
 // The drawn functions of the other Recording windows along the bottom: nothing in it works.
@@ -177,11 +171,7 @@ void FormReg1SelGrabacion::buildDiagram(QWidget* root) {
 
     // Show - Edit.
     caption(QStringLiteral("Show"), 2145, 5460, 1905);
-    auto* scroll = new QScrollBar(Qt::Horizontal, root);
-    scroll->setObjectName(QStringLiteral("HScroll"));
-    scroll->setEnabled(false);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    placeTw(scroll, 2145, 5730, 1905, 360);
+    C::drawnScrollBar(root, 2145, 5730, 1905, 360);
     C::makeLabel(root, QStringLiteral("Label%1").arg(n++), QStringLiteral("Previous   -   Next"), 2145, 6105,
                  1905, 210, 6.75, centred, Navy);
     step(QStringLiteral("Modify"), 2145, 6405);
@@ -195,13 +185,7 @@ void FormReg1SelGrabacion::buildDiagram(QWidget* root) {
 
     // List - Print.
     caption(QStringLiteral("List"), 5085, 5460, 1950);
-    auto* list = new QListWidget(root);
-    list->setObjectName(QStringLiteral("List2"));
-    list->setFont(programFont(8.25));
-    for (const RecordingSelection::Field& field : RecordingSelection::recordingFields())
-        list->addItem(field.label);
-    list->setEnabled(false);
-    placeTw(list, 5085, 5745, 1950, 1080);
+    C::drawnList(root, fieldLabels(), 5085, 5745, 1950, 1080);
     step(QStringLiteral("List"), 7290, 5760);
     step(QStringLiteral("Print"), 7290, 6150);
     line(7035, 5887, 7290, 5887);
@@ -213,23 +197,11 @@ void FormReg1SelGrabacion::buildDiagram(QWidget* root) {
     legend->setFrameShape(QFrame::Box);
     Fields::setBackColor(legend, LightGrey);
     placeTw(legend, 8610, 7005, 1395, 840);
-    const std::pair<const char*, const char*> entries[] = {
-        {"R", "Records"}, {"F", "Fields"}, {"Fl", "Filters"}};
-    for (int i = 0; i < 3; ++i) {
-        const double top = 7050 + 255 * i;
-        C::makeLabel(root, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(entries[i].first), 8700,
-                     top, 240, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, 0);
-        C::makeLabel(root, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(entries[i].second), 9000,
-                     top, 960, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, Navy);
-    }
+    C::legend(root, n, 8700, 7050, 255, 960);
 }
 
 void FormReg1SelGrabacion::setTabOrder() {
-    const QWidget* chain[] = {BtnNueva,   BtnTodo,     ComboCampo,  ComboCriterio,   TxtValFiltro,
-                              BtnAnadir,  BtnY,        BtnO,        ComboCampoOrden, ComboCriterioOrden,
-                              BtnAceptar, ListFiltros, LabOpcionSQL};
-    for (size_t i = 1; i < std::size(chain); ++i)
-        QWidget::setTabOrder(const_cast<QWidget*>(chain[i - 1]), const_cast<QWidget*>(chain[i]));
+    setFilterTabOrder({ListFiltros, LabOpcionSQL});
 }
 
 // ---------------------------------------------------------------------------------------------

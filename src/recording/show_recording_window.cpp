@@ -33,12 +33,8 @@ const QString NoLink = QStringLiteral("-1");
 
 FormReg1MosGrabacion::FormReg1MosGrabacion(AppContext& c) : LinkedRecordingWindow(c, 21) {}
 
-// The controls go while the window's members still live.
 FormReg1MosGrabacion::~FormReg1MosGrabacion() {
-    if (QWidget* r = root()) {
-        unloadSteps();
-        delete r;
-    }
+    destroyControls();
 }
 
 bool FormReg1MosGrabacion::acceptEnabled() const {
@@ -66,32 +62,14 @@ void FormReg1MosGrabacion::build(QWidget* root) {
     TxtNotas->installEventFilter(this);
     connect(TxtNotas, &NotesBox::changed, this, [this] { TxtNotas_Change(); });
 
-    frame_ =
+    static_cast<BrowseFrame&>(*this) =
         buildBrowseFrame(root, true, QString::number(Kinds::byData(1, Kinds::Grabacion).fieldsPerRecord));
-    HScroll = frame_.HScroll;
-    TxtOrden = frame_.TxtOrden;
-    BtnModificar = frame_.BtnModificar;
-    BtnEliminar = frame_.BtnEliminar;
-    BtnGuardar = frame_.BtnGuardar;
-    BtnDeshacer = frame_.BtnDeshacer;
-    LabNumRegSeleccion = frame_.LabNumRegSeleccion;
-    LabNumFiltros = frame_.LabNumFiltros;
-    LabNumRegEliminados = frame_.LabNumRegEliminados;
-    connect(HScroll, &QScrollBar::valueChanged, this, [this] { HScroll_Change(); });
-    connect(TxtOrden, &QLineEdit::textChanged, this, [this] { TxtOrden_Change(); });
-    connect(BtnModificar, &QPushButton::clicked, this, [this] { BtnModificar_Click(); });
-    connect(BtnEliminar, &QPushButton::clicked, this, [this] { BtnEliminar_Click(); });
-    connect(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardar_Click(); });
-    connect(BtnDeshacer, &QPushButton::clicked, this, [this] { BtnDeshacer_Click(); });
-    connect(frame_.BtnReducirAmpliar, &ClickLabel::clicked, this, [this] { BtnReducirAmpliar_Click(); });
+    connectBrowseFrame(*this, this);
 }
 
 void FormReg1MosGrabacion::unloadSteps() {
-    frame_ = BrowseFrame();
-    HScroll = nullptr;
-    TxtOrden = nullptr;
-    BtnModificar = BtnEliminar = BtnGuardar = BtnDeshacer = BtnRegresar = nullptr;
-    LabNumRegSeleccion = LabNumFiltros = LabNumRegEliminados = nullptr;
+    static_cast<BrowseFrame&>(*this) = BrowseFrame();
+    BtnRegresar = nullptr;
     TxtNotas = nullptr;
 }
 
@@ -328,7 +306,7 @@ void FormReg1MosGrabacion::TxtOrden_Change() {
 }
 
 void FormReg1MosGrabacion::BtnReducirAmpliar_Click() {
-    ctx.formBasesDatos.state(Kinds::Grabacion).MemoRedAmp = toggleBrowseFrame(frame_, ctx.formBasesDatos);
+    ctx.formBasesDatos.state(Kinds::Grabacion).MemoRedAmp = toggleBrowseFrame(*this, ctx.formBasesDatos);
 }
 
 void FormReg1MosGrabacion::TxtNotas_Change() {
@@ -415,19 +393,6 @@ void FormReg1MosGrabacion::resetEnlacesMostrar() {
 
 void FormReg1MosGrabacion::reportError(int number) {
     ctx.platform.MsgBox(ctx.formBasesDatos.errorMessage(number), MsgStyle::Critical);
-}
-
-void FormReg1MosGrabacion::rereadAfterRollback() {
-    FormBasesDatos& f = ctx.formBasesDatos;
-    for (int k :
-         {Kinds::Grabacion, Kinds::RelacionDirector, Kinds::RelacionOrquesta, Kinds::RelacionInterprete}) {
-        try {
-            DataControl& d = f.Data(k);
-            if (d.isOpen()) d.Refresh();
-        } catch (const DbError&) {
-            // The failure itself is what the user is told about.
-        }
-    }
 }
 
 void FormReg1MosGrabacion::backOnShownRecording(std::int64_t idGrabacion) {

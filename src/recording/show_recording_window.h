@@ -19,23 +19,15 @@
 
 #include "linked_recording_window.h"
 
-#include "core/module1.h"
 #include "windows/show/browse_frame.h"
 
-class NotesBox;
-class QLabel;
 class QPushButton;
-class QScrollBar;
-class TextBox;
 
-class FormReg1MosGrabacion : public LinkedRecordingWindow {
+class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     Q_OBJECT
   public:
     explicit FormReg1MosGrabacion(AppContext& ctx);
     ~FormReg1MosGrabacion() override;
-
-    // The field table handed to the record writer.
-    TablaCampos Campos;
 
     void CargaReg() override { CargaReg1MosGrabacion(); }
     void CargaReg1MosGrabacion();
@@ -55,20 +47,9 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow {
     // True in browse mode and in the remove state; false while a Recording loads and while it is modified.
     bool Bloqueado() const override { return bloqueado_; }
     bool acceptEnabled() const override;
-    QString& DialogoImagen() override { return dialogoImagen_; }
 
-    // Controls of the loaded window.
-    QScrollBar* HScroll = nullptr;
-    TextBox* TxtOrden = nullptr;
-    QPushButton* BtnModificar = nullptr;
-    QPushButton* BtnEliminar = nullptr;
-    QPushButton* BtnGuardar = nullptr;
-    QPushButton* BtnDeshacer = nullptr;
+    // Controls of the loaded window (besides the counters frame's).
     QPushButton* BtnRegresar = nullptr;
-    QLabel* LabNumRegSeleccion = nullptr;
-    QLabel* LabNumFiltros = nullptr;
-    QLabel* LabNumRegEliminados = nullptr;
-    NotesBox* TxtNotas = nullptr;
 
   protected:
     void build(QWidget* root) override;
@@ -89,11 +70,8 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow {
     bool acceptModify();
     bool acceptRemove();
     void reportError(int number);
-    void rereadAfterRollback();
     // Data(6) back on the Recording shown, after a write that was taken back.
     void backOnShownRecording(std::int64_t idGrabacion);
 
-    BrowseFrame frame_;
-    QString dialogoImagen_;
     bool bloqueado_ = false;
 };

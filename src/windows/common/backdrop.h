@@ -1,16 +1,16 @@
 #pragma once
 
-// The backdrop the record windows share, built first so that every other control lies over it:
-//   windowFace(root)        the window's face colour and the grey area inside its edge (Shape1)
-//   backgroundBox(root)     the faint background picture of the entry area (ImagenFondo); clicks on it
-//                           do nothing
+// The backdrop the record windows share, built first so that every other control lies over it: the
+// window's face colour, the grey area inside its edge (Shape1, or the name the window gives it), the
+// three-dimensional edge along the window's border, and the faint background picture of the entry area
+// (ImagenFondo), on which clicks do nothing.
 
-class PictureBox;
+#include <QString>
+
 class QWidget;
 
 namespace Backdrop {
 
-void windowFace(QWidget* root);
-PictureBox* backgroundBox(QWidget* root);
+void build(QWidget* root, const QString& faceName = QStringLiteral("Shape1"));
 
 } // namespace Backdrop

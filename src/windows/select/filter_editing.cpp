@@ -15,9 +15,18 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <cmath>
+#include <vector>
 
 namespace T = SelectTexts;
 using namespace SelectControls;
+
+namespace {
+
+using Fields::LightGrey;
+using Fields::White;
+constexpr std::uint32_t DarkGrey = 0x808080;
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The design
@@ -127,6 +136,29 @@ void FilterEditing::buildFilterCounters(QWidget* root, int fieldsPerRecord, Lett
     LabNumRegFiltros = counter(QStringLiteral("LabNumRegFiltros"), QStringLiteral("0"),
                                QStringLiteral("No. of Selected Filters"), 6090, 4560);
     letter(QStringLiteral("Label12"), QStringLiteral("Fl"), letters.selection, 4560);
+}
+
+void FilterEditing::buildKindRows(QWidget* root, const QStringList& titles, int ownTab,
+                                  const QString& ownTitle) {
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    for (int tab = 0; tab < titles.size(); ++tab) {
+        const double top = 1200 + 390 * tab;
+        if (tab == ownTab)
+            LabBaseDatos = makeLabel(root, QStringLiteral("LabBaseDatos"), ownTitle, 8100, top, 1770, 300, 9,
+                                     centred, 0, White);
+        else
+            makeLabel(root, QStringLiteral("LabKind%1").arg(tab), titles[tab], 8100, top, 1770, 300, 9,
+                      centred, DarkGrey, LightGrey);
+    }
+}
+
+void FilterEditing::setFilterTabOrder(std::initializer_list<QWidget*> rest) {
+    std::vector<QWidget*> chain{BtnNueva,  BtnTodo, ComboCampo, ComboCriterio,   TxtValFiltro,
+                                BtnAnadir, BtnY,    BtnO,       ComboCampoOrden, ComboCriterioOrden,
+                                BtnAceptar};
+    chain.insert(chain.end(), rest);
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void FilterEditing::forgetFilterControls() {

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 class DataControl;
 class Platform;
@@ -71,6 +72,11 @@ class FilterEditing {
         double selection;
     };
     void buildFilterCounters(QWidget* root, int fieldsPerRecord, LetterLefts letters);
+    // The group's kinds under "Database", one row every 390 twips: the window's own (ownTab) is
+    // LabBaseDatos, captioned ownTitle, on white; the others are greyed.
+    void buildKindRows(QWidget* root, const QStringList& titles, int ownTab, const QString& ownTitle);
+    // The tab order: the working controls from New to Accept, then the window's `rest`.
+    void setFilterTabOrder(std::initializer_list<QWidget*> rest);
     void forgetFilterControls();
 
     // The idle state's field and criterion lists, buttons and value box.

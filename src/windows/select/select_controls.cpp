@@ -2,13 +2,13 @@
 
 #include "platform/controls.h"
 #include "platform/units.h"
-#include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 namespace SelectControls {
@@ -90,21 +90,35 @@ QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& it
     return c;
 }
 
-// A line of the window's border, one pixel thick.
-void borderLine(QWidget* parent, double l, double t, double w, double h, std::uint32_t colour) {
-    auto* line = new QFrame(parent);
-    Fields::setBackColor(line, colour);
-    line->setGeometry(twipsToPixels(l), twipsToPixels(t), std::max(1, twipsToPixels(w)),
-                      std::max(1, twipsToPixels(h)));
+QScrollBar* drawnScrollBar(QWidget* parent, double l, double t, double w, double h) {
+    auto* scroll = new QScrollBar(Qt::Horizontal, parent);
+    scroll->setObjectName(QStringLiteral("HScroll"));
+    scroll->setEnabled(false);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    placeTw(scroll, l, t, w, h);
+    return scroll;
 }
 
-void frame(QWidget* root) {
-    Backdrop::windowFace(root);
-    borderLine(root, 15, 0, 10305, 0, 0x80000014);
-    borderLine(root, 0, 0, 0, 8115, 0x80000014);
-    borderLine(root, 0, 8115, 10320, 0, 0x80000015);
-    borderLine(root, 15, 8100, 10305, 0, 0x80000010);
-    Backdrop::backgroundBox(root);
+QListWidget* drawnList(QWidget* parent, const QStringList& items, double l, double t, double w, double h) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QStringLiteral("List2"));
+    list->setFont(programFont(8.25));
+    list->addItems(items);
+    list->setEnabled(false);
+    placeTw(list, l, t, w, h);
+    return list;
+}
+
+void legend(QWidget* parent, int& n, double left, double top, double rowStep, double wordWidth) {
+    const std::pair<const char*, const char*> entries[] = {
+        {"R", "Records"}, {"F", "Fields"}, {"Fl", "Filters"}};
+    for (int i = 0; i < 3; ++i) {
+        const double rowTop = top + rowStep * i;
+        makeLabel(parent, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(entries[i].first), left,
+                  rowTop, 240, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, 0);
+        makeLabel(parent, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(entries[i].second),
+                  left + 300, rowTop, wordWidth, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, Navy);
+    }
 }
 
 } // namespace SelectControls

@@ -6,10 +6,11 @@
 //   appendItem / removeItem   add or remove an item without raising the list's Click: an item added to an
 //                             empty list is not chosen, and removing the chosen item leaves none chosen
 //   makeLabel, makeButton     a label (a back colour of 0xFFFFFFFF leaves it transparent) and a button
-//   entryLook                 navy text on light grey, 9 pt: the entry controls, the lists and the readable
-//   text makeCombo                 a drop-down list of the given items, none chosen, 2385 x 375 twips
-//   borderLine                a line of the window's border, one pixel thick
-//   frame                     the window's face, its three-dimensional border and the background picture
+//   entryLook                 navy text on light grey, 9 pt: the entry controls, the lists and the
+//                             readable text
+//   makeCombo                 a drop-down list of the given items, none chosen, 2385 x 375 twips
+//   drawnScrollBar, drawnList the diagram's scroll bar HScroll and list List2: shown, never working
+//   legend                    the diagram's legend (R Records, F Fields, Fl Filters)
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,9 @@
 
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QPushButton;
+class QScrollBar;
 class QWidget;
 
 namespace SelectControls {
@@ -32,7 +35,10 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 void entryLook(QWidget* w);
 QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, const QString& tip,
                      double l, double t);
-void borderLine(QWidget* parent, double l, double t, double w, double h, std::uint32_t colour);
-void frame(QWidget* root);
+QScrollBar* drawnScrollBar(QWidget* parent, double l, double t, double w, double h);
+QListWidget* drawnList(QWidget* parent, const QStringList& items, double l, double t, double w, double h);
+// The letters at `left` and their words 300 twips to the right, `wordWidth` wide, a row every `rowStep`
+// twips from `top`; the labels are named Label<n>, n counting on.
+void legend(QWidget* parent, int& n, double left, double top, double rowStep, double wordWidth);
 
 } // namespace SelectControls

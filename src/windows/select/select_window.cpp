@@ -9,13 +9,13 @@
 #include "platform/units.h"
 #include "select_controls.h"
 #include "select_texts.h"
+#include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollBar>
 
 namespace T = SelectTexts;
 using namespace SelectControls;
@@ -25,7 +25,6 @@ namespace {
 using Fields::LightGrey;
 using Fields::Navy;
 using Fields::White;
-constexpr std::uint32_t DarkGrey = 0x808080;
 
 } // namespace
 
@@ -67,7 +66,7 @@ void SelectWindow::build(QWidget* root) {
 }
 
 void SelectWindow::buildCommon(QWidget* root) {
-    frame(root);
+    Backdrop::build(root);
 
     makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), 5205, 7890, 1200, 180, 6.75,
               Qt::AlignHCenter | Qt::AlignTop, Navy);
@@ -106,18 +105,7 @@ void SelectWindow::buildWorkingControls(QWidget* root) {
 void SelectWindow::buildKindColumn(QWidget* root) {
     makeLabel(root, QStringLiteral("Label13"), QStringLiteral("Database"), 8100, 870, 1770, 270, 9,
               Qt::AlignHCenter | Qt::AlignVCenter, 0, LightGrey, true);
-    const QStringList titles = SelectKinds::groupTitles(kind_.group());
-    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    for (int tab = 0; tab < titles.size(); ++tab) {
-        const double top = 1200 + 390 * tab;
-        if (tab == kind_.kind->tabIndex) {
-            LabBaseDatos = makeLabel(root, QStringLiteral("LabBaseDatos"), kind_.facts().title, 8100, top,
-                                     1770, 300, 9, centred, 0, White);
-        } else {
-            makeLabel(root, QStringLiteral("LabKind%1").arg(tab), titles[tab], 8100, top, 1770, 300, 9,
-                      centred, DarkGrey, LightGrey);
-        }
-    }
+    buildKindRows(root, SelectKinds::groupTitles(kind_.group()), kind_.kind->tabIndex, kind_.facts().title);
 }
 
 // The drawn workflow along the bottom: nothing in it works.
@@ -138,11 +126,7 @@ void SelectWindow::buildDiagram(QWidget* root) {
 
     // Show - Edit.
     caption(QStringLiteral("Show"), 300, 5790, 2310);
-    auto* scroll = new QScrollBar(Qt::Horizontal, root);
-    scroll->setObjectName(QStringLiteral("HScroll"));
-    scroll->setEnabled(false);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    placeTw(scroll, 300, 6135, 2310, 255);
+    drawnScrollBar(root, 300, 6135, 2310, 255);
     makeLabel(root, QStringLiteral("Label%1").arg(n++), QStringLiteral("Previous   -   Next"), 300, 6405,
               2310, 210, 6.75, centred, Navy);
     step(QStringLiteral("Modify"), 300, 6720);
@@ -152,12 +136,7 @@ void SelectWindow::buildDiagram(QWidget* root) {
 
     // List - Print.
     caption(QStringLiteral("List"), 2925, 5790, 2385);
-    List2 = new QListWidget(root);
-    List2->setObjectName(QStringLiteral("List2"));
-    List2->setFont(programFont(8.25));
-    List2->addItems(kind_.diagramFields);
-    List2->setEnabled(false);
-    placeTw(List2, 2925, 6135, 2385, 1275);
+    List2 = drawnList(root, kind_.diagramFields, 2925, 6135, 2385, 1275);
     step(QStringLiteral("List"), 5445, 6480);
     step(QStringLiteral("Print"), 5445, 6870);
 
@@ -167,28 +146,14 @@ void SelectWindow::buildDiagram(QWidget* root) {
     step(QStringLiteral("New"), 6840, 6525);
     step(QStringLiteral("Undo"), 6840, 6915);
 
-    // Legend.
-    const std::pair<const char*, const char*> legend[] = {
-        {"R", "Records"}, {"F", "Fields"}, {"Fl", "Filters"}};
-    for (int i = 0; i < 3; ++i) {
-        const double top = 6135 + 330 * i;
-        makeLabel(root, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(legend[i].first), 8340, top,
-                  240, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, 0);
-        makeLabel(root, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(legend[i].second), 8640, top,
-                  1095, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, Navy);
-    }
+    legend(root, n, 8340, 6135, 330, 1095);
 }
 
 void SelectWindow::setTabOrder() {
-    std::vector<QWidget*> chain{BtnNueva,  BtnTodo, ComboCampo, ComboCriterio,   TxtValFiltro,
-                                BtnAnadir, BtnY,    BtnO,       ComboCampoOrden, ComboCriterioOrden,
-                                BtnAceptar};
     if (kind_.facts().listFirstInTabOrder)
-        chain.insert(chain.end(), {ListFiltros, List2, LabOpcionSQL});
+        setFilterTabOrder({ListFiltros, List2, LabOpcionSQL});
     else
-        chain.insert(chain.end(), {LabOpcionSQL, List2, ListFiltros});
-    for (size_t i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+        setFilterTabOrder({LabOpcionSQL, List2, ListFiltros});
 }
 
 // ---------------------------------------------------------------------------------------------

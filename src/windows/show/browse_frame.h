@@ -9,17 +9,21 @@
 //                                                the Records I design, enabled in the Records II one
 //   toggleBrowseFrame(frame, texts)              Reduce or Extend by the label's caption; returns whether
 //                                                the frame is now reduced (Memo<Abr>RedAmp)
+//   connectBrowseFrame(frame, window)            the controls to the window's handlers of the same names
+//
+// The windows that show the frame hold its controls as their own (they derive from BrowseFrame), so that
+// code and tests reach them by their names.
 
+#include "platform/controls.h"
+
+#include <QPushButton>
+#include <QScrollBar>
 #include <QString>
 
-class ClickLabel;
 class FormBasesDatos;
 class QFrame;
 class QLabel;
-class QPushButton;
-class QScrollBar;
 class QWidget;
-class TextBox;
 
 struct BrowseFrame {
     QFrame* Frame1 = nullptr;
@@ -38,3 +42,13 @@ struct BrowseFrame {
 
 BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fieldsPerRecord);
 bool toggleBrowseFrame(const BrowseFrame& frame, const FormBasesDatos& texts);
+
+template <class Window> void connectBrowseFrame(const BrowseFrame& frame, Window* w) {
+    QObject::connect(frame.HScroll, &QScrollBar::valueChanged, w, [w] { w->HScroll_Change(); });
+    QObject::connect(frame.TxtOrden, &QLineEdit::textChanged, w, [w] { w->TxtOrden_Change(); });
+    QObject::connect(frame.BtnModificar, &QPushButton::clicked, w, [w] { w->BtnModificar_Click(); });
+    QObject::connect(frame.BtnEliminar, &QPushButton::clicked, w, [w] { w->BtnEliminar_Click(); });
+    QObject::connect(frame.BtnGuardar, &QPushButton::clicked, w, [w] { w->BtnGuardar_Click(); });
+    QObject::connect(frame.BtnDeshacer, &QPushButton::clicked, w, [w] { w->BtnDeshacer_Click(); });
+    QObject::connect(frame.BtnReducirAmpliar, &ClickLabel::clicked, w, [w] { w->BtnReducirAmpliar_Click(); });
+}

@@ -14,6 +14,7 @@
 #include "platform/tab_strip.h"
 #include "platform/units.h"
 #include "show_widgets.h"
+#include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
 #include "windows/common/kind_pictures.h"
 #include "windows/common/picture_area.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-using Fields::Grey;
 using Fields::LightGrey;
 using Fields::LightYellow;
 using Fields::Navy;
@@ -91,23 +91,10 @@ QString ShowWindow::boxText(const QString& name) const {
 
 void ShowWindow::build(QWidget* root) {
     boxes_.assign(kind_.fields.size(), nullptr);
+    // A whole palette from the face colour: the controls that set no colours of their own take theirs from it.
     root->setPalette(QPalette(vbColor(0x8000000F)));
-    auto* shape2 = new QFrame(root);
-    shape2->setObjectName(QStringLiteral("Shape2"));
-    Fields::setBackColor(shape2, Grey);
-    placeTw(shape2, 90, 90, 10155, 7935);
-    navyLine(root, 15, 0, 10320, 0, 0x80000014);
-    navyLine(root, 0, 0, 0, 8115, 0x80000014);
-    navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
-    navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
-
-    auto* fondo = new PictureBox(root);
-    fondo->setObjectName(QStringLiteral("ImagenFondo"));
-    fondo->Stretch = true;
-    fondo->moveTw(3360, 210);
-    fondo->setSizeTw(6750, 5445);
-    fondo->setPicture(backgroundPicture());
-    fondo->ignoreClicks = true;
+    // Shape1 is the counters frame's border.
+    Backdrop::build(root, QStringLiteral("Shape2"));
 
     makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {5205, 7890, 1200, 180},
               Qt::AlignHCenter, 6.75, Navy);
@@ -137,8 +124,6 @@ void ShowWindow::build(QWidget* root) {
     connect(BtnImagenEliminar, &QPushButton::clicked, this, [this] { BtnImagenEliminar_Click(); });
 
     buildFrame(root);
-
-    connect(BtnReducirAmpliar, &ClickLabel::clicked, this, [this] { BtnReducirAmpliar_Click(); });
     setTabOrder();
 }
 
@@ -213,25 +198,8 @@ void ShowWindow::buildFields(QWidget* root) {
 }
 
 void ShowWindow::buildFrame(QWidget* root) {
-    frame_ = buildBrowseFrame(root, kind_.recordsOne(), kind_.fieldsPerRecord);
-    Frame1 = frame_.Frame1;
-    LabNumRegSeleccion = frame_.LabNumRegSeleccion;
-    LabNumFiltros = frame_.LabNumFiltros;
-    LabNumRegEliminados = frame_.LabNumRegEliminados;
-    LabOrden = frame_.LabOrden;
-    HScroll = frame_.HScroll;
-    TxtOrden = frame_.TxtOrden;
-    BtnModificar = frame_.BtnModificar;
-    BtnEliminar = frame_.BtnEliminar;
-    BtnGuardar = frame_.BtnGuardar;
-    BtnDeshacer = frame_.BtnDeshacer;
-    BtnReducirAmpliar = frame_.BtnReducirAmpliar;
-    connect(HScroll, &QScrollBar::valueChanged, this, [this] { HScroll_Change(); });
-    connect(TxtOrden, &QLineEdit::textChanged, this, [this] { TxtOrden_Change(); });
-    connect(BtnModificar, &QPushButton::clicked, this, [this] { BtnModificar_Click(); });
-    connect(BtnEliminar, &QPushButton::clicked, this, [this] { BtnEliminar_Click(); });
-    connect(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardar_Click(); });
-    connect(BtnDeshacer, &QPushButton::clicked, this, [this] { BtnDeshacer_Click(); });
+    static_cast<BrowseFrame&>(*this) = buildBrowseFrame(root, kind_.recordsOne(), kind_.fieldsPerRecord);
+    connectBrowseFrame(*this, this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -409,7 +377,7 @@ void ShowWindow::TxtOrden_Change() {
 }
 
 void ShowWindow::BtnReducirAmpliar_Click() {
-    state().MemoRedAmp = toggleBrowseFrame(frame_, texts());
+    state().MemoRedAmp = toggleBrowseFrame(*this, texts());
 }
 
 void ShowWindow::BtnRegresar_Click() {

@@ -17,12 +17,9 @@ struct KindState;
 class NotesBox;
 class PictureArea;
 class PictureBox;
-class QFrame;
 class QLabel;
 class QPushButton;
-class QScrollBar;
 class TextBox;
-class ClickLabel;
 class ShowSteps;
 class WorkShowSteps;
 class OrchestraShowSteps;
@@ -33,7 +30,7 @@ class OrchestraShowSteps;
 // Modes: browse (Bloqueado true, Modify and Remove enabled), modify (Bloqueado false, Remove
 // disabled) and remove (Bloqueado true, Modify disabled); Accept and Cancel are enabled only in the
 // last two, and the navigation tabs are locked while they are.
-class ShowWindow : public AppWindow {
+class ShowWindow : public AppWindow, public BrowseFrame {
     Q_OBJECT
   public:
     ShowWindow(AppContext& ctx, const ShowKind& kind);
@@ -88,25 +85,13 @@ class ShowWindow : public AppWindow {
     KindState& state() const;
     FormBasesDatos& texts() const;
 
-    // Controls of the design.
+    // Controls of the design (besides the counters frame's).
     PictureArea* area_ = nullptr; // Imagen, ImagenTonta, LabNombre, BtnImagenEliminar
     PictureBox* Imagen = nullptr;
     PictureBox* ImagenTonta = nullptr;
     QLabel* LabNombre = nullptr;
     QPushButton* BtnImagenEliminar = nullptr;
     QPushButton* BtnRegresar = nullptr;
-    ClickLabel* BtnReducirAmpliar = nullptr;
-    QFrame* Frame1 = nullptr;
-    QLabel* LabNumRegSeleccion = nullptr;
-    QLabel* LabNumFiltros = nullptr;
-    QLabel* LabNumRegEliminados = nullptr;
-    QLabel* LabOrden = nullptr;
-    QScrollBar* HScroll = nullptr;
-    TextBox* TxtOrden = nullptr;
-    QPushButton* BtnModificar = nullptr;
-    QPushButton* BtnEliminar = nullptr;
-    QPushButton* BtnGuardar = nullptr;
-    QPushButton* BtnDeshacer = nullptr;
     NotesBox* TxtNotas = nullptr;
 
   protected:
@@ -135,7 +120,6 @@ class ShowWindow : public AppWindow {
     std::unique_ptr<ShowSteps> steps_;
     std::vector<TextBox*> boxes_; // by field index; nullptr where the field has no entry box
     std::unique_ptr<GroupBox> groupBox_;
-    BrowseFrame frame_;
     // The rows of Campos (field name, value) of the record as shown when Modify was clicked.
     std::vector<std::pair<QString, QString>> shownCampos_;
 };
