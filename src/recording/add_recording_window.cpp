@@ -39,12 +39,7 @@ FormReg1AnaGrabacion::~FormReg1AnaGrabacion() {
 void FormReg1AnaGrabacion::build(QWidget* root) {
     dialogoImagen_.clear();
     RecordingDesign::buildDecoration(root);
-    composer_.build(root);
-    work_.build(root);
-    orchestras_.build(root);
-    conductors_.build(root);
-    performers_.build(root);
-    format_.build(root);
+    buildPanels(root);
 
     TxtNotas = RecordingDesign::buildNotes(root);
     connect(TxtNotas, &NotesBox::changed, this, [this] { TxtNotas_Change(); });

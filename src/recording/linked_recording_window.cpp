@@ -11,6 +11,15 @@ LinkedRecordingWindow::LinkedRecordingWindow(AppContext& c, int number)
       format_(c, *this, SinglePanels::format()), conductors_(c, *this, GroupPanels::conductors()),
       orchestras_(c, *this, GroupPanels::orchestras()), performers_(c, *this, GroupPanels::performers()) {}
 
+void LinkedRecordingWindow::buildPanels(QWidget* root) {
+    composer_.build(root);
+    work_.build(root);
+    orchestras_.build(root);
+    conductors_.build(root);
+    performers_.build(root);
+    format_.build(root);
+}
+
 void LinkedRecordingWindow::rereadAfterRollback() {
     FormBasesDatos& f = ctx.formBasesDatos;
     for (int k :

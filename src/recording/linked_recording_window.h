@@ -44,6 +44,8 @@ class LinkedRecordingWindow : public RecordingWindow, public PanelHost {
     NotesBox* TxtNotas = nullptr;
 
   protected:
+    // The six panels, each over the one built before it.
+    void buildPanels(QWidget* root);
     // After a write that was rolled back: the Recording's and the relation tables' data controls read their
     // sets again.
     void rereadAfterRollback();

@@ -14,7 +14,6 @@
 #include "windows/common/fields.h"
 #include "windows/show/show_widgets.h"
 
-#include <QFocusEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -50,12 +49,7 @@ void FormReg1MosGrabacion::build(QWidget* root) {
     // Never clicked here: it takes the focus the notes box gives away while browsing.
     BtnRegresar = makeButton(root, QStringLiteral("BtnRegresar"), QStringLiteral("Back"),
                              {4440, 5880, 1215, 330}, 8.25);
-    composer_.build(root);
-    work_.build(root);
-    orchestras_.build(root);
-    conductors_.build(root);
-    performers_.build(root);
-    format_.build(root);
+    buildPanels(root);
 
     TxtNotas = RecordingDesign::buildNotes(root);
     TxtNotas->setReadOnly(true);
@@ -85,13 +79,7 @@ void FormReg1MosGrabacion::beforeCheck() {
 
 // Browsing, the notes box gives the focus away to BtnRegresar.
 bool FormReg1MosGrabacion::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == TxtNotas && event->type() == QEvent::FocusIn && bloqueado_ && BtnRegresar) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            BtnRegresar->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-    }
+    if (watched == TxtNotas && bloqueado_ && passFocusOn(event, BtnRegresar)) return true;
     return RecordingWindow::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/units.h"
 #include "windows/common/fields.h"
 
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -42,6 +43,14 @@ QWidget* navyLine(QWidget* parent, double x1, double y1, double x2, double y2, s
     else
         placeTw(line, std::min(x1, x2), y1, std::abs(x2 - x1), TwipsPerPixel);
     return line;
+}
+
+bool passFocusOn(QEvent* event, QWidget* to) {
+    if (event->type() != QEvent::FocusIn || !to) return false;
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+    to->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 bool ownEnabled(const QWidget* w) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+class QEvent;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -20,5 +21,8 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 // A navy line from (x1, y1) to (x2, y2); only horizontal and vertical lines are drawn.
 QWidget* navyLine(QWidget* parent, double x1, double y1, double x2, double y2,
                   std::uint32_t colour = 0x800000);
+// A focus-in that the user or the program gave (not the window's activation, nor the return from a
+// popup) goes on to `to`; true when it did.
+bool passFocusOn(QEvent* event, QWidget* to);
 // A widget's own Enabled flag, whatever its containers say.
 bool ownEnabled(const QWidget* w);

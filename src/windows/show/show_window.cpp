@@ -21,7 +21,6 @@
 #include "windows/common/record_rules.h"
 #include "work_show_steps.h"
 
-#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -445,13 +444,7 @@ void ShowWindow::fieldChanged(int index) {
 
 // Browsing, no field box keeps the focus: it goes on to BtnRegresar.
 bool ShowWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn && Bloqueado && BtnRegresar) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            BtnRegresar->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-    }
+    if (Bloqueado && passFocusOn(event, BtnRegresar)) return true;
     return AppWindow::eventFilter(watched, event);
 }
 
