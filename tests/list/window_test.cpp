@@ -28,6 +28,7 @@ TEST_F(ListTest, FirstEntryShowsTheEmptiedWindowWhateverPageAndZoomAreKept) {
     EXPECT_FALSE(c<QLabel>(22, "Label16")->isHidden());
     EXPECT_EQ(grid(22).Left(), 1695);
     EXPECT_EQ(grid(22).Width(), 8430);
+    EXPECT_FALSE(c<PictureBox>(22, "ImagenFondo")->picture().isNull());
     // Nothing listed: the kept choice stays empty, page and zoom as they were.
     EXPECT_EQ(std::count(chosen(22).begin(), chosen(22).end(), true), 0);
     EXPECT_EQ(state(22).MemoLisPosicion2, 7);
