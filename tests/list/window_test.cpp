@@ -377,7 +377,7 @@ TEST_F(ListTest, AZoomChangeKeepsTheTopRecordInView) {
     EXPECT_EQ(dataRows(22), 4);
 }
 
-TEST_F(ListTest, TheGridDrawsLightGreyLinesBetweenLightGreyCells) {
+TEST_F(ListTest, TheGridDrawsLightGreyLinesBetweenLightGreyCellsAndBlackOnesAroundTheHeader) {
     seedComposers(3);
     restart();
     open(22);
@@ -392,6 +392,10 @@ TEST_F(ListTest, TheGridDrawsLightGreyLinesBetweenLightGreyCells) {
     EXPECT_EQ(shot.pixelColor(lineX, midY), QColor(0xC0, 0xC0, 0xC0));
     EXPECT_EQ(shot.pixelColor(cellX, lineY), QColor(0xC0, 0xC0, 0xC0));
     EXPECT_EQ(shot.pixelColor(cellX, midY), QColor(0xE0, 0xE0, 0xE0));
+    // The fixed header row: its lines black.
+    const QRect title = grid(22).cellRect(0, 1);
+    EXPECT_EQ(shot.pixelColor(title.right(), title.center().y()), QColor(0, 0, 0));
+    EXPECT_EQ(shot.pixelColor(title.center().x(), title.bottom()), QColor(0, 0, 0));
 }
 
 TEST_F(ListTest, TheGridScrollsSidewaysOnlyWhileItsColumnsAreWider) {

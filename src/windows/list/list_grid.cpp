@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::uint32_t NoColour = 0xFFFFFFFF;
 constexpr std::uint32_t CellBack = 0xE0E0E0, FixedBack = 0x8000000F, Background = 0x808080,
-                        GridLines = 0xC0C0C0;
+                        GridLines = 0xC0C0C0, FixedGridLines = 0x000000;
 
 // A cell shows the beginning of its text that its row and column can hold: laying out the whole of a
 // 25,000-character note in every cell of a page would take a noticeable time at each paint. The bound
@@ -49,7 +49,8 @@ struct GridCell {
 };
 
 // The grid's own widget: cells in rows and columns of given sizes, drawn on the dark background, the
-// lines between them light grey; a horizontal scroll bar at the bottom while the columns are wider.
+// lines between them light grey (black around the fixed header row); a horizontal scroll bar at the
+// bottom while the columns are wider.
 class GridView : public QWidget {
   public:
     explicit GridView(QWidget* parent) : QWidget(parent), bar_(new QScrollBar(Qt::Horizontal, this)) {
@@ -132,7 +133,7 @@ class GridView : public QWidget {
         const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
         QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
         wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        const QColor lines = vbColor(GridLines);
+        const QColor lines = vbColor(GridLines), fixedLines = vbColor(FixedGridLines);
         int y = 0;
         for (int r = 0; r < rows && y < areaHeight; ++r) {
             const int h = twipsToPixels(rowHeights[static_cast<size_t>(r)]);
@@ -147,8 +148,8 @@ class GridView : public QWidget {
                     p.fillRect(inside, vbColor(cell.back != NoColour ? cell.back
                                                : fixed               ? FixedBack
                                                                      : CellBack));
-                    p.fillRect(QRect(x + w - 1, y, 1, h), lines);
-                    p.fillRect(QRect(x, y + h - 1, w, 1), lines);
+                    p.fillRect(QRect(x + w - 1, y, 1, h), fixed ? fixedLines : lines);
+                    p.fillRect(QRect(x, y + h - 1, w, 1), fixed ? fixedLines : lines);
                     if (!cell.text.isEmpty()) {
                         p.setPen(vbColor(cell.fore != NoColour ? cell.fore : 0));
                         p.save();
