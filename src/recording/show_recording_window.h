@@ -62,8 +62,6 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     void readRecording();
     void showEditedLinks();
     void showCount();
-    void showPlaceholder(SingleLinkPanel& panel);
-    void showPlaceholder(GroupPanel& panel);
     void hideRemoveButtons();
     void resetEnlacesMostrar();
     void closingSteps();
