@@ -152,21 +152,12 @@ void FormReg1AnaGrabacion::BtnGuardar_Click() {
     }
     KindState& s = f.state(Kinds::Grabacion);
     DataControl& d = f.Data(Kinds::Grabacion);
-    int error = 0;
-    {
-        // The Recording row and all its relation rows, or nothing.
-        std::optional<Database::Transaction> transaction;
-        try {
-            transaction.emplace(ctx.db);
-            writeRecordingRow(ctx, Campos, links, TxtNotas->storedText());
-            if (!m.ErrorBaseDatos && writeRelationRows(ctx, Campos, readBackId(f), links))
-                transaction->commit();
-        } catch (const DbError& e) {
-            error = e.number();
-        }
-        if (m.ErrorBaseDatos) error = m.NumeroErrorBaseDatos;
-        m.ErrorBaseDatos = false;
-    }
+    // The Recording row and all its relation rows, or nothing.
+    const int error = writeAllOrNothing(ctx, [&] {
+        writeRecordingRow(ctx, Campos, links, TxtNotas->storedText());
+        return !m.ErrorBaseDatos && writeRelationRows(ctx, Campos, readBackId(f), links);
+    });
+    m.ErrorBaseDatos = false;
     if (error != 0) {
         rereadAfterRollback();
         // The Recording selection follows the set in force.

@@ -2,8 +2,11 @@
 
 #include "core/app_context.h"
 #include "data/data_forms.h"
+#include "data/errors.h"
 #include "data/value_text.h"
 #include "platform/units.h"
+
+#include <optional>
 
 QString RelationTable::rowsOfRecording(std::int64_t idGrabacion) const {
     return QStringLiteral("SELECT * FROM %1 WHERE  IdGrabacion=").arg(table) + QString::number(idGrabacion);
@@ -107,4 +110,20 @@ void pointAtWholeTable(FormBasesDatos& f, int dataIndex, const QString& source) 
     if (Kinds::byData(1, dataIndex).isRelation()) return;
     KindState& s = f.state(dataIndex);
     if (s.ContSel != s.Cont || s.ContFil != 0) s.resetSelectionState();
+}
+
+int writeAllOrNothing(AppContext& ctx, const std::function<bool()>& writes) {
+    Module1& m = ctx.module1;
+    int error = 0;
+    {
+        std::optional<Database::Transaction> transaction;
+        try {
+            transaction.emplace(ctx.db);
+            if (writes()) transaction->commit();
+        } catch (const DbError& e) {
+            error = e.number();
+        }
+    }
+    if (m.ErrorBaseDatos) error = m.NumeroErrorBaseDatos;
+    return error;
 }

@@ -13,6 +13,10 @@
 //   writeRelationRows(...)    conductors, then orchestras, then performers, each list up to its first end
 //                             mark; stops at the first row the writer could not store (returns false)
 //   deleteRelationRows(...)   every relation row of the Recording k, through EliminarRegistro1
+//   writeAllOrNothing(...)    runs the writes in one transaction, committed only when they return true;
+//                             returns the number of the error that stopped them (thrown, or kept by the
+//                             writer in NumeroErrorBaseDatos while ErrorBaseDatos is set), 0 when none did.
+//                             ErrorBaseDatos stays as the writes left it
 //   resetRecordingSelection() the Recording selection of all records: ContSelGrabacion = ContGrabacion,
 //                             no filters, nothing being built (Data(6) is set by the caller)
 //   pointAtWholeTable(f, k)   a linked kind's data control back on its whole table ("SELECT * FROM <table>",
@@ -30,6 +34,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 class AppContext;
@@ -54,5 +59,6 @@ void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& link
 std::int64_t readBackId(FormBasesDatos& f);
 bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links);
 void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion);
+int writeAllOrNothing(AppContext& ctx, const std::function<bool()>& writes);
 void resetRecordingSelection(FormBasesDatos& f);
 void pointAtWholeTable(FormBasesDatos& f, int dataIndex, const QString& source = QString());

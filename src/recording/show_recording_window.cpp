@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 namespace {
 
@@ -310,11 +309,7 @@ void FormReg1MosGrabacion::BtnModificar_Click() {
 void FormReg1MosGrabacion::BtnEliminar_Click() {
     if (ctx.formBasesDatos.Data(Kinds::Grabacion).RecordCount() == 0) return;
     ctx.module1.BloquearSolapas(true);
-    BtnModificar->setEnabled(false);
-    BtnGuardar->setEnabled(true);
-    BtnDeshacer->setEnabled(true);
-    HScroll->setEnabled(false);
-    TxtOrden->setEnabled(false);
+    showRemoveState(*this);
 }
 
 void FormReg1MosGrabacion::BtnGuardar_Click() {
@@ -404,26 +399,18 @@ bool FormReg1MosGrabacion::acceptModify() {
         ctx.platform.MsgBox(f.MensaIntroducirIDentificador, MsgStyle::Exclamation);
         return false;
     }
-    int error = 0;
-    {
-        std::optional<Database::Transaction> transaction;
-        try {
-            transaction.emplace(ctx.db);
-            deleteRelationRows(ctx, g);
-            if (!m.ErrorBaseDatos) {
-                Campos[0] = {QStringLiteral("IdCompositor"), QString::number(links.IdCompositor)};
-                Campos[1] = {QStringLiteral("IdObra"), QString::number(links.IdObra)};
-                Campos[2] = {QStringLiteral("IdSoporte"), QString::number(links.IdSoporte)};
-                Campos[3] = {QStringLiteral("Notas"), TxtNotas->storedText()};
-                m.GuardarRegistro1(Kinds::Grabacion, 4, 0, Campos);
-            }
-            if (!m.ErrorBaseDatos && writeRelationRows(ctx, Campos, g, links)) transaction->commit();
-        } catch (const DbError& e) {
-            error = e.number();
+    const int error = writeAllOrNothing(ctx, [&] {
+        deleteRelationRows(ctx, g);
+        if (!m.ErrorBaseDatos) {
+            Campos[0] = {QStringLiteral("IdCompositor"), QString::number(links.IdCompositor)};
+            Campos[1] = {QStringLiteral("IdObra"), QString::number(links.IdObra)};
+            Campos[2] = {QStringLiteral("IdSoporte"), QString::number(links.IdSoporte)};
+            Campos[3] = {QStringLiteral("Notas"), TxtNotas->storedText()};
+            m.GuardarRegistro1(Kinds::Grabacion, 4, 0, Campos);
         }
-        if (m.ErrorBaseDatos) error = m.NumeroErrorBaseDatos;
-        m.ErrorBaseDatos = false;
-    }
+        return !m.ErrorBaseDatos && writeRelationRows(ctx, Campos, g, links);
+    });
+    m.ErrorBaseDatos = false;
     if (error != 0) {
         rereadAfterRollback();
         backOnShownRecording(g);
@@ -448,19 +435,11 @@ bool FormReg1MosGrabacion::acceptRemove() {
     DataControl& d = f.Data(Kinds::Grabacion);
     const auto g = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
     const std::int64_t before = d.RecordCount();
-    int error = 0;
-    {
-        std::optional<Database::Transaction> transaction;
-        try {
-            transaction.emplace(ctx.db);
-            deleteRelationRows(ctx, g);
-            if (!m.ErrorBaseDatos) m.EliminarRegistro1(Kinds::Grabacion);
-            if (!m.ErrorBaseDatos) transaction->commit();
-        } catch (const DbError& e) {
-            error = e.number();
-        }
-        if (m.ErrorBaseDatos) error = m.NumeroErrorBaseDatos;
-    }
+    const int error = writeAllOrNothing(ctx, [&] {
+        deleteRelationRows(ctx, g);
+        if (!m.ErrorBaseDatos) m.EliminarRegistro1(Kinds::Grabacion);
+        return !m.ErrorBaseDatos;
+    });
     if (error != 0 || d.RecordCount() == before) {
         if (error != 0) {
             rereadAfterRollback();

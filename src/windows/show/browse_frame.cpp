@@ -146,3 +146,11 @@ bool toggleBrowseFrame(const BrowseFrame& b, const FormBasesDatos& texts) {
     b.Frame1->setVisible(true);
     return reduce;
 }
+
+void showRemoveState(const BrowseFrame& frame) {
+    frame.BtnModificar->setEnabled(false);
+    frame.BtnGuardar->setEnabled(true);
+    frame.BtnDeshacer->setEnabled(true);
+    frame.HScroll->setEnabled(false);
+    frame.TxtOrden->setEnabled(false);
+}

@@ -9,6 +9,8 @@
 //                                                the Records I design, enabled in the Records II one
 //   toggleBrowseFrame(frame, texts)              Reduce or Extend by the label's caption; returns whether
 //                                                the frame is now reduced (Memo<Abr>RedAmp)
+//   showRemoveState(frame)                       Remove chosen: Modify, the scroll bar and the order box off,
+//                                                Accept and Cancel on
 //   connectBrowseFrame(frame, window)            the controls to the window's handlers of the same names
 //
 // The windows that show the frame hold its controls as their own (they derive from BrowseFrame), so that
@@ -42,6 +44,7 @@ struct BrowseFrame {
 
 BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fieldsPerRecord);
 bool toggleBrowseFrame(const BrowseFrame& frame, const FormBasesDatos& texts);
+void showRemoveState(const BrowseFrame& frame);
 
 template <class Window> void connectBrowseFrame(const BrowseFrame& frame, Window* w) {
     QObject::connect(frame.HScroll, &QScrollBar::valueChanged, w, [w] { w->HScroll_Change(); });

@@ -473,11 +473,7 @@ void ShowWindow::BtnEliminar_Click() {
                                                   MsgStyle::YesNo | MsgStyle::Information) != MsgAnswer::Yes)
         return;
     ctx.module1.BloquearSolapas(true);
-    BtnModificar->setEnabled(false);
-    BtnGuardar->setEnabled(true);
-    BtnDeshacer->setEnabled(true);
-    HScroll->setEnabled(false);
-    TxtOrden->setEnabled(false);
+    showRemoveState(*this);
 }
 
 void ShowWindow::reportError(int number) {
