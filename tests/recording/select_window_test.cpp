@@ -10,11 +10,6 @@
 
 namespace {
 
-const QString Idle = "BtnNueva BtnTodo";
-const QString FirstFilter = "BtnNueva BtnTodo ComboCampo ComboCriterio TxtValFiltro BtnAnadir";
-const QString NextFilter = "BtnNueva BtnTodo ComboCampo ComboCriterio TxtValFiltro BtnAnadir BtnAceptar";
-const QString FilterAdded = "BtnNueva BtnTodo BtnY BtnO ComboCampoOrden ComboCriterioOrden BtnAceptar";
-const QString Full = "BtnNueva BtnTodo ComboCampoOrden ComboCriterioOrden BtnAceptar";
 const QString FieldPrompt = "              FIELD";
 const QString CriterionPrompt = "            CRITERIA";
 const QString ValuePrompt = "          FILTER Value";
