@@ -13,6 +13,7 @@
 #include "windows/list/list_paging.h"
 #include "windows/list/list_window.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>

@@ -28,6 +28,7 @@ TEST_F(ListTest, FirstEntryShowsTheEmptiedWindowWhateverPageAndZoomAreKept) {
     EXPECT_FALSE(c<QLabel>(22, "Label16")->isHidden());
     EXPECT_EQ(grid(22).Left(), 1695);
     EXPECT_EQ(grid(22).Width(), 8430);
+    EXPECT_FALSE(c<PictureBox>(22, "ImagenFondo")->picture().isNull());
     // Nothing listed: the kept choice stays empty, page and zoom as they were.
     EXPECT_EQ(std::count(chosen(22).begin(), chosen(22).end(), true), 0);
     EXPECT_EQ(state(22).MemoLisPosicion2, 7);
@@ -376,7 +377,7 @@ TEST_F(ListTest, AZoomChangeKeepsTheTopRecordInView) {
     EXPECT_EQ(dataRows(22), 4);
 }
 
-TEST_F(ListTest, TheGridDrawsLightGreyLinesBetweenLightGreyCells) {
+TEST_F(ListTest, TheGridDrawsLightGreyLinesBetweenLightGreyCellsAndBlackOnesAroundTheHeader) {
     seedComposers(3);
     restart();
     open(22);
@@ -391,6 +392,10 @@ TEST_F(ListTest, TheGridDrawsLightGreyLinesBetweenLightGreyCells) {
     EXPECT_EQ(shot.pixelColor(lineX, midY), QColor(0xC0, 0xC0, 0xC0));
     EXPECT_EQ(shot.pixelColor(cellX, lineY), QColor(0xC0, 0xC0, 0xC0));
     EXPECT_EQ(shot.pixelColor(cellX, midY), QColor(0xE0, 0xE0, 0xE0));
+    // The fixed header row: its lines black.
+    const QRect title = grid(22).cellRect(0, 1);
+    EXPECT_EQ(shot.pixelColor(title.right(), title.center().y()), QColor(0, 0, 0));
+    EXPECT_EQ(shot.pixelColor(title.center().x(), title.bottom()), QColor(0, 0, 0));
 }
 
 TEST_F(ListTest, TheGridScrollsSidewaysOnlyWhileItsColumnsAreWider) {
@@ -429,6 +434,40 @@ TEST_F(ListTest, TheGridScrollsSidewaysOnlyWhileItsColumnsAreWider) {
     // Listing fewer fields hides the bar again.
     listFields(23, {"Work"});
     EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(ListTest, AssistiveTechnologyReadsTheGridAsATableOfCells) {
+    seedComposers(3);
+    restart();
+    open(22);
+    listFields(22, {"Name", "Surname"});
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid(22).view());
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    ASSERT_TRUE(cells);
+    EXPECT_EQ(cells->rowCount(), grid(22).Rows());
+    EXPECT_EQ(cells->columnCount(), 3);
+    EXPECT_EQ(cells->columnDescription(2), "Surname");
+    for (int r = 0; r < grid(22).Rows(); ++r)
+        for (int col = 0; col < 3; ++col) {
+            QAccessibleInterface* cell = cells->cellAt(r, col);
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->text(QAccessible::Name), grid(22).text(r, col));
+            EXPECT_EQ(cell->role(), r == 0 ? QAccessible::ColumnHeader : QAccessible::Cell);
+            EXPECT_EQ(table->indexOfChild(cell), r * 3 + col);
+        }
+    QAccessibleInterface* name = cells->cellAt(1, 1);
+    const QPoint middle = name->rect().center();
+    EXPECT_EQ(table->childAt(middle.x(), middle.y()), name);
+    EXPECT_FALSE(cells->cellAt(grid(22).Rows(), 0));
+    // A new listing, with an assistive technology listening: the table follows the grid.
+    QAccessible::setActive(true);
+    listFields(22, {"Name"});
+    vscroll(22)->setValue(1);
+    EXPECT_EQ(cells->columnCount(), 2);
+    EXPECT_EQ(cells->cellAt(1, 1)->text(QAccessible::Name), grid(22).text(1, 1));
+    QAccessible::setActive(false);
 }
 
 TEST_F(ListTest, APageTurnFillsThePageOnce) {

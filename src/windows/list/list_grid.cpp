@@ -3,10 +3,14 @@
 #include "platform/controls.h"
 #include "platform/units.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextOption>
@@ -17,7 +21,7 @@ namespace {
 
 constexpr std::uint32_t NoColour = 0xFFFFFFFF;
 constexpr std::uint32_t CellBack = 0xE0E0E0, FixedBack = 0x8000000F, Background = 0x808080,
-                        GridLines = 0xC0C0C0;
+                        GridLines = 0xC0C0C0, FixedGridLines = 0x000000;
 
 // A cell shows the beginning of its text that its row and column can hold: laying out the whole of a
 // 25,000-character note in every cell of a page would take a noticeable time at each paint. The bound
@@ -45,7 +49,8 @@ struct GridCell {
 };
 
 // The grid's own widget: cells in rows and columns of given sizes, drawn on the dark background, the
-// lines between them light grey; a horizontal scroll bar at the bottom while the columns are wider.
+// lines between them light grey (black around the fixed header row); a horizontal scroll bar at the
+// bottom while the columns are wider.
 class GridView : public QWidget {
   public:
     explicit GridView(QWidget* parent) : QWidget(parent), bar_(new QScrollBar(Qt::Horizontal, this)) {
@@ -57,6 +62,7 @@ class GridView : public QWidget {
         bar_->setSingleStep(20);
         bar_->hide();
         connect(bar_, &QScrollBar::valueChanged, this, [this] { update(); });
+        installAccessibility();
     }
 
     int rows = 2, cols = 2, fixedRows = 1;
@@ -127,7 +133,7 @@ class GridView : public QWidget {
         const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
         QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
         wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        const QColor lines = vbColor(GridLines);
+        const QColor lines = vbColor(GridLines), fixedLines = vbColor(FixedGridLines);
         int y = 0;
         for (int r = 0; r < rows && y < areaHeight; ++r) {
             const int h = twipsToPixels(rowHeights[static_cast<size_t>(r)]);
@@ -142,8 +148,8 @@ class GridView : public QWidget {
                     p.fillRect(inside, vbColor(cell.back != NoColour ? cell.back
                                                : fixed               ? FixedBack
                                                                      : CellBack));
-                    p.fillRect(QRect(x + w - 1, y, 1, h), lines);
-                    p.fillRect(QRect(x, y + h - 1, w, 1), lines);
+                    p.fillRect(QRect(x + w - 1, y, 1, h), fixed ? fixedLines : lines);
+                    p.fillRect(QRect(x, y + h - 1, w, 1), fixed ? fixedLines : lines);
                     if (!cell.text.isEmpty()) {
                         p.setPen(vbColor(cell.fore != NoColour ? cell.fore : 0));
                         p.save();
@@ -187,8 +193,153 @@ class GridView : public QWidget {
     }
 
   private:
+    static void installAccessibility();
     QScrollBar* bar_;
 };
+
+// What assistive technology sees of the grid: a table of read-only cells, each named by its text.
+class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+  public:
+    GridCellAccessible(GridView* view, QAccessibleInterface* table, int row, int col)
+        : view_(view), table_(table), row_(row), col_(col) {}
+
+    bool isValid() const override { return view_ && row_ < view_->rows && col_ < view_->cols; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return table_->window(); }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return table_; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) return {};
+        return view_->at(row_, col_).text;
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect r = view_->cellRect(row_, col_);
+        return QRect(view_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override {
+        return row_ < view_->fixedRows ? QAccessible::ColumnHeader : QAccessible::Cell;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State st;
+        st.readOnly = true;
+        if (!isValid() || !view_->isVisible()) st.invisible = true;
+        return st;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
+                                                    : nullptr;
+    }
+
+    int columnExtent() const override { return 1; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    int columnIndex() const override { return col_; }
+    bool isSelected() const override { return false; }
+    int rowExtent() const override { return 1; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int rowIndex() const override { return row_; }
+    QAccessibleInterface* table() const override { return table_; }
+
+  private:
+    QPointer<GridView> view_;
+    QAccessibleInterface* table_;
+    int row_, col_;
+};
+
+class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+  public:
+    explicit GridAccessible(GridView* view) : QAccessibleWidget(view, QAccessible::Table) {}
+    ~GridAccessible() override { forgetCells(); }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    // The cells, then the scroll bar.
+    int childCount() const override { return view()->rows * view()->cols + 1; }
+    QAccessibleInterface* child(int index) const override {
+        const int cells = view()->rows * view()->cols;
+        if (index < 0 || index > cells) return nullptr;
+        if (index == cells) return QAccessible::queryAccessibleInterface(view()->bar());
+        return cellAt(index / view()->cols, index % view()->cols);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        if (child->object() == view()->bar()) return view()->rows * view()->cols;
+        for (auto it = cells_.begin(); it != cells_.end(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child) {
+                const int row = static_cast<int>(it.key() >> 32),
+                          col = static_cast<int>(it.key() & 0xFFFFFFFF);
+                return row < view()->rows && col < view()->cols ? row * view()->cols + col : -1;
+            }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint at = view()->mapFromGlobal(QPoint(x, y));
+        for (int r = 0; r < view()->rows; ++r)
+            for (int c = 0; c < view()->cols; ++c)
+                if (view()->cellRect(r, c).contains(at)) return cellAt(r, c);
+        return nullptr;
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        if (row < 0 || column < 0 || row >= view()->rows || column >= view()->cols) return nullptr;
+        const qint64 key = (static_cast<qint64>(row) << 32) | static_cast<quint32>(column);
+        if (auto it = cells_.find(key); it != cells_.end())
+            return QAccessible::accessibleInterface(it.value());
+        auto* cell = new GridCellAccessible(view(), const_cast<GridAccessible*>(this), row, column);
+        cells_.insert(key, QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
+    int selectedCellCount() const override { return 0; }
+    QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+    QString columnDescription(int column) const override {
+        return view()->fixedRows > 0 && column >= 0 && column < view()->cols && view()->rows > 0
+                   ? view()->at(0, column).text
+                   : QString();
+    }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    int columnCount() const override { return view()->cols; }
+    int rowCount() const override { return view()->rows; }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    // The grid was filled anew: its cells are made again when asked for.
+    void modelChange(QAccessibleTableModelChangeEvent*) override { forgetCells(); }
+
+  private:
+    GridView* view() const { return static_cast<GridView*>(widget()); }
+    void forgetCells() {
+        for (QAccessible::Id id : std::as_const(cells_))
+            QAccessible::deleteAccessibleInterface(id);
+        cells_.clear();
+    }
+    mutable QHash<qint64, QAccessible::Id> cells_;
+};
+
+void GridView::installAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+            if (auto* view = dynamic_cast<GridView*>(object)) return new GridAccessible(view);
+            return nullptr;
+        });
+        return true;
+    }();
+    (void)installed;
+}
 
 ListGrid::ListGrid(QWidget* parent) : view_(new GridView(parent)) {
     applyGeometry();
@@ -323,6 +474,10 @@ void ListGrid::changed() {
     dirty_ = false;
     view_->placeBar();
     view_->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(view_, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QString ListGrid::shownText(int row, int col) const {

@@ -283,8 +283,20 @@ void ListWindow::setLineImagenEnd(double x2) {
     placeTw(LineImagen, LineImagenX1, 150, x2 - LineImagenX1, TwipsPerPixel);
 }
 
-void ListWindow::setScrollMax(std::int64_t max) {
-    VScroll->setMaximum(static_cast<int>(std::min<std::int64_t>(max, std::numeric_limits<int>::max())));
+// The page bar for the selection at perPage records a page: enabled, its last page, shown only when
+// there is more than one. The data control ends on the selection's last record.
+void ListWindow::setPageBar(int perPage) {
+    DataControl& d = data();
+    VScroll->setEnabled(true);
+    d.MoveLast();
+    const std::int64_t pages = ListPaging::pageCount(d.RecordCount(), perPage);
+    if (pages < 2) {
+        VScroll->setMaximum(1);
+        VScroll->hide();
+    } else {
+        VScroll->setMaximum(static_cast<int>(std::min<std::int64_t>(pages, std::numeric_limits<int>::max())));
+        VScroll->show();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,21 +411,11 @@ void ListWindow::CargaReg() {
     const int z = HScroll->value();
     const int perPage = ListPaging::recordsPerPage(z, false, grid_->Height());
     FilasPagina = perPage + 1;
-    DataControl& d = data();
-    if (d.RecordCount() == 0) {
+    if (data().RecordCount() == 0) {
         VScroll->setEnabled(false);
         return;
     }
-    VScroll->setEnabled(true);
-    d.MoveLast();
-    const std::int64_t pages = ListPaging::pageCount(d.RecordCount(), perPage);
-    if (pages < 2) {
-        VScroll->setMaximum(1);
-        VScroll->hide();
-    } else {
-        setScrollMax(pages);
-        VScroll->show();
-    }
+    setPageBar(perPage);
     Ocupado = false;
     const std::int64_t page = ListPaging::clampPage(state().MemoLisPosicion, VScroll->maximum());
     if (VScroll->value() == page)
@@ -444,17 +446,8 @@ void ListWindow::VScroll_Change() {
         VScroll->setEnabled(false);
         return;
     }
-    VScroll->setEnabled(true);
-    d.MoveLast();
+    setPageBar(perPage);
     const std::int64_t records = d.RecordCount();
-    const std::int64_t pages = ListPaging::pageCount(records, perPage);
-    if (pages < 2) {
-        VScroll->setMaximum(1);
-        VScroll->hide();
-    } else {
-        setScrollMax(pages);
-        VScroll->show();
-    }
     PaginaActual = ListPaging::clampPage(PaginaActual, VScroll->maximum());
     if (val(LabZoom->text()) != z) {
         // A zoom change: the page that holds the record that headed the page before it.

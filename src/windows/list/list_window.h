@@ -100,7 +100,7 @@ class ListWindow : public AppWindow {
     int selectedCount() const;
     void clearThumbnails(int last);
     void setLineImagenEnd(double x2);
-    void setScrollMax(std::int64_t max);
+    void setPageBar(int perPage);
     void layOut(int zoom);
 
     const ListKind& kind_;
