@@ -35,7 +35,7 @@ GroupPanelDef makeConductors() {
     g.displayText = [](DataControl& d) { return nameAndSurname(d, "Director"); };
     g.titleName = QStringLiteral("LabDirector");
     g.title = QStringLiteral("Conductor");
-    g.titleRect = {5895, 2430, 1995, 195};
+    g.titleAt = {5895, 2430};
     g.gridName = QStringLiteral("FlexDirectores");
     g.gridRect = {8010, 2460, 1995, 915};
     g.gridPoints = 8.25;
@@ -43,11 +43,10 @@ GroupPanelDef makeConductors() {
     g.nameWidth = 1770;
     g.pictureName = QStringLiteral("ImagenDirector");
     g.placeholderName = QStringLiteral("ImagenTontaDirector");
-    g.boxLeft = 5925;
-    g.boxTop = 2700;
+    g.box = {5925, 2700};
     g.pictureToolTip = QStringLiteral("Show Conductor (Double Click)");
     g.removeName = QStringLiteral("BtnEliImaDirector");
-    g.removeRect = {6285, 4350, 1215, 210};
+    g.removeAt = {6285, 4350};
     g.removeToolTip = QStringLiteral("Remove Conductor");
     g.countLabel = false;
     return g;
@@ -61,7 +60,7 @@ GroupPanelDef makeOrchestras() {
     g.displayText = [](DataControl& d) { return field(d, "Orquesta", "Nombre"); };
     g.titleName = QStringLiteral("LabOrquesta");
     g.title = QStringLiteral("Orchestra  -  Ensemble");
-    g.titleRect = {3750, 2430, 1995, 195};
+    g.titleAt = {3750, 2430};
     g.gridName = QStringLiteral("FlexOrquesta");
     g.gridRect = {3720, 4710, 1995, 795};
     g.gridPoints = 6.75;
@@ -69,11 +68,10 @@ GroupPanelDef makeOrchestras() {
     g.nameWidth = 1770;
     g.pictureName = QStringLiteral("ImagenOrquesta");
     g.placeholderName = QStringLiteral("ImagenTontaOrquesta");
-    g.boxLeft = 3780;
-    g.boxTop = 2700;
+    g.box = {3780, 2700};
     g.pictureToolTip = QStringLiteral("Show Orchestra-Ensemble (Double Click)");
     g.removeName = QStringLiteral("BtnEliImaOrquesta");
-    g.removeRect = {4140, 4350, 1215, 210};
+    g.removeAt = {4140, 4350};
     g.removeToolTip = QStringLiteral("Remove Orchestra-Ensemble");
     g.countLabel = false;
     return g;
@@ -89,7 +87,7 @@ GroupPanelDef makePerformers() {
     };
     g.titleName = QStringLiteral("LabInterprete");
     g.title = QStringLiteral("Performers");
-    g.titleRect = {5895, 4740, 1995, 195};
+    g.titleAt = {5895, 4740};
     g.gridName = QStringLiteral("FlexInterpretes");
     g.gridRect = {4350, 7065, 3510, 825};
     g.gridPoints = 8.25;
@@ -97,11 +95,10 @@ GroupPanelDef makePerformers() {
     g.nameWidth = 3255;
     g.pictureName = QStringLiteral("ImagenInterprete");
     g.placeholderName = QStringLiteral("ImagenTontaInterprete");
-    g.boxLeft = 5925;
-    g.boxTop = 5010;
+    g.box = {5925, 5010};
     g.pictureToolTip = QStringLiteral("Show Performers (Double Click)");
     g.removeName = QStringLiteral("BtnEliImaInterprete");
-    g.removeRect = {6285, 6660, 1215, 210};
+    g.removeAt = {6285, 6660};
     g.removeToolTip = QStringLiteral("Remove Performers");
     g.countLabel = true;
     return g;
@@ -125,68 +122,20 @@ const GroupPanelDef& performers() {
 } // namespace GroupPanels
 
 GroupPanel::GroupPanel(AppContext& ctx, PanelHost& host, const GroupPanelDef& def)
-    : picture(ctx, host), ctx_(ctx), host_(host), def_(def) {}
-
-const KindDef& GroupPanel::kind() const {
-    return *Kinds::byTable(def_.table);
-}
-
-DataControl& GroupPanel::data() const {
-    return ctx_.formBasesDatos.Data(kind().dataIndex);
-}
+    : LinkPanel(ctx, host, def), def_(def) {}
 
 std::span<LinkSlot> GroupPanel::list() const {
-    Module1& m = ctx_.module1;
-    return def_.list(host_.isAddWindow() ? m.EnlacesAnadir : m.EnlacesMostrar);
+    return def_.list(links());
 }
 
 // ---- The design ----
 
 void GroupPanel::build(QWidget* root) {
-    title = new ClickLabel(root);
-    title->setObjectName(def_.titleName);
-    title->setText(def_.title);
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(programFont(6.75));
-    Fields::setForeColor(title, 0x000000);
-    Fields::setBackColor(title, Fields::LightGrey);
-    placeTw(title, def_.titleRect.left, def_.titleRect.top, def_.titleRect.width, def_.titleRect.height);
-    QObject::connect(title, &ClickLabel::clicked, root, [this] { LabClick(); });
-
-    picture.build(root, def_.pictureName, def_.placeholderName, def_.table, def_.boxLeft, def_.boxLeft,
-                  def_.boxTop, def_.pictureToolTip);
-    picture.Imagen->ignoreClicks = !host_.isAddWindow();
-    QObject::connect(picture.Imagen, &PictureBox::doubleClicked, root, [this] { Imagen_DblClick(); });
-
-    remove = makeButton(root, def_.removeName, QStringLiteral("Remove"), def_.removeRect, 6.75,
-                        def_.removeToolTip);
-    remove->hide();
-    QObject::connect(remove, &QPushButton::clicked, root, [this] { BtnEliIma_Click(); });
-
-    grid = new QTableWidget(root);
-    grid->setObjectName(def_.gridName);
-    placeTw(grid, def_.gridRect.left, def_.gridRect.top, def_.gridRect.width, def_.gridRect.height);
-    grid->setFont(programFont(def_.gridPoints));
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setMinimumSectionSize(1);
-    grid->verticalHeader()->setMinimumSectionSize(1);
+    buildFrame(root);
+    grid = makeGrid(root, def_.gridName, def_.gridRect, def_.gridPoints, QAbstractItemView::SingleSelection,
+                    Fields::Grey);
     grid->verticalHeader()->setDefaultSectionSize(twipsToPixels(def_.rowHeight));
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setWordWrap(false);
-    // A chosen row looks like the others.
-    grid->setStyleSheet(
-        QStringLiteral("QTableWidget { gridline-color: %1; }").arg(vbColor(Fields::Grey).name()));
-    QPalette pal = grid->palette();
-    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Highlight, QPalette::AlternateBase})
-        pal.setColor(role, vbColor(Fields::Grey));
-    for (auto role : {QPalette::Text, QPalette::HighlightedText})
-        pal.setColor(role, vbColor(Fields::Navy));
-    grid->setPalette(pal);
-    grid->setRowCount(0);
-    grid->setColumnCount(0);
     QObject::connect(grid, &QTableWidget::cellDoubleClicked, root,
                      [this](int row, int) { Flex_DblClick(row); });
 
@@ -298,14 +247,8 @@ void GroupPanel::showCount() {
 // ---- Remove, row picture, the trip ----
 
 void GroupPanel::BtnEliIma_Click() {
-    grid->clearContents();
-    grid->setRowCount(0);
-    grid->setColumnCount(0);
-    host_.DialogoImagen().clear();
-    picture.showPlaceholder();
-    picture.Imagen->show();
-    if (LabInterpreteNumeroInterprete) LabInterpreteNumeroInterprete->setText(QString());
-    remove->hide();
+    emptyGrid();
+    picture.clear();
     const QString mark = host_.isAddWindow() ? QStringLiteral(" -1") : QStringLiteral("-1");
     for (LinkSlot& slot : list()) {
         slot.id = mark;
@@ -314,9 +257,7 @@ void GroupPanel::BtnEliIma_Click() {
 }
 
 void GroupPanel::emptyGrid() {
-    grid->clearContents();
-    grid->setRowCount(0);
-    grid->setColumnCount(0);
+    clearGrid(grid);
     if (LabInterpreteNumeroInterprete) LabInterpreteNumeroInterprete->setText(QString());
     remove->hide();
 }

@@ -20,46 +20,24 @@
 //   Flex_DblClick(row)  the picture of the member on that row.
 //   Imagen_DblClick()   the trip to the kind's Show - Edit window, whose group box edits the list.
 
-#include "panel_picture.h"
-
-#include "windows/show/show_kinds.h"
+#include "link_panel.h"
 
 #include <QString>
 #include <span>
 
-class AppContext;
-class ClickLabel;
-class DataControl;
-class PanelHost;
 class QLabel;
-class QPushButton;
-class QTableWidget;
-class QWidget;
-struct KindDef;
-struct LinkSet;
 struct LinkSlot;
 
-struct GroupPanelDef {
-    QString table;     // Director (its key, IdDirector, is also the relation table's second column)
+struct GroupPanelDef : LinkPanelDef {
     int relationIndex; // Data(7): the relation rows of the Recording shown (Show - Edit window)
     std::span<LinkSlot> (*list)(LinkSet&);
     QString (*displayText)(DataControl&);
-    QString titleName; // LabDirector
-    QString title;
-    TwRect titleRect;
     QString gridName; // FlexDirectores
     TwRect gridRect;
     double gridPoints;
     double rowHeight;
     double nameWidth; // of column 0
-    QString pictureName;
-    QString placeholderName;
-    double boxLeft, boxTop;
-    QString pictureToolTip;
-    QString removeName;
-    TwRect removeRect;
-    QString removeToolTip;
-    bool countLabel; // LabInterpreteNumeroInterprete
+    bool countLabel;  // LabInterpreteNumeroInterprete
 };
 
 namespace GroupPanels {
@@ -68,30 +46,25 @@ const GroupPanelDef& orchestras();
 const GroupPanelDef& performers();
 } // namespace GroupPanels
 
-class GroupPanel {
+class GroupPanel : public LinkPanel {
   public:
     GroupPanel(AppContext& ctx, PanelHost& host, const GroupPanelDef& def);
 
     void build(QWidget* root);
 
-    void LabClick();
-    void BtnEliIma_Click();
+    void LabClick() override;
+    void BtnEliIma_Click() override;
     void emptyGrid();
     void Flex_DblClick(int row);
-    void Imagen_DblClick();
+    void Imagen_DblClick() override;
 
     const GroupPanelDef& def() const { return def_; }
     std::span<LinkSlot> list() const;
 
-    ClickLabel* title = nullptr;
     QTableWidget* grid = nullptr;
-    QPushButton* remove = nullptr;
     QLabel* LabInterpreteNumeroInterprete = nullptr;
-    PanelPicture picture;
 
   private:
-    const KindDef& kind() const;
-    DataControl& data() const;
     QString conditionFromList() const;
     QString conditionFromRelationRows() const;
     // Lays the grid out with the query's records; false when it returned none.
@@ -99,7 +72,5 @@ class GroupPanel {
     void showRowPicture(int row);
     void showCount();
 
-    AppContext& ctx_;
-    PanelHost& host_;
     const GroupPanelDef& def_;
 };

@@ -52,9 +52,12 @@ void PanelPicture::show(const QString& path) {
             return;
         }
     }
-    fileName.clear();
+    clear();
+}
+
+void PanelPicture::clear() {
+    host_.DialogoImagen().clear();
     showPlaceholder();
-    Imagen->show();
 }
 
 void PanelPicture::showPlaceholder() {
@@ -62,4 +65,5 @@ void PanelPicture::showPlaceholder() {
     Imagen->setPicture(ImagenTonta->picture());
     Imagen->moveTw(boxLeft_, boxTop_);
     Imagen->setSizeTw(Side, Side);
+    Imagen->show();
 }

@@ -9,7 +9,8 @@
 //                                 picture loader fits the file; when it loads, the picture is centred in the
 //                                 box, otherwise DialogoImagen becomes "" and the placeholder fills the box;
 //                                 either way the picture is made visible
-//   PanelPicture::showPlaceholder()  the placeholder at the box's place, 1935 x 1935
+//   PanelPicture::showPlaceholder()  the placeholder at the box's place, 1935 x 1935, made visible
+//   PanelPicture::clear()            no picture: DialogoImagen becomes "" and the placeholder is shown
 
 #include <QString>
 
@@ -30,6 +31,7 @@ class PanelPicture {
 
     void show(const QString& path);
     void showPlaceholder();
+    void clear();
 
     PictureBox* Imagen = nullptr;
     PictureBox* ImagenTonta = nullptr;

@@ -163,16 +163,6 @@ void FormReg1MosGrabacion::emptyPanels() {
     performers_.emptyGrid();
 }
 
-void FormReg1MosGrabacion::showPlaceholder(SingleLinkPanel& panel) {
-    panel.picture.showPlaceholder();
-    panel.picture.Imagen->show();
-}
-
-void FormReg1MosGrabacion::showPlaceholder(GroupPanel& panel) {
-    panel.picture.showPlaceholder();
-    panel.picture.Imagen->show();
-}
-
 // The Recording on which Data(6) comes to stand, read into the panels and EnlacesMostrar.
 void FormReg1MosGrabacion::readRecording() {
     FormBasesDatos& f = ctx.formBasesDatos;
@@ -201,10 +191,10 @@ void FormReg1MosGrabacion::readRecording() {
     // A link whose record is gone leaves its marker; its panel shows no other Recording's picture.
     if (val(f.boundText(QStringLiteral("BDReg1GraIdComp"))) > 0) {
         LabCompositor_Click();
-        if (links.IdCompositor <= 0) showPlaceholder(composer_);
+        if (links.IdCompositor <= 0) composer_.picture.showPlaceholder();
     } else {
         links.IdCompositor = -1;
-        showPlaceholder(composer_);
+        composer_.picture.showPlaceholder();
     }
     GroupPanel* groups[] = {&conductors_, &orchestras_, &performers_};
     for (size_t i = 0; i < relationTables().size(); ++i) {
@@ -216,26 +206,26 @@ void FormReg1MosGrabacion::readRecording() {
         if (rel.RecordCount() > 0) {
             rel.MoveLast();
             panel.LabClick();
-            if (panel.grid->rowCount() == 0) showPlaceholder(panel);
+            if (panel.grid->rowCount() == 0) panel.picture.showPlaceholder();
         } else {
             r.list(links)[0].id = NoLink;
-            showPlaceholder(panel);
+            panel.picture.showPlaceholder();
         }
     }
     if (val(f.boundText(QStringLiteral("BDReg1GraIdSop"))) > 0) {
         LabSoporte_Click();
-        if (links.IdSoporte <= 0) showPlaceholder(format_);
+        if (links.IdSoporte <= 0) format_.picture.showPlaceholder();
     } else {
         links.IdSoporte = -1;
-        showPlaceholder(format_);
+        format_.picture.showPlaceholder();
         format_.colourIdentifier();
     }
     if (val(f.boundText(QStringLiteral("BDReg1GraIdObr"))) > 0) {
         LabObra_Click();
-        if (links.IdObra <= 0) showPlaceholder(work_);
+        if (links.IdObra <= 0) work_.picture.showPlaceholder();
     } else {
         links.IdObra = -1;
-        showPlaceholder(work_);
+        work_.picture.showPlaceholder();
     }
     TxtNotas->setStoredText(f.boundText(QStringLiteral("BDReg1GraNot")));
     f.state(Kinds::Grabacion).MemoMosGraNotas = TxtNotas->storedText();
@@ -253,24 +243,24 @@ void FormReg1MosGrabacion::showEditedLinks() {
     if (links.IdCompositor > 0)
         LabCompositor_Click();
     else
-        showPlaceholder(composer_);
+        composer_.picture.showPlaceholder();
     GroupPanel* groups[] = {&conductors_, &orchestras_, &performers_};
     for (GroupPanel* panel : groups) {
         if (linkIdValue(panel->list()[0].id) > 0)
             panel->LabClick();
         else
-            showPlaceholder(*panel);
+            panel->picture.showPlaceholder();
     }
     if (links.IdSoporte > 0) {
         LabSoporte_Click();
     } else {
-        showPlaceholder(format_);
+        format_.picture.showPlaceholder();
         format_.colourIdentifier();
     }
     if (links.IdObra > 0)
         LabObra_Click();
     else
-        showPlaceholder(work_);
+        work_.picture.showPlaceholder();
     TxtNotas->setStoredText(ctx.formBasesDatos.state(Kinds::Grabacion).MemoMosGraNotas);
 }
 

@@ -81,8 +81,6 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow {
     void readRecording();
     void showEditedLinks();
     void showCount();
-    void showPlaceholder(SingleLinkPanel& panel);
-    void showPlaceholder(GroupPanel& panel);
     void hideRemoveButtons();
     void resetEnlacesMostrar();
     void closingSteps();

@@ -54,15 +54,14 @@ SinglePanelDef makeComposer() {
     d.recordingBox = QStringLiteral("BDReg1GraIdComp");
     d.titleName = QStringLiteral("LabCompositor");
     d.title = QStringLiteral("Composer");
-    d.titleRect = {465, 120, 1995, 195};
+    d.titleAt = {465, 120};
     d.importToolTip = QStringLiteral("Import Composer");
     d.pictureName = QStringLiteral("ImagenCompositor");
     d.placeholderName = QStringLiteral("ImagenTontaCompositor");
-    d.pictureDesignLeft = d.boxLeft = 495;
-    d.boxTop = 390;
+    d.box = {495, 390};
     d.pictureToolTip = QStringLiteral("Show Composer (Double Click)");
     d.removeName = QStringLiteral("BtnEliImaCompositor");
-    d.removeRect = {855, 2040, 1215, 210};
+    d.removeAt = {855, 2040};
     d.removeToolTip = QStringLiteral("Remove Composer");
     d.values = {value("LabCompositorNombre", "Nombre", {495, 2430, 1905, 225}, Centre),
                 value("LabCompositorApellidos", "Apellidos", {495, 2655, 1905, 225}, Centre),
@@ -79,16 +78,15 @@ SinglePanelDef makeWork() {
     d.recordingBox = QStringLiteral("BDReg1GraIdObr");
     d.titleName = QStringLiteral("LabObra");
     d.title = QStringLiteral("Work");
-    d.titleRect = {2610, 120, 1995, 195};
+    d.titleAt = {2610, 120};
     d.importToolTip = QStringLiteral("Import Work");
     d.pictureName = QStringLiteral("ImagenObra");
     d.placeholderName = QStringLiteral("ImagenTontaObra");
-    d.pictureDesignLeft = 2645;
-    d.boxLeft = 2640;
-    d.boxTop = 390;
+    d.box = {2640, 390};
+    d.pictureStartShift = 5;
     d.pictureToolTip = QStringLiteral("Show Work (Double Click)");
     d.removeName = QStringLiteral("BtnEliImaObra");
-    d.removeRect = {3000, 2040, 1215, 210};
+    d.removeAt = {3000, 2040};
     d.removeToolTip = QStringLiteral("Remove Work");
     d.values = {value("LabObraNombre", "Nombre", {4830, 135, 3900, 225}),
                 value("LabObraNumero", "Numero", {9120, 135, 825, 225}),
@@ -121,15 +119,14 @@ SinglePanelDef makeFormat() {
     d.recordingBox = QStringLiteral("BDReg1GraIdSop");
     d.titleName = QStringLiteral("LabSoporte");
     d.title = QStringLiteral("Format");
-    d.titleRect = {8040, 3540, 1995, 195};
+    d.titleAt = {8040, 3540};
     d.importToolTip = QStringLiteral("Import Format. Identifier");
     d.pictureName = QStringLiteral("ImagenSoporte");
     d.placeholderName = QStringLiteral("ImagenTontaSoporte");
-    d.pictureDesignLeft = d.boxLeft = 8070;
-    d.boxTop = 3810;
+    d.box = {8070, 3810};
     d.pictureToolTip = QStringLiteral("Show Format (Double Click)");
     d.removeName = QStringLiteral("BtnEliImaSoporte");
-    d.removeRect = {8430, 5460, 1215, 210};
+    d.removeAt = {8430, 5460};
     d.removeToolTip = QStringLiteral("Remove Format");
     d.values = {value("LabSoporteDiscografica", "Discografica", {8070, 5850, 1905, 225}, Centre),
                 value("LabSoporteNumeroCatalogo", "NumeroCatalogo", {8070, 6105, 1905, 225}, Centre),
@@ -172,19 +169,10 @@ const SinglePanelDef& format() {
 } // namespace SinglePanels
 
 SingleLinkPanel::SingleLinkPanel(AppContext& ctx, PanelHost& host, const SinglePanelDef& def)
-    : picture(ctx, host), ctx_(ctx), host_(host), def_(def) {}
-
-const KindDef& SingleLinkPanel::kind() const {
-    return *Kinds::byTable(def_.table);
-}
-
-DataControl& SingleLinkPanel::data() const {
-    return ctx_.formBasesDatos.Data(kind().dataIndex);
-}
+    : LinkPanel(ctx, host, def), def_(def) {}
 
 std::int32_t& SingleLinkPanel::linkId() const {
-    Module1& m = ctx_.module1;
-    return (host_.isAddWindow() ? m.EnlacesAnadir : m.EnlacesMostrar).*def_.linkId;
+    return links().*def_.linkId;
 }
 
 QString SingleLinkPanel::field(const QString& column) const {
@@ -194,33 +182,13 @@ QString SingleLinkPanel::field(const QString& column) const {
 // ---- The design ----
 
 void SingleLinkPanel::build(QWidget* root) {
-    const bool add = host_.isAddWindow();
-    title = new ClickLabel(root);
-    title->setObjectName(def_.titleName);
-    title->setText(def_.title);
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(programFont(6.75));
-    Fields::setForeColor(title, 0x000000);
-    placeTw(title, def_.titleRect.left, def_.titleRect.top, def_.titleRect.width, def_.titleRect.height);
-    if (add) {
+    buildFrame(root);
+    if (host_.isAddWindow()) {
         title->setToolTip(def_.importToolTip);
-        Fields::setBackColor(title, def_.identifier ? White : LightGrey);
-    } else {
-        if (def_.identifier) title->setToolTip(ctx_.formBasesDatos.EtiIdentificador);
-        Fields::setBackColor(title, LightGrey);
+        if (def_.identifier) Fields::setBackColor(title, White);
+    } else if (def_.identifier) {
+        title->setToolTip(ctx_.formBasesDatos.EtiIdentificador);
     }
-    QObject::connect(title, &ClickLabel::clicked, root, [this] { LabClick(); });
-
-    picture.build(root, def_.pictureName, def_.placeholderName, def_.table, def_.pictureDesignLeft,
-                  def_.boxLeft, def_.boxTop, def_.pictureToolTip);
-    // The Show - Edit window's pictures answer only while a Recording is modified.
-    picture.Imagen->ignoreClicks = !add;
-    QObject::connect(picture.Imagen, &PictureBox::doubleClicked, root, [this] { Imagen_DblClick(); });
-
-    remove = makeButton(root, def_.removeName, QStringLiteral("Remove"), def_.removeRect, 6.75,
-                        def_.removeToolTip);
-    remove->hide();
-    QObject::connect(remove, &QPushButton::clicked, root, [this] { BtnEliIma_Click(); });
 
     for (const PanelStaticLabel& s : def_.statics) {
         QLabel* label = makeLabel(root, QString(), s.caption, s.rect, s.align, s.boxed ? 9 : 8.25);
@@ -251,28 +219,8 @@ void SingleLinkPanel::buildMovements(QWidget* root) {
     sans.setPointSizeF(8.25);
     t->setFont(sans);
 
-    auto* grid = new QTableWidget(root);
-    grid->setObjectName(QStringLiteral("FlexMovimientos"));
-    placeTw(grid, 4830, 1440, 4905, 825);
-    grid->setFont(programFont(8.25));
-    grid->horizontalHeader()->hide();
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setMinimumSectionSize(1);
-    grid->verticalHeader()->setMinimumSectionSize(1);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setWordWrap(false);
-    grid->setStyleSheet(
-        QStringLiteral("QTableWidget { gridline-color: %1; }").arg(vbColor(LightGrey).name()));
-    QPalette pal = grid->palette();
-    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Highlight})
-        pal.setColor(role, vbColor(Fields::Grey));
-    for (auto role : {QPalette::Text, QPalette::HighlightedText})
-        pal.setColor(role, vbColor(Navy));
-    grid->setPalette(pal);
-    grid->setRowCount(0);
-    grid->setColumnCount(0);
-    FlexMovimientos = grid;
+    FlexMovimientos = makeGrid(root, QStringLiteral("FlexMovimientos"), {4830, 1440, 4905, 825}, 8.25,
+                               QAbstractItemView::NoSelection, LightGrey);
 }
 
 // ---- Filling ----
@@ -326,14 +274,8 @@ void SingleLinkPanel::fillLabels(bool withToolTips) {
     }
 }
 
-void SingleLinkPanel::emptyMovements() {
-    FlexMovimientos->clearContents();
-    FlexMovimientos->setRowCount(0);
-    FlexMovimientos->setColumnCount(0);
-}
-
 void SingleLinkPanel::fillMovements() {
-    emptyMovements();
+    clearGrid(FlexMovimientos);
     LabObraTotal->setText(QString());
     const QString names = field(QStringLiteral("Movimientos"));
     if (!names.isEmpty() && !names.startsWith('#')) {
@@ -387,14 +329,19 @@ bool SingleLinkPanel::pointAtLink() {
 }
 
 void SingleLinkPanel::emptyTexts() {
+    emptyLabels(true);
+}
+
+void SingleLinkPanel::emptyLabels(bool clearToolTip) {
     for (QLabel* label : values)
         label->setText(QString());
-    for (size_t i = 0; i < def_.values.size(); ++i)
-        if (def_.values[i].name == def_.toolTipClearedByRemove) values[i]->setToolTip(QString());
+    if (clearToolTip)
+        for (size_t i = 0; i < def_.values.size(); ++i)
+            if (def_.values[i].name == def_.toolTipClearedByRemove) values[i]->setToolTip(QString());
     if (def_.movements) {
         LabObraTotal->setText(QString());
         LabObraNumeroMovimientos->setText(QString());
-        emptyMovements();
+        clearGrid(FlexMovimientos);
     }
     remove->hide();
 }
@@ -404,21 +351,9 @@ void SingleLinkPanel::emptyTexts() {
 void SingleLinkPanel::BtnEliIma_Click() {
     const bool add = host_.isAddWindow();
     if (!add && def_.removeWaitsWhileBrowsing && host_.Bloqueado()) return;
-    host_.DialogoImagen().clear();
-    picture.showPlaceholder();
-    picture.Imagen->show();
-    for (QLabel* label : values)
-        label->setText(QString());
-    if (def_.movements) {
-        LabObraTotal->setText(QString());
-        LabObraNumeroMovimientos->setText(QString());
-        emptyMovements();
-    }
-    if (!add && !def_.toolTipClearedByRemove.isEmpty())
-        for (size_t i = 0; i < def_.values.size(); ++i)
-            if (def_.values[i].name == def_.toolTipClearedByRemove) values[i]->setToolTip(QString());
+    picture.clear();
+    emptyLabels(!add);
     if (def_.identifier) Fields::setBackColor(title, White);
-    remove->hide();
     linkId() = add ? -1 : -2;
 }
 

@@ -23,25 +23,14 @@
 // The Format is the identifier of a Recording: its title is white while no Format is linked, light grey
 // once one is.
 
-#include "panel_picture.h"
-
-#include "windows/show/show_kinds.h"
+#include "link_panel.h"
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
-class AppContext;
-class ClickLabel;
-class DataControl;
-class PanelHost;
 class QLabel;
-class QPushButton;
-class QTableWidget;
-class QWidget;
 struct ColumnDef;
-struct KindDef;
-struct LinkSet;
 
 struct PanelValueLabel {
     QString name;                   // LabCompositorNombre
@@ -61,22 +50,10 @@ struct PanelStaticLabel {
     bool boxed = false; // in a square of its own (the Format's "P" and "C", 9 points)
 };
 
-struct SinglePanelDef {
-    QString table; // Compositor
+struct SinglePanelDef : LinkPanelDef {
     std::int32_t LinkSet::*linkId;
-    QString recordingBox; // the Recording row's id field: BDReg1GraIdComp
-    QString titleName;    // LabCompositor
-    QString title;        // "Composer"
-    TwRect titleRect;
+    QString recordingBox;  // the Recording row's id field: BDReg1GraIdComp
     QString importToolTip; // Add window: "Import Composer"
-    QString pictureName;   // ImagenCompositor
-    QString placeholderName;
-    double pictureDesignLeft; // the Work's picture stands 5 twips right of its box until first placed
-    double boxLeft, boxTop;
-    QString pictureToolTip;
-    QString removeName;
-    TwRect removeRect;
-    QString removeToolTip;
     std::vector<PanelValueLabel> values;
     std::vector<PanelStaticLabel> statics;
     bool identifier = false;              // the Format
@@ -91,15 +68,15 @@ const SinglePanelDef& work();
 const SinglePanelDef& format();
 } // namespace SinglePanels
 
-class SingleLinkPanel {
+class SingleLinkPanel : public LinkPanel {
   public:
     SingleLinkPanel(AppContext& ctx, PanelHost& host, const SinglePanelDef& def);
 
     void build(QWidget* root);
 
-    void LabClick();
-    void BtnEliIma_Click();
-    void Imagen_DblClick();
+    void LabClick() override;
+    void BtnEliIma_Click() override;
+    void Imagen_DblClick() override;
     bool pointAtLink();
     void emptyTexts();
 
@@ -108,27 +85,22 @@ class SingleLinkPanel {
     // The title's colour of the Format: white while the link id is 0 or less.
     void colourIdentifier();
 
-    ClickLabel* title = nullptr;
-    QPushButton* remove = nullptr;
     std::vector<QLabel*> values;
     QTableWidget* FlexMovimientos = nullptr;
     QLabel* LabObraTotal = nullptr;
     QLabel* LabObraNumeroMovimientos = nullptr;
-    PanelPicture picture;
 
   private:
-    const KindDef& kind() const;
-    DataControl& data() const;
     QString field(const QString& column) const;
     void importRecord();
     void showLink();
     void fillLabels(bool withToolTips);
     void fillMovements();
-    void emptyMovements();
+    // The value labels (the Work also its grid, total and count) emptied and Remove hidden; clearToolTip
+    // also empties the tool tip of toolTipClearedByRemove.
+    void emptyLabels(bool clearToolTip);
     void buildMovements(QWidget* root);
     void wholeTableReturn();
 
-    AppContext& ctx_;
-    PanelHost& host_;
     const SinglePanelDef& def_;
 };
