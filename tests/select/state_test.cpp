@@ -250,10 +250,7 @@ TEST_F(SelectStateTest, TwentyFiltersAtMost) {
     EXPECT_TRUE(takeMessages().empty());
     EXPECT_EQ(pattern(), FilterAdded);
     addFilter("AND", "Surname", "Does not contain", "zz");
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "20 Filters Maximum.");
-    EXPECT_EQ(messages[0].style, 48);
+    expectOneMessage("20 Filters Maximum.", 48);
     EXPECT_EQ(text("LabNumFiltros"), "20");
     EXPECT_EQ(pattern(), Full);
     EXPECT_EQ(lines().size(), 79);

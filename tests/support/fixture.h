@@ -42,6 +42,13 @@ class ContextTest : public ::testing::Test {
         platform.messages.clear();
         return out;
     }
+    // Exactly one message was shown since the last call, with this text and style.
+    void expectOneMessage(const QString& text, int style) {
+        const auto messages = takeMessages();
+        ASSERT_EQ(messages.size(), 1u) << text.toStdString();
+        EXPECT_EQ(messages[0].text, text);
+        EXPECT_EQ(messages[0].style, style);
+    }
 
     TempCatalogue catalogue;
     ScriptedPlatform platform;
