@@ -16,6 +16,7 @@
 //   --rows  records per kind (default 1,000,000)
 //   --dir   keeps the catalogues there for the next run (written when missing); without it they are
 //           written to a temporary folder and removed at the end. Writes work on copies.
+#include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_mdi.h"
 #include "core/form_solapas.h"
@@ -36,7 +37,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -45,17 +45,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-double timed(const std::function<void()>& f) {
-    const auto t0 = Clock::now();
-    f();
-    return seconds(t0);
-}
+using bench::Clock;
 
 // An operation and its anchor, taking turns so that both meet the machine in the same state; the best run
 // of each, after one unmeasured run of each that brings the file's pages into the operating system's cache.
@@ -84,11 +74,8 @@ QString catalogue(const QString& dir, const QString& name, const QStringList& ar
     QDir().mkpath(folder);
     std::printf("writing %s ...\n", qPrintable(file));
     std::fflush(stdout);
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(MAKE_CATALOGUE), arguments + QStringList{"--quiet", file});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) fail("the generator failed for " + file);
+    if (!bench::runGenerator(arguments + QStringList{"--quiet", file}))
+        fail("the generator failed for " + file);
     return folder;
 }
 
@@ -104,7 +91,7 @@ QString copyOf(const QString& folder, const QString& scratch, const QString& nam
 // The stock shell run as a process on a catalogue, its output thrown away.
 double shell(const QString& sqlite3, const QString& folder, const QString& sql) {
     const QString file = QDir(folder).filePath("DataVQ.mdb");
-    return timed([&] {
+    return bench::secondsOf([&] {
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
         p.start(sqlite3, {"-readonly", file, sql});
@@ -124,7 +111,7 @@ double startUp(const QString& folder) {
     ScriptedPlatform platform;
     auto ctx = std::make_unique<AppContext>(platform, windowFactories());
     auto mdi = std::make_unique<FormMdi>(*ctx);
-    return timed([&] {
+    return bench::secondsOf([&] {
         if (!mdi->MDIForm_Load(folder)) fail("the program did not start on " + folder);
     });
 }
@@ -168,7 +155,7 @@ class WriteBench {
         session.platform.messages.clear();
         const auto t0 = Clock::now();
         button->click();
-        const double t = seconds(t0);
+        const double t = bench::secondsSince(t0);
         check(i);
         return t;
     }
@@ -249,7 +236,7 @@ class OrderBy {
         DataControl& d = ctx_.formBasesDatos.Data(Kinds::Compositor);
         d.setRecordSource("SELECT * FROM Compositor");
         d.Refresh();
-        return timed([&] {
+        return bench::secondsOf([&] {
             d.setRecordSource("SELECT * FROM Compositor ORDER BY Apellidos");
             d.Refresh();
             d.MoveLast();

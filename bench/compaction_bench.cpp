@@ -2,6 +2,7 @@
 // VACUUM INTO of the same file, run as a process (goal: ratio <= 1.3). The program's figure is the whole
 // compaction: lock, copy, check of the copy, mode and owner, flush, rename.
 // Usage: bench_compaction [rows] [rounds]
+#include "bench_support.h"
 #include "data/compaction.h"
 #include "data/database.h"
 #include "data/schema.h"
@@ -15,18 +16,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::secondsSince;
 
 bool generate(const QString& path, int rows) {
     sqlite3* db = nullptr;

@@ -5,16 +5,15 @@
 //   - AbsolutePosition to a random row plus reading all its columns                  (goal <= 20 us)
 //   - bytes the 1,000,000-row set holds per row                                      (goal <= 16)
 // Usage: bench_data_control [rows]
+#include "bench_support.h"
 #include "data/data_control.h"
 #include "data/database.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -24,12 +23,8 @@ namespace {
 
 double bestOf(int runs, const std::function<void()>& f) {
     double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, bench::secondsOf(f));
     return best;
 }
 
@@ -45,18 +40,6 @@ long long plainCount(sqlite3* db, const char* sql) {
     return n + (sum & 0);
 }
 
-// A catalogue of Composers written by tools/make_catalogue.
-void generate(const QString& path, int rows) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(MAKE_CATALOGUE),
-            {"--per-kind", QString::number(rows), "--kinds", "Compositor", path});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "the generator failed\n");
-        std::exit(1);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +48,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("DataVQ.mdb");
     std::printf("Generating %d Composers...\n", rows);
-    generate(path, rows);
+    bench::generateOrExit({"--per-kind", QString::number(rows), "--kinds", "Compositor", path});
 
     Database db;
     const QString error = db.open(path);
@@ -84,9 +67,7 @@ int main(int argc, char** argv) {
         return [&d, f] {
             d.setRecordSource("SELECT * FROM Compositor WHERE Id=1");
             d.Refresh();
-            const auto t0 = std::chrono::steady_clock::now();
-            f();
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            return bench::secondsOf(f);
         };
     };
     auto bestTimed = [](int runs, const std::function<double()>& f) {

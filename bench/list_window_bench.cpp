@@ -8,6 +8,7 @@
 // after it finds them cached. Painting the window is measured apart. The window's memory is compared
 // on a selection of 1,000 and of all the records.
 // Usage: bench_list_window [rows]
+#include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
@@ -20,32 +21,19 @@
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-long residentKb() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+using bench::Clock;
+using bench::residentKb;
+using bench::secondsBetween;
 
 constexpr int Pictures = 50;
 
@@ -54,14 +42,7 @@ constexpr int Pictures = 50;
 // thumbnails are really decoded.
 void generate(const QString& folder, int rows) {
     const QString path = QDir(folder).filePath("DataVQ.mdb");
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(MAKE_CATALOGUE),
-            {"--per-kind", QString::number(rows), "--kinds", "Obra", "--quiet", path});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "the generator failed\n");
-        std::exit(1);
-    }
+    bench::generateOrExit({"--per-kind", QString::number(rows), "--kinds", "Obra", "--quiet", path});
     for (int i = 0; i < Pictures; ++i) {
         QImage image(640 + i, 480, QImage::Format_RGB32);
         image.fill(QColor::fromHsv(i * 7 % 360, 200, 200));
@@ -131,10 +112,7 @@ int main(int argc, char** argv) {
 
     UnattendedPlatform platform;
     AppContext ctx(platform, windowFactories());
-    if (const QString error = ctx.openCatalogue(dir.path()); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    bench::openOrExit(ctx, dir.path());
     ctx.clientArea()->resize(800, 560);
     ctx.clientArea()->show();
     DataControl& data = ctx.formBasesDatos.Data(1);
@@ -195,7 +173,7 @@ int main(int argc, char** argv) {
             data.setAbsolutePosition(data.RecordCount() - 1);
             (void)data.currentRowId();
         }
-        return seconds(t0, Clock::now());
+        return secondsBetween(t0, Clock::now());
     };
     const double idsTime = readIds();
     const long before = residentKb();
@@ -211,22 +189,22 @@ int main(int argc, char** argv) {
             const auto t1 = Clock::now();
             (void)w->root()->grab();
             const auto t2 = Clock::now();
-            const double step = seconds(t0, t1);
+            const double step = secondsBetween(t0, t1);
             if (run == 0)
                 s.first = step;
             else
                 s.best = std::min(s.best, step);
-            s.paint = std::min(s.paint, seconds(t1, t2));
+            s.paint = std::min(s.paint, secondsBetween(t1, t2));
             const std::vector<std::int64_t> ids = pageIds();
             // The anchor as the step found the machine: just after a paint of the window.
             (void)w->root()->grab();
             const auto a0 = Clock::now();
             sink += anchor.read(ids);
-            s.anchor = std::min(s.anchor, seconds(a0, Clock::now()));
+            s.anchor = std::min(s.anchor, secondsBetween(a0, Clock::now()));
             for (int k = 0; k < 2; ++k) {
                 const auto a1 = Clock::now();
                 sink += anchor.read(ids);
-                s.warm = std::min(s.warm, seconds(a1, Clock::now()));
+                s.warm = std::min(s.warm, secondsBetween(a1, Clock::now()));
             }
         }
     }

@@ -4,6 +4,7 @@
 // the growth of the resident set from record 1,000 to the last record, beside the plain loop's.
 // The catalogue comes from tools/make_catalogue; its picture paths are made real picture files.
 // Usage: bench_print [records] [folder of a catalogue whose pictures exist]
+#include "bench_support.h"
 #include "core/app_context.h"
 #include "data/kinds.h"
 #include "platform/controls.h"
@@ -21,80 +22,23 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
-
-double seconds(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// Resident set in megabytes.
-double residentMb() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    long pages = 0, resident = 0;
-    if (f) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // A catalogue of Composers from the generator; the picture paths it writes (one record in ten) are
 // made real: each becomes a picture file of its own in the folder.
 void generate(const QString& folder, int rows) {
     const QString path = QDir(folder).filePath("DataVQ.mdb");
-    QProcess p;
-    p.start(QStringLiteral(MAKE_CATALOGUE),
-            {"--per-kind", QString::number(rows), "--kinds", "Compositor", "--quiet", path});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "the generator failed\n");
-        std::exit(1);
-    }
+    bench::generateOrExit({"--per-kind", QString::number(rows), "--kinds", "Compositor", "--quiet", path});
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    std::vector<std::pair<qint64, QString>> pictures;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid, Imagen FROM Compositor WHERE Imagen <> ''", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        pictures.push_back({sqlite3_column_int64(st, 0),
-                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))});
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(db, "UPDATE Compositor SET Imagen = ? WHERE rowid = ?", -1, &st, nullptr);
-    QDir(folder).mkpath("imagenes");
-    for (const auto& [rowid, generated] : pictures) {
-        const QString file = QDir(folder).filePath("imagenes/" + QFileInfo(generated).fileName());
-        QImage image(240 + static_cast<int>(rowid % 7) * 20, 320, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = qRgb((x * 3 + static_cast<int>(rowid)) % 256, (y * 2) % 256, (x + y) % 256);
-        }
-        image.save(file, "JPG", 85);
-        const QByteArray bytes = file.toUtf8();
-        sqlite3_bind_text(st, 1, bytes.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 2, rowid);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    bench::realPictures(db, folder, "Compositor");
     sqlite3_close(db);
-}
-
-std::unique_ptr<QPrinter> pdfPrinter(const QString& file) {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(file);
-    return printer;
 }
 
 // What the printout draws, in device units, so that the plain loop can draw exactly the same.
@@ -140,7 +84,7 @@ class NotingSurface : public QtPrintSurface {
 // The plain loop: the same texts and pictures, each picture read from its file.
 double plainLoop(const std::vector<Drawn>& drawn, const QString& file, double& mbAt1000, double& mbAtEnd,
                  int records) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = bench::Clock::now();
     QPdfWriter writer(file);
     writer.setResolution(QPrinter(QPrinter::HighResolution).resolution());
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -163,8 +107,8 @@ double plainLoop(const std::vector<Drawn>& drawn, const QString& file, double& m
             // Each record's first line starts with its number: "1- /", "2- /" ...
             if (d.text.contains(QLatin1String("- /"))) {
                 ++record;
-                if (record == 1000) mbAt1000 = residentMb();
-                if (record == records) mbAtEnd = residentMb();
+                if (record == 1000) mbAt1000 = bench::residentMb();
+                if (record == records) mbAtEnd = bench::residentMb();
             }
             break;
         case Drawn::Picture:
@@ -176,7 +120,7 @@ double plainLoop(const std::vector<Drawn>& drawn, const QString& file, double& m
         }
     }
     painter.end();
-    return seconds(t0);
+    return bench::secondsSince(t0);
 }
 
 } // namespace
@@ -194,11 +138,7 @@ int main(int argc, char** argv) {
     }
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
-    const QString error = ctx.openCatalogue(folder);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    bench::openOrExit(ctx, folder);
     const KindDef& kind = *Kinds::byTable("Compositor");
     const int count = static_cast<int>(ctx.formBasesDatos.Data(kind.dataIndex).RecordCount());
     QListWidget list;
@@ -217,19 +157,18 @@ int main(int argc, char** argv) {
     // What the printout draws, noted once.
     std::vector<Drawn> drawn;
     printout.openPrinter = [&] {
-        return std::make_shared<NotingSurface>(pdfPrinter(dir.filePath("noted.pdf")), drawn, DialogoImagen);
+        return std::make_shared<NotingSurface>(bench::pdfPrinter(dir.filePath("noted.pdf")), drawn,
+                                               DialogoImagen);
     };
-    auto t0 = std::chrono::steady_clock::now();
-    printout.BtnImprimir_Click();
-    const double noting = seconds(t0);
+    const double noting = bench::secondsOf([&] { printout.BtnImprimir_Click(); });
 
     double mbAt1000 = 0, mbAtEnd = 0;
     QObject::connect(&bar, &QProgressBar::valueChanged, [&](int value) {
-        if (value == 1000) mbAt1000 = residentMb();
-        if (value == count) mbAtEnd = residentMb();
+        if (value == 1000) mbAt1000 = bench::residentMb();
+        if (value == count) mbAtEnd = bench::residentMb();
     });
     printout.openPrinter = [&] {
-        return std::make_shared<QtPrintSurface>(pdfPrinter(dir.filePath("list.pdf")));
+        return std::make_shared<QtPrintSurface>(bench::pdfPrinter(dir.filePath("list.pdf")));
     };
 
     double best = 1e300, plainBest = 1e300, plain1000 = 0, plainEnd = 0, list1000 = 0, listEnd = 0;
@@ -238,9 +177,7 @@ int main(int argc, char** argv) {
         if (!qEnvironmentVariableIsSet("BENCH_PRINTOUT_ONLY"))
             plainBest = std::min(plainBest, plainLoop(drawn, dir.filePath("plain.pdf"), a, b, count));
         if (round == 0) plain1000 = a, plainEnd = b;
-        const auto t0 = std::chrono::steady_clock::now();
-        printout.BtnImprimir_Click();
-        best = std::min(best, seconds(t0));
+        best = std::min(best, bench::secondsOf([&] { printout.BtnImprimir_Click(); }));
         if (round == 0) list1000 = mbAt1000, listEnd = mbAtEnd;
     }
     if (!platform.messages.empty()) std::printf("message: %s\n", qPrintable(platform.lastText()));

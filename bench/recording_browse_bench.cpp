@@ -10,6 +10,7 @@
 // Usage: bench_recording_browse [folder]
 //   folder  where DataVQ.mdb is, or is made (default /tmp/tavorindela-bench-recording-browse, kept between
 //           runs: the catalogue takes a few minutes to write)
+#include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
@@ -23,14 +24,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTableWidget>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -45,14 +43,10 @@ bool generate(const QString& path) {
     std::printf("Writing a catalogue of %lld Recordings to %s (kept for later runs) ...\n",
                 static_cast<long long>(Recordings), qPrintable(path));
     std::fflush(stdout);
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(MAKE_CATALOGUE),
-            {"--per-kind", "20000", "--kinds", "Compositor,Obra,Director,Orquesta,Soporte,Interprete",
-             "--count", "Compositor=100000", "--count", "Obra=200000", "--count", "Soporte=50000",
-             "--recordings", QString::number(Recordings), "--quiet", path});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+    if (!bench::runGenerator({"--per-kind", "20000", "--kinds",
+                              "Compositor,Obra,Director,Orquesta,Soporte,Interprete", "--count",
+                              "Compositor=100000", "--count", "Obra=200000", "--count", "Soporte=50000",
+                              "--recordings", QString::number(Recordings), "--quiet", path})) {
         std::fprintf(stderr, "the generator failed for %s\n", qPrintable(path));
         return false;
     }
@@ -74,28 +68,9 @@ double shellLookups(const QString& path, std::int64_t id, QString* failure) {
         q << QStringLiteral("SELECT * FROM %1 WHERE %2 IN (SELECT %2 FROM %3 WHERE IdGrabacion=%4)")
                  .arg(p[1], p[2], p[0], g);
     }
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {path});
-    shell.write(
-        (QStringLiteral(".timer on\n.output /dev/null\n") + q.join(QStringLiteral(";\n")) + ";\n").toUtf8());
-    shell.closeWriteChannel();
-    if (!shell.waitForFinished(120000) || shell.exitCode() != 0) {
-        *failure = QString::fromUtf8(shell.readAllStandardError());
-        return -1;
-    }
-    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
-    static const QRegularExpression realTime(QStringLiteral("Run Time: real ([0-9.]+)"));
-    double total = 0;
-    int statements = 0;
-    for (auto it = realTime.globalMatch(out); it.hasNext(); ++statements)
-        total += it.next().captured(1).toDouble();
-    if (statements != q.size()) *failure = QStringLiteral("the shell timed %1 statements").arg(statements);
-    return total;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return bench::shellRealTime(
+        path, QStringLiteral(".timer on\n.output /dev/null\n") + q.join(QStringLiteral(";\n")) + ";\n",
+        static_cast<int>(q.size()), failure);
 }
 
 } // namespace
@@ -111,20 +86,14 @@ int main(int argc, char** argv) {
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
-    if (const QString e = ctx.openCatalogue(folder); !e.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(e));
-        return 1;
-    }
+    bench::openOrExit(ctx, folder);
     FormSolapas& strip = ctx.formSolapas();
     strip.MostrarFormulario(0);
     strip.OcultarFormulario();
     strip.MostrarFormulario(15);
     ctx.registry().window(15).CargaReg();
     strip.TabRegistros1->setTab(2);
-    const auto open0 = std::chrono::steady_clock::now();
-    strip.TabReg1Mostrar->setTab(6);
-    const double openMs =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - open0).count() * 1e3;
+    const double openMs = bench::secondsOf([&] { strip.TabReg1Mostrar->setTab(6); }) * 1e3;
     auto& w = dynamic_cast<FormReg1MosGrabacion&>(ctx.registry().window(21));
     if (!w.isLoaded() || !w.Bloqueado()) {
         std::fprintf(stderr, "the Show - Edit Recording window did not open in browse mode\n");
@@ -139,14 +108,14 @@ int main(int argc, char** argv) {
     std::int64_t members = 0;
     for (int round = 0; round < Rounds; ++round) {
         const auto p = static_cast<int>(position(random));
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = bench::Clock::now();
         w.HScroll->setValue(p);
-        const auto t1 = std::chrono::steady_clock::now();
+        const auto t1 = bench::Clock::now();
         if (f.state(Kinds::Grabacion).Posicion != p || !platform.messages.empty()) {
             std::fprintf(stderr, "the browse to %d failed: %s\n", p, qPrintable(platform.lastText()));
             return 1;
         }
-        program.push_back(std::chrono::duration<double>(t1 - t0).count());
+        program.push_back(bench::secondsBetween(t0, t1));
         members += w.control<QTableWidget>(QStringLiteral("FlexInterpretes"))->rowCount();
 
         QString failure;
@@ -165,18 +134,18 @@ int main(int argc, char** argv) {
                 static_cast<long long>(f.state(Kinds::Soporte).Cont), Rounds,
                 static_cast<long long>(members));
     const double best = *std::min_element(program.begin(), program.end()) * 1e3;
-    const double mid = median(program) * 1e3;
+    const double mid = bench::median(program) * 1e3;
     const double worst = *std::max_element(program.begin(), program.end()) * 1e3;
     std::printf("%-62s %9s %9s %9s\n", "", "best ms", "median ms", "worst ms");
     std::printf("%-62s %9.2f %9.2f %9.2f\n", "browse to a Recording: 3 panels + 3 group lists (program)",
                 best, mid, worst);
     std::printf("%-62s %9.2f %9.2f %9.2f\n", "goal", GoalMs, GoalMs, GoalMs);
     std::printf("%-62s %9.2f %9.2f %9.2f\n", "the same lookups, 10 queries (sqlite3 shell)",
-                *std::min_element(shell.begin(), shell.end()) * 1e3, median(shell) * 1e3,
+                *std::min_element(shell.begin(), shell.end()) * 1e3, bench::median(shell) * 1e3,
                 *std::max_element(shell.begin(), shell.end()) * 1e3);
     std::printf("%-62s %9.2f (no goal: the selection's ids and tables' counts read once)\n",
                 "first entry into the window (program)", openMs);
     std::printf("ratio program / goal: median %.2f, worst %.2f (goal <= 1); program / shell: median %.2f\n",
-                mid / GoalMs, worst / GoalMs, median(program) / median(shell));
+                mid / GoalMs, worst / GoalMs, bench::median(program) / bench::median(shell));
     return 0;
 }

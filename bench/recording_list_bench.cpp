@@ -10,6 +10,7 @@
 //    Composer has.
 // The catalogue is written once by tools/make_catalogue and kept in /tmp for later runs.
 // Usage: bench_recording_list [folder of the kept catalogue]
+#include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
@@ -28,64 +29,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QImage>
 #include <QListWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <sqlite3.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::secondsSince;
 
 constexpr int Recordings = 1000000, PerKind = 10000, Printed = 10000;
-
-// The generator's picture paths name files of another computer: each becomes a picture file of its own.
-void realPictures(sqlite3* db, const QString& folder, const char* table) {
-    std::vector<std::pair<qint64, QString>> pictures;
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       QStringLiteral("SELECT rowid, Imagen FROM %1 WHERE Imagen <> ''").arg(table).toUtf8(),
-                       -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        pictures.push_back({sqlite3_column_int64(st, 0),
-                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))});
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(db, QStringLiteral("UPDATE %1 SET Imagen = ? WHERE rowid = ?").arg(table).toUtf8(), -1,
-                       &st, nullptr);
-    QDir(folder).mkpath("imagenes");
-    for (const auto& [rowid, generated] : pictures) {
-        const QString file = QDir(folder).filePath("imagenes/" + QFileInfo(generated).fileName());
-        QImage image(240 + static_cast<int>(rowid % 7) * 20, 320, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = qRgb((x * 3 + static_cast<int>(rowid)) % 256, (y * 2) % 256, (x + y) % 256);
-        }
-        image.save(file, "JPG", 85);
-        const QByteArray bytes = file.toUtf8();
-        sqlite3_bind_text(st, 1, bytes.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(st, 2, rowid);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-}
 
 // The catalogue, written once: a marker file says it is complete.
 void ensureCatalogue(const QString& folder) {
@@ -96,18 +56,12 @@ void ensureCatalogue(const QString& folder) {
     std::printf("Writing the catalogue of %d Recordings in %s (kept for later runs)...\n", Recordings,
                 qPrintable(folder));
     std::fflush(stdout);
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(MAKE_CATALOGUE), {"--per-kind", QString::number(PerKind), "--recordings",
-                                             QString::number(Recordings), "--replace", "--quiet", path});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "the generator failed\n");
-        std::exit(1);
-    }
+    bench::generateOrExit({"--per-kind", QString::number(PerKind), "--recordings",
+                           QString::number(Recordings), "--replace", "--quiet", path});
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    realPictures(db, folder, "Soporte");
-    realPictures(db, folder, "Compositor");
+    bench::realPictures(db, folder, "Soporte");
+    bench::realPictures(db, folder, "Compositor");
     sqlite3_close(db);
     QFile f(marker);
     f.open(QIODevice::WriteOnly);
@@ -200,11 +154,8 @@ class CountingSurface : public QtPrintSurface {
 };
 
 std::shared_ptr<PrintSurface> pdfPrinter(const QString& file, long long& chars) {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(file);
     chars = 0;
-    return std::make_shared<CountingSurface>(std::move(printer), chars);
+    return std::make_shared<CountingSurface>(bench::pdfPrinter(file), chars);
 }
 
 // A printout's own controls, as its window holds them.
@@ -234,10 +185,7 @@ int main(int argc, char** argv) {
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
-    if (const QString error = ctx.openCatalogue(folder); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    bench::openOrExit(ctx, folder);
     ctx.clientArea()->resize(800, 560);
     ctx.clientArea()->show();
     DataControl& recordings = ctx.formBasesDatos.Data(Kinds::Grabacion);
@@ -258,10 +206,10 @@ int main(int argc, char** argv) {
     auto t0 = Clock::now();
     recordings.setAbsolutePosition(recordings.RecordCount() - 1);
     (void)recordings.currentRowId();
-    const double idsTime = since(t0);
+    const double idsTime = secondsSince(t0);
     t0 = Clock::now();
     w.control<QPushButton>("BtnListar")->click();
-    const double listTime = since(t0);
+    const double listTime = secondsSince(t0);
     // The first turn finds the listed columns wider than the grid: 19 Recordings a page from here on.
     vscroll->setValue(2);
     const int pages = vscroll->maximum();
@@ -273,7 +221,7 @@ int main(int argc, char** argv) {
         const int page = 3 + static_cast<int>((static_cast<long long>(k) * 7919 * 97) % (pages - 3));
         t0 = Clock::now();
         vscroll->setValue(page);
-        window.push_back(since(t0));
+        window.push_back(secondsSince(t0));
         std::vector<std::int64_t> ids;
         for (int r = 1; r < w.grid()->Rows(); ++r) {
             const QString n = w.grid()->text(r, 0);
@@ -285,16 +233,12 @@ int main(int argc, char** argv) {
         for (int a = 0; a < 3; ++a) {
             const auto a0 = Clock::now();
             sink += anchor.read(ids);
-            best = std::min(best, since(a0));
+            best = std::min(best, secondsSince(a0));
         }
         anchors.push_back(best);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double wMedian = median(window), wMax = *std::max_element(window.begin(), window.end());
-    const double aMedian = median(anchors);
+    const double wMedian = bench::median(window), wMax = *std::max_element(window.begin(), window.end());
+    const double aMedian = bench::median(anchors);
     std::printf(
         "\nRecording List - Print window, %lld Recordings, all 34 items chosen (%d columns and thumbnails), "
         "%d pages\n",
@@ -350,13 +294,13 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 5; ++round) {
         t0 = Clock::now();
         composerPrintout.BtnImprimir_Click();
-        com = std::min(com, since(t0));
+        com = std::min(com, secondsSince(t0));
         t0 = Clock::now();
         recordingPrintout.BtnImprimir_Click();
-        rec = std::min(rec, since(t0));
+        rec = std::min(rec, secondsSince(t0));
         t0 = Clock::now();
         fewPrintout.BtnImprimir_Click();
-        few = std::min(few, since(t0));
+        few = std::min(few, secondsSince(t0));
     }
     if (!platform.messages.empty()) std::printf("message: %s\n", qPrintable(platform.lastText()));
     const double composers = static_cast<double>(ctx.formBasesDatos.Data(Kinds::Compositor).RecordCount());

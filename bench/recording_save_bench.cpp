@@ -10,6 +10,7 @@
 // Usage: bench_recording_save [folder] [recordings]
 //   folder      where DataVQ.mdb is, or is made (default: a temporary folder); an existing one is used as is
 //   recordings  the size of a new catalogue (default 1000000; as many relation rows)
+#include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
@@ -23,12 +24,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -59,13 +57,9 @@ const char* const Relations[] = {"RelacionDirector", "RelacionOrquesta", "Relaci
 // them. It writes a few relation rows per Recording; the last rows of each relation table are dropped in
 // proportion until the three hold as many rows as there are Recordings.
 bool generate(const QString& path, int recordings) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(MAKE_CATALOGUE), {"--per-kind", QString::number(Linked), "--kinds",
-                                             "Compositor,Obra,Director,Orquesta,Soporte,Interprete",
-                                             "--recordings", QString::number(recordings), "--quiet", path});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+    if (!bench::runGenerator({"--per-kind", QString::number(Linked), "--kinds",
+                              "Compositor,Obra,Director,Orquesta,Soporte,Interprete", "--recordings",
+                              QString::number(recordings), "--quiet", path})) {
         std::fprintf(stderr, "the generator failed for %s\n", qPrintable(path));
         return false;
     }
@@ -129,27 +123,7 @@ double shellInserts(const QString& path, std::int64_t id, int round, QString* fa
                           .arg(id)
                           .arg((i * 37 + round) % Linked + 1);
     script += QStringLiteral("COMMIT;\n");
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {path});
-    shell.write(script.toUtf8());
-    shell.closeWriteChannel();
-    if (!shell.waitForFinished(120000) || shell.exitCode() != 0) {
-        *failure = QString::fromUtf8(shell.readAllStandardError());
-        return -1;
-    }
-    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
-    static const QRegularExpression realTime(QStringLiteral("Run Time: real ([0-9.]+)"));
-    double total = 0;
-    int statements = 0;
-    for (auto it = realTime.globalMatch(out); it.hasNext(); ++statements)
-        total += it.next().captured(1).toDouble();
-    if (statements != 123) *failure = QStringLiteral("the shell timed %1 statements").arg(statements);
-    return total;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return bench::shellRealTime(path, script, 123, failure);
 }
 
 } // namespace
@@ -177,10 +151,7 @@ int main(int argc, char** argv) {
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
-    if (const QString e = ctx.openCatalogue(folder); !e.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(e));
-        return 1;
-    }
+    bench::openOrExit(ctx, folder);
     const std::int64_t before = ctx.formBasesDatos.state(Kinds::Grabacion).Cont;
     FormSolapas& strip = ctx.formSolapas();
     strip.MostrarFormulario(0);
@@ -197,14 +168,14 @@ int main(int argc, char** argv) {
         strip.TabReg1Anadir->setTab(6);
         auto& w = dynamic_cast<FormReg1AnaGrabacion&>(ctx.registry().window(7));
         platform.messages.clear();
-        const auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = bench::Clock::now();
         w.BtnGuardar_Click();
-        const auto t1 = std::chrono::steady_clock::now();
+        const auto t1 = bench::Clock::now();
         if (platform.lastText() != ctx.formBasesDatos.MensaGrabadoBien) {
             std::fprintf(stderr, "Save failed: %s\n", qPrintable(platform.lastText()));
             return 1;
         }
-        program.push_back(std::chrono::duration<double>(t1 - t0).count());
+        program.push_back(bench::secondsBetween(t0, t1));
 
         QString failure;
         const double s = shellInserts(shellPath, before + round + 1, round, &failure);
@@ -226,12 +197,12 @@ int main(int argc, char** argv) {
     }
     std::printf("%-66s %9s %9s\n", "", "best ms", "median ms");
     std::printf("%-66s %9.2f %9.2f\n", "Save, 10 conductors + 10 orchestras + 100 performers (program)",
-                *std::min_element(program.begin(), program.end()) * 1e3, median(program) * 1e3);
+                *std::min_element(program.begin(), program.end()) * 1e3, bench::median(program) * 1e3);
     std::printf("%-66s %9.2f %9.2f\n", "the same 121 inserts in one transaction (sqlite3 shell)",
-                *std::min_element(shell.begin(), shell.end()) * 1e3, median(shell) * 1e3);
+                *std::min_element(shell.begin(), shell.end()) * 1e3, bench::median(shell) * 1e3);
     std::printf("ratio program / shell: best %.2f, median %.2f (goal <= 2)\n",
                 *std::min_element(program.begin(), program.end()) /
                     *std::min_element(shell.begin(), shell.end()),
-                median(program) / median(shell));
+                bench::median(program) / bench::median(shell));
     return 0;
 }

@@ -11,6 +11,7 @@
 // Each Accept and its anchor take turns; each figure is the best of 5. Both must find the same Recordings.
 // The catalogue is kept in the folder and used again by later runs.
 // Usage: bench_recording_select [folder]   (default /tmp/tavorindela-recording-select)
+#include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
@@ -24,9 +25,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -72,16 +71,7 @@ bool ensureCatalogue(const QString& path) {
     for (const char* count : Counts)
         arguments << QStringLiteral("--count") << QString::fromLatin1(count);
     arguments << path;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(MAKE_CATALOGUE), arguments);
-    return p.waitForFinished(-1) && p.exitCode() == 0;
-}
-
-double seconds(const std::function<void()>& measured) {
-    const auto t0 = std::chrono::steady_clock::now();
-    measured();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return bench::runGenerator(arguments);
 }
 
 // The anchor: every row of the hand-written query, stepped on a connection of its own.
@@ -115,11 +105,7 @@ int main(int argc, char** argv) {
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
-    const QString error = ctx.openCatalogue(folder);
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    bench::openOrExit(ctx, folder);
     FormSolapas& s = ctx.formSolapas();
     s.load();
     s.OcultarFormulario();
@@ -160,8 +146,8 @@ int main(int argc, char** argv) {
     std::vector<std::int64_t> anchorIds;
     for (int i = 0; i < Runs; ++i) {
         build();
-        ours = std::min(ours, seconds([&] { w.BtnAceptar_Click(); }));
-        anchor = std::min(anchor, seconds([&] { anchorIds = runAnchor(anchorDb); }));
+        ours = std::min(ours, bench::secondsOf([&] { w.BtnAceptar_Click(); }));
+        anchor = std::min(anchor, bench::secondsOf([&] { anchorIds = runAnchor(anchorDb); }));
     }
     sqlite3_close(anchorDb);
     for (const auto& m : platform.messages)

@@ -6,6 +6,7 @@
 //     SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE
 //   - 20 chained filters: at most 3 times the same WHERE clause in the shell
 // Each Accept and its anchor take turns; each figure is the best of 5. Usage: bench_select [rows]
+#include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
@@ -22,7 +23,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -33,22 +33,7 @@ constexpr int Runs = 5;
 
 double seconds(const std::function<void()>& prepare, const std::function<void()>& measured) {
     prepare();
-    const auto t0 = std::chrono::steady_clock::now();
-    measured();
-    const auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(t1 - t0).count();
-}
-
-// A catalogue of Composers written by tools/make_catalogue.
-void generate(const QString& path, int rows) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral(MAKE_CATALOGUE),
-            {"--per-kind", QString::number(rows), "--kinds", "Compositor", path});
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "the generator failed\n");
-        std::exit(1);
-    }
+    return bench::secondsOf(measured);
 }
 
 // The ".timer" figure of the stock shell running the query once on the file.
@@ -137,15 +122,11 @@ int main(int argc, char** argv) {
     const QString path = QDir(dir.path()).filePath("DataVQ.mdb");
     std::printf("Generating %d Composers...\n", rows);
     std::fflush(stdout);
-    generate(path, rows);
+    bench::generateOrExit({"--per-kind", QString::number(rows), "--kinds", "Compositor", path});
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
-    const QString error = ctx.openCatalogue(dir.path());
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    bench::openOrExit(ctx, dir.path());
     Window win(ctx);
     KindState& state = ctx.formBasesDatos.state(0);
     // The data control keeps a set whose query and table are unchanged: each run starts elsewhere, so

@@ -71,21 +71,5 @@ class AddTest : public ContextTest {
         return QString();
     }
 
-    // Messages shown since the last call.
-    std::vector<ScriptedPlatform::Message> takeMessages() {
-        auto out = platform.messages;
-        platform.messages.clear();
-        return out;
-    }
-
     int shown_ = 0;
-
-    // A picture file of the given size in pixels.
-    QString pictureFile(const QString& name, int width, int height) {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        const QString path = QDir(catalogue.folder()).filePath(name);
-        EXPECT_TRUE(image.save(path, "PNG"));
-        return path;
-    }
 };

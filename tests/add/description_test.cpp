@@ -2,19 +2,11 @@
 // limits and pending input from those columns.
 #include "add_fixture.h"
 
+#include "support/described_columns.h"
+
 #include <set>
 
 namespace {
-
-std::string str(const QString& s) {
-    return s.toStdString();
-}
-
-bool ownColumn(const KindDef& k, const ColumnDef* c) {
-    for (const ColumnDef& own : k.columns)
-        if (&own == c) return true;
-    return false;
-}
 
 TEST(AddDescription, EveryBoxNamesAColumnOfItsKind) {
     ASSERT_EQ(AddKinds::all().size(), 13u);

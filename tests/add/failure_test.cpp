@@ -41,10 +41,7 @@ TEST_F(AddFailureTest, ASelectionThatCannotBeReplacedStaysInForce) {
     click("BtnGuardar");
     ctx->db.faultHook = nullptr;
 
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(SQLITE_IOERR_READ));
-    EXPECT_EQ(messages[0].style, 16);
+    expectOneMessage("Has occurred Error: " + QString::number(SQLITE_IOERR_READ), 16);
     EXPECT_EQ(d.RecordSource(), "SELECT * FROM Compositor WHERE Apellidos = 'a'");
     EXPECT_EQ(d.RecordCount(), 1);
     expectSelectionKept(s);
@@ -94,10 +91,7 @@ TEST_F(AddFailureTest, AFailedUndoChangesNoCounter) {
     click("BtnDeshacer");
     ctx->db.faultHook = nullptr;
 
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(SQLITE_IOERR_WRITE));
-    EXPECT_EQ(messages[0].style, 16);
+    expectOneMessage("Has occurred Error: " + QString::number(SQLITE_IOERR_WRITE), 16);
     EXPECT_FALSE(ctx->module1.ErrorBaseDatos);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Publicacion"), "1");
     EXPECT_EQ(s.Cont, 1);

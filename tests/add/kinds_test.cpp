@@ -168,10 +168,7 @@ TEST_F(AddKindsTest, SaveWritesTheRecordCountsItAndResetsTheSelection) {
         fill(c);
         click("BtnGuardar");
 
-        const auto messages = takeMessages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, "Record SAVED correctly.");
-        EXPECT_EQ(messages[0].style, 64);
+        expectOneMessage("Record SAVED correctly.", 64);
 
         ASSERT_EQ(rows(c), 1);
         for (const Entry& e : c.required)
@@ -228,10 +225,7 @@ TEST_F(AddKindsTest, ABlankIdentifierIsRefused) {
         EXPECT_EQ(backColour(id.box), Fields::White);
         click("BtnGuardar");
 
-        const auto messages = takeMessages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, "IDENTIFIER must be Introduced.");
-        EXPECT_EQ(messages[0].style, 48);
+        expectOneMessage("IDENTIFIER must be Introduced.", 48);
         EXPECT_EQ(rows(c), 0);
         EXPECT_EQ(text(id.box), c.blankIdentifierEmptied ? "" : "   ");
         EXPECT_EQ(backColour(id.box), Fields::White);
@@ -342,10 +336,7 @@ TEST_F(AddKindsTest, AFailedSaveKeepsWhatWasTyped) {
         click("BtnGuardar");
         ctx->db.faultHook = nullptr;
 
-        const auto messages = takeMessages();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, "Has occurred Error: 13");
-        EXPECT_EQ(messages[0].style, 16);
+        expectOneMessage("Has occurred Error: 13", 16);
         EXPECT_FALSE(ctx->module1.ErrorBaseDatos);
         EXPECT_EQ(rows(c), 1);
         // The input is all there, in the boxes and in the pending input.

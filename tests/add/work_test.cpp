@@ -235,10 +235,7 @@ TEST_F(WorkAddTest, OneHundredFiftyMovementsAtMost) {
     EXPECT_EQ(caption("TxtTotal"), "02:30:00");
 
     add({"One more", "", "1", ""});
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "150 Movements Maximum.");
-    EXPECT_EQ(messages[0].style, 48);
+    expectOneMessage("150 Movements Maximum.", 48);
     EXPECT_EQ(grid()->rowCount(), 150);
 
     // A row can still be corrected, and after a removal a movement can be added again.

@@ -1,20 +1,11 @@
 #include "data/errors.h"
+#include "support/campos.h"
 #include "support/fixture.h"
 
 namespace {
 
 class RecordWriterTest : public ContextTest {
   protected:
-    TablaCampos campos(std::initializer_list<std::pair<QString, QString>> rows) {
-        TablaCampos t;
-        int i = 0;
-        for (const auto& [name, value] : rows) {
-            t[i][0] = name;
-            t[i][1] = value;
-            ++i;
-        }
-        return t;
-    }
     Module1& m() { return ctx->module1; }
     DataControl& composers() { return ctx->formBasesDatos.Data(0); }
     void seed(int n) {

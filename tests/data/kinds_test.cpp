@@ -1,16 +1,13 @@
 // The description of every kind is complete and consistent in itself: the one place that tells a
 // column's bound box, limits, pending input and list position.
 #include "data/kinds.h"
+#include "support/described_columns.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 namespace {
-
-std::string str(const QString& s) {
-    return s.toStdString();
-}
 
 TEST(KindDescription, EveryColumnCarriesWhatItsValueKindNeeds) {
     for (const KindDef& k : Kinds::all()) {

@@ -3,22 +3,12 @@
 #include "data/data_control.h"
 #include "data/errors.h"
 #include "data/record_writer.h"
+#include "support/campos.h"
 #include "support/data_fixture.h"
 
 #include <tuple>
 
 namespace {
-
-TablaCampos campos(std::initializer_list<std::pair<QString, QString>> rows) {
-    TablaCampos t;
-    int i = 0;
-    for (const auto& [name, value] : rows) {
-        t[i][0] = name;
-        t[i][1] = value;
-        ++i;
-    }
-    return t;
-}
 
 class RefreshTest : public DataTest {
   protected:

@@ -155,13 +155,4 @@ class ListTest : public ContextTest {
                     .arg(1600 + i % 400));
         sql("COMMIT");
     }
-
-    // Writes a picture file of w x h pixels and returns its path.
-    QString pictureFile(const QString& name, int w, int h) {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        const QString path = QDir(catalogue.folder()).filePath(name);
-        EXPECT_TRUE(image.save(path));
-        return path;
-    }
 };

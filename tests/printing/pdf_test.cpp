@@ -1,19 +1,11 @@
 // A printout to a real PDF file through the print setup dialog, read back with poppler's tools.
 #include "print_fixture.h"
+#include "support/pdf_reading.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class Pdf : public PrintTest {
   protected:
@@ -49,14 +41,11 @@ TEST_F(Pdf, HeaderRecordsPagesAndPicture) {
 
     const int pages = win->printout->PaginaImpresion;
     EXPECT_GE(pages, 3);
-    const QString info = run("pdfinfo", {file});
+    const QString info = pdfInfo(file);
     EXPECT_TRUE(info.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages))))
         << info.toStdString();
 
-    // Text as pdftotext reads it, blanks run together.
-    QStringList lines;
-    for (const QString& l : run("pdftotext", {"-layout", file, "-"}).split('\n'))
-        lines << l.simplified();
+    const QStringList lines = pdfLines(file);
     auto has = [&](const QString& line) { return lines.contains(line); };
     // The small blanks of the 8-point lines may be read as none.
     auto compact = [](QString s) { return s.remove(' '); };
@@ -76,7 +65,7 @@ TEST_F(Pdf, HeaderRecordsPagesAndPicture) {
     for (int page = 2; page <= pages; ++page)
         EXPECT_TRUE(compactLines.contains(QString("-%1-").arg(page))) << page;
 
-    const QString images = run("pdfimages", {"-list", file});
+    const QString images = runTool("pdfimages", {"-list", file});
     const QStringList rows = images.trimmed().split('\n');
     ASSERT_EQ(rows.size(), 3) << images.toStdString(); // two heading lines and the one picture
     EXPECT_TRUE(rows[2].simplified().contains(" 60 80 ")) << rows[2].toStdString();

@@ -58,15 +58,6 @@ class PrintTest : public ContextTest {
     // The lines from the first record on (the header of page 1 has 5 lines, 6 with filters).
     QStringList records(int headerLines = 5) const { return printer->lineTexts().mid(headerLines); }
 
-    // Writes a picture file of w x h pixels.
-    QString pictureFile(const QString& name, int w, int h) {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        const QString path = catalogue.dir.filePath(name);
-        image.save(path, "PNG");
-        return path;
-    }
-
     std::unique_ptr<Window> win;
     std::shared_ptr<RecordingSurface> printer;
     int dialogs = 0;

@@ -2,20 +2,13 @@
 // stretched over their place; checked on a PDF file read back with pdftotext and pdfimages.
 #include "printing/qt_print_surface.h"
 #include "support/fixture.h"
+#include "support/pdf_reading.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(30000));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 std::unique_ptr<QtPrintSurface> pdfSurface(const QString& file, QRectF* printable = nullptr) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -74,7 +67,7 @@ TEST(QtPrintSurface, TwipsFromThePrintableCornerAndTheFontInForce) {
     P->EndDoc();
     EXPECT_FALSE(P->failed());
 
-    const QString bbox = run("pdftotext", {"-bbox", file, "-"});
+    const QString bbox = runTool("pdftotext", {"-bbox", file, "-"});
     const QRectF marker = wordBox(bbox, "Marker");
     ASSERT_FALSE(marker.isNull()) << bbox.toStdString();
     EXPECT_NEAR(marker.left(), printable.left() + 72, 2);
@@ -86,9 +79,9 @@ TEST(QtPrintSurface, TwipsFromThePrintableCornerAndTheFontInForce) {
     const QRectF corner = wordBox(bbox, "Corner");
     EXPECT_NEAR(corner.left(), printable.left(), 2);
     EXPECT_NEAR(corner.top(), printable.top(), 3);
-    EXPECT_TRUE(run("pdfinfo", {file}).contains(QRegularExpression("Pages:\\s+2\\n")));
+    EXPECT_TRUE(pdfInfo(file).contains(QRegularExpression("Pages:\\s+2\\n")));
     // The picture, 30 x 60 pixels, stretched over half an inch by an inch.
-    const QString images = run("pdfimages", {"-list", file});
+    const QString images = runTool("pdfimages", {"-list", file});
     EXPECT_TRUE(images.contains(QRegularExpression("\\n\\s+1\\s+\\d+\\s+image\\s+30\\s+60\\s")))
         << images.toStdString();
 }

@@ -4,10 +4,10 @@
 #include "list/list_fixture.h"
 #include "printing/printed_list.h"
 #include "printing/recording_surface.h"
+#include "support/pdf_reading.h"
 #include "windows/select/select_window.h"
 
 #include <QComboBox>
-#include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -149,22 +149,14 @@ TEST_F(PrintWindow, ToAPdfFileChosenInThePrintDialog) {
     platform.printFile = file;
     QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
     ASSERT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
-    auto run = [](const QString& program, const QStringList& args) {
-        QProcess p;
-        p.start(program, args);
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    };
-    EXPECT_TRUE(run("pdfinfo", {file}).contains(QRegularExpression("Pages:\\s+2\\n")));
-    QStringList lines;
-    for (const QString& l : run("pdftotext", {"-layout", file, "-"}).split('\n'))
-        lines << l.simplified();
+    EXPECT_TRUE(pdfInfo(file).contains(QRegularExpression("Pages:\\s+2\\n")));
+    const QStringList lines = pdfLines(file);
     EXPECT_TRUE(lines.contains("'Composer'"));
     EXPECT_TRUE(lines.contains("Selection: / 30 R / 6 F / 0 Fl /"));
     EXPECT_TRUE(lines.contains("Print: ( 3 F ) / Image / Name / Surname /"));
     EXPECT_TRUE(lines.contains("1- / Name1 / Surname1 /"));
     EXPECT_TRUE(lines.contains("30- / Name30 / Surname30 /"));
-    const QStringList images = run("pdfimages", {"-list", file}).trimmed().split('\n');
+    const QStringList images = pdfImageRows(file);
     ASSERT_EQ(images.size(), 3);
     EXPECT_TRUE(images[2].simplified().contains(" 90 120 ")) << images[2].toStdString();
 }

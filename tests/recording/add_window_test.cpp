@@ -71,10 +71,7 @@ TEST_F(AddRecordingTest, OpensFromTheStripWithItsDesign) {
 TEST_F(AddRecordingTest, SaveWithoutAFormatIsRefused) {
     importRecord(0, 1, "LabCompositor");
     click("BtnGuardar");
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "IDENTIFIER must be Introduced.");
-    EXPECT_EQ(messages[0].style, 48);
+    expectOneMessage("IDENTIFIER must be Introduced.", 48);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Grabacion"), "0");
     EXPECT_EQ(text("LabCompositorApellidos"), "Bach");
     EXPECT_EQ(text("LabNumRegTotal"), "0");
@@ -118,10 +115,7 @@ TEST_F(AddRecordingTest, SaveWritesTheRecordingAndEveryGroupInListOrder) {
     EXPECT_EQ(text("LabSoporteDiscografica"), "DG");
 
     click("BtnGuardar");
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Record SAVED correctly.");
-    EXPECT_EQ(messages[0].style, 64);
+    expectOneMessage("Record SAVED correctly.", 64);
     EXPECT_EQ(column("SELECT IdGrabacion || ':' || IdCompositor || ':' || IdObra || ':' || IdSoporte FROM "
                      "Grabacion WHERE IdGrabacion = 2"),
               QStringList{"2:2:1:1"});

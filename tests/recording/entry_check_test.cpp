@@ -36,10 +36,7 @@ TEST_F(EntryCheckTest, OkResetsTheKindsThatShowASelection) {
     platform.answers = {MsgAnswer::Ok};
     openAdd();
 
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, message({"Composer", "Performer"}));
-    EXPECT_EQ(messages[0].style, 33);
+    expectOneMessage(message({"Composer", "Performer"}), 33);
     EXPECT_EQ(shown(), 7);
     for (int k : {Kinds::Compositor, Kinds::Interprete}) {
         const KindState& s = state(k);

@@ -39,10 +39,7 @@ TEST_F(RecordingFailureTest, AFailureAmongTheRelationRowsLeavesNothing) {
     click("BtnGuardar");
     ctx->db.faultHook = nullptr;
 
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(SQLITE_IOERR_WRITE));
-    EXPECT_EQ(messages[0].style, 16);
+    expectOneMessage("Has occurred Error: " + QString::number(SQLITE_IOERR_WRITE), 16);
     expectNothingWritten();
     expectWindowKept();
     const KindState& s = state(Kinds::Grabacion);

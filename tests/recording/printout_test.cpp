@@ -6,9 +6,9 @@
 #include "printing/printed_list.h"
 #include "printing/recording_surface.h"
 #include "recording/recording_list_window.h"
+#include "support/pdf_reading.h"
 
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 
@@ -263,16 +263,8 @@ TEST_F(RecordingPrintTest, ToAPdfFileChosenInThePrintDialog) {
     platform.printFile = file;
     click("BtnImprimir");
     ASSERT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
-    auto run = [](const QString& program, const QStringList& args) {
-        QProcess p;
-        p.start(program, args);
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    };
-    EXPECT_TRUE(run("pdfinfo", {file}).contains(QRegularExpression("Pages:\\s+2\\n")));
-    QStringList lines;
-    for (const QString& l : run("pdftotext", {"-layout", file, "-"}).split('\n'))
-        lines << l.simplified();
+    EXPECT_TRUE(pdfInfo(file).contains(QRegularExpression("Pages:\\s+2\\n")));
+    const QStringList lines = pdfLines(file);
     EXPECT_TRUE(lines.contains("'Recording'"));
     EXPECT_TRUE(lines.contains("Selection: / 40 R / 39 F / 0 Fl /"));
     EXPECT_TRUE(lines.contains("Order: / Field / Histórical /"));
@@ -282,7 +274,7 @@ TEST_F(RecordingPrintTest, ToAPdfFileChosenInThePrintDialog) {
     EXPECT_TRUE(lines.contains("1- / Handel / Messiah / - / Take 1 /"));
     EXPECT_TRUE(lines.contains("7- / Handel / Messiah / Emma, Soprano * Glenn, Piano / Take 7 /"));
     EXPECT_TRUE(lines.contains("40- / Handel / Messiah / - / Take 40 /"));
-    const QStringList images = run("pdfimages", {"-list", file}).trimmed().split('\n');
+    const QStringList images = pdfImageRows(file);
     ASSERT_EQ(images.size(), 3);
     EXPECT_TRUE(images[2].simplified().contains(" 90 120 ")) << images[2].toStdString();
 }

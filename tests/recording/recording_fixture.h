@@ -160,23 +160,11 @@ class RecordingTest : public ContextTest {
             list[i] = {QStringLiteral("member %1").arg(ids[i]), QString::number(ids[i])};
     }
 
-    QString pictureFile(const QString& name, int w, int h) {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        const QString path = QDir(catalogue.folder()).filePath(name);
-        EXPECT_TRUE(image.save(path));
-        return path;
-    }
     // Fails the n-th statement whose text starts with head.
     void failAt(const QString& head, int n, int rc = SQLITE_IOERR_WRITE) {
         auto count = std::make_shared<int>(0);
         ctx->db.faultHook = [=](const QString& sql) {
             return sql.startsWith(head) && ++*count == n ? rc : 0;
         };
-    }
-    std::vector<ScriptedPlatform::Message> takeMessages() {
-        auto out = platform.messages;
-        platform.messages.clear();
-        return out;
     }
 };

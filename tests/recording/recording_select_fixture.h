@@ -3,6 +3,7 @@
 #include "recording_fixture.h"
 
 #include "recording/select_recording_window.h"
+#include "support/select_steps.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -17,7 +18,7 @@
 //   4  Handel    Messiah  EMI                          -           Berliner    -
 //   5  -         -        DG      O'Neil live          Kleiber     -           Gould
 // A fourth conductor, Harnoncourt, conducts none of them.
-class RecordingSelectTest : public RecordingTest {
+class RecordingSelectTest : public RecordingTest, public SelectSteps {
   protected:
     void SetUp() override {
         ContextTest::SetUp();
@@ -37,6 +38,7 @@ class RecordingSelectTest : public RecordingTest {
     }
 
     FormReg1SelGrabacion& window() { return dynamic_cast<FormReg1SelGrabacion&>(ctx->registry().window(14)); }
+    AppWindow& selectWindow() override { return window(); }
     // The Recording Select window through the strip's Select mode and Recording tab.
     FormReg1SelGrabacion& openSelect() {
         if (shown() == 14) openTabs(2, 0);
@@ -51,70 +53,16 @@ class RecordingSelectTest : public RecordingTest {
     KindState& recording() { return state(Kinds::Grabacion); }
     DataControl& data(int dataIndex) { return f().Data(dataIndex); }
 
-    bool enabled(const QString& name) { return !c<QWidget>(name)->testAttribute(Qt::WA_ForceDisabled); }
-    // Which of the working controls are on, as a word per control.
-    QString pattern() {
-        QStringList on;
-        for (const char* name :
-             {"BtnNueva", "BtnTodo", "ComboCampo", "ComboCriterio", "TxtValFiltro", "BtnAnadir", "BtnY",
-              "BtnO", "ComboCampoOrden", "ComboCriterioOrden", "BtnAceptar"})
-            if (enabled(name)) on << name;
-        return on.join(' ');
-    }
     QString current(const QString& combo) { return c<QComboBox>(combo)->currentText(); }
-    QStringList items(const QString& name) {
-        QStringList out;
-        if (auto* cb = window().control<QComboBox>(name))
-            for (int i = 0; i < cb->count(); ++i)
-                out << cb->itemText(i);
-        if (auto* l = window().control<QListWidget>(name))
-            for (int i = 0; i < l->count(); ++i)
-                out << l->item(i)->text();
-        return out;
-    }
-    QStringList lines() { return items("ListFiltros"); }
 
-    // The user's steps.
-    void press(const QString& name) {
-        auto* b = c<QPushButton>(name);
-        ASSERT_TRUE(b->isEnabled()) << name.toStdString() << " is off";
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    void choose(const QString& comboName, const QString& label) {
-        QComboBox* cb = c<QComboBox>(comboName);
-        const int i = cb->findText(label, Qt::MatchExactly);
-        ASSERT_GE(i, 0) << label.toStdString() << " in " << comboName.toStdString();
-        cb->setCurrentIndex(i);
-    }
-    // Clicks into the value box (which empties it) and types.
-    void typeValue(const QString& value) {
-        TextBox* box = c<TextBox>("TxtValFiltro");
-        box->setFocus(Qt::MouseFocusReason);
-        QTest::keyClicks(box, value);
-    }
     // Field, criterion and value, then Add...; "AND" or "OR" first for a later filter, "" after New.
     void addFilter(const QString& joiner, const QString& field, const QString& criterion,
                    const QString& value) {
-        if (joiner == "AND") press("BtnY");
-        if (joiner == "OR") press("BtnO");
-        if (joiner.isEmpty()) press("BtnNueva");
-        choose("ComboCampo", field);
-        choose("ComboCriterio", criterion);
-        typeValue(value);
-        press("BtnAnadir");
+        SelectSteps::addFilter(joiner.isEmpty() ? "New" : joiner, field, criterion, value);
     }
 
     // The IdGrabacion of every Recording of the current selection, in its order.
-    QStringList found() {
-        DataControl& d = data(Kinds::Grabacion);
-        QStringList out;
-        for (std::int64_t i = 0; i < d.RecordCount(); ++i) {
-            d.setAbsolutePosition(i);
-            out << d.fieldText("IdGrabacion");
-        }
-        if (d.RecordCount()) d.MoveFirst();
-        return out;
-    }
+    QStringList found() { return columnOfSet(data(Kinds::Grabacion), "IdGrabacion"); }
     // Leaves the window for the Composer's Show - Edit window and comes back.
     void leaveAndReturn() {
         openTabs(2, 0);

@@ -10,11 +10,6 @@
 
 namespace {
 
-const QString Idle = "BtnNueva BtnTodo";
-const QString FirstFilter = "BtnNueva BtnTodo ComboCampo ComboCriterio TxtValFiltro BtnAnadir";
-const QString NextFilter = "BtnNueva BtnTodo ComboCampo ComboCriterio TxtValFiltro BtnAnadir BtnAceptar";
-const QString FilterAdded = "BtnNueva BtnTodo BtnY BtnO ComboCampoOrden ComboCriterioOrden BtnAceptar";
-const QString Full = "BtnNueva BtnTodo ComboCampoOrden ComboCriterioOrden BtnAceptar";
 const QString FieldPrompt = "              FIELD";
 const QString CriterionPrompt = "            CRITERIA";
 const QString ValuePrompt = "          FILTER Value";
@@ -175,10 +170,7 @@ TEST_F(SelectWindowTest, TwentyFiltersAtMost) {
     EXPECT_TRUE(takeMessages().empty());
     EXPECT_EQ(pattern(), FilterAdded);
     addFilter("AND", "REC Notes", "Does not contain", "zz");
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "20 Filters Maximum.");
-    EXPECT_EQ(messages[0].style, 48);
+    expectOneMessage("20 Filters Maximum.", 48);
     EXPECT_EQ(pattern(), Full);
     EXPECT_EQ(text("LabNumFiltros"), "20");
     EXPECT_EQ(lines().size(), 79);
@@ -375,10 +367,7 @@ TEST_F(AcceptFailureTest, AFailingQueryIsReportedAndAllRecordingsAreSelected) {
     };
     press("BtnAceptar");
     ctx->db.faultHook = nullptr;
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("Has occurred Error: %1").arg(SQLITE_IOERR_READ));
-    EXPECT_EQ(messages[0].style, 16);
+    expectOneMessage(QStringLiteral("Has occurred Error: %1").arg(SQLITE_IOERR_READ), 16);
     expectAllRecordingsInForce();
 
     // Reopened, the window shows all Recordings and can start again.
@@ -397,10 +386,7 @@ TEST_F(AcceptFailureTest, AQueryTooComplexSaysSo) {
     for (int i = 0; i < 6; ++i)
         addFilter("OR", "REC Notes", "Contains", QString::number(i));
     press("BtnAceptar");
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Too Complex.");
-    EXPECT_EQ(messages[0].style, 16);
+    expectOneMessage("Too Complex.", 16);
     expectAllRecordingsInForce();
 }
 

@@ -4,6 +4,13 @@
 
 namespace {
 
+// The n-th statement starting with head fails with rc.
+struct Fault {
+    const char* head;
+    int n;
+    int rc;
+};
+
 class ShowRecordingFailureTest : public ShowRecordingTest {
   protected:
     // Recording 3 modified: its Work removed, two performers in place of one, notes typed.
@@ -32,6 +39,17 @@ class ShowRecordingFailureTest : public ShowRecordingTest {
         // The data control still stands on the Recording being modified.
         EXPECT_EQ(f().boundText(QStringLiteral("BDReg1GraId")), "3");
     }
+    // Accept with the fault in force: one error box with the failure's number, and nothing stored changed.
+    void expectAcceptFails(const Fault& fault, const QStringList& before) {
+        failAt(QString::fromLatin1(fault.head), fault.n, fault.rc);
+        click("BtnGuardar");
+        ctx->db.faultHook = nullptr;
+        const auto messages = takeMessages();
+        ASSERT_EQ(messages.size(), 1u) << fault.head;
+        EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(fault.rc)) << fault.head;
+        EXPECT_EQ(messages[0].style, 16) << fault.head;
+        EXPECT_EQ(stored(), before) << fault.head;
+    }
     void expectCounters() {
         const KindState& s = state(Kinds::Grabacion);
         EXPECT_EQ(s.Cont, 3);
@@ -40,12 +58,6 @@ class ShowRecordingFailureTest : public ShowRecordingTest {
         EXPECT_EQ(text("LabNumRegSeleccion"), "3");
         EXPECT_EQ(text("LabNumRegEliminados"), "0");
     }
-};
-
-struct Fault {
-    const char* head;
-    int n;
-    int rc;
 };
 
 TEST_F(ShowRecordingFailureTest, AFailedModifyChangesNothingAndKeepsTheEdit) {
@@ -61,15 +73,7 @@ TEST_F(ShowRecordingFailureTest, AFailedModifyChangesNothingAndKeepsTheEdit) {
     };
     modifyThird();
     for (const Fault& fault : faults) {
-        const QString head = QString::fromLatin1(fault.head);
-        failAt(head, fault.n, fault.rc);
-        click("BtnGuardar");
-        ctx->db.faultHook = nullptr;
-        const auto messages = takeMessages();
-        ASSERT_EQ(messages.size(), 1u) << fault.head;
-        EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(fault.rc)) << fault.head;
-        EXPECT_EQ(messages[0].style, 16) << fault.head;
-        EXPECT_EQ(stored(), before) << fault.head;
+        ASSERT_NO_FATAL_FAILURE(expectAcceptFails(fault, before));
         expectModifyKept();
         expectCounters();
     }
@@ -97,14 +101,7 @@ TEST_F(ShowRecordingFailureTest, AFailedRemovalTakesNothingAway) {
     openShow(3);
     for (const Fault& fault : faults) {
         click("BtnEliminar");
-        failAt(QString::fromLatin1(fault.head), fault.n, fault.rc);
-        click("BtnGuardar");
-        ctx->db.faultHook = nullptr;
-        const auto messages = takeMessages();
-        ASSERT_EQ(messages.size(), 1u) << fault.head;
-        EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(fault.rc)) << fault.head;
-        EXPECT_EQ(messages[0].style, 16) << fault.head;
-        EXPECT_EQ(stored(), before) << fault.head;
+        ASSERT_NO_FATAL_FAILURE(expectAcceptFails(fault, before));
         // Back in browse mode on the same Recording, with its links.
         expectBrowse();
         expectCounters();

@@ -328,10 +328,7 @@ TEST_F(ShowRecordingTest, AcceptWithoutAFormatIsRefused) {
     click("BtnEliImaSoporte");
     EXPECT_EQ(backColour("LabSoporte"), 0xFFFFFFu);
     click("BtnGuardar");
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "IDENTIFIER must be Introduced.");
-    EXPECT_EQ(messages[0].style, 48);
+    expectOneMessage("IDENTIFIER must be Introduced.", 48);
     EXPECT_EQ(stored(), before);
     EXPECT_TRUE(c("BtnGuardar")->isEnabled());
     EXPECT_TRUE(tabsLocked());

@@ -93,10 +93,7 @@ TEST_F(SelectFaultsTest, AQueryTooComplexSaysSo) {
     for (int i = 0; i < 5; ++i)
         addFilter("OR", "Date 1", "Bigger than", "1000");
     click("BtnAceptar");
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Too Complex.");
-    EXPECT_EQ(messages[0].style, 16);
+    expectOneMessage("Too Complex.", 16);
     expectWholeTableInForce();
 }
 

@@ -12,11 +12,6 @@
 
 namespace {
 
-const QString Idle = "BtnNueva BtnTodo";
-const QString FirstFilter = "BtnNueva BtnTodo ComboCampo ComboCriterio TxtValFiltro BtnAnadir";
-const QString NextFilter = "BtnNueva BtnTodo ComboCampo ComboCriterio TxtValFiltro BtnAnadir BtnAceptar";
-const QString FilterAdded = "BtnNueva BtnTodo BtnY BtnO ComboCampoOrden ComboCriterioOrden BtnAceptar";
-const QString Full = "BtnNueva BtnTodo ComboCampoOrden ComboCriterioOrden BtnAceptar";
 const QString AllChosen = "BtnNueva BtnTodo ComboCampoOrden ComboCriterioOrden BtnAceptar";
 
 class SelectStateTest : public SelectTest {
@@ -255,10 +250,7 @@ TEST_F(SelectStateTest, TwentyFiltersAtMost) {
     EXPECT_TRUE(takeMessages().empty());
     EXPECT_EQ(pattern(), FilterAdded);
     addFilter("AND", "Surname", "Does not contain", "zz");
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "20 Filters Maximum.");
-    EXPECT_EQ(messages[0].style, 48);
+    expectOneMessage("20 Filters Maximum.", 48);
     EXPECT_EQ(text("LabNumFiltros"), "20");
     EXPECT_EQ(pattern(), Full);
     EXPECT_EQ(lines().size(), 79);

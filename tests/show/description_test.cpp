@@ -2,21 +2,12 @@
 // Add window, and the built boxes take their limits from those columns.
 #include "show_fixture.h"
 
+#include "support/described_columns.h"
 #include "windows/add/add_kinds.h"
 
 #include <set>
 
 namespace {
-
-std::string str(const QString& s) {
-    return s.toStdString();
-}
-
-bool ownColumn(const KindDef& k, const ColumnDef* c) {
-    for (const ColumnDef& own : k.columns)
-        if (&own == c) return true;
-    return false;
-}
 
 const AddKind* addWindowOf(const QString& table) {
     for (const AddKind& k : AddKinds::all())

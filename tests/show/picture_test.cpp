@@ -17,6 +17,13 @@ class PictureTest : public ShowTest {
     PictureBox* imagen(int n) { return c<PictureBox>(n, "Imagen"); }
     QColor nameColour(int n) { return c<QLabel>(n, "LabNombre")->palette().color(QPalette::WindowText); }
     QString storedPicture() { return scalar("SELECT Imagen FROM Compositor WHERE Id = 1"); }
+    // The Composer shown modified without touching its picture: Accept keeps its stored path.
+    void expectPathKeptByModify(int record, const QString& path) {
+        click(15, "BtnModificar");
+        retype(15, "TxtNombre", "N");
+        click(15, "BtnGuardar");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Imagen FROM Compositor WHERE Id = %1").arg(record)), path);
+    }
 };
 
 TEST_F(PictureTest, APictureIsFittedAndCentredAndAMissingOneShowsThePlaceholder) {
@@ -172,12 +179,7 @@ TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBl
         scrollTo(15, record);
         EXPECT_EQ(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
         EXPECT_EQ(window(15).DialogoImagen(), paths[record - 1]);
-        // Modified without touching the picture, the path stays stored.
-        click(15, "BtnModificar");
-        retype(15, "TxtNombre", "N");
-        click(15, "BtnGuardar");
-        EXPECT_EQ(scalar(QStringLiteral("SELECT Imagen FROM Compositor WHERE Id = %1").arg(record)),
-                  paths[record - 1]);
+        expectPathKeptByModify(record, paths[record - 1]);
     }
     EXPECT_LT(timer.elapsed(), 3000);
     done = true;
@@ -213,11 +215,7 @@ TEST_F(PictureTest, PicturesAreDecodedAtTheirShownSizeAndHugeOrEmptyFilesAreNotR
         EXPECT_EQ(p->WidthTw, 3000);
         EXPECT_EQ(p->HeightTw, 3000);
         EXPECT_EQ(window(15).DialogoImagen(), paths[record - 1]);
-        click(15, "BtnModificar");
-        retype(15, "TxtNombre", "N");
-        click(15, "BtnGuardar");
-        EXPECT_EQ(scalar(QStringLiteral("SELECT Imagen FROM Compositor WHERE Id = %1").arg(record)),
-                  paths[record - 1]);
+        expectPathKeptByModify(record, paths[record - 1]);
     }
     EXPECT_LT(timer.elapsed(), 3000);
 }

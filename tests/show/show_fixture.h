@@ -75,14 +75,6 @@ class ShowTest : public ContextTest {
     // Top of a control in twips (15 twips a pixel).
     double topTw(int n, const QString& name) { return c<QWidget>(n, name)->geometry().top() * 15.0; }
 
-    // Writes a picture file of w x h pixels and returns its path.
-    QString pictureFile(const QString& name, int w, int h) {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        const QString path = QDir(catalogue.folder()).filePath(name);
-        EXPECT_TRUE(image.save(path));
-        return path;
-    }
     QStringList messages() const {
         QStringList out;
         for (const auto& m : platform.messages)

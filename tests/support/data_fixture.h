@@ -3,6 +3,7 @@
 #include "data/data_forms.h"
 #include "data/database.h"
 #include "support/catalogue.h"
+#include "support/sql_reads.h"
 
 #include <QStringList>
 #include <memory>
@@ -36,18 +37,8 @@ class DataTest : public ::testing::Test {
 
     // Runs SQL directly on the catalogue (to seed rows or read them back).
     void sql(const QString& text) { data->db.exec(text); }
-    QString scalar(const QString& text) {
-        Statement st = data->db.prepare(text);
-        if (sqlite3_step(st.get()) != SQLITE_ROW) return QStringLiteral("<no row>");
-        return st.columnText(0);
-    }
-    QStringList column(const QString& text) {
-        Statement st = data->db.prepare(text);
-        QStringList out;
-        while (sqlite3_step(st.get()) == SQLITE_ROW)
-            out << st.columnText(0);
-        return out;
-    }
+    QString scalar(const QString& text) { return firstValue(data->db, text); }
+    QStringList column(const QString& text) { return firstColumn(data->db, text); }
 
     TempCatalogue catalogue;
     std::unique_ptr<DataLayer> data;

@@ -3,9 +3,12 @@
 #include "core/app_context.h"
 #include "platform/scripted_platform.h"
 #include "support/catalogue.h"
+#include "support/sql_reads.h"
 #include "window_factories.h"
 
+#include <QImage>
 #include <memory>
+#include <vector>
 
 // A program context on a fresh catalogue, with the scripted platform seam.
 class ContextTest : public ::testing::Test {
@@ -21,17 +24,30 @@ class ContextTest : public ::testing::Test {
 
     // Runs SQL directly on the catalogue (to seed rows or read them back).
     void sql(const QString& text) { ctx->db.exec(text); }
-    QString scalar(const QString& text) {
-        Statement st = ctx->db.prepare(text);
-        if (sqlite3_step(st.get()) != SQLITE_ROW) return QStringLiteral("<no row>");
-        return st.columnText(0);
+    QString scalar(const QString& text) { return firstValue(ctx->db, text); }
+    QStringList column(const QString& text) { return firstColumn(ctx->db, text); }
+
+    // Writes a picture file of w x h pixels in the catalogue's folder (its format from the name's suffix)
+    // and returns its path.
+    QString pictureFile(const QString& name, int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString path = QDir(catalogue.folder()).filePath(name);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        return path;
     }
-    QStringList column(const QString& text) {
-        Statement st = ctx->db.prepare(text);
-        QStringList out;
-        while (sqlite3_step(st.get()) == SQLITE_ROW)
-            out << st.columnText(0);
+    // The messages shown since the last call.
+    std::vector<ScriptedPlatform::Message> takeMessages() {
+        auto out = platform.messages;
+        platform.messages.clear();
         return out;
+    }
+    // Exactly one message was shown since the last call, with this text and style.
+    void expectOneMessage(const QString& text, int style) {
+        const auto messages = takeMessages();
+        ASSERT_EQ(messages.size(), 1u) << text.toStdString();
+        EXPECT_EQ(messages[0].text, text);
+        EXPECT_EQ(messages[0].style, style);
     }
 
     TempCatalogue catalogue;

@@ -1,19 +1,27 @@
+// The picture loader: a picture fitted to its box with its proportions kept, and what is not a picture.
 #include "platform/controls.h"
-#include "support/fixture.h"
+#include "platform/picture_loader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
 
-class PictureLoaderTest : public ContextTest {
+class PictureLoaderTest : public ::testing::Test {
   protected:
     QString picture(int widthPx, int heightPx, const char* format = "PNG") {
         const QString path =
-            QDir(catalogue.folder())
-                .filePath(QStringLiteral("p%1x%2.%3").arg(widthPx).arg(heightPx).arg(format));
+            QDir(folder.path()).filePath(QStringLiteral("p%1x%2.%3").arg(widthPx).arg(heightPx).arg(format));
         QImage image(widthPx, heightPx, QImage::Format_RGB32);
         image.fill(Qt::red);
         EXPECT_TRUE(image.save(path, format));
         return path;
     }
+
+    QTemporaryDir folder;
 };
 
 struct FitCase {
@@ -37,7 +45,7 @@ TEST_F(PictureLoaderTest, FitsTheBoxKeepingProportions) {
         box.setVisible(true);
         QString name = picture(c.widthPx, c.heightPx, c.widthPx == 50 ? "BMP" : "PNG");
         const QString kept = name;
-        ctx->module1.CargaImagen(box, name, c.box, c.box);
+        CargaImagen(box, name, c.box, c.box);
         EXPECT_EQ(name, kept);
         EXPECT_TRUE(box.isHidden());
         EXPECT_TRUE(box.Stretch);
@@ -48,15 +56,15 @@ TEST_F(PictureLoaderTest, FitsTheBoxKeepingProportions) {
 }
 
 TEST_F(PictureLoaderTest, WhatIsNotAPictureEmptiesTheName) {
-    const QString fake = QDir(catalogue.folder()).filePath("notes.jpg");
+    const QString fake = QDir(folder.path()).filePath("notes.jpg");
     QFile f(fake);
     f.open(QIODevice::WriteOnly);
     f.write("just text, not a picture");
     f.close();
-    for (QString name : {fake, QString(), QDir(catalogue.folder()).filePath("missing.bmp")}) {
+    for (QString name : {fake, QString(), QDir(folder.path()).filePath("missing.bmp")}) {
         PictureBox box;
         box.setVisible(true);
-        ctx->module1.CargaImagen(box, name, 3000, 3000);
+        CargaImagen(box, name, 3000, 3000);
         EXPECT_EQ(name, "");
         EXPECT_TRUE(box.isHidden());
         EXPECT_TRUE(box.Stretch);
