@@ -299,15 +299,7 @@ void FormReg1SelGrabacion::BtnAnadir_Click() {
     if (item < 0 || item >= static_cast<int>(fields.size())) return;
     const RecordingSelection::Field& field = fields[static_cast<size_t>(item)];
     KindState& s = grabacion();
-    const QString fieldLabel = ComboCampo->currentText();
-    const QString criterionLabel = ComboCriterio->currentText();
-
-    Descripcion =
-        T::joinReadable(Descripcion, UnionTexto, T::readablePart(fieldLabel, criterionLabel, typed));
-    const QStringList lines =
-        T::filterLines(ListFiltros->count() == 0, UnionTexto, fieldLabel, criterionLabel, ValFiltro);
-    UnionTexto = QString(7, QLatin1Char(' ')) + UnionTexto;
-    ListFiltros->addItems(lines);
+    describeFilter(ListFiltros->count() == 0, typed);
 
     // The filter joins the earlier filters of its own group only.
     T::Filter filter;

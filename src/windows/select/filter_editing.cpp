@@ -278,6 +278,16 @@ void FilterEditing::filterAdded(Platform& platform, const QString& tooMany) {
     }
 }
 
+void FilterEditing::describeFilter(bool first, const QString& typed) {
+    const QString fieldLabel = ComboCampo->currentText();
+    const QString criterionLabel = ComboCriterio->currentText();
+    Descripcion =
+        T::joinReadable(Descripcion, UnionTexto, T::readablePart(fieldLabel, criterionLabel, typed));
+    const QStringList lines = T::filterLines(first, UnionTexto, fieldLabel, criterionLabel, ValFiltro);
+    UnionTexto = QString(7, QLatin1Char(' ')) + UnionTexto;
+    ListFiltros->addItems(lines);
+}
+
 QString FilterEditing::keptListText() {
     QStringList all;
     for (int i = 0; i < ListFiltros->count(); ++i) {

@@ -97,6 +97,9 @@ class FilterEditing {
     // After Add...: the count one up and the filter controls done with; at the limit AND and OR stay
     // off and the user is told.
     void filterAdded(Platform& platform, const QString& tooMany);
+    // Add...: the filter typed (the first of the selection or not) in words, joined to Descripcion and
+    // listed in the filter list.
+    void describeFilter(bool first, const QString& typed);
     // The text of every line of the filter list, as kept in the kind's state.
     QString keptListText();
 

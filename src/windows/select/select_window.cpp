@@ -266,16 +266,9 @@ void SelectWindow::BtnAnadir_Click() {
     const QString typed = TxtValFiltro->text();
     if (typed == TextoValor || Criterio.isEmpty() || Campo.isEmpty() || Fields::isBlank(typed)) return;
     KindState& s = state();
-    const QString fieldLabel = ComboCampo->currentText();
-    const QString criterionLabel = ComboCriterio->currentText();
     const int fieldIndex = ComboCampo->currentIndex();
     const bool first = Condicion.isEmpty();
-
-    Descripcion =
-        T::joinReadable(Descripcion, UnionTexto, T::readablePart(fieldLabel, criterionLabel, typed));
-    const QStringList lines = T::filterLines(first, UnionTexto, fieldLabel, criterionLabel, ValFiltro);
-    UnionTexto = QString(7, QLatin1Char(' ')) + UnionTexto;
-    ListFiltros->addItems(lines);
+    describeFilter(first, typed);
 
     T::Filter filter;
     filter.column = Campo;
