@@ -10,13 +10,14 @@ namespace {
 
 using namespace LinkGroup;
 
-// Items with a value of their own kind of cell.
-bool isDate(int i) {
-    return i == 2 || i == 3 || i == 11 || i == 12;
-}
-constexpr int Movements = 14, TotalTime = 15, NumberOfMovements = 16;
 constexpr int ConductorName = 18, ConductorSurname = 19;
 constexpr int PerformerName = 20, PerformerSurname = 21, PerformerInstrument = 22;
+
+// The column item i shows: its cell and its printed piece follow the column's list rule.
+const ColumnDef& columnOf(int i) {
+    static const std::vector<const ColumnDef*> all = columns();
+    return *all[static_cast<size_t>(i)];
+}
 
 bool on(const std::vector<bool>& chosen, int i) {
     return i < static_cast<int>(chosen.size()) && chosen[static_cast<size_t>(i)];
@@ -132,15 +133,22 @@ QStringList listCells(const RecordingLinks& l, const std::vector<bool>& chosen) 
             break;
         }
         const QHash<QString, QString>& r = record(l, item.group);
+        const ColumnDef& column = columnOf(i);
         const QString value = r.value(item.column);
-        if (isDate(i))
+        switch (column.listCell()) {
+        case ListCell::Year:
             cells << ListCells::yearCell(value);
-        else if (i == Movements)
-            cells << ListCells::movementsCell(value, r.value(QStringLiteral("TiempoMovimientos")));
-        else if (i == TotalTime)
+            break;
+        case ListCell::Movements:
+            cells << ListCells::movementsCell(value, r.value(column.durationsColumn));
+            break;
+        case ListCell::TotalTime:
             cells << ListCells::totalTimeCell(value);
-        else
+            break;
+        default:
             cells << value;
+            break;
+        }
     }
     if (on(chosen, Notes)) cells << l.Notas;
     return cells;
@@ -174,15 +182,19 @@ QString printedLine(std::int64_t number, const RecordingLinks& l, const std::vec
             continue;
         }
         const QHash<QString, QString>& r = record(l, item.group);
+        const ColumnDef& column = columnOf(i);
         const QString value = r.value(item.column);
-        if (isDate(i) || i == NumberOfMovements)
-            line += numberPiece(value);
-        else if (i == Movements)
-            line += movementsPiece(value, r.value(QStringLiteral("TiempoMovimientos")));
-        else if (i == TotalTime)
+        switch (column.listCell()) {
+        case ListCell::Movements:
+            line += movementsPiece(value, r.value(column.durationsColumn));
+            break;
+        case ListCell::TotalTime:
             line += totalTimePiece(value);
-        else
-            line += textPiece(value);
+            break;
+        default:
+            line += column.kind == ValueKind::Number ? numberPiece(value) : textPiece(value);
+            break;
+        }
     }
     if (on(chosen, Notes)) line += textPiece(l.Notas);
     return line;
