@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -59,21 +60,30 @@ GroupQuery groupQuery(int dataIndex, const QStringList& columns) {
         columns};
 }
 
+// The columns of a linked kind that the Recording's items show, in item order, each followed by the
+// column its list rule also reads (the Work's movement durations).
+QStringList itemColumns(int dataIndex) {
+    const QString& table = Kinds::byData(1, dataIndex).table;
+    QStringList columns;
+    for (const LinkedItem& item : Kinds::byTable(QStringLiteral("Grabacion"))->linkedItems) {
+        if (item.table != table) continue;
+        columns << item.column;
+        const QString& durations = Kinds::column(item.table, item.column).durationsColumn;
+        if (!durations.isEmpty()) columns << durations;
+    }
+    return columns;
+}
+
 const GroupQuery& composerQuery() {
-    static const GroupQuery q = groupQuery(Kinds::Compositor, {"Nombre", "Apellidos", "Fecha1", "Fecha2"});
+    static const GroupQuery q = groupQuery(Kinds::Compositor, itemColumns(Kinds::Compositor));
     return q;
 }
 const GroupQuery& workQuery() {
-    static const GroupQuery q =
-        groupQuery(Kinds::Obra, {"Nombre", "Numero", "Tonalidad", "Opus", "NumeroOpus", "Catalogo",
-                                 "NumeroCatalogo", "Fecha1", "Fecha2", "Subtitulo", "Movimientos",
-                                 "TiempoMovimientos", "TiempoTotal", "NumeroMovimientos"});
+    static const GroupQuery q = groupQuery(Kinds::Obra, itemColumns(Kinds::Obra));
     return q;
 }
 const GroupQuery& formatQuery() {
-    static const GroupQuery q = groupQuery(
-        Kinds::Soporte, {"Discografica", "NumeroCatalogo", "Coleccion", "NumeroReferencia", "Formato",
-                         "Grabacion", "Recopilacion", "Edicion", "Emplazamiento", "Imagen"});
+    static const GroupQuery q = groupQuery(Kinds::Soporte, itemColumns(Kinds::Soporte));
     return q;
 }
 
@@ -113,18 +123,17 @@ std::vector<QString> memberIds(Database& db, int relationIndex, const QString& i
 // empty texts.
 template <size_t N>
 std::vector<std::array<QString, N>> readMembers(Database& db, int relationIndex, int memberIndex,
-                                                const QString& idGrabacion,
-                                                const std::array<const char*, N>& cols) {
+                                                const QString& idGrabacion) {
     std::vector<std::array<QString, N>> out;
     const std::vector<QString> ids = memberIds(db, relationIndex, idGrabacion);
     if (ids.empty()) return out;
     static GroupQuery queries[Kinds::Grabacion];
     GroupQuery& query = queries[memberIndex];
     if (query.sql.isEmpty()) {
-        QStringList columns;
-        for (const char* c : cols)
-            columns << QLatin1String(c);
-        query = groupQuery(memberIndex, columns);
+        query = groupQuery(memberIndex, itemColumns(memberIndex));
+        // A member holds one text per item of its kind.
+        if (query.columns.size() != static_cast<qsizetype>(N))
+            throw std::logic_error("the member texts do not match the items of their kind");
     }
     const QString& sql = query.sql;
     for (const QString& id : ids) {
@@ -158,16 +167,13 @@ RecordingLinks RecordingLinkReader::read(unsigned groups) {
     if (groups & LinkGroup::Composer) l.composer = readRecord(db, composerQuery(), l.IdCompositor);
     if (groups & LinkGroup::Work) l.work = readRecord(db, workQuery(), l.IdObra);
     if (groups & LinkGroup::Orchestras) {
-        for (const auto& m :
-             readMembers<1>(db, Kinds::RelacionOrquesta, Kinds::Orquesta, l.IdGrabacion, {"Nombre"}))
+        for (const auto& m : readMembers<1>(db, Kinds::RelacionOrquesta, Kinds::Orquesta, l.IdGrabacion))
             l.orchestras.push_back(m[0]);
     }
     if (groups & LinkGroup::Conductors)
-        l.conductors = readMembers<2>(db, Kinds::RelacionDirector, Kinds::Director, l.IdGrabacion,
-                                      {"Nombre", "Apellidos"});
+        l.conductors = readMembers<2>(db, Kinds::RelacionDirector, Kinds::Director, l.IdGrabacion);
     if (groups & LinkGroup::Performers)
-        l.performers = readMembers<3>(db, Kinds::RelacionInterprete, Kinds::Interprete, l.IdGrabacion,
-                                      {"Nombre", "Apellidos", "Instrumento"});
+        l.performers = readMembers<3>(db, Kinds::RelacionInterprete, Kinds::Interprete, l.IdGrabacion);
     if (groups & LinkGroup::Format) l.format = readRecord(db, formatQuery(), l.IdSoporte);
     return l;
 }
