@@ -12,10 +12,6 @@ QString RelationTable::rowsOfRecording(std::int64_t idGrabacion) const {
     return QStringLiteral("SELECT * FROM %1 WHERE  IdGrabacion=").arg(table) + QString::number(idGrabacion);
 }
 
-QString RelationTable::wholeTable() const {
-    return QStringLiteral("SELECT * FROM ") + table;
-}
-
 namespace {
 // A relation table as the kinds' description tells it: IdGrabacion, then the member's key.
 RelationTable relation(int dataIndex, std::span<LinkSlot> (*list)(LinkSet&)) {

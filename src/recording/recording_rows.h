@@ -47,8 +47,6 @@ struct RelationTable {
     std::span<LinkSlot> (*list)(LinkSet&);
     // "SELECT * FROM RelacionDirector WHERE  IdGrabacion=" (two blanks after WHERE)
     QString rowsOfRecording(std::int64_t idGrabacion) const;
-    // "SELECT * FROM RelacionDirector"
-    QString wholeTable() const;
 };
 
 const std::array<RelationTable, 3>& relationTables();

@@ -152,9 +152,7 @@ int restoreLinkedKinds(FormBasesDatos& f) {
     }
     for (const RelationTable& r : relationTables()) {
         try {
-            DataControl& d = f.Data(r.dataIndex);
-            d.setRecordSource(r.wholeTable());
-            d.Refresh();
+            pointAtWholeTable(f, r.dataIndex);
         } catch (const DbError& e) {
             if (error == 0) error = e.number();
         }

@@ -194,11 +194,8 @@ void FormReg1MosGrabacion::readRecording() {
     }
     TxtNotas->setStoredText(f.boundText(QStringLiteral("BDReg1GraNot")));
     f.state(Kinds::Grabacion).MemoMosGraNotas = TxtNotas->storedText();
-    for (const RelationTable& r : relationTables()) {
-        DataControl& rel = f.Data(r.dataIndex);
-        rel.setRecordSource(r.wholeTable());
-        rel.Refresh();
-    }
+    for (const RelationTable& r : relationTables())
+        pointAtWholeTable(f, r.dataIndex);
 }
 
 // Back from a kind's Show - Edit window while the links are edited: the links and notes as they were left.
