@@ -284,11 +284,7 @@ class RecordingSelectionTest : public AddRecordingTest {
   protected:
     // The state the Recording Select window leaves: a query on Data(6) and its filters.
     void selectRecordings() {
-        DataControl& d = f().Data(Kinds::Grabacion);
-        d.setRecordSource("SELECT * FROM Grabacion WHERE IdSoporte = 2");
-        d.Refresh();
-        KindState& s = state(Kinds::Grabacion);
-        s.ContSel = 0;
+        KindState& s = selectRecordingsWhere("IdSoporte = 2", 0);
         s.ContFil = 2;
         s.MemoSelNT = 0;
         s.MemoSelLista = "FOR Format = LP#";

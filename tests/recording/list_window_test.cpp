@@ -201,9 +201,7 @@ TEST_F(RecordingListTest, TheEntryCheckRunsOnceAndAnEmptySelectionKeepsTheChoice
     state(Kinds::Compositor).ContSel = 3;
 
     // An empty Recording selection with a kept choice: the choice shows, the grid stays empty.
-    f().Data(Kinds::Grabacion).setRecordSource("SELECT * FROM Grabacion WHERE IdGrabacion < 0");
-    f().Data(Kinds::Grabacion).Refresh();
-    state(Kinds::Grabacion).ContSel = 0;
+    selectRecordingsWhere("IdGrabacion < 0", 0);
     open();
     EXPECT_EQ(items()->selectedItems().size(), 1);
     EXPECT_EQ(grid().Rows(), 0);

@@ -134,9 +134,7 @@ TEST_F(RecordingPrintTest, NothingChosenCancelAndAnEmptySelection) {
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(platform.messages.empty());
     // An empty selection: the header alone; no linked kind's data control is touched.
-    f().Data(Kinds::Grabacion).setRecordSource("SELECT * FROM Grabacion WHERE IdGrabacion < 0");
-    f().Data(Kinds::Grabacion).Refresh();
-    state(Kinds::Grabacion).ContSel = 0;
+    selectRecordingsWhere("IdGrabacion < 0", 0);
     f().Data(Kinds::Compositor).setRecordSource("SELECT * FROM Compositor WHERE Id > 1");
     f().Data(Kinds::Compositor).Refresh();
     print();

@@ -70,6 +70,16 @@ class RecordingTest : public ContextTest {
     Module1& m() { return ctx->module1; }
     FormBasesDatos& f() { return ctx->formBasesDatos; }
     KindState& state(int dataIndex) { return f().state(dataIndex); }
+    // A Recording selection as the Select window leaves it: Data(6) on "SELECT * FROM Grabacion WHERE "
+    // and the condition, ContSelGrabacion the count it holds. The caller sets the rest of the kept state.
+    KindState& selectRecordingsWhere(const QString& condition, std::int64_t count) {
+        DataControl& d = f().Data(Kinds::Grabacion);
+        d.setRecordSource("SELECT * FROM Grabacion WHERE " + condition);
+        d.Refresh();
+        KindState& s = state(Kinds::Grabacion);
+        s.ContSel = count;
+        return s;
+    }
 
     // The window of a Records I kind and mode, through the strip's tabs as the user chooses it.
     void openTabs(int mode, int kindTab) {

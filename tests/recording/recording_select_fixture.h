@@ -51,6 +51,13 @@ class RecordingSelectTest : public RecordingTest, public SelectSteps {
         return window();
     }
     KindState& recording() { return state(Kinds::Grabacion); }
+    // The kept conditions of the seven groups, MemoSelGraOpcionSQL<Kind>: COM, WOR, ORC, CON, PER, FOR, REC.
+    QStringList kept() {
+        return {f().MemoSelGraOpcionSQLCompositor, f().MemoSelGraOpcionSQLObra,
+                f().MemoSelGraOpcionSQLOrquesta,   f().MemoSelGraOpcionSQLDirector,
+                f().MemoSelGraOpcionSQLInterprete, f().MemoSelGraOpcionSQLSoporte,
+                f().MemoSelGraOpcionSQLGrabacion};
+    }
     DataControl& data(int dataIndex) { return f().Data(dataIndex); }
 
     QString current(const QString& combo) { return c<QComboBox>(combo)->currentText(); }

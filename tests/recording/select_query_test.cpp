@@ -188,11 +188,7 @@ TEST_F(SelectionQueryTest, AcceptStoresTheSelectionAndGivesTheLinkedKindsTheirTa
     EXPECT_EQ(s.MemoSelNT, 2);
     EXPECT_EQ(s.MemoSelValorFiltro, "(COM Surname Same as 'Handel' OR PER Surname Same as 'Kirkby') ");
     EXPECT_EQ(s.MemoSelLista, "COM Surname#Same as#'Handel'#       OR#PER Surname#Same as#'Kirkby'#");
-    for (const QString* kept :
-         {&f().MemoSelGraOpcionSQLCompositor, &f().MemoSelGraOpcionSQLObra, &f().MemoSelGraOpcionSQLOrquesta,
-          &f().MemoSelGraOpcionSQLDirector, &f().MemoSelGraOpcionSQLInterprete,
-          &f().MemoSelGraOpcionSQLSoporte, &f().MemoSelGraOpcionSQLGrabacion})
-        EXPECT_EQ(*kept, "");
+    EXPECT_EQ(kept(), QStringList({"", "", "", "", "", "", ""}));
     EXPECT_EQ(text("LabOpcionSQL"), s.MemoSelValorFiltro);
     EXPECT_EQ(c("LabOpcionSQL")->toolTip(), s.MemoSelValorFiltro);
     EXPECT_TRUE(window().CondicionCompositor.isEmpty());

@@ -14,15 +14,7 @@ const QString FieldPrompt = "              FIELD";
 const QString CriterionPrompt = "            CRITERIA";
 const QString ValuePrompt = "          FILTER Value";
 
-class SelectWindowTest : public RecordingSelectTest {
-  protected:
-    QStringList kept() {
-        return {f().MemoSelGraOpcionSQLCompositor, f().MemoSelGraOpcionSQLObra,
-                f().MemoSelGraOpcionSQLOrquesta,   f().MemoSelGraOpcionSQLDirector,
-                f().MemoSelGraOpcionSQLInterprete, f().MemoSelGraOpcionSQLSoporte,
-                f().MemoSelGraOpcionSQLGrabacion};
-    }
-};
+class SelectWindowTest : public RecordingSelectTest {};
 
 TEST_F(SelectWindowTest, TheDesignListsTheFieldsOfTheSevenTables) {
     openSelect();

@@ -472,10 +472,7 @@ TEST_F(ShowRecordingTest, RemoveTakesTheRecordingAndItsRelationRows) {
 
 TEST_F(ShowRecordingTest, RemovingTheLastOfAFilteredSelectionCountsOneLess) {
     // The selection of the Recordings on EMI: only Recording 2.
-    KindState& s = state(Kinds::Grabacion);
-    f().Data(Kinds::Grabacion).setRecordSource(QStringLiteral("SELECT * FROM Grabacion WHERE IdSoporte=2"));
-    f().Data(Kinds::Grabacion).Refresh();
-    s.ContSel = 1;
+    KindState& s = selectRecordingsWhere("IdSoporte=2", 1);
     s.ContFil = 1;
     openShow(1);
     EXPECT_EQ(text("LabNumFiltros"), "1");
@@ -490,10 +487,7 @@ TEST_F(ShowRecordingTest, RemovingTheLastOfAFilteredSelectionCountsOneLess) {
 }
 
 TEST_F(ShowRecordingTest, AModifiedRecordingThatLeavesItsSelectionIsNoLongerCounted) {
-    KindState& s = state(Kinds::Grabacion);
-    f().Data(Kinds::Grabacion).setRecordSource(QStringLiteral("SELECT * FROM Grabacion WHERE IdSoporte=1"));
-    f().Data(Kinds::Grabacion).Refresh();
-    s.ContSel = 2;
+    KindState& s = selectRecordingsWhere("IdSoporte=1", 2);
     s.ContFil = 1;
     openShow(2);
     click("BtnModificar");
