@@ -1,5 +1,7 @@
 #include "recording_rows.h"
 
+#include "recording_selection.h"
+
 #include "core/app_context.h"
 #include "data/data_forms.h"
 #include "data/errors.h"
@@ -91,11 +93,8 @@ void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion) {
 
 void resetRecordingSelection(FormBasesDatos& f) {
     f.state(Kinds::Grabacion).resetSelectionState();
-    for (QString* condition :
-         {&f.MemoSelGraOpcionSQLCompositor, &f.MemoSelGraOpcionSQLObra, &f.MemoSelGraOpcionSQLOrquesta,
-          &f.MemoSelGraOpcionSQLDirector, &f.MemoSelGraOpcionSQLInterprete, &f.MemoSelGraOpcionSQLSoporte,
-          &f.MemoSelGraOpcionSQLGrabacion})
-        condition->clear();
+    for (int k = 0; k <= Kinds::Grabacion; ++k)
+        RecordingSelection::keptCondition(f, k).clear();
 }
 
 void pointAtWholeTable(FormBasesDatos& f, int dataIndex, const QString& source) {

@@ -18,6 +18,8 @@
 //                            sorted nor made unique, and have no length limit: the data layer runs long
 //                            "Col=n OR Col=n" runs as "Col IN (...)". The kinds' and relation tables' data
 //                            controls are left on the group queries. Throws DbError.
+//   keptCondition(f, k)      the kept condition of the group of data-control index k while a selection is
+//                            being built, MemoSelGraOpcionSQL<Kind> of FormBasesDatos
 //   restoreLinkedKinds(f)    the six linked kinds' data controls back on their whole tables and saved
 //                            positions, the relation tables' on their whole tables; a kind whose counters
 //                            still described a selection gets its selection reset. Goes on past a failure
@@ -46,6 +48,8 @@ const std::vector<Field>& recordingFields();
 using Conditions = std::array<QString, 7>;
 
 QString recordingCondition(FormBasesDatos& f, const Conditions& conditions);
+
+QString& keptCondition(FormBasesDatos& f, int dataIndex);
 
 // "SELECT * FROM Grabacion WHERE " and the condition.
 QString recordingQuery(const QString& condition);

@@ -78,26 +78,6 @@ QString& FormReg1SelGrabacion::condicionOf(int dataIndex) {
     }
 }
 
-QString& FormReg1SelGrabacion::keptConditionOf(int dataIndex) {
-    FormBasesDatos& d = f();
-    switch (dataIndex) {
-    case Kinds::Compositor:
-        return d.MemoSelGraOpcionSQLCompositor;
-    case Kinds::Obra:
-        return d.MemoSelGraOpcionSQLObra;
-    case Kinds::Director:
-        return d.MemoSelGraOpcionSQLDirector;
-    case Kinds::Orquesta:
-        return d.MemoSelGraOpcionSQLOrquesta;
-    case Kinds::Soporte:
-        return d.MemoSelGraOpcionSQLSoporte;
-    case Kinds::Interprete:
-        return d.MemoSelGraOpcionSQLInterprete;
-    default:
-        return d.MemoSelGraOpcionSQLGrabacion;
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // The design
 
@@ -265,7 +245,7 @@ void FormReg1SelGrabacion::CargaReg1SelGrabacion() {
     // The selection being built is taken up again, filters added.
     Descripcion = s.MemoSelValorFiltro;
     for (int k = 0; k <= Kinds::Grabacion; ++k)
-        condicionOf(k) = keptConditionOf(k);
+        condicionOf(k) = RecordingSelection::keptCondition(f(), k);
     showFiltersAdded();
     chooseSortForBuilding();
     showBuildingCounters(s);
@@ -318,7 +298,7 @@ void FormReg1SelGrabacion::BtnAnadir_Click() {
 
     s.MemoSelNT = 0;
     for (int k = 0; k <= Kinds::Grabacion; ++k)
-        keptConditionOf(k) = condicionOf(k);
+        RecordingSelection::keptCondition(f(), k) = condicionOf(k);
     s.MemoSelValorFiltro = Descripcion;
 }
 
@@ -363,7 +343,7 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
     clearVariables();
     s.MemoSelNT = 2;
     for (int k = 0; k <= Kinds::Grabacion; ++k)
-        keptConditionOf(k).clear();
+        RecordingSelection::keptCondition(f(), k).clear();
     s.MemoSelValorFiltro = LabOpcionSQL->text();
     ValoresInicio();
 }
@@ -381,7 +361,7 @@ void FormReg1SelGrabacion::acceptFailed(int number) {
     s.MemoSelLista = QString(T::LineEnd);
     s.MemoSelNT = 2;
     for (int k = 0; k <= Kinds::Grabacion; ++k)
-        keptConditionOf(k).clear();
+        RecordingSelection::keptCondition(f(), k).clear();
     s.MemoSelValorFiltro.clear();
     // Reported above: the Accept failed.
     RecordingSelection::restoreLinkedKinds(form);

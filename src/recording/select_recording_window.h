@@ -71,9 +71,8 @@ class FormReg1SelGrabacion : public RecordingWindow, public FilterEditing {
     void buildDiagram(QWidget* root);
     void setTabOrder();
 
-    // Condicion<Kind> and MemoSelGraOpcionSQL<Kind> by the data-control index of the group's table.
+    // Condicion<Kind> by the data-control index of the group's table.
     QString& condicionOf(int dataIndex);
-    QString& keptConditionOf(int dataIndex);
     void clearVariables();
     void chooseSortForBuilding();
     void acceptFailed(int number);
