@@ -113,7 +113,6 @@ void FormReg1AnaGrabacion::showCounters() {
 void FormReg1AnaGrabacion::CargaReg1AnaGrabacion() {
     if (!isLoaded() || !beginLoad() || !isLoaded()) return;
     showCounters();
-    const LinkSet& links = ctx.module1.EnlacesAnadir;
     try {
         // The Composer, Work and Format data controls on the pending links, which the imports then read.
         const bool composer = composer_.pointAtLink();
@@ -121,9 +120,8 @@ void FormReg1AnaGrabacion::CargaReg1AnaGrabacion() {
         const bool format = format_.pointAtLink();
         if (!format) format_.colourIdentifier();
         if (composer) LabCompositor_Click();
-        if (linkIdValue(links.GrupoDirector[0].id) > 0) LabDirector_Click();
-        if (linkIdValue(links.GrupoOrquesta[0].id) > 0) LabOrquesta_Click();
-        if (linkIdValue(links.GrupoInterprete[0].id) > 0) LabInterprete_Click();
+        for (GroupPanel* group : {&conductors_, &orchestras_, &performers_})
+            if (group->linked()) group->LabClick();
         if (format) LabSoporte_Click();
         if (work) LabObra_Click();
     } catch (const DbError& e) {

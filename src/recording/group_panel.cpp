@@ -128,6 +128,10 @@ std::span<LinkSlot> GroupPanel::list() const {
     return def_.list(links());
 }
 
+bool GroupPanel::linked() const {
+    return linkIdValue(list()[0].id) > 0;
+}
+
 // ---- The design ----
 
 void GroupPanel::build(QWidget* root) {

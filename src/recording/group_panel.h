@@ -57,6 +57,7 @@ class GroupPanel : public LinkPanel {
     void emptyGrid();
     void Flex_DblClick(int row);
     void Imagen_DblClick() override;
+    bool linked() const override;
 
     const GroupPanelDef& def() const { return def_; }
     std::span<LinkSlot> list() const;

@@ -52,6 +52,9 @@ class LinkPanel {
     virtual void LabClick() = 0;
     virtual void BtnEliIma_Click() = 0;
     virtual void Imagen_DblClick() = 0;
+    // Whether the window's link set links a record: the single link's id, or the group's first slot, is
+    // above 0.
+    virtual bool linked() const = 0;
 
     ClickLabel* title = nullptr;
     QPushButton* remove = nullptr;

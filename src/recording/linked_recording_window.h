@@ -11,6 +11,8 @@
 #include "recording_window.h"
 #include "single_link_panel.h"
 
+#include <array>
+
 class NotesBox;
 
 class LinkedRecordingWindow : public RecordingWindow, public PanelHost {
@@ -46,6 +48,11 @@ class LinkedRecordingWindow : public RecordingWindow, public PanelHost {
   protected:
     // The six panels, each over the one built before it.
     void buildPanels(QWidget* root);
+    // The six panels in the order a load fills them: Composer, conductors, orchestras, performers, Format,
+    // Work.
+    std::array<LinkPanel*, 6> panels() {
+        return {&composer_, &conductors_, &orchestras_, &performers_, &format_, &work_};
+    }
     // After a write that was rolled back: the Recording's and the relation tables' data controls read their
     // sets again.
     void rereadAfterRollback();

@@ -200,29 +200,14 @@ void FormReg1MosGrabacion::readRecording() {
 
 // Back from a kind's Show - Edit window while the links are edited: the links and notes as they were left.
 void FormReg1MosGrabacion::showEditedLinks() {
-    const LinkSet& links = ctx.module1.EnlacesMostrar;
     BtnModificar_Click();
-    if (links.IdCompositor > 0)
-        LabCompositor_Click();
-    else
-        composer_.picture.showPlaceholder();
-    GroupPanel* groups[] = {&conductors_, &orchestras_, &performers_};
-    for (GroupPanel* panel : groups) {
-        if (linkIdValue(panel->list()[0].id) > 0)
+    for (LinkPanel* panel : panels()) {
+        if (panel->linked())
             panel->LabClick();
         else
             panel->picture.showPlaceholder();
     }
-    if (links.IdSoporte > 0) {
-        LabSoporte_Click();
-    } else {
-        format_.picture.showPlaceholder();
-        format_.colourIdentifier();
-    }
-    if (links.IdObra > 0)
-        LabObra_Click();
-    else
-        work_.picture.showPlaceholder();
+    if (!format_.linked()) format_.colourIdentifier();
     TxtNotas->setStoredText(ctx.formBasesDatos.state(Kinds::Grabacion).MemoMosGraNotas);
 }
 
@@ -242,9 +227,8 @@ void FormReg1MosGrabacion::ValoresInicio() {
 void FormReg1MosGrabacion::Bloquear(bool Valor) {
     bloqueado_ = Valor;
     TxtNotas->setReadOnly(Valor);
-    for (PanelPicture* p : {&composer_.picture, &work_.picture, &orchestras_.picture, &performers_.picture,
-                            &conductors_.picture, &format_.picture})
-        p->Imagen->ignoreClicks = Valor;
+    for (LinkPanel* panel : panels())
+        panel->picture.Imagen->ignoreClicks = Valor;
     HScroll->setEnabled(Valor);
     TxtOrden->setEnabled(Valor);
     BtnDeshacer->setEnabled(!Valor);
@@ -291,16 +275,12 @@ void FormReg1MosGrabacion::TxtNotas_Change() {
 
 void FormReg1MosGrabacion::BtnModificar_Click() {
     if (ctx.formBasesDatos.Data(Kinds::Grabacion).RecordCount() == 0) return;
-    const LinkSet& links = ctx.module1.EnlacesMostrar;
     bloqueado_ = false;
     ctx.module1.BloquearSolapas(true);
     BtnEliminar->setEnabled(false);
     Bloquear(false);
-    if (links.IdCompositor > 0) composer_.remove->show();
-    for (GroupPanel* panel : {&conductors_, &orchestras_, &performers_})
-        if (linkIdValue(panel->list()[0].id) > 0) panel->remove->show();
-    if (links.IdSoporte > 0) format_.remove->show();
-    if (links.IdObra > 0) work_.remove->show();
+    for (LinkPanel* panel : panels())
+        if (panel->linked()) panel->remove->show();
 }
 
 void FormReg1MosGrabacion::BtnEliminar_Click() {
@@ -339,9 +319,8 @@ void FormReg1MosGrabacion::BtnDeshacer_Click() {
 }
 
 void FormReg1MosGrabacion::hideRemoveButtons() {
-    for (QPushButton* b : {composer_.remove, work_.remove, orchestras_.remove, performers_.remove,
-                           conductors_.remove, format_.remove})
-        b->hide();
+    for (LinkPanel* panel : panels())
+        panel->remove->hide();
 }
 
 void FormReg1MosGrabacion::closingSteps() {

@@ -77,6 +77,7 @@ class SingleLinkPanel : public LinkPanel {
     void LabClick() override;
     void BtnEliIma_Click() override;
     void Imagen_DblClick() override;
+    bool linked() const override { return linkId() > 0; }
     bool pointAtLink();
     void emptyTexts();
 
