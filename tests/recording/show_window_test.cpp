@@ -341,6 +341,36 @@ TEST_F(ShowRecordingTest, AcceptWithoutAFormatIsRefused) {
     EXPECT_EQ(stored().first(), "1:2:1:1:First");
 }
 
+TEST_F(ShowRecordingTest, LinksRemovedBeforeATripStayRemovedOnTheReturn) {
+    openShow(1);
+    click("BtnModificar");
+    click("BtnEliImaObra");
+    click("BtnEliImaSoporte");
+    click("BtnEliImaOrquesta");
+    doubleClick("ImagenCompositor");
+    ASSERT_EQ(shown(), 15);
+    backFromKind();
+    ASSERT_EQ(shown(), 21);
+    EXPECT_FALSE(rec().Bloqueado());
+    // The removed links show their placeholders, no stored record, and no Remove button.
+    EXPECT_EQ(m().EnlacesMostrar.IdObra, -2);
+    EXPECT_EQ(m().EnlacesMostrar.IdSoporte, -2);
+    EXPECT_EQ(text("LabObraNombre"), "");
+    EXPECT_EQ(text("LabSoporteDiscografica"), "");
+    EXPECT_EQ(c<QTableWidget>("FlexOrquesta")->rowCount(), 0);
+    EXPECT_TRUE(showsPlaceholder("ImagenObra", "ImagenTontaObra"));
+    EXPECT_TRUE(showsPlaceholder("ImagenSoporte", "ImagenTontaSoporte"));
+    EXPECT_TRUE(showsPlaceholder("ImagenOrquesta", "ImagenTontaOrquesta"));
+    EXPECT_EQ(backColour("LabSoporte"), 0xFFFFFFu);
+    for (const char* name : {"BtnEliImaObra", "BtnEliImaSoporte", "BtnEliImaOrquesta"})
+        EXPECT_FALSE(visible(name)) << name;
+    // The links kept show their records (the Composer the one its window showed) and their Remove buttons.
+    EXPECT_EQ(text("LabCompositorApellidos"), "Bach");
+    EXPECT_EQ(gridColumn("FlexDirectores"), (QStringList{"Carlos Kleiber", "Trevor Pinnock"}));
+    for (const char* name : {"BtnEliImaCompositor", "BtnEliImaDirector", "BtnEliImaInterprete"})
+        EXPECT_TRUE(visible(name)) << name;
+}
+
 TEST_F(ShowRecordingTest, CancelShowsTheRecordingAsStored) {
     const QStringList before = stored();
     openShow(1);
