@@ -59,10 +59,6 @@ ShowWindow::~ShowWindow() {
     if (QWidget* r = root()) delete r;
 }
 
-WorkShowSteps* ShowWindow::work() const {
-    return dynamic_cast<WorkShowSteps*>(steps_.get());
-}
-
 OrchestraShowSteps* ShowWindow::orchestra() const {
     return dynamic_cast<OrchestraShowSteps*>(steps_.get());
 }
@@ -283,7 +279,6 @@ void ShowWindow::fillFields() {
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
         const ShowField& f = kind_.fields[i];
         TextBox* b = boxes_[i];
-        if (f.exclusiveName != 0) continue; // the kind fills its name boxes itself
         switch (f.kind()) {
         case ValueKind::Text:
             b->setTextFromCode(form().boundText(f.boundBox()));
@@ -427,7 +422,6 @@ void ShowWindow::fieldChanged(int index) {
     if (steps_->fieldChanged(index)) return;
     const ShowField& f = kind_.fields[index];
     TextBox* b = boxes_[index];
-    if (f.exclusiveName != 0) return; // the kind's own rule
     switch (f.kind()) {
     case ValueKind::Text:
         if (f.isIdentifier()) colourIdentifier(b);
