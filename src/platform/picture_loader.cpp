@@ -8,6 +8,20 @@
 #include <cmath>
 #include <limits>
 
+std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax) {
+    const double W = pixelsToTwips(natural.width()), H = pixelsToTwips(natural.height());
+    const auto W0 = static_cast<std::int64_t>(std::nearbyint(W));
+    const auto H0 = static_cast<std::int64_t>(std::nearbyint(H));
+    if (W0 == 0 || H0 == 0) return std::nullopt;
+    const std::int64_t product = W >= H ? std::int64_t(AnchoMax) * H0 : std::int64_t(AltoMax) * W0;
+    if (product > std::numeric_limits<std::int32_t>::max() ||
+        product < std::numeric_limits<std::int32_t>::min())
+        return std::nullopt;
+    if (W >= H)
+        return QSizeF(AnchoMax, static_cast<float>(static_cast<double>(product) / static_cast<double>(W0)));
+    return QSizeF(static_cast<float>(static_cast<double>(product) / static_cast<double>(H0)), AltoMax);
+}
+
 void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail) {
     auto fail = [&] {
         Imagen.Stretch = true;
@@ -16,34 +30,20 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
     Imagen.setVisible(false);
     Imagen.Stretch = false;
     if (FileName.isEmpty()) return fail();
-    // The picture's natural size in twips, and the size it is fitted to.
-    double W = 0, H = 0, width = 0, height = 0;
+    QSizeF fitted;
     const auto picture = PictureFile::read(FileName, [&](QSize natural) -> QSize {
-        W = pixelsToTwips(natural.width());
-        H = pixelsToTwips(natural.height());
-        const auto W0 = static_cast<std::int64_t>(std::nearbyint(W));
-        const auto H0 = static_cast<std::int64_t>(std::nearbyint(H));
-        if (W0 == 0 || H0 == 0) return {};
-        const std::int64_t product = W >= H ? std::int64_t(AnchoMax) * H0 : std::int64_t(AltoMax) * W0;
-        if (product > std::numeric_limits<std::int32_t>::max() ||
-            product < std::numeric_limits<std::int32_t>::min())
-            return {};
-        if (W >= H) {
-            width = AnchoMax;
-            height = static_cast<float>(static_cast<double>(product) / static_cast<double>(W0));
-        } else {
-            width = static_cast<float>(static_cast<double>(product) / static_cast<double>(H0));
-            height = AltoMax;
-        }
+        const std::optional<QSizeF> size = fitPicture(natural, AltoMax, AnchoMax);
+        if (!size) return {};
+        fitted = *size;
         // Decoded at the size it is shown (or printed), never larger than the picture itself.
         const auto pixels = [&](double twips) {
             return static_cast<int>(
                 std::clamp(std::ceil(std::abs(twips) * detail / TwipsPerPixel), 1.0, 65535.0));
         };
-        return QSize(pixels(width), pixels(height));
+        return QSize(pixels(fitted.width()), pixels(fitted.height()));
     });
     if (!picture) return fail();
     Imagen.setPicture(picture->image);
-    Imagen.setSizeTw(width, height);
+    Imagen.setSizeTw(fitted.width(), fitted.height());
     Imagen.Stretch = true;
 }

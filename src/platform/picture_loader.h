@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QSize>
+#include <QSizeF>
 #include <QString>
+#include <optional>
 
 class PictureBox;
 
@@ -10,3 +13,8 @@ class PictureBox;
 // shown, detail times the screen's pixels (a printout asks for more); files are read by the guarded reader
 // (picture_file.h).
 void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1);
+
+// The loader's fit: the size in twips a picture of natural pixels takes in AltoMax x AnchoMax twips, its
+// proportions kept (one at least as wide as high gets AnchoMax as width, a taller one AltoMax as height;
+// a pixel counts 15 twips). None for an empty picture or a size out of range.
+std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax);

@@ -376,8 +376,11 @@ void ListGrid::setCols(int cols) {
     changed();
 }
 
+int ListGrid::FixedRows() const {
+    return view_->fixedRows;
+}
+
 void ListGrid::setFixedRows(int rows) {
-    fixedRows_ = rows;
     view_->fixedRows = rows;
     changed();
 }

@@ -41,7 +41,7 @@ class ListGrid {
     void setRows(int rows);
     int Cols() const;
     void setCols(int cols);
-    int FixedRows() const { return fixedRows_; }
+    int FixedRows() const;
     void setFixedRows(int rows);
 
     QString text(int row, int col) const;
@@ -78,7 +78,6 @@ class ListGrid {
     void changed();
 
     QPointer<GridView> view_;
-    int fixedRows_ = 1;
     double left_ = DesignLeft, width_ = DesignWidth;
     int batching_ = 0;
     bool dirty_ = false;

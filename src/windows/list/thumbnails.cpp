@@ -1,11 +1,13 @@
 #include "thumbnails.h"
 
 #include "platform/picture_file.h"
+#include "platform/picture_loader.h"
 #include "platform/units.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -46,15 +48,12 @@ std::optional<Thumbnail> ThumbnailCache::fitted(const QString& path, double side
 
 std::optional<Thumbnail> ThumbnailCache::decode(const QString& path, double side) {
     Thumbnail t{};
-    const auto picture = PictureFile::read(path, [&](QSize natural) {
-        const double w = pixelsToTwips(natural.width()), h = pixelsToTwips(natural.height());
-        if (w >= h) {
-            t.width = side;
-            t.height = static_cast<float>(side * h / w);
-        } else {
-            t.height = side;
-            t.width = static_cast<float>(side * w / h);
-        }
+    const int square = static_cast<int>(std::lround(side));
+    const auto picture = PictureFile::read(path, [&](QSize natural) -> QSize {
+        const std::optional<QSizeF> fitted = fitPicture(natural, square, square);
+        if (!fitted) return {};
+        t.width = fitted->width();
+        t.height = fitted->height();
         ++decodes_;
         return QSize(std::max(1, twipsToPixels(t.width)), std::max(1, twipsToPixels(t.height)));
     });

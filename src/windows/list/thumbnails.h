@@ -3,9 +3,9 @@
 // Thumbnails of the List - Print windows: a record's picture fitted into a square of a given side,
 // decoded at the size it is shown and kept in a cache of bounded size.
 //
-// The fitted size follows the picture loader's rule: a picture at least as wide as high gets the
-// square's side as width and a height in proportion, a taller one the side as height (a picture's
-// natural size counts 15 twips a pixel). Files are read by the guarded picture reader
+// The fitted size is the picture loader's (fitPicture in platform/picture_loader.h): a picture at least
+// as wide as high gets the square's side as width and a height in proportion, a taller one the side as
+// height (a picture's natural size counts 15 twips a pixel). Files are read by the guarded picture reader
 // (platform/picture_file.h): a file that is missing, empty, not a picture, no regular file, or larger
 // than MaxPixels pixels gives no thumbnail, at once. Cached thumbnails are found again by path, side,
 // and the file's size and time of change, so a replaced file is read afresh.
