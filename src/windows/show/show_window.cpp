@@ -40,17 +40,7 @@ const QString Numerical = QStringLiteral("Numerical");
 
 ShowWindow::ShowWindow(AppContext& c, const ShowKind& kind)
     : AppWindow(c, kind.number, WindowRegistry::formName(kind.number)), kind_(kind) {
-    switch (kind.steps) {
-    case KindSteps::Work:
-        steps_ = std::make_unique<WorkShowSteps>(*this);
-        break;
-    case KindSteps::Orchestra:
-        steps_ = std::make_unique<OrchestraShowSteps>(*this);
-        break;
-    case KindSteps::None:
-        steps_ = std::make_unique<ShowSteps>(*this);
-        break;
-    }
+    steps_ = makeKindSteps<ShowSteps, WorkShowSteps, OrchestraShowSteps>(kind.steps, *this);
     if (kind.groupBox) groupBox_ = std::make_unique<GroupBox>(c, *this, *kind.groupBox);
 }
 
