@@ -1,6 +1,7 @@
 // What every Add window does, kind by kind: save, identifier refusal, numeric boxes, Undo and the
 // pending input that survives a switch of window.
 #include "add_fixture.h"
+#include "support/kept_selection.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -188,12 +189,8 @@ TEST_F(AddKindsTest, SaveWritesTheRecordCountsItAndResetsTheSelection) {
         EXPECT_EQ(s.ContNew, 1);
         EXPECT_EQ(caption("LabNumRegTotal"), "1");
         EXPECT_EQ(caption("LabNumRegNuevos"), "1");
-        EXPECT_EQ(s.ContSel, 1);
-        EXPECT_EQ(s.ContFil, 0);
-        EXPECT_EQ(s.MemoSelNT, 2);
-        EXPECT_EQ(s.MemoSelLista, "#");
+        expectKeptSelection(s, {.ContSel = 1});
         EXPECT_EQ(s.MemoSelOpcionSQL, "");
-        EXPECT_EQ(s.MemoSelValorFiltro, "");
         EXPECT_EQ(s.MemoSelCampoOrden, -1);
         EXPECT_EQ(s.MemoSelCriterioOrden, -1);
         EXPECT_EQ(s.Posicion, 7);
@@ -351,9 +348,7 @@ TEST_F(AddKindsTest, AFailedSaveKeepsWhatWasTyped) {
         EXPECT_EQ(caption("LabNumRegTotal"), "1");
         EXPECT_TRUE(enabled("BtnDeshacer"));
         EXPECT_EQ(w.dataForm().Data(w.kind().dataIndex).RecordSource(), c.source);
-        EXPECT_EQ(s.MemoSelNT, 2);
-        EXPECT_EQ(s.MemoSelLista, "#");
-        EXPECT_EQ(s.ContSel, 1);
+        expectKeptSelection(s, {.ContSel = 1});
 
         // The user tries again.
         click("BtnGuardar");

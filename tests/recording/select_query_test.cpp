@@ -182,12 +182,12 @@ TEST_F(SelectionQueryTest, AcceptStoresTheSelectionAndGivesTheLinkedKindsTheirTa
     EXPECT_EQ(data(Kinds::RelacionInterprete).RecordSource(), "SELECT * FROM RelacionInterprete");
 
     const KindState& s = recording();
-    EXPECT_EQ(s.ContSel, 1);
-    EXPECT_EQ(s.ContFil, 2);
+    expectKeptSelection(
+        s, {.ContSel = 1,
+            .ContFil = 2,
+            .MemoSelValorFiltro = "(COM Surname Same as 'Handel' OR PER Surname Same as 'Kirkby') ",
+            .MemoSelLista = "COM Surname#Same as#'Handel'#       OR#PER Surname#Same as#'Kirkby'#"});
     EXPECT_EQ(s.Posicion, 1);
-    EXPECT_EQ(s.MemoSelNT, 2);
-    EXPECT_EQ(s.MemoSelValorFiltro, "(COM Surname Same as 'Handel' OR PER Surname Same as 'Kirkby') ");
-    EXPECT_EQ(s.MemoSelLista, "COM Surname#Same as#'Handel'#       OR#PER Surname#Same as#'Kirkby'#");
     EXPECT_EQ(kept(), QStringList({"", "", "", "", "", "", ""}));
     EXPECT_EQ(text("LabOpcionSQL"), s.MemoSelValorFiltro);
     EXPECT_EQ(c("LabOpcionSQL")->toolTip(), s.MemoSelValorFiltro);

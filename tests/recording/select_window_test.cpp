@@ -326,12 +326,8 @@ class AcceptFailureTest : public SelectWindowTest {
         EXPECT_EQ(d.RecordCount(), 5);
         EXPECT_EQ(d.AbsolutePosition(), 0);
         const KindState& s = recording();
-        EXPECT_EQ(s.ContSel, 5);
-        EXPECT_EQ(s.ContFil, 0);
+        expectKeptSelection(s, {.ContSel = 5});
         EXPECT_EQ(s.Posicion, 1);
-        EXPECT_EQ(s.MemoSelNT, 2);
-        EXPECT_EQ(s.MemoSelValorFiltro, "");
-        EXPECT_EQ(s.MemoSelLista, "#");
         EXPECT_EQ(kept(), QStringList({"", "", "", "", "", "", ""}));
         EXPECT_EQ(text("LabNumReg"), "5");
         EXPECT_EQ(text("LabNumFiltros"), "0");

@@ -39,13 +39,9 @@ class SelectFaultsTest : public SelectTest {
         EXPECT_EQ(data(8).RecordCount(), 4);
         EXPECT_EQ(data(8).AbsolutePosition(), 0);
         const KindState& s = state(8);
-        EXPECT_EQ(s.ContSel, 4);
-        EXPECT_EQ(s.ContFil, 0);
+        expectKeptSelection(s, {.ContSel = 4});
         EXPECT_EQ(s.Posicion, 1);
-        EXPECT_EQ(s.MemoSelNT, 2);
         EXPECT_EQ(s.MemoSelOpcionSQL, "");
-        EXPECT_EQ(s.MemoSelValorFiltro, "");
-        EXPECT_EQ(s.MemoSelLista, "#");
         EXPECT_EQ(s.MemoSelCampoOrden, -1);
         EXPECT_EQ(s.MemoSelCriterioOrden, -1);
         EXPECT_EQ(text("LabNumReg"), "4");

@@ -177,10 +177,7 @@ TEST_F(SelectStateTest, AllClearsTheFiltersAndSelectsEveryRecordInTheChosenOrder
     EXPECT_EQ(found(8, "Apellidos"),
               QStringList({"Rachmaninov", "Arensky", "Mozart", "Ovchinnikov", "Dowland"}));
     const KindState& s = state(8);
-    EXPECT_EQ(s.ContSel, 5);
-    EXPECT_EQ(s.ContFil, 0);
-    EXPECT_EQ(s.MemoSelValorFiltro, "");
-    EXPECT_EQ(s.MemoSelLista, "#");
+    expectKeptSelection(s, {.ContSel = 5});
     EXPECT_EQ(s.MemoSelCampoOrden, 2);
     EXPECT_EQ(s.MemoSelCriterioOrden, 1);
 

@@ -267,6 +267,26 @@ TEST_F(BrowseTest, AMillionRecordsBrowseWithoutDelay) {
 
 namespace {
 
+// The focus goes from Modify through the boxes to the picture's button; the scroll bar leads in the
+// Composer, Conductor and Performer windows and closes the chain in the others.
+TEST_F(BrowseTest, TheScrollBarLeadsOrClosesTheFocusChainByKind) {
+    for (const ShowKind& k : ShowKinds::all()) {
+        SCOPED_TRACE(k.number);
+        open(k.number);
+        QWidget* scroll = c<QWidget>(k.number, "HScroll");
+        QWidget* modify = c<QWidget>(k.number, "BtnModificar");
+        QWidget* lastButton = c<QWidget>(k.number, "BtnImagenEliminar");
+        const bool leads = k.number == 15 || k.number == 18 || k.number == 19;
+        EXPECT_EQ(scroll->nextInFocusChain() == modify, leads);
+        EXPECT_EQ(lastButton->nextInFocusChain() == scroll, !leads);
+        QWidget* box = c<QWidget>(k.number, k.nameParts.isEmpty() ? "TxtNotas" : k.nameParts.front());
+        bool boxReached = false;
+        for (QWidget* at = modify; at != lastButton && !boxReached; at = at->nextInFocusChain())
+            boxReached = at == box;
+        EXPECT_TRUE(boxReached) << box->objectName().toStdString();
+    }
+}
+
 TEST_F(BrowseTest, BrowsingNoFieldBoxKeepsTheFocus) {
     seedComposers(1);
     sql("INSERT INTO Publicacion (Titulo, Editorial) VALUES ('Book', 'Press')");

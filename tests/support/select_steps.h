@@ -3,6 +3,7 @@
 #include "core/app_window.h"
 #include "data/data_control.h"
 #include "platform/controls.h"
+#include "support/kept_selection.h"
 
 #include <QComboBox>
 #include <QListWidget>

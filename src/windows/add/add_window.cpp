@@ -67,17 +67,7 @@ void borderLine(QWidget* parent, const QString& name, double l, double t, double
 
 AddWindow::AddWindow(AppContext& c, const AddKind& kind)
     : AppWindow(c, kind.number, WindowRegistry::formName(kind.number)), kind_(kind) {
-    switch (kind.steps) {
-    case KindSteps::Work:
-        steps_ = std::make_unique<WorkAddSteps>(*this);
-        break;
-    case KindSteps::Orchestra:
-        steps_ = std::make_unique<OrchestraAddSteps>(*this);
-        break;
-    case KindSteps::None:
-        steps_ = std::make_unique<AddSteps>(*this);
-        break;
-    }
+    steps_ = makeKindSteps<AddSteps, WorkAddSteps, OrchestraAddSteps>(kind.steps, *this);
 }
 
 // The controls go while the window's members still live: nothing they signal on the way may reach a

@@ -181,11 +181,8 @@ void FilterEditing::showIdleFilters() {
     BtnAceptar->setEnabled(false);
 
     ComboCampo->setEnabled(false);
-    if (ComboCampo->count() < itemsCampo()) appendItem(ComboCampo, TextoCampo);
-    ComboCampo->setCurrentIndex(itemsCampo() - 1);
     ComboCriterio->setEnabled(false);
-    if (ComboCriterio->count() < itemsCriterio()) appendItem(ComboCriterio, TextoCriterio);
-    ComboCriterio->setCurrentIndex(itemsCriterio() - 1);
+    showPrompts();
 
     TxtValFiltro->setEnabled(false);
     TxtValFiltro->setTextFromCode(textoValor());

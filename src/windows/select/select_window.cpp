@@ -160,15 +160,9 @@ void SelectWindow::setTabOrder() {
 // Load, unload and the resting state
 
 void SelectWindow::clearVariables() {
-    Condicion.clear();
-    Descripcion.clear();
-    Campo.clear();
-    Criterio.clear();
-    ValFiltro.clear();
+    forgetChoices();
     Union.clear();
     UnionTexto.clear();
-    CampoOrden.clear();
-    CriterioOrden.clear();
 }
 
 // After Accept, taken or refused: the choices and the selection being built are done with.

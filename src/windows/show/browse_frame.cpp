@@ -90,6 +90,7 @@ BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fiel
     b.HScroll->setSingleStep(1);
     b.HScroll->setPageStep(1);
     b.HScroll->setTracking(false);
+    b.HScroll->setFocusPolicy(Qt::TabFocus);
     placeTw(b.HScroll, 420, 1620, 1905, 360);
     makeLabel(f, names.previousNext, QStringLiteral("Previous   -   Next"), {420, 2040, 1905, 210},
               Qt::AlignHCenter, 6.75, 0, LightGrey);

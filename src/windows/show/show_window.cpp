@@ -40,27 +40,13 @@ const QString Numerical = QStringLiteral("Numerical");
 
 ShowWindow::ShowWindow(AppContext& c, const ShowKind& kind)
     : AppWindow(c, kind.number, WindowRegistry::formName(kind.number)), kind_(kind) {
-    switch (kind.steps) {
-    case KindSteps::Work:
-        steps_ = std::make_unique<WorkShowSteps>(*this);
-        break;
-    case KindSteps::Orchestra:
-        steps_ = std::make_unique<OrchestraShowSteps>(*this);
-        break;
-    case KindSteps::None:
-        steps_ = std::make_unique<ShowSteps>(*this);
-        break;
-    }
+    steps_ = makeKindSteps<ShowSteps, WorkShowSteps, OrchestraShowSteps>(kind.steps, *this);
     if (kind.groupBox) groupBox_ = std::make_unique<GroupBox>(c, *this, *kind.groupBox);
 }
 
 // The controls go while the window's members (the kind's steps among them) still live.
 ShowWindow::~ShowWindow() {
     if (QWidget* r = root()) delete r;
-}
-
-WorkShowSteps* ShowWindow::work() const {
-    return dynamic_cast<WorkShowSteps*>(steps_.get());
 }
 
 OrchestraShowSteps* ShowWindow::orchestra() const {
@@ -283,7 +269,6 @@ void ShowWindow::fillFields() {
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
         const ShowField& f = kind_.fields[i];
         TextBox* b = boxes_[i];
-        if (f.exclusiveName != 0) continue; // the kind fills its name boxes itself
         switch (f.kind()) {
         case ValueKind::Text:
             b->setTextFromCode(form().boundText(f.boundBox()));
@@ -427,7 +412,6 @@ void ShowWindow::fieldChanged(int index) {
     if (steps_->fieldChanged(index)) return;
     const ShowField& f = kind_.fields[index];
     TextBox* b = boxes_[index];
-    if (f.exclusiveName != 0) return; // the kind's own rule
     switch (f.kind()) {
     case ValueKind::Text:
         if (f.isIdentifier()) colourIdentifier(b);

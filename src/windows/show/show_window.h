@@ -21,7 +21,6 @@ class QLabel;
 class QPushButton;
 class TextBox;
 class ShowSteps;
-class WorkShowSteps;
 class OrchestraShowSteps;
 
 // The Show - Edit window of a kind (FormReg1MosCompositor ... FormReg2MosInternet): shows the kind's
@@ -69,8 +68,7 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     QString boxText(const QString& name) const;
     GroupBox* groupBox() const { return groupBox_.get(); }
 
-    // The steps of the Work and Orchestra - Ensemble windows (nullptr for the other kinds).
-    WorkShowSteps* work() const;
+    // The steps of the Orchestra - Ensemble window (nullptr for the other kinds).
     OrchestraShowSteps* orchestra() const;
 
     // What the kind's steps work with.
