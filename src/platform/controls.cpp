@@ -7,7 +7,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 
@@ -15,7 +18,110 @@ void placeTw(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(twipsRect(left, top, width, height));
 }
 
-ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {}
+Label::Label(QWidget* parent) : QLabel(parent) {}
+
+Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+bool Label::plainText() const {
+    if (!pixmap().isNull()) return false;
+    switch (textFormat()) {
+    case Qt::PlainText:
+        return true;
+    case Qt::AutoText:
+        return !Qt::mightBeRichText(text());
+    default:
+        return false;
+    }
+}
+
+// Where Qt lays the text out: the contents less the margin and the indent (half an "x" beside a frame).
+QRect Label::textRect() const {
+    QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int indent = this->indent();
+    if (indent < 0 && frameWidth() > 0) indent = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    if (indent > 0) {
+        const Qt::Alignment a = alignment();
+        if (a & Qt::AlignLeft) r.setLeft(r.left() + indent);
+        if (a & Qt::AlignRight) r.setRight(r.right() - indent);
+        if (a & Qt::AlignTop) r.setTop(r.top() + indent);
+        if (a & Qt::AlignBottom) r.setBottom(r.bottom() - indent);
+    }
+    return r;
+}
+
+QStringList Label::brokenLines(int width, bool* wrapped) const {
+    QStringList lines;
+    *wrapped = false;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+            QString shown = paragraph.mid(line.textStart(), line.textLength());
+            // Blanks where a line was broken take no room.
+            while (!shown.isEmpty() && shown.back().isSpace())
+                shown.chop(1);
+            lines << shown;
+            ++count;
+        }
+        layout.endLayout();
+        if (count == 0) lines << QString();
+        if (count > 1) *wrapped = true;
+    }
+    return lines;
+}
+
+QStringList Label::shownLines() const {
+    if (!plainText()) return {text()};
+    const QRect r = textRect();
+    bool wrapped = false;
+    QStringList lines = brokenLines(r.width(), &wrapped);
+    const QFontMetrics fm(font());
+    // Whole lines only, and always the first.
+    const int room = std::max(1, 1 + (r.height() - fm.height()) / std::max(1, fm.lineSpacing()));
+    if (lines.size() > room) lines = lines.mid(0, room);
+    return lines;
+}
+
+void Label::paintEvent(QPaintEvent* e) {
+    if (!plainText()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    const QRect r = textRect();
+    bool wrapped = false;
+    const QStringList all = brokenLines(r.width(), &wrapped);
+    const QFontMetrics fm(font());
+    const int height = fm.height() + (static_cast<int>(all.size()) - 1) * fm.lineSpacing();
+    if (!wrapped && height <= r.height()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    const QStringList lines = shownLines();
+    QPainter p(this);
+    drawFrame(&p);
+    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignJustify;
+    int top = r.top();
+    // Lines that all fit keep the label's vertical alignment; cut ones start at the top.
+    if (lines.size() == all.size() && height < r.height()) {
+        if (alignment() & Qt::AlignBottom)
+            top = r.bottom() + 1 - height;
+        else if (alignment() & Qt::AlignVCenter)
+            top = r.top() + (r.height() - height) / 2;
+    }
+    for (const QString& line : lines) {
+        const QRect lineRect(r.left(), top, r.width(), fm.height());
+        style()->drawItemText(&p, lineRect, static_cast<int>(horizontal | Qt::AlignTop), palette(),
+                              isEnabled(), line, foregroundRole());
+        top += fm.lineSpacing();
+    }
+}
+
+ClickLabel::ClickLabel(QWidget* parent) : Label(parent) {}
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
     QLabel::mouseReleaseEvent(e);

@@ -13,8 +13,30 @@
 // Places a widget at (left, top) with (width, height), all in twips.
 void placeTw(QWidget* w, double left, double top, double width, double height);
 
+// A label whose text, when it does not fit, shows its beginning: broken between words (inside a word only
+// when the word is wider than the label) onto as many lines as the label has room for, each line aligned
+// as the label is, the rest cut off below. Never a middle: Qt would cut centred text on both sides and
+// centre overflowing lines vertically. Text that fits is drawn by Qt as it is.
+class Label : public QLabel {
+    Q_OBJECT
+  public:
+    explicit Label(QWidget* parent = nullptr);
+    explicit Label(const QString& text, QWidget* parent = nullptr);
+    // The lines as the label shows them (the text's own lines when it fits).
+    QStringList shownLines() const;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    bool plainText() const;
+    QRect textRect() const;
+    // The text broken to width; wrapped is set when a line had to be broken.
+    QStringList brokenLines(int width, bool* wrapped) const;
+};
+
 // A label that can act as a button: clicks on mouse release, double-clicks too.
-class ClickLabel : public QLabel {
+class ClickLabel : public Label {
     Q_OBJECT
   public:
     explicit ClickLabel(QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/controls.h"
 #include "platform/tab_strip.h"
+#include "platform/units.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +10,74 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The columns of a widget where something other than its background is drawn, first and last; -1, -1
+// when nothing is.
+std::pair<int, int> inkColumns(QWidget& w) {
+    const QImage image = w.grab().toImage();
+    const QRgb background = w.palette().color(w.backgroundRole()).rgb();
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != background) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+TEST(LabelTest, TextThatDoesNotFitShowsItsBeginningOnTheLinesThereIsRoomFor) {
+    const QString collection = QStringLiteral("Great Recordings of the Century");
+    struct Case {
+        const char* what;
+        QString text;
+        double widthTw, heightTw;
+        Qt::Alignment align;
+        int lines;      // shown
+        bool edgesFree; // centred lines narrower than the label
+    };
+    const Case cases[] = {
+        {"fits", QStringLiteral("Archiv"), 1905, 225, Qt::AlignHCenter, 1, true},
+        {"centred, one line", collection, 1905, 225, Qt::AlignHCenter, 1, true},
+        {"centred, two lines", collection, 1905, 450, Qt::AlignHCenter | Qt::AlignTop, 2, true},
+        {"right-aligned, one line", collection, 1905, 225, Qt::AlignRight, 1, false},
+        {"a word wider than the label", QStringLiteral("Philharmonikerorchester"), 600, 675, Qt::AlignHCenter,
+         3, false},
+        {"lines of its own, centred vertically", QStringLiteral("Overture\nAria\nChorus"), 1905, 225,
+         Qt::AlignLeft | Qt::AlignVCenter, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Label label(c.text);
+        label.setFont(programFont(8.25));
+        label.setAlignment(c.align);
+        placeTw(&label, 0, 0, c.widthTw, c.heightTw);
+        const QStringList lines = label.shownLines();
+        ASSERT_EQ(lines.size(), c.lines);
+        // The beginning of the text, line after line, each within the label.
+        QString shown;
+        for (const QString& line : lines) {
+            EXPECT_LE(label.fontMetrics().horizontalAdvance(line), label.width()) << line.toStdString();
+            shown += line;
+        }
+        QString whole = c.text;
+        whole.remove(' ').remove('\n');
+        EXPECT_TRUE(whole.startsWith(shown.remove(' '))) << shown.toStdString();
+        if (c.edgesFree) { // nothing is cut at either side
+            const auto [first, last] = inkColumns(label);
+            EXPECT_GT(first, 0);
+            EXPECT_LT(last, label.width() - 1);
+        }
+    }
+    // Cut between words: the first line of the collection ends where a word ends.
+    Label label(collection);
+    label.setFont(programFont(8.25));
+    placeTw(&label, 0, 0, 1905, 225);
+    const QString line = label.shownLines().at(0);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Great Recordings")));
+    EXPECT_EQ(collection.at(line.size()), ' ');
+}
 
 TEST(TextBoxTest, ChangeFiresOnlyOnRealChangesAndCodeIsNotCut) {
     TextBox box;

@@ -121,6 +121,34 @@ TEST_F(PanelTest, PicturesAreFittedAndCentredOrReplacedByThePlaceholder) {
     EXPECT_EQ(text("LabCompositorNombre"), "");
 }
 
+// A name too long for its place shows its beginning, and the whole of it under the mouse.
+TEST_F(PanelTest, LongNamesShowTheirBeginningAndTheirWholeTextAsToolTip) {
+    const QString collection = QStringLiteral("Great Recordings of the Century");
+    const QString orchestra = QStringLiteral("Orchestra of the Age of Enlightenment and Friends");
+    sql("UPDATE Soporte SET Coleccion = '" + collection + "' WHERE Id = 1");
+    sql("UPDATE Orquesta SET Nombre = '" + orchestra + "' WHERE rowid = 1");
+    restart();
+    setList(m().EnlacesAnadir.GrupoOrquesta, {1, 3});
+    importRecord(5, 1, "LabSoporte");
+    auto* label = c<QLabel>("LabSoporteColeccion");
+    EXPECT_EQ(label->text(), collection);
+    // Centred and cut on neither side: what shows is the start of the name.
+    const QImage image = label->grab().toImage();
+    const QRgb background = label->palette().color(label->backgroundRole()).rgb();
+    int cutAtTheSides = 0;
+    for (int x : {0, image.width() - 1})
+        for (int y = 0; y < image.height(); ++y)
+            cutAtTheSides += image.pixel(x, y) != background;
+    EXPECT_EQ(cutAtTheSides, 0);
+    EXPECT_TRUE(qobject_cast<Label*>(label)->shownLines().at(0).startsWith("Great Recordings"));
+
+    click("LabOrquesta");
+    EXPECT_EQ(gridColumn("FlexOrquesta"), (QStringList{orchestra, "The English Concert"}));
+    auto* grid = c<QTableWidget>("FlexOrquesta");
+    EXPECT_EQ(grid->item(0, 0)->toolTip(), orchestra);
+    EXPECT_EQ(grid->item(1, 0)->toolTip(), "The English Concert");
+}
+
 TEST_F(PanelTest, AnEmptyTableImportsNothing) {
     sql("DELETE FROM Compositor");
     restart();
