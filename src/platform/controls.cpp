@@ -49,16 +49,28 @@ QRect Label::textRect() const {
     return r;
 }
 
-QStringList Label::brokenLines(int width, bool* wrapped) const {
+// Its own lines fit the width and, when there are several, the height: Qt draws it as it is. A single
+// line lower than the label is left to Qt too: its width is what the program's designs cut.
+bool Label::fitsAsItIs() const {
+    if (!plainText()) return true;
+    const QRect r = textRect();
+    const QFontMetrics fm(font());
+    const QStringList lines = text().split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        if (fm.horizontalAdvance(line) > r.width()) return false;
+    return lines.size() == 1 || fm.height() + (lines.size() - 1) * fm.lineSpacing() <= r.height();
+}
+
+// The text broken between words, inside a word only when it is wider than the line.
+QStringList Label::brokenLines(int width) const {
     QStringList lines;
-    *wrapped = false;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font());
         layout.setTextOption(option);
         layout.beginLayout();
-        int count = 0;
+        bool any = false;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(std::max(width, 1));
             QString shown = paragraph.mid(line.textStart(), line.textLength());
@@ -66,57 +78,48 @@ QStringList Label::brokenLines(int width, bool* wrapped) const {
             while (!shown.isEmpty() && shown.back().isSpace())
                 shown.chop(1);
             lines << shown;
-            ++count;
+            any = true;
         }
         layout.endLayout();
-        if (count == 0) lines << QString();
-        if (count > 1) *wrapped = true;
+        if (!any) lines << QString();
     }
     return lines;
 }
 
 QStringList Label::shownLines() const {
     if (!plainText()) return {text()};
+    if (fitsAsItIs()) return text().split(QLatin1Char('\n'));
     const QRect r = textRect();
-    bool wrapped = false;
-    QStringList lines = brokenLines(r.width(), &wrapped);
     const QFontMetrics fm(font());
     // Whole lines only, and always the first.
     const int room = std::max(1, 1 + (r.height() - fm.height()) / std::max(1, fm.lineSpacing()));
-    if (lines.size() > room) lines = lines.mid(0, room);
-    return lines;
+    return brokenLines(r.width()).mid(0, room);
 }
 
 void Label::paintEvent(QPaintEvent* e) {
-    if (!plainText()) {
+    if (fitsAsItIs()) {
         QLabel::paintEvent(e);
         return;
     }
     const QRect r = textRect();
-    bool wrapped = false;
-    const QStringList all = brokenLines(r.width(), &wrapped);
     const QFontMetrics fm(font());
-    const int height = fm.height() + (static_cast<int>(all.size()) - 1) * fm.lineSpacing();
-    if (!wrapped && height <= r.height()) {
-        QLabel::paintEvent(e);
-        return;
-    }
     const QStringList lines = shownLines();
-    QPainter p(this);
-    drawFrame(&p);
-    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignJustify;
+    const int height = fm.height() + (static_cast<int>(lines.size()) - 1) * fm.lineSpacing();
     int top = r.top();
     // Lines that all fit keep the label's vertical alignment; cut ones start at the top.
-    if (lines.size() == all.size() && height < r.height()) {
+    if (lines.size() == brokenLines(r.width()).size() && height < r.height()) {
         if (alignment() & Qt::AlignBottom)
             top = r.bottom() + 1 - height;
         else if (alignment() & Qt::AlignVCenter)
             top = r.top() + (r.height() - height) / 2;
     }
+    QPainter p(this);
+    drawFrame(&p);
+    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignJustify;
     for (const QString& line : lines) {
-        const QRect lineRect(r.left(), top, r.width(), fm.height());
-        style()->drawItemText(&p, lineRect, static_cast<int>(horizontal | Qt::AlignTop), palette(),
-                              isEnabled(), line, foregroundRole());
+        style()->drawItemText(&p, QRect(r.left(), top, r.width(), fm.height()),
+                              static_cast<int>(horizontal | Qt::AlignTop), palette(), isEnabled(), line,
+                              foregroundRole());
         top += fm.lineSpacing();
     }
 }

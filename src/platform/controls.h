@@ -31,8 +31,8 @@ class Label : public QLabel {
   private:
     bool plainText() const;
     QRect textRect() const;
-    // The text broken to width; wrapped is set when a line had to be broken.
-    QStringList brokenLines(int width, bool* wrapped) const;
+    bool fitsAsItIs() const;
+    QStringList brokenLines(int width) const;
 };
 
 // A label that can act as a button: clicks on mouse release, double-clicks too.
