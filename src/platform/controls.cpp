@@ -61,19 +61,32 @@ bool Label::fitsAsItIs() const {
     return lines.size() == 1 || fm.height() + (lines.size() - 1) * fm.lineSpacing() <= r.height();
 }
 
-// The text broken between words, inside a word only when it is wider than the line.
-QStringList Label::brokenLines(int width) const {
+// The text broken between words (inside a word only when it is wider than the label) while the label has
+// lines to spare; its last line takes the rest of that line's paragraph, from its start, as far as it goes.
+QStringList Label::layOut(bool* cut) const {
+    const QRect r = textRect();
+    const QFontMetrics fm(font());
+    const int room = std::max(1, 1 + (r.height() - fm.height()) / std::max(1, fm.lineSpacing()));
     QStringList lines;
+    *cut = false;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font());
         layout.setTextOption(option);
         layout.beginLayout();
+        int start = 0;
         bool any = false;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max(width, 1));
-            QString shown = paragraph.mid(line.textStart(), line.textLength());
+            line.setLineWidth(std::max(r.width(), 1));
+            if (lines.size() == room) {
+                // No line to spare for this one: the previous line of the paragraph takes the rest.
+                if (any) lines.back() = paragraph.mid(start);
+                *cut = true;
+                break;
+            }
+            start = line.textStart();
+            QString shown = paragraph.mid(start, line.textLength());
             // Blanks where a line was broken take no room.
             while (!shown.isEmpty() && shown.back().isSpace())
                 shown.chop(1);
@@ -81,19 +94,22 @@ QStringList Label::brokenLines(int width) const {
             any = true;
         }
         layout.endLayout();
-        if (!any) lines << QString();
+        if (*cut) break;
+        if (!any) {
+            if (lines.size() == room) {
+                *cut = true;
+                break;
+            }
+            lines << QString();
+        }
     }
     return lines;
 }
 
 QStringList Label::shownLines() const {
-    if (!plainText()) return {text()};
-    if (fitsAsItIs()) return text().split(QLatin1Char('\n'));
-    const QRect r = textRect();
-    const QFontMetrics fm(font());
-    // Whole lines only, and always the first.
-    const int room = std::max(1, 1 + (r.height() - fm.height()) / std::max(1, fm.lineSpacing()));
-    return brokenLines(r.width()).mid(0, room);
+    if (fitsAsItIs()) return plainText() ? text().split(QLatin1Char('\n')) : QStringList{text()};
+    bool cut = false;
+    return layOut(&cut);
 }
 
 void Label::paintEvent(QPaintEvent* e) {
@@ -103,11 +119,12 @@ void Label::paintEvent(QPaintEvent* e) {
     }
     const QRect r = textRect();
     const QFontMetrics fm(font());
-    const QStringList lines = shownLines();
+    bool cut = false;
+    const QStringList lines = layOut(&cut);
     const int height = fm.height() + (static_cast<int>(lines.size()) - 1) * fm.lineSpacing();
     int top = r.top();
-    // Lines that all fit keep the label's vertical alignment; cut ones start at the top.
-    if (lines.size() == brokenLines(r.width()).size() && height < r.height()) {
+    // Lines that all fit keep the label's vertical alignment; a cut text starts at the top.
+    if (!cut && height < r.height()) {
         if (alignment() & Qt::AlignBottom)
             top = r.bottom() + 1 - height;
         else if (alignment() & Qt::AlignVCenter)
@@ -117,8 +134,10 @@ void Label::paintEvent(QPaintEvent* e) {
     drawFrame(&p);
     const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignJustify;
     for (const QString& line : lines) {
+        // A line that runs past the edge starts at the left one, so that its beginning shows.
+        const Qt::Alignment align = fm.horizontalAdvance(line) > r.width() ? Qt::AlignLeft : horizontal;
         style()->drawItemText(&p, QRect(r.left(), top, r.width(), fm.height()),
-                              static_cast<int>(horizontal | Qt::AlignTop), palette(), isEnabled(), line,
+                              static_cast<int>(align | Qt::AlignTop), palette(), isEnabled(), line,
                               foregroundRole());
         top += fm.lineSpacing();
     }

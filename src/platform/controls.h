@@ -14,15 +14,16 @@
 void placeTw(QWidget* w, double left, double top, double width, double height);
 
 // A label whose text, when it does not fit, shows its beginning: broken between words (inside a word only
-// when the word is wider than the label) onto as many lines as the label has room for, each line aligned
-// as the label is, the rest cut off below. Never a middle: Qt would cut centred text on both sides and
-// centre overflowing lines vertically. Text that fits is drawn by Qt as it is.
+// when the word is wider than the label) while the label has lines to spare, each line aligned as the
+// label is; the last line the label has room for starts at its left edge and is cut at the right one.
+// Never a middle: Qt would cut centred text on both sides and centre overflowing lines vertically. Text
+// that fits is drawn by Qt as it is.
 class Label : public QLabel {
     Q_OBJECT
   public:
     explicit Label(QWidget* parent = nullptr);
     explicit Label(const QString& text, QWidget* parent = nullptr);
-    // The lines as the label shows them (the text's own lines when it fits).
+    // The lines as the label shows them (the text's own lines when it fits); a cut last line whole.
     QStringList shownLines() const;
 
   protected:
@@ -32,7 +33,8 @@ class Label : public QLabel {
     bool plainText() const;
     QRect textRect() const;
     bool fitsAsItIs() const;
-    QStringList brokenLines(int width) const;
+    // The lines to draw; cut is set when the text goes on past the last of them.
+    QStringList layOut(bool* cut) const;
 };
 
 // A label that can act as a button: clicks on mouse release, double-clicks too.

@@ -29,23 +29,36 @@ std::pair<int, int> inkColumns(QWidget& w) {
 
 TEST(LabelTest, TextThatDoesNotFitShowsItsBeginningOnTheLinesThereIsRoomFor) {
     const QString collection = QStringLiteral("Great Recordings of the Century");
+    const QString word = QStringLiteral("Philharmonikerorchester");
+    enum Look { Centred, FromTheLeftEdge, Other };
     struct Case {
         const char* what;
         QString text;
         double widthTw, heightTw;
         Qt::Alignment align;
-        int lines;      // shown
-        bool edgesFree; // centred lines narrower than the label
+        QStringList lines; // as shown; a cut last line whole
+        Look look;
     };
     const Case cases[] = {
-        {"fits", QStringLiteral("Archiv"), 1905, 225, Qt::AlignHCenter, 1, true},
-        {"centred, one line", collection, 1905, 225, Qt::AlignHCenter, 1, true},
-        {"centred, two lines", collection, 1905, 450, Qt::AlignHCenter | Qt::AlignTop, 2, true},
-        {"right-aligned, one line", collection, 1905, 225, Qt::AlignRight, 1, false},
-        {"a word wider than the label", QStringLiteral("Philharmonikerorchester"), 600, 675, Qt::AlignHCenter,
-         3, false},
-        {"lines of its own, centred vertically", QStringLiteral("Overture\nAria\nChorus"), 1905, 225,
-         Qt::AlignLeft | Qt::AlignVCenter, 1, false},
+        {"fits", "Archiv", 1905, 225, Qt::AlignHCenter, {"Archiv"}, Centred},
+        {"centred, one line", collection, 1905, 225, Qt::AlignHCenter, {collection}, FromTheLeftEdge},
+        {"right-aligned, one line", collection, 1905, 225, Qt::AlignRight, {collection}, FromTheLeftEdge},
+        {"two letters, one line", "Fl", 105, 240, Qt::AlignHCenter, {"Fl"}, FromTheLeftEdge},
+        {"centred, two lines",
+         collection,
+         1905,
+         450,
+         Qt::AlignHCenter | Qt::AlignTop,
+         {"Great Recordings of the", "Century"},
+         Centred},
+        {"a word wider than the label, three lines", word, 600, 675, Qt::AlignHCenter, {}, Other},
+        {"lines of its own, centred vertically",
+         "Overture\nAria\nChorus",
+         1905,
+         225,
+         Qt::AlignLeft | Qt::AlignVCenter,
+         {"Overture"},
+         Other},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -54,29 +67,28 @@ TEST(LabelTest, TextThatDoesNotFitShowsItsBeginningOnTheLinesThereIsRoomFor) {
         label.setAlignment(c.align);
         placeTw(&label, 0, 0, c.widthTw, c.heightTw);
         const QStringList lines = label.shownLines();
-        ASSERT_EQ(lines.size(), c.lines);
-        // The beginning of the text, line after line, each within the label.
-        QString shown;
-        for (const QString& line : lines) {
-            EXPECT_LE(label.fontMetrics().horizontalAdvance(line), label.width()) << line.toStdString();
-            shown += line;
-        }
-        QString whole = c.text;
-        whole.remove(' ').remove('\n');
-        EXPECT_TRUE(whole.startsWith(shown.remove(' '))) << shown.toStdString();
-        if (c.edgesFree) { // nothing is cut at either side
+        if (!c.lines.isEmpty()) EXPECT_EQ(lines, c.lines);
+        if (c.look == Centred) { // lines narrower than the label, cut on neither side
             const auto [first, last] = inkColumns(label);
             EXPECT_GT(first, 0);
             EXPECT_LT(last, label.width() - 1);
+        } else if (c.look == FromTheLeftEdge) { // as the text starts at the left edge, cut at the right one
+            QLabel reference(c.text);
+            reference.setFont(label.font());
+            reference.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            reference.resize(label.size());
+            EXPECT_EQ(label.grab().toImage(), reference.grab().toImage());
         }
     }
-    // Cut between words: the first line of the collection ends where a word ends.
-    Label label(collection);
+    // A word wider than the label is broken where the line ends; the last line takes the rest.
+    Label label(word);
     label.setFont(programFont(8.25));
-    placeTw(&label, 0, 0, 1905, 225);
-    const QString line = label.shownLines().at(0);
-    EXPECT_TRUE(line.startsWith(QStringLiteral("Great Recordings")));
-    EXPECT_EQ(collection.at(line.size()), ' ');
+    placeTw(&label, 0, 0, 600, 675);
+    const QStringList lines = label.shownLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.join(QString()), word);
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(lines[0]), label.width());
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(lines[1]), label.width());
 }
 
 TEST(TextBoxTest, ChangeFiresOnlyOnRealChangesAndCodeIsNotCut) {

@@ -132,15 +132,15 @@ TEST_F(PanelTest, LongNamesShowTheirBeginningAndTheirWholeTextAsToolTip) {
     importRecord(5, 1, "LabSoporte");
     auto* label = c<QLabel>("LabSoporteColeccion");
     EXPECT_EQ(label->text(), collection);
-    // Centred and cut on neither side: what shows is the start of the name.
-    const QImage image = label->grab().toImage();
-    const QRgb background = label->palette().color(label->backgroundRole()).rgb();
-    int cutAtTheSides = 0;
-    for (int x : {0, image.width() - 1})
-        for (int y = 0; y < image.height(); ++y)
-            cutAtTheSides += image.pixel(x, y) != background;
-    EXPECT_EQ(cutAtTheSides, 0);
-    EXPECT_TRUE(qobject_cast<Label*>(label)->shownLines().at(0).startsWith("Great Recordings"));
+    // Wider than its one line: the name shows from its start at the left edge, cut at the right one, as
+    // a label aligned to the left shows it; centred, it lost its first letters.
+    QLabel reference(collection);
+    reference.setFont(label->font());
+    reference.setPalette(label->palette());
+    reference.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    reference.resize(label->size());
+    EXPECT_EQ(label->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              reference.grab().toImage().convertToFormat(QImage::Format_RGB32));
 
     click("LabOrquesta");
     EXPECT_EQ(gridColumn("FlexOrquesta"), (QStringList{orchestra, "The English Concert"}));
