@@ -15,15 +15,15 @@
 //                            the text that follows "SELECT * FROM Grabacion WHERE ": the filters of the chain
 //                            joined left to right with the user's AND and OR, each filter on a linked kind
 //                            standing for the Recordings that link a record it finds.
-//                            Where every join is AND, or the only ORs join filters of one group at the head of
-//                            the chain, that is what the groups' conditions `c` joined with AND select, and
-//                            the condition is built that way: each linked kind's condition runs on that kind's
-//                            data control (COM, WOR, CON, ORC, FOR, PER), the records found become an id list
-//                            "(IdCompositor=3 OR IdCompositor=8)", conductors, orchestras and performers go on
-//                            through their relation tables to Recording ids, and the results, REC's condition
-//                            first, then COM, WOR, PER, FOR, CON, ORC, are joined with " AND "; a group that
-//                            finds nothing makes the whole condition "IdGrabacion=-1", and so does no
-//                            condition at all.
+//                            Where every join is AND, or the only ORs join filters of one group at the head
+//                            of the chain, that is what the groups' conditions `c` joined with AND select,
+//                            and the condition is built that way: each linked kind's condition runs on that
+//                            kind's data control (COM, WOR, CON, ORC, FOR, PER), the records found become an
+//                            id list "(IdCompositor=3 OR IdCompositor=8)", conductors, orchestras and
+//                            performers go on through their relation tables to Recording ids, and the
+//                            results, REC's condition first, then COM, WOR, PER, FOR, CON, ORC, are joined
+//                            with " AND "; a group that finds nothing makes the whole condition
+//                            "IdGrabacion=-1", and so does no condition at all.
 //                            Any other chain is built as written: the head run of one group's filters as one
 //                            condition on its table, every later filter on its own, each as its id list (or
 //                            the notes' condition), "IdGrabacion=-1" for one that finds nothing, nested
