@@ -200,19 +200,18 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     YLimite = whole(P.CurrentY);
     setProgress(index + 1);
 
-    // The picture is scaled first, so that the page check knows its height.
-    const int imageItem = List_.count() - 1;
+    // A record with a picture path needs room for a picture, whether or not "Image" is chosen. A picture
+    // that is printed is scaled first, so that the check knows its own height; otherwise the check takes
+    // the height of the last picture scaled.
+    const QString path = picturePath();
     bool picture = false;
-    if (chosen(imageItem)) {
-        const QString path = picturePath();
-        if (!path.isEmpty()) {
-            DialogoImagen = path;
-            ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize, PrintDetail);
-            picture = !DialogoImagen.isEmpty();
-        }
+    if (!path.isEmpty() && chosen(List_.count() - 1)) {
+        DialogoImagen = path;
+        ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize, PrintDetail);
+        picture = !DialogoImagen.isEmpty();
     }
     const double lineHeight = P.TextHeight(QStringLiteral("O"));
-    if (picture) {
+    if (!path.isEmpty()) {
         if (P.CurrentY + ImagenTmp.HeightTw > P.ScaleHeight() - 2 * lineHeight)
             SaltoPagina(P, 1, YLimite, YInicio, XTexto, PaginaImpresion);
     } else {

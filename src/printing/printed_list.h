@@ -59,7 +59,7 @@ class PrintedList {
     virtual QString orderText() const;
     // Called when the data control stands on the record, before its picture and line.
     virtual void readRecord(std::int64_t) {}
-    // The record's picture path ("" for none), asked only when "Image" is chosen.
+    // The record's picture path ("" for none), asked for every record: it needs room for its picture.
     virtual QString picturePath();
     // The record's line: " n- /" and its chosen fields.
     virtual QString recordLine(std::int64_t index);

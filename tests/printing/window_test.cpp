@@ -161,4 +161,59 @@ TEST_F(PrintWindow, ToAPdfFileChosenInThePrintDialog) {
     EXPECT_TRUE(images[2].simplified().contains(" 90 120 ")) << images[2].toStdString();
 }
 
+// The room a record asks for at its start, through the Composer's window: a record with a picture path
+// needs room for a picture (the height of the last picture scaled, or its own when it is printed) and two
+// lines, whether or not "Image" is chosen; one without needs five lines. Records without a path before it
+// take 432 twips each from Y 3368, on a page 16,000 high: after 25 of them 1,832 twips are left, after 26
+// 1,400 (more than five lines of 216, less than the 1005 box and two lines), after 27 968.
+TEST_F(PrintWindow, TheRoomARecordAsksForAtItsStart) {
+    enum Path { None, Loads, DoesNotLoad };
+    const struct Case {
+        const char* name;
+        int before;
+        Path path;
+        bool image;
+        int page; // where the record starts
+    } cases[] = {
+        {"no path: five lines are enough", 26, None, false, 1},
+        {"no path, Image chosen", 26, None, true, 1},
+        {"a path, Image not chosen: room for the picture all the same", 26, Loads, false, 2},
+        {"a path whose file does not load", 26, DoesNotLoad, true, 2},
+        {"a picture printed", 26, Loads, true, 2},
+        {"room for the picture", 25, Loads, false, 1},
+        {"room for the picture, Image chosen", 25, Loads, true, 1},
+        {"less than five lines", 27, None, false, 2},
+        {"less than five lines, with a path", 27, Loads, false, 2},
+    };
+    const QString square = pictureFile("square.png", 100, 100);
+    const QString bad = QDir(catalogue.folder()).filePath("bad.png");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("DELETE FROM Compositor");
+        seedComposers(c.before + 1);
+        const QString path = c.path == Loads ? square : c.path == DoesNotLoad ? bad : QString();
+        sql(QStringLiteral("UPDATE Compositor SET Imagen = '%1' WHERE Apellidos = 'Surname%2'")
+                .arg(path)
+                .arg(c.before + 1));
+        restart();
+        open(22);
+        listFields(22, c.image ? QStringList{"Surname", "Image"} : QStringList{"Surname"});
+        print(22);
+        ASSERT_TRUE(printer);
+        const QString number = QString::number(c.before + 1) + "- /";
+        const auto lines = printer->lines();
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const RecordingSurface::Line& l) {
+            return l.text.startsWith(number);
+        });
+        ASSERT_NE(line, lines.end());
+        EXPECT_EQ(line->page, c.page);
+        EXPECT_EQ(line->y, c.page == 1 ? 3368 + 432 * c.before : 800);
+        EXPECT_EQ(printer->pictures().size(), c.path == Loads && c.image ? 1u : 0u);
+    }
+}
+
 } // namespace
