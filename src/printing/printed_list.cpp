@@ -58,6 +58,14 @@ void PrintedList::BtnImprimir_Click() {
     if (List_.selectedItems().isEmpty()) return;
     std::shared_ptr<PrintSurface> printer = openPrinter();
     if (!printer) return;
+    // The printout runs in this click: the windows stay painted and take no input until it ends.
+    struct Working {
+        std::optional<LongWork>& work;
+        ~Working() { work.reset(); }
+    } working{work_};
+    work_.emplace();
+    // The print dialog is gone from the screen before the first page.
+    work_->step(true);
     PrintJob job{*printer, ctx_.platform, ctx_.formBasesDatos.MensaProducidoError};
     try {
         print(job);
@@ -84,6 +92,7 @@ void PrintedList::fail(PrintJob& job, int number) {
 
 void PrintedList::setProgress(std::int64_t value) {
     if (ProgressBar_) ProgressBar_->setValue(static_cast<int>(std::min<std::int64_t>(value, INT_MAX)));
+    if (work_) work_->step();
 }
 
 void PrintedList::imprimir(PrintJob& job, const QString& text) {

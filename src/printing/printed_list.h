@@ -2,11 +2,14 @@
 
 #include "print_surface.h"
 
+#include "platform/long_work.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppContext;
@@ -39,7 +42,8 @@ class PrintedList {
 
     // BtnImprimir_Click: nothing when no field is chosen; Cancel in the print setup dialog prints
     // nothing and says nothing. A failure ends the document, sets the progress bar to 0 and shows
-    // "Has occurred Error: " and its number once.
+    // "Has occurred Error: " and its number once. While it prints, the windows repaint as the progress
+    // bar moves and take no input.
     void BtnImprimir_Click();
 
     // Opens the printer the user chooses in the print setup dialog (a printer the system knows or
@@ -81,6 +85,7 @@ class PrintedList {
     PictureBox& ImagenTmp;
     QString& DialogoImagen;
     std::vector<const ColumnDef*> columns_; // the List's items, "Image" last
+    std::optional<LongWork> work_;          // while it prints
 };
 
 // The print setup dialog through the platform seam, then the printer chosen; null on Cancel.

@@ -2,13 +2,19 @@
 // the kind's selection with the items chosen in List, the Select window's accepted filters and
 // order in its header, nothing without a chosen item, nothing after Cancel, a real PDF.
 #include "list/list_fixture.h"
+#include "platform/long_work.h"
 #include "printing/printed_list.h"
 #include "printing/recording_surface.h"
 #include "support/pdf_reading.h"
 #include "windows/select/select_window.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QThread>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -214,6 +220,93 @@ TEST_F(PrintWindow, TheRoomARecordAsksForAtItsStart) {
         EXPECT_EQ(line->y, c.page == 1 ? 3368 + 432 * c.before : 800);
         EXPECT_EQ(printer->pictures().size(), c.path == Loads && c.image ? 1u : 0u);
     }
+}
+
+// A recording printer that lets the test act as each text is printed.
+class WatchedPrinter : public RecordingSurface {
+  public:
+    std::function<void(const QString&)> onText;
+
+  protected:
+    void drawText(const QString& text, double x, double y) override {
+        if (onText) onText(text);
+        RecordingSurface::drawText(text, x, y);
+    }
+};
+
+// Counts the paint events of a widget.
+class PaintCount : public QObject {
+  public:
+    explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Printing 60 records: the part of the window the print dialog covered is painted before the first
+// page, the window made wider while it prints is laid out and painted while it prints, and clicks and
+// the close button meant for the window do nothing, then or afterwards.
+TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndTakesNoInput) {
+    seedComposers(60);
+    restart();
+    ctx->clientArea()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctx->clientArea()));
+    open(22);
+    listFields(22, {"Surname"});
+    auto* listar = c<QPushButton>(22, "BtnListar");
+    QWidget* top = listar->window();
+    PaintCount count(listar);
+    QSignalSpy listings(listar, &QPushButton::clicked);
+    auto watched = std::make_shared<WatchedPrinter>();
+    int paintsAtDialog = -1, paintsAtFirstPage = -1, paintsAtRecord10 = -1, paintsAtRecord30 = -1;
+    const int width = top->width();
+    int widthAtRecord30 = -1;
+    window(22).printout()->openPrinter = [&] {
+        // The dialog closes over the window.
+        listar->update();
+        paintsAtDialog = count.paints;
+        return std::static_pointer_cast<PrintSurface>(watched);
+    };
+    watched->onText = [&](const QString& text) {
+        if (paintsAtFirstPage < 0) paintsAtFirstPage = count.paints;
+        if (text.startsWith("10- /")) {
+            // The user makes the window wider: the window system tells it.
+            top->windowHandle()->resize(top->width() + 40, top->height());
+            paintsAtRecord10 = count.paints;
+            QThread::msleep(LongWork::RepaintEvery + 10);
+        }
+        if (text.startsWith("30- /")) {
+            paintsAtRecord30 = count.paints;
+            widthAtRecord30 = top->width();
+            QTest::mouseClick(listar, Qt::LeftButton);
+            QCloseEvent close;
+            QApplication::sendEvent(top, &close);
+        }
+        if (text.startsWith("60- /")) {
+            const QPointF at(5, 5);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(
+                    listar,
+                    new QMouseEvent(type, at, listar->mapToGlobal(at), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+        }
+    };
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(watched->ended);
+    EXPECT_GT(paintsAtFirstPage, paintsAtDialog);
+    EXPECT_GT(paintsAtRecord30, paintsAtRecord10);
+    EXPECT_EQ(widthAtRecord30, width + 40);
+    EXPECT_EQ(listings.count(), 0);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_EQ(data(22).AbsolutePosition(), 59);
+    // Afterwards the window takes its clicks again.
+    QTest::mouseClick(listar, Qt::LeftButton);
+    EXPECT_EQ(listings.count(), 1);
 }
 
 } // namespace
