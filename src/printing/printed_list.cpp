@@ -216,7 +216,11 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     bool picture = false;
     if (!path.isEmpty() && chosen(List_.count() - 1)) {
         DialogoImagen = path;
-        ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize, PrintDetail);
+        // A scan of many megapixels takes a while to read: the windows stay painted meanwhile.
+        ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize, PrintDetail,
+                                 [this] {
+                                     if (work_) work_->step();
+                                 });
         picture = !DialogoImagen.isEmpty();
     }
     const double lineHeight = P.TextHeight(QStringLiteral("O"));

@@ -309,4 +309,44 @@ TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndTakesNoInput) {
     EXPECT_EQ(listings.count(), 1);
 }
 
+// A scan of many megapixels is read once, at the size it is printed, and the window is painted while it
+// is read: the window made wider before the record is laid out again before the record's line.
+TEST_F(PrintWindow, AScanIsReadAtItsPrintedSizeWhileTheWindowIsPainted) {
+    QImage scan(5000, 5000, QImage::Format_RGB32);
+    quint32 noise = 1;
+    for (int y = 0; y < scan.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(scan.scanLine(y));
+        for (int x = 0; x < scan.width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            line[x] = noise >> 8;
+        }
+    }
+    const QString path = QDir(catalogue.folder()).filePath("scan.jpg");
+    ASSERT_TRUE(scan.save(path, "JPG", 90));
+    scan = QImage();
+    seedComposers(3);
+    sql("UPDATE Compositor SET Imagen = '" + path + "' WHERE Apellidos = 'Surname2'");
+    restart();
+    ctx->clientArea()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctx->clientArea()));
+    open(22);
+    listFields(22, {"Surname", "Image"});
+    QWidget* top = c<QWidget>(22, "BtnListar")->window();
+    const int width = top->width();
+    int widthAtRecord2 = -1;
+    auto watched = std::make_shared<WatchedPrinter>();
+    window(22).printout()->openPrinter = [&] { return std::static_pointer_cast<PrintSurface>(watched); };
+    watched->onText = [&](const QString& text) {
+        if (text.startsWith("1- /")) top->windowHandle()->resize(width + 40, top->height());
+        if (text.startsWith("2- /")) widthAtRecord2 = top->width();
+    };
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    EXPECT_EQ(widthAtRecord2, width + 40);
+    const auto pictures = watched->pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    // The 1191 twips of the box at six times the screen's 15 twips a pixel.
+    EXPECT_EQ(pictures[0]->pixels, QSize(477, 477));
+    EXPECT_TRUE(platform.messages.empty());
+}
+
 } // namespace
