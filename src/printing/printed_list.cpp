@@ -92,6 +92,10 @@ void PrintedList::fail(PrintJob& job, int number) {
 
 void PrintedList::setProgress(std::int64_t value) {
     if (ProgressBar_) ProgressBar_->setValue(static_cast<int>(std::min<std::int64_t>(value, INT_MAX)));
+    keepPainted();
+}
+
+void PrintedList::keepPainted() {
     if (work_) work_->step();
 }
 
@@ -218,9 +222,7 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
         DialogoImagen = path;
         // A scan of many megapixels takes a while to read: the windows stay painted meanwhile.
         ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize, PrintDetail,
-                                 [this] {
-                                     if (work_) work_->step();
-                                 });
+                                 [this] { keepPainted(); });
         picture = !DialogoImagen.isEmpty();
     }
     const double lineHeight = P.TextHeight(QStringLiteral("O"));

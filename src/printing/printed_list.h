@@ -75,6 +75,8 @@ class PrintedList {
     void imprimir(PrintJob& job, const QString& text);
     void fail(PrintJob& job, int number);
     void setProgress(std::int64_t value);
+    // The windows repainted now and then while it prints.
+    void keepPainted();
     QString titlesText();
     QString piece(DataForm& form, const ColumnDef& column) const;
 
