@@ -152,8 +152,9 @@ size_t headRun(const Chain& chain) {
     return n;
 }
 
-// Whether the groups' conditions joined with AND select what the chain says: a Recording links one
-// composer, work and format, and a run of one group at the head is one condition on its table.
+// Whether the groups' conditions joined with AND select what the chain says: every join after the run of
+// one group's filters at its head is AND (the run itself is one condition on its table, as is each
+// group's).
 bool answeredByGroups(const Chain& chain) {
     for (size_t i = headRun(chain); i < chain.size(); ++i)
         if (chain[i].joiner != QLatin1String(" AND ")) return false;
