@@ -4,6 +4,7 @@
 #include "picture_file.h"
 #include "units.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,6 +26,9 @@ std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax) {
 }
 
 namespace {
+
+// A picture file this large takes a while to decode: some ten milliseconds a megabyte.
+constexpr qint64 LongReadBytes = 1 << 20;
 
 struct ScaledPicture {
     QImage image;
@@ -62,7 +66,8 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
     Imagen.Stretch = false;
     if (FileName.isEmpty()) return fail();
     std::optional<ScaledPicture> picture;
-    if (whileReading) {
+    // A small file is read at once: handing it to a thread of its own would cost more than it saves.
+    if (whileReading && QFileInfo(FileName).size() >= LongReadBytes) {
         auto reading = std::async(std::launch::async, scaledPicture, FileName, AltoMax, AnchoMax, detail);
         while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
             whileReading();

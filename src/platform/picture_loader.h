@@ -12,8 +12,9 @@ class PictureBox;
 // lists: loads the file named by FileName into Imagen, hidden, sized to fit AltoMax x AnchoMax twips with
 // its proportions kept. When it cannot, FileName becomes "". The picture is decoded at the size it is
 // shown, detail times the screen's pixels (a printout asks for more); files are read by the guarded reader
-// (picture_file.h). Given whileReading, the file is read on a thread of its own and whileReading is called
-// every few milliseconds until it is read, so that long work can keep the windows painted meanwhile.
+// (picture_file.h). Given whileReading, a file of a megabyte or more is read on a thread of its own and
+// whileReading is called every few milliseconds until it is read, so that long work can keep the windows
+// painted meanwhile.
 void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1,
                  const std::function<void()>& whileReading = {});
 
