@@ -130,6 +130,7 @@ bool QtPlatform::chooseFile(QString& fileName, const QString& title, const QStri
 }
 
 bool QtPlatform::printSetup(QPrinter& printer) {
+    const ModalFocus keep;
     QPrintDialog dialog(&printer, dialogParent);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
