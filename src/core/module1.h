@@ -74,6 +74,9 @@ class Module1 {
     void GuardarRegistro2(int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
     void EliminarRegistro1(int Indice);
     void EliminarRegistro2(int Indice);
+    // The report of a failed database call, the same from every window: "Has occurred Error: " and the
+    // number, critical, with the sentence that explains the numbers meaning the file changed under us.
+    void reportDatabaseError(int number);
 
     // The picture loader (platform/picture_loader.h): loads the file named by FileName into Imagen,
     // hidden, sized to fit AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName

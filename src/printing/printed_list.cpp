@@ -58,7 +58,8 @@ void PrintedList::BtnImprimir_Click() {
     if (List_.selectedItems().isEmpty()) return;
     std::shared_ptr<PrintSurface> printer = openPrinter();
     if (!printer) return;
-    PrintJob job{*printer, ctx_.platform, ctx_.formBasesDatos.MensaProducidoError};
+    PrintJob job{*printer, ctx_.platform,
+                 [this](int number) { return ctx_.formBasesDatos.errorMessage(number); }};
     try {
         print(job);
     } catch (const PrintError& e) {

@@ -106,7 +106,7 @@ void FormReg1MosGrabacion::CargaReg1MosGrabacion() {
         else
             readRecording();
     } catch (const DbError& e) {
-        reportError(e.number());
+        ctx.module1.reportDatabaseError(e.number());
     }
     if (!isLoaded()) return;
     showCount();
@@ -245,7 +245,7 @@ void FormReg1MosGrabacion::HScroll_Change() {
     try {
         d.setAbsolutePosition(value - 1);
     } catch (const DbError& e) {
-        reportError(e.number());
+        ctx.module1.reportDatabaseError(e.number());
         return;
     }
     ctx.formBasesDatos.state(Kinds::Grabacion).Posicion = value;
@@ -298,7 +298,7 @@ void FormReg1MosGrabacion::BtnGuardar_Click() {
         }
         closingSteps();
     } catch (const DbError& e) {
-        reportError(e.number());
+        ctx.module1.reportDatabaseError(e.number());
         CargaReg1MosGrabacion();
         ctx.module1.BloquearSolapas(false);
         if (!isLoaded()) return;
@@ -338,10 +338,6 @@ void FormReg1MosGrabacion::resetEnlacesMostrar() {
         for (LinkSlot& slot : r.list(links))
             slot.id = NoLink;
     links.IdCompositor = links.IdObra = links.IdSoporte = -1;
-}
-
-void FormReg1MosGrabacion::reportError(int number) {
-    ctx.platform.MsgBox(ctx.formBasesDatos.errorMessage(number), MsgStyle::Critical);
 }
 
 void FormReg1MosGrabacion::backOnShownRecording(std::int64_t idGrabacion) {
@@ -390,7 +386,7 @@ bool FormReg1MosGrabacion::acceptModify() {
     if (error != 0) {
         rereadAfterRollback();
         backOnShownRecording(g);
-        reportError(error);
+        ctx.module1.reportDatabaseError(error);
         return false;
     }
     resetEnlacesMostrar();
@@ -419,7 +415,7 @@ bool FormReg1MosGrabacion::acceptRemove() {
     if (error != 0 || d.RecordCount() == before) {
         if (error != 0) {
             rereadAfterRollback();
-            reportError(error);
+            ctx.module1.reportDatabaseError(error);
         }
         CargaReg1MosGrabacion();
         // Filled while Accept was still enabled, the panels showed their Remove buttons: browsing hides them.

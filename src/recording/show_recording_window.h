@@ -67,7 +67,6 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     void closingSteps();
     bool acceptModify();
     bool acceptRemove();
-    void reportError(int number);
     // Data(6) back on the Recording shown, after a write that was taken back.
     void backOnShownRecording(std::int64_t idGrabacion);
 

@@ -460,10 +460,6 @@ void ShowWindow::BtnEliminar_Click() {
     showRemoveState(*this);
 }
 
-void ShowWindow::reportError(int number) {
-    RecordRules::reportError(ctx, number);
-}
-
 void ShowWindow::BtnGuardar_Click() {
     try {
         if (ownEnabled(BtnModificar)) {
@@ -475,7 +471,7 @@ void ShowWindow::BtnGuardar_Click() {
         ctx.module1.BloquearSolapas(false);
         Bloquear(true);
     } catch (const DbError& e) {
-        reportError(e.number());
+        ctx.module1.reportDatabaseError(e.number());
         CargaReg();
         ctx.module1.BloquearSolapas(false);
         Bloquear(true);

@@ -108,7 +108,6 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     void buildFields(QWidget* root);
     void setTabOrder();
     void setIdVariable(std::int32_t value);
-    void reportError(int number);
     bool acceptModify();
     bool acceptRemove();
     void fillCampos(int& n);
