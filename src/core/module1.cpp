@@ -6,10 +6,16 @@
 #include "platform/picture_loader.h"
 #include "platform/units.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
-double linkIdValue(const QString& idText) {
-    return val(idText);
+std::int64_t linkIdValue(const QString& idText) {
+    if (const std::optional<std::int64_t> whole = wholeVal(idText)) return *whole;
+    const double v = std::trunc(val(idText));
+    if (v >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+    if (v <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
 }
 
 std::vector<bool>& Module1::CamposElegidos(const QString& table) {

@@ -19,16 +19,19 @@ struct LinkSlot {
 
 // A Recording link set (EnlacesAnadir or EnlacesMostrar): IdCompositor<Set>, IdObra<Set>,
 // IdSoporte<Set>, GrupoDirector<Set>, GrupoOrquesta<Set>, GrupoInterprete<Set>.
+// Keys are 64 bits wide, as the tables' keys are.
 struct LinkSet {
-    std::int32_t IdCompositor = -1;
-    std::int32_t IdObra = -1;
-    std::int32_t IdSoporte = -1;
+    std::int64_t IdCompositor = -1;
+    std::int64_t IdObra = -1;
+    std::int64_t IdSoporte = -1;
     std::array<LinkSlot, 11> GrupoDirector;
     std::array<LinkSlot, 11> GrupoOrquesta;
     std::array<LinkSlot, 101> GrupoInterprete;
 };
 
-double linkIdValue(const QString& idText);
+// The number an id text (or a key's text) holds, as Val reads it but exact to 64 bits, so that no key
+// passes through a double. Id texts hold whole numbers; any other number counts as its whole part.
+std::int64_t linkIdValue(const QString& idText);
 
 // Entries of a list: from slot 0 up to the first slot whose id text has a value of 0 or less.
 template <size_t N> int linkListLength(const std::array<LinkSlot, N>& list) {

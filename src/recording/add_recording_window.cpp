@@ -182,7 +182,7 @@ void FormReg1AnaGrabacion::BtnDeshacer_Click() {
             d.setRecordSource(QStringLiteral("SELECT * FROM Grabacion"));
             d.Refresh();
             d.MoveLast();
-            const auto k = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+            const std::int64_t k = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
             transaction.emplace(ctx.db);
             deleteRelationRows(ctx, k);
             if (!m.ErrorBaseDatos) m.EliminarRegistro1(Kinds::Grabacion);

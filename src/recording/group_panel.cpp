@@ -158,9 +158,8 @@ QString GroupPanel::conditionFromList() const {
     const std::span<LinkSlot> members = list();
     QStringList terms;
     for (const LinkSlot& slot : members) {
-        const double id = linkIdValue(slot.id);
-        if (id <= 0) return terms.join(QStringLiteral(" OR "));
-        terms << kind().keyColumn + '=' + linkText(id);
+        if (linkIdValue(slot.id) <= 0) return terms.join(QStringLiteral(" OR "));
+        terms << kind().keyColumn + '=' + linkText(slot.id);
     }
     return QString();
 }
@@ -170,7 +169,7 @@ QString GroupPanel::conditionFromRelationRows() const {
     QStringList terms;
     for (std::int64_t p = 0; p < rel.RecordCount(); ++p) {
         rel.setAbsolutePosition(p);
-        terms << kind().keyColumn + '=' + linkText(val(rel.fieldText(kind().keyColumn)));
+        terms << kind().keyColumn + '=' + linkText(rel.fieldText(kind().keyColumn));
     }
     return terms.join(QStringLiteral(" OR "));
 }

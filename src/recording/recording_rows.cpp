@@ -32,8 +32,9 @@ const std::array<RelationTable, 3>& relationTables() {
     return tables;
 }
 
-QString linkText(double value) {
-    return ValueText::number(value);
+QString linkText(const QString& idText) {
+    if (const std::optional<std::int64_t> whole = wholeVal(idText)) return QString::number(*whole);
+    return ValueText::number(val(idText));
 }
 
 void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links, const QString& notes) {
@@ -49,7 +50,7 @@ void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& link
 
 std::int64_t readBackId(FormBasesDatos& f) {
     f.Data(Kinds::Grabacion).MoveLast();
-    return static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+    return linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
 }
 
 bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links) {
@@ -63,10 +64,9 @@ bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrab
         Campos[0][0] = QStringLiteral("IdGrabacion");
         Campos[1][0] = r.linkField;
         for (const LinkSlot& slot : list) {
-            const double id = linkIdValue(slot.id);
-            if (id <= 0) break;
+            if (linkIdValue(slot.id) <= 0) break;
             Campos[0][1] = QString::number(idGrabacion);
-            Campos[1][1] = linkText(id);
+            Campos[1][1] = linkText(slot.id);
             m.GuardarRegistro1(r.dataIndex, 2, -1, Campos);
             if (m.ErrorBaseDatos) return false;
         }

@@ -6,7 +6,9 @@
 //
 //   relationTables()          the three relation tables in the order they are written: conductors,
 //                             orchestras, performers
-//   linkText(value)           an id as query texts and relation rows write it: plain decimal ("12", "-1")
+//   linkText(idText)          an id as query texts and relation rows write it: the plain decimal of the number
+//                             its text holds ("12", "-1" for " -1"), exact to 64 bits; a number with a
+//                             fraction (a link column of a file made by another tool) as it reads
 //   writeRecordingRow(...)    points Data(6) at the whole table ("SELECT * FROM Grabacion ") and appends
 //                             the row through GuardarRegistro1; ErrorBaseDatos tells the outcome
 //   readBackId(...)           the new IdGrabacion: Data(6)'s last row (rows are read in insertion order)
@@ -51,7 +53,7 @@ struct RelationTable {
 
 const std::array<RelationTable, 3>& relationTables();
 
-QString linkText(double value);
+QString linkText(const QString& idText);
 
 void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links, const QString& notes);
 std::int64_t readBackId(FormBasesDatos& f);

@@ -151,7 +151,7 @@ void FormReg1MosGrabacion::readRecording() {
     // A kept position outside the selection becomes the one shown.
     p = HScroll->value();
     d.setAbsolutePosition(HScroll->value() - 1);
-    const auto g = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+    const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
 
     // A link whose record is gone leaves its marker; its panel shows no other Recording's picture.
     if (val(f.boundText(QStringLiteral("BDReg1GraIdComp"))) > 0) {
@@ -344,7 +344,7 @@ void FormReg1MosGrabacion::backOnShownRecording(std::int64_t idGrabacion) {
     FormBasesDatos& f = ctx.formBasesDatos;
     DataControl& d = f.Data(Kinds::Grabacion);
     auto shown = [&] {
-        return d.hasCurrent() && val(f.boundText(QStringLiteral("BDReg1GraId"))) == idGrabacion;
+        return d.hasCurrent() && linkIdValue(f.boundText(QStringLiteral("BDReg1GraId"))) == idGrabacion;
     };
     try {
         const std::int64_t p = f.state(Kinds::Grabacion).Posicion;
@@ -366,7 +366,7 @@ bool FormReg1MosGrabacion::acceptModify() {
     FormBasesDatos& f = ctx.formBasesDatos;
     LinkSet& links = m.EnlacesMostrar;
     DataControl& d = f.Data(Kinds::Grabacion);
-    const auto g = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+    const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
     if (links.IdSoporte <= 0) {
         ctx.platform.MsgBox(f.MensaIntroducirIDentificador, MsgStyle::Exclamation);
         return false;
@@ -405,7 +405,7 @@ bool FormReg1MosGrabacion::acceptRemove() {
     Module1& m = ctx.module1;
     FormBasesDatos& f = ctx.formBasesDatos;
     DataControl& d = f.Data(Kinds::Grabacion);
-    const auto g = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+    const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
     const std::int64_t before = d.RecordCount();
     const int error = writeAllOrNothing(ctx, [&] {
         deleteRelationRows(ctx, g);

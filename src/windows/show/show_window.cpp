@@ -207,7 +207,7 @@ void ShowWindow::Form_Unload() {
     if (kind_.recordsOne()) ctx.module1.VieneDeAnadirGrabacion = false;
 }
 
-void ShowWindow::setIdVariable(std::int32_t value) {
+void ShowWindow::setIdVariable(std::int64_t value) {
     LinkSet& s = ctx.module1.EnlacesMostrar;
     switch (kind_.idVariable) {
     case ShowIdVariable::Compositor:
@@ -245,7 +245,7 @@ void ShowWindow::CargaReg() {
         D.setAbsolutePosition(HScroll->value() - 1);
         const KindDef& k = Kinds::byData(kind_.group, kind_.dataIndex);
         if (kind_.idVariable != ShowIdVariable::None)
-            setIdVariable(static_cast<std::int32_t>(val(form().boundText(k.columns.front().boundBox))));
+            setIdVariable(linkIdValue(form().boundText(k.columns.front().boundBox)));
         if (!steps_->fillFields()) fillFields();
         for (const ShowField& f : kind_.fields) {
             if (!f.isPicture()) continue;
