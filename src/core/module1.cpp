@@ -40,6 +40,7 @@ void Module1::resetLinkSets() {
     }
     EnlacesAnadir.IdCompositor = EnlacesAnadir.IdObra = EnlacesAnadir.IdSoporte = -1;
     EnlacesMostrar.IdCompositor = EnlacesMostrar.IdObra = EnlacesMostrar.IdSoporte = -1;
+    EnlacesAnadir.beyondSlots = EnlacesMostrar.beyondSlots = {};
 }
 
 void Module1::BloquearSolapas(bool Bloqueo) {

@@ -19,6 +19,14 @@ struct LinkSlot {
 
 // A Recording link set (EnlacesAnadir or EnlacesMostrar): IdCompositor<Set>, IdObra<Set>,
 // IdSoporte<Set>, GrupoDirector<Set>, GrupoOrquesta<Set>, GrupoInterprete<Set>.
+// A group of the Recording shown whose members do not all fit in its list (files made by other tools hold
+// more relation rows than the windows write): how many members it has, and the keys its list took of them
+// when it was read. members 0: the group fits.
+struct GroupBeyondSlots {
+    std::int64_t members = 0;
+    std::vector<std::int64_t> listed;
+};
+
 // Keys are 64 bits wide, as the tables' keys are.
 struct LinkSet {
     std::int64_t IdCompositor = -1;
@@ -27,6 +35,9 @@ struct LinkSet {
     std::array<LinkSlot, 11> GrupoDirector;
     std::array<LinkSlot, 11> GrupoOrquesta;
     std::array<LinkSlot, 101> GrupoInterprete;
+    // Show side: the groups that do not fit their lists, in the order of the relation tables (conductors,
+    // orchestras, performers).
+    std::array<GroupBeyondSlots, 3> beyondSlots;
 };
 
 // The number an id text (or a key's text) holds, as Val reads it but exact to 64 bits, so that no key

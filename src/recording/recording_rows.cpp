@@ -53,11 +53,13 @@ std::int64_t readBackId(FormBasesDatos& f) {
     return linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
 }
 
-bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links) {
+bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links,
+                       const KeptGroups& keptAsStored) {
     Module1& m = ctx.module1;
-    for (const RelationTable& r : relationTables()) {
+    for (size_t i = 0; i < relationTables().size(); ++i) {
+        const RelationTable& r = relationTables()[i];
         const std::span<LinkSlot> list = r.list(links);
-        if (linkIdValue(list[0].id) <= 0) continue;
+        if (keptAsStored[i] || linkIdValue(list[0].id) <= 0) continue;
         DataControl& d = ctx.formBasesDatos.Data(r.dataIndex);
         d.setRecordSource(r.rowsOfRecording(idGrabacion));
         d.Refresh();
@@ -74,9 +76,11 @@ bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrab
     return true;
 }
 
-void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion) {
+void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion, const KeptGroups& keptAsStored) {
     Module1& m = ctx.module1;
-    for (const RelationTable& r : relationTables()) {
+    for (size_t i = 0; i < relationTables().size(); ++i) {
+        if (keptAsStored[i]) continue;
+        const RelationTable& r = relationTables()[i];
         DataControl& d = ctx.formBasesDatos.Data(r.dataIndex);
         d.setRecordSource(r.rowsOfRecording(idGrabacion));
         d.Refresh();

@@ -15,6 +15,8 @@
 //   writeRelationRows(...)    conductors, then orchestras, then performers, each list up to its first end
 //                             mark; stops at the first row the writer could not store (returns false)
 //   deleteRelationRows(...)   every relation row of the Recording k, through EliminarRegistro1
+//                             Both leave alone the groups marked in keptAsStored (in the order of
+//                             relationTables()), whose rows stay as they are stored
 //   writeAllOrNothing(...)    runs the writes in one transaction, committed only when they return true;
 //                             returns the number of the error that stopped them (thrown, or kept by the
 //                             writer in NumeroErrorBaseDatos while ErrorBaseDatos is set), 0 when none did.
@@ -57,8 +59,10 @@ QString linkText(const QString& idText);
 
 void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links, const QString& notes);
 std::int64_t readBackId(FormBasesDatos& f);
-bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links);
-void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion);
+using KeptGroups = std::array<bool, 3>;
+bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links,
+                       const KeptGroups& keptAsStored = {});
+void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion, const KeptGroups& keptAsStored = {});
 int writeAllOrNothing(AppContext& ctx, const std::function<bool()>& writes);
 void resetRecordingSelection(FormBasesDatos& f);
 void pointAtWholeTable(FormBasesDatos& f, int dataIndex, const QString& source = QString());
