@@ -51,6 +51,20 @@ void Module1::BloquearSolapas(bool Bloqueo) {
         s->setStripEnabled(!Bloqueo);
 }
 
+bool Module1::tabsLocked() const {
+    FormSolapas& strip = ctx_.formSolapas();
+    return strip.isLoaded() && !strip.lockableStrips().front()->Enabled();
+}
+
+bool Module1::holdsUnsavedWork() const {
+    if (tabsLocked()) return true;
+    for (const KindDef& k : Kinds::all())
+        if (!k.isRelation() && ctx_.dataForm(k.group).state(k.dataIndex).holdsPendingInput()) return true;
+    const LinkSet& s = EnlacesAnadir;
+    return s.IdCompositor > 0 || s.IdObra > 0 || s.IdSoporte > 0 || linkListLength(s.GrupoDirector) > 0 ||
+           linkListLength(s.GrupoOrquesta) > 0 || linkListLength(s.GrupoInterprete) > 0;
+}
+
 void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail) {
     ::CargaImagen(Imagen, FileName, AltoMax, AnchoMax, detail);
 }

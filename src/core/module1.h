@@ -99,6 +99,11 @@ class Module1 {
 
     // The tab lock: disables (true) or enables (false) the strip's tabs, all but Help.
     void BloquearSolapas(bool Bloqueo);
+    // Whether the tabs are locked: a record is being modified or removed.
+    bool tabsLocked() const;
+    // Whether closing now would lose the user's work: the tabs are locked for an edit, or an Add window holds
+    // pending input (typed into a kind's boxes; the Recording's notes or links).
+    bool holdsUnsavedWork() const;
 
   private:
     void guardarRegistro(int group, int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
