@@ -66,7 +66,8 @@ void PrintedList::BtnImprimir_Click() {
     work_.emplace();
     // The print dialog is gone from the screen before the first page.
     work_->step(true);
-    PrintJob job{*printer, ctx_.platform, ctx_.formBasesDatos.MensaProducidoError};
+    PrintJob job{*printer, ctx_.platform,
+                 [this](int number) { return ctx_.formBasesDatos.errorMessage(number); }};
     try {
         print(job);
     } catch (const PrintError& e) {

@@ -70,7 +70,7 @@ QString idList(DataControl& d, const QString& column, const QString& term) {
         d.setAbsolutePosition(i - 1);
         if (i > 1) list += QLatin1String(" OR ");
         list += term;
-        list += linkText(val(d.fieldText(column)));
+        list += linkText(d.fieldText(column));
     }
     list += QLatin1Char(')');
     return list;

@@ -354,9 +354,10 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
 // selection accepted before stays in force, and so do the counters that describe it.
 void FormReg1SelGrabacion::acceptFailed(int number) {
     FormBasesDatos& form = f();
-    ctx.platform.MsgBox(number == ErrNo::QueryTooComplex ? form.MensaError3360
-                                                         : form.MensaProducidoError + QString::number(number),
-                        MsgStyle::Critical);
+    if (number == ErrNo::QueryTooComplex)
+        ctx.platform.MsgBox(form.MensaError3360, MsgStyle::Critical);
+    else
+        ctx.module1.reportDatabaseError(number);
     clearVariables();
     KindState& s = grabacion();
     s.MemoSelLista = QString(T::LineEnd);
@@ -373,7 +374,7 @@ void FormReg1SelGrabacion::acceptFailed(int number) {
         D.Refresh();
         if (D.RecordCount() != 0) D.MoveFirst();
     } catch (const DbError& e) {
-        ctx.platform.MsgBox(form.MensaProducidoError + QString::number(e.number()), MsgStyle::Critical);
+        ctx.module1.reportDatabaseError(e.number());
     }
     if (D.RecordSource() == WholeTable) {
         s.ContSel = D.RecordCount();

@@ -267,6 +267,22 @@ TEST_F(SelectWindowTest, TheValueBoxRefusesHashAndForgetsWhatItHeldWhenEnteredAg
     EXPECT_FALSE(enabled("BtnO"));
 }
 
+// NUL and a surrogate without its partner cannot reach the query text as typed: a pasted value loses them.
+TEST_F(SelectWindowTest, APastedValueLosesWhatTheQueryCannotTake) {
+    openSelect();
+    press("BtnNueva");
+    choose("ComboCampo", "PER Surname");
+    choose("ComboCriterio", "Same as");
+    pasteValue(QStringLiteral("Gou") + QChar(0) + "ld" + QChar(0xDC00));
+    EXPECT_EQ(text("TxtValFiltro"), "Gould");
+    press("BtnAnadir");
+    EXPECT_EQ(lines(), QStringList({"PER Surname", "Same as", "'Gould'"}));
+    press("BtnAceptar");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(found(), QStringList({"1", "5"}));
+    EXPECT_EQ(recording().MemoSelValorFiltro, "PER Surname Same as 'Gould'");
+}
+
 TEST_F(SelectWindowTest, AWindowLoadedWithoutBeingShownHasItsDesignItems) {
     openSelect();
     addFilter("", "COM Surname", "Same as", "Bach");
@@ -366,6 +382,22 @@ TEST_F(AcceptFailureTest, AFailingQueryIsReportedAndAllRecordingsAreSelected) {
     addFilter("", "COM Surname", "Same as", "Purcell");
     press("BtnAceptar");
     EXPECT_EQ(found(), QStringList({"3"}));
+}
+
+TEST_F(AcceptFailureTest, AQueryOnAFileThatChangedSaysSo) {
+    buildAfterAnAcceptedSelection();
+    ctx->db.faultHook = [](const QString& sql) {
+        return sql.contains("WHERE (IdInterprete") ? SQLITE_CORRUPT : 0;
+    };
+    press("BtnAceptar");
+    ctx->db.faultHook = nullptr;
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith("Has occurred Error: 11\r\rThe catalogue file \"" +
+                                            catalogue.path() + "\" was moved, replaced or changed"))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].style, 16);
+    expectAllRecordingsInForce();
 }
 
 TEST_F(AcceptFailureTest, AQueryTooComplexSaysSo) {

@@ -379,7 +379,7 @@ void AddWindow::BtnGuardar_Click() {
         // A failed refresh leaves the set it had in force, and with it the kind's selection.
         if (data.RecordSource() == kind_.recordSource) s.resetSelectionState();
         RecordRules::emptyAgain(zeroed);
-        RecordRules::reportError(ctx, e.number());
+        ctx.module1.reportDatabaseError(e.number());
         return;
     }
     // From here the kind's data control reads the whole table.
@@ -420,7 +420,7 @@ void AddWindow::BtnDeshacer_Click() {
     try {
         data.MoveLast();
     } catch (const DbError& e) {
-        RecordRules::reportError(ctx, e.number());
+        ctx.module1.reportDatabaseError(e.number());
         CargaReg();
         return;
     }

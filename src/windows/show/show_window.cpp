@@ -209,7 +209,7 @@ void ShowWindow::Form_Unload() {
     if (kind_.recordsOne()) ctx.module1.VieneDeAnadirGrabacion = false;
 }
 
-void ShowWindow::setIdVariable(std::int32_t value) {
+void ShowWindow::setIdVariable(std::int64_t value) {
     LinkSet& s = ctx.module1.EnlacesMostrar;
     switch (kind_.idVariable) {
     case ShowIdVariable::Compositor:
@@ -247,7 +247,7 @@ void ShowWindow::CargaReg() {
         D.setAbsolutePosition(HScroll->value() - 1);
         const KindDef& k = Kinds::byData(kind_.group, kind_.dataIndex);
         if (kind_.idVariable != ShowIdVariable::None)
-            setIdVariable(static_cast<std::int32_t>(val(form().boundText(k.columns.front().boundBox))));
+            setIdVariable(linkIdValue(form().boundText(k.columns.front().boundBox)));
         if (!steps_->fillFields()) fillFields();
         for (const ShowField& f : kind_.fields) {
             if (!f.isPicture()) continue;
@@ -462,10 +462,6 @@ void ShowWindow::BtnEliminar_Click() {
     showRemoveState(*this);
 }
 
-void ShowWindow::reportError(int number) {
-    RecordRules::reportError(ctx, number);
-}
-
 void ShowWindow::BtnGuardar_Click() {
     try {
         if (ownEnabled(BtnModificar)) {
@@ -477,7 +473,7 @@ void ShowWindow::BtnGuardar_Click() {
         ctx.module1.BloquearSolapas(false);
         Bloquear(true);
     } catch (const DbError& e) {
-        reportError(e.number());
+        ctx.module1.reportDatabaseError(e.number());
         CargaReg();
         ctx.module1.BloquearSolapas(false);
         Bloquear(true);
