@@ -16,6 +16,7 @@ TEST_F(ListTest, ThumbnailsAreFittedCentredAndDecodedAtTheirShownSize) {
     restart();
     open(22);
     listFields(22, {"Name", "Image"});
+    waitForThumbnails(22);
     ListWindow& w = window(22);
     // Zoom 1: a square of 285 twips.
     PictureBox* a = w.Imagen(0);
@@ -37,6 +38,7 @@ TEST_F(ListTest, ThumbnailsAreFittedCentredAndDecodedAtTheirShownSize) {
 
     // Zoom 5: a landscape picture becomes 1485 wide and proportionally lower, centred in its row.
     hscroll(22)->setValue(5);
+    waitForThumbnails(22);
     EXPECT_EQ(a->WidthTw, 1485);
     EXPECT_FLOAT_EQ(a->HeightTw, 1485.0f * 3 / 4);
     EXPECT_DOUBLE_EQ(a->TopTw, 450 + (1485 - a->HeightTw) / 2);
@@ -54,6 +56,7 @@ TEST_F(ListTest, ThumbnailsAreFittedCentredAndDecodedAtTheirShownSize) {
     pictureFile("wide.png", 300, 400);
     vscroll(22)->setValue(1);
     window(22).VScroll_Change();
+    waitForThumbnails(22);
     EXPECT_EQ(w.thumbnails().decodes(), decodes + 1);
     EXPECT_EQ(a->HeightTw, 1485);
 }
@@ -82,6 +85,7 @@ TEST_F(ListTest, APictureThatCannotBeShownGivesAnEmptyThumbnailAtOnce) {
     t.start();
     listFields(50, {"Instrument", "Image"});
     hscroll(50)->setValue(2);
+    waitForThumbnails(50);
     EXPECT_LT(t.elapsed(), 5000);
     ListWindow& w = window(50);
     for (int i = 0; i < paths.size() - 1; ++i) {

@@ -24,6 +24,10 @@ class RecordingListTest : public RecordingTest {
     FormReg1LisGrabacion& list() { return dynamic_cast<FormReg1LisGrabacion&>(ctx->registry().window(28)); }
     ListGrid& grid() { return *list().grid(); }
     QListWidget* items() { return c<QListWidget>("List"); }
+    // The thumbnails asked for are decoded and shown (they come on other threads).
+    void waitForThumbnails() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list().thumbnails().idle(); }, 20000));
+    }
 
     // Chooses the items by index (clicking each, as the user does) and presses "List".
     void listItems(std::initializer_list<int> chosen) {
@@ -87,6 +91,7 @@ TEST_F(RecordingListTest, EachRowShowsItsRecordingsLinkedRecordsAndTheFormatsPic
     restart();
     open();
     listItems({1, 15, 18, 19, 22, 33, 32});
+    waitForThumbnails();
     EXPECT_EQ(text("LabNumCampos"), "7");
     EXPECT_EQ(row(0), QStringList({"No.", "COM Surname", "WOR Total Time", "CON Name", "CON Surname",
                                    "PER Ins-Voice", "REC Notes"}));

@@ -6,22 +6,55 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 namespace {
 
-std::size_t imageBytes(const QImage& image) {
-    return static_cast<std::size_t>(image.sizeInBytes());
+// What an entry costs the budget: its picture, and a little for an outcome without one.
+std::size_t entryBytes(const std::optional<Thumbnail>& thumbnail) {
+    return thumbnail ? static_cast<std::size_t>(thumbnail->image.sizeInBytes()) : 64;
 }
 
 } // namespace
 
-std::optional<Thumbnail> ThumbnailCache::fitted(const QString& path, double side) {
-    if (path.isEmpty() || side <= 0) return std::nullopt;
+const QImage& thumbnailPlaceholder() {
+    static const QImage placeholder = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.fill(vbColor(0x808080));
+        return image;
+    }();
+    return placeholder;
+}
+
+// The decodes not yet started, shared with the pool's threads (which may outlive a dropped job).
+struct ThumbnailCache::Queue {
+    std::mutex mutex;
+    std::deque<Job> jobs;
+};
+
+ThumbnailCache::ThumbnailCache(std::size_t budgetBytes)
+    : budget_(budgetBytes), queue_(std::make_shared<Queue>()) {
+    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+}
+
+ThumbnailCache::~ThumbnailCache() {
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->jobs.clear();
+    }
+    pool_.clear();
+    pool_.waitForDone();
+}
+
+ThumbnailCache::Answer ThumbnailCache::request(const QString& path, double side) {
+    if (path.isEmpty() || side <= 0) return {Status::None, {}, {}};
     const QFileInfo info(path);
     // Nothing to read (the reader itself refuses a FIFO, a device or a folder however it is named).
-    if (!info.isFile() || info.size() == 0) return std::nullopt;
+    if (!info.isFile() || info.size() == 0) return {Status::None, {}, {}};
     const QString key = QStringLiteral("%1|%2|%3|%4")
                             .arg(info.absoluteFilePath())
                             .arg(side)
@@ -29,24 +62,58 @@ std::optional<Thumbnail> ThumbnailCache::fitted(const QString& path, double side
                             .arg(info.lastModified().toMSecsSinceEpoch());
     if (auto it = index_.find(key); it != index_.end()) {
         entries_.splice(entries_.begin(), entries_, it->second);
-        return it->second->thumbnail;
+        const std::optional<Thumbnail>& found = it->second->thumbnail;
+        if (!found) return {Status::None, {}, {}};
+        return {Status::Ready, *found, {}};
     }
-    std::optional<Thumbnail> made = decode(info.absoluteFilePath(), side);
-    if (!made) return std::nullopt;
-    const std::size_t size = imageBytes(made->image);
-    if (size > budget_) return made;
-    entries_.push_front({key, *made});
-    index_[key] = entries_.begin();
-    bytes_ += size;
-    while (bytes_ > budget_ && !entries_.empty()) {
-        bytes_ -= imageBytes(entries_.back().thumbnail.image);
-        index_.erase(entries_.back().key);
-        entries_.pop_back();
+    if (!pending_.contains(key)) {
+        pending_.insert(key);
+        {
+            std::lock_guard lock(queue_->mutex);
+            queue_->jobs.push_back({key, info.absoluteFilePath(), side});
+        }
+        // One task a job; a task takes the oldest job left, and finds none when its own was dropped.
+        pool_.start([queue = queue_, receiver = &receiver_, decodes = &decodes_, this] {
+            Job job;
+            {
+                std::lock_guard lock(queue->mutex);
+                if (queue->jobs.empty()) return;
+                job = std::move(queue->jobs.front());
+                queue->jobs.pop_front();
+            }
+            std::optional<Thumbnail> made = decode(job.path, job.side, *decodes);
+            QMetaObject::invokeMethod(
+                receiver, [this, key = job.key, made = std::move(made)] { finished(key, made); },
+                Qt::QueuedConnection);
+        });
     }
-    return made;
+    return {Status::Pending, {}, key};
 }
 
-std::optional<Thumbnail> ThumbnailCache::decode(const QString& path, double side) {
+void ThumbnailCache::dropQueued() {
+    std::lock_guard lock(queue_->mutex);
+    for (const Job& job : queue_->jobs)
+        pending_.remove(job.key);
+    queue_->jobs.clear();
+}
+
+void ThumbnailCache::finished(const QString& key, const std::optional<Thumbnail>& thumbnail) {
+    pending_.remove(key);
+    const std::size_t size = entryBytes(thumbnail);
+    if (size <= budget_ && index_.find(key) == index_.end()) {
+        entries_.push_front({key, thumbnail});
+        index_[key] = entries_.begin();
+        bytes_ += size;
+        while (bytes_ > budget_ && !entries_.empty()) {
+            bytes_ -= entryBytes(entries_.back().thumbnail);
+            index_.erase(entries_.back().key);
+            entries_.pop_back();
+        }
+    }
+    if (ready_) ready_(key, thumbnail);
+}
+
+std::optional<Thumbnail> ThumbnailCache::decode(const QString& path, double side, std::atomic<int>& decodes) {
     Thumbnail t{};
     const int square = static_cast<int>(std::lround(side));
     const auto picture = PictureFile::read(path, [&](QSize natural) -> QSize {
@@ -54,7 +121,7 @@ std::optional<Thumbnail> ThumbnailCache::decode(const QString& path, double side
         if (!fitted) return {};
         t.width = fitted->width();
         t.height = fitted->height();
-        ++decodes_;
+        ++decodes;
         return QSize(std::max(1, twipsToPixels(t.width)), std::max(1, twipsToPixels(t.height)));
     });
     if (!picture) return std::nullopt;
