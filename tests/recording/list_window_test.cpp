@@ -2,6 +2,7 @@
 // with each Recording's linked records and the Format's thumbnails, the filler row, the kept choice, zoom
 // and page, the entry check and the restore on close, and a selection of 40,000 Recordings.
 #include "recording_fixture.h"
+#include "support/grid_checks.h"
 
 #include "recording/recording_list_items.h"
 #include "recording/recording_list_window.h"
@@ -127,6 +128,18 @@ TEST_F(RecordingListTest, EachRowShowsItsRecordingsLinkedRecordsAndTheFormatsPic
     EXPECT_EQ(text("LabNumCampos"), "1");
     EXPECT_EQ(numbers(), QStringList({"1", "2", "3"}));
     EXPECT_FALSE(c<PictureBox>("Imagen(2)")->picture().isNull());
+}
+
+// "COM Surname", "CON Surname", "FOR Rec Company", "ORC Orc-Ens-Cho" and the other titles show whole.
+TEST_F(RecordingListTest, EveryHeaderShowsItsWholeTitle) {
+    seedRecordings(1);
+    restart();
+    open();
+    items()->selectAll();
+    click("BtnListar");
+    ASSERT_EQ(grid().Cols(), 34);
+    for (int col = 0; col < grid().Cols(); ++col)
+        expectWholeHeader(grid(), col);
 }
 
 TEST_F(RecordingListTest, PagesFillerAndTheKeptChoiceZoomAndPage) {
