@@ -75,10 +75,13 @@ TEST_F(ListTest, APageOfLargePicturesIsShownBeforeItsThumbnailsAreDecoded) {
     const QString scan = QDir(catalogue.folder()).filePath("scan.jpg");
     ASSERT_TRUE(detail.save(scan, "JPG", 85));
     QStringList scans;
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i <= 3; ++i) {
         scans << QDir(catalogue.folder()).filePath(QStringLiteral("scan%1.jpg").arg(i));
         ASSERT_TRUE(QFile::copy(scan, scans.back()));
     }
+    // The fourth in a format that is decoded whole before it is scaled.
+    scans << QDir(catalogue.folder()).filePath("scan4.bmp");
+    ASSERT_TRUE(detail.scaled(1200, 800).save(scans.back()));
     // Records 1 to 4 and 23 have pictures; the page bar's second page holds 21 to 25.
     sql("BEGIN");
     for (int i = 1; i <= 25; ++i)

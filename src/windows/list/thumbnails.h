@@ -12,11 +12,13 @@
 //
 // A scan of a hundred million pixels takes a good part of a second to decode, so the window never waits
 // for one: request() answers at once from the cache, or with no thumbnail when there is nothing to read
-// (no path, no regular file, an empty file), and otherwise queues the decode for a pool of one thread a
-// core and answers Pending. When a decode is done its outcome goes into the cache and the callback set
-// with onReady() is called on the window's thread with the request's key. A picture asked for again
-// while it is pending is decoded once. dropQueued() forgets the decodes that have not started (the
-// window now shows another page); those under way finish into the cache.
+// (no path, no regular file, an empty file), and otherwise queues the decode and answers Pending. The
+// decodes run on a pool of a thread a core but one, which stays the window's. When a decode is done its
+// outcome goes into the cache and the callback set with onReady() is called on the window's thread with
+// the request's key. A picture asked for again while it is pending is decoded once. dropQueued()
+// forgets the decodes that have not started (the window now shows another page); those under way finish
+// into the cache. Pictures in a format that is decoded whole before it is scaled (BMP, TIFF, WebP)
+// take their full size in memory while they decode: at most MaxPixels of them decode at once.
 
 #include "platform/picture_file.h"
 
