@@ -5,8 +5,9 @@
 // was painted, as it does for a user, so the anchor is measured the same way: its read right after a
 // paint of the window. The same read repeated at once, with everything it touches in the processor's
 // caches, is printed beside it. The first run of the steps decodes the thumbnails; the best of the runs
-// after it finds them cached. Painting the window is measured apart. The window's memory is compared
-// on a selection of 1,000 and of all the records.
+// after it finds them cached (the decodes run on other threads, waited for between the steps). Painting
+// the window is measured apart. The window's memory is compared on a selection of 1,000 and of all the
+// records.
 // Then a page of large pictures (largePictures below): the page turn with scans of 9999 x 10000 pixels
 // against the same turn without pictures, and the thumbnails against the same decodes on every core.
 // Usage: bench_list_window [rows]
@@ -352,6 +353,9 @@ int main(int argc, char** argv) {
             else
                 s.best = std::min(s.best, step);
             s.paint = std::min(s.paint, secondsBetween(t1, t2));
+            // The step's thumbnails are decoded on other threads: in the cache before the next step.
+            while (!w->thumbnails().idle())
+                app.processEvents(QEventLoop::WaitForMoreEvents);
             const std::vector<std::int64_t> ids = pageIds();
             // The anchor as the step found the machine: just after a paint of the window.
             (void)w->root()->grab();

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -132,7 +133,8 @@ struct GridCell {
     QString text;
     std::uint32_t fore = NoColour;
     std::uint32_t back = NoColour;
-    mutable CellLayout layout;
+    // Made when the cell is first drawn: a page's new cells cost no font or lines until then.
+    mutable std::unique_ptr<CellLayout> layout;
 };
 
 // The grid's own widget: cells in rows and columns of given sizes, drawn on the dark background, the
@@ -189,7 +191,8 @@ class GridView : public QWidget {
         const int width = twipsToPixels(colWidths[static_cast<size_t>(c)]) - 1;
         const int height = twipsToPixels(rowHeights[static_cast<size_t>(r)]) - 1;
         const bool header = r < fixedRows;
-        CellLayout& l = cell.layout;
+        if (!cell.layout) cell.layout = std::make_unique<CellLayout>();
+        CellLayout& l = *cell.layout;
         if (l.width == width && l.height == height && l.header == header) return l;
         l = CellLayout{width, height, header, font(), 0, 0, {}};
         const QString text = shown(r, c);
@@ -533,7 +536,7 @@ void ListGrid::setText(int row, int col, const QString& text) {
     if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return;
     GridCell& cell = view_->at(row, col);
     cell.text = text;
-    cell.layout.width = -1;
+    if (cell.layout) cell.layout->width = -1;
     changed();
 }
 
