@@ -13,13 +13,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -158,6 +157,7 @@ class GridView : public QWidget {
     std::vector<GridCell> cells = std::vector<GridCell>(4);
     std::vector<double> colWidths = std::vector<double>(2, ListGrid::DefaultColWidth);
     std::vector<double> rowHeights = std::vector<double>(2, ListGrid::MinRowHeight);
+    QPointer<QScrollBar> pages; // the window's page bar, which the wheel over the grid moves
 
     QScrollBar* bar() const { return bar_; }
     GridCell& at(int r, int c) { return cells[static_cast<size_t>(r) * cols + c]; }
@@ -315,9 +315,6 @@ class GridView : public QWidget {
             QWidget::keyPressEvent(e);
         }
     }
-
-  public:
-    QPointer<QScrollBar> pages; // the window's page bar, which the wheel over the grid moves
 
   private:
     static void installAccessibility();
