@@ -44,6 +44,7 @@ void Module1::BloquearSolapas(bool Bloqueo) {
         s->setStripEnabled(!Bloqueo);
 }
 
-void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail) {
-    ::CargaImagen(Imagen, FileName, AltoMax, AnchoMax, detail);
+void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail,
+                          const std::function<void()>& whileReading) {
+    ::CargaImagen(Imagen, FileName, AltoMax, AnchoMax, detail, whileReading);
 }

@@ -226,7 +226,10 @@ bool GroupPanel::fillGrid(bool rewriteList) {
     for (std::int64_t i = 0; i < n; ++i) {
         const QString text = def_.displayText(d);
         grid->setRowHeight(static_cast<int>(i), twipsToPixels(def_.rowHeight));
-        grid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(text));
+        auto* name = new QTableWidgetItem(text);
+        // A long name is cut in the narrow column: the whole of it shows under the mouse.
+        name->setToolTip(text);
+        grid->setItem(static_cast<int>(i), 0, name);
         grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(d.fieldText(pictureColumn)));
         if (rewriteList && i < listed) {
             members[static_cast<size_t>(i)].text = text;

@@ -161,7 +161,7 @@ TEST_F(SelectWindowTest, TwentyFiltersAtMost) {
         addFilter(i % 2 ? "AND" : "OR", "FOR Format", "Does not contain", QString::number(i));
     EXPECT_TRUE(takeMessages().empty());
     EXPECT_EQ(pattern(), FilterAdded);
-    addFilter("AND", "REC Notes", "Does not contain", "zz");
+    addFilter("AND", "REC Notes", "Contains", "live");
     expectOneMessage("20 Filters Maximum.", 48);
     EXPECT_EQ(pattern(), Full);
     EXPECT_EQ(text("LabNumFiltros"), "20");
@@ -174,7 +174,8 @@ TEST_F(SelectWindowTest, TwentyFiltersAtMost) {
     EXPECT_TRUE(takeMessages().empty());
     press("BtnAceptar");
     EXPECT_EQ(recording().ContFil, 20);
-    EXPECT_EQ(found(), QStringList({"1", "3"}));
+    // Every Recording links a format without those digits, and the last filter keeps the live ones.
+    EXPECT_EQ(found(), QStringList({"1", "3", "5"}));
 }
 
 TEST_F(SelectWindowTest, ASelectionBeingBuiltSurvivesASwitch) {
@@ -196,9 +197,9 @@ TEST_F(SelectWindowTest, ASelectionBeingBuiltSurvivesASwitch) {
     press("BtnAceptar");
     EXPECT_EQ(
         data(Kinds::Grabacion).RecordSource(),
-        "SELECT * FROM Grabacion WHERE ((Notas  LIKE '*Leipzig*') AND (IDGrabacion =1 OR IDGrabacion =5) AND "
-        "(IdSoporte=1))");
-    EXPECT_EQ(found(), QStringList({"1"}));
+        "SELECT * FROM Grabacion WHERE (((IDGrabacion =1 OR IDGrabacion =5) OR (Notas  LIKE '*Leipzig*')) "
+        "AND (IdSoporte=1))");
+    EXPECT_EQ(found(), QStringList({"1", "5"}));
     EXPECT_EQ(text("LabNumFiltros"), "3");
     EXPECT_EQ(text("LabNumRegFiltros"), "3");
 

@@ -113,7 +113,8 @@ void ShowWindow::build(QWidget* root) {
 }
 
 // Modify, Remove, the boxes in field order, Back, Accept, Cancel, the group box, the picture's
-// button; the scroll bar leads in the Composer, Conductor and Performer windows and closes the others.
+// button; the scroll bar leads in the Composer, Conductor and Performer windows and closes the others;
+// the Work's movements grid comes last.
 void ShowWindow::setTabOrder() {
     std::vector<QWidget*> chain;
     const bool scrollBarFirst = kind_.scrollBarFirst;
@@ -137,6 +138,7 @@ void ShowWindow::setTabOrder() {
             chain.push_back(w);
     chain.push_back(BtnImagenEliminar);
     if (!scrollBarFirst) chain.push_back(HScroll);
+    if (QWidget* grid = steps_->movementsGrid()) chain.push_back(grid);
     for (size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
