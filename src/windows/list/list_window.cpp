@@ -587,7 +587,7 @@ void ListWindow::showThumbnail(int row, const QString& path, int zoom) {
         placeThumbnail(index, zoom, std::nullopt);
         break;
     case ThumbnailCache::Status::Pending:
-        waiting_[index] = {found.key, path, zoom};
+        waiting_[index] = {found.key, zoom};
         placeThumbnail(index, zoom, Thumbnail{thumbnailPlaceholder(), side, side});
         break;
     }
@@ -612,8 +612,8 @@ void ListWindow::placeThumbnail(int index, int zoom, const std::optional<Thumbna
 void ListWindow::thumbnailReady(const QString& key, const std::optional<Thumbnail>& thumbnail) {
     for (int i = 0; i < Thumbnails; ++i) {
         if (!imagen_[i] || waiting_[i].key != key) continue;
+        // DialogoImagen is left alone: the printout may be using it while the windows repaint.
         const Waiting done = std::exchange(waiting_[i], {});
-        if (!thumbnail && DialogoImagen == done.path) DialogoImagen.clear();
         placeThumbnail(i, done.zoom, thumbnail);
     }
 }

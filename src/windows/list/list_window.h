@@ -109,7 +109,7 @@ class ListWindow : public AppWindow {
 
     // A thumbnail whose picture is being decoded: the cache's key and the zoom it was asked at.
     struct Waiting {
-        QString key, path;
+        QString key;
         int zoom = 0;
     };
 
