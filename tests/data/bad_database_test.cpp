@@ -102,14 +102,17 @@ TEST(BadDatabase, ACatalogueInLogModeHeldByAnotherProgramIsRefused) {
     EXPECT_EQ(data.formBasesDatos.state("Obra").Cont, 1);
 }
 
-// The file is data, never code: a trigger another program adds while this one runs does not run.
+// The file is data, never code: a trigger another program adds while this one runs does not run. (The
+// program writes no more to a file changed under it; the connection itself still runs no trigger.)
 TEST(BadDatabase, NothingInTheFileRunsOnAWrite) {
     TempCatalogue catalogue;
     DataLayer data;
     ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
     data.db.exec("INSERT INTO Obra (Nombre) VALUES ('Mass')");
     runSql(catalogue.path(), "CREATE TRIGGER wipe AFTER INSERT ON Compositor BEGIN DELETE FROM Obra; END");
-    data.db.exec("INSERT INTO Compositor (Apellidos) VALUES ('Bach')");
+    ASSERT_EQ(sqlite3_exec(data.db.handle(), "INSERT INTO Compositor (Apellidos) VALUES ('Bach')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
     Statement works = data.db.prepare("SELECT count(*) FROM Obra");
     ASSERT_EQ(sqlite3_step(works.get()), SQLITE_ROW);
     EXPECT_EQ(works.columnInt64(0), 1);
