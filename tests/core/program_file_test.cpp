@@ -89,10 +89,12 @@ TEST_F(ProgramFileTest, EachBadFileIsNamedAndLeftByteForByte) {
         makeCatalogue();
         c.spoil(catalogue());
         const QByteArray before = fileHash(catalogue());
+        const auto folderBefore = folderState(folder(), {"tavorindela"});
         int exitCode = -1;
         const QString err = runToEnd(&exitCode);
         expectRefused(err, exitCode, c.messagePart);
         EXPECT_EQ(fileHash(catalogue()), before);
+        EXPECT_EQ(folderState(folder(), {"tavorindela"}), folderBefore);
     }
 }
 
