@@ -9,6 +9,8 @@
 
 #include <QThread>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace BadCatalogues;
@@ -108,6 +110,32 @@ TEST_F(ChangedFileTest, AnotherConnectionsCommitStopsTheWrites) {
     ownWrites();
     runSql(catalogue.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Other')");
     expectWritesRefused();
+}
+
+// Another program cuts the file short while the program reads a page of a large selection (inside one read
+// transaction): what is gone reads as nothing (a read error, which the bound boxes show empty), and the
+// program goes on. Run in a process of its own, which must end by itself and never by a signal (a
+// memory-mapped file cut short raises SIGBUS).
+TEST_F(ChangedFileTest, AFileCutShortDuringAReadIsNoCrash) {
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO Compositor (Apellidos, Notas) SELECT 'Composer ' || i, hex(randomblob(1000)) FROM n");
+    openData();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DataControl& d = data->formBasesDatos.Data(0);
+            Database::ReadTransaction onePage(data->db);
+            d.MoveFirst();
+            const bool readBefore = d.fieldText("Notas").size() == 2000;
+            ::truncate(QFile::encodeName(catalogue.path()).constData(), 4096 * 8);
+            bool goneAfter = false; // pages the cache still holds read as before
+            for (std::int64_t i = d.RecordCount() - 1; i > 0 && !goneAfter; i -= 7) {
+                d.setAbsolutePosition(i);
+                goneAfter = d.fieldText("Notas").isEmpty();
+            }
+            std::exit(readBefore && goneAfter ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
