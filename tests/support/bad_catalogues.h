@@ -104,7 +104,9 @@ inline void killedDuring(const QString& path, const char* sql) {
     QFile::remove(path);
     QFile::copy(saved, path);
     QFile::copy(saved + "-journal", path + "-journal");
-    EXPECT_TRUE(QFile::exists(path + "-journal"));
+    // SQLite rolls back only a journal it flushed, which it marks then.
+    QFile journal(path + "-journal");
+    EXPECT_TRUE(journal.open(QIODevice::ReadOnly) && journal.read(1) != QByteArray(1, '\0')) << sql;
 }
 
 // n Composers named "<prefix> 1" ... in the catalogue at path.
