@@ -40,8 +40,10 @@ class ChangedFileTest : public DataTest {
         EXPECT_FALSE(
             RecordWriter::write(data->formBasesDatos, 0, 1, 0, campos({{"Nombre", "J. S."}})).failed);
         {
-            Database::Transaction taken(data->db); // taken back: the rollback writes to the file too
-            sql("INSERT INTO Obra (Nombre) VALUES ('Mass')");
+            // Taken back after more than the page cache holds reached the file: the rollback writes to it.
+            Database::Transaction taken(data->db);
+            sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO Obra (Nombre, Notas) SELECT 'Mass', hex(randomblob(2000)) FROM n");
         }
         {
             Database::Transaction t(data->db);
