@@ -1,12 +1,15 @@
 // Accept in the Recording Select window on a generated catalogue of 1,000,000 Recordings linked to 100,000
 // Composers, 200,000 Works, 50,000 Formats, 20,000 Conductors, 20,000 Orchestras and 100,000 Performers,
-// measured in one run against one hand-written query with joins that answers the same question, run through
+// each measured in one run against one hand-written query that answers the same question, run through
 // SQLite in this process on its own connection to the same file:
 //   - Accept of "COM Date 1 Bigger than 1950" (about 10% of the Composers) AND "PER Instrument-Voice Same as
 //     Cello": the click's whole work (the Composer and Performer queries, the hop through RelacionInterprete,
 //     the Recording query, the linked kinds given back their tables, counters)
-//   - SELECT DISTINCT g.IdGrabacion FROM Grabacion g JOIN Compositor c ... JOIN RelacionInterprete ri ...
-//     JOIN Interprete i ... WHERE c.Fecha1 > 1950 AND i.Instrumento = 'Cello', every row stepped
+//     against SELECT DISTINCT g.IdGrabacion FROM Grabacion g JOIN Compositor c ... JOIN RelacionInterprete
+//     ri ... JOIN Interprete i ... WHERE c.Fecha1 > 1950 AND i.Instrumento = 'Cello', every row stepped
+//                                                                                          (goal <= 3)
+//   - the same two filters joined by OR, the union, against SELECT g.IdGrabacion FROM Grabacion g WHERE
+//     g.IdCompositor IN (SELECT ...) OR g.IdGrabacion IN (SELECT ri.IdGrabacion ... JOIN Interprete ...)
 //                                                                                          (goal <= 3)
 // Each Accept and its anchor take turns; each figure is the best of 5. Both must find the same Recordings.
 // The catalogue is kept in the folder and used again by later runs.
@@ -37,11 +40,26 @@ constexpr std::int64_t Recordings = 1000000;
 const char* const Counts[] = {"Compositor=100000", "Obra=200000",    "Soporte=50000",
                               "Director=20000",    "Orquesta=20000", "Interprete=100000"};
 
-const QString Anchor = QStringLiteral(
-    "SELECT DISTINCT g.IdGrabacion FROM Grabacion g JOIN Compositor c ON c.Id = g.IdCompositor "
-    "JOIN RelacionInterprete ri ON ri.IdGrabacion = g.IdGrabacion "
-    "JOIN Interprete i ON i.IdInterprete = ri.IdInterprete "
-    "WHERE c.Fecha1 > 1950 AND i.Instrumento = 'Cello' ORDER BY g.IdGrabacion");
+// A selection: the joiner between the two filters and the anchor that answers the same question.
+struct Scenario {
+    const char* label;
+    const char* joiner;
+    QString anchor;
+};
+const Scenario Scenarios[] = {
+    {"Accept COM Date 1 > 1950 AND PER Cello", "AND",
+     QStringLiteral(
+         "SELECT DISTINCT g.IdGrabacion FROM Grabacion g JOIN Compositor c ON c.Id = g.IdCompositor "
+         "JOIN RelacionInterprete ri ON ri.IdGrabacion = g.IdGrabacion "
+         "JOIN Interprete i ON i.IdInterprete = ri.IdInterprete "
+         "WHERE c.Fecha1 > 1950 AND i.Instrumento = 'Cello' ORDER BY g.IdGrabacion")},
+    {"Accept COM Date 1 > 1950 OR PER Cello", "OR",
+     QStringLiteral(
+         "SELECT g.IdGrabacion FROM Grabacion g WHERE g.IdCompositor IN (SELECT Id FROM Compositor "
+         "WHERE Fecha1 > 1950) OR g.IdGrabacion IN (SELECT ri.IdGrabacion FROM RelacionInterprete ri "
+         "JOIN Interprete i ON i.IdInterprete = ri.IdInterprete WHERE i.Instrumento = 'Cello') "
+         "ORDER BY g.IdGrabacion")},
+};
 
 std::int64_t scalar(sqlite3* db, const char* sql) {
     sqlite3_stmt* st = nullptr;
@@ -75,10 +93,10 @@ bool ensureCatalogue(const QString& path) {
 }
 
 // The anchor: every row of the hand-written query, stepped on a connection of its own.
-std::vector<std::int64_t> runAnchor(sqlite3* db) {
+std::vector<std::int64_t> runAnchor(sqlite3* db, const QString& anchor) {
     std::vector<std::int64_t> ids;
     sqlite3_stmt* st = nullptr;
-    const QByteArray sql = Anchor.toUtf8();
+    const QByteArray sql = anchor.toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "anchor: %s\n", sqlite3_errmsg(db));
         std::exit(1);
@@ -124,10 +142,13 @@ int main(int argc, char** argv) {
         w.control<TextBox>("TxtValFiltro")->insert(value);
         w.BtnAnadir_Click();
     };
-    const auto build = [&] {
+    const auto build = [&](const char* joiner) {
         w.BtnNueva_Click();
         filter("COM Date 1", "Bigger than", "1950");
-        w.BtnY_Click();
+        if (joiner == QLatin1String("OR"))
+            w.BtnO_Click();
+        else
+            w.BtnY_Click();
         filter("PER Instrument-Voice", "Same as", "Cello");
     };
 
@@ -141,33 +162,38 @@ int main(int argc, char** argv) {
         static_cast<double>(scalar(anchorDb, "SELECT count(*) FROM Compositor WHERE Fecha1 > 1950")) /
         static_cast<double>(scalar(anchorDb, "SELECT count(*) FROM Compositor"));
 
-    double ours = 1e300, anchor = 1e300;
-    std::vector<std::int64_t> anchorIds;
-    for (int i = 0; i < Runs; ++i) {
-        build();
-        ours = std::min(ours, bench::secondsOf([&] { w.BtnAceptar_Click(); }));
-        anchor = std::min(anchor, bench::secondsOf([&] { anchorIds = runAnchor(anchorDb); }));
+    bool allSame = true;
+    for (const Scenario& scenario : Scenarios) {
+        double ours = 1e300, anchor = 1e300;
+        std::vector<std::int64_t> anchorIds;
+        for (int i = 0; i < Runs; ++i) {
+            build(scenario.joiner);
+            ours = std::min(ours, bench::secondsOf([&] { w.BtnAceptar_Click(); }));
+            anchor =
+                std::min(anchor, bench::secondsOf([&] { anchorIds = runAnchor(anchorDb, scenario.anchor); }));
+        }
+        for (const auto& m : platform.messages)
+            if (m.style == MsgStyle::Critical) {
+                std::fprintf(stderr, "Accept failed: %s\n", qPrintable(m.text));
+                return 1;
+            }
+
+        // The same Recordings, in the same order.
+        DataControl& d = ctx.formBasesDatos.Data(6);
+        bool same = d.RecordCount() == static_cast<std::int64_t>(anchorIds.size());
+        for (std::int64_t i = 0; same && i < d.RecordCount(); ++i) {
+            d.setAbsolutePosition(i);
+            same =
+                d.fieldText(QStringLiteral("IdGrabacion")).toLongLong() == anchorIds[static_cast<size_t>(i)];
+        }
+        allSame = allSame && same;
+        const KindState& g = ctx.formBasesDatos.state(6);
+        std::printf("Composers matched: %.1f%%; Recordings selected: %lld (the anchor: %zu, %s)\n",
+                    composerShare * 100, static_cast<long long>(g.ContSel), anchorIds.size(),
+                    same ? "the same" : "NOT THE SAME");
+        std::printf("%-44s %9.1f ms   %-32s %9.1f ms   ratio %5.2f (goal <= 3.0)\n", scenario.label,
+                    ours * 1e3, "one query (in process)", anchor * 1e3, anchor > 0 ? ours / anchor : 0.0);
     }
     sqlite3_close(anchorDb);
-    for (const auto& m : platform.messages)
-        if (m.style == MsgStyle::Critical) {
-            std::fprintf(stderr, "Accept failed: %s\n", qPrintable(m.text));
-            return 1;
-        }
-
-    // The same Recordings, in the same order.
-    DataControl& d = ctx.formBasesDatos.Data(6);
-    bool same = d.RecordCount() == static_cast<std::int64_t>(anchorIds.size());
-    for (std::int64_t i = 0; same && i < d.RecordCount(); ++i) {
-        d.setAbsolutePosition(i);
-        same = d.fieldText(QStringLiteral("IdGrabacion")).toLongLong() == anchorIds[static_cast<size_t>(i)];
-    }
-    const KindState& g = ctx.formBasesDatos.state(6);
-    std::printf("Composers matched: %.1f%%; Recordings selected: %lld (the anchor: %zu, %s)\n",
-                composerShare * 100, static_cast<long long>(g.ContSel), anchorIds.size(),
-                same ? "the same" : "NOT THE SAME");
-    std::printf("%-44s %9.1f ms   %-32s %9.1f ms   ratio %5.2f (goal <= 3.0)\n",
-                "Accept COM Date 1 > 1950 AND PER Cello", ours * 1e3, "one query with joins (in process)",
-                anchor * 1e3, anchor > 0 ? ours / anchor : 0.0);
-    return same ? 0 : 1;
+    return allSame ? 0 : 1;
 }

@@ -64,9 +64,22 @@ void FormMdi::changeEvent(QEvent* e) {
 }
 
 void FormMdi::closeEvent(QCloseEvent* e) {
-    // The main window never refuses to close.
+    if (MDIForm_QueryUnload()) {
+        e->ignore();
+        return;
+    }
     MDIForm_Unload();
     e->accept();
+}
+
+bool FormMdi::MDIForm_QueryUnload() {
+    if (unloaded_ || !loaded_ || !ctx_.module1.holdsUnsavedWork()) return false;
+    // Work that closing would lose goes only when the user says so.
+    const int answer = ctx_.platform.MsgBox(
+        QStringLiteral("ATTENTION:\r\rThe changes being made have NOT been SAVED.\r\rWould you like to exit "
+                       "without saving them?"),
+        MsgStyle::YesNo | MsgStyle::Question);
+    return answer != MsgAnswer::Yes;
 }
 
 void FormMdi::MDIForm_Unload() {

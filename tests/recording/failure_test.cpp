@@ -3,6 +3,8 @@
 #include "recording_fixture.h"
 #include "support/bad_catalogues.h"
 
+#include <cstdio>
+
 namespace {
 
 class RecordingFailureTest : public RecordingTest {
@@ -135,6 +137,25 @@ TEST_F(RecordingFailureTest, AFailedUndoTakesNothingAway) {
     for (const char* t : {"Grabacion", "RelacionDirector", "RelacionInterprete"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)), "0") << t;
     EXPECT_EQ(s.Cont, 0);
+}
+
+// A backup put in the catalogue's place while the program runs: the Save says, as every window says it,
+// that the file changed under the program, and the Recording being added stays in the window.
+TEST_F(RecordingFailureTest, ASaveIntoAReplacedCatalogueSaysTheFileChanged) {
+    const QString backup = QDir(catalogue.folder()).filePath("backup.mdb");
+    ASSERT_TRUE(QFile::copy(catalogue.path(), backup));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(catalogue.path()).constData()), 0);
+    click("BtnGuardar");
+    expectOneMessage(
+        "Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
+            "\" was moved, replaced or changed by another program while this one had it open, so "
+            "nothing more can be read from it or saved to it safely. Close the program and start "
+            "it again.",
+        16);
+    expectWindowKept();
+    EXPECT_EQ(state(Kinds::Grabacion).Cont, 0);
+    EXPECT_EQ(text("LabNumRegNuevos"), "0");
 }
 
 } // namespace
