@@ -83,10 +83,12 @@ TEST_F(RecordingFailureTest, ACatalogueCopiedOverInPlaceGetsNoLinks) {
     }
     const QByteArray copied = other.bytes();
     click("BtnGuardar");
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith("Has occurred Error: 1032")) << messages[0].text.toStdString();
-    EXPECT_EQ(messages[0].style, 16);
+    expectOneMessage(
+        "Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
+            "\" was moved, replaced or changed by another program while this one had it open, so "
+            "nothing more can be read from it or saved to it safely. Close the program and start "
+            "it again.",
+        16);
     EXPECT_EQ(catalogue.bytes(), copied);
     expectWindowKept();
 }
