@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    sqlite3* plain = nullptr; // a connection without the catalogue's text rules
+    // A connection without the catalogue's text rules, reading the file as the catalogue's own connection
+    // does: with plain reads, no memory map.
+    sqlite3* plain = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
-    // The same memory map as the catalogue's own connection: a fair comparison.
-    sqlite3_exec(plain, "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
 
     DataControl d(db, "Compositor");
     // A data control keeps a set whose table did not change: each run starts from another set.

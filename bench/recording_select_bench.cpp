@@ -157,8 +157,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
         return 1;
     }
-    // The same memory map of the file as the program's own connection reads through.
-    sqlite3_exec(anchorDb, "PRAGMA mmap_size=268435456", nullptr, nullptr, nullptr);
+    // Plain reads of the file, no memory map, as the program's own connection reads it.
     const double composerShare =
         static_cast<double>(scalar(anchorDb, "SELECT count(*) FROM Compositor WHERE Fecha1 > 1950")) /
         static_cast<double>(scalar(anchorDb, "SELECT count(*) FROM Compositor"));

@@ -38,6 +38,9 @@ bool FormMdi::MDIForm_Load(const QString& programFolder) {
         ctx_.platform.MsgBox(error, MsgStyle::Critical);
         return false;
     }
+    // A journal left beside the catalogue was rolled back: the user learns where the earlier state is kept.
+    if (!ctx_.db.recoveryNotice().isEmpty())
+        ctx_.platform.MsgBox(ctx_.db.recoveryNotice(), MsgStyle::Exclamation);
     ctx_.module1.ErrorBaseDatos = false;
     ctx_.formSolapas().MostrarFormulario(ctx_.VentanaMostrandose);
     loaded_ = true;

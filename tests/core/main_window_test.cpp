@@ -1,6 +1,7 @@
 #include "core/form_mdi.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
+#include "support/bad_catalogues.h"
 #include "support/fixture.h"
 #include "window_factories.h"
 
@@ -194,6 +195,42 @@ TEST_F(MainWindowTest, ABadCatalogueIsReportedAndTheProgramEnds) {
     EXPECT_EQ(platform.messages[0].style, 16);
     EXPECT_TRUE(platform.messages[0].text.contains("empty (0 bytes)"));
     EXPECT_EQ(QFileInfo(catalogue.path()).size(), 0);
+}
+
+// A journal of a change not finished lay beside the catalogue: it is rolled back, and before anything else
+// the user learns that, and where the catalogue as it was is kept.
+TEST_F(MainWindowTest, ARecoveryAtStartIsToldFirst) {
+    BadCatalogues::addComposers(catalogue.path(), 3, "Ours");
+    BadCatalogues::killedDuring(catalogue.path(), "UPDATE Compositor SET Notas = hex(randomblob(30000))");
+    ASSERT_TRUE(mdi->MDIForm_Load(catalogue.folder()));
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_TRUE(platform.messages[0].text.startsWith("A recovery was made: \"" + catalogue.path() + '"'))
+        << platform.messages[0].text.toStdString();
+    EXPECT_EQ(platform.messages[0].text, ctx->db.recoveryNotice());
+    EXPECT_EQ(platform.messages[0].style, 48);
+    EXPECT_EQ(ctx->formBasesDatos.state("Compositor").Cont, 3);
+    EXPECT_TRUE(ctx->registry().window(0).isLoaded());
+}
+
+// A compaction cut short (the program killed) left its copy, up to the catalogue's size, and the copy's
+// journal: the next start removes them, unless the catalogue itself is refused.
+TEST_F(MainWindowTest, ACopyLeftByACompactionCutShortGoesAtTheNextStart) {
+    const QString temp = QDir(catalogue.folder()).filePath("VQTemp.mdb");
+    for (bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "opened");
+        ASSERT_TRUE(QFile::copy(catalogue.path(), temp));
+        BadCatalogues::writeFile(temp + "-journal", "journal of the copy");
+        const QByteArray before = catalogue.bytes();
+        if (refused) BadCatalogues::writeFile(catalogue.path() + "-wal", "a stray log");
+        EXPECT_EQ(mdi->MDIForm_Load(catalogue.folder()), !refused);
+        EXPECT_EQ(QFile::exists(temp), refused);
+        EXPECT_EQ(QFile::exists(temp + "-journal"), refused);
+        EXPECT_EQ(catalogue.bytes(), before);
+        QFile::remove(temp);
+        QFile::remove(temp + "-journal");
+        QFile::remove(catalogue.path() + "-wal");
+        platform.messages.clear();
+    }
 }
 
 TEST(Program, AMissingCatalogueIsNamedAndTheProgramEnds) {

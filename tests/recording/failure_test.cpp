@@ -1,6 +1,7 @@
 // Database failures met by Save and Undo of the Add Recording window: a Recording is written and removed
 // whole or not at all.
 #include "recording_fixture.h"
+#include "support/bad_catalogues.h"
 
 #include <cstdio>
 
@@ -67,6 +68,29 @@ TEST_F(RecordingFailureTest, AFailureAmongTheRelationRowsLeavesNothing) {
     EXPECT_EQ(column("SELECT IdInterprete FROM RelacionInterprete ORDER BY rowid"),
               (QStringList{"1", "2", "3"}));
     EXPECT_EQ(state(Kinds::Grabacion).Cont, 1);
+}
+
+// Another catalogue copied over the open one in place (cp other.mdb DataVQ.mdb): links to its rows would
+// name strangers. The save is refused before anything is written, and the window keeps its links.
+TEST_F(RecordingFailureTest, ACatalogueCopiedOverInPlaceGetsNoLinks) {
+    TempCatalogue other;
+    BadCatalogues::runSql(other.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Other')");
+    {
+        QFile source(other.path()), target(catalogue.path());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        target.write(source.readAll());
+    }
+    const QByteArray copied = other.bytes();
+    click("BtnGuardar");
+    expectOneMessage(
+        "Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
+            "\" was moved, replaced or changed by another program while this one had it open, so "
+            "nothing more can be read from it or saved to it safely. Close the program and start "
+            "it again.",
+        16);
+    EXPECT_EQ(catalogue.bytes(), copied);
+    expectWindowKept();
 }
 
 TEST_F(RecordingFailureTest, AFailureOfTheRecordingRowKeepsTheWindow) {
