@@ -62,14 +62,11 @@ class Module1 {
     explicit Module1(AppContext& ctx) : ctx_(ctx) {}
 
     bool SolapasRetenidas = false;
+    // A write or removal failed and its failure is not told yet: set by the four procedures below, cleared
+    // by reportDatabaseError of their outcome.
     bool ErrorBaseDatos = false;
     bool EditandoEnlaces = false;
     bool VieneDeAnadirGrabacion = false;
-    // The number of the error that made the last failing writer or remover call fail.
-    int NumeroErrorBaseDatos = 0;
-    // Whether the last writer call stored its row: a failure after the row was stored (the final
-    // refresh) still sets ErrorBaseDatos, and the caller must count the row.
-    bool lastWriteStored = false;
 
     LinkSet EnlacesAnadir;
     LinkSet EnlacesMostrar;
@@ -83,15 +80,21 @@ class Module1 {
     // Start-up reset of both link sets: id texts "-1" (" -1" in the orchestra lists), ids -1.
     void resetLinkSets();
 
-    // The record writer and remover. Failures set ErrorBaseDatos and NumeroErrorBaseDatos; a removal
-    // with no record chosen says so.
-    void GuardarRegistro1(int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
-    void GuardarRegistro2(int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
-    void EliminarRegistro1(int Indice);
-    void EliminarRegistro2(int Indice);
+    // The record writer and remover (data/record_writer.h) of Records I and Records II: every write of the
+    // windows goes through them, and each gives back what it did. A failure also sets ErrorBaseDatos; a
+    // removal with no record chosen says so (MensaNoElegidoReg).
+    [[nodiscard]] WriteOutcome GuardarRegistro1(int Indice, int NumCampos, int Modo,
+                                                const TablaCampos& Campos);
+    [[nodiscard]] WriteOutcome GuardarRegistro2(int Indice, int NumCampos, int Modo,
+                                                const TablaCampos& Campos);
+    [[nodiscard]] WriteOutcome EliminarRegistro1(int Indice);
+    [[nodiscard]] WriteOutcome EliminarRegistro2(int Indice);
     // The report of a failed database call, the same from every window: "Has occurred Error: " and the
     // number, critical, with the sentence that explains the numbers meaning the file changed under us.
     void reportDatabaseError(int number);
+    // The report of a failed write or removal (or of a step around it): its number as above; its failure
+    // told, ErrorBaseDatos is cleared.
+    void reportDatabaseError(const WriteOutcome& failed);
 
     // The picture loader (platform/picture_loader.h): loads the file named by FileName into Imagen,
     // hidden, sized to fit AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName
@@ -108,8 +111,8 @@ class Module1 {
     bool holdsUnsavedWork() const;
 
   private:
-    void guardarRegistro(int group, int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
-    void eliminarRegistro(int group, int Indice);
+    WriteOutcome guardarRegistro(int group, int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
+    WriteOutcome eliminarRegistro(int group, int Indice);
 
     AppContext& ctx_;
     std::map<QString, std::vector<bool>> camposElegidos_;

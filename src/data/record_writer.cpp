@@ -34,8 +34,8 @@ WriteOutcome write(DataForm& form, int Indice, int NumCampos, int Modo, const Ta
     return outcome;
 }
 
-RemoveOutcome remove(DataForm& form, int Indice) {
-    RemoveOutcome outcome;
+WriteOutcome remove(DataForm& form, int Indice) {
+    WriteOutcome outcome;
     try {
         DataControl& R = form.Data(Indice);
         if (!R.Eof()) {

@@ -8,21 +8,18 @@ class DataForm;
 // The field table handed to the record writer: rows 0 to 100 of (column name, value).
 using TablaCampos = std::array<std::array<QString, 2>, 101>;
 
-// What a write did: whether it failed and with which error number, and whether the row was stored. A
-// failure after the row was stored (the final refresh) is still a failure, and the caller must count
-// the row.
+// What a write or a removal did: the one value its caller gets back and reports. A failure carries the
+// number of the error that stopped it. A write's row can be stored although the write failed (the refresh
+// after it), and then the caller counts it; a removal that found no current record removed nothing without
+// failing (the caller says so).
 struct WriteOutcome {
     bool failed = false;
     int error = 0;
-    bool stored = false;
-};
+    bool stored = false;   // a write: its row is in the table
+    bool noRecord = false; // a removal: the data control stood on no record
 
-// What a removal did: whether it failed and with which error number, or that the data control stood on
-// no record, so nothing was removed.
-struct RemoveOutcome {
-    bool failed = false;
-    int error = 0;
-    bool noRecord = false;
+    // A step around a write that could not be done (a read before it, a transaction), with its number.
+    static WriteOutcome failure(int error) { return {true, error, false, false}; }
 };
 
 namespace RecordWriter {
@@ -31,5 +28,5 @@ namespace RecordWriter {
 // 0..100 writes nothing and reports nothing.
 WriteOutcome write(DataForm& form, int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
 // Deletes the current row of data control Indice of form and moves to the next.
-RemoveOutcome remove(DataForm& form, int Indice);
+WriteOutcome remove(DataForm& form, int Indice);
 } // namespace RecordWriter

@@ -17,7 +17,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <optional>
 
 namespace {
 
@@ -137,70 +136,80 @@ void FormReg1AnaGrabacion::TxtNotas_Change() {
 // ---- Save ----
 
 void FormReg1AnaGrabacion::BtnGuardar_Click() {
-    Module1& m = ctx.module1;
-    FormBasesDatos& f = ctx.formBasesDatos;
-    LinkSet& links = m.EnlacesAnadir;
-    if (links.IdSoporte <= 0) {
-        ctx.platform.MsgBox(f.MensaIntroducirIDentificador, MsgStyle::Exclamation);
+    if (ctx.module1.EnlacesAnadir.IdSoporte <= 0) {
+        ctx.platform.MsgBox(ctx.formBasesDatos.MensaIntroducirIDentificador, MsgStyle::Exclamation);
         return;
     }
-    KindState& s = f.state(Kinds::Grabacion);
-    DataControl& d = f.Data(Kinds::Grabacion);
-    // The Recording row and all its relation rows, or nothing.
-    const int error = writeAllOrNothing(ctx, [&] {
-        writeRecordingRow(ctx, Campos, links, TxtNotas->storedText());
-        return !m.ErrorBaseDatos && writeRelationRows(ctx, Campos, readBackId(f), links);
+    showOutcome(Step::Save, appendRecording());
+}
+
+// The Recording row and all its relation rows, or nothing.
+WriteOutcome FormReg1AnaGrabacion::appendRecording() {
+    LinkSet& links = ctx.module1.EnlacesAnadir;
+    return writeAllOrNothing(ctx, [&] {
+        const WriteOutcome row = writeRecordingRow(ctx, Campos, links, TxtNotas->storedText());
+        return row.failed ? row : writeRelationRows(ctx, Campos, readBackId(ctx.formBasesDatos), links);
     });
-    m.ErrorBaseDatos = false;
-    if (error != 0) {
-        rereadAfterRollback();
-        // The Recording selection follows the set in force.
-        if (d.RecordSource() == QLatin1String("SELECT * FROM Grabacion ")) resetRecordingSelection(f);
-        ctx.module1.reportDatabaseError(error);
-        return;
-    }
-    s.ContNew += 1;
-    s.Cont += 1;
-    showCounters();
-    resetRecordingSelection(f);
-    ctx.platform.MsgBox(f.MensaGrabadoBien, MsgStyle::Information);
-    BtnDeshacer->setEnabled(true);
-    Limpiar();
 }
 
 // ---- Undo ----
 
 void FormReg1AnaGrabacion::BtnDeshacer_Click() {
-    Module1& m = ctx.module1;
+    showOutcome(Step::Undo, removeLastRecording());
+}
+
+// The Recording saved last and its relation rows, or nothing.
+WriteOutcome FormReg1AnaGrabacion::removeLastRecording() {
     FormBasesDatos& f = ctx.formBasesDatos;
     DataControl& d = f.Data(Kinds::Grabacion);
-    int error = 0;
-    {
-        // The Recording saved last and its relation rows, or nothing.
-        std::optional<Database::Transaction> transaction;
-        try {
-            d.setRecordSource(QStringLiteral("SELECT * FROM Grabacion"));
-            d.Refresh();
-            d.MoveLast();
-            const std::int64_t k = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
-            transaction.emplace(ctx.db);
-            deleteRelationRows(ctx, k);
-            if (!m.ErrorBaseDatos) m.EliminarRegistro1(Kinds::Grabacion);
-            if (!m.ErrorBaseDatos) transaction->commit();
-        } catch (const DbError& e) {
-            error = e.number();
-        }
-        if (m.ErrorBaseDatos) error = m.NumeroErrorBaseDatos;
+    std::int64_t k = 0;
+    try {
+        d.setRecordSource(QStringLiteral("SELECT * FROM Grabacion"));
+        d.Refresh();
+        d.MoveLast();
+        k = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
+    } catch (const DbError& e) {
+        return WriteOutcome::failure(e.number());
     }
-    if (error != 0) rereadAfterRollback();
-    Limpiar();
-    if (error != 0) {
-        ctx.module1.reportDatabaseError(error);
-        CargaReg1AnaGrabacion();
-        m.ErrorBaseDatos = false;
+    return writeAllOrNothing(ctx, [&] {
+        const WriteOutcome relations = deleteRelationRows(ctx, k);
+        return relations.failed ? relations : ctx.module1.EliminarRegistro1(Kinds::Grabacion);
+    });
+}
+
+// ---- What Save and Undo did ----
+
+// A Save or an Undo that failed stored nothing: the data controls read their tables again and the failure
+// is told. A failed Save keeps the links and the notes for another try; a failed Undo changes no counter.
+void FormReg1AnaGrabacion::showOutcome(Step step, const WriteOutcome& outcome) {
+    FormBasesDatos& f = ctx.formBasesDatos;
+    KindState& s = f.state(Kinds::Grabacion);
+    if (step == Step::Save) {
+        if (outcome.failed) {
+            rereadAfterRollback();
+            // The Recording selection follows the set in force.
+            if (f.Data(Kinds::Grabacion).RecordSource() == QLatin1String("SELECT * FROM Grabacion "))
+                resetRecordingSelection(f);
+            ctx.module1.reportDatabaseError(outcome);
+            return;
+        }
+        s.ContNew += 1;
+        s.Cont += 1;
+        showCounters();
+        resetRecordingSelection(f);
+        ctx.platform.MsgBox(f.MensaGrabadoBien, MsgStyle::Information);
+        BtnDeshacer->setEnabled(true);
+        Limpiar();
         return;
     }
-    KindState& s = f.state(Kinds::Grabacion);
+    const bool removed = !outcome.failed && !outcome.noRecord;
+    if (!removed) rereadAfterRollback();
+    Limpiar();
+    if (!removed) {
+        if (outcome.failed) ctx.module1.reportDatabaseError(outcome);
+        CargaReg1AnaGrabacion();
+        return;
+    }
     BtnDeshacer->setEnabled(false);
     s.ContNew -= 1;
     s.Cont -= 1;

@@ -49,4 +49,9 @@ class FormReg1AnaGrabacion : public LinkedRecordingWindow {
   private:
     void buildFrame(QWidget* root);
     void showCounters();
+    // Save and Undo: each step gives back what its writes did, and showOutcome tells and shows it.
+    enum class Step { Save, Undo };
+    WriteOutcome appendRecording();
+    WriteOutcome removeLastRecording();
+    void showOutcome(Step step, const WriteOutcome& outcome);
 };

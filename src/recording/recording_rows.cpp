@@ -37,7 +37,8 @@ QString linkText(const QString& idText) {
     return ValueText::number(val(idText));
 }
 
-void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links, const QString& notes) {
+WriteOutcome writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links,
+                               const QString& notes) {
     DataControl& d = ctx.formBasesDatos.Data(Kinds::Grabacion);
     d.setRecordSource(QStringLiteral("SELECT * FROM Grabacion "));
     d.Refresh();
@@ -45,7 +46,7 @@ void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& link
     Campos[1] = {QStringLiteral("IdObra"), QString::number(links.IdObra)};
     Campos[2] = {QStringLiteral("IdSoporte"), QString::number(links.IdSoporte)};
     Campos[3] = {QStringLiteral("Notas"), notes};
-    ctx.module1.GuardarRegistro1(Kinds::Grabacion, 4, -1, Campos);
+    return ctx.module1.GuardarRegistro1(Kinds::Grabacion, 4, -1, Campos);
 }
 
 std::int64_t readBackId(FormBasesDatos& f) {
@@ -53,9 +54,8 @@ std::int64_t readBackId(FormBasesDatos& f) {
     return linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
 }
 
-bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links,
-                       const KeptGroups& keptAsStored) {
-    Module1& m = ctx.module1;
+WriteOutcome writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links,
+                               const KeptGroups& keptAsStored) {
     for (size_t i = 0; i < relationTables().size(); ++i) {
         const RelationTable& r = relationTables()[i];
         const std::span<LinkSlot> list = r.list(links);
@@ -69,15 +69,14 @@ bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrab
             if (linkIdValue(slot.id) <= 0) break;
             Campos[0][1] = QString::number(idGrabacion);
             Campos[1][1] = linkText(slot.id);
-            m.GuardarRegistro1(r.dataIndex, 2, -1, Campos);
-            if (m.ErrorBaseDatos) return false;
+            const WriteOutcome written = ctx.module1.GuardarRegistro1(r.dataIndex, 2, -1, Campos);
+            if (written.failed) return written;
         }
     }
-    return true;
+    return {};
 }
 
-void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion, const KeptGroups& keptAsStored) {
-    Module1& m = ctx.module1;
+WriteOutcome deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion, const KeptGroups& keptAsStored) {
     for (size_t i = 0; i < relationTables().size(); ++i) {
         if (keptAsStored[i]) continue;
         const RelationTable& r = relationTables()[i];
@@ -89,10 +88,11 @@ void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion, const KeptGro
         const std::int64_t n = d.RecordCount();
         for (std::int64_t i = 0; i < n; ++i) {
             d.MoveFirst();
-            m.EliminarRegistro1(r.dataIndex);
-            if (m.ErrorBaseDatos) return; // the caller undoes the rows already deleted
+            const WriteOutcome removed = ctx.module1.EliminarRegistro1(r.dataIndex);
+            if (removed.failed) return removed; // the caller undoes the rows already deleted
         }
     }
+    return {};
 }
 
 void resetRecordingSelection(FormBasesDatos& f) {
@@ -111,18 +111,15 @@ void pointAtWholeTable(FormBasesDatos& f, int dataIndex, const QString& source) 
     if (s.ContSel != s.Cont || s.ContFil != 0) s.resetSelectionState();
 }
 
-int writeAllOrNothing(AppContext& ctx, const std::function<bool()>& writes) {
-    Module1& m = ctx.module1;
-    int error = 0;
-    {
-        std::optional<Database::Transaction> transaction;
-        try {
-            transaction.emplace(ctx.db);
-            if (writes()) transaction->commit();
-        } catch (const DbError& e) {
-            error = e.number();
-        }
+WriteOutcome writeAllOrNothing(AppContext& ctx, const std::function<WriteOutcome()>& writes) {
+    try {
+        Database::Transaction transaction(ctx.db);
+        const WriteOutcome outcome = writes();
+        // Rolled back, a row the writes stored is not stored any more.
+        if (outcome.failed) return WriteOutcome::failure(outcome.error);
+        if (!outcome.noRecord) transaction.commit();
+        return outcome;
+    } catch (const DbError& e) {
+        return WriteOutcome::failure(e.number());
     }
-    if (m.ErrorBaseDatos) error = m.NumeroErrorBaseDatos;
-    return error;
 }

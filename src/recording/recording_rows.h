@@ -10,17 +10,18 @@
 //                             its text holds ("12", "-1" for " -1"), exact to 64 bits; a number with a
 //                             fraction (a link column of a file made by another tool) as it reads
 //   writeRecordingRow(...)    points Data(6) at the whole table ("SELECT * FROM Grabacion ") and appends
-//                             the row through GuardarRegistro1; ErrorBaseDatos tells the outcome
+//                             the row through GuardarRegistro1; the writer's outcome
 //   readBackId(...)           the new IdGrabacion: Data(6)'s last row (rows are read in insertion order)
 //   writeRelationRows(...)    conductors, then orchestras, then performers, each list up to its first end
-//                             mark; stops at the first row the writer could not store (returns false)
-//   deleteRelationRows(...)   every relation row of the Recording k, through EliminarRegistro1
+//                             mark; stops at the first row the writer could not store, whose outcome it gives
+//   deleteRelationRows(...)   every relation row of the Recording k, through EliminarRegistro1; stops at the
+//                             first removal that failed, whose outcome it gives
 //                             Both leave alone the groups marked in keptAsStored (in the order of
 //                             relationTables()), whose rows stay as they are stored
-//   writeAllOrNothing(...)    runs the writes in one transaction, committed only when they return true;
-//                             returns the number of the error that stopped them (thrown, or kept by the
-//                             writer in NumeroErrorBaseDatos while ErrorBaseDatos is set), 0 when none did.
-//                             ErrorBaseDatos stays as the writes left it
+//   writeAllOrNothing(...)    runs the writes in one transaction, committed only when their outcome tells
+//                             neither a failure nor a removal without a record; gives that outcome, or the
+//                             failure of a step that threw (the reads, the transaction). A failure stores
+//                             nothing. ErrorBaseDatos stays as the writes left it, for the caller's report
 //   resetRecordingSelection() the Recording selection of all records: ContSelGrabacion = ContGrabacion,
 //                             no filters, nothing being built (Data(6) is set by the caller)
 //   pointAtWholeTable(f, k)   a linked kind's data control back on its whole table ("SELECT * FROM <table>",
@@ -57,12 +58,14 @@ const std::array<RelationTable, 3>& relationTables();
 
 QString linkText(const QString& idText);
 
-void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links, const QString& notes);
+WriteOutcome writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links,
+                               const QString& notes);
 std::int64_t readBackId(FormBasesDatos& f);
 using KeptGroups = std::array<bool, 3>;
-bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links,
-                       const KeptGroups& keptAsStored = {});
-void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion, const KeptGroups& keptAsStored = {});
-int writeAllOrNothing(AppContext& ctx, const std::function<bool()>& writes);
+WriteOutcome writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links,
+                               const KeptGroups& keptAsStored = {});
+WriteOutcome deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion,
+                                const KeptGroups& keptAsStored = {});
+WriteOutcome writeAllOrNothing(AppContext& ctx, const std::function<WriteOutcome()>& writes);
 void resetRecordingSelection(FormBasesDatos& f);
 void pointAtWholeTable(FormBasesDatos& f, int dataIndex, const QString& source = QString());

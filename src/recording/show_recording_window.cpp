@@ -302,20 +302,15 @@ void FormReg1MosGrabacion::BtnEliminar_Click() {
 }
 
 void FormReg1MosGrabacion::BtnGuardar_Click() {
-    try {
-        if (ownEnabled(BtnModificar)) {
-            if (!acceptModify()) return;
-        } else if (ownEnabled(BtnEliminar)) {
-            if (!acceptRemove()) return;
-        }
+    const auto g = linkIdValue(ctx.formBasesDatos.boundText(QStringLiteral("BDReg1GraId")));
+    if (ownEnabled(BtnModificar)) {
+        KeptGroups keptAsStored{};
+        if (!modifyReady(keptAsStored)) return;
+        showOutcome(Step::Modify, writeModified(g, keptAsStored), g);
+    } else if (ownEnabled(BtnEliminar)) {
+        showOutcome(Step::Remove, removeShown(g), g);
+    } else {
         closingSteps();
-    } catch (const DbError& e) {
-        ctx.module1.reportDatabaseError(e.number());
-        CargaReg1MosGrabacion();
-        ctx.module1.BloquearSolapas(false);
-        if (!isLoaded()) return;
-        hideRemoveButtons();
-        Bloquear(true);
     }
 }
 
@@ -372,20 +367,15 @@ void FormReg1MosGrabacion::backOnShownRecording(std::int64_t idGrabacion) {
     }
 }
 
-// The modify state's Accept: the Grabacion row rewritten and its relation rows written again from
-// EnlacesMostrar, all in one transaction. Returns false when the window stays in the modify state.
-bool FormReg1MosGrabacion::acceptModify() {
-    Module1& m = ctx.module1;
+// The input checks of the modify state's Accept: a Format is linked, and no group that does not fit its
+// list was changed (it stays as stored while unchanged: keptAsStored; a changed one would lose members).
+// Returns false when the window stays in the modify state.
+bool FormReg1MosGrabacion::modifyReady(KeptGroups& keptAsStored) {
     FormBasesDatos& f = ctx.formBasesDatos;
-    LinkSet& links = m.EnlacesMostrar;
-    DataControl& d = f.Data(Kinds::Grabacion);
-    const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
-    if (links.IdSoporte <= 0) {
+    if (ctx.module1.EnlacesMostrar.IdSoporte <= 0) {
         ctx.platform.MsgBox(f.MensaIntroducirIDentificador, MsgStyle::Exclamation);
         return false;
     }
-    // A group that does not fit its list stays as stored while unchanged; a changed one would lose members.
-    KeptGroups keptAsStored{};
     for (size_t i = 0; i < keptAsStored.size(); ++i) {
         const GroupPanel& group = *groupPanels()[i];
         if (group.changedBeyondSlots()) {
@@ -394,61 +384,67 @@ bool FormReg1MosGrabacion::acceptModify() {
         }
         keptAsStored[i] = group.keepsStoredMembers();
     }
-    const int error = writeAllOrNothing(ctx, [&] {
-        deleteRelationRows(ctx, g, keptAsStored);
-        if (!m.ErrorBaseDatos) {
-            Campos[0] = {QStringLiteral("IdCompositor"), QString::number(links.IdCompositor)};
-            Campos[1] = {QStringLiteral("IdObra"), QString::number(links.IdObra)};
-            Campos[2] = {QStringLiteral("IdSoporte"), QString::number(links.IdSoporte)};
-            Campos[3] = {QStringLiteral("Notas"), TxtNotas->storedText()};
-            m.GuardarRegistro1(Kinds::Grabacion, 4, 0, Campos);
-        }
-        return !m.ErrorBaseDatos && writeRelationRows(ctx, Campos, g, links, keptAsStored);
-    });
-    m.ErrorBaseDatos = false;
-    if (error != 0) {
-        rereadAfterRollback();
-        backOnShownRecording(g);
-        ctx.module1.reportDatabaseError(error);
-        return false;
-    }
-    resetEnlacesMostrar();
-    m.EditandoEnlaces = false;
-    // The rewritten Recording may have left a filtered selection: the counter follows the set in force.
-    KindState& s = f.state(Kinds::Grabacion);
-    s.ContSel = d.RecordCount();
-    LabNumRegSeleccion->setText(QString::number(s.ContSel));
-    CargaReg1MosGrabacion();
     return true;
 }
 
-// The remove state's Accept: the relation rows and the Grabacion row deleted in one transaction. Returns
-// false when nothing was removed (the window is then back in browse mode on the stored Recording).
-bool FormReg1MosGrabacion::acceptRemove() {
+// The Grabacion row g rewritten and its relation rows written again from EnlacesMostrar, all or nothing.
+WriteOutcome FormReg1MosGrabacion::writeModified(std::int64_t g, const KeptGroups& keptAsStored) {
+    LinkSet& links = ctx.module1.EnlacesMostrar;
+    return writeAllOrNothing(ctx, [&] {
+        const WriteOutcome removed = deleteRelationRows(ctx, g, keptAsStored);
+        if (removed.failed) return removed;
+        Campos[0] = {QStringLiteral("IdCompositor"), QString::number(links.IdCompositor)};
+        Campos[1] = {QStringLiteral("IdObra"), QString::number(links.IdObra)};
+        Campos[2] = {QStringLiteral("IdSoporte"), QString::number(links.IdSoporte)};
+        Campos[3] = {QStringLiteral("Notas"), TxtNotas->storedText()};
+        const WriteOutcome row = ctx.module1.GuardarRegistro1(Kinds::Grabacion, 4, 0, Campos);
+        return row.failed ? row : writeRelationRows(ctx, Campos, g, links, keptAsStored);
+    });
+}
+
+// The relation rows and the Grabacion row g deleted, all or nothing.
+WriteOutcome FormReg1MosGrabacion::removeShown(std::int64_t g) {
+    return writeAllOrNothing(ctx, [&] {
+        const WriteOutcome relations = deleteRelationRows(ctx, g);
+        return relations.failed ? relations : ctx.module1.EliminarRegistro1(Kinds::Grabacion);
+    });
+}
+
+// What Accept did to the Recording g. Nothing is stored by a write that failed: the data controls read
+// their tables again and the failure is told. A refused modification keeps the window in the modify state
+// on the Recording, with what the user changed; a removal that removed nothing puts the window back to
+// browsing the stored Recording.
+void FormReg1MosGrabacion::showOutcome(Step step, const WriteOutcome& outcome, std::int64_t g) {
     Module1& m = ctx.module1;
     FormBasesDatos& f = ctx.formBasesDatos;
     DataControl& d = f.Data(Kinds::Grabacion);
-    const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
-    const std::int64_t before = d.RecordCount();
-    const int error = writeAllOrNothing(ctx, [&] {
-        deleteRelationRows(ctx, g);
-        if (!m.ErrorBaseDatos) m.EliminarRegistro1(Kinds::Grabacion);
-        return !m.ErrorBaseDatos;
-    });
-    if (error != 0 || d.RecordCount() == before) {
-        if (error != 0) {
+    KindState& s = f.state(Kinds::Grabacion);
+    if (step == Step::Modify) {
+        if (outcome.failed) {
             rereadAfterRollback();
-            ctx.module1.reportDatabaseError(error);
+            backOnShownRecording(g);
+            m.reportDatabaseError(outcome);
+            return;
         }
+        resetEnlacesMostrar();
+        m.EditandoEnlaces = false;
+        // The rewritten Recording may have left a filtered selection: the counter follows the set in force.
+        s.ContSel = d.RecordCount();
+        LabNumRegSeleccion->setText(QString::number(s.ContSel));
+        CargaReg1MosGrabacion();
+        closingSteps();
+        return;
+    }
+    if (outcome.failed || outcome.noRecord) {
+        rereadAfterRollback();
+        if (outcome.failed) m.reportDatabaseError(outcome);
         CargaReg1MosGrabacion();
         // Filled while Accept was still enabled, the panels showed their Remove buttons: browsing hides them.
         hideRemoveButtons();
         m.BloquearSolapas(false);
         Bloquear(true);
-        m.ErrorBaseDatos = false;
-        return false;
+        return;
     }
-    KindState& s = f.state(Kinds::Grabacion);
     const std::int64_t c = d.RecordCount();
     // One Recording less in the table, whatever the selection held.
     --s.Cont;
@@ -466,5 +462,5 @@ bool FormReg1MosGrabacion::acceptRemove() {
     s.ContEli = static_cast<std::int64_t>(val(LabNumRegEliminados->text())) + 1;
     LabNumRegEliminados->setText(QString::number(s.ContEli));
     LabNumRegSeleccion->setText(QString::number(s.ContSel));
-    return true;
+    closingSteps();
 }

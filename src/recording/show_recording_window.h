@@ -18,6 +18,7 @@
 // Entering runs the entry check of the Recording windows; leaving restores the linked kinds' data controls.
 
 #include "linked_recording_window.h"
+#include "recording_rows.h"
 
 #include "windows/show/browse_frame.h"
 
@@ -70,8 +71,12 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     void hideRemoveButtons();
     void resetEnlacesMostrar();
     void closingSteps();
-    bool acceptModify();
-    bool acceptRemove();
+    // Accept: each step gives back what its writes did, and showOutcome tells and shows it.
+    enum class Step { Modify, Remove };
+    bool modifyReady(KeptGroups& keptAsStored);
+    WriteOutcome writeModified(std::int64_t g, const KeptGroups& keptAsStored);
+    WriteOutcome removeShown(std::int64_t g);
+    void showOutcome(Step step, const WriteOutcome& outcome, std::int64_t g);
     // Data(6) back on the Recording shown, after a write that was taken back.
     void backOnShownRecording(std::int64_t idGrabacion);
 

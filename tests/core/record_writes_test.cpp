@@ -29,7 +29,7 @@ TEST_P(WriterModes, AppendsChangesOrIgnores) {
     seed(c.rowsBefore);
     if (c.rowsBefore > 0) composers().setAbsolutePosition(0);
     const TablaCampos t = campos({{"Apellidos", "new"}, {"Nombre", "n"}});
-    m().GuardarRegistro1(0, c.numCampos, c.modo, t);
+    EXPECT_FALSE(m().GuardarRegistro1(0, c.numCampos, c.modo, t).failed);
     EXPECT_FALSE(m().ErrorBaseDatos);
     EXPECT_EQ(column("SELECT ifnull(Apellidos, '-') FROM Compositor").join(','), c.expectedSurnames);
 }
@@ -54,7 +54,7 @@ TEST_F(RecordWriterTest, WritesRowsZeroToNinetyNineForOneHundred) {
         t[i][1] = QString::number(i);
     }
     t[100][0] = "NoSuchColumn"; // row 100 is never read
-    m().GuardarRegistro1(0, 100, -1, t);
+    EXPECT_FALSE(m().GuardarRegistro1(0, 100, -1, t).failed);
     EXPECT_FALSE(m().ErrorBaseDatos);
     EXPECT_EQ(scalar("SELECT Apellidos FROM Compositor"), "99"); // the later row of a column wins
 }
@@ -62,7 +62,7 @@ TEST_F(RecordWriterTest, WritesRowsZeroToNinetyNineForOneHundred) {
 TEST_F(RecordWriterTest, RefreshesAndStandsOnTheFirstRow) {
     seed(3);
     composers().MoveLast();
-    m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "Ravel"}}));
+    EXPECT_TRUE(m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "Ravel"}})).stored);
     EXPECT_EQ(composers().RecordCount(), 4);
     EXPECT_EQ(composers().AbsolutePosition(), 0);
     composers().MoveLast();
@@ -73,37 +73,37 @@ TEST_F(RecordWriterTest, AChangedRowLeavesAFilteredSet) {
     seed(2);
     composers().setRecordSource("SELECT * FROM Compositor WHERE Apellidos LIKE 'c*'");
     composers().Refresh();
-    m().GuardarRegistro1(0, 1, 0, campos({{"Apellidos", "Zelenka"}}));
+    EXPECT_TRUE(m().GuardarRegistro1(0, 1, 0, campos({{"Apellidos", "Zelenka"}})).stored);
     EXPECT_EQ(composers().RecordCount(), 1);
 }
 
-TEST_F(RecordWriterTest, FailuresSetTheFlagKeepTheNumberAndStoreNothing) {
+TEST_F(RecordWriterTest, FailuresSetTheFlagGiveTheNumberAndStoreNothing) {
     seed(1);
-    const std::vector<std::tuple<const char*, std::function<void()>, int, const char*>> cases = {
+    const std::vector<std::tuple<const char*, std::function<WriteOutcome()>, int, const char*>> cases = {
         {"unknown column",
          [&] {
-             m().GuardarRegistro1(0, 2, -1, campos({{"Apellidos", "x"}, {"Edad", "3"}}));
+             return m().GuardarRegistro1(0, 2, -1, campos({{"Apellidos", "x"}, {"Edad", "3"}}));
          },
          ErrNo::ItemNotFound, "c1"},
         {"text in a number",
          [&] {
-             m().GuardarRegistro1(0, 2, -1, campos({{"Apellidos", "x"}, {"Fecha1", "abc"}}));
+             return m().GuardarRegistro1(0, 2, -1, campos({{"Apellidos", "x"}, {"Fecha1", "abc"}}));
          },
          ErrNo::DataTypeConversion, "c1"},
         {"no such data control",
          [&] {
-             m().GuardarRegistro1(10, 1, -1, campos({{"Apellidos", "x"}}));
+             return m().GuardarRegistro1(10, 1, -1, campos({{"Apellidos", "x"}}));
          },
          ErrNo::SubscriptOutOfRange, "c1"},
         {"no such data control II",
          [&] {
-             m().GuardarRegistro2(7, 1, -1, campos({{"Instrumento", "x"}}));
+             return m().GuardarRegistro2(7, 1, -1, campos({{"Instrumento", "x"}}));
          },
          ErrNo::SubscriptOutOfRange, "c1"},
         {"disk full on insert",
          [&] {
              ctx->db.faultHook = [](const QString& s) { return s.startsWith("INSERT") ? SQLITE_FULL : 0; };
-             m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "x"}}));
+             return m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "x"}}));
          },
          SQLITE_FULL, "c1"},
         {"remover fails",
@@ -112,7 +112,7 @@ TEST_F(RecordWriterTest, FailuresSetTheFlagKeepTheNumberAndStoreNothing) {
                  return s.startsWith("DELETE") ? SQLITE_IOERR_WRITE : 0;
              };
              composers().Refresh();
-             m().EliminarRegistro1(0);
+             return m().EliminarRegistro1(0);
          },
          SQLITE_IOERR_WRITE, "c1"},
     };
@@ -120,11 +120,12 @@ TEST_F(RecordWriterTest, FailuresSetTheFlagKeepTheNumberAndStoreNothing) {
         SCOPED_TRACE(name);
         ctx->db.faultHook = nullptr;
         m().ErrorBaseDatos = false;
-        m().NumeroErrorBaseDatos = 0;
-        call();
+        const WriteOutcome outcome = call();
         ctx->db.faultHook = nullptr;
         EXPECT_TRUE(m().ErrorBaseDatos);
-        EXPECT_EQ(m().NumeroErrorBaseDatos, number);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.error, number);
+        EXPECT_FALSE(outcome.stored);
         EXPECT_EQ(column("SELECT Apellidos FROM Compositor").join(','), rows);
         EXPECT_TRUE(platform.messages.empty());
     }
@@ -136,29 +137,37 @@ TEST_F(RecordWriterTest, AFailedRefreshComesAfterTheRowIsStored) {
         return s.startsWith("SELECT \"Compositor\".rowid") || s.startsWith("SELECT rowid") ? SQLITE_IOERR_READ
                                                                                            : 0;
     };
-    m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "kept"}}));
+    const WriteOutcome outcome = m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "kept"}}));
     ctx->db.faultHook = nullptr;
     EXPECT_TRUE(m().ErrorBaseDatos);
-    EXPECT_TRUE(m().lastWriteStored);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_TRUE(outcome.stored);
     EXPECT_EQ(column("SELECT Apellidos FROM Compositor").join(','), "c1,kept");
 }
 
-TEST_F(RecordWriterTest, FlagStaysUntilTheCallerClearsIt) {
+TEST_F(RecordWriterTest, FlagStaysUntilTheFailureIsReported) {
     seed(1);
-    m().GuardarRegistro1(0, 1, -1, campos({{"Nope", "x"}}));
-    m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "ok"}}));
+    const WriteOutcome failed = m().GuardarRegistro1(0, 1, -1, campos({{"Nope", "x"}}));
+    EXPECT_FALSE(m().GuardarRegistro1(0, 1, -1, campos({{"Apellidos", "ok"}})).failed);
     EXPECT_TRUE(m().ErrorBaseDatos);
     EXPECT_EQ(column("SELECT Apellidos FROM Compositor").join(','), "c1,ok");
+    m().reportDatabaseError(failed);
+    EXPECT_FALSE(m().ErrorBaseDatos);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, QStringLiteral("Has occurred Error: %1").arg(ErrNo::ItemNotFound));
+    EXPECT_EQ(platform.messages[0].style, 16);
 }
 
 TEST_F(RecordWriterTest, RemoverDeletesMovesOnAndSaysWhenNothingIsChosen) {
     seed(2);
     composers().MoveLast();
-    m().EliminarRegistro1(0);
+    const WriteOutcome removed = m().EliminarRegistro1(0);
+    EXPECT_FALSE(removed.failed);
+    EXPECT_FALSE(removed.noRecord);
     EXPECT_FALSE(m().ErrorBaseDatos);
     EXPECT_TRUE(composers().Eof());
     EXPECT_EQ(composers().RecordCount(), 1);
-    m().EliminarRegistro1(0); // nothing current any more
+    EXPECT_TRUE(m().EliminarRegistro1(0).noRecord); // nothing current any more
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text, "A record has been not chosen.");
     EXPECT_EQ(platform.messages[0].style, 16);
@@ -167,20 +176,22 @@ TEST_F(RecordWriterTest, RemoverDeletesMovesOnAndSaysWhenNothingIsChosen) {
     EXPECT_EQ(column("SELECT Apellidos FROM Compositor").join(','), "c1");
     // Records II uses the same message.
     ctx->formBasesDatos2.Data(0).Refresh();
-    m().EliminarRegistro2(0);
+    EXPECT_TRUE(m().EliminarRegistro2(0).noRecord);
     EXPECT_EQ(platform.messages.size(), 2u);
 }
 
 TEST_F(RecordWriterTest, InternetUrlIsWrittenAsUrl) {
-    m().GuardarRegistro2(6, 2, -1, campos({{"Titulo", "Label"}, {"Url", "http://www.example.org"}}));
+    EXPECT_TRUE(
+        m().GuardarRegistro2(6, 2, -1, campos({{"Titulo", "Label"}, {"Url", "http://www.example.org"}}))
+            .stored);
     EXPECT_FALSE(m().ErrorBaseDatos);
     ctx->formBasesDatos2.Data(6).MoveFirst();
     EXPECT_EQ(ctx->formBasesDatos2.boundText("BDReg2IntUrl"), "http://www.example.org");
 }
 
 TEST_F(RecordWriterTest, RelationTablesAppendWithoutAPriorRefresh) {
-    m().GuardarRegistro1(7, 2, -1, campos({{"IdGrabacion", "1"}, {"IdDirector", "5"}}));
-    m().GuardarRegistro1(7, 2, -1, campos({{"IdGrabacion", "1"}, {"IdDirector", "3"}}));
+    EXPECT_TRUE(m().GuardarRegistro1(7, 2, -1, campos({{"IdGrabacion", "1"}, {"IdDirector", "5"}})).stored);
+    EXPECT_TRUE(m().GuardarRegistro1(7, 2, -1, campos({{"IdGrabacion", "1"}, {"IdDirector", "3"}})).stored);
     EXPECT_FALSE(m().ErrorBaseDatos);
     EXPECT_EQ(column("SELECT IdDirector FROM RelacionDirector ORDER BY Id").join(','), "5,3");
 }

@@ -67,7 +67,7 @@ class ChangedFileTest : public DataTest {
         DataControl& works = data->formBasesDatos.Data(1);
         works.Refresh();
         if (works.RecordCount() > 0) {
-            const RemoveOutcome removed = RecordWriter::remove(data->formBasesDatos, 1);
+            const WriteOutcome removed = RecordWriter::remove(data->formBasesDatos, 1);
             EXPECT_TRUE(removed.failed);
             EXPECT_EQ(removed.error, SQLITE_READONLY_DBMOVED);
         }

@@ -87,7 +87,7 @@ TEST_F(RecordWriterTest, TheOutcomeTellsWhatHappened) {
 TEST_F(RecordWriterTest, TheRemoverSaysWhenNoRecordIsCurrentOrTheDeleteFails) {
     seed(2);
     composers().MoveLast();
-    RemoveOutcome outcome = RecordWriter::remove(data->formBasesDatos, 0);
+    WriteOutcome outcome = RecordWriter::remove(data->formBasesDatos, 0);
     EXPECT_FALSE(outcome.failed);
     EXPECT_FALSE(outcome.noRecord);
     EXPECT_TRUE(composers().Eof());

@@ -19,7 +19,7 @@ class RefreshTest : public DataTest {
         if (w.failed && failure == 0) failure = w.error;
     }
     void removeRow() {
-        const RemoveOutcome r = RecordWriter::remove(data->formBasesDatos, 0);
+        const WriteOutcome r = RecordWriter::remove(data->formBasesDatos, 0);
         if (r.failed && failure == 0) failure = r.error;
     }
     int failure = 0;

@@ -361,37 +361,75 @@ void AddWindow::fillCampos() {
     }
 }
 
-// A save that fails keeps everything the user typed so that it can be tried again: the boxes (an empty
-// year stays empty), the picture, the movements and the pending input stay, and so do the counters and
-// Undo. The kind's selection state follows the record source that is in force afterwards.
 void AddWindow::BtnGuardar_Click() {
     if (identifierMissing()) return;
     std::vector<TextBox*> zeroed;
     if (!yearsReady(zeroed)) return;
+    showOutcome(Step::Save, appendRecord(), zeroed);
+}
 
-    KindState& s = state();
+// The kind's data control on the whole table, then the record appended through the writer.
+WriteOutcome AddWindow::appendRecord() {
     DataControl& data = dataForm().Data(kind_.dataIndex);
     try {
         data.setRecordSource(kind_.recordSource);
         data.Refresh();
         if (data.RecordCount() != 0) data.MoveLast();
     } catch (const DbError& e) {
-        // A failed refresh leaves the set it had in force, and with it the kind's selection.
-        if (data.RecordSource() == kind_.recordSource) s.resetSelectionState();
-        RecordRules::emptyAgain(zeroed);
-        ctx.module1.reportDatabaseError(e.number());
-        return;
+        return WriteOutcome::failure(e.number());
     }
     // From here the kind's data control reads the whole table.
-    s.resetSelectionState();
-
+    state().resetSelectionState();
     fillCampos();
-    RecordRules::write(ctx, kind_.group, kind_.dataIndex, kind_.fieldCount, -1, Campos);
-    if (ctx.module1.ErrorBaseDatos) {
-        const bool stored = ctx.module1.lastWriteStored;
-        if (!stored) RecordRules::emptyAgain(zeroed);
-        RecordRules::takeWriterError(ctx);
-        if (!stored) return;
+    return RecordRules::write(ctx, kind_.group, kind_.dataIndex, kind_.fieldCount, -1, Campos);
+}
+
+// ---- Undo ----
+
+void AddWindow::BtnDeshacer_Click() {
+    showOutcome(Step::Undo, removeLastRecord());
+}
+
+WriteOutcome AddWindow::removeLastRecord() {
+    try {
+        dataForm().Data(kind_.dataIndex).MoveLast();
+    } catch (const DbError& e) {
+        return WriteOutcome::failure(e.number());
+    }
+    return RecordRules::remove(ctx, kind_.group, kind_.dataIndex);
+}
+
+// ---- What Save and Undo did ----
+
+// A save that fails keeps everything the user typed so that it can be tried again: the boxes (an empty
+// year, zeroed for the write, is given back empty), the picture, the movements and the pending input
+// stay, and so do the counters and Undo. The kind's selection state follows the record source that is in
+// force afterwards. An Undo that fails changes no counter.
+void AddWindow::showOutcome(Step step, const WriteOutcome& outcome, const std::vector<TextBox*>& zeroed) {
+    KindState& s = state();
+    if (step == Step::Undo) {
+        if (outcome.failed || outcome.noRecord) {
+            if (outcome.failed) ctx.module1.reportDatabaseError(outcome);
+            CargaReg();
+            return;
+        }
+        BtnDeshacer->setEnabled(false);
+        s.ContNew -= 1;
+        LabNumRegNuevos->setText(QString::number(s.ContNew));
+        s.Cont -= 1;
+        LabNumRegTotal->setText(QString::number(s.Cont));
+        s.ContSel = s.Cont;
+        return;
+    }
+    if (outcome.failed && !outcome.stored) {
+        // A failed refresh leaves the set it had in force, and with it the kind's selection.
+        if (dataForm().Data(kind_.dataIndex).RecordSource() == kind_.recordSource) s.resetSelectionState();
+        RecordRules::emptyAgain(zeroed);
+        ctx.module1.reportDatabaseError(outcome);
+        return;
+    }
+    if (outcome.failed) {
+        ctx.module1.reportDatabaseError(outcome);
         // The row is in the table although the control could not read its set again: it is counted, and
         // Undo, which would take the control's last row, is not offered.
         s.Cont += 1;
@@ -411,31 +449,6 @@ void AddWindow::BtnGuardar_Click() {
     BtnDeshacer->setEnabled(true);
     picture_->BtnImagenEliminar->hide();
     Limpiar();
-}
-
-// ---- Undo ----
-
-void AddWindow::BtnDeshacer_Click() {
-    DataControl& data = dataForm().Data(kind_.dataIndex);
-    try {
-        data.MoveLast();
-    } catch (const DbError& e) {
-        ctx.module1.reportDatabaseError(e.number());
-        CargaReg();
-        return;
-    }
-    RecordRules::remove(ctx, kind_.group, kind_.dataIndex);
-    if (RecordRules::takeWriterError(ctx)) {
-        CargaReg();
-        return;
-    }
-    KindState& s = state();
-    BtnDeshacer->setEnabled(false);
-    s.ContNew -= 1;
-    LabNumRegNuevos->setText(QString::number(s.ContNew));
-    s.Cont -= 1;
-    LabNumRegTotal->setText(QString::number(s.Cont));
-    s.ContSel = s.Cont;
 }
 
 // ---- Picture ----

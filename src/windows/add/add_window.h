@@ -91,6 +91,11 @@ class AddWindow : public AppWindow {
     bool yearsReady(std::vector<TextBox*>& zeroed);
     void fillCampos();
     void showCounters();
+    // Save and Undo: each step gives back what its write did, and showOutcome tells and shows it.
+    enum class Step { Save, Undo };
+    WriteOutcome appendRecord();
+    WriteOutcome removeLastRecord();
+    void showOutcome(Step step, const WriteOutcome& outcome, const std::vector<TextBox*>& zeroed = {});
 
     const AddKind& kind_;
     std::unique_ptr<AddSteps> steps_;

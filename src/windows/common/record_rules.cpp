@@ -61,26 +61,16 @@ QString value(ValueKind kind, const TextBox* box, const NotesBox* notes, const Q
     }
 }
 
-bool takeWriterError(AppContext& ctx) {
+WriteOutcome write(AppContext& ctx, int group, int dataIndex, int NumCampos, int Modo,
+                   const TablaCampos& Campos) {
     Module1& m = ctx.module1;
-    if (!m.ErrorBaseDatos) return false;
-    m.reportDatabaseError(m.NumeroErrorBaseDatos);
-    m.ErrorBaseDatos = false;
-    return true;
+    return group == 1 ? m.GuardarRegistro1(dataIndex, NumCampos, Modo, Campos)
+                      : m.GuardarRegistro2(dataIndex, NumCampos, Modo, Campos);
 }
 
-void write(AppContext& ctx, int group, int dataIndex, int NumCampos, int Modo, const TablaCampos& Campos) {
-    if (group == 1)
-        ctx.module1.GuardarRegistro1(dataIndex, NumCampos, Modo, Campos);
-    else
-        ctx.module1.GuardarRegistro2(dataIndex, NumCampos, Modo, Campos);
-}
-
-void remove(AppContext& ctx, int group, int dataIndex) {
-    if (group == 1)
-        ctx.module1.EliminarRegistro1(dataIndex);
-    else
-        ctx.module1.EliminarRegistro2(dataIndex);
+WriteOutcome remove(AppContext& ctx, int group, int dataIndex) {
+    Module1& m = ctx.module1;
+    return group == 1 ? m.EliminarRegistro1(dataIndex) : m.EliminarRegistro2(dataIndex);
 }
 
 } // namespace RecordRules

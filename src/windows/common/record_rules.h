@@ -15,10 +15,11 @@
 //   value(kind, box, notes, pictureFile)
 //                              the value a field writes by its role: a number as its decimal text ("0"
 //                              when empty), the notes as stored, the picture's path, the box's text
-//   takeWriterError(ctx)       after a writer or remover call: false when it went well; otherwise its
-//                              error is reported, ErrorBaseDatos cleared, and the result is true
-//   write(ctx, group, ...)     GuardarRegistro1 or GuardarRegistro2, by the kind's group
-//   remove(ctx, group, index)  EliminarRegistro1 or EliminarRegistro2, by the kind's group
+//   write(ctx, group, ...)     GuardarRegistro1 or GuardarRegistro2, by the kind's group; its outcome
+//   remove(ctx, group, index)  EliminarRegistro1 or EliminarRegistro2, by the kind's group; its outcome
+//
+// The outcome goes back to the window, whose one function for it (showOutcome) tells a failure through
+// Module1::reportDatabaseError and shows what was done.
 
 #include "core/module1.h"
 #include "data/kinds.h"
@@ -39,9 +40,8 @@ bool numbersReady(const std::vector<TextBox*>& boxes, std::vector<TextBox*>& zer
 void emptyAgain(const std::vector<TextBox*>& zeroed);
 QString value(ValueKind kind, const TextBox* box, const NotesBox* notes, const QString& pictureFile);
 
-bool takeWriterError(AppContext& ctx);
-
-void write(AppContext& ctx, int group, int dataIndex, int NumCampos, int Modo, const TablaCampos& Campos);
-void remove(AppContext& ctx, int group, int dataIndex);
+[[nodiscard]] WriteOutcome write(AppContext& ctx, int group, int dataIndex, int NumCampos, int Modo,
+                                 const TablaCampos& Campos);
+[[nodiscard]] WriteOutcome remove(AppContext& ctx, int group, int dataIndex);
 
 } // namespace RecordRules

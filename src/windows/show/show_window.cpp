@@ -5,7 +5,6 @@
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
-#include "data/errors.h"
 #include "data/value_text.h"
 #include "group_box.h"
 #include "orchestra_show_steps.h"
@@ -463,21 +462,22 @@ void ShowWindow::BtnEliminar_Click() {
 }
 
 void ShowWindow::BtnGuardar_Click() {
-    try {
-        if (ownEnabled(BtnModificar)) {
-            if (!acceptModify()) return;
-        } else if (ownEnabled(BtnEliminar)) {
-            if (!acceptRemove()) return;
-        }
-        if (groupBox_) groupBox_->clearAtAccept();
-        ctx.module1.BloquearSolapas(false);
-        Bloquear(true);
-    } catch (const DbError& e) {
-        ctx.module1.reportDatabaseError(e.number());
-        CargaReg();
-        ctx.module1.BloquearSolapas(false);
-        Bloquear(true);
+    if (ownEnabled(BtnModificar)) {
+        std::vector<TextBox*> zeroed;
+        if (!modifyReady(zeroed)) return;
+        showOutcome(Step::Modify, writeModified(), zeroed);
+    } else if (ownEnabled(BtnEliminar)) {
+        showOutcome(Step::Remove, removeShown());
+    } else {
+        acceptDone();
     }
+}
+
+// The group list built here is done with, the tabs are free again and the window browses.
+void ShowWindow::acceptDone() {
+    if (groupBox_) groupBox_->clearAtAccept();
+    ctx.module1.BloquearSolapas(false);
+    Bloquear(true);
 }
 
 std::vector<TextBox*> ShowWindow::identifierBoxes() const {
@@ -525,55 +525,61 @@ int ShowWindow::keepChangedCampos(int n) {
     return kept;
 }
 
-// The modify path of Accept. Returns false when the window stays in modify mode: the input was
-// refused, or the database refused the write (then what the user typed is kept for a retry).
-bool ShowWindow::acceptModify() {
+// The input checks of Accept after Modify. Returns false when the input is refused: the window stays in
+// modify mode. An empty year is written as "0"; the boxes set so are listed in zeroed, so that a failed
+// write can give them back empty, as the user left them.
+bool ShowWindow::modifyReady(std::vector<TextBox*>& zeroed) {
     const std::vector<TextBox*> identifiers = identifierBoxes();
     if (RecordRules::refuseMissingIdentifier(ctx,
                                              steps_->identifierMissing(RecordRules::anyBlank(identifiers)),
                                              identifiers, kind_.clearIdentifierOnRefuse))
         return false;
-    // An empty year is written as "0"; a failed Accept gives the boxes set so back empty, as the user left
-    // them.
-    std::vector<TextBox*> numbers, zeroed;
+    std::vector<TextBox*> numbers;
     for (size_t i = 0; i < kind_.fields.size(); ++i)
         if (kind_.fields[i].isNumeric()) numbers.push_back(boxes_[i]);
-    if (!RecordRules::numbersReady(numbers, zeroed)) return false;
+    return RecordRules::numbersReady(numbers, zeroed);
+}
+
+WriteOutcome ShowWindow::writeModified() {
     int n = 0;
     fillCampos(n);
     n = keepChangedCampos(n);
-    RecordRules::write(ctx, kind_.group, kind_.dataIndex, n, 0, Campos);
-    if (ctx.module1.ErrorBaseDatos) {
-        RecordRules::emptyAgain(zeroed);
-        RecordRules::takeWriterError(ctx);
-        return false;
-    }
-    // The write read the selection again: the record may have left a filtered selection.
-    KindState& s = state();
-    const std::int64_t count = data().RecordCount();
-    s.ContSel = count;
-    CargaReg();
-    s.Posicion = count == 0 ? 1 : HScroll->value();
-    LabNumRegSeleccion->setText(QString::number(s.ContSel));
-    return true;
+    return RecordRules::write(ctx, kind_.group, kind_.dataIndex, n, 0, Campos);
 }
 
-// The remove path of Accept. Returns false when nothing was removed (the window is then back in
-// browse mode on the stored record).
-bool ShowWindow::acceptRemove() {
+WriteOutcome ShowWindow::removeShown() {
+    // The record removed is the one shown, whatever position was kept before the selection shrank.
+    if (data().RecordCount() > 0) state().Posicion = HScroll->value();
+    return RecordRules::remove(ctx, kind_.group, kind_.dataIndex);
+}
+
+// What Accept did. A modification the database refused keeps what the user typed for a retry, in modify
+// mode; a removal that removed nothing puts the window back to browsing the stored record.
+void ShowWindow::showOutcome(Step step, const WriteOutcome& outcome, const std::vector<TextBox*>& zeroed) {
     Module1& m = ctx.module1;
     KindState& s = state();
     DataControl& D = data();
-    // The record removed is the one shown, whatever position was kept before the selection shrank.
-    if (D.RecordCount() > 0) s.Posicion = HScroll->value();
-    const std::int64_t before = D.RecordCount();
-    RecordRules::remove(ctx, kind_.group, kind_.dataIndex);
-    if (m.ErrorBaseDatos || D.RecordCount() == before) {
-        RecordRules::takeWriterError(ctx);
+    if (step == Step::Modify) {
+        if (outcome.failed) {
+            RecordRules::emptyAgain(zeroed);
+            m.reportDatabaseError(outcome);
+            return;
+        }
+        // The write read the selection again: the record may have left a filtered selection.
+        const std::int64_t count = D.RecordCount();
+        s.ContSel = count;
+        CargaReg();
+        s.Posicion = count == 0 ? 1 : HScroll->value();
+        LabNumRegSeleccion->setText(QString::number(s.ContSel));
+        acceptDone();
+        return;
+    }
+    if (outcome.failed || outcome.noRecord) {
+        if (outcome.failed) m.reportDatabaseError(outcome);
         CargaReg();
         m.BloquearSolapas(false);
         Bloquear(true);
-        return false;
+        return;
     }
     const std::int64_t c = D.RecordCount();
     if (c != 0) {
@@ -590,7 +596,7 @@ bool ShowWindow::acceptRemove() {
     s.ContEli = static_cast<std::int64_t>(val(LabNumRegEliminados->text())) + 1;
     LabNumRegEliminados->setText(QString::number(s.ContEli));
     LabNumRegSeleccion->setText(QString::number(s.ContSel));
-    return true;
+    acceptDone();
 }
 
 void ShowWindow::BtnDeshacer_Click() {

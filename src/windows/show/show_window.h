@@ -108,8 +108,13 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     void buildFields(QWidget* root);
     void setTabOrder();
     void setIdVariable(std::int64_t value);
-    bool acceptModify();
-    bool acceptRemove();
+    // Accept: each step gives back what its write did, and showOutcome tells and shows it.
+    enum class Step { Modify, Remove };
+    bool modifyReady(std::vector<TextBox*>& zeroed);
+    WriteOutcome writeModified();
+    WriteOutcome removeShown();
+    void showOutcome(Step step, const WriteOutcome& outcome, const std::vector<TextBox*>& zeroed = {});
+    void acceptDone();
     void fillCampos(int& n);
     int keepChangedCampos(int n);
 
