@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -11,15 +12,19 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const DbError& e) {
-        if (platform_)
-            platform_->MsgBox(errorText_ ? errorText_(e.number())
-                                         : QStringLiteral("Has occurred Error: %1").arg(e.number()),
-                              MsgStyle::Critical);
+        endAfter(errorText_ ? errorText_(e.number())
+                            : QStringLiteral("Has occurred Error: %1").arg(e.number()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        if (platform_)
-            platform_->MsgBox(QStringLiteral("Has occurred Error: %1").arg(QString::fromLocal8Bit(e.what())),
-                              MsgStyle::Critical);
+        endAfter(QStringLiteral("Has occurred Error: %1").arg(QString::fromLocal8Bit(e.what())));
     }
     return false;
+}
+
+void Application::endAfter(const QString& error) {
+    if (platform_)
+        platform_->MsgBox(
+            error + QStringLiteral("\r\rThe program cannot go on safely after this error and closes."),
+            MsgStyle::Critical);
+    exit(EXIT_FAILURE);
 }

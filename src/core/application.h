@@ -5,9 +5,12 @@
 
 class Platform;
 
-// The program's application object. An error that escapes an event handler (a database failure
-// no window expected) is reported like the windows report theirs, "Has occurred Error: " and its
-// number, and the program goes on instead of ending.
+// The program's application object. The windows' handlers catch the database errors their steps can raise
+// and report them where they happen; an error that escapes a handler all the same is a fault of that
+// handler. Qt's state between the handler and the application is then unknown, and leaving the event loop
+// is the only recovery Qt supports: the error is reported like the windows report theirs, "Has occurred
+// Error: " and its number, with a sentence saying the program closes, and the event loop ends with a
+// failure status. What was stored stays stored: every write the windows make is its own transaction.
 class Application : public QApplication {
   public:
     Application(int& argc, char** argv);
@@ -18,6 +21,8 @@ class Application : public QApplication {
     bool notify(QObject* receiver, QEvent* event) override;
 
   private:
+    void endAfter(const QString& error);
+
     Platform* platform_ = nullptr;
     std::function<QString(int)> errorText_;
 };

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,17 +17,25 @@ class Throwing : public QObject {
     }
 };
 
-TEST(ApplicationTest, AnErrorEscapingAHandlerIsReportedAndTheProgramGoesOn) {
+TEST(ApplicationTest, AnErrorEscapingAHandlerIsReportedAndEndsTheEventLoop) {
     auto* app = dynamic_cast<Application*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     ScriptedPlatform platform;
     app->setPlatform(&platform);
     Throwing object;
-    QEvent event(QEvent::User);
-    QCoreApplication::sendEvent(&object, &event);
+    QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
+    // Should the loop go on, it is ended after a while with a status that says so.
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    later.start(10000);
+    const int status = QCoreApplication::exec();
     app->setPlatform(nullptr);
+    EXPECT_EQ(status, EXIT_FAILURE);
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, "Has occurred Error: 3021");
+    EXPECT_EQ(platform.messages[0].text,
+              "Has occurred Error: 3021\r\rThe program cannot go on safely after this "
+              "error and closes.");
     EXPECT_EQ(platform.messages[0].style, 16);
 }
 
