@@ -4,6 +4,7 @@
 
 #include "core/app_context.h"
 #include "data/data_forms.h"
+#include "data/errors.h"
 #include "platform/controls.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
@@ -44,7 +45,7 @@ void LinkPanel::buildFrame(QWidget* root) {
     Fields::setForeColor(title, 0x000000);
     Fields::setBackColor(title, Fields::LightGrey);
     placeTw(title, d.titleAt.left, d.titleAt.top, TitleWidth, TitleHeight);
-    QObject::connect(title, &ClickLabel::clicked, root, [this] { LabClick(); });
+    QObject::connect(title, &ClickLabel::clicked, root, [this] { titleClicked(); });
 
     picture.build(root, d.pictureName, d.placeholderName, d.table, d.box.left + d.pictureStartShift,
                   d.box.left, d.box.top, d.pictureToolTip);
@@ -56,6 +57,15 @@ void LinkPanel::buildFrame(QWidget* root) {
                         {d.removeAt.left, d.removeAt.top, RemoveWidth, RemoveHeight}, 6.75, d.removeToolTip);
     remove->hide();
     QObject::connect(remove, &QPushButton::clicked, root, [this] { BtnEliIma_Click(); });
+}
+
+// The panel keeps what the reads before the failing one showed, as a load does.
+void LinkPanel::titleClicked() {
+    try {
+        LabClick();
+    } catch (const DbError& e) {
+        ctx_.module1.reportDatabaseError(e.number());
+    }
 }
 
 QTableWidget* LinkPanel::makeGrid(QWidget* root, const QString& name, TwRect rect, double points,

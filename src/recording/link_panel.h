@@ -48,7 +48,8 @@ class LinkPanel {
   public:
     virtual ~LinkPanel() = default;
 
-    // The title's click, Remove's click and the picture's double-click.
+    // The title's click, Remove's click and the picture's double-click. LabClick reads the database and
+    // throws DbError: the window's load procedures that call it report the failure of the whole load.
     virtual void LabClick() = 0;
     virtual void BtnEliIma_Click() = 0;
     virtual void Imagen_DblClick() = 0;
@@ -83,5 +84,8 @@ class LinkPanel {
     PanelHost& host_;
 
   private:
+    // The title clicked: LabClick, and the failure of its reads told.
+    void titleClicked();
+
     const LinkPanelDef& frame_;
 };

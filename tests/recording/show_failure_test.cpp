@@ -2,6 +2,8 @@
 // whole, with its relation rows, or not at all.
 #include "show_recording_fixture.h"
 
+#include "support/event_loop.h"
+
 namespace {
 
 // The n-th statement starting with head fails with rc.
@@ -120,6 +122,29 @@ TEST_F(ShowRecordingFailureTest, AFailedRemovalTakesNothingAway) {
     EXPECT_EQ(state(Kinds::Grabacion).Cont, 2);
     EXPECT_EQ(state(Kinds::Grabacion).Posicion, 2);
     EXPECT_EQ(text("LabNumRegEliminados"), "1");
+}
+
+// A panel's title reads its records again when clicked: a read that fails is told once, the panel keeps
+// what it showed, and the program goes on.
+TEST_F(ShowRecordingFailureTest, ATitleWhoseReadFailsIsToldAndTheProgramGoesOn) {
+    openShow(3);
+    click("BtnModificar");
+    takeMessages();
+    for (const char* title : {"LabCompositor", "LabDirector"}) {
+        ctx->db.faultHook = [](const QString& sql) {
+            return sql.startsWith("SELECT") ? SQLITE_IOERR_READ : 0;
+        };
+        EXPECT_EQ(eventLoopStatusAfter([&] { click(title); }), 0) << title;
+        ctx->db.faultHook = nullptr;
+        expectOneMessage("Has occurred Error: " + QString::number(SQLITE_IOERR_READ), 16);
+    }
+    EXPECT_EQ(text("LabCompositorApellidos"), "Purcell");
+    EXPECT_EQ(gridColumn("FlexDirectores"), QStringList{"John Eliot Gardiner"});
+    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 2), (QStringList{"2", "-1"}));
+    // The panels read well again.
+    click("LabDirector");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(gridColumn("FlexDirectores"), QStringList{"John Eliot Gardiner"});
 }
 
 } // namespace
