@@ -124,6 +124,24 @@ TEST_F(ShowRecordingFailureTest, AFailedRemovalTakesNothingAway) {
     EXPECT_EQ(text("LabNumRegEliminados"), "1");
 }
 
+// Removals in one transaction that find no Recording to remove commit nothing: the relation rows removed on
+// the way are stored again.
+TEST_F(ShowRecordingFailureTest, RemovalsThatFindNoRecordingLeaveItsRelationRows) {
+    const QStringList before = stored();
+    DataControl& d = f().Data(Kinds::Grabacion);
+    d.setRecordSource("SELECT * FROM Grabacion WHERE IdGrabacion = 0");
+    d.Refresh();
+    takeMessages();
+    const WriteOutcome outcome = writeAllOrNothing(*ctx, [&] {
+        const WriteOutcome relations = deleteRelationRows(*ctx, 1);
+        return relations.failed ? relations : m().EliminarRegistro1(Kinds::Grabacion);
+    });
+    EXPECT_TRUE(outcome.noRecord);
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(stored(), before);
+    expectOneMessage("A record has been not chosen.", 16);
+}
+
 // A panel's title reads its records again when clicked: a read that fails is told once, the panel keeps
 // what it showed, and the program goes on.
 TEST_F(ShowRecordingFailureTest, ATitleWhoseReadFailsIsToldAndTheProgramGoesOn) {
