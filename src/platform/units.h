@@ -16,6 +16,11 @@ int twipsToPixels(double twips);
 double pixelsToTwips(int pixels);
 QRect twipsRect(double left, double top, double width, double height);
 
+// A place and size in twips, as the designs give them.
+struct TwRect {
+    double left = 0, top = 0, width = 0, height = 0;
+};
+
 // &HBBGGRR colour values, and the system colours &H8000000F, &H80000012, &H80000014,
 // &H80000015 and &H80000010 (button face, button text, light, shadow, dark).
 QColor vbColor(std::uint32_t value);

@@ -12,7 +12,7 @@
 #include "platform/units.h"
 #include "windows/common/fields.h"
 #include "windows/common/kind_pictures.h"
-#include "windows/show/show_widgets.h"
+#include "windows/common/widgets.h"
 
 #include <QFrame>
 #include <QLabel>

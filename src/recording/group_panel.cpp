@@ -8,7 +8,7 @@
 #include "platform/controls.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
-#include "windows/show/show_widgets.h"
+#include "windows/common/widgets.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "platform/units.h"
 #include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
-#include "windows/show/show_widgets.h"
+#include "windows/common/widgets.h"
 
 #include <QFrame>
 

@@ -11,10 +11,10 @@
 #include "platform/units.h"
 #include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
+#include "windows/common/widgets.h"
 #include "windows/select/select_controls.h"
 #include "windows/select/select_kinds.h"
 #include "windows/select/select_texts.h"
-#include "windows/show/show_widgets.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -94,18 +94,18 @@ void FormReg1SelGrabacion::buildFrame(QWidget* root) {
     Backdrop::build(root);
 
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    C::makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), 5220, 7890, 1200, 180,
-                 6.75, Qt::AlignHCenter | Qt::AlignTop, Navy);
-    C::makeLabel(root, QStringLiteral("Label2"), QStringLiteral("New Selection"), 195, 135, 2385, 195, 6.75,
-                 centred, Navy);
-    C::makeLabel(root, QStringLiteral("Label3"), QStringLiteral("Field - Criteria - Filter"), 195, 4620, 2385,
-                 195, 6.75, centred, Navy);
-    C::makeLabel(root, QStringLiteral("Label4"), QStringLiteral("Selection"), 6180, 330, 1215, 300, 9,
-                 centred, Navy, White);
-    C::makeLabel(root, QStringLiteral("Label5"), QStringLiteral("Order"), 3960, 3285, 1215, 300, 9, centred,
-                 0, White);
-    C::makeLabel(root, QStringLiteral("Label6"), QStringLiteral("Current Selection"), 7080, 4635, 1215, 195,
-                 6.75, Qt::AlignLeft | Qt::AlignVCenter, Navy);
+    makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {5220, 7890, 1200, 180},
+              Qt::AlignHCenter | Qt::AlignTop, 6.75, Navy);
+    makeLabel(root, QStringLiteral("Label2"), QStringLiteral("New Selection"), {195, 135, 2385, 195}, centred,
+              6.75, Navy);
+    makeLabel(root, QStringLiteral("Label3"), QStringLiteral("Field - Criteria - Filter"),
+              {195, 4620, 2385, 195}, centred, 6.75, Navy);
+    makeLabel(root, QStringLiteral("Label4"), QStringLiteral("Selection"), {6180, 330, 1215, 300}, centred, 9,
+              Navy, White);
+    makeLabel(root, QStringLiteral("Label5"), QStringLiteral("Order"), {3960, 3285, 1215, 300}, centred, 9, 0,
+              White);
+    makeLabel(root, QStringLiteral("Label6"), QStringLiteral("Current Selection"), {7080, 4635, 1215, 195},
+              Qt::AlignLeft | Qt::AlignVCenter, 6.75, Navy);
 }
 
 void FormReg1SelGrabacion::buildWorkingControls(QWidget* root) {
@@ -119,8 +119,8 @@ void FormReg1SelGrabacion::buildWorkingControls(QWidget* root) {
 // The seven kinds of Records I under "Database"; the Recording's own is LabBaseDatos.
 void FormReg1SelGrabacion::buildKindColumn(QWidget* root) {
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    C::makeLabel(root, QStringLiteral("Label13"), QStringLiteral("Database"), 8100, 720, 1770, 300, 9,
-                 centred, Navy, 0xFFFFFFFF, true);
+    makeLabel(root, QStringLiteral("Label13"), QStringLiteral("Database"), {8100, 720, 1770, 300}, centred, 9,
+              Navy, Transparent, true);
     const QStringList titles = SelectKinds::groupTitles(1);
     const int ownTab = Kinds::byData(1, Kinds::Grabacion).tabIndex;
     buildKindRows(root, titles, ownTab, titles.value(ownTab));
@@ -131,11 +131,11 @@ void FormReg1SelGrabacion::buildDiagram(QWidget* root) {
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     int n = 14;
     auto caption = [&](const QString& text, double l, double t, double w) {
-        C::makeLabel(root, QStringLiteral("Label%1").arg(n++), text, l, t, w, 255, 9, centred, 0, LightGrey);
+        makeLabel(root, QStringLiteral("Label%1").arg(n++), text, {l, t, w, 255}, centred, 9, 0, LightGrey);
     };
     auto step = [&](const QString& text, double l, double t) {
-        C::makeLabel(root, QStringLiteral("Label%1").arg(n++), text, l, t, 900, 255, 8.25, centred, 0,
-                     LightGrey);
+        makeLabel(root, QStringLiteral("Label%1").arg(n++), text, {l, t, 900, 255}, centred, 8.25, 0,
+                  LightGrey);
     };
     auto line = [root](double x1, double y1, double x2, double y2) { navyLine(root, x1, y1, x2, y2); };
 
@@ -152,8 +152,8 @@ void FormReg1SelGrabacion::buildDiagram(QWidget* root) {
     // Show - Edit.
     caption(QStringLiteral("Show"), 2145, 5460, 1905);
     C::drawnScrollBar(root, 2145, 5730, 1905, 360);
-    C::makeLabel(root, QStringLiteral("Label%1").arg(n++), QStringLiteral("Previous   -   Next"), 2145, 6105,
-                 1905, 210, 6.75, centred, Navy);
+    makeLabel(root, QStringLiteral("Label%1").arg(n++), QStringLiteral("Previous   -   Next"),
+              {2145, 6105, 1905, 210}, centred, 6.75, Navy);
     step(QStringLiteral("Modify"), 2145, 6405);
     step(QStringLiteral("Remove"), 3150, 6405);
     step(QStringLiteral("Accept"), 2145, 6795);

@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
-#include "windows/show/show_widgets.h"
+#include "windows/common/widgets.h"
 
 #include <QLabel>
 #include <QPushButton>

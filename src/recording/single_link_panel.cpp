@@ -9,7 +9,7 @@
 #include "platform/units.h"
 #include "windows/common/fields.h"
 #include "windows/common/movements.h"
-#include "windows/show/show_widgets.h"
+#include "windows/common/widgets.h"
 
 #include <QHeaderView>
 #include <QLabel>

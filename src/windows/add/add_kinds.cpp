@@ -7,19 +7,19 @@ namespace {
 // The usual column of an entry area: labels right-aligned ending at 4605, boxes from 4755.
 constexpr double LabelLeft = 3360, LabelWidth = 1245, BoxLeft = 4755, BoxHeight = 390, LongBox = 5100,
                  MidBox = 3300, YearBox = 675;
-const TwipsRect NotesPlace{4740, 3360, 5130, 4215};
+const TwRect NotesPlace{4740, 3360, 5130, 4215};
 
 // A box for a column of the kind, named as Save names it.
-AddBox box(const QString& name, const QString& column, TwipsRect place, double points = 9.75) {
+AddBox box(const QString& name, const QString& column, TwRect place, double points = 9.75) {
     return {.name = name, .column = column, .place = place, .points = points};
 }
-AddBox notes(TwipsRect place = NotesPlace) {
+AddBox notes(TwRect place = NotesPlace) {
     return box("TxtNotas", "Notas", place);
 }
 AddBox orchestraName(const QString& name, int code, double top) {
     return {.name = name, .column = "Nombre", .place = {BoxLeft, top, LongBox, BoxHeight}, .typeCode = code};
 }
-TwipsRect row(double top, double width = LongBox, double left = BoxLeft) {
+TwRect row(double top, double width = LongBox, double left = BoxLeft) {
     return {left, top, width, BoxHeight};
 }
 AddLabel label(const QString& text, double left, double top, double width,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/kinds.h"
+#include "platform/units.h"
 #include "windows/common/kind_steps.h"
 
 #include <QString>
@@ -12,14 +13,10 @@
 // identifier, value kind, pending input) is in the kind's description, which each box refers to.
 // One AddWindow serves every kind from these descriptors.
 
-struct TwipsRect {
-    double left, top, width, height;
-};
-
 struct AddBox {
     QString name{};   // TxtApellidos
     QString column{}; // its column, as Save names it ("Url" for URL); case does not matter
-    TwipsRect place{};
+    TwRect place{};
     double points = 9.75;
     // One of the Orchestra's three exclusive name boxes for the column Nombre, with the type code
     // it stands for: 1 orchestra, 2 ensemble, 3 choir. The kind's steps write and keep them.
@@ -36,7 +33,7 @@ struct AddBox {
 
 struct AddLabel {
     QString text;
-    TwipsRect place{};
+    TwRect place{};
     double points = 9.75;
     Qt::Alignment align = Qt::AlignRight;
     bool circled = false; // the Format's "P" and "C" in a navy circle

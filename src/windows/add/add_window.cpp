@@ -13,6 +13,7 @@
 #include "windows/common/kind_pictures.h"
 #include "windows/common/picture_area.h"
 #include "windows/common/record_rules.h"
+#include "windows/common/widgets.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -35,23 +36,6 @@ class CircledLetter : public Label {
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 };
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, double l, double t, double w,
-                  double h, double points, Qt::Alignment align) {
-    auto* label = new Label(text, parent);
-    if (!name.isEmpty()) label->setObjectName(name);
-    label->setFont(programFont(points));
-    label->setAlignment(align);
-    placeTw(label, l, t, w, h);
-    return label;
-}
-
-QLabel* navyLabel(QWidget* parent, const QString& text, double l, double t, double w, double h, double points,
-                  Qt::Alignment align) {
-    QLabel* label = makeLabel(parent, QString(), text, l, t, w, h, points, align);
-    Fields::setForeColor(label, Fields::Navy);
-    return label;
-}
 
 // A line of the window's border, one pixel thick.
 void borderLine(QWidget* parent, const QString& name, double l, double t, double w, double h,
@@ -132,9 +116,8 @@ void AddWindow::buildCommon(QWidget* root) {
     fondo->setPicture(backgroundPicture());
     fondo->ignoreClicks = true;
 
-    QLabel* signature = navyLabel(root, QStringLiteral("- Tavorindela -"), 5205, 7890, 1200, 180, 6.75,
-                                  Qt::AlignHCenter | Qt::AlignTop);
-    signature->setObjectName("Label1");
+    makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {5205, 7890, 1200, 180},
+              Qt::AlignHCenter | Qt::AlignTop, 6.75, Fields::Navy);
 }
 
 void AddWindow::buildBoxes(QWidget* root) {
@@ -188,9 +171,8 @@ void AddWindow::buildFrame(QWidget* root) {
     borderLine(frame, "Line5", 1305, 435, 0, 1470, Fields::Navy); // behind the captions
 
     auto caption = [frame](const QString& text, double l, double t, double w, double h, double points) {
-        QLabel* label = navyLabel(frame, text, l, t, w, h, points, Qt::AlignCenter);
-        Fields::setBackColor(label, Fields::LightGrey);
-        return label;
+        return makeLabel(frame, QString(), text, {l, t, w, h}, Qt::AlignCenter, points, Fields::Navy,
+                         Fields::LightGrey);
     };
     caption(QStringLiteral("RECORDS"), 705, 0, 1215, 195, 6.75);
     QLabel* add = caption(QStringLiteral("Add"), 705, 285, 1215, 300, 9.75);
@@ -201,13 +183,13 @@ void AddWindow::buildFrame(QWidget* root) {
     Fields::setForeColor(total, 0x000000);
 
     auto count = [frame](const QString& name, const QString& text, const QString& tip, double l, double t) {
-        QLabel* label = makeLabel(frame, name, text, l, t, 525, 240, 8.25, Qt::AlignCenter);
-        Fields::setBackColor(label, Fields::LightYellow);
+        QLabel* label =
+            makeLabel(frame, name, text, {l, t, 525, 240}, Qt::AlignCenter, 8.25, 0, Fields::LightYellow);
         label->setToolTip(tip);
         return label;
     };
     auto letter = [frame](const QString& text, double l, double t) {
-        makeLabel(frame, QString(), text, l, t, 195, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter);
+        makeLabel(frame, QString(), text, {l, t, 195, 240}, Qt::AlignLeft | Qt::AlignVCenter, 8.25);
     };
     const QString fields = QString::number(state().kind->fieldsPerRecord);
     LabNumRegNuevos = count("LabNumRegNuevos", "0", QStringLiteral("No. of New Records"), 1500, 705);

@@ -4,7 +4,7 @@
 #include "kind_pictures.h"
 #include "platform/controls.h"
 #include "platform/units.h"
-#include "windows/show/show_widgets.h"
+#include "widgets.h"
 
 #include <QFrame>
 

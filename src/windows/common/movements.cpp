@@ -1,6 +1,7 @@
 #include "movements.h"
 
 #include "fields.h"
+#include "widgets.h"
 
 #include "core/app_context.h"
 #include "data/value_text.h"
@@ -144,17 +145,6 @@ constexpr double NarrowFirstColumn = 3585, WideFirstColumn = 4770, TimeColumn = 
 const QString Narrow = QStringLiteral("<>");
 const QString Wide = QStringLiteral("><");
 
-QLabel* staticLabel(QWidget* parent, const QString& name, const QString& text, double l, double t, double w,
-                    double h, double points, Qt::Alignment align, bool navy) {
-    auto* label = new Label(text, parent);
-    label->setObjectName(name);
-    label->setFont(programFont(points));
-    label->setAlignment(align | Qt::AlignTop);
-    if (navy) Fields::setForeColor(label, Fields::Navy);
-    placeTw(label, l, t, w, h);
-    return label;
-}
-
 TextBox* durationBox(QWidget* parent, const QString& name, double left) {
     auto* box = new TextBox(parent);
     box->setObjectName(name);
@@ -180,10 +170,10 @@ QLabel* yellowLabel(QWidget* parent, const QString& name, const QString& tip, do
 MovementsEditor::MovementsEditor(QWidget* parent, AppContext& ctx, TablaMovimientos& tabla, State& state,
                                  bool& wideLayout)
     : QObject(parent), ctx_(ctx), tabla_(tabla), state_(state), wide_(wideLayout) {
-    staticLabel(parent, "Label27", QStringLiteral("Movements"), 4995, 2745, 3195, 330, 9.75, Qt::AlignHCenter,
-                true);
-    staticLabel(parent, "Label28", QStringLiteral("Duration (h-m-s)"), 8115, 2760, 1800, 300, 9,
-                Qt::AlignHCenter, true);
+    makeLabel(parent, QStringLiteral("Label27"), QStringLiteral("Movements"), {4995, 2745, 3195, 330},
+              Qt::AlignHCenter, 9.75, Fields::Navy);
+    makeLabel(parent, QStringLiteral("Label28"), QStringLiteral("Duration (h-m-s)"), {8115, 2760, 1800, 300},
+              Qt::AlignHCenter, 9, Fields::Navy);
 
     TxtMovimiento = new TextBox(parent);
     TxtMovimiento->setObjectName("TxtMovimiento");
@@ -237,11 +227,13 @@ MovementsEditor::MovementsEditor(QWidget* parent, AppContext& ctx, TablaMovimien
 
     TxtNumeroMovimientos = yellowLabel(parent, "TxtNumeroMovimientos",
                                        QStringLiteral("No. of Movements (Numerical)"), 6330, 525);
-    staticLabel(parent, "Label29", QStringLiteral("M"), 6930, 5115, 210, 240, 8.25, Qt::AlignHCenter, false);
-    staticLabel(parent, "Label30", QStringLiteral("Total"), 7485, 5115, 900, 240, 8.25, Qt::AlignRight, true);
+    makeLabel(parent, QStringLiteral("Label29"), QStringLiteral("M"), {6930, 5115, 210, 240},
+              Qt::AlignHCenter, 8.25);
+    makeLabel(parent, QStringLiteral("Label30"), QStringLiteral("Total"), {7485, 5115, 900, 240},
+              Qt::AlignRight, 8.25, Fields::Navy);
     TxtTotal = yellowLabel(parent, "TxtTotal", QStringLiteral("Total Duration (Numerical)"), 8535, 945);
-    staticLabel(parent, "Label31", QStringLiteral("h-m-s"), 9555, 5115, 450, 240, 8.25, Qt::AlignHCenter,
-                false);
+    makeLabel(parent, QStringLiteral("Label31"), QStringLiteral("h-m-s"), {9555, 5115, 450, 240},
+              Qt::AlignHCenter, 8.25);
 
     applyLayout(false);
 

@@ -12,7 +12,7 @@
 #include "printing/printed_list.h"
 #include "windows/common/fields.h"
 #include "windows/common/kind_pictures.h"
-#include "windows/show/show_widgets.h"
+#include "windows/common/widgets.h"
 
 #include <QElapsedTimer>
 #include <QFrame>
@@ -33,7 +33,6 @@ using Fields::LightYellow;
 using Fields::Navy;
 constexpr std::uint32_t Black = 0x000000, ButtonFace = 0x8000000F, WindowColour = 0x80000005;
 constexpr std::uint32_t NumberBack = 0xC0C0C0;
-constexpr std::uint32_t Transparent = 0xFFFFFFFF;
 constexpr double Column0Width = 495;
 // The design places of the picture column's title and its top line.
 constexpr double Label16Left = 195, Label16Top = 150, Label16Width = 1485, Label16Height = 285;

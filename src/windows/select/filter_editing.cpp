@@ -9,6 +9,7 @@
 #include "select_controls.h"
 #include "select_texts.h"
 #include "windows/common/fields.h"
+#include "windows/common/widgets.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -108,12 +109,12 @@ void FilterEditing::buildFilterCounters(QWidget* root, int fieldsPerRecord, Lett
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     auto counter = [root, centred](const QString& name, const QString& text, const QString& tip, double l,
                                    double t) {
-        QLabel* label = makeLabel(root, name, text, l, t, 525, 240, 8.25, centred, 0, Fields::LightYellow);
+        QLabel* label = makeLabel(root, name, text, {l, t, 525, 240}, centred, 8.25, 0, Fields::LightYellow);
         label->setToolTip(tip);
         return label;
     };
     auto letter = [root](const QString& name, const QString& text, double l, double t) {
-        makeLabel(root, name, text, l, t, 240, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, 0);
+        makeLabel(root, name, text, {l, t, 240, 240}, Qt::AlignLeft | Qt::AlignVCenter, 8.25, 0);
     };
     const QString fields = QString::number(fieldsPerRecord);
 
@@ -144,11 +145,11 @@ void FilterEditing::buildKindRows(QWidget* root, const QStringList& titles, int 
     for (int tab = 0; tab < titles.size(); ++tab) {
         const double top = 1200 + 390 * tab;
         if (tab == ownTab)
-            LabBaseDatos = makeLabel(root, QStringLiteral("LabBaseDatos"), ownTitle, 8100, top, 1770, 300, 9,
-                                     centred, 0, White);
+            LabBaseDatos = makeLabel(root, QStringLiteral("LabBaseDatos"), ownTitle, {8100, top, 1770, 300},
+                                     centred, 9, 0, White);
         else
-            makeLabel(root, QStringLiteral("LabKind%1").arg(tab), titles[tab], 8100, top, 1770, 300, 9,
-                      centred, DarkGrey, LightGrey);
+            makeLabel(root, QStringLiteral("LabKind%1").arg(tab), titles[tab], {8100, top, 1770, 300},
+                      centred, 9, DarkGrey, LightGrey);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/controls.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
+#include "windows/common/widgets.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -36,20 +37,6 @@ void removeItem(QComboBox* c, int index) {
     else if (chosen > index)
         --chosen;
     c->setCurrentIndex(chosen);
-}
-
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, double l, double t, double w,
-                  double h, double points, Qt::Alignment align, std::uint32_t fore, std::uint32_t back,
-                  bool bold) {
-    auto* label = new Label(caption, parent);
-    if (!name.isEmpty()) label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(programFont(points, bold));
-    label->setAlignment(align);
-    Fields::setForeColor(label, fore);
-    if (back != 0xFFFFFFFF) Fields::setBackColor(label, back);
-    placeTw(label, l, t, w, h);
-    return label;
 }
 
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip,
@@ -114,10 +101,10 @@ void legend(QWidget* parent, int& n, double left, double top, double rowStep, do
         {"R", "Records"}, {"F", "Fields"}, {"Fl", "Filters"}};
     for (int i = 0; i < 3; ++i) {
         const double rowTop = top + rowStep * i;
-        makeLabel(parent, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(entries[i].first), left,
-                  rowTop, 240, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, 0);
+        makeLabel(parent, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(entries[i].first),
+                  {left, rowTop, 240, 240}, Qt::AlignLeft | Qt::AlignVCenter, 8.25, 0);
         makeLabel(parent, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(entries[i].second),
-                  left + 300, rowTop, wordWidth, 240, 8.25, Qt::AlignLeft | Qt::AlignVCenter, Navy);
+                  {left + 300, rowTop, wordWidth, 240}, Qt::AlignLeft | Qt::AlignVCenter, 8.25, Navy);
     }
 }
 

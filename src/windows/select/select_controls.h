@@ -5,7 +5,7 @@
 //
 //   appendItem / removeItem   add or remove an item without raising the list's Click: an item added to an
 //                             empty list is not chosen, and removing the chosen item leaves none chosen
-//   makeLabel, makeButton     a label (a back colour of 0xFFFFFFFF leaves it transparent) and a button
+//   makeButton                a button (labels: makeLabel of windows/common/widgets.h)
 //   entryLook                 navy text on light grey, 9 pt: the entry controls, the lists and the
 //                             readable text
 //   makeCombo                 a drop-down list of the given items, none chosen, 2385 x 375 twips
@@ -27,9 +27,6 @@ namespace SelectControls {
 
 void appendItem(QComboBox* c, const QString& text);
 void removeItem(QComboBox* c, int index);
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, double l, double t, double w,
-                  double h, double points, Qt::Alignment align, std::uint32_t fore,
-                  std::uint32_t back = 0xFFFFFFFF, bool bold = false);
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, const QString& tip,
                         double l, double t, double w, double h);
 void entryLook(QWidget* w);

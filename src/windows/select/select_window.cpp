@@ -11,6 +11,7 @@
 #include "select_texts.h"
 #include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
+#include "windows/common/widgets.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -68,19 +69,19 @@ void SelectWindow::build(QWidget* root) {
 void SelectWindow::buildCommon(QWidget* root) {
     Backdrop::build(root);
 
-    makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), 5205, 7890, 1200, 180, 6.75,
-              Qt::AlignHCenter | Qt::AlignTop, Navy);
+    makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {5205, 7890, 1200, 180},
+              Qt::AlignHCenter | Qt::AlignTop, 6.75, Navy);
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    makeLabel(root, QStringLiteral("Label2"), QStringLiteral("New Selection"), 195, 75, 2385, 255, 9, centred,
-              Navy, 0xFFFFFFFF, true);
-    makeLabel(root, QStringLiteral("Label3"), QStringLiteral("Field - Criteria - Filter"), 195, 4620, 2385,
-              225, 6.75, centred, Navy);
-    makeLabel(root, QStringLiteral("Label4"), QStringLiteral("Selection"), 6180, 1110, 1215, 240, 8.25,
-              centred, 0, LightGrey);
-    makeLabel(root, QStringLiteral("Label5"), QStringLiteral("Order"), 3375, 3405, 2385, 225, 8.25, centred,
+    makeLabel(root, QStringLiteral("Label2"), QStringLiteral("New Selection"), {195, 75, 2385, 255}, centred,
+              9, Navy, Transparent, true);
+    makeLabel(root, QStringLiteral("Label3"), QStringLiteral("Field - Criteria - Filter"),
+              {195, 4620, 2385, 225}, centred, 6.75, Navy);
+    makeLabel(root, QStringLiteral("Label4"), QStringLiteral("Selection"), {6180, 1110, 1215, 240}, centred,
+              8.25, 0, LightGrey);
+    makeLabel(root, QStringLiteral("Label5"), QStringLiteral("Order"), {3375, 3405, 2385, 225}, centred, 8.25,
               0, LightGrey);
-    makeLabel(root, QStringLiteral("Label6"), QStringLiteral("Current Selection"), 5730, 3705, 1815, 240,
-              8.25, centred, 0, LightGrey);
+    makeLabel(root, QStringLiteral("Label6"), QStringLiteral("Current Selection"), {5730, 3705, 1815, 240},
+              centred, 8.25, 0, LightGrey);
 }
 
 void SelectWindow::buildWorkingControls(QWidget* root) {
@@ -103,8 +104,8 @@ void SelectWindow::buildWorkingControls(QWidget* root) {
 
 // The group's seven kinds under "Database", one row every 390 twips; the window's own is LabBaseDatos.
 void SelectWindow::buildKindColumn(QWidget* root) {
-    makeLabel(root, QStringLiteral("Label13"), QStringLiteral("Database"), 8100, 870, 1770, 270, 9,
-              Qt::AlignHCenter | Qt::AlignVCenter, 0, LightGrey, true);
+    makeLabel(root, QStringLiteral("Label13"), QStringLiteral("Database"), {8100, 870, 1770, 270},
+              Qt::AlignHCenter | Qt::AlignVCenter, 9, 0, LightGrey, true);
     buildKindRows(root, SelectKinds::groupTitles(kind_.group()), kind_.kind->tabIndex, kind_.facts().title);
 }
 
@@ -113,7 +114,7 @@ void SelectWindow::buildDiagram(QWidget* root) {
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     int n = 14;
     auto caption = [&](const QString& text, double l, double t, double w) {
-        makeLabel(root, QStringLiteral("Label%1").arg(n++), text, l, t, w, 255, 9, centred, 0, LightGrey);
+        makeLabel(root, QStringLiteral("Label%1").arg(n++), text, {l, t, w, 255}, centred, 9, 0, LightGrey);
     };
     auto step = [&](const QString& text, double l, double t) {
         auto* b = new QPushButton(text, root);
@@ -127,8 +128,8 @@ void SelectWindow::buildDiagram(QWidget* root) {
     // Show - Edit.
     caption(QStringLiteral("Show"), 300, 5790, 2310);
     drawnScrollBar(root, 300, 6135, 2310, 255);
-    makeLabel(root, QStringLiteral("Label%1").arg(n++), QStringLiteral("Previous   -   Next"), 300, 6405,
-              2310, 210, 6.75, centred, Navy);
+    makeLabel(root, QStringLiteral("Label%1").arg(n++), QStringLiteral("Previous   -   Next"),
+              {300, 6405, 2310, 210}, centred, 6.75, Navy);
     step(QStringLiteral("Modify"), 300, 6720);
     step(QStringLiteral("Remove"), 1515, 6720);
     step(QStringLiteral("Accept"), 300, 7110);

@@ -3,8 +3,8 @@
 #include "data/data_forms.h"
 #include "platform/controls.h"
 #include "platform/units.h"
-#include "show_widgets.h"
 #include "windows/common/fields.h"
+#include "windows/common/widgets.h"
 
 #include <QFrame>
 #include <QLabel>

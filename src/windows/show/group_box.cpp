@@ -6,8 +6,8 @@
 #include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/units.h"
-#include "show_widgets.h"
 #include "show_window.h"
+#include "windows/common/widgets.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/kinds.h"
+#include "platform/units.h"
 #include "windows/common/kind_steps.h"
 
 #include <QString>
@@ -18,10 +19,6 @@ class FormBasesDatos;
 // which Accept writes them, its display name, its layout and the extras of some kinds. Everything
 // about a field's column (bound box, limits, identifier, value kind) is in the kind's description,
 // which each field refers to.
-
-struct TwRect {
-    double left = 0, top = 0, width = 0, height = 0;
-};
 
 struct ShowField {
     QString box;           // TxtNombre; empty for the picture, the type code and the movements

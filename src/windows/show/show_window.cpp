@@ -12,12 +12,12 @@
 #include "platform/platform.h"
 #include "platform/tab_strip.h"
 #include "platform/units.h"
-#include "show_widgets.h"
 #include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
 #include "windows/common/kind_pictures.h"
 #include "windows/common/picture_area.h"
 #include "windows/common/record_rules.h"
+#include "windows/common/widgets.h"
 #include "work_show_steps.h"
 
 #include <QFrame>

@@ -1,8 +1,8 @@
-#include "show_widgets.h"
+#include "widgets.h"
 
+#include "fields.h"
 #include "platform/controls.h"
 #include "platform/units.h"
-#include "windows/common/fields.h"
 
 #include <QFocusEvent>
 #include <QFrame>
@@ -10,16 +10,17 @@
 #include <QPushButton>
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
-                  Qt::Alignment align, double pointSize, std::uint32_t textColour, std::uint32_t backColour) {
+                  Qt::Alignment align, double pointSize, std::uint32_t textColour, std::uint32_t backColour,
+                  bool bold) {
     auto* label = new Label(caption, parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    label->setAlignment(align | Qt::AlignTop);
+    label->setAlignment(align & Qt::AlignVertical_Mask ? align : align | Qt::AlignTop);
     label->setWordWrap(true);
-    label->setFont(programFont(pointSize));
+    label->setFont(programFont(pointSize, bold));
     placeTw(label, rect.left, rect.top, rect.width, rect.height);
     Fields::setForeColor(label, textColour);
-    if (backColour != 0xFFFFFFFF) Fields::setBackColor(label, backColour);
+    if (backColour != Transparent) Fields::setBackColor(label, backColour);
     return label;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "show_kinds.h"
+#include "platform/units.h"
 
 #include <QString>
 #include <cstdint>
@@ -10,12 +10,17 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
-// Building blocks of the Show - Edit windows' designs. Places in twips, colours as &HBBGGRR.
+// Building blocks of the record windows' designs (every family and the Recording windows). Places in twips,
+// colours as &HBBGGRR.
 
-// A label; a back colour of 0xFFFFFFFF leaves it transparent.
+// The back colour of a label that leaves it transparent.
+constexpr std::uint32_t Transparent = 0xFFFFFFFF;
+
+// A label: its caption as plain text in the program's font (bold when asked), its text colour and, unless
+// Transparent, its back colour. A label given no vertical alignment stands at the top.
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
                   Qt::Alignment align, double pointSize, std::uint32_t textColour = 0,
-                  std::uint32_t backColour = 0xFFFFFFFF);
+                  std::uint32_t backColour = Transparent, bool bold = false);
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
                         double pointSize, const QString& toolTip = {});
 // A navy line from (x1, y1) to (x2, y2); only horizontal and vertical lines are drawn.
