@@ -2,6 +2,7 @@
 #include "data/database.h"
 #include "data/kinds.h"
 #include "support/catalogue.h"
+#include "support/kind_params.h"
 
 #include <QProcess>
 
@@ -25,44 +26,54 @@ class CatalogueGeneratorTest : public ::testing::Test {
     }
     double number(const QString& sql) { return scalar(sql).toDouble(); }
 
+    // A catalogue of 400 records of each kind named, 300 Recordings and their links.
+    void generate() {
+        ASSERT_EQ(run({"--per-kind", "400", "--kinds", generatedKinds.join(','), "--recordings", "300",
+                       "--seed", "7", "--quiet", path("DataVQ.mdb")}),
+                  0);
+        ASSERT_EQ(db.open(path("DataVQ.mdb")), ""); // the schema of an empty catalogue, complete
+    }
+    const QStringList generatedKinds = {"Compositor", "Obra",       "Director", "Orquesta",
+                                        "Soporte",    "Interprete", "Internet"};
+
     QTemporaryDir dir;
     Database db;
 };
 
-TEST_F(CatalogueGeneratorTest, WritesARealisticCatalogueTheProgramOpens) {
-    const QStringList kinds = {"Compositor", "Obra",       "Director", "Orquesta",
-                               "Soporte",    "Interprete", "Internet"};
-    ASSERT_EQ(run({"--per-kind", "400", "--kinds", kinds.join(','), "--recordings", "300", "--seed", "7",
-                   "--quiet", path("DataVQ.mdb")}),
-              0);
-    ASSERT_EQ(db.open(path("DataVQ.mdb")), ""); // the schema of an empty catalogue, complete
-    for (const KindDef& k : Kinds::all()) {
-        SCOPED_TRACE(k.table.toStdString());
-        const QString table = '"' + k.table + '"';
-        const int rows = scalar("SELECT count(*) FROM " + table).toInt();
-        if (k.isRelation()) {
-            EXPECT_GT(rows, 100);
-            continue;
-        }
-        EXPECT_EQ(rows, kinds.contains(k.table) ? 400 : k.table == "Grabacion" ? 300 : 0);
-        if (rows == 0) continue;
-        // Notes of about 230 characters; a picture path on one record in ten.
-        EXPECT_NEAR(number("SELECT avg(length(Notas)) FROM " + table), 230, 20);
-        if (k.column("Imagen")) {
-            EXPECT_NEAR(number("SELECT avg(Imagen <> '') FROM " + table), 0.1, 0.05);
-        }
-        // Every text fits the box it is typed in, and identifiers are never blank.
-        for (const ColumnDef& c : k.columns) {
-            if (c.kind != ValueKind::Text) continue;
-            const QString longest = QStringLiteral("SELECT max(length(\"%1\")) FROM %2").arg(c.name, table);
-            const QString blank =
-                QStringLiteral("SELECT count(*) FROM %2 WHERE trim(\"%1\") = ''").arg(c.name, table);
-            EXPECT_LE(number(longest), c.maxLength) << c.name.toStdString();
-            if (c.identifier) {
-                EXPECT_EQ(scalar(blank), "0") << c.name.toStdString();
-            }
+class GeneratedKind : public CatalogueGeneratorTest, public ::testing::WithParamInterface<const KindDef*> {};
+INSTANTIATE_TEST_SUITE_P(Kinds, GeneratedKind, ::testing::ValuesIn(pointersTo(Kinds::all())), KindName());
+
+TEST_P(GeneratedKind, HoldsRealisticRecordsThatFitTheirBoxes) {
+    ASSERT_NO_FATAL_FAILURE(generate());
+    const KindDef& k = *GetParam();
+    const QString table = '"' + k.table + '"';
+    const int rows = scalar("SELECT count(*) FROM " + table).toInt();
+    if (k.isRelation()) {
+        EXPECT_GT(rows, 100);
+        return;
+    }
+    EXPECT_EQ(rows, generatedKinds.contains(k.table) ? 400 : k.table == "Grabacion" ? 300 : 0);
+    if (rows == 0) return;
+    // Notes of about 230 characters; a picture path on one record in ten.
+    EXPECT_NEAR(number("SELECT avg(length(Notas)) FROM " + table), 230, 20);
+    if (k.column("Imagen")) {
+        EXPECT_NEAR(number("SELECT avg(Imagen <> '') FROM " + table), 0.1, 0.05);
+    }
+    // Every text fits the box it is typed in, and identifiers are never blank.
+    for (const ColumnDef& c : k.columns) {
+        if (c.kind != ValueKind::Text) continue;
+        const QString longest = QStringLiteral("SELECT max(length(\"%1\")) FROM %2").arg(c.name, table);
+        const QString blank =
+            QStringLiteral("SELECT count(*) FROM %2 WHERE trim(\"%1\") = ''").arg(c.name, table);
+        EXPECT_LE(number(longest), c.maxLength) << c.name.toStdString();
+        if (c.identifier) {
+            EXPECT_EQ(scalar(blank), "0") << c.name.toStdString();
         }
     }
+}
+
+TEST_F(CatalogueGeneratorTest, WritesARealisticCatalogueTheProgramOpens) {
+    ASSERT_NO_FATAL_FAILURE(generate());
     // Names with accents, as a real collection has.
     EXPECT_GT(number("SELECT count(*) FROM Compositor WHERE Apellidos GLOB '*[^ -~]*'"), 20);
     // A Work's movements: names and times each followed by "#", their count and total.
@@ -91,8 +102,8 @@ TEST_F(CatalogueGeneratorTest, WritesARealisticCatalogueTheProgramOpens) {
         "ORDER BY Id)";
     const QString first = scalar(digest);
     db.close();
-    ASSERT_EQ(run({"--per-kind", "400", "--kinds", kinds.join(','), "--recordings", "300", "--seed", "7",
-                   "--quiet", path("again.mdb")}),
+    ASSERT_EQ(run({"--per-kind", "400", "--kinds", generatedKinds.join(','), "--recordings", "300", "--seed",
+                   "7", "--quiet", path("again.mdb")}),
               0);
     ASSERT_EQ(db.open(path("again.mdb")), "");
     EXPECT_EQ(scalar(digest), first);

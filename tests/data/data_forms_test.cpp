@@ -1,4 +1,5 @@
 #include "support/data_fixture.h"
+#include "support/kind_params.h"
 
 namespace {
 
@@ -33,34 +34,36 @@ TEST_F(DataFormsTest, MessageTableTexts) {
     EXPECT_EQ(f.EtiFormatoImagen, "Images (*.jpg, *.gif, *.bmp)|*.jpg;*.gif;*.bmp|All files (*.*)|*.*");
 }
 
-TEST_F(DataFormsTest, LoadCountsEveryKindAndStartsItsState) {
+class DataFormsKindTest : public DataFormsTest, public ::testing::WithParamInterface<const KindDef*> {};
+INSTANTIATE_TEST_SUITE_P(Kinds, DataFormsKindTest, ::testing::ValuesIn(pointersTo(Kinds::kinds())),
+                         KindName());
+
+TEST_P(DataFormsKindTest, LoadCountsTheKindAndStartsItsState) {
     sql("INSERT INTO Compositor (Apellidos) VALUES ('a'), ('b'), ('c')");
     sql("INSERT INTO Publicacion (Titulo) VALUES ('t')");
     data->formBasesDatos.state("Compositor").ContNew = 5; // a previous run's values do not survive
     openData();
-    for (const KindDef& k : Kinds::kinds()) {
-        SCOPED_TRACE(k.table.toStdString());
-        const KindState& s = data->dataForm(k.group).state(k.dataIndex);
-        const int expected = k.table == "Compositor" ? 3 : k.table == "Publicacion" ? 1 : 0;
-        EXPECT_EQ(s.Cont, expected);
-        EXPECT_EQ(s.ContSel, expected);
-        EXPECT_EQ(s.Posicion, 1);
-        EXPECT_EQ(s.ContEli + s.ContNew + s.ContFil, 0);
-        EXPECT_EQ(s.MemoSelNT, 2);
-        EXPECT_EQ(s.MemoSelLista, "#");
-        EXPECT_EQ(s.MemoSelCampoOrden, -1);
-        EXPECT_EQ(s.MemoSelCriterioOrden, -1);
-        EXPECT_EQ(s.MemoLisPosicion, 1);
-        EXPECT_EQ(s.MemoLisPosicion2, 1);
-        EXPECT_FALSE(s.MemoRedAmp);
-        for (const QString& name : k.pending())
-            EXPECT_EQ(s.Memo(name), "");
-        DataControl& d = data->dataForm(k.group).Data(k.dataIndex);
-        EXPECT_EQ(d.RecordCount(), expected);
-        EXPECT_EQ(d.AbsolutePosition(), expected ? 0 : -1); // on the first row, or none
-        EXPECT_EQ(d.RecordSource(), k.table);
-        EXPECT_TRUE(d.DatabaseName().endsWith("DataVQ.mdb"));
-    }
+    const KindDef& k = *GetParam();
+    const KindState& s = data->dataForm(k.group).state(k.dataIndex);
+    const int expected = k.table == "Compositor" ? 3 : k.table == "Publicacion" ? 1 : 0;
+    EXPECT_EQ(s.Cont, expected);
+    EXPECT_EQ(s.ContSel, expected);
+    EXPECT_EQ(s.Posicion, 1);
+    EXPECT_EQ(s.ContEli + s.ContNew + s.ContFil, 0);
+    EXPECT_EQ(s.MemoSelNT, 2);
+    EXPECT_EQ(s.MemoSelLista, "#");
+    EXPECT_EQ(s.MemoSelCampoOrden, -1);
+    EXPECT_EQ(s.MemoSelCriterioOrden, -1);
+    EXPECT_EQ(s.MemoLisPosicion, 1);
+    EXPECT_EQ(s.MemoLisPosicion2, 1);
+    EXPECT_FALSE(s.MemoRedAmp);
+    for (const QString& name : k.pending())
+        EXPECT_EQ(s.Memo(name), "");
+    DataControl& d = data->dataForm(k.group).Data(k.dataIndex);
+    EXPECT_EQ(d.RecordCount(), expected);
+    EXPECT_EQ(d.AbsolutePosition(), expected ? 0 : -1); // on the first row, or none
+    EXPECT_EQ(d.RecordSource(), k.table);
+    EXPECT_TRUE(d.DatabaseName().endsWith("DataVQ.mdb"));
     EXPECT_EQ(data->formBasesDatos.boundText("BDReg1ComApe"), "a");
 }
 

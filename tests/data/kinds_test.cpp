@@ -2,6 +2,7 @@
 // column's bound box, limits, pending input and list position.
 #include "data/kinds.h"
 #include "support/described_columns.h"
+#include "support/kind_params.h"
 
 #include <gtest/gtest.h>
 
@@ -9,48 +10,56 @@
 
 namespace {
 
-TEST(KindDescription, EveryColumnCarriesWhatItsValueKindNeeds) {
-    for (const KindDef& k : Kinds::all()) {
-        SCOPED_TRACE(str(k.table));
-        ASSERT_FALSE(k.columns.empty());
-        if (!k.keyColumn.isEmpty()) {
-            EXPECT_EQ(k.columns.front().kind, ValueKind::Key);
-            EXPECT_EQ(k.columns.front().name, k.keyColumn);
+// Each kind, relation tables included.
+class EveryKindDescription : public ::testing::TestWithParam<const KindDef*> {};
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindDescription, ::testing::ValuesIn(pointersTo(Kinds::all())),
+                         KindName());
+
+// Each of the 14 kinds of record.
+class RecordKindDescription : public ::testing::TestWithParam<const KindDef*> {};
+INSTANTIATE_TEST_SUITE_P(Kinds, RecordKindDescription, ::testing::ValuesIn(pointersTo(Kinds::kinds())),
+                         KindName());
+
+TEST_P(EveryKindDescription, EveryColumnCarriesWhatItsValueKindNeeds) {
+    const KindDef& k = *GetParam();
+    ASSERT_FALSE(k.columns.empty());
+    if (!k.keyColumn.isEmpty()) {
+        EXPECT_EQ(k.columns.front().kind, ValueKind::Key);
+        EXPECT_EQ(k.columns.front().name, k.keyColumn);
+    }
+    for (const ColumnDef& c : k.columns) {
+        SCOPED_TRACE(str(c.name));
+        EXPECT_FALSE(c.name.isEmpty());
+        EXPECT_TRUE(c.boundBox.startsWith(k.boundBoxPrefix)) << str(c.boundBox);
+        EXPECT_EQ(k.column(c.name), &c);
+        EXPECT_EQ(k.column(c.name.toLower()), &c) << "looked up without regard to case";
+        switch (c.kind) {
+        case ValueKind::Text:
+            EXPECT_GT(c.maxLength, 0);
+            EXPECT_FALSE(c.label.isEmpty());
+            break;
+        case ValueKind::Notes:
+            EXPECT_EQ(c.name, "Notas");
+            EXPECT_EQ(c.maxLength, 25000);
+            EXPECT_EQ(c.label, "Notes");
+            break;
+        case ValueKind::Picture:
+            EXPECT_EQ(c.name, "Imagen");
+            EXPECT_EQ(c.maxLength, 0);
+            EXPECT_EQ(c.label, "Image");
+            break;
+        case ValueKind::Key:
+        case ValueKind::LinkId:
+            EXPECT_EQ(c.maxLength, 0);
+            EXPECT_TRUE(c.memo.isEmpty());
+            EXPECT_EQ(c.chosen, -1);
+            break;
+        default:
+            break;
         }
-        for (const ColumnDef& c : k.columns) {
-            SCOPED_TRACE(str(c.name));
-            EXPECT_FALSE(c.name.isEmpty());
-            EXPECT_TRUE(c.boundBox.startsWith(k.boundBoxPrefix)) << str(c.boundBox);
-            EXPECT_EQ(k.column(c.name), &c);
-            EXPECT_EQ(k.column(c.name.toLower()), &c) << "looked up without regard to case";
-            switch (c.kind) {
-            case ValueKind::Text:
-                EXPECT_GT(c.maxLength, 0);
-                EXPECT_FALSE(c.label.isEmpty());
-                break;
-            case ValueKind::Notes:
-                EXPECT_EQ(c.name, "Notas");
-                EXPECT_EQ(c.maxLength, 25000);
-                EXPECT_EQ(c.label, "Notes");
-                break;
-            case ValueKind::Picture:
-                EXPECT_EQ(c.name, "Imagen");
-                EXPECT_EQ(c.maxLength, 0);
-                EXPECT_EQ(c.label, "Image");
-                break;
-            case ValueKind::Key:
-            case ValueKind::LinkId:
-                EXPECT_EQ(c.maxLength, 0);
-                EXPECT_TRUE(c.memo.isEmpty());
-                EXPECT_EQ(c.chosen, -1);
-                break;
-            default:
-                break;
-            }
-            // An identifier other than a link is typed, so it has a limit.
-            if (c.identifier && c.kind != ValueKind::LinkId) {
-                EXPECT_GT(c.maxLength, 0);
-            }
+        // An identifier other than a link is typed, so it has a limit.
+        if (c.identifier && c.kind != ValueKind::LinkId) {
+            EXPECT_GT(c.maxLength, 0);
         }
     }
 }
@@ -66,46 +75,45 @@ TEST(KindDescription, BoundBoxesAreUniqueOnTheirDataForm) {
     }
 }
 
-TEST(KindDescription, PendingInputIsNamedAfterTheKindOnceEach) {
-    for (const KindDef& k : Kinds::kinds()) {
-        SCOPED_TRACE(str(k.table));
-        QStringList pending = k.pending();
-        EXPECT_EQ(static_cast<size_t>(pending.removeDuplicates()), 0u);
-        for (const QString& memo : pending)
-            EXPECT_TRUE(memo.startsWith("Memo" + k.abbreviation)) << str(memo);
-        // The Recording keeps its input in its own state; every other kind keeps its picture.
-        if (k.table == "Grabacion")
-            EXPECT_TRUE(pending.isEmpty());
-        else
-            EXPECT_EQ(k.column("Imagen")->memo, "Memo" + k.abbreviation + "Imagen");
-    }
+TEST_P(RecordKindDescription, PendingInputIsNamedAfterTheKindOnceEach) {
+    const KindDef& k = *GetParam();
+    QStringList pending = k.pending();
+    EXPECT_EQ(static_cast<size_t>(pending.removeDuplicates()), 0u);
+    for (const QString& memo : pending)
+        EXPECT_TRUE(memo.startsWith("Memo" + k.abbreviation)) << str(memo);
+    // The Recording keeps its input in its own state; every other kind keeps its picture.
+    if (k.table == "Grabacion")
+        EXPECT_TRUE(pending.isEmpty());
+    else
+        EXPECT_EQ(k.column("Imagen")->memo, "Memo" + k.abbreviation + "Imagen");
 }
 
 // CamposElegidos<Kind> has one entry per item of the kind's List - Print field list, the picture last;
 // each listed column knows its entry.
-TEST(KindDescription, ChosenFieldIndexesAreDenseInColumnOrderWithThePictureLast) {
-    for (const KindDef& k : Kinds::kinds()) {
-        SCOPED_TRACE(str(k.table));
-        std::vector<int> indexes;
-        for (const ColumnDef& c : k.columns)
-            if (c.chosen >= 0) {
-                indexes.push_back(c.chosen);
-                EXPECT_FALSE(c.label.isEmpty()) << str(c.name);
-            }
-        EXPECT_GT(k.chosenFields, 0);
-        if (k.table == "Grabacion") {
-            // Its items come from the kinds it links too.
-            EXPECT_TRUE(indexes.empty());
-            EXPECT_EQ(k.chosenFields, 34);
-            continue;
+TEST_P(RecordKindDescription, ChosenFieldIndexesAreDenseInColumnOrderWithThePictureLast) {
+    const KindDef& k = *GetParam();
+    std::vector<int> indexes;
+    for (const ColumnDef& c : k.columns)
+        if (c.chosen >= 0) {
+            indexes.push_back(c.chosen);
+            EXPECT_FALSE(c.label.isEmpty()) << str(c.name);
         }
-        ASSERT_EQ(static_cast<int>(indexes.size()), k.chosenFields);
-        for (size_t i = 0; i < indexes.size(); ++i)
-            EXPECT_EQ(indexes[i], static_cast<int>(i));
-        EXPECT_EQ(k.column("Imagen")->chosen, k.chosenFields - 1);
-        // Each listed item is a field of the record.
-        EXPECT_EQ(k.chosenFields, k.fieldsPerRecord);
+    EXPECT_GT(k.chosenFields, 0);
+    if (k.table == "Grabacion") {
+        // Its items come from the kinds it links too.
+        EXPECT_TRUE(indexes.empty());
+        EXPECT_EQ(k.chosenFields, 34);
+        return;
     }
+    ASSERT_EQ(static_cast<int>(indexes.size()), k.chosenFields);
+    for (size_t i = 0; i < indexes.size(); ++i)
+        EXPECT_EQ(indexes[i], static_cast<int>(i));
+    EXPECT_EQ(k.column("Imagen")->chosen, k.chosenFields - 1);
+    // Each listed item is a field of the record.
+    EXPECT_EQ(k.chosenFields, k.fieldsPerRecord);
+}
+
+TEST(KindDescription, RelationTablesListNothing) {
     for (const KindDef& k : Kinds::all()) {
         if (k.isRelation()) {
             EXPECT_EQ(k.chosenFields, 0) << str(k.table);
@@ -115,29 +123,40 @@ TEST(KindDescription, ChosenFieldIndexesAreDenseInColumnOrderWithThePictureLast)
 
 // The List - Print field list of each kind: its items in order and the cell rule of each
 // (T text, Y year, N notes, P picture, M the Work's movements, H the Work's total time).
-TEST(KindDescription, ListItemsAndTheirCellRules) {
-    const std::pair<const char*, const char*> rules[] = {
-        {"Compositor", "TTYYNP"},   {"Obra", "TTTTTTTYYTMHTNTP"},  {"Director", "TTYYNP"},
-        {"Orquesta", "TTYNP"},      {"Soporte", "TTTTTTTTNTP"},    {"Interprete", "TTTYYNP"},
-        {"Instrumento", "TTTYYNP"}, {"Agrupacion", "TTTYTNP"},     {"Evento", "TTTYTNP"},
-        {"Escenario", "TTTYTNP"},   {"Publicacion", "TTTTTTYNTP"}, {"Emisora", "TTTTTYNP"},
-        {"Internet", "TTTTYNP"},
-    };
-    for (const auto& [table, expected] : rules) {
-        SCOPED_TRACE(table);
-        const KindDef& k = *Kinds::byTable(table);
-        QString got;
-        for (const ColumnDef* c : k.listItems()) {
-            got += QStringLiteral("TYNPMH").at(static_cast<int>(c->listCell()));
-            if (c->listCell() == ListCell::Movements) {
-                const ColumnDef* durations = k.column(c->durationsColumn);
-                ASSERT_TRUE(durations);
-                EXPECT_EQ(durations->kind, ValueKind::HashList);
-            }
+struct CellRules {
+    const char* table;
+    const char* rules;
+};
+
+class KindListItems : public ::testing::TestWithParam<CellRules> {};
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KindListItems,
+    ::testing::Values(CellRules{"Compositor", "TTYYNP"}, CellRules{"Obra", "TTTTTTTYYTMHTNTP"},
+                      CellRules{"Director", "TTYYNP"}, CellRules{"Orquesta", "TTYNP"},
+                      CellRules{"Soporte", "TTTTTTTTNTP"}, CellRules{"Interprete", "TTTYYNP"},
+                      CellRules{"Instrumento", "TTTYYNP"}, CellRules{"Agrupacion", "TTTYTNP"},
+                      CellRules{"Evento", "TTTYTNP"}, CellRules{"Escenario", "TTTYTNP"},
+                      CellRules{"Publicacion", "TTTTTTYNTP"}, CellRules{"Emisora", "TTTTTYNP"},
+                      CellRules{"Internet", "TTTTYNP"}),
+    KindName());
+
+TEST_P(KindListItems, ComeInOrderWithTheirCellRules) {
+    const auto [table, expected] = GetParam();
+    const KindDef& k = *Kinds::byTable(table);
+    QString got;
+    for (const ColumnDef* c : k.listItems()) {
+        got += QStringLiteral("TYNPMH").at(static_cast<int>(c->listCell()));
+        if (c->listCell() == ListCell::Movements) {
+            const ColumnDef* durations = k.column(c->durationsColumn);
+            ASSERT_TRUE(durations);
+            EXPECT_EQ(durations->kind, ValueKind::HashList);
         }
-        EXPECT_EQ(got, QString(expected));
-        EXPECT_EQ(static_cast<int>(k.listItems().size()), k.chosenFields);
     }
+    EXPECT_EQ(got, QString(expected));
+    EXPECT_EQ(static_cast<int>(k.listItems().size()), k.chosenFields);
+}
+
+TEST(KindDescription, TheRecordingHasNoListItemsOfItsOwn) {
     EXPECT_TRUE(Kinds::byTable("Grabacion")->listItems().empty());
 }
 
