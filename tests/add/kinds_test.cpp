@@ -2,6 +2,7 @@
 // pending input that survives a switch of window.
 #include "add_fixture.h"
 #include "support/kept_selection.h"
+#include "support/kind_params.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -136,7 +137,8 @@ const std::vector<KindCase>& cases() {
     return all;
 }
 
-class AddKindsTest : public AddTest {
+// Every kind: each test runs once per kind, named after its table.
+class AddKindsTest : public AddTest, public ::testing::WithParamInterface<KindCase> {
   protected:
     void fill(const KindCase& c) {
         for (const Entry& e : c.required)
@@ -149,281 +151,279 @@ class AddKindsTest : public AddTest {
     }
     int rows(const KindCase& c) { return scalar(QString("SELECT COUNT(*) FROM %1").arg(c.table)).toInt(); }
 };
+INSTANTIATE_TEST_SUITE_P(Kinds, AddKindsTest, ::testing::ValuesIn(cases()), KindName());
 
-TEST_F(AddKindsTest, SaveWritesTheRecordCountsItAndResetsTheSelection) {
-    for (const KindCase& c : cases()) {
-        SCOPED_TRACE(c.table);
+// The kinds with numeric boxes (all but the Format).
+class AddNumericBoxesTest : public AddKindsTest {};
+std::vector<KindCase> withNumericBoxes() {
+    std::vector<KindCase> out;
+    for (const KindCase& c : cases())
+        if (!c.numeric.empty()) out.push_back(c);
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, AddNumericBoxesTest, ::testing::ValuesIn(withNumericBoxes()), KindName());
+
+TEST_P(AddKindsTest, SaveWritesTheRecordCountsItAndResetsTheSelection) {
+    const KindCase& c = GetParam();
+    AddWindow& w = open(c.number);
+    KindState& s = state(c.table);
+    // A selection built in the kind's Select window.
+    s.MemoSelNT = 0;
+    s.ContFil = 2;
+    s.ContSel = 0;
+    s.MemoSelLista = "Name = x#";
+    s.MemoSelOpcionSQL = "SELECT * FROM x";
+    s.MemoSelValorFiltro = "x";
+    s.MemoSelCampoOrden = 1;
+    s.MemoSelCriterioOrden = 2;
+    s.Posicion = 7;
+
+    fill(c);
+    click("BtnGuardar");
+
+    expectOneMessage("Record SAVED correctly.", 64);
+
+    ASSERT_EQ(rows(c), 1);
+    for (const Entry& e : c.required)
+        EXPECT_EQ(stored(c, e.column), e.typed);
+    EXPECT_EQ(stored(c, c.plain.column), c.plain.typed);
+    // Years are stored as numbers, and an empty one as 0.
+    for (size_t i = 0; i < c.numeric.size(); ++i) {
+        const QString column = c.numeric[i].column;
+        EXPECT_EQ(stored(c, "typeof(" + column + ")"), "integer") << column.toStdString();
+        const int expected = i == 0 ? QString(c.numeric[0].typed).toInt() : 0;
+        EXPECT_EQ(stored(c, column).toInt(), expected) << column.toStdString();
+    }
+    EXPECT_EQ(stored(c, "Notas"), "");
+    EXPECT_EQ(stored(c, "Imagen"), "");
+
+    EXPECT_EQ(s.Cont, 1);
+    EXPECT_EQ(s.ContNew, 1);
+    EXPECT_EQ(caption("LabNumRegTotal"), "1");
+    EXPECT_EQ(caption("LabNumRegNuevos"), "1");
+    expectKeptSelection(s, {.ContSel = 1});
+    EXPECT_EQ(s.MemoSelOpcionSQL, "");
+    EXPECT_EQ(s.MemoSelCampoOrden, -1);
+    EXPECT_EQ(s.MemoSelCriterioOrden, -1);
+    EXPECT_EQ(s.Posicion, 7);
+    DataControl& d = w.dataForm().Data(w.kind().dataIndex);
+    EXPECT_EQ(d.RecordSource(), c.source);
+    EXPECT_EQ(d.RecordCount(), 1);
+
+    // The window is empty again and Undo is offered.
+    EXPECT_TRUE(enabled("BtnDeshacer"));
+    for (const Entry& e : c.required) {
+        EXPECT_EQ(text(e.box), "");
+        EXPECT_EQ(backColour(e.box), Fields::White);
+    }
+    EXPECT_EQ(text(c.plain.box), "");
+    EXPECT_EQ(s.Memo(c.plainMemo), "");
+    for (const QString& memo : s.kind->pending())
+        EXPECT_EQ(s.Memo(memo), "") << memo.toStdString();
+}
+
+TEST_P(AddKindsTest, ABlankIdentifierIsRefused) {
+    const KindCase& c = GetParam();
+    open(c.number);
+    fill(c);
+    const Entry& id = c.required[0];
+    box(id.box)->selectAll();
+    type(id.box, "   ");
+    EXPECT_EQ(backColour(id.box), Fields::White);
+    click("BtnGuardar");
+
+    expectOneMessage("IDENTIFIER must be Introduced.", 48);
+    EXPECT_EQ(rows(c), 0);
+    EXPECT_EQ(text(id.box), c.blankIdentifierEmptied ? "" : "   ");
+    EXPECT_EQ(backColour(id.box), Fields::White);
+    EXPECT_EQ(text(c.plain.box), c.plain.typed); // the rest of the input stays
+    EXPECT_EQ(state(c.table).Memo(c.plainMemo), c.plain.typed);
+    EXPECT_FALSE(enabled("BtnDeshacer"));
+    current().Limpiar();
+}
+
+TEST_P(AddNumericBoxesTest, DropsWhatIsNotANumberWhole) {
+    const KindCase& c = GetParam();
+    for (const Entry& e : c.numeric) {
+        SCOPED_TRACE(e.box);
+        open(c.number);
+        // "19a" in a year box, "1a" in the two-character Century box.
+        const bool shortBox = box(e.box)->maxLengthLimit() == 2;
+        type(e.box, shortBox ? "1" : "19");
+        EXPECT_EQ(text(e.box), shortBox ? "1" : "19");
+        type(e.box, "a");
+        EXPECT_EQ(text(e.box), "");
+        const AddBox* b = current().kind().box(e.box);
+        EXPECT_EQ(state(c.table).Memo(b->memo()), "");
+        EXPECT_EQ(current().control<QWidget>(e.box)->toolTip(), "Numerical");
+    }
+}
+
+TEST_P(AddKindsTest, UndoTakesBackOnlyTheLastSave) {
+    const KindCase& c = GetParam();
+    open(c.number);
+    KindState& s = state(c.table);
+    fill(c);
+    click("BtnGuardar");
+    fill(c);
+    type(c.required[0].box, "2");
+    click("BtnGuardar");
+    ASSERT_EQ(rows(c), 2);
+    takeMessages();
+    type(c.plain.box, "next"); // typing of the next record is not touched by Undo
+
+    click("BtnDeshacer");
+    EXPECT_EQ(rows(c), 1);
+    EXPECT_EQ(stored(c, c.required[0].column), c.required[0].typed);
+    EXPECT_EQ(s.Cont, 1);
+    EXPECT_EQ(s.ContNew, 1);
+    EXPECT_EQ(s.ContSel, 1);
+    EXPECT_EQ(caption("LabNumRegTotal"), "1");
+    EXPECT_EQ(caption("LabNumRegNuevos"), "1");
+    EXPECT_FALSE(enabled("BtnDeshacer"));
+    EXPECT_EQ(text(c.plain.box), "next");
+    EXPECT_EQ(s.Memo(c.plainMemo), "next");
+    EXPECT_TRUE(takeMessages().empty());
+    current().Limpiar();
+}
+
+TEST_P(AddKindsTest, PendingInputSurvivesASwitchOfWindow) {
+    const KindCase& c = GetParam();
+    open(c.number);
+    fill(c);
+    QTest::keyClicks(current().notesBox(), "Some notes");
+    KindState& s = state(c.table);
+    EXPECT_EQ(s.Memo(c.plainMemo), c.plain.typed);
+    click("BtnGuardar");
+    takeMessages();
+    fill(c);
+    QTest::keyClicks(current().notesBox(), "More");
+    ASSERT_TRUE(enabled("BtnDeshacer"));
+
+    AddWindow& w = leaveAndReturn(c.number);
+    for (const Entry& e : c.required) {
+        EXPECT_EQ(text(e.box), e.typed);
+        EXPECT_EQ(backColour(e.box), Fields::LightGrey);
+    }
+    EXPECT_EQ(text(c.plain.box), c.plain.typed);
+    if (!c.numeric.empty()) {
+        EXPECT_EQ(text(c.numeric[0].box), c.numeric[0].typed);
+    }
+    EXPECT_EQ(w.notesBox()->toPlainText(), "More");
+    EXPECT_FALSE(enabled("BtnDeshacer"));
+    EXPECT_EQ(caption("LabNumRegTotal"), "1");
+    EXPECT_EQ(caption("LabNumRegNuevos"), "1");
+    EXPECT_TRUE(w.picture()->LabNombre->text().contains(c.required[0].typed));
+    EXPECT_EQ(w.picture()->LabNombre->toolTip(), w.picture()->LabNombre->text());
+    w.Limpiar();
+}
+
+TEST_P(AddKindsTest, AFailedSaveKeepsWhatWasTyped) {
+    const KindCase& c = GetParam();
+    AddWindow& w = open(c.number);
+    KindState& s = state(c.table);
+    fill(c);
+    click("BtnGuardar");
+    ASSERT_EQ(rows(c), 1);
+    takeMessages();
+    s.MemoSelNT = 0; // a selection being built meanwhile
+    s.MemoSelLista = "x#";
+    s.ContSel = 0;
+    fill(c);
+    QTest::keyClicks(w.notesBox(), "notes");
+
+    ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("INSERT") ? SQLITE_FULL : 0; };
+    click("BtnGuardar");
+    ctx->db.faultHook = nullptr;
+
+    expectOneMessage("Has occurred Error: 13", 16);
+    EXPECT_FALSE(ctx->module1.ErrorBaseDatos);
+    EXPECT_EQ(rows(c), 1);
+    // The input is all there, in the boxes and in the pending input.
+    for (const Entry& e : c.required)
+        EXPECT_EQ(text(e.box), e.typed);
+    EXPECT_EQ(text(c.plain.box), c.plain.typed);
+    EXPECT_EQ(s.Memo(c.plainMemo), c.plain.typed);
+    EXPECT_EQ(w.notesBox()->toPlainText(), "notes");
+    // Counters and Undo as before the attempt; the selection describes the whole table now in force.
+    EXPECT_EQ(s.Cont, 1);
+    EXPECT_EQ(s.ContNew, 1);
+    EXPECT_EQ(caption("LabNumRegTotal"), "1");
+    EXPECT_TRUE(enabled("BtnDeshacer"));
+    EXPECT_EQ(w.dataForm().Data(w.kind().dataIndex).RecordSource(), c.source);
+    expectKeptSelection(s, {.ContSel = 1});
+
+    // The user tries again.
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+    EXPECT_EQ(rows(c), 2);
+    EXPECT_EQ(stored(c, "Notas", "rowid = (SELECT MAX(rowid) FROM " + QString(c.table) + ")"), "notes");
+    EXPECT_EQ(s.Cont, 2);
+    EXPECT_EQ(s.ContNew, 2);
+    w.Limpiar();
+}
+
+TEST_P(AddNumericBoxesTest, AFailedSaveLeavesThemEmpty) {
+    // The write refused, and the reading of the table before it.
+    const std::pair<const char*, int> failures[] = {{"INSERT", SQLITE_FULL}, {"SELECT", SQLITE_IOERR_READ}};
+    const KindCase& c = GetParam();
+    for (const auto& [statement, error] : failures) {
+        SCOPED_TRACE(statement);
         AddWindow& w = open(c.number);
         KindState& s = state(c.table);
-        // A selection built in the kind's Select window.
-        s.MemoSelNT = 0;
-        s.ContFil = 2;
-        s.ContSel = 0;
-        s.MemoSelLista = "Name = x#";
-        s.MemoSelOpcionSQL = "SELECT * FROM x";
-        s.MemoSelValorFiltro = "x";
-        s.MemoSelCampoOrden = 1;
-        s.MemoSelCriterioOrden = 2;
-        s.Posicion = 7;
-
-        fill(c);
-        click("BtnGuardar");
-
-        expectOneMessage("Record SAVED correctly.", 64);
-
-        ASSERT_EQ(rows(c), 1);
         for (const Entry& e : c.required)
-            EXPECT_EQ(stored(c, e.column), e.typed);
-        EXPECT_EQ(stored(c, c.plain.column), c.plain.typed);
-        // Years are stored as numbers, and an empty one as 0.
-        for (size_t i = 0; i < c.numeric.size(); ++i) {
-            const QString column = c.numeric[i].column;
-            EXPECT_EQ(stored(c, "typeof(" + column + ")"), "integer") << column.toStdString();
-            const int expected = i == 0 ? QString(c.numeric[0].typed).toInt() : 0;
-            EXPECT_EQ(stored(c, column).toInt(), expected) << column.toStdString();
-        }
-        EXPECT_EQ(stored(c, "Notas"), "");
-        EXPECT_EQ(stored(c, "Imagen"), "");
+            type(e.box, e.typed);
 
-        EXPECT_EQ(s.Cont, 1);
-        EXPECT_EQ(s.ContNew, 1);
-        EXPECT_EQ(caption("LabNumRegTotal"), "1");
-        EXPECT_EQ(caption("LabNumRegNuevos"), "1");
-        expectKeptSelection(s, {.ContSel = 1});
-        EXPECT_EQ(s.MemoSelOpcionSQL, "");
-        EXPECT_EQ(s.MemoSelCampoOrden, -1);
-        EXPECT_EQ(s.MemoSelCriterioOrden, -1);
-        EXPECT_EQ(s.Posicion, 7);
-        DataControl& d = w.dataForm().Data(w.kind().dataIndex);
-        EXPECT_EQ(d.RecordSource(), c.source);
-        EXPECT_EQ(d.RecordCount(), 1);
-
-        // The window is empty again and Undo is offered.
-        EXPECT_TRUE(enabled("BtnDeshacer"));
-        for (const Entry& e : c.required) {
-            EXPECT_EQ(text(e.box), "");
-            EXPECT_EQ(backColour(e.box), Fields::White);
-        }
-        EXPECT_EQ(text(c.plain.box), "");
-        EXPECT_EQ(s.Memo(c.plainMemo), "");
-        for (const QString& memo : s.kind->pending())
-            EXPECT_EQ(s.Memo(memo), "") << memo.toStdString();
-    }
-}
-
-TEST_F(AddKindsTest, ABlankIdentifierIsRefused) {
-    for (const KindCase& c : cases()) {
-        SCOPED_TRACE(c.table);
-        open(c.number);
-        fill(c);
-        const Entry& id = c.required[0];
-        box(id.box)->selectAll();
-        type(id.box, "   ");
-        EXPECT_EQ(backColour(id.box), Fields::White);
-        click("BtnGuardar");
-
-        expectOneMessage("IDENTIFIER must be Introduced.", 48);
-        EXPECT_EQ(rows(c), 0);
-        EXPECT_EQ(text(id.box), c.blankIdentifierEmptied ? "" : "   ");
-        EXPECT_EQ(backColour(id.box), Fields::White);
-        EXPECT_EQ(text(c.plain.box), c.plain.typed); // the rest of the input stays
-        EXPECT_EQ(state(c.table).Memo(c.plainMemo), c.plain.typed);
-        EXPECT_FALSE(enabled("BtnDeshacer"));
-        current().Limpiar();
-    }
-}
-
-TEST_F(AddKindsTest, ANumericBoxDropsWhatIsNotANumberWhole) {
-    for (const KindCase& c : cases()) {
-        for (const Entry& e : c.numeric) {
-            SCOPED_TRACE(std::string(c.table) + " " + e.box);
-            open(c.number);
-            // "19a" in a year box, "1a" in the two-character Century box.
-            const bool shortBox = box(e.box)->maxLengthLimit() == 2;
-            type(e.box, shortBox ? "1" : "19");
-            EXPECT_EQ(text(e.box), shortBox ? "1" : "19");
-            type(e.box, "a");
-            EXPECT_EQ(text(e.box), "");
-            const AddBox* b = current().kind().box(e.box);
-            EXPECT_EQ(state(c.table).Memo(b->memo()), "");
-            EXPECT_EQ(current().control<QWidget>(e.box)->toolTip(), "Numerical");
-        }
-    }
-}
-
-TEST_F(AddKindsTest, UndoTakesBackOnlyTheLastSave) {
-    for (const KindCase& c : cases()) {
-        SCOPED_TRACE(c.table);
-        open(c.number);
-        KindState& s = state(c.table);
-        fill(c);
-        click("BtnGuardar");
-        fill(c);
-        type(c.required[0].box, "2");
-        click("BtnGuardar");
-        ASSERT_EQ(rows(c), 2);
-        takeMessages();
-        type(c.plain.box, "next"); // typing of the next record is not touched by Undo
-
-        click("BtnDeshacer");
-        EXPECT_EQ(rows(c), 1);
-        EXPECT_EQ(stored(c, c.required[0].column), c.required[0].typed);
-        EXPECT_EQ(s.Cont, 1);
-        EXPECT_EQ(s.ContNew, 1);
-        EXPECT_EQ(s.ContSel, 1);
-        EXPECT_EQ(caption("LabNumRegTotal"), "1");
-        EXPECT_EQ(caption("LabNumRegNuevos"), "1");
-        EXPECT_FALSE(enabled("BtnDeshacer"));
-        EXPECT_EQ(text(c.plain.box), "next");
-        EXPECT_EQ(s.Memo(c.plainMemo), "next");
-        EXPECT_TRUE(takeMessages().empty());
-        current().Limpiar();
-    }
-}
-
-TEST_F(AddKindsTest, PendingInputSurvivesASwitchOfWindow) {
-    for (const KindCase& c : cases()) {
-        SCOPED_TRACE(c.table);
-        open(c.number);
-        fill(c);
-        QTest::keyClicks(current().notesBox(), "Some notes");
-        KindState& s = state(c.table);
-        EXPECT_EQ(s.Memo(c.plainMemo), c.plain.typed);
-        click("BtnGuardar");
-        takeMessages();
-        fill(c);
-        QTest::keyClicks(current().notesBox(), "More");
-        ASSERT_TRUE(enabled("BtnDeshacer"));
-
-        AddWindow& w = leaveAndReturn(c.number);
-        for (const Entry& e : c.required) {
-            EXPECT_EQ(text(e.box), e.typed);
-            EXPECT_EQ(backColour(e.box), Fields::LightGrey);
-        }
-        EXPECT_EQ(text(c.plain.box), c.plain.typed);
-        if (!c.numeric.empty()) {
-            EXPECT_EQ(text(c.numeric[0].box), c.numeric[0].typed);
-        }
-        EXPECT_EQ(w.notesBox()->toPlainText(), "More");
-        EXPECT_FALSE(enabled("BtnDeshacer"));
-        EXPECT_EQ(caption("LabNumRegTotal"), "1");
-        EXPECT_EQ(caption("LabNumRegNuevos"), "1");
-        EXPECT_TRUE(w.picture()->LabNombre->text().contains(c.required[0].typed));
-        EXPECT_EQ(w.picture()->LabNombre->toolTip(), w.picture()->LabNombre->text());
-        w.Limpiar();
-    }
-}
-
-TEST_F(AddKindsTest, AFailedSaveKeepsWhatWasTyped) {
-    for (const KindCase& c : cases()) {
-        SCOPED_TRACE(c.table);
-        AddWindow& w = open(c.number);
-        KindState& s = state(c.table);
-        fill(c);
-        click("BtnGuardar");
-        ASSERT_EQ(rows(c), 1);
-        takeMessages();
-        s.MemoSelNT = 0; // a selection being built meanwhile
-        s.MemoSelLista = "x#";
-        s.ContSel = 0;
-        fill(c);
-        QTest::keyClicks(w.notesBox(), "notes");
-
-        ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("INSERT") ? SQLITE_FULL : 0; };
+        ctx->db.faultHook = [statement, error](const QString& sql) {
+            return sql.startsWith(QLatin1String(statement)) ? error : 0;
+        };
         click("BtnGuardar");
         ctx->db.faultHook = nullptr;
 
-        expectOneMessage("Has occurred Error: 13", 16);
-        EXPECT_FALSE(ctx->module1.ErrorBaseDatos);
-        EXPECT_EQ(rows(c), 1);
-        // The input is all there, in the boxes and in the pending input.
+        const auto messages = takeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(error));
+        EXPECT_EQ(rows(c), 0);
+        for (const Entry& e : c.numeric) {
+            EXPECT_EQ(text(e.box), "") << e.box;
+            EXPECT_EQ(s.Memo(w.kind().box(e.box)->memo()), "") << e.box;
+        }
+        // Also after a visit to another window.
+        leaveAndReturn(c.number);
+        for (const Entry& e : c.numeric)
+            EXPECT_EQ(text(e.box), "") << e.box;
         for (const Entry& e : c.required)
             EXPECT_EQ(text(e.box), e.typed);
-        EXPECT_EQ(text(c.plain.box), c.plain.typed);
-        EXPECT_EQ(s.Memo(c.plainMemo), c.plain.typed);
-        EXPECT_EQ(w.notesBox()->toPlainText(), "notes");
-        // Counters and Undo as before the attempt; the selection describes the whole table now in force.
-        EXPECT_EQ(s.Cont, 1);
-        EXPECT_EQ(s.ContNew, 1);
-        EXPECT_EQ(caption("LabNumRegTotal"), "1");
-        EXPECT_TRUE(enabled("BtnDeshacer"));
-        EXPECT_EQ(w.dataForm().Data(w.kind().dataIndex).RecordSource(), c.source);
-        expectKeptSelection(s, {.ContSel = 1});
-
-        // The user tries again.
-        click("BtnGuardar");
-        EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
-        EXPECT_EQ(rows(c), 2);
-        EXPECT_EQ(stored(c, "Notas", "rowid = (SELECT MAX(rowid) FROM " + QString(c.table) + ")"), "notes");
-        EXPECT_EQ(s.Cont, 2);
-        EXPECT_EQ(s.ContNew, 2);
-        w.Limpiar();
+        current().Limpiar();
     }
 }
 
-TEST_F(AddKindsTest, AFailedSaveLeavesEmptyNumericBoxesEmpty) {
-    // The write refused, and the reading of the table before it.
-    const std::pair<const char*, int> failures[] = {{"INSERT", SQLITE_FULL}, {"SELECT", SQLITE_IOERR_READ}};
-    for (const KindCase& c : cases()) {
-        if (c.numeric.empty()) continue;
-        for (const auto& [statement, error] : failures) {
-            SCOPED_TRACE(std::string(c.table) + " " + statement);
-            AddWindow& w = open(c.number);
-            KindState& s = state(c.table);
-            for (const Entry& e : c.required)
-                type(e.box, e.typed);
-
-            ctx->db.faultHook = [statement, error](const QString& sql) {
-                return sql.startsWith(QLatin1String(statement)) ? error : 0;
-            };
-            click("BtnGuardar");
-            ctx->db.faultHook = nullptr;
-
-            const auto messages = takeMessages();
-            ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(error));
-            EXPECT_EQ(rows(c), 0);
-            for (const Entry& e : c.numeric) {
-                EXPECT_EQ(text(e.box), "") << e.box;
-                EXPECT_EQ(s.Memo(w.kind().box(e.box)->memo()), "") << e.box;
-            }
-            // Also after a visit to another window.
-            leaveAndReturn(c.number);
-            for (const Entry& e : c.numeric)
-                EXPECT_EQ(text(e.box), "") << e.box;
-            for (const Entry& e : c.required)
-                EXPECT_EQ(text(e.box), e.typed);
-            current().Limpiar();
-        }
-    }
+TEST_P(AddKindsTest, NotesTakeAtMost25000CharactersAsPlainText) {
+    const KindCase& c = GetParam();
+    AddWindow& w = open(c.number);
+    NotesBox* notes = w.notesBox();
+    auto* mime = new QMimeData;
+    mime->setHtml("<b>Bold</b> text");
+    mime->setText("Bold text");
+    QApplication::clipboard()->setMimeData(mime);
+    notes->paste();
+    EXPECT_EQ(notes->toPlainText(), "Bold text");
+    notes->clear();
+    QApplication::clipboard()->setText(QString(25010, 'x'));
+    notes->paste();
+    EXPECT_EQ(notes->toPlainText().size(), 25000);
+    QTest::keyClicks(notes, "yz");
+    EXPECT_EQ(notes->toPlainText().size(), 25000);
+    EXPECT_EQ(state(c.table).Memo(w.kind().box("TxtNotas")->memo()).size(), 25000);
+    fill(c);
+    click("BtnGuardar");
+    EXPECT_EQ(stored(c, "length(Notas)"), "25000");
+    sql(QString("DELETE FROM %1").arg(c.table));
 }
 
-TEST_F(AddKindsTest, NotesTakeAtMost25000CharactersAsPlainText) {
-    for (const KindCase& c : cases()) {
-        SCOPED_TRACE(c.table);
-        AddWindow& w = open(c.number);
-        NotesBox* notes = w.notesBox();
-        auto* mime = new QMimeData;
-        mime->setHtml("<b>Bold</b> text");
-        mime->setText("Bold text");
-        QApplication::clipboard()->setMimeData(mime);
-        notes->paste();
-        EXPECT_EQ(notes->toPlainText(), "Bold text");
-        notes->clear();
-        QApplication::clipboard()->setText(QString(25010, 'x'));
-        notes->paste();
-        EXPECT_EQ(notes->toPlainText().size(), 25000);
-        QTest::keyClicks(notes, "yz");
-        EXPECT_EQ(notes->toPlainText().size(), 25000);
-        EXPECT_EQ(state(c.table).Memo(w.kind().box("TxtNotas")->memo()).size(), 25000);
-        fill(c);
-        click("BtnGuardar");
-        EXPECT_EQ(stored(c, "length(Notas)"), "25000");
-        sql(QString("DELETE FROM %1").arg(c.table));
-    }
-}
+class AddWindowsTest : public AddTest {};
 
-TEST_F(AddKindsTest, TheStripOpensEveryAddWindow) {
+TEST_F(AddWindowsTest, TheStripOpensEveryAddWindow) {
     for (const KindCase& c : cases())
         sql(QString("INSERT INTO %1 DEFAULT VALUES").arg(c.table));
     openContext();
