@@ -1,5 +1,7 @@
 #include "show_fixture.h"
 
+#include "support/kind_params.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -140,48 +142,52 @@ TEST_F(BrowseTest, AnEmptySelectionShowsAnEmptyWindowWhereModifyAndRemoveDoNothi
     EXPECT_FALSE(ownEnabled(49, "BtnGuardar"));
 }
 
-TEST_F(BrowseTest, AnEmptySelectionShowsTheDisplayNameOfEmptyBoxes) {
-    // A name of two boxes is the first, one blank and the second: " " when both are empty. The Work
-    // empties its name; a name of one box is empty.
-    struct Case {
-        int n;
-        const char* seed;
-        const char* name;
-    };
-    const Case cases[] = {
-        {15, "INSERT INTO Compositor (Apellidos) VALUES ('Bach')", " "},
-        {16,
-         "INSERT INTO Obra (Nombre, Autor, Movimientos, TiempoMovimientos) VALUES ('Mass', 'Bach', '#', '#')",
-         ""},
-        {18, "INSERT INTO Director (Apellidos) VALUES ('Abbado')", " "},
-        {19, "INSERT INTO Interprete (Apellidos) VALUES ('Gould')", " "},
-        {20, "INSERT INTO Soporte (Discografica, NumeroCatalogo) VALUES ('DG', '415')", " "},
-        {43, "INSERT INTO Instrumento (Instrumento, Constructor) VALUES ('Viola', 'Amati')", " "},
-        {48, "INSERT INTO Emisora (Emisora) VALUES ('Radio 3')", ""},
-    };
+// A name of two boxes is the first, one blank and the second: " " when both are empty. The Work empties its
+// name; a name of one box is empty.
+struct EmptyNameCase {
+    int n;
+    const char* table;
+    const char* seed;
+    const char* name;
+};
+
+class EmptyDisplayNameTest : public BrowseTest, public ::testing::WithParamInterface<EmptyNameCase> {};
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EmptyDisplayNameTest,
+    ::testing::Values(
+        EmptyNameCase{15, "Compositor", "INSERT INTO Compositor (Apellidos) VALUES ('Bach')", " "},
+        EmptyNameCase{
+            16, "Obra",
+            "INSERT INTO Obra (Nombre, Autor, Movimientos, TiempoMovimientos) VALUES ('Mass', 'Bach', "
+            "'#', '#')",
+            ""},
+        EmptyNameCase{18, "Director", "INSERT INTO Director (Apellidos) VALUES ('Abbado')", " "},
+        EmptyNameCase{19, "Interprete", "INSERT INTO Interprete (Apellidos) VALUES ('Gould')", " "},
+        EmptyNameCase{20, "Soporte",
+                      "INSERT INTO Soporte (Discografica, NumeroCatalogo) VALUES ('DG', '415')", " "},
+        EmptyNameCase{43, "Instrumento",
+                      "INSERT INTO Instrumento (Instrumento, Constructor) VALUES ('Viola', 'Amati')", " "},
+        EmptyNameCase{48, "Emisora", "INSERT INTO Emisora (Emisora) VALUES ('Radio 3')", ""}),
+    KindName());
+
+TEST_P(EmptyDisplayNameTest, AnEmptySelectionShowsTheDisplayNameOfEmptyBoxes) {
+    const EmptyNameCase& k = GetParam();
     auto expectName = [this](int n, const char* name) {
         EXPECT_EQ(text(n, "LabNombre"), name);
         EXPECT_EQ(c<QLabel>(n, "LabNombre")->toolTip(), name);
     };
     // The window opened on an empty selection, where the boxes were empty already.
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.n);
-        open(k.n);
-        expectName(k.n, k.name);
-    }
+    open(k.n);
+    expectName(k.n, k.name);
     // The selection emptied by removing its only record.
-    for (const Case& k : cases)
-        sql(k.seed);
+    sql(k.seed);
     restart();
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.n);
-        open(k.n);
-        ASSERT_NE(text(k.n, "LabNombre"), k.name);
-        click(k.n, "BtnEliminar");
-        click(k.n, "BtnGuardar");
-        ASSERT_EQ(data(k.n).RecordCount(), 0);
-        expectName(k.n, k.name);
-    }
+    open(k.n);
+    ASSERT_NE(text(k.n, "LabNombre"), k.name);
+    click(k.n, "BtnEliminar");
+    click(k.n, "BtnGuardar");
+    ASSERT_EQ(data(k.n).RecordCount(), 0);
+    expectName(k.n, k.name);
 }
 
 TEST_F(BrowseTest, TheCountersFrameKeepsItsLayoutPerKind) {
@@ -269,22 +275,26 @@ namespace {
 
 // The focus goes from Modify through the boxes to the picture's button; the scroll bar leads in the
 // Composer, Conductor and Performer windows and closes the chain in the others.
-TEST_F(BrowseTest, TheScrollBarLeadsOrClosesTheFocusChainByKind) {
-    for (const ShowKind& k : ShowKinds::all()) {
-        SCOPED_TRACE(k.number);
-        open(k.number);
-        QWidget* scroll = c<QWidget>(k.number, "HScroll");
-        QWidget* modify = c<QWidget>(k.number, "BtnModificar");
-        QWidget* lastButton = c<QWidget>(k.number, "BtnImagenEliminar");
-        const bool leads = k.number == 15 || k.number == 18 || k.number == 19;
-        EXPECT_EQ(scroll->nextInFocusChain() == modify, leads);
-        EXPECT_EQ(lastButton->nextInFocusChain() == scroll, !leads);
-        QWidget* box = c<QWidget>(k.number, k.nameParts.isEmpty() ? "TxtNotas" : k.nameParts.front());
-        bool boxReached = false;
-        for (QWidget* at = modify; at != lastButton && !boxReached; at = at->nextInFocusChain())
-            boxReached = at == box;
-        EXPECT_TRUE(boxReached) << box->objectName().toStdString();
-    }
+class FocusChainTest : public BrowseTest, public ::testing::WithParamInterface<const ShowKind*> {};
+INSTANTIATE_TEST_SUITE_P(Kinds, FocusChainTest, ::testing::ValuesIn(pointersTo(ShowKinds::all())),
+                         KindName());
+
+TEST_P(FocusChainTest, TheScrollBarLeadsOrClosesItByKind) {
+    const ShowKind& k = *GetParam();
+    // As in the program, the strip is there before the window: it came with the first window shown.
+    open(15);
+    open(k.number);
+    QWidget* scroll = c<QWidget>(k.number, "HScroll");
+    QWidget* modify = c<QWidget>(k.number, "BtnModificar");
+    QWidget* lastButton = c<QWidget>(k.number, "BtnImagenEliminar");
+    const bool leads = k.number == 15 || k.number == 18 || k.number == 19;
+    EXPECT_EQ(scroll->nextInFocusChain() == modify, leads);
+    EXPECT_EQ(lastButton->nextInFocusChain() == scroll, !leads);
+    QWidget* box = c<QWidget>(k.number, k.nameParts.isEmpty() ? "TxtNotas" : k.nameParts.front());
+    bool boxReached = false;
+    for (QWidget* at = modify; at != lastButton && !boxReached; at = at->nextInFocusChain())
+        boxReached = at == box;
+    EXPECT_TRUE(boxReached) << box->objectName().toStdString();
 }
 
 TEST_F(BrowseTest, BrowsingNoFieldBoxKeepsTheFocus) {

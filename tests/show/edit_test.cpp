@@ -1,5 +1,7 @@
 #include "show_fixture.h"
 
+#include "support/kind_params.h"
+
 namespace {
 
 // One row per kind: its window, table and key, the identifier box and column, a plain box and
@@ -79,109 +81,107 @@ class EditTest : public ShowTest {
     }
 };
 
-TEST_F(EditTest, ModifyWritesTheBoxesAndReturnsToBrowseMode) {
-    for (const KindCase& k : Cases) {
-        SCOPED_TRACE(k.table);
-        seed(k, 2);
-        state(k.n).Posicion = 2;
-        open(k.n);
-        EXPECT_TRUE(box(k.n, k.textBox)->isReadOnly());
-        click(k.n, "BtnModificar");
-        EXPECT_TRUE(inModifyMode(k.n));
-        EXPECT_TRUE(tabsLocked());
-        EXPECT_FALSE(box(k.n, k.textBox)->isReadOnly());
-        EXPECT_FALSE(ownEnabled(k.n, "HScroll"));
-        EXPECT_FALSE(ownEnabled(k.n, "TxtOrden"));
-        retype(k.n, k.textBox, " it's  new ");
-        retype(k.n, k.idBox, "Renamed");
-        if (k.yearBox) retype(k.n, k.yearBox, "");
-        click(k.n, "BtnGuardar");
-        EXPECT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
-        EXPECT_TRUE(inBrowseMode(k.n));
-        EXPECT_EQ(stored(k, k.textColumn, 2), " it's  new "); // as typed, quote and blanks included
-        EXPECT_EQ(stored(k, k.idColumn, 2), "Renamed");
-        if (k.yearBox) {
-            EXPECT_EQ(stored(k, k.yearColumn, 2), "0");
-            EXPECT_EQ(text(k.n, k.yearBox), ""); // shown empty again after the reload
-        }
-        EXPECT_EQ(stored(k, k.textColumn, 1), "Text1");
-        EXPECT_EQ(text(k.n, k.idBox), "Renamed");
-        EXPECT_EQ(state(k.n).Posicion, 2);
+// Every kind: each test runs once per kind, named after its table.
+class EditKindTest : public EditTest, public ::testing::WithParamInterface<KindCase> {};
+INSTANTIATE_TEST_SUITE_P(Kinds, EditKindTest, ::testing::ValuesIn(Cases), KindName());
+
+TEST_P(EditKindTest, ModifyWritesTheBoxesAndReturnsToBrowseMode) {
+    const KindCase& k = GetParam();
+    seed(k, 2);
+    state(k.n).Posicion = 2;
+    open(k.n);
+    EXPECT_TRUE(box(k.n, k.textBox)->isReadOnly());
+    click(k.n, "BtnModificar");
+    EXPECT_TRUE(inModifyMode(k.n));
+    EXPECT_TRUE(tabsLocked());
+    EXPECT_FALSE(box(k.n, k.textBox)->isReadOnly());
+    EXPECT_FALSE(ownEnabled(k.n, "HScroll"));
+    EXPECT_FALSE(ownEnabled(k.n, "TxtOrden"));
+    retype(k.n, k.textBox, " it's  new ");
+    retype(k.n, k.idBox, "Renamed");
+    if (k.yearBox) retype(k.n, k.yearBox, "");
+    click(k.n, "BtnGuardar");
+    EXPECT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
+    EXPECT_TRUE(inBrowseMode(k.n));
+    EXPECT_EQ(stored(k, k.textColumn, 2), " it's  new "); // as typed, quote and blanks included
+    EXPECT_EQ(stored(k, k.idColumn, 2), "Renamed");
+    if (k.yearBox) {
+        EXPECT_EQ(stored(k, k.yearColumn, 2), "0");
+        EXPECT_EQ(text(k.n, k.yearBox), ""); // shown empty again after the reload
     }
+    EXPECT_EQ(stored(k, k.textColumn, 1), "Text1");
+    EXPECT_EQ(text(k.n, k.idBox), "Renamed");
+    EXPECT_EQ(state(k.n).Posicion, 2);
 }
 
-TEST_F(EditTest, ABlankIdentifierIsRefusedAndTheWindowStaysInModifyMode) {
-    for (const KindCase& k : Cases) {
-        SCOPED_TRACE(k.table);
-        seed(k, 1);
-        open(k.n);
-        click(k.n, "BtnModificar");
-        retype(k.n, k.idBox, "   ");
-        EXPECT_EQ(back(k.n, k.idBox), QColor(Qt::white));
-        platform.messages.clear();
-        click(k.n, "BtnGuardar");
+TEST_P(EditKindTest, ABlankIdentifierIsRefusedAndTheWindowStaysInModifyMode) {
+    const KindCase& k = GetParam();
+    seed(k, 1);
+    open(k.n);
+    click(k.n, "BtnModificar");
+    retype(k.n, k.idBox, "   ");
+    EXPECT_EQ(back(k.n, k.idBox), QColor(Qt::white));
+    platform.messages.clear();
+    click(k.n, "BtnGuardar");
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.lastText(), "IDENTIFIER must be Introduced.");
+    EXPECT_EQ(platform.lastStyle(), 48);
+    EXPECT_EQ(text(k.n, k.idBox), k.clearsIdentifier ? "" : "   ");
+    EXPECT_TRUE(inModifyMode(k.n));
+    EXPECT_TRUE(tabsLocked());
+    EXPECT_EQ(stored(k, k.idColumn, 1), "Rec1");
+    click(k.n, "BtnDeshacer");
+    EXPECT_TRUE(inBrowseMode(k.n));
+    EXPECT_EQ(text(k.n, k.idBox), "Rec1");
+    platform.messages.clear();
+}
+
+TEST_P(EditKindTest, RemoveTakesTheRecordShownAndKeepsTheCounters) {
+    const KindCase& k = GetParam();
+    seed(k, 5);
+    KindState& s = state(k.n);
+    s.Posicion = 3;
+    open(k.n);
+    platform.messages.clear();
+    click(k.n, "BtnEliminar");
+    if (ShowKinds::byNumber(k.n)->recordsOne()) {
         ASSERT_EQ(platform.messages.size(), 1u);
-        EXPECT_EQ(platform.lastText(), "IDENTIFIER must be Introduced.");
-        EXPECT_EQ(platform.lastStyle(), 48);
-        EXPECT_EQ(text(k.n, k.idBox), k.clearsIdentifier ? "" : "   ");
-        EXPECT_TRUE(inModifyMode(k.n));
-        EXPECT_TRUE(tabsLocked());
-        EXPECT_EQ(stored(k, k.idColumn, 1), "Rec1");
-        click(k.n, "BtnDeshacer");
-        EXPECT_TRUE(inBrowseMode(k.n));
-        EXPECT_EQ(text(k.n, k.idBox), "Rec1");
-        platform.messages.clear();
+        EXPECT_EQ(platform.lastText(),
+                  "ATTENTION:\r\rThis record will be also removed from 'Recording'.\r\rWould "
+                  "you like to continue?");
+        EXPECT_EQ(platform.lastStyle(), 68);
+    } else {
+        EXPECT_TRUE(platform.messages.empty());
     }
-}
-
-TEST_F(EditTest, RemoveTakesTheRecordShownAndKeepsTheCounters) {
-    for (const KindCase& k : Cases) {
-        SCOPED_TRACE(k.table);
-        seed(k, 5);
-        KindState& s = state(k.n);
-        s.Posicion = 3;
-        open(k.n);
-        platform.messages.clear();
-        click(k.n, "BtnEliminar");
-        if (ShowKinds::byNumber(k.n)->recordsOne()) {
-            ASSERT_EQ(platform.messages.size(), 1u);
-            EXPECT_EQ(platform.lastText(),
-                      "ATTENTION:\r\rThis record will be also removed from 'Recording'.\r\rWould "
-                      "you like to continue?");
-            EXPECT_EQ(platform.lastStyle(), 68);
-        } else {
-            EXPECT_TRUE(platform.messages.empty());
-        }
-        // Remove mode: nothing deleted yet.
-        EXPECT_FALSE(ownEnabled(k.n, "BtnModificar"));
-        EXPECT_TRUE(ownEnabled(k.n, "BtnGuardar"));
-        EXPECT_TRUE(tabsLocked());
-        EXPECT_EQ(rows(k), 5);
-        click(k.n, "BtnGuardar");
-        EXPECT_EQ(rows(k), 4);
-        EXPECT_EQ(stored(k, k.idColumn, 3), "<no row>");
-        EXPECT_EQ(text(k.n, k.idBox), "Rec2");
-        EXPECT_EQ(text(k.n, "TxtOrden"), "2");
-        EXPECT_EQ(s.Posicion, 2);
-        EXPECT_EQ(s.Cont, 4);
-        EXPECT_EQ(s.ContSel, 4);
-        EXPECT_EQ(s.ContEli, 1);
-        EXPECT_EQ(text(k.n, "LabNumRegSeleccion"), "4");
-        EXPECT_EQ(text(k.n, "LabNumRegEliminados"), "1");
-        EXPECT_TRUE(inBrowseMode(k.n));
-        // The first record: the new first is shown.
-        scrollTo(k.n, 1);
-        click(k.n, "BtnEliminar");
-        click(k.n, "BtnGuardar");
-        EXPECT_EQ(text(k.n, k.idBox), "Rec2");
-        EXPECT_EQ(s.Posicion, 1);
-        EXPECT_EQ(s.ContEli, 2);
-        // The counters come back with the window.
-        open(k.n);
-        EXPECT_EQ(text(k.n, "LabNumRegEliminados"), "2");
-        EXPECT_EQ(text(k.n, "LabNumRegSeleccion"), "3");
-        EXPECT_TRUE(platform.messages.empty() || ShowKinds::byNumber(k.n)->recordsOne());
-    }
+    // Remove mode: nothing deleted yet.
+    EXPECT_FALSE(ownEnabled(k.n, "BtnModificar"));
+    EXPECT_TRUE(ownEnabled(k.n, "BtnGuardar"));
+    EXPECT_TRUE(tabsLocked());
+    EXPECT_EQ(rows(k), 5);
+    click(k.n, "BtnGuardar");
+    EXPECT_EQ(rows(k), 4);
+    EXPECT_EQ(stored(k, k.idColumn, 3), "<no row>");
+    EXPECT_EQ(text(k.n, k.idBox), "Rec2");
+    EXPECT_EQ(text(k.n, "TxtOrden"), "2");
+    EXPECT_EQ(s.Posicion, 2);
+    EXPECT_EQ(s.Cont, 4);
+    EXPECT_EQ(s.ContSel, 4);
+    EXPECT_EQ(s.ContEli, 1);
+    EXPECT_EQ(text(k.n, "LabNumRegSeleccion"), "4");
+    EXPECT_EQ(text(k.n, "LabNumRegEliminados"), "1");
+    EXPECT_TRUE(inBrowseMode(k.n));
+    // The first record: the new first is shown.
+    scrollTo(k.n, 1);
+    click(k.n, "BtnEliminar");
+    click(k.n, "BtnGuardar");
+    EXPECT_EQ(text(k.n, k.idBox), "Rec2");
+    EXPECT_EQ(s.Posicion, 1);
+    EXPECT_EQ(s.ContEli, 2);
+    // The counters come back with the window.
+    open(k.n);
+    EXPECT_EQ(text(k.n, "LabNumRegEliminados"), "2");
+    EXPECT_EQ(text(k.n, "LabNumRegSeleccion"), "3");
+    EXPECT_TRUE(platform.messages.empty() || ShowKinds::byNumber(k.n)->recordsOne());
 }
 
 TEST_F(EditTest, RemoveAnsweredNoOrCancelledDeletesNothing) {
@@ -206,29 +206,32 @@ TEST_F(EditTest, RemoveAnsweredNoOrCancelledDeletesNothing) {
     EXPECT_TRUE(inBrowseMode(r2.n));
 }
 
-TEST_F(EditTest, RemovingTheOnlyRecordOfAFilteredSelectionEmptiesTheWindow) {
-    for (const KindCase& k : {Cases[0], Cases[12]}) {
-        SCOPED_TRACE(k.table);
-        seed(k, 3);
-        DataControl& d = data(k.n);
-        d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE %2 = 'Rec2'").arg(k.table, k.idColumn));
-        d.Refresh();
-        KindState& s = state(k.n);
-        s.ContSel = 1;
-        s.ContFil = 1;
-        open(k.n);
-        EXPECT_EQ(text(k.n, "LabNumFiltros"), "1");
-        click(k.n, "BtnEliminar");
-        click(k.n, "BtnGuardar");
-        EXPECT_EQ(text(k.n, k.idBox), "");
-        EXPECT_EQ(text(k.n, "TxtOrden"), "");
-        EXPECT_EQ(s.Posicion, 1);
-        EXPECT_EQ(s.ContSel, 0);
-        EXPECT_EQ(s.Cont, 2);
-        EXPECT_EQ(text(k.n, "LabNumRegSeleccion"), "0");
-        EXPECT_EQ(rows(k), 2);
-        EXPECT_TRUE(inBrowseMode(k.n));
-    }
+// A kind of each data form.
+class EditFilteredSelectionTest : public EditKindTest {};
+INSTANTIATE_TEST_SUITE_P(Kinds, EditFilteredSelectionTest, ::testing::Values(Cases[0], Cases[12]),
+                         KindName());
+
+TEST_P(EditFilteredSelectionTest, RemovingItsOnlyRecordEmptiesTheWindow) {
+    const KindCase& k = GetParam();
+    seed(k, 3);
+    DataControl& d = data(k.n);
+    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE %2 = 'Rec2'").arg(k.table, k.idColumn));
+    d.Refresh();
+    KindState& s = state(k.n);
+    s.ContSel = 1;
+    s.ContFil = 1;
+    open(k.n);
+    EXPECT_EQ(text(k.n, "LabNumFiltros"), "1");
+    click(k.n, "BtnEliminar");
+    click(k.n, "BtnGuardar");
+    EXPECT_EQ(text(k.n, k.idBox), "");
+    EXPECT_EQ(text(k.n, "TxtOrden"), "");
+    EXPECT_EQ(s.Posicion, 1);
+    EXPECT_EQ(s.ContSel, 0);
+    EXPECT_EQ(s.Cont, 2);
+    EXPECT_EQ(text(k.n, "LabNumRegSeleccion"), "0");
+    EXPECT_EQ(rows(k), 2);
+    EXPECT_TRUE(inBrowseMode(k.n));
 }
 
 TEST_F(EditTest, ASecondModifyOrRemoveDoesNothing) {

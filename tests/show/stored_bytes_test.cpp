@@ -3,6 +3,8 @@
 // (no-break spaces, line and paragraph separators), a leading byte order mark, bare carriage returns.
 #include "show_fixture.h"
 
+#include "support/kind_params.h"
+
 #include <QTextCursor>
 #include <map>
 
@@ -78,25 +80,25 @@ class StoredBytesTest : public ShowTest {
     }
 };
 
-TEST_F(StoredBytesTest, AcceptWritesOnlyTheFieldTheUserChanged) {
-    for (const KindCase& k : Cases)
-        seed(k);
+class StoredBytesKindTest : public StoredBytesTest, public ::testing::WithParamInterface<KindCase> {};
+INSTANTIATE_TEST_SUITE_P(Kinds, StoredBytesKindTest, ::testing::ValuesIn(Cases), KindName());
+
+TEST_P(StoredBytesKindTest, AcceptWritesOnlyTheFieldTheUserChanged) {
+    const KindCase& k = GetParam();
+    seed(k);
     restart();
-    for (const KindCase& k : Cases) {
-        SCOPED_TRACE(k.table);
-        std::map<QString, QString> before = bytes(k);
-        open(k.n);
-        click(k.n, "BtnModificar");
-        retype(k.n, k.box, k.typed);
-        click(k.n, "BtnGuardar");
-        EXPECT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
-        EXPECT_TRUE(box(k.n, k.box)->isReadOnly()); // back in browse mode: the write went through
-        EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM %2").arg(k.column, k.table)), k.stored);
-        std::map<QString, QString> after = bytes(k);
-        before.erase(k.column);
-        after.erase(k.column);
-        EXPECT_EQ(after, before);
-    }
+    std::map<QString, QString> before = bytes(k);
+    open(k.n);
+    click(k.n, "BtnModificar");
+    retype(k.n, k.box, k.typed);
+    click(k.n, "BtnGuardar");
+    EXPECT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
+    EXPECT_TRUE(box(k.n, k.box)->isReadOnly()); // back in browse mode: the write went through
+    EXPECT_EQ(scalar(QStringLiteral("SELECT %1 FROM %2").arg(k.column, k.table)), k.stored);
+    std::map<QString, QString> after = bytes(k);
+    before.erase(k.column);
+    after.erase(k.column);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(StoredBytesTest, ALeadingByteOrderMarkIsReadAndKeptWhenTheBoxIsChanged) {
