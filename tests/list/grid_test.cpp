@@ -2,6 +2,7 @@
 // mouse wheel over the grid, the rows that fit, and the page shown from its top after a new selection.
 #include "list_fixture.h"
 #include "support/grid_checks.h"
+#include "support/kind_params.h"
 
 #include <QFontMetricsF>
 #include <QWheelEvent>
@@ -16,20 +17,24 @@ void wheel(QWidget* w, QPoint angle) {
     QCoreApplication::sendEvent(w, &e);
 }
 
-TEST_F(ListTest, EveryHeaderShowsItsWholeTitleOnTheHeaderRowsLines) {
-    sql("BEGIN");
-    for (const ListKind& k : ListKinds::all())
-        sql(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(k.kind->table));
-    sql("COMMIT");
+class EveryKindHeaderTest : public ListTest, public ::testing::WithParamInterface<const ListKind*> {};
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindHeaderTest, ::testing::ValuesIn(pointersTo(ListKinds::all())),
+                         KindName());
+
+TEST_P(EveryKindHeaderTest, EveryHeaderShowsItsWholeTitleOnTheHeaderRowsLines) {
+    const ListKind& k = *GetParam();
+    sql(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(k.kind->table));
     restart();
-    for (const ListKind& k : ListKinds::all()) {
-        SCOPED_TRACE(k.kind->table.toStdString());
-        open(k.number);
-        listAll(k.number);
-        ASSERT_EQ(grid(k.number).Rows(), 2);
-        for (int col = 0; col < grid(k.number).Cols(); ++col)
-            expectWholeHeader(grid(k.number), col);
-    }
+    open(k.number);
+    listAll(k.number);
+    ASSERT_EQ(grid(k.number).Rows(), 2);
+    for (int col = 0; col < grid(k.number).Cols(); ++col)
+        expectWholeHeader(grid(k.number), col);
+}
+
+TEST_F(ListTest, AHeaderTooWideForItsColumnTakesTheLargestFontThatShowsItWhole) {
+    sql("INSERT INTO Obra DEFAULT VALUES");
+    restart();
     // A title wider than its column in the grid's font: the largest font that shows it whole on the
     // header row's one line. A title that fits keeps the grid's font, and so do the cells.
     open(23);

@@ -1,5 +1,7 @@
 #include "list_fixture.h"
 
+#include "support/kind_params.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -34,23 +36,26 @@ TEST_F(ListTest, FirstEntryShowsTheEmptiedWindowWhateverPageAndZoomAreKept) {
     EXPECT_EQ(state(22).MemoLisPosicion2, 7);
 }
 
-TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
-    struct Case {
-        int number;
-        const char* insert;
-        QStringList header;
-        QStringList firstRow;
-        int fields;
-    };
-    const QString notes = QString(25000, QChar('n')).replace(100, 6, "'' \r\nx");
-    const Case cases[] = {
+struct ListCase {
+    int number;
+    const char* table;
+    const char* insert;
+    QStringList header;
+    QStringList firstRow;
+    int fields;
+};
+
+const std::vector<ListCase>& listCases() {
+    static const std::vector<ListCase> cases = {
         {22,
+         "Compositor",
          "INSERT INTO Compositor (Nombre, Apellidos, Fecha1, Fecha2, Notas) VALUES ('Johann', 'Bach', 1685, "
          "0, 'N')",
          {"No.", "Name", "Surname", "Date 1", "Date 2", "Notes"},
          {"1", "Johann", "Bach", "1685", "", "N"},
          6},
         {23,
+         "Obra",
          "INSERT INTO Obra (Nombre, Numero, Tonalidad, Opus, NumeroOpus, Catalogo, NumeroCatalogo, Fecha1, "
          "Fecha2, "
          "Subtitulo, Movimientos, TiempoMovimientos, TiempoTotal, NumeroMovimientos, Notas, Autor) VALUES "
@@ -64,17 +69,20 @@ TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
           "Allegro   0:5:7\rAdagio   0:10:0", "00:15:07", "2", "N", "Beethoven"},
          16},
         {24,
+         "Orquesta",
          "INSERT INTO Orquesta (OrqGrpCor, Nombre, Genero, Fecha, Notas) VALUES ('3', 'Choir', 'Baroque', 0, "
          "'')",
          {"No.", "Name", "Gender", "Date", "Notes"},
          {"1", "Choir", "Baroque", "", ""},
          5},
         {25,
+         "Director",
          "INSERT INTO Director (Nombre, Apellidos, Fecha1, Fecha2) VALUES ('Carlos', 'Kleiber', 1930, 2004)",
          {"No.", "Name", "Surname", "Date 1", "Date 2", "Notes"},
          {"1", "Carlos", "Kleiber", "1930", "2004", ""},
          6},
         {26,
+         "Interprete",
          "INSERT INTO Interprete (Nombre, Apellidos, Instrumento, Fecha1, Fecha2) VALUES ('Glenn', 'Gould', "
          "'Piano', "
          "0, 1950)",
@@ -82,6 +90,7 @@ TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
          {"1", "Glenn", "Gould", "Piano", "", "1950", ""},
          7},
         {27,
+         "Soporte",
          "INSERT INTO Soporte (Discografica, NumeroCatalogo, Coleccion, NumeroReferencia, Formato, "
          "Grabacion, "
          "Recopilacion, Edicion, Notas, Emplazamiento) VALUES ('DG', '0', '0', 'R1', 'CD', 'Live', 'P 1980', "
@@ -92,12 +101,14 @@ TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
          {"1", "DG", "0", "0", "R1", "CD", "Live", "P 1980", "C 1981", "N", "Shelf 3"},
          11},
         {50,
+         "Instrumento",
          "INSERT INTO Instrumento (Instrumento, Constructor, Modelo, Siglo, Fecha, Notas) VALUES ('Violin', "
          "'Stradivari', 'Messiah', 18, 0, '')",
          {"No.", "Instrument", "Maker", "Model - Type", "Century", "Date", "Notes"},
          {"1", "Violin", "Stradivari", "Messiah", "18", "", ""},
          7},
         {51,
+         "Agrupacion",
          "INSERT INTO Agrupacion (Entidad, Ciudad, Pais, Fecha, Actividad, Notas) VALUES ('Society', "
          "'Vienna', "
          "'Austria', 0, '0', '')",
@@ -105,12 +116,14 @@ TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
          {"1", "Society", "Vienna", "Austria", "", "0", ""},
          7},
         {52,
+         "Evento",
          "INSERT INTO Evento (Evento, Ciudad, Pais, Fecha, Actividad, Notas) VALUES ('Festival', 'Salzburg', "
          "'Austria', 1920, 'Music', 'N')",
          {"No.", "Event", "City", "Country", "Date", "Activity", "Notes"},
          {"1", "Festival", "Salzburg", "Austria", "1920", "Music", "N"},
          7},
         {53,
+         "Escenario",
          "INSERT INTO Escenario (Escenario, Ciudad, Pais, Fecha, Actividad, Notas) VALUES ('Musikverein', "
          "'Vienna', "
          "'Austria', 1870, 'Hall', '')",
@@ -118,6 +131,7 @@ TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
          {"1", "Musikverein", "Vienna", "Austria", "1870", "Hall", ""},
          7},
         {54,
+         "Publicacion",
          "INSERT INTO Publicacion (Titulo, Autor, Formato, Tema, ISBN, Editorial, Fecha, Notas, "
          "Emplazamiento) VALUES "
          "('Bach', 'Spitta', 'Book', 'Life', '0', 'Dover', 1873, 'N', 'Shelf')",
@@ -126,6 +140,7 @@ TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
          {"1", "Bach", "Spitta", "Book", "Life", "0", "Dover", "1873", "N", "Shelf"},
          10},
         {55,
+         "Emisora",
          "INSERT INTO Emisora (Emisora, Medio, Pais, Zona, Frecuencia, Fecha, Notas) VALUES ('Radio 3', "
          "'FM', 'UK', "
          "'London', '91.3', 1967, '')",
@@ -133,6 +148,7 @@ TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
          {"1", "Radio 3", "FM", "UK", "London", "91.3", "1967", ""},
          8},
         {56,
+         "Internet",
          "INSERT INTO Internet (Titulo, URL, EMail, Tema, Fecha, Notas) VALUES ('Bach site', 'http://b', "
          "'a@b', "
          "'Bach', 0, '')",
@@ -140,34 +156,38 @@ TEST_F(ListTest, EveryKindListsItsItemsWithEveryFieldChosen) {
          {"1", "Bach site", "http://b", "a@b", "Bach", "", ""},
          7},
     };
-    for (const Case& k : cases)
-        sql(k.insert);
+    return cases;
+}
+
+class EveryKindListTest : public ListTest, public ::testing::WithParamInterface<ListCase> {};
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKindListTest, ::testing::ValuesIn(listCases()), KindName());
+
+TEST_P(EveryKindListTest, ItsItemsAreListedWithEveryFieldChosen) {
+    const ListCase& k = GetParam();
+    sql(k.insert);
     restart();
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.number);
-        ListWindow& w = open(k.number);
-        EXPECT_EQ(w.formName(), WindowRegistry::formName(k.number));
-        EXPECT_EQ(caption(k.number, "LabCampos"), QString::number(k.fields));
-        EXPECT_EQ(list(k.number)->count(), k.fields);
-        EXPECT_EQ(list(k.number)->item(k.fields - 1)->text(), "Image");
-        listAll(k.number);
-        EXPECT_EQ(header(k.number), k.header);
-        EXPECT_EQ(row(k.number, 1), k.firstRow);
-        EXPECT_EQ(w.NumColumnas, k.fields);
-        EXPECT_EQ(caption(k.number, "LabNumCampos"), QString::number(k.fields));
-        EXPECT_EQ(std::count(chosen(k.number).begin(), chosen(k.number).end(), true), k.fields);
-        EXPECT_EQ(grid(k.number).ColWidth(0), 495);
-        EXPECT_EQ(grid(k.number).cellForeColor(0, 1), 0x800000u);
-        EXPECT_EQ(grid(k.number).cellBackColor(1, 0), 0xC0C0C0u);
-        // The picture column stands left of the grid.
-        EXPECT_FALSE(c<QLabel>(k.number, "Label16")->isHidden());
-        EXPECT_EQ(grid(k.number).Left(), 165 + 300 + 30);
-        EXPECT_TRUE(ownEnabled(hscroll(k.number)));
-        EXPECT_TRUE(ownEnabled(c<QPushButton>(k.number, "BtnAImagen")));
-        // The Work's Movements cell keeps its carriage returns; the grid shows them as lines.
-        if (k.number == 23) {
-            EXPECT_EQ(grid(23).shownText(1, 11), "Allegro   0:5:7\nAdagio   0:10:0");
-        }
+    ListWindow& w = open(k.number);
+    EXPECT_EQ(w.formName(), WindowRegistry::formName(k.number));
+    EXPECT_EQ(caption(k.number, "LabCampos"), QString::number(k.fields));
+    EXPECT_EQ(list(k.number)->count(), k.fields);
+    EXPECT_EQ(list(k.number)->item(k.fields - 1)->text(), "Image");
+    listAll(k.number);
+    EXPECT_EQ(header(k.number), k.header);
+    EXPECT_EQ(row(k.number, 1), k.firstRow);
+    EXPECT_EQ(w.NumColumnas, k.fields);
+    EXPECT_EQ(caption(k.number, "LabNumCampos"), QString::number(k.fields));
+    EXPECT_EQ(std::count(chosen(k.number).begin(), chosen(k.number).end(), true), k.fields);
+    EXPECT_EQ(grid(k.number).ColWidth(0), 495);
+    EXPECT_EQ(grid(k.number).cellForeColor(0, 1), 0x800000u);
+    EXPECT_EQ(grid(k.number).cellBackColor(1, 0), 0xC0C0C0u);
+    // The picture column stands left of the grid.
+    EXPECT_FALSE(c<QLabel>(k.number, "Label16")->isHidden());
+    EXPECT_EQ(grid(k.number).Left(), 165 + 300 + 30);
+    EXPECT_TRUE(ownEnabled(hscroll(k.number)));
+    EXPECT_TRUE(ownEnabled(c<QPushButton>(k.number, "BtnAImagen")));
+    // The Work's Movements cell keeps its carriage returns; the grid shows them as lines.
+    if (k.number == 23) {
+        EXPECT_EQ(grid(23).shownText(1, 11), "Allegro   0:5:7\nAdagio   0:10:0");
     }
 }
 
