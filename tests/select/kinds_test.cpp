@@ -2,6 +2,8 @@
 // records found.
 #include "select_fixture.h"
 
+#include "support/kind_params.h"
+
 namespace {
 
 struct Step {
@@ -339,58 +341,63 @@ TEST_F(SelectKindsTest, FilterSequencesOfEveryKind) {
     }
 }
 
-TEST_F(SelectKindsTest, EveryKindHasItsTitleFieldsAndLimit) {
-    struct Expect {
-        int number;
-        const char* title;
-        int fields, sorts, maxLength;
-        const char* fieldsPerRecord;
-        std::vector<int> numeric; // ComboCampo indexes of the fields compared as numbers
+struct KindExpect {
+    int number;
+    const char* table;
+    const char* title;
+    int fields, sorts, maxLength;
+    const char* fieldsPerRecord;
+    std::vector<int> numeric; // ComboCampo indexes of the fields compared as numbers
+};
+
+const std::vector<KindExpect>& kindExpects() {
+    static const std::vector<KindExpect> expects = {
+        {8, "Compositor", "Composer", 5, 4, 50, "6", {2, 3}},
+        {9, "Obra", "Work", 15, 14, 75, "16", {7, 8, 11, 12}},
+        {10, "Orquesta", "Orchestra-Ensemble", 6, 5, 75, "5", {4}},
+        {11, "Director", "Conductor", 5, 4, 50, "6", {2, 3}},
+        {12, "Interprete", "Performer", 6, 5, 50, "7", {3, 4}},
+        {13, "Soporte", "Format", 10, 9, 70, "11", {}},
+        {36, "Instrumento", "Instrument", 6, 5, 50, "7", {3, 4}},
+        {37, "Agrupacion", "Grouping", 6, 5, 75, "7", {3}},
+        {38, "Evento", "Event", 6, 5, 75, "7", {3}},
+        {39, "Escenario", "Scenario", 6, 5, 75, "7", {3}},
+        {40, "Publicacion", "Publication - Video", 9, 8, 75, "10", {6}},
+        {41, "Emisora", "Station", 7, 6, 75, "8", {5}},
+        {42, "Internet", "http://www.", 6, 5, 75, "7", {4}},
     };
-    const Expect expects[] = {
-        {8, "Composer", 5, 4, 50, "6", {2, 3}},
-        {9, "Work", 15, 14, 75, "16", {7, 8, 11, 12}},
-        {10, "Orchestra-Ensemble", 6, 5, 75, "5", {4}},
-        {11, "Conductor", 5, 4, 50, "6", {2, 3}},
-        {12, "Performer", 6, 5, 50, "7", {3, 4}},
-        {13, "Format", 10, 9, 70, "11", {}},
-        {36, "Instrument", 6, 5, 50, "7", {3, 4}},
-        {37, "Grouping", 6, 5, 75, "7", {3}},
-        {38, "Event", 6, 5, 75, "7", {3}},
-        {39, "Scenario", 6, 5, 75, "7", {3}},
-        {40, "Publication - Video", 9, 8, 75, "10", {6}},
-        {41, "Station", 7, 6, 75, "8", {5}},
-        {42, "http://www.", 6, 5, 75, "7", {4}},
-    };
-    for (const Expect& e : expects) {
-        SCOPED_TRACE(e.title);
-        SelectWindow& w = open(e.number);
-        EXPECT_EQ(w.formName(), WindowRegistry::formName(e.number));
-        EXPECT_EQ(text("LabBaseDatos"), e.title);
-        EXPECT_EQ(c<QWidget>("LabBaseDatos")->geometry().top() * 15,
-                  1200 + 390 * kind(e.number).kind->tabIndex);
-        EXPECT_EQ(c<QWidget>("ListFiltros")->toolTip(), "Filters");
-        EXPECT_EQ(items("ComboCampo").size(), e.fields + 1);
-        EXPECT_EQ(items("ComboCampo").last(), "              FIELD");
-        EXPECT_EQ(items("ComboCriterio"),
-                  QStringList({"Same as", "Contains", "Does not contain", "Smaller than", "Bigger than",
-                               "            CRITERIA"}));
-        EXPECT_EQ(items("ComboCampoOrden").size(), e.sorts + 1);
-        EXPECT_FALSE(items("ComboCampoOrden").contains("Notes"));
-        EXPECT_EQ(items("ComboCriterioOrden"), QStringList({"Ascending", "Descending", "Historical"}));
-        EXPECT_EQ(text("LabNumCampos"), e.fieldsPerRecord);
-        std::vector<int> numeric;
-        for (size_t i = 0; i < kind(e.number).filters.size(); ++i)
-            if (kind(e.number).filters[i].numeric) numeric.push_back(static_cast<int>(i));
-        EXPECT_EQ(numeric, e.numeric);
-        EXPECT_EQ(text("TxtValFiltro"), "          FILTER Value");
-        // The value box takes its kind's number of characters and no more.
-        click("BtnNueva");
-        typeValue(QString(e.maxLength + 5, 'q'));
-        EXPECT_EQ(text("TxtValFiltro").size(), e.maxLength);
-        click("BtnAnadir");
-        EXPECT_EQ(state(e.number).MemoSelValorFiltro.count('q'), e.maxLength);
-    }
+    return expects;
+}
+
+class SelectKindTest : public SelectTest, public ::testing::WithParamInterface<KindExpect> {};
+INSTANTIATE_TEST_SUITE_P(Kinds, SelectKindTest, ::testing::ValuesIn(kindExpects()), KindName());
+
+TEST_P(SelectKindTest, HasItsTitleFieldsAndLimit) {
+    const KindExpect& e = GetParam();
+    SelectWindow& w = open(e.number);
+    EXPECT_EQ(w.formName(), WindowRegistry::formName(e.number));
+    EXPECT_EQ(text("LabBaseDatos"), e.title);
+    EXPECT_EQ(c<QWidget>("LabBaseDatos")->geometry().top() * 15, 1200 + 390 * kind(e.number).kind->tabIndex);
+    EXPECT_EQ(c<QWidget>("ListFiltros")->toolTip(), "Filters");
+    EXPECT_EQ(items("ComboCampo").size(), e.fields + 1);
+    EXPECT_EQ(items("ComboCampo").last(), "              FIELD");
+    EXPECT_EQ(items("ComboCriterio"), QStringList({"Same as", "Contains", "Does not contain", "Smaller than",
+                                                   "Bigger than", "            CRITERIA"}));
+    EXPECT_EQ(items("ComboCampoOrden").size(), e.sorts + 1);
+    EXPECT_FALSE(items("ComboCampoOrden").contains("Notes"));
+    EXPECT_EQ(items("ComboCriterioOrden"), QStringList({"Ascending", "Descending", "Historical"}));
+    EXPECT_EQ(text("LabNumCampos"), e.fieldsPerRecord);
+    std::vector<int> numeric;
+    for (size_t i = 0; i < kind(e.number).filters.size(); ++i)
+        if (kind(e.number).filters[i].numeric) numeric.push_back(static_cast<int>(i));
+    EXPECT_EQ(numeric, e.numeric);
+    EXPECT_EQ(text("TxtValFiltro"), "          FILTER Value");
+    // The value box takes its kind's number of characters and no more.
+    click("BtnNueva");
+    typeValue(QString(e.maxLength + 5, 'q'));
+    EXPECT_EQ(text("TxtValFiltro").size(), e.maxLength);
+    click("BtnAnadir");
+    EXPECT_EQ(state(e.number).MemoSelValorFiltro.count('q'), e.maxLength);
 }
 
 } // namespace
