@@ -57,6 +57,12 @@ template <size_t N> int linkListLength(const std::array<LinkSlot, N>& list) {
 using TablaMovimientos = std::array<std::array<QString, 4>, 151>;
 
 // The program-wide state and the shared procedures of the code module.
+//
+// A write goes one way and its outcome comes back the same way: a window's handler (BtnGuardar_Click) runs
+// its step (appendRecord, writeModified, ...), which calls GuardarRegistro1/2 or EliminarRegistro1/2
+// (record_writes.cpp), which call the data layer's RecordWriter on the row; the WriteOutcome returns to the
+// handler, which hands it to its window's one showOutcome. That reports a failure through reportDatabaseError
+// and shows what was done.
 class Module1 {
   public:
     explicit Module1(AppContext& ctx) : ctx_(ctx) {}

@@ -38,8 +38,8 @@ inline bool meansFileChanged(int number) {
 }
 } // namespace ErrNo
 
-// Raised by the data layer; windows catch it where they install an error handler,
-// the record writer and remover turn it into ErrorBaseDatos and the kept number.
+// Raised by the data layer. A window's handler catches it at the step that can fail and reports it there
+// (Module1::reportDatabaseError); the record writer and remover turn it into the outcome they give back.
 class DbError : public std::runtime_error {
   public:
     DbError(int number, const QString& description)
