@@ -1,20 +1,25 @@
 #pragma once
 
-// What the benchmarks share: the clock, the resident set, catalogues written by the generator
-// (tools/make_catalogue, whose path the build gives as MAKE_CATALOGUE) with their picture paths made real
-// files, the PDF printer and a catalogue opened as the program opens it.
+// What the benchmarks share: their command line, the clock, the resident set, catalogues written by the
+// generator (tools/make_catalogue, whose path the build gives as MAKE_CATALOGUE) and kept where --dir says,
+// their picture paths made real files, the check that a figure and its anchor found the same rows, the PDF
+// printer and a catalogue opened as the program opens it.
 #include "core/app_context.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +31,102 @@
 #include <vector>
 
 namespace bench {
+
+// A benchmark's command line: options of the form "--name value", each with a line of help. --help prints
+// what the benchmark measures and its options and ends the program with 0; an unknown option, a missing
+// value or a value refused ends it with 2 and a message. Read before anything is written.
+class Options {
+  public:
+    // name: the program's name; about: what it measures, as --help prints it.
+    Options(const char* name, const char* about) : name_(name), about_(about) {}
+
+    // A whole number of at least `least`.
+    Options& number(const char* option, const char* value, const char* help, std::int64_t* target,
+                    std::int64_t least = 1) {
+        const QString shown = QLocale(QLocale::English).toString(static_cast<qlonglong>(*target));
+        options_.push_back({option, value, QStringLiteral("%1 (default %2)").arg(help, shown),
+                            [target, least, option](const QString& text, QString* why) {
+                                bool ok = false;
+                                const qlonglong n = text.toLongLong(&ok);
+                                if (ok && n >= least) {
+                                    *target = n;
+                                    return true;
+                                }
+                                *why = QStringLiteral("%1 takes a whole number of at least %2, not \"%3\"")
+                                           .arg(QLatin1String(option))
+                                           .arg(least)
+                                           .arg(text);
+                                return false;
+                            }});
+        return *this;
+    }
+    Options& rows(const char* help, std::int64_t* target) { return number("--rows", "N", help, target); }
+    Options& runs(const char* help, std::int64_t* target) { return number("--runs", "R", help, target); }
+    // The folder that keeps the benchmark's catalogues for later runs (see Workspace).
+    Options& dir(QString* target) {
+        const QString help =
+            target->isEmpty()
+                ? QStringLiteral("keeps the catalogues in FOLDER for later runs, writing those missing "
+                                 "(default: a temporary folder, removed at the end)")
+                : QStringLiteral("keeps the catalogues in FOLDER for later runs, writing those missing "
+                                 "(default %1)")
+                      .arg(*target);
+        options_.push_back({"--dir", "FOLDER", help, [target](const QString& text, QString* why) {
+                                if (!text.isEmpty()) {
+                                    *target = text;
+                                    return true;
+                                }
+                                *why = QStringLiteral("--dir takes a folder");
+                                return false;
+                            }});
+        return *this;
+    }
+
+    void parse(int argc, char** argv) const {
+        for (int i = 1; i < argc; ++i) {
+            const QString arg = QString::fromLocal8Bit(argv[i]);
+            if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+                std::printf("%s", qPrintable(usage()));
+                std::exit(0);
+            }
+            const auto option = std::find_if(options_.begin(), options_.end(),
+                                             [&](const Option& o) { return arg == QLatin1String(o.name); });
+            if (option == options_.end())
+                refuse(arg.startsWith('-') ? QStringLiteral("unknown option %1").arg(arg)
+                                           : QStringLiteral("unexpected argument \"%1\"").arg(arg));
+            if (i + 1 >= argc)
+                refuse(QStringLiteral("%1 needs a value (%2)").arg(arg, QLatin1String(option->value)));
+            QString why;
+            if (!option->take(QString::fromLocal8Bit(argv[++i]), &why)) refuse(why);
+        }
+    }
+
+  private:
+    struct Option {
+        const char* name;
+        const char* value;
+        QString help;
+        std::function<bool(const QString&, QString*)> take;
+    };
+    QString usage() const {
+        QString text = QStringLiteral("usage: %1").arg(QLatin1String(name_));
+        for (const Option& o : options_)
+            text += QStringLiteral(" [%1 %2]").arg(QLatin1String(o.name), QLatin1String(o.value));
+        text += QStringLiteral("\n\n") + QString::fromUtf8(about_) + QStringLiteral("\n\n");
+        for (const Option& o : options_)
+            text += QStringLiteral("  %1 %2\n      %3\n")
+                        .arg(QLatin1String(o.name), QLatin1String(o.value), o.help);
+        text += QStringLiteral("  --help\n      this text\n");
+        return text;
+    }
+    [[noreturn]] void refuse(const QString& why) const {
+        std::fprintf(stderr, "%s: %s (see --help)\n", name_, qPrintable(why));
+        std::exit(2);
+    }
+    const char* name_;
+    const char* about_;
+    std::vector<Option> options_;
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -39,6 +140,20 @@ inline double secondsOf(const std::function<void()>& measured) {
     const auto t0 = Clock::now();
     measured();
     return secondsSince(t0);
+}
+
+// An operation and its anchor taking turns, so that both meet the machine in the same state: the best time
+// of each over the runs, after `unmeasured` runs of each. Each returns the seconds it measured.
+inline std::pair<double, double> bestInTurns(int runs, const std::function<double()>& ours,
+                                             const std::function<double()>& anchor, int unmeasured = 0) {
+    double a = 1e300, b = 1e300;
+    for (int i = 0; i < unmeasured + runs; ++i) {
+        const double x = ours(), y = anchor();
+        if (i < unmeasured) continue;
+        a = std::min(a, x);
+        b = std::min(b, y);
+    }
+    return {a, b};
 }
 
 inline double median(std::vector<double> v) {
@@ -68,6 +183,57 @@ inline bool runGenerator(const QStringList& arguments) {
 inline void generateOrExit(const QStringList& arguments) {
     if (runGenerator(arguments)) return;
     std::fprintf(stderr, "the generator failed\n");
+    std::exit(1);
+}
+
+// Where a benchmark keeps its catalogues: the folder --dir names, made when missing and kept for later runs,
+// or a temporary folder removed at the end.
+class Workspace {
+  public:
+    explicit Workspace(const QString& dir) : dir_(dir.isEmpty() ? temp_.path() : dir) {
+        if (!QDir().mkpath(dir_)) {
+            std::fprintf(stderr, "cannot make the folder %s\n", qPrintable(dir_));
+            std::exit(1);
+        }
+    }
+    const QString& path() const { return dir_; }
+    QString filePath(const QString& name) const { return QDir(dir_).filePath(name); }
+
+    // The folder `name` holding a DataVQ.mdb written by the generator with the arguments and then
+    // finished (picture files made, rows trimmed). A file beside it marks it complete: a kept one is used as
+    // it is, one cut short by an earlier run is written again.
+    QString catalogue(const QString& name, const QStringList& arguments,
+                      const std::function<void(const QString& folder)>& finish = {}) const {
+        const QString folder = filePath(name);
+        const QString done = QDir(folder).filePath(QStringLiteral("complete"));
+        if (QFile::exists(done)) return folder;
+        QDir().mkpath(folder);
+        const QString file = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
+        std::printf("writing %s ...\n", qPrintable(file));
+        std::fflush(stdout);
+        generateOrExit(arguments + QStringList{"--replace", "--quiet", file});
+        if (finish) finish(folder);
+        QFile marker(done);
+        marker.open(QIODevice::WriteOnly);
+        return folder;
+    }
+
+  private:
+    QTemporaryDir temp_;
+    QString dir_;
+};
+
+// A figure compares the program with its anchor only when both did the same work: the rows each found are
+// printed, and the benchmark ends with 1 when they differ.
+inline void sameRows(const char* what, std::int64_t program, std::int64_t anchor) {
+    if (program == anchor) {
+        std::printf("  %s: %lld rows, the same in the program and its anchor\n", what,
+                    static_cast<long long>(program));
+        return;
+    }
+    std::fprintf(stderr,
+                 "%s: the program found %lld rows and its anchor %lld: they did not do the same work\n", what,
+                 static_cast<long long>(program), static_cast<long long>(anchor));
     std::exit(1);
 }
 

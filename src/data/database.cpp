@@ -117,7 +117,8 @@ QString Database::open(const QString& path) {
         return says(QStringLiteral("cannot be written: its folder cannot be written."));
 
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
+    int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     conn_.reset(raw);
     auto failWith = [&](const QString& message) {
         cache_.clear();
