@@ -190,8 +190,10 @@ inline void generateOrExit(const QStringList& arguments) {
 // or a temporary folder removed at the end.
 class Workspace {
   public:
-    explicit Workspace(const QString& dir) : dir_(dir.isEmpty() ? temp_.path() : dir) {
-        if (!QDir().mkpath(dir_)) {
+    explicit Workspace(const QString& dir) {
+        if (dir.isEmpty()) temp_ = std::make_unique<QTemporaryDir>();
+        dir_ = temp_ ? temp_->path() : dir;
+        if (dir_.isEmpty() || !QDir().mkpath(dir_)) {
             std::fprintf(stderr, "cannot make the folder %s\n", qPrintable(dir_));
             std::exit(1);
         }
@@ -219,7 +221,7 @@ class Workspace {
     }
 
   private:
-    QTemporaryDir temp_;
+    std::unique_ptr<QTemporaryDir> temp_;
     QString dir_;
 };
 
