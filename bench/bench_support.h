@@ -5,6 +5,7 @@
 // their picture paths made real files, the check that a figure and its anchor found the same rows, the PDF
 // printer and a catalogue opened as the program opens it.
 #include "core/app_context.h"
+#include "data/jet_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -294,6 +295,21 @@ inline double shellRealTime(const QString& path, const QString& script, int stat
         total += it.next().captured(1).toDouble();
     if (timed != statements) *failure = QStringLiteral("the shell timed %1 statements").arg(timed);
     return total;
+}
+
+// The anchors' connection to a catalogue: plain SQLite, read-only, set up as the program sets up its own
+// (no mutex per call, the program's LIKE and collation, two sorting threads, the file mapped as the program
+// maps it once rows are read at random). Close it with sqlite3_close.
+inline sqlite3* plainConnection(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    JetText::registerOn(db);
+    sqlite3_exec(db, "PRAGMA threads=2; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+    return db;
 }
 
 // A high-resolution printer writing the PDF file.

@@ -2,7 +2,6 @@
 #include "bench_support.h"
 #include "data/data_control.h"
 #include "data/database.h"
-#include "data/jet_text.h"
 
 #include <QCoreApplication>
 
@@ -41,12 +40,7 @@ double bestOf(int runs, const std::function<void()>& f) {
 // The anchor: every row of a query stepped, the first column read; then every column of the last row.
 class Plain {
   public:
-    explicit Plain(const QString& path) {
-        // Opened as the program opens its own connection.
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        JetText::registerOn(db_);
-        map(true);
-    }
+    explicit Plain(const QString& path) : db_(bench::plainConnection(path)) {}
     ~Plain() { sqlite3_close(db_); }
     // As the program's connection maps the file once rows are read at random.
     void map(bool on) {

@@ -4,7 +4,6 @@
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
 #include "data/data_control.h"
-#include "data/jet_text.h"
 #include "platform/controls.h"
 #include "platform/scripted_platform.h"
 #include "window_factories.h"
@@ -38,14 +37,10 @@ const char* const About =
 
 constexpr int Runs = 5;
 
-// The anchor's connection: the engine with the catalogue's text rules, opened as the program opens its own.
+// The anchor: the engine with the catalogue's text rules, set up as the program sets up its own connection.
 class Plain {
   public:
-    explicit Plain(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        JetText::registerOn(db_);
-        sqlite3_exec(db_, "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
-    }
+    explicit Plain(const QString& path) : db_(bench::plainConnection(path)) {}
     ~Plain() { sqlite3_close(db_); }
     // Every row of the query stepped, the first row's columns read; the rows.
     std::int64_t rows(const QString& sql) {
