@@ -277,8 +277,10 @@ inline void realPictures(sqlite3* db, const QString& folder, const char* table) 
 
 // The stock sqlite3 shell's own measure of a script that turns ".timer on": the sum of the real times of its
 // statements, in seconds, or -1 when the shell fails; what went wrong in failure, also when it timed
-// another number of statements than expected.
-inline double shellRealTime(const QString& path, const QString& script, int statements, QString* failure) {
+// another number of statements than expected. When asked, the lines each statement printed (its rows, one
+// a line, for those whose output the script leaves on stdout).
+inline double shellRealTime(const QString& path, const QString& script, int statements, QString* failure,
+                            std::vector<int>* printed = nullptr) {
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {path});
     shell.write(script.toUtf8());
@@ -287,12 +289,22 @@ inline double shellRealTime(const QString& path, const QString& script, int stat
         *failure = QString::fromUtf8(shell.readAllStandardError());
         return -1;
     }
-    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
-    static const QRegularExpression realTime(QStringLiteral("Run Time: real ([0-9.]+)"));
+    static const QRegularExpression realTime(QStringLiteral("^Run Time: real ([0-9.]+)"));
     double total = 0;
-    int timed = 0;
-    for (auto it = realTime.globalMatch(out); it.hasNext(); ++timed)
-        total += it.next().captured(1).toDouble();
+    int timed = 0, lines = 0;
+    if (printed) printed->clear();
+    for (const QString& line :
+         QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const auto m = realTime.match(line);
+        if (!m.hasMatch()) {
+            ++lines;
+            continue;
+        }
+        total += m.captured(1).toDouble();
+        ++timed;
+        if (printed) printed->push_back(lines);
+        lines = 0;
+    }
     if (timed != statements) *failure = QStringLiteral("the shell timed %1 statements").arg(timed);
     return total;
 }
