@@ -203,19 +203,27 @@ class Workspace {
     QString filePath(const QString& name) const { return QDir(dir_).filePath(name); }
 
     // The folder `name` holding a DataVQ.mdb written by the generator with the arguments and then
-    // finished (picture files made, rows trimmed). A file beside it marks it complete: a kept one is used as
-    // it is, one cut short by an earlier run is written again.
+    // finished (picture files made, rows trimmed).
     QString catalogue(const QString& name, const QStringList& arguments,
                       const std::function<void(const QString& folder)>& finish = {}) const {
+        return kept(name, [&](const QString& folder) {
+            generateOrExit(arguments +
+                           QStringList{"--quiet", QDir(folder).filePath(QStringLiteral("DataVQ.mdb"))});
+            if (finish) finish(folder);
+        });
+    }
+    // The folder `name` holding a DataVQ.mdb that `write` writes there. A file beside it marks it complete:
+    // a kept one is used as it is, one cut short by an earlier run is written again.
+    QString kept(const QString& name, const std::function<void(const QString& folder)>& write) const {
         const QString folder = filePath(name);
         const QString done = QDir(folder).filePath(QStringLiteral("complete"));
         if (QFile::exists(done)) return folder;
         QDir().mkpath(folder);
         const QString file = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
+        QFile::remove(file);
         std::printf("writing %s ...\n", qPrintable(file));
         std::fflush(stdout);
-        generateOrExit(arguments + QStringList{"--replace", "--quiet", file});
-        if (finish) finish(folder);
+        write(folder);
         QFile marker(done);
         marker.open(QIODevice::WriteOnly);
         return folder;

@@ -7,7 +7,7 @@
 // caches, is printed beside it. The first run of the steps decodes the thumbnails; the best of the runs
 // after it finds them cached. Painting the window is measured apart. The window's memory is compared
 // on a selection of 1,000 and of all the records.
-// Usage: bench_list_window [rows]
+// Usage: bench_list_window --help
 #include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <functional>
 
@@ -63,7 +64,7 @@ void generate(const QString& folder, int rows) {
 class Anchor {
   public:
     explicit Anchor(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(db_, "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db_, "SELECT * FROM Obra WHERE rowid=?", -1, &st_, nullptr);
     }
@@ -71,11 +72,13 @@ class Anchor {
         sqlite3_finalize(st_);
         sqlite3_close(db_);
     }
+    std::int64_t found = 0; // rows read, over every read
     std::size_t read(const std::vector<std::int64_t>& ids) {
         std::size_t chars = 0;
         for (std::int64_t id : ids) {
             sqlite3_bind_int64(st_, 1, id);
             if (sqlite3_step(st_) == SQLITE_ROW) {
+                ++found;
                 const int n = sqlite3_column_count(st_);
                 for (int c = 0; c < n; ++c) {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
@@ -100,19 +103,35 @@ struct Step {
     double first = 0, best = 1e300, anchor = 1e300, warm = 1e300, paint = 1e300;
 };
 
+const char* const About =
+    "The List - Print window on the generator's catalogue of Works (notes of a few hundred characters, a\n"
+    "picture on one record in ten), in one run: List with every field chosen, a turn to the last page,\n"
+    "zoom 1 -> 20 -> 1. Each step of the window is measured against reading the same page's rows, every\n"
+    "column as text, with a prepared statement by rowid (goal <= 2x), both right after a paint of the\n"
+    "window; the same read repeated at once is printed beside it. The first run of the steps decodes the\n"
+    "thumbnails; the best of the runs after it finds them cached. Painting the window is measured apart.\n"
+    "The window's memory is compared on a selection of 1,000 and of all the records. The anchor must\n"
+    "read every row the pages showed.";
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::int64_t works = 1000000;
+    QString dir;
+    bench::Options("bench_list_window", About)
+        .rows("Works in the catalogue", &works)
+        .dir(&dir)
+        .parse(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    QTemporaryDir dir;
-    std::printf("Generating %d Works...\n", rows);
-    generate(dir.path(), rows);
+    const int rows = static_cast<int>(std::min<std::int64_t>(works, INT_MAX));
+    const bench::Workspace workspace(dir);
+    const QString folder = workspace.kept(QStringLiteral("list-window-works-%1").arg(rows),
+                                          [rows](const QString& folder) { generate(folder, rows); });
 
     UnattendedPlatform platform;
     AppContext ctx(platform, windowFactories());
-    bench::openOrExit(ctx, dir.path());
+    bench::openOrExit(ctx, folder);
     ctx.clientArea()->resize(800, 560);
     ctx.clientArea()->show();
     DataControl& data = ctx.formBasesDatos.Data(1);
@@ -165,6 +184,7 @@ int main(int argc, char** argv) {
         {"zoom 20 -> 1", [&] { hscroll->setValue(1); }},
     };
     std::size_t sink = 0;
+    std::int64_t shownRows = 0;
     // The data control reads the selection's row ids when a row is first needed; that is its own
     // cost, once per selection, and is taken here before the window's steps.
     auto readIds = [&] {
@@ -196,6 +216,7 @@ int main(int argc, char** argv) {
                 s.best = std::min(s.best, step);
             s.paint = std::min(s.paint, secondsBetween(t1, t2));
             const std::vector<std::int64_t> ids = pageIds();
+            shownRows += 3 * static_cast<std::int64_t>(ids.size()); // read three times below
             // The anchor as the step found the machine: just after a paint of the window.
             (void)w->root()->grab();
             const auto a0 = Clock::now();
@@ -253,5 +274,6 @@ int main(int argc, char** argv) {
                 "(the data control's row ids: %.1f MB, read before the steps)\n",
                 small, whole, rows, data.memoryUsed() / 1048576.0);
     std::printf("resident during the timed runs: %ld KB -> %ld KB\n", before, after);
+    bench::sameRows("rows the pages showed (each read three times)", shownRows, anchor.found);
     return sink == 0;
 }
