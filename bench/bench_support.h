@@ -187,18 +187,42 @@ inline void generateOrExit(const QStringList& arguments) {
     std::exit(1);
 }
 
+// Folders removed when the benchmark ends, also when a failure ends it early through std::exit.
+inline void removeAtExit(const QString& folder) {
+    static std::vector<QString> folders;
+    if (folders.empty())
+        std::atexit([] {
+            for (const QString& f : folders)
+                QDir(f).removeRecursively();
+        });
+    folders.push_back(folder);
+}
+
+// A new folder of scratch files, in the folder given or the temporary folder, removed at the end.
+inline QString scratchFolder(const QString& in = QDir::tempPath()) {
+    QTemporaryDir made(QDir(in).filePath(QStringLiteral("tavorindela-bench-XXXXXX")));
+    if (!made.isValid()) {
+        std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(in));
+        std::exit(1);
+    }
+    made.setAutoRemove(false);
+    removeAtExit(made.path());
+    return made.path();
+}
+
 // Where a benchmark keeps its catalogues: the folder --dir names, made when missing and kept for later runs,
 // or a temporary folder removed at the end.
 class Workspace {
   public:
     explicit Workspace(const QString& dir) {
-        if (dir.isEmpty()) temp_ = std::make_unique<QTemporaryDir>();
-        dir_ = temp_ ? temp_->path() : dir;
-        if (dir_.isEmpty() || !QDir().mkpath(dir_)) {
-            std::fprintf(stderr, "cannot make the folder %s\n", qPrintable(dir_));
+        if (!dir.isEmpty() && !QDir().mkpath(dir)) {
+            std::fprintf(stderr, "cannot make the folder %s\n", qPrintable(dir));
             std::exit(1);
         }
+        dir_ = dir.isEmpty() ? scratchFolder() : dir;
     }
+    // A folder of scratch files beside the catalogues, removed at the end.
+    QString scratch() const { return scratchFolder(dir_); }
     const QString& path() const { return dir_; }
     QString filePath(const QString& name) const { return QDir(dir_).filePath(name); }
 
@@ -230,7 +254,6 @@ class Workspace {
     }
 
   private:
-    std::unique_ptr<QTemporaryDir> temp_;
     QString dir_;
 };
 

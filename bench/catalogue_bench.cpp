@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
     const QString sqlite3 = QStandardPaths::findExecutable("sqlite3");
     if (sqlite3.isEmpty()) fail("the sqlite3 shell is not installed");
     const bench::Workspace workspace(dir);
-    QTemporaryDir scratch(workspace.filePath("scratch-XXXXXX"));
+    const QString scratch = workspace.scratch();
 
     const QString n = QString::number(rows);
     QStringList everyKind;
@@ -327,8 +327,8 @@ int main(int argc, char** argv) {
         bench::sameRows(name, counted, sumOf(printed));
     }
 
-    const QString bigCopy = copyOf(composers, scratch.path(), "big");
-    const QString smallCopy = copyOf(small, scratch.path(), "small");
+    const QString bigCopy = copyOf(composers, scratch, "big");
+    const QString smallCopy = copyOf(small, scratch, "small");
     const std::int64_t bigBefore = composersIn(bigCopy), smallBefore = composersIn(smallCopy);
     {
         SaveBench big(bigCopy), small(smallCopy);

@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
     const bench::Workspace workspace(dir);
     const QString kept = workspace.catalogue(QStringLiteral("composers-%1").arg(rows),
                                              {"--per-kind", QString::number(rows), "--kinds", "Compositor"});
-    QTemporaryDir scratch(workspace.filePath("compaction-XXXXXX"));
-    const QString path = QDir(scratch.path()).filePath(QStringLiteral("DataVQ.mdb"));
-    const QString shellCopy = QDir(scratch.path()).filePath(QStringLiteral("shell-copy.mdb"));
+    const QString scratch = workspace.scratch();
+    const QString path = QDir(scratch).filePath(QStringLiteral("DataVQ.mdb"));
+    const QString shellCopy = QDir(scratch).filePath(QStringLiteral("shell-copy.mdb"));
     if (!QFile::copy(QDir(kept).filePath("DataVQ.mdb"), path)) fail("cannot copy the catalogue to " + path);
     std::printf("catalogue: %lld Composers, %.1f MB\n", static_cast<long long>(rows),
                 QFileInfo(path).size() / 1e6);

@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
             bench::realPictures(db, folder, "Compositor");
             sqlite3_close(db);
         });
-    QTemporaryDir out(workspace.filePath("print-XXXXXX"));
+    const QString out = workspace.scratch();
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
@@ -189,10 +189,10 @@ int main(int argc, char** argv) {
            listEnd = 0;
     std::int64_t plainRecords = 0;
     for (int round = 0; round < 2; ++round) {
-        PlainLoop plain(QDir(out.path()).filePath("plain.pdf"), count);
+        PlainLoop plain(QDir(out).filePath("plain.pdf"), count);
         printout.openPrinter = [&] {
-            return std::make_shared<NotingSurface>(bench::pdfPrinter(QDir(out.path()).filePath("noted.pdf")),
-                                                   plain, DialogoImagen);
+            return std::make_shared<NotingSurface>(bench::pdfPrinter(QDir(out).filePath("noted.pdf")), plain,
+                                                   DialogoImagen);
         };
         const double both = bench::secondsOf([&] { printout.BtnImprimir_Click(); });
         plainBest = std::min(plainBest, plain.seconds);
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
         if (round == 0) plain1000 = plain.mbAt1000, plainEnd = plain.mbAtEnd;
 
         printout.openPrinter = [&] {
-            return std::make_shared<QtPrintSurface>(bench::pdfPrinter(QDir(out.path()).filePath("list.pdf")));
+            return std::make_shared<QtPrintSurface>(bench::pdfPrinter(QDir(out).filePath("list.pdf")));
         };
         best = std::min(best, bench::secondsOf([&] { printout.BtnImprimir_Click(); }));
         if (round == 0) list1000 = mbAt1000, listEnd = mbAtEnd;
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
 
     std::printf("printed list of %lld Composers to PDF (%d pages, %lld bytes)\n",
                 static_cast<long long>(count), printout.PaginaImpresion,
-                static_cast<long long>(QFileInfo(QDir(out.path()).filePath("list.pdf")).size()));
+                static_cast<long long>(QFileInfo(QDir(out).filePath("list.pdf")).size()));
     std::printf("  printout          %8.3f s   plain QPainter loop %8.3f s   ratio %.2f (goal <= 1.5)\n",
                 best, plainBest, best / plainBest);
     std::printf("  the printout without drawing (reading, wrapping, measuring, scaling pictures) %.3f s\n",

@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
                                 bench::realPictures(db, folder, "Compositor");
                                 sqlite3_close(db);
                             });
-    QTemporaryDir pdfs;
+    const QString pdfs = bench::scratchFolder();
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
@@ -304,9 +304,15 @@ int main(int argc, char** argv) {
     PrintedList composerPrintout(ctx, composer, composerControls.List, &composerControls.ProgressBar,
                                  composerControls.ImagenTmp, composerControls.DialogoImagen);
     Counts recCounts, fewCounts, comCounts;
-    recordingPrintout.openPrinter = [&] { return pdfPrinter(pdfs.filePath("recordings.pdf"), recCounts); };
-    fewPrintout.openPrinter = [&] { return pdfPrinter(pdfs.filePath("recordings-few.pdf"), fewCounts); };
-    composerPrintout.openPrinter = [&] { return pdfPrinter(pdfs.filePath("composers.pdf"), comCounts); };
+    recordingPrintout.openPrinter = [&] {
+        return pdfPrinter(QDir(pdfs).filePath("recordings.pdf"), recCounts);
+    };
+    fewPrintout.openPrinter = [&] {
+        return pdfPrinter(QDir(pdfs).filePath("recordings-few.pdf"), fewCounts);
+    };
+    composerPrintout.openPrinter = [&] {
+        return pdfPrinter(QDir(pdfs).filePath("composers.pdf"), comCounts);
+    };
     double rec = 1e300, few = 1e300, com = 1e300;
     for (int round = 0; round < 5; ++round) {
         com = std::min(com, bench::secondsOf([&] { composerPrintout.BtnImprimir_Click(); }));

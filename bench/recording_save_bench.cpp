@@ -153,9 +153,9 @@ int main(int argc, char** argv) {
          "Compositor,Obra,Director,Orquesta,Soporte,Interprete", "--recordings", QString::number(recordings)},
         [recordings](const QString& folder) { trimRelations(folder, recordings); });
 
-    QTemporaryDir scratch(workspace.filePath("recording-save-XXXXXX"));
-    const QString path = QDir(scratch.path()).filePath("DataVQ.mdb");
-    const QString shellPath = QDir(scratch.path()).filePath("shell.mdb");
+    const QString scratch = workspace.scratch();
+    const QString path = QDir(scratch).filePath("DataVQ.mdb");
+    const QString shellPath = QDir(scratch).filePath("shell.mdb");
     for (const QString& copy : {path, shellPath})
         if (!QFile::copy(QDir(kept).filePath("DataVQ.mdb"), copy))
             fail("cannot copy the catalogue to " + copy);
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
-    bench::openOrExit(ctx, scratch.path());
+    bench::openOrExit(ctx, scratch);
     const std::int64_t before = ctx.formBasesDatos.state(Kinds::Grabacion).Cont;
     FormSolapas& strip = ctx.formSolapas();
     strip.MostrarFormulario(0);
