@@ -341,8 +341,8 @@ inline double shellRealTime(const QString& path, const QString& script, int stat
 }
 
 // The anchors' connection to a catalogue: plain SQLite, read-only, set up as the program sets up its own
-// (no mutex per call, the program's LIKE and collation, two sorting threads, the file mapped as the program
-// maps it once rows are read at random). Close it with sqlite3_close.
+// (no mutex per call, the program's LIKE and collation, two sorting threads, plain reads of the file with no
+// memory map). Close it with sqlite3_close.
 inline sqlite3* plainConnection(const QString& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
@@ -351,7 +351,7 @@ inline sqlite3* plainConnection(const QString& path) {
         std::exit(1);
     }
     JetText::registerOn(db);
-    sqlite3_exec(db, "PRAGMA threads=2; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA threads=2; PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
     return db;
 }
 

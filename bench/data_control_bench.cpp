@@ -15,16 +15,15 @@ namespace {
 
 const char* const About =
     "The data control on the generator's catalogue of Composers (notes of a few hundred characters, a\n"
-    "picture path on one record in ten), each figure the best of 5 beside its anchor: a plain SQLite\n"
-    "connection to the same file with the program's own LIKE and collation registered and the same memory\n"
-    "map as the program's connection. Program and anchor must find the same rows.\n"
+    "picture path on one record in ten), each figure the best of 5 beside its anchor, taking turns: a\n"
+    "plain SQLite connection to the same file with the program's own LIKE and collation registered, set\n"
+    "up as the program's connection (plain reads of the file, no memory map). Program and anchor must\n"
+    "find the same rows.\n"
     "  - the whole table read and its last row shown (a new data control: Refresh, MoveLast, every\n"
     "    column of the last row, the set's row ids read) vs a step loop over SELECT rowid and the\n"
     "    last row read                                                              (goal <= 1.5)\n"
     "  - the same for Apellidos LIKE '*ach*' vs a step loop over the same WHERE     (goal <= 2.5)\n"
     "  - AbsolutePosition to a random row plus reading all its columns              (goal <= 20 us)\n"
-    "  - the whole table and the random rows again with the file not mapped (PRAGMA mmap_size=0 on\n"
-    "    both connections)\n"
     "  - bytes the set of every Composer holds per row                              (goal <= 16)";
 
 // As a window names the columns of its boxes.
@@ -42,11 +41,6 @@ class Plain {
   public:
     explicit Plain(const QString& path) : db_(bench::plainConnection(path)) {}
     ~Plain() { sqlite3_close(db_); }
-    // As the program's connection maps the file once rows are read at random.
-    void map(bool on) {
-        sqlite3_exec(db_, on ? "PRAGMA mmap_size=268435456;" : "PRAGMA mmap_size=0;", nullptr, nullptr,
-                     nullptr);
-    }
     std::int64_t rowsAndLast(const char* sql) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
@@ -120,17 +114,17 @@ int main(int argc, char** argv) {
     std::size_t chars = 0;
     std::printf("%lld Composers, best of 5\n", static_cast<long long>(rows));
 
-    const auto wholeTable = [&](const char* what, bool mapped) {
+    const auto wholeTable = [&](const char* what) {
         std::int64_t ours = 0, anchor = 0;
         const auto [o, a] = bench::bestInTurns(
             5, [&] { return bench::secondsOf([&] { ours = readAndShowLast(db, "Compositor", &chars); }); },
             [&] {
                 return bench::secondsOf([&] { anchor = plain.rowsAndLast("SELECT rowid FROM Compositor"); });
             });
-        line(what, o, "step loop over SELECT rowid", a, mapped ? "(goal <= 1.5)" : "");
+        line(what, o, "step loop over SELECT rowid", a, "(goal <= 1.5)");
         bench::sameRows(what, ours, anchor);
     };
-    wholeTable("whole table read, last row shown", true);
+    wholeTable("whole table read, last row shown");
 
     std::int64_t ours = 0, anchor = 0;
     const auto [oursLike, baseLike] = bench::bestInTurns(
@@ -167,11 +161,5 @@ int main(int argc, char** argv) {
     std::printf("memory of the set: %.1f bytes a row (goal <= 16)\n",
                 static_cast<double>(d.memoryUsed()) / static_cast<double>(d.RecordCount()));
 
-    // The same without a memory map of the file, on both connections.
-    sqlite3_exec(db.handle(), "PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
-    plain.map(false);
-    std::printf("without a memory map of the file:\n");
-    wholeTable("whole table read, last row shown, no map", false);
-    randomRows("random position + all columns, no map");
     return chars == 0;
 }

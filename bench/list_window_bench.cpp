@@ -5,36 +5,50 @@
 // was painted, as it does for a user, so the anchor is measured the same way: its read right after a
 // paint of the window. The same read repeated at once, with everything it touches in the processor's
 // caches, is printed beside it. The first run of the steps decodes the thumbnails; the best of the runs
-// after it finds them cached. Painting the window is measured apart. The window's memory is compared
-// on a selection of 1,000 and of all the records.
+// after it finds them cached (the decodes run on other threads, waited for between the steps). Painting
+// the window is measured apart. The window's memory is compared on a selection of 1,000 and of all the
+// records.
+// Then a page of large pictures (largePictures below): the page turn with scans of 9999 x 10000 pixels
+// against the same turn without pictures, and the thumbnails against the same decodes on every core.
 // Usage: bench_list_window --help
 #include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
+#include "platform/controls.h"
+#include "platform/picture_file.h"
 #include "platform/unattended_platform.h"
 #include "window_factories.h"
 #include "windows/list/list_grid.h"
 #include "windows/list/list_window.h"
+#include "windows/list/thumbnails.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using bench::Clock;
 using bench::residentKb;
 using bench::secondsBetween;
+using bench::secondsSince;
 
 constexpr int Pictures = 50;
 
@@ -103,6 +117,150 @@ struct Step {
     double first = 0, best = 1e300, anchor = 1e300, warm = 1e300, paint = 1e300;
 };
 
+// A page of large pictures: 40 Composers, each with its own scan of 9999 x 10000 pixels (a JPEG, under
+// the picture reader's 100-million-pixel guard), listed with their names. The turn from page 1 to page 2
+// is measured with "Image" chosen and page 2's thumbnails not decoded yet (their files were changed since,
+// so the cache finds none), against the same turn without "Image": the time to a usable window (the turn
+// and a paint of the window, goal <= 2x). The time from the turn until every thumbnail of the page shows
+// its picture is measured against the same twenty decodes run at once on every core of the machine
+// (goal: within that time). The same decodes one after another, what a turn cost when the window
+// decoded its thumbnails itself, are printed beside them.
+void largePictures() {
+    constexpr int Composers = 40, PerPage = 20, Runs = 7;
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("DataVQ.mdb");
+    bench::generateOrExit(
+        {"--per-kind", QString::number(Composers), "--kinds", "Compositor", "--quiet", path});
+    std::printf("\nWriting %d scans of 9999 x 10000 pixels...\n", Composers);
+    QStringList scans;
+    {
+        QImage scan(9999, 10000, QImage::Format_RGB32);
+        for (int y = 0; y < scan.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(scan.scanLine(y));
+            for (int x = 0; x < scan.width(); ++x)
+                line[x] = qRgb((x / 7 + y / 13) % 256, (x * 3) % 256, (y * 5) % 256);
+        }
+        const QString first = QDir(dir.path()).filePath("scan0.jpg");
+        scan.save(first, "JPG", 85);
+        scans << first;
+        for (int i = 1; i < Composers; ++i) {
+            scans << QDir(dir.path()).filePath(QStringLiteral("scan%1.jpg").arg(i));
+            QFile::copy(first, scans.back());
+        }
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE Compositor SET Imagen = ? WHERE rowid = ?", -1, &st, nullptr);
+    for (int i = 0; i < Composers; ++i) {
+        const QByteArray file = scans[i].toUtf8();
+        sqlite3_bind_text(st, 1, file.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, i + 1);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+
+    UnattendedPlatform platform;
+    AppContext ctx(platform, windowFactories());
+    bench::openOrExit(ctx, dir.path());
+    ctx.clientArea()->resize(800, 560);
+    ctx.clientArea()->show();
+    FormSolapas& strip = ctx.formSolapas();
+    strip.MostrarFormulario(15);
+    ctx.registry().window(15).CargaReg();
+    strip.TabRegistros1->setTab(3);
+    strip.TabReg1Listar->setTab(0);
+    if (ctx.VentanaMostrandose != 22) strip.TabReg1Listar->Click(0);
+    auto& w = static_cast<ListWindow&>(ctx.registry().window(22));
+    auto* list = w.control<QListWidget>("List");
+    auto* vscroll = w.control<QScrollBar>("VScroll");
+    auto listWith = [&](bool image) {
+        list->clearSelection();
+        list->item(0)->setSelected(true);
+        list->item(1)->setSelected(true);
+        list->item(list->count() - 1)->setSelected(image);
+        w.control<QPushButton>("BtnListar")->click();
+        while (!w.thumbnails().idle())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    // The turn to page 2 and a paint of the window.
+    auto turn = [&] {
+        vscroll->setValue(1);
+        (void)w.root()->grab();
+        const auto t0 = Clock::now();
+        vscroll->setValue(2);
+        (void)w.root()->grab();
+        return std::make_pair(t0, secondsSince(t0));
+    };
+    auto everyThumbnailShown = [&] {
+        for (int i = 0; i < PerPage; ++i) {
+            const QImage& shown = w.Imagen(i)->picture();
+            if (shown.isNull() || shown.cacheKey() == thumbnailPlaceholder().cacheKey()) return false;
+        }
+        return true;
+    };
+
+    double plain = 1e300;
+    listWith(false);
+    for (int run = 0; run < Runs; ++run)
+        plain = std::min(plain, turn().second);
+
+    listWith(true);
+    double usable = 1e300, shown = 1e300, parallel = 1e300, serial = 1e300;
+    bool allShown = true;
+    const int decodesBefore = w.thumbnails().decodes();
+    for (int run = 0; run < Runs; ++run) {
+        // Page 2's files changed since: the cache holds none of their thumbnails.
+        const QDateTime changed = QDateTime::currentDateTime().addSecs(run + 1);
+        for (int i = PerPage; i < Composers; ++i) {
+            QFile file(scans[i]);
+            file.open(QIODevice::ReadWrite);
+            file.setFileTime(changed, QFileDevice::FileModificationTime);
+        }
+        const auto [t0, step] = turn();
+        usable = std::min(usable, step);
+        while (!w.thumbnails().idle())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        shown = std::min(shown, secondsSince(t0));
+        allShown = allShown && everyThumbnailShown();
+
+        // The anchors: the same decodes at the thumbnails' size, at once on every core, then one by one.
+        const QSize size = w.Imagen(0)->picture().size();
+        auto decode = [&](int i) {
+            (void)PictureFile::read(scans[PerPage + i], [&](QSize) { return size; });
+        };
+        const auto p0 = Clock::now();
+        std::atomic<int> next = 0;
+        std::vector<std::thread> cores;
+        for (int c = 0; c < std::max(1, QThread::idealThreadCount()); ++c)
+            cores.emplace_back([&] {
+                for (int i = next++; i < PerPage; i = next++)
+                    decode(i);
+            });
+        for (std::thread& t : cores)
+            t.join();
+        parallel = std::min(parallel, secondsSince(p0));
+        const auto s0 = Clock::now();
+        for (int i = 0; i < PerPage; ++i)
+            decode(i);
+        serial = std::min(serial, secondsSince(s0));
+    }
+    std::printf("\nA page of %d scans of 9999 x 10000 pixels, Name and Surname listed, %d cores; best of %d "
+                "runs, milliseconds\n",
+                PerPage, QThread::idealThreadCount(), Runs);
+    std::printf("%-44s %10s %10s %8s\n", "step", "window", "anchor", "ratio");
+    std::printf("%-44s %10.1f %10.1f %7.2fx   (anchor: the same turn without \"Image\"; goal <= 2x)\n",
+                "page turn to a usable window", usable * 1e3, plain * 1e3, usable / plain);
+    std::printf("%-44s %10.1f %10.1f %7.2fx   (anchor: the %d decodes at once on every core; goal <= 1x)\n",
+                "every thumbnail of the page shown", shown * 1e3, parallel * 1e3, shown / parallel, PerPage);
+    std::printf("the same %d decodes one after another (a turn that waited for them): %.1f ms\n", PerPage,
+                serial * 1e3);
+    std::printf("thumbnails decoded by the window: %d (%d a run); every one shown: %s\n",
+                w.thumbnails().decodes() - decodesBefore, PerPage, allShown ? "yes" : "NO");
+}
+
 const char* const About =
     "The List - Print window on the generator's catalogue of Works (notes of a few hundred characters, a\n"
     "picture on one record in ten), in one run: List with every field chosen, a turn to the last page,\n"
@@ -111,7 +269,9 @@ const char* const About =
     "window; the same read repeated at once is printed beside it. The first run of the steps decodes the\n"
     "thumbnails; the best of the runs after it finds them cached. Painting the window is measured apart.\n"
     "The window's memory is compared on a selection of 1,000 and of all the records. The anchor must\n"
-    "read every row the pages showed.";
+    "read every row the pages showed. Then a page of 20 Composers with scans of 9999 x 10000 pixels:\n"
+    "the page turn with \"Image\" chosen against the same turn without it (goal <= 2x), and the time\n"
+    "until every thumbnail shows against the same decodes run at once on every core.";
 
 } // namespace
 
@@ -215,6 +375,9 @@ int main(int argc, char** argv) {
             else
                 s.best = std::min(s.best, step);
             s.paint = std::min(s.paint, secondsBetween(t1, t2));
+            // The step's thumbnails are decoded on other threads: in the cache before the next step.
+            while (!w->thumbnails().idle())
+                app.processEvents(QEventLoop::WaitForMoreEvents);
             const std::vector<std::int64_t> ids = pageIds();
             shownRows += 3 * static_cast<std::int64_t>(ids.size()); // read three times below
             // The anchor as the step found the machine: just after a paint of the window.
@@ -275,5 +438,6 @@ int main(int argc, char** argv) {
                 small, whole, rows, data.memoryUsed() / 1048576.0);
     std::printf("resident during the timed runs: %ld KB -> %ld KB\n", before, after);
     bench::sameRows("rows the pages showed (each read three times)", shownRows, anchor.found);
+    largePictures();
     return sink == 0;
 }

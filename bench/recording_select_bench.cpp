@@ -29,19 +29,37 @@ const char* const About =
     "  - Accept of \"COM Date 1 Bigger than 1950\" (about 10% of the Composers) AND \"PER Instrument-Voice\n"
     "    Same as Cello\": the click's whole work (the Composer and Performer queries, the hop through\n"
     "    RelacionInterprete, the Recording query, the linked kinds given back their tables, counters)\n"
-    "  - SELECT DISTINCT g.IdGrabacion FROM Grabacion g JOIN Compositor c ... JOIN RelacionInterprete ri\n"
-    "    ... JOIN Interprete i ... WHERE c.Fecha1 > 1950 AND i.Instrumento = 'Cello', every row stepped\n"
-    "                                                                                      (goal <= 3)\n"
+    "    against SELECT DISTINCT g.IdGrabacion FROM Grabacion g JOIN Compositor c ... JOIN\n"
+    "    RelacionInterprete ri ... JOIN Interprete i ... WHERE c.Fecha1 > 1950 AND i.Instrumento = 'Cello',\n"
+    "    every row stepped                                                                 (goal <= 3)\n"
+    "  - the same two filters joined by OR, the union, against SELECT g.IdGrabacion FROM Grabacion g\n"
+    "    WHERE g.IdCompositor IN (SELECT ...) OR g.IdGrabacion IN (SELECT ri.IdGrabacion ... JOIN\n"
+    "    Interprete ...)                                                                   (goal <= 3)\n"
     "Each Accept and its anchor take turns; each figure is the best of 5. Both must find the same\n"
     "Recordings, in the same order.";
 
 constexpr int Runs = 5;
 
-const QString Anchor = QStringLiteral(
-    "SELECT DISTINCT g.IdGrabacion FROM Grabacion g JOIN Compositor c ON c.Id = g.IdCompositor "
-    "JOIN RelacionInterprete ri ON ri.IdGrabacion = g.IdGrabacion "
-    "JOIN Interprete i ON i.IdInterprete = ri.IdInterprete "
-    "WHERE c.Fecha1 > 1950 AND i.Instrumento = 'Cello' ORDER BY g.IdGrabacion");
+// A selection: the joiner between the two filters and the anchor that answers the same question.
+struct Scenario {
+    const char* label;
+    const char* joiner;
+    QString anchor;
+};
+const Scenario Scenarios[] = {
+    {"Accept COM Date 1 > 1950 AND PER Cello", "AND",
+     QStringLiteral(
+         "SELECT DISTINCT g.IdGrabacion FROM Grabacion g JOIN Compositor c ON c.Id = g.IdCompositor "
+         "JOIN RelacionInterprete ri ON ri.IdGrabacion = g.IdGrabacion "
+         "JOIN Interprete i ON i.IdInterprete = ri.IdInterprete "
+         "WHERE c.Fecha1 > 1950 AND i.Instrumento = 'Cello' ORDER BY g.IdGrabacion")},
+    {"Accept COM Date 1 > 1950 OR PER Cello", "OR",
+     QStringLiteral(
+         "SELECT g.IdGrabacion FROM Grabacion g WHERE g.IdCompositor IN (SELECT Id FROM Compositor "
+         "WHERE Fecha1 > 1950) OR g.IdGrabacion IN (SELECT ri.IdGrabacion FROM RelacionInterprete ri "
+         "JOIN Interprete i ON i.IdInterprete = ri.IdInterprete WHERE i.Instrumento = 'Cello') "
+         "ORDER BY g.IdGrabacion")},
+};
 
 std::int64_t scalar(sqlite3* db, const char* sql) {
     sqlite3_stmt* st = nullptr;
@@ -53,10 +71,10 @@ std::int64_t scalar(sqlite3* db, const char* sql) {
 }
 
 // The anchor: every row of the hand-written query, stepped on a connection of its own.
-std::vector<std::int64_t> runAnchor(sqlite3* db) {
+std::vector<std::int64_t> runAnchor(sqlite3* db, const QString& anchor) {
     std::vector<std::int64_t> ids;
     sqlite3_stmt* st = nullptr;
-    const QByteArray sql = Anchor.toUtf8();
+    const QByteArray sql = anchor.toUtf8();
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "anchor: %s\n", sqlite3_errmsg(db));
         std::exit(1);
@@ -111,10 +129,13 @@ int main(int argc, char** argv) {
         w.control<TextBox>("TxtValFiltro")->insert(value);
         w.BtnAnadir_Click();
     };
-    const auto build = [&] {
+    const auto build = [&](const char* joiner) {
         w.BtnNueva_Click();
         filter("COM Date 1", "Bigger than", "1950");
-        w.BtnY_Click();
+        if (joiner == QLatin1String("OR"))
+            w.BtnO_Click();
+        else
+            w.BtnY_Click();
         filter("PER Instrument-Voice", "Same as", "Cello");
     };
 
@@ -123,37 +144,41 @@ int main(int argc, char** argv) {
         static_cast<double>(scalar(anchorDb, "SELECT count(*) FROM Compositor WHERE Fecha1 > 1950")) /
         static_cast<double>(scalar(anchorDb, "SELECT count(*) FROM Compositor"));
 
-    std::vector<std::int64_t> anchorIds;
-    const auto [ours, anchor] = bench::bestInTurns(
-        Runs,
-        [&] {
-            build();
-            return bench::secondsOf([&] { w.BtnAceptar_Click(); });
-        },
-        [&] { return bench::secondsOf([&] { anchorIds = runAnchor(anchorDb); }); });
-    sqlite3_close(anchorDb);
-    for (const auto& m : platform.messages)
-        if (m.style == MsgStyle::Critical) {
-            std::fprintf(stderr, "Accept failed: %s\n", qPrintable(m.text));
-            return 1;
-        }
+    bool allSame = true;
+    for (const Scenario& scenario : Scenarios) {
+        std::vector<std::int64_t> anchorIds;
+        const auto [ours, anchor] = bench::bestInTurns(
+            Runs,
+            [&] {
+                build(scenario.joiner);
+                return bench::secondsOf([&] { w.BtnAceptar_Click(); });
+            },
+            [&] { return bench::secondsOf([&] { anchorIds = runAnchor(anchorDb, scenario.anchor); }); });
+        for (const auto& m : platform.messages)
+            if (m.style == MsgStyle::Critical) {
+                std::fprintf(stderr, "Accept failed: %s\n", qPrintable(m.text));
+                return 1;
+            }
 
-    // The same Recordings, in the same order.
-    DataControl& d = ctx.formBasesDatos.Data(6);
-    bool same = d.RecordCount() == static_cast<std::int64_t>(anchorIds.size());
-    for (std::int64_t i = 0; same && i < d.RecordCount(); ++i) {
-        d.setAbsolutePosition(i);
-        same = d.fieldText(QStringLiteral("IdGrabacion")).toLongLong() == anchorIds[static_cast<size_t>(i)];
+        // The same Recordings, in the same order.
+        DataControl& d = ctx.formBasesDatos.Data(6);
+        bool same = d.RecordCount() == static_cast<std::int64_t>(anchorIds.size());
+        for (std::int64_t i = 0; same && i < d.RecordCount(); ++i) {
+            d.setAbsolutePosition(i);
+            same =
+                d.fieldText(QStringLiteral("IdGrabacion")).toLongLong() == anchorIds[static_cast<size_t>(i)];
+        }
+        allSame = allSame && same;
+        const KindState& g = ctx.formBasesDatos.state(6);
+        std::printf("Composers matched: %.1f%%; Recordings selected: %lld (the anchor: %zu, %s)\n",
+                    composerShare * 100, static_cast<long long>(g.ContSel), anchorIds.size(),
+                    same ? "the same" : "NOT THE SAME");
+        std::printf("%-44s %9.1f ms   %-32s %9.1f ms   ratio %5.2f (goal <= 3.0)\n", scenario.label,
+                    ours * 1e3, "one query (in process)", anchor * 1e3, anchor > 0 ? ours / anchor : 0.0);
+        bench::sameRows(scenario.label, g.ContSel, static_cast<std::int64_t>(anchorIds.size()));
     }
-    const KindState& g = ctx.formBasesDatos.state(6);
-    std::printf("Composers matched: %.1f%%; Recordings selected: %lld (the anchor: %zu, %s)\n",
-                composerShare * 100, static_cast<long long>(g.ContSel), anchorIds.size(),
-                same ? "the same" : "NOT THE SAME");
-    std::printf("%-44s %9.1f ms   %-32s %9.1f ms   ratio %5.2f (goal <= 3.0)\n",
-                "Accept COM Date 1 > 1950 AND PER Cello", ours * 1e3, "one query with joins (in process)",
-                anchor * 1e3, anchor > 0 ? ours / anchor : 0.0);
-    bench::sameRows("Recordings selected", g.ContSel, static_cast<std::int64_t>(anchorIds.size()));
-    if (!same) {
+    sqlite3_close(anchorDb);
+    if (!allSame) {
         std::fprintf(stderr, "the Recordings selected are not those of the anchor, in its order\n");
         return 1;
     }

@@ -22,6 +22,7 @@
 #include "platform/tab_strip.h"
 #include "platform/units.h"
 #include "window_factories.h"
+#include "windows/list/list_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -175,6 +176,12 @@ int main(int argc, char** argv) {
             if (kindWindow(number, &k)) ctx.registry().window(number).CargaReg();
         }
         QApplication::processEvents();
+        // A List - Print window's thumbnails are decoded on other threads: the picture shows them.
+        if (auto* list = number >= 0 && number <= 68
+                             ? dynamic_cast<ListWindow*>(&ctx.registry().window(number))
+                             : nullptr)
+            while (!list->thumbnails().idle())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QWidget* area = mdi.clientArea();
         QRect crop = area->rect();
         QList<QWidget*> roots;

@@ -2,6 +2,7 @@
 
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
+#include "data/compaction.h"
 #include "data/errors.h"
 #include "platform/units.h"
 
@@ -64,6 +65,9 @@ QString AppContext::openCatalogue(const QString& folder) {
     PathBaseDatos = folder;
     const QString error = loadCatalogue(db, formBasesDatos, formBasesDatos2, PathBaseDatos);
     if (!error.isEmpty()) return error;
+    // A compaction cut short left its copy (up to the catalogue's size) behind: the catalogue it came
+    // from is whole, so the copy goes. One that cannot be removed now is removed by the next compaction.
+    removeLeftoverCopy(db);
     module1.resetLinkSets();
     module1.SolapasRetenidas = false;
     module1.ErrorBaseDatos = false;

@@ -38,6 +38,9 @@ bool FormMdi::MDIForm_Load(const QString& programFolder) {
         ctx_.platform.MsgBox(error, MsgStyle::Critical);
         return false;
     }
+    // A journal left beside the catalogue was rolled back: the user learns where the earlier state is kept.
+    if (!ctx_.db.recoveryNotice().isEmpty())
+        ctx_.platform.MsgBox(ctx_.db.recoveryNotice(), MsgStyle::Exclamation);
     ctx_.module1.ErrorBaseDatos = false;
     ctx_.formSolapas().MostrarFormulario(ctx_.VentanaMostrandose);
     loaded_ = true;
@@ -61,9 +64,22 @@ void FormMdi::changeEvent(QEvent* e) {
 }
 
 void FormMdi::closeEvent(QCloseEvent* e) {
-    // The main window never refuses to close.
+    if (MDIForm_QueryUnload()) {
+        e->ignore();
+        return;
+    }
     MDIForm_Unload();
     e->accept();
+}
+
+bool FormMdi::MDIForm_QueryUnload() {
+    if (unloaded_ || !loaded_ || !ctx_.module1.holdsUnsavedWork()) return false;
+    // Work that closing would lose goes only when the user says so.
+    const int answer = ctx_.platform.MsgBox(
+        QStringLiteral("ATTENTION:\r\rThe changes being made have NOT been SAVED.\r\rWould you like to exit "
+                       "without saving them?"),
+        MsgStyle::YesNo | MsgStyle::Question);
+    return answer != MsgAnswer::Yes;
 }
 
 void FormMdi::MDIForm_Unload() {

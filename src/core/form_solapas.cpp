@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "data/kinds.h"
+#include "platform/focus.h"
 #include "platform/units.h"
 #include "window_registry.h"
 
@@ -140,12 +141,15 @@ void FormSolapas::MostrarFormulario(int NumeroFormulario) {
     ctx.VentanaMostrandose = n;
     if (n < 0 || n > 68) return;
     AppWindow& W = ctx.registry().window(n);
+    // Placing a window that is already shown again (the main window resized) leaves the focus alone.
+    const bool opening = !W.isLoaded() || W.root()->isHidden();
     W.load();
     // Single precision, divisor 2, nothing rounded or clamped.
     if (n == 0) {
         W.setTop((static_cast<float>(ctx.ScaleHeight()) - static_cast<float>(W.Height)) / 2.0f);
         W.setLeft((static_cast<float>(ctx.ScaleWidth()) - static_cast<float>(W.Width)) / 2.0f);
         W.show();
+        if (opening) focusOnEntry(W.root());
         return;
     }
     W.setTop((static_cast<float>(ctx.ScaleHeight()) - static_cast<float>(W.Height)) / 2.0f);
@@ -154,6 +158,7 @@ void FormSolapas::MostrarFormulario(int NumeroFormulario) {
         (static_cast<float>(ctx.ScaleWidth()) - (static_cast<float>(Width) + static_cast<float>(W.Width))) /
         2.0f);
     W.show();
+    if (opening) focusOnEntry(W.root());
     setTop((static_cast<float>(ctx.ScaleHeight()) - static_cast<float>(Height)) / 2.0f);
     setLeft(
         (static_cast<float>(ctx.ScaleWidth()) - (static_cast<float>(Width) + static_cast<float>(W.Width))) /

@@ -6,10 +6,16 @@
 #include "platform/picture_loader.h"
 #include "platform/units.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
-double linkIdValue(const QString& idText) {
-    return val(idText);
+std::int64_t linkIdValue(const QString& idText) {
+    if (const std::optional<std::int64_t> whole = wholeVal(idText)) return *whole;
+    const double v = std::trunc(val(idText));
+    if (v >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+    if (v <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(v);
 }
 
 std::vector<bool>& Module1::CamposElegidos(const QString& table) {
@@ -34,6 +40,7 @@ void Module1::resetLinkSets() {
     }
     EnlacesAnadir.IdCompositor = EnlacesAnadir.IdObra = EnlacesAnadir.IdSoporte = -1;
     EnlacesMostrar.IdCompositor = EnlacesMostrar.IdObra = EnlacesMostrar.IdSoporte = -1;
+    EnlacesAnadir.beyondSlots = EnlacesMostrar.beyondSlots = {};
 }
 
 void Module1::BloquearSolapas(bool Bloqueo) {
@@ -44,6 +51,21 @@ void Module1::BloquearSolapas(bool Bloqueo) {
         s->setStripEnabled(!Bloqueo);
 }
 
-void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail) {
-    ::CargaImagen(Imagen, FileName, AltoMax, AnchoMax, detail);
+bool Module1::tabsLocked() const {
+    FormSolapas& strip = ctx_.formSolapas();
+    return strip.isLoaded() && !strip.lockableStrips().front()->Enabled();
+}
+
+bool Module1::holdsUnsavedWork() const {
+    if (tabsLocked()) return true;
+    for (const KindDef& k : Kinds::all())
+        if (!k.isRelation() && ctx_.dataForm(k.group).state(k.dataIndex).holdsPendingInput()) return true;
+    const LinkSet& s = EnlacesAnadir;
+    return s.IdCompositor > 0 || s.IdObra > 0 || s.IdSoporte > 0 || linkListLength(s.GrupoDirector) > 0 ||
+           linkListLength(s.GrupoOrquesta) > 0 || linkListLength(s.GrupoInterprete) > 0;
+}
+
+void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail,
+                          const std::function<void()>& whileReading) {
+    ::CargaImagen(Imagen, FileName, AltoMax, AnchoMax, detail, whileReading);
 }

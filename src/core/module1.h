@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -19,16 +20,30 @@ struct LinkSlot {
 
 // A Recording link set (EnlacesAnadir or EnlacesMostrar): IdCompositor<Set>, IdObra<Set>,
 // IdSoporte<Set>, GrupoDirector<Set>, GrupoOrquesta<Set>, GrupoInterprete<Set>.
+// A group of the Recording shown whose members do not all fit in its list (files made by other tools hold
+// more relation rows than the windows write): how many members it has, and the keys its list took of them
+// when it was read. members 0: the group fits.
+struct GroupBeyondSlots {
+    std::int64_t members = 0;
+    std::vector<std::int64_t> listed;
+};
+
+// Keys are 64 bits wide, as the tables' keys are.
 struct LinkSet {
-    std::int32_t IdCompositor = -1;
-    std::int32_t IdObra = -1;
-    std::int32_t IdSoporte = -1;
+    std::int64_t IdCompositor = -1;
+    std::int64_t IdObra = -1;
+    std::int64_t IdSoporte = -1;
     std::array<LinkSlot, 11> GrupoDirector;
     std::array<LinkSlot, 11> GrupoOrquesta;
     std::array<LinkSlot, 101> GrupoInterprete;
+    // Show side: the groups that do not fit their lists, in the order of the relation tables (conductors,
+    // orchestras, performers).
+    std::array<GroupBeyondSlots, 3> beyondSlots;
 };
 
-double linkIdValue(const QString& idText);
+// The number an id text (or a key's text) holds, as Val reads it but exact to 64 bits, so that no key
+// passes through a double. Id texts hold whole numbers; any other number counts as its whole part.
+std::int64_t linkIdValue(const QString& idText);
 
 // Entries of a list: from slot 0 up to the first slot whose id text has a value of 0 or less.
 template <size_t N> int linkListLength(const std::array<LinkSlot, N>& list) {
@@ -74,14 +89,23 @@ class Module1 {
     void GuardarRegistro2(int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
     void EliminarRegistro1(int Indice);
     void EliminarRegistro2(int Indice);
+    // The report of a failed database call, the same from every window: "Has occurred Error: " and the
+    // number, critical, with the sentence that explains the numbers meaning the file changed under us.
+    void reportDatabaseError(int number);
 
     // The picture loader (platform/picture_loader.h): loads the file named by FileName into Imagen,
     // hidden, sized to fit AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName
     // becomes "".
-    void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1);
+    void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1,
+                     const std::function<void()>& whileReading = {});
 
     // The tab lock: disables (true) or enables (false) the strip's tabs, all but Help.
     void BloquearSolapas(bool Bloqueo);
+    // Whether the tabs are locked: a record is being modified or removed.
+    bool tabsLocked() const;
+    // Whether closing now would lose the user's work: the tabs are locked for an edit, or an Add window holds
+    // pending input (typed into a kind's boxes; the Recording's notes or links).
+    bool holdsUnsavedWork() const;
 
   private:
     void guardarRegistro(int group, int Indice, int NumCampos, int Modo, const TablaCampos& Campos);

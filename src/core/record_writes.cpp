@@ -1,5 +1,6 @@
 // GuardarRegistro1/2 and EliminarRegistro1/2: the windows' calls of the record writer and remover. A
-// failure sets ErrorBaseDatos and keeps its number; a removal with no record chosen says so.
+// failure sets ErrorBaseDatos and keeps its number; a removal with no record chosen says so. The callers
+// report a failure through reportDatabaseError.
 #include "core/app_context.h"
 #include "core/module1.h"
 #include "data/record_writer.h"
@@ -19,6 +20,10 @@ void Module1::EliminarRegistro1(int Indice) {
 
 void Module1::EliminarRegistro2(int Indice) {
     eliminarRegistro(2, Indice);
+}
+
+void Module1::reportDatabaseError(int number) {
+    ctx_.platform.MsgBox(ctx_.formBasesDatos.errorMessage(number), MsgStyle::Critical);
 }
 
 void Module1::guardarRegistro(int group, int Indice, int NumCampos, int Modo, const TablaCampos& Campos) {

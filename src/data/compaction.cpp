@@ -135,6 +135,14 @@ QString compactionTempPath(const Database& db) {
     return QFileInfo(db.filePath()).dir().filePath(QString::fromLatin1(TempName));
 }
 
+QString removeLeftoverCopy(const Database& db, const std::function<bool()>& refuse) {
+    const QString temp = compactionTempPath(db);
+    for (const QString& left : {temp, temp + QStringLiteral("-journal")}) {
+        if (exists(left) && ((refuse && refuse()) || !QFile::remove(left))) return left;
+    }
+    return QString();
+}
+
 bool compactCatalogue(Database& db, const std::function<bool(CompactStep)>& failAt, QString* why) {
     auto failed = [&](CompactStep step) { return failAt && failAt(step); };
     if (!db.isOpen()) {
@@ -156,10 +164,9 @@ bool compactCatalogue(Database& db, const std::function<bool(CompactStep)>& fail
     };
 
     // A copy (or its journal) left by an earlier run would make the copy fail for ever.
-    for (const QString& stale : {temp, tempJournal}) {
-        if (exists(stale) && (failed(CompactStep::RemoveStale) || !QFile::remove(stale)))
-            return giveUp(QStringLiteral("\"%1\" is in the way and cannot be removed").arg(stale));
-    }
+    if (const QString stale = removeLeftoverCopy(db, [&] { return failed(CompactStep::RemoveStale); });
+        !stale.isEmpty())
+        return giveUp(QStringLiteral("\"%1\" is in the way and cannot be removed").arg(stale));
 
     // From here to the rename no other connection may write the catalogue: what it wrote after the
     // copy was made would be lost. The exclusive lock is kept, once taken, until the connection closes.
@@ -191,6 +198,9 @@ bool compactCatalogue(Database& db, const std::function<bool(CompactStep)>& fail
     auto logBeside = [&] { return exists(target + QStringLiteral("-wal")); };
     if (!pathHoldsOpenedFile()) return giveUp(QStringLiteral("the catalogue file was replaced or moved"));
     if (logBeside()) return giveUp(QStringLiteral("a write-ahead log lies beside the catalogue"));
+    // Nor is a file another program changed while this one ran written by it.
+    if (db.changedByAnotherProgram())
+        return giveUp(QStringLiteral("the catalogue file was changed by another program"));
 
     // The copy is made in a file created here, private until it gets the catalogue's own mode.
     {

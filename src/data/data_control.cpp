@@ -325,7 +325,6 @@ void DataControl::loadCurrentRow() {
     row_.clear();
     cachedRowId_ = -1;
     if (id < 0) return;
-    db_.mapForRandomReads();
     CachedStatement handle = db_.cached(rowSql_);
     sqlite3_stmt* st = handle.get();
     sqlite3_bind_int64(st, 1, id);

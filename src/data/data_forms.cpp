@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <stdexcept>
 
 QString& KindState::Memo(const QString& name) {
@@ -23,6 +24,18 @@ void KindState::clearPending() {
     for (const QString& name : kind->pending())
         pending_[name] = QString();
     MemoOrqSelect = 0;
+}
+
+bool KindState::holdsPendingInput() const {
+    auto entered = [](const QString& text) { return !text.trimmed().isEmpty(); };
+    for (const ColumnDef& c : kind->columns) {
+        if (c.memo.isEmpty()) continue;
+        const QString& text = Memo(c.memo);
+        if (c.kind == ValueKind::Number ? text.contains(QRegularExpression(QStringLiteral("[1-9]")))
+                                        : entered(text))
+            return true;
+    }
+    return entered(MemoAnaGraNotas);
 }
 
 void KindState::startValues() {

@@ -47,6 +47,10 @@ struct KindState {
 
     void startValues();
     void clearPending();
+    // Whether the Add window's pending input holds something the user entered: a box, the notes or the
+    // picture with more than blanks; a number box (a year, a movement count or the total time) only with a
+    // digit other than 0, since an empty one is 0.
+    bool holdsPendingInput() const;
     // The selection state of "all records": ContSel = Cont, no filters, nothing being built.
     // The position stays as it is.
     void resetSelectionState();

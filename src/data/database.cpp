@@ -4,6 +4,7 @@
 #include "jet_text.h"
 #include "schema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,10 +65,110 @@ QString pragmaText(sqlite3* db, const char* sql, int* rc) {
     return QString();
 }
 
+quint32 bigEndian32(const unsigned char* p) {
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// Whether another process holds one of SQLite's write locks on the file (reserved, pending or exclusive):
+// it is writing to the file, or about to. Readers' shared locks do not count.
+bool anotherProgramWrites(int fd) {
+    constexpr off_t PendingByte = 0x40000000; // SQLite's lock bytes: pending, reserved, then 510 shared
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = PendingByte;
+    lock.l_len = 2 + 510;
+    return ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// A journal SQLite would roll back at the first read: a file that is not empty and does not begin with
+// zero (a journal kept but finished does).
+bool hotJournal(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return true; // SQLite would still try it
+    char first = 0;
+    const bool hot = ::pread(fd, &first, 1, 0) != 1 || first != 0;
+    ::close(fd);
+    return hot;
+}
+
+// Copies all of from into a new file at path with the given mode, flushed. "" or why not (then no file).
+QString copyInto(int from, const QString& path, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    const int to = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (to < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    std::vector<char> buffer(1 << 20);
+    off_t at = 0;
+    QString why;
+    for (;;) {
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) why = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        for (ssize_t done = 0; done < n && why.isEmpty();) {
+            const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0)
+                why = QString::fromLocal8Bit(std::strerror(w < 0 ? errno : ENOSPC));
+            else
+                done += w;
+        }
+        if (!why.isEmpty()) break;
+        at += n;
+    }
+    if (why.isEmpty() && ::fsync(to) != 0) why = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(to);
+    if (!why.isEmpty()) ::unlink(name.constData());
+    return why;
+}
+
+struct Kept {
+    QString file, journal;
+};
+
+// Keeps the catalogue (open as fd) and its journal as they are, beside the catalogue, under names that
+// say what they are and that SQLite never takes for a journal of either. "" or why they could not be.
+QString keepBeforeRecovery(int fd, const struct stat& st, const QString& realPath, const QString& journal,
+                           Kept* kept) {
+    const QFileInfo file(realPath);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString suffix = QStringLiteral(" before recovery %1").arg(stamp) +
+                               (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n));
+        kept->file = file.dir().filePath(file.fileName() + suffix);
+        kept->journal = file.dir().filePath(file.fileName() + QStringLiteral("-journal") + suffix);
+        if (QFileInfo::exists(kept->file) || QFileInfo::exists(kept->journal)) continue;
+        const mode_t mode = st.st_mode & 0666;
+        if (QString why = copyInto(fd, kept->file, mode); !why.isEmpty()) return why;
+        const int from = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        QString why =
+            from < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : copyInto(from, kept->journal, mode);
+        if (from >= 0) ::close(from);
+        if (!why.isEmpty()) {
+            QFile::remove(kept->file);
+            return why;
+        }
+        const int folder =
+            ::open(QFile::encodeName(file.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        return QString();
+    }
+    return QStringLiteral("no free name for the copies");
+}
+
 } // namespace
 
 QString Database::open(const QString& path) {
     close();
+    recoveryNotice_.clear();
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
     auto says = [&](const QString& what) { return QStringLiteral("\"%1\" %2").arg(shown, what); };
@@ -111,22 +212,77 @@ QString Database::open(const QString& path) {
         return says(
             QStringLiteral("is damaged: it begins like a SQLite database, but its header is not valid. "
                            "Restore it from a copy."));
-    // The journal is written beside the file itself, so the folder that matters is the real file's.
+    // The journal and the log lie beside the file itself, so the folder that matters is the real file's.
     const QString realPath = info.canonicalFilePath();
     if (!QFileInfo(QFileInfo(realPath).absolutePath()).isWritable())
         return says(QStringLiteral("cannot be written: its folder cannot be written."));
+
+    // Nothing below may write to the file until every check that can refuse it has passed. SQLite writes
+    // at its first read whatever it finds beside the file (a log it applies, a journal it rolls back), and
+    // neither can be checked against the file it claims: they are looked at first.
+    const QString inUse = says(QStringLiteral("is in use by another program, which is changing it or keeps "
+                                              "it locked. Close that program and start this one again. The "
+                                              "file was left as it was."));
+    if (anotherProgramWrites(file.fd)) return inUse;
+    const bool logMode = header[18] == 2 || header[19] == 2;
+    const QString log = realPath + QStringLiteral("-wal");
+    const QByteArray logName = QFile::encodeName(log);
+    struct stat logSt {};
+    const bool logExisted = ::lstat(logName.constData(), &logSt) == 0;
+    // A file in rollback-journal mode keeps no log: one beside it was left by another file, and applying
+    // it would write that file's pages into the catalogue. An empty one holds nothing to apply.
+    if (!logMode && logExisted && (!S_ISREG(logSt.st_mode) || logSt.st_size > 0))
+        return says(QStringLiteral("cannot be opened: beside it lies \"%1\", a log of changes that cannot "
+                                   "belong to it (the catalogue keeps no such log). Opening the catalogue "
+                                   "would write that log into it and damage it. Move \"%1\" to another "
+                                   "folder and start the program again. Both files were left as they were.")
+                        .arg(QDir::toNativeSeparators(log)));
+    // A journal left by a change that was not finished is rolled back at the first read. It may be this
+    // program's own (a save cut short) or another file's (it would turn the catalogue into that file), and
+    // nothing tells them apart: the catalogue and the journal are first kept as they are.
+    const QString journal = realPath + QStringLiteral("-journal");
+    QString keptText;
+    if (hotJournal(journal)) {
+        Kept kept;
+        const QString why = keepBeforeRecovery(file.fd, st, realPath, journal, &kept);
+        if (!why.isEmpty())
+            return says(
+                QStringLiteral("cannot be opened: beside it lies \"%1\", the journal of a change "
+                               "that was not finished, and the catalogue and its journal could not be "
+                               "kept as they are before that change is undone (%2). Make room in the "
+                               "folder and start the program again. Both files were left as they were.")
+                    .arg(QDir::toNativeSeparators(journal), why));
+        keptText = QStringLiteral("The catalogue and its journal as they were before are kept as \"%1\" and "
+                                  "\"%2\".")
+                       .arg(QDir::toNativeSeparators(kept.file), QDir::toNativeSeparators(kept.journal));
+        recoveryNotice_ =
+            QStringLiteral(
+                "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
+                "lay beside it), and that change was undone. %3 If records saved earlier are now "
+                "missing, the journal belonged to another file: close the program and put \"%4\" in "
+                "the place of %1.")
+                .arg('"' + shown + '"', QDir::toNativeSeparators(journal), keptText,
+                     QDir::toNativeSeparators(kept.file));
+    }
 
     sqlite3* raw = nullptr;
     // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
     int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     conn_.reset(raw);
-    auto failWith = [&](const QString& message) {
+    auto failWith = [&](QString message) {
         cache_.clear();
         beginRead_.finalize();
         commitRead_.finalize();
         dataVersionQuery_.finalize();
         tables_.clear();
         conn_.close();
+        // A log SQLite made for a file in log mode that had none is taken away again.
+        struct stat made {};
+        if (!logExisted && ::lstat(logName.constData(), &made) == 0 && S_ISREG(made.st_mode) &&
+            made.st_size == 0)
+            ::unlink(logName.constData());
+        recoveryNotice_.clear();
+        if (!keptText.isEmpty()) message += ' ' + keptText;
         return message; // the file's lock goes last, with `file`
     };
     if (rc != SQLITE_OK)
@@ -145,19 +301,50 @@ QString Database::open(const QString& path) {
     sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
-    rc = JetText::registerOn(conn_.get());
-    if (rc != SQLITE_OK) return failWith(says(QString::fromUtf8(sqlite3_errstr(rc))));
+    // A refused file in log mode is closed without merging its log into it.
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (sqlite3_db_readonly(conn_.get(), "main") == 1)
         return failWith(says(QStringLiteral("cannot be written.")));
+    // A file in log mode is read with the log's index in this program's memory, not in a file beside it,
+    // and the file to itself until it is back in the program's journal mode.
+    if (logMode) sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    const QString logHeld =
+        says(QStringLiteral("is in write-ahead-log mode and another program has it open, so it "
+                            "cannot be returned to the program's journal mode. Close the other "
+                            "program and start this one again."));
+    // Only a file SQLite finds malformed is called damaged: advice to restore a copy could replace a sound
+    // catalogue with an older one.
+    auto cannotRead = [&](int code, const QString& detail) {
+        switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return logMode ? logHeld : inUse;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return says(QStringLiteral("is damaged: it is not a readable catalogue database (%1). "
+                                       "Restore it from a copy.")
+                            .arg(detail));
+        case SQLITE_ERROR:
+            return says(QStringLiteral("cannot be used as a catalogue: this program cannot read its tables "
+                                       "(%1). It was not opened and is left as it was.")
+                            .arg(detail));
+        default:
+            return says(QStringLiteral("cannot be read: %1.").arg(detail));
+        }
+    };
+    auto lastError = [&] {
+        return cannotRead(sqlite3_extended_errcode(conn_.get()),
+                          QString::fromUtf8(sqlite3_errmsg(conn_.get())));
+    };
 
+    // The schema is read without the program's text rules: an index another tool made with the built-in
+    // ones (a partial index using LIKE) is then read, and refused by name.
     const Schema::Problem problem = Schema::check(conn_.get());
     switch (problem.kind) {
     case Schema::Problem::None:
         break;
     case Schema::Problem::Unreadable:
-        return failWith(says(QStringLiteral("is damaged: it is not a readable catalogue database (%1). "
-                                            "Restore it from a copy.")
-                                 .arg(problem.detail)));
+        return failWith(cannotRead(problem.sqliteError, problem.detail));
     case Schema::Problem::Foreign:
         return failWith(
             says(QStringLiteral("cannot be used as a catalogue: %1. It was not opened and is left as it was.")
@@ -167,56 +354,78 @@ QString Database::open(const QString& path) {
             says(QStringLiteral("is not a complete catalogue database: it lacks %1.").arg(problem.detail)));
     }
 
+    // A file cut short (or grown) outside SQLite still reads, with zeros where bytes are missing, and
+    // compaction would make that permanent. A file in log mode lacks, until its log is merged, the pages
+    // the log holds, but never a part of a page nor a page it held when its log was last merged.
+    const long long pageSize = pragmaText(conn_.get(), "PRAGMA main.page_size", &rc).toLongLong();
+    if (rc != SQLITE_OK) return failWith(lastError());
+    auto wholePages = [&](bool logPending) -> QString {
+        const QString pages = pragmaText(conn_.get(), "PRAGMA main.page_count", &rc);
+        if (rc != SQLITE_OK) return lastError();
+        if (::fstat(file.fd, &now) != 0) return says(QStringLiteral("cannot be read."));
+        const long long size = now.st_size, expected = pages.toLongLong() * pageSize;
+        const long long merged = bigEndian32(header + 92) == bigEndian32(header + 24)
+                                     ? static_cast<long long>(bigEndian32(header + 28)) * pageSize
+                                     : 0;
+        const bool sound =
+            logPending ? pageSize > 0 && size % pageSize == 0 && size >= merged : size == expected;
+        if (sound) return QString();
+        return says(
+            QStringLiteral("is damaged: it is %1 bytes long, but its %2 pages of %3 bytes make %4. "
+                           "It may have been cut short or copied incompletely. Restore it from a copy.")
+                .arg(size)
+                .arg(pages)
+                .arg(pageSize)
+                .arg(expected));
+    };
+    struct stat logNow {};
+    const bool logPending = logMode && ::stat(logName.constData(), &logNow) == 0 && logNow.st_size > 32;
+    if (const QString damaged = wholePages(logPending); !damaged.isEmpty()) return failWith(damaged);
+
     // Another tool may have left the file in write-ahead-log mode. Compaction replaces the file,
     // and a log left beside the new file would be replayed onto it: the program works in rollback
-    // journal mode only. Switching back merges the log into the file; it needs the file to itself.
+    // journal mode only. Switching back merges the log into the file (an empty log beside a file in
+    // rollback mode puts the connection in log mode too, with nothing to merge).
     const QString mode = pragmaText(conn_.get(), "PRAGMA main.journal_mode", &rc);
-    if (rc != SQLITE_OK)
-        return failWith(
-            says(QStringLiteral("cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(conn_.get())))));
-    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 &&
-        pragmaText(conn_.get(), "PRAGMA main.journal_mode=DELETE", &rc)
-                .compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
-        return failWith(
-            says(QStringLiteral("is in write-ahead-log mode and another program has it open, so it "
-                                "cannot be returned to the program's journal mode. Close the other "
-                                "program and start this one again.")));
+    if (rc != SQLITE_OK) return failWith(lastError());
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+        const QString changed = pragmaText(conn_.get(), "PRAGMA main.journal_mode=DELETE", &rc);
+        if (rc != SQLITE_OK || changed.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            return failWith(rc == SQLITE_OK ? logHeld : lastError());
+        if (const QString damaged = wholePages(false); !damaged.isEmpty()) return failWith(damaged);
+    }
+    if (logMode) sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=NORMAL", nullptr, nullptr, nullptr);
 
-    // A file cut short (or grown) outside SQLite still reads, with zeros where bytes are missing,
-    // and compaction would make that permanent.
-    const QString pages = pragmaText(conn_.get(), "PRAGMA main.page_count", &rc);
-    const QString pageSize =
-        rc == SQLITE_OK ? pragmaText(conn_.get(), "PRAGMA main.page_size", &rc) : QString();
-    if (rc != SQLITE_OK || ::fstat(file.fd, &now) != 0)
-        return failWith(
-            says(QStringLiteral("cannot be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(conn_.get())))));
-    if (pages.toLongLong() * pageSize.toLongLong() != static_cast<long long>(now.st_size))
-        return failWith(
-            says(QStringLiteral("is damaged: it is %1 bytes long, but its %2 pages of %3 bytes make %4. "
-                                "It may have been cut short or copied incompletely. Restore it from a copy.")
-                     .arg(now.st_size)
-                     .arg(pages, pageSize)
-                     .arg(pages.toLongLong() * pageSize.toLongLong())));
-
+    rc = JetText::registerOn(conn_.get());
+    if (rc != SQLITE_OK) return failWith(says(QString::fromUtf8(sqlite3_errstr(rc))));
     // The page cache keeps SQLite's default size, which also sizes the sorter's runs: a larger one makes a
     // million-row ORDER BY about twice as slow. Two helper threads sort runs while the scan goes on. The
-    // file is mapped only once rows are read at random.
-    sqlite3_exec(conn_.get(), "PRAGMA threads=2;", nullptr, nullptr, nullptr);
-    mapped_ = false;
+    // file is never mapped into memory: a mapped file that another program cuts short kills the program
+    // at the next read (SIGBUS), where a plain read returns an error the program reports.
+    sqlite3_exec(conn_.get(), "PRAGMA threads=2; PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
     startTracking();
 
     // A write lock that cannot be taken means the file cannot be written now.
     char* err = nullptr;
     rc = sqlite3_exec(conn_.get(), "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(conn_.get());
         QString why = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
         sqlite3_free(err);
         sqlite3_exec(conn_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
-        return failWith(says(QStringLiteral("cannot be written: %1").arg(why)));
+        const int primary = code & 0xFF;
+        return failWith(primary == SQLITE_BUSY || primary == SQLITE_LOCKED
+                            ? inUse
+                            : says(QStringLiteral("cannot be written: %1").arg(why)));
     }
     path_ = path;
     filePath_ = realPath;
     std::swap(file_.fd, file.fd);
+    // What the file is now: a change another program makes from here on is told before the next write.
+    changedUnder_ = false;
+    ownWritesPending_ = false;
+    openedDataVersion_ = dataVersion();
+    if (!readFileState(&fileState_)) changedUnder_ = true;
     return QString();
 }
 
@@ -236,10 +445,43 @@ int Database::close() {
     return rc;
 }
 
-void Database::mapForRandomReads() {
-    if (mapped_ || !isOpen()) return;
-    mapped_ = true;
-    sqlite3_exec(conn_.get(), "PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+std::int64_t Database::dataVersion() {
+    std::int64_t version = -1;
+    if (dataVersionQuery_ && sqlite3_step(dataVersionQuery_.get()) == SQLITE_ROW)
+        version = sqlite3_column_int64(dataVersionQuery_.get(), 0);
+    if (dataVersionQuery_) sqlite3_reset(dataVersionQuery_.get());
+    return version;
+}
+
+bool Database::readFileState(FileState* state) const {
+    struct stat st {};
+    if (file_.fd < 0 || ::fstat(file_.fd, &st) != 0) return false;
+    state->size = st.st_size;
+    state->modifiedSeconds = st.st_mtim.tv_sec;
+    state->modifiedNanoseconds = st.st_mtim.tv_nsec;
+    return ::pread(file_.fd, state->header.data(), state->header.size(), 0) ==
+           static_cast<ssize_t>(state->header.size());
+}
+
+bool Database::changedByAnotherProgram() {
+    if (changedUnder_ || !isOpen()) return changedUnder_;
+    FileState now;
+    changedUnder_ = !readFileState(&now) || now != fileState_ || dataVersion() != openedDataVersion_;
+    return changedUnder_;
+}
+
+void Database::checkUnchanged() {
+    if (changedByAnotherProgram())
+        throw DbError(
+            SQLITE_READONLY_DBMOVED,
+            QStringLiteral("The catalogue file was changed by another program while this one had it "
+                           "open."));
+}
+
+void Database::settle() {
+    if (!ownWritesPending_ || !isOpen() || !sqlite3_get_autocommit(conn_.get())) return;
+    ownWritesPending_ = false;
+    if (!changedUnder_ && !readFileState(&fileState_)) changedUnder_ = true;
 }
 
 void Database::startTracking() {
@@ -255,6 +497,7 @@ void Database::startTracking() {
     sqlite3_prepare_v2(conn_.get(), "PRAGMA data_version", -1, &raw, nullptr);
     dataVersionQuery_ = Statement(raw);
     dataVersion_ = -1;
+    writeGuarded_ = false;
 }
 
 void Database::rowWritten(void* self, int, const char* db, const char* table, sqlite3_int64) {
@@ -277,10 +520,7 @@ Database::ChangeStamp Database::changeStamp(const QString& table) {
         changesBase_ = changes - rowsHooked_;
     }
     // Another connection's commits, this program's or another's.
-    std::int64_t version = -1;
-    if (dataVersionQuery_ && sqlite3_step(dataVersionQuery_.get()) == SQLITE_ROW)
-        version = sqlite3_column_int64(dataVersionQuery_.get(), 0);
-    if (dataVersionQuery_) sqlite3_reset(dataVersionQuery_.get());
+    const std::int64_t version = dataVersion();
     if (version != dataVersion_ || version < 0) {
         ++epoch_;
         dataVersion_ = version;
@@ -349,7 +589,14 @@ int Database::step(sqlite3_stmt* stmt) {
             return injected;
         }
     }
-    return sqlite3_step(stmt);
+    // A write outside a transaction checked at its start is checked on its own.
+    if (!sqlite3_stmt_readonly(stmt)) {
+        if (!writeGuarded_) checkUnchanged();
+        ownWritesPending_ = true;
+    }
+    const int rc = sqlite3_step(stmt);
+    settle();
+    return rc;
 }
 
 void Database::exec(const QString& sql) {
@@ -386,10 +633,20 @@ std::shared_ptr<const Database::TableInfo> Database::table(const QString& name) 
 
 Database::Transaction::Transaction(Database& db) : db_(db) {
     db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // With the write lock held no other connection can commit until this one ends; the file is checked once.
+    try {
+        db_.checkUnchanged();
+    } catch (const DbError&) {
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    db_.writeGuarded_ = true;
 }
 
 Database::Transaction::~Transaction() {
     if (!done_ && db_.isOpen()) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    db_.writeGuarded_ = false;
+    db_.settle();
 }
 
 // A page of a list opens a read transaction at every turn: the statements that open and close it are
@@ -416,9 +673,11 @@ Database::ReadTransaction::~ReadTransaction() {
     if (!begun_ || !db_.isOpen() || sqlite3_get_autocommit(db_.handle())) return;
     if (!db_.runKept(db_.commitRead_, "COMMIT"))
         sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    db_.settle();
 }
 
 void Database::Transaction::commit() {
     db_.exec(QStringLiteral("COMMIT"));
     done_ = true;
+    db_.writeGuarded_ = false;
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,10 +37,16 @@ class Database {
     ~Database();
 
     // Opens an existing catalogue. Returns "" or a message that says what is wrong with which file;
-    // on failure nothing is open and the file is left exactly as it was (a catalogue another tool
-    // left in write-ahead-log mode is first returned to the rollback journal, its log merged).
-    // The file stays locked against a second copy of the program until it is closed.
+    // on failure nothing is open and the file is left exactly as it was: every check that can refuse it
+    // runs before anything is written to it (a catalogue another tool left in write-ahead-log mode is
+    // then returned to the rollback journal, its log merged). The one exception is a journal of a change
+    // not finished, which SQLite rolls back: the file and the journal are first kept beside it as they
+    // were, and recoveryNotice() says so. The file stays locked against a second copy of the program
+    // until it is closed.
     QString open(const QString& path);
+    // After an open that rolled back a journal: what was done and where the earlier state is kept ("" when
+    // nothing was).
+    const QString& recoveryNotice() const { return recoveryNotice_; }
     // Finalizes every statement and closes the file. Returns SQLite's result code.
     int close();
     bool isOpen() const { return conn_.get() != nullptr; }
@@ -50,10 +57,13 @@ class Database {
     // The file this run opened, whatever its path holds now (-1 when nothing is open).
     int fileDescriptor() const { return file_.fd; }
 
-    // Moving about a large selection reads rows at random, which a memory map of the file serves best; the
-    // counts of start-up read each page once, in order, which copying serves best (a first touch of a mapped
-    // page costs more than its copy). Maps the file from the first call on.
-    void mapForRandomReads();
+    // Whether the open file was changed by another program since this one last wrote to it: another
+    // connection committed (PRAGMA data_version), or the file was rewritten in place without SQLite (its
+    // header, size or modification time differ). Once true it stays so until the file is opened again.
+    bool changedByAnotherProgram();
+    // Refuses a write to a file changed by another program: throws DbError 1032, the number of a file
+    // moved or replaced under the program. Every write statement and Transaction checks it first.
+    void checkUnchanged();
 
     // A prepared statement kept for reuse: reset, bindings cleared, and reset again when the handle
     // goes. The handle must go before the cache is cleared or the file closed. Throws DbError.
@@ -115,6 +125,18 @@ class Database {
 
   private:
     void startTracking();
+    std::int64_t dataVersion();
+    // The file as this run last left it.
+    struct FileState {
+        std::int64_t size = -1;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        std::array<unsigned char, 100> header{};
+        bool operator==(const FileState&) const = default;
+    };
+    bool readFileState(FileState* state) const;
+    // After this run's own writes have ended (no transaction open): takes the file's state again.
+    void settle();
     static void rowWritten(void* self, int op, const char* db, const char* table, sqlite3_int64 rowid);
 
     // The catalogue file as this run opened it, holding the lock that keeps a second copy out.
@@ -128,7 +150,12 @@ class Database {
     Connection conn_;
     QString path_;
     QString filePath_;
-    bool mapped_ = false;
+    QString recoveryNotice_;
+    FileState fileState_;
+    std::int64_t openedDataVersion_ = -1;
+    bool changedUnder_ = false;
+    bool ownWritesPending_ = false; // written since the state was last taken
+    bool writeGuarded_ = false;     // a Transaction checked the file at its start
     struct CacheEntry {
         Statement statement;
         int lent = 0; // handles out

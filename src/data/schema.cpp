@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace Schema {
 namespace {
 
@@ -40,21 +42,20 @@ QString createStatements() {
             cols << quoted(c.name) + ' ' + sqlType(c);
         out << QStringLiteral("CREATE TABLE %1 (%2);").arg(quoted(k.table), cols.join(", "));
     }
-    // Link columns are looked up by id when a Recording is shown or selected; text columns get no index.
-    const char* indexes[][2] = {
-        {"Grabacion", "IdCompositor"},
-        {"Grabacion", "IdObra"},
-        {"Grabacion", "IdSoporte"},
-        {"RelacionDirector", "IdGrabacion"},
-        {"RelacionDirector", "IdDirector"},
-        {"RelacionOrquesta", "IdGrabacion"},
-        {"RelacionOrquesta", "IdOrquesta"},
-        {"RelacionInterprete", "IdGrabacion"},
-        {"RelacionInterprete", "IdInterprete"},
-    };
-    for (const auto& ix : indexes)
-        out << QStringLiteral("CREATE INDEX \"ix%1%2\" ON \"%1\" (\"%2\");").arg(ix[0], ix[1]);
+    for (const OwnIndex& ix : ownIndexes())
+        out << QStringLiteral("CREATE INDEX %1 ON %2 (%3);")
+                   .arg(quoted(ix.name), quoted(ix.table), quoted(ix.column));
     return out.join('\n');
+}
+
+// Link columns are looked up by id when a Recording is shown or selected; text columns get no index.
+std::vector<OwnIndex> ownIndexes() {
+    std::vector<OwnIndex> out;
+    for (const KindDef& k : Kinds::all())
+        for (const ColumnDef& c : k.columns)
+            if (c.kind == ValueKind::LinkId)
+                out.push_back({QStringLiteral("ix") + k.table + c.name, k.table, c.name});
+    return out;
 }
 
 QString createEmptyDatabase(const QString& path) {
@@ -134,11 +135,28 @@ QString foreignText(const QStringList& foreign) {
 Problem check(sqlite3* db) {
     Reader r{db, {}};
     QStringList foreign, missing, tables;
+    // Indexes are named after the tables' own faults: a table's constraint makes an index of its own.
+    QStringList foreignIndexes;
+    std::vector<OwnIndex> indexes; // the catalogue's own by name, their definitions checked below
+    const std::vector<OwnIndex> own = ownIndexes();
     // Every object the file holds.
-    const bool listed =
-        r.rows(QStringLiteral("SELECT type, name, sql FROM main.sqlite_schema"), [&](Statement& st) {
-            const QString type = st.columnText(0), name = st.columnText(1), sql = st.columnText(2);
-            if (type == QLatin1String("index")) return; // its table is one of the tables checked here
+    const bool listed = r.rows(
+        QStringLiteral("SELECT type, name, tbl_name, sql FROM main.sqlite_schema"), [&](Statement& st) {
+            const QString type = st.columnText(0), name = st.columnText(1), sql = st.columnText(3);
+            if (type == QLatin1String("index")) {
+                const QString table = st.columnText(2);
+                const auto ours = std::find_if(own.begin(), own.end(), [&](const OwnIndex& ix) {
+                    return ix.name.compare(name, Qt::CaseInsensitive) == 0 &&
+                           ix.table.compare(table, Qt::CaseInsensitive) == 0;
+                });
+                if (ours != own.end())
+                    indexes.push_back({name, ours->table, ours->column});
+                else
+                    foreignIndexes << QStringLiteral(
+                                          "it holds index \"%1\", which is not part of a catalogue")
+                                          .arg(name);
+                return;
+            }
             if (type == QLatin1String("table")) {
                 if (sql.trimmed().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive)) {
                     foreign << QStringLiteral(
@@ -212,6 +230,31 @@ Problem check(sqlite3* db) {
                                .arg(k.table, c.name, declared);
         }
     }
+    // An index of the catalogue's name must be its plain one: one column in ascending binary order, for
+    // every row.
+    for (const OwnIndex& ix : indexes) {
+        bool plain = false;
+        if (!r.rows(QStringLiteral("PRAGMA main.index_list(\"%1\")").arg(ix.table), [&](Statement& st) {
+                if (st.columnText(1) == ix.name)
+                    plain = st.columnInt64(2) == 0 && st.columnText(3) == QLatin1String("c") &&
+                            st.columnInt64(4) == 0;
+            }))
+            return r.problem;
+        int keys = 0;
+        if (!r.rows(QStringLiteral("PRAGMA main.index_xinfo(\"%1\")").arg(ix.name), [&](Statement& st) {
+                if (st.columnInt64(5) == 0) return; // the row id every index entry carries
+                ++keys;
+                plain = plain && st.columnInt64(1) >= 0 &&
+                        st.columnText(2).compare(ix.column, Qt::CaseInsensitive) == 0 &&
+                        st.columnInt64(3) == 0 &&
+                        st.columnText(4).compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0;
+            }))
+            return r.problem;
+        if (!plain || keys != 1)
+            foreignIndexes
+                << QStringLiteral("index \"%1\" is not the catalogue's own index of that name").arg(ix.name);
+    }
+    foreign << foreignIndexes;
     if (!foreign.isEmpty()) return {Problem::Foreign, foreignText(foreign), SQLITE_OK};
     if (!missing.isEmpty()) return {Problem::Missing, missing.join(QLatin1String(", ")), SQLITE_OK};
     return {};

@@ -8,7 +8,7 @@
 
 QLabel* addLabel(QWidget* parent, const QString& name, const QString& caption, double left, double top,
                  double width, double height, const LabelLook& look, const QString& toolTip) {
-    auto* label = new QLabel(caption, parent);
+    auto* label = new Label(caption, parent);
     label->setObjectName(name);
     label->setFont(programFont(look.points, look.bold));
     label->setAlignment(look.align);

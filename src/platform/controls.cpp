@@ -7,7 +7,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 
@@ -15,7 +18,132 @@ void placeTw(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(twipsRect(left, top, width, height));
 }
 
-ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {}
+Label::Label(QWidget* parent) : QLabel(parent) {}
+
+Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+bool Label::plainText() const {
+    if (!pixmap().isNull()) return false;
+    switch (textFormat()) {
+    case Qt::PlainText:
+        return true;
+    case Qt::AutoText:
+        return !Qt::mightBeRichText(text());
+    default:
+        return false;
+    }
+}
+
+// Where Qt lays the text out: the contents less the margin and the indent (half an "x" beside a frame).
+QRect Label::textRect() const {
+    QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int indent = this->indent();
+    if (indent < 0 && frameWidth() > 0) indent = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+    if (indent > 0) {
+        const Qt::Alignment a = alignment();
+        if (a & Qt::AlignLeft) r.setLeft(r.left() + indent);
+        if (a & Qt::AlignRight) r.setRight(r.right() - indent);
+        if (a & Qt::AlignTop) r.setTop(r.top() + indent);
+        if (a & Qt::AlignBottom) r.setBottom(r.bottom() - indent);
+    }
+    return r;
+}
+
+// Its own lines fit the width and, when there are several, the height: Qt draws it as it is. A single
+// line lower than the label is left to Qt too: its width is what the program's designs cut.
+bool Label::fitsAsItIs() const {
+    if (!plainText()) return true;
+    const QRect r = textRect();
+    const QFontMetrics fm(font());
+    const QStringList lines = text().split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        if (fm.horizontalAdvance(line) > r.width()) return false;
+    return lines.size() == 1 || fm.height() + (lines.size() - 1) * fm.lineSpacing() <= r.height();
+}
+
+// The text broken between words (inside a word only when it is wider than the label) while the label has
+// lines to spare; its last line takes the rest of that line's paragraph, from its start, as far as it goes.
+QStringList Label::layOut(bool* cut) const {
+    const QRect r = textRect();
+    const QFontMetrics fm(font());
+    const int room = std::max(1, 1 + (r.height() - fm.height()) / std::max(1, fm.lineSpacing()));
+    QStringList lines;
+    *cut = false;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int start = 0;
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(r.width(), 1));
+            if (lines.size() == room) {
+                // No line to spare for this one: the previous line of the paragraph takes the rest.
+                if (any) lines.back() = paragraph.mid(start);
+                *cut = true;
+                break;
+            }
+            start = line.textStart();
+            QString shown = paragraph.mid(start, line.textLength());
+            // Blanks where a line was broken take no room.
+            while (!shown.isEmpty() && shown.back().isSpace())
+                shown.chop(1);
+            lines << shown;
+            any = true;
+        }
+        layout.endLayout();
+        if (*cut) break;
+        if (!any) {
+            if (lines.size() == room) {
+                *cut = true;
+                break;
+            }
+            lines << QString();
+        }
+    }
+    return lines;
+}
+
+QStringList Label::shownLines() const {
+    if (fitsAsItIs()) return plainText() ? text().split(QLatin1Char('\n')) : QStringList{text()};
+    bool cut = false;
+    return layOut(&cut);
+}
+
+void Label::paintEvent(QPaintEvent* e) {
+    if (fitsAsItIs()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    const QRect r = textRect();
+    const QFontMetrics fm(font());
+    bool cut = false;
+    const QStringList lines = layOut(&cut);
+    const int height = fm.height() + (static_cast<int>(lines.size()) - 1) * fm.lineSpacing();
+    int top = r.top();
+    // Lines that all fit keep the label's vertical alignment; a cut text starts at the top.
+    if (!cut && height < r.height()) {
+        if (alignment() & Qt::AlignBottom)
+            top = r.bottom() + 1 - height;
+        else if (alignment() & Qt::AlignVCenter)
+            top = r.top() + (r.height() - height) / 2;
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignJustify;
+    for (const QString& line : lines) {
+        // A line that runs past the edge starts at the left one, so that its beginning shows.
+        const Qt::Alignment align = fm.horizontalAdvance(line) > r.width() ? Qt::AlignLeft : horizontal;
+        style()->drawItemText(&p, QRect(r.left(), top, r.width(), fm.height()),
+                              static_cast<int>(align | Qt::AlignTop), palette(), isEnabled(), line,
+                              foregroundRole());
+        top += fm.lineSpacing();
+    }
+}
+
+ClickLabel::ClickLabel(QWidget* parent) : Label(parent) {}
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
     QLabel::mouseReleaseEvent(e);

@@ -13,8 +13,32 @@
 // Places a widget at (left, top) with (width, height), all in twips.
 void placeTw(QWidget* w, double left, double top, double width, double height);
 
+// A label whose text, when it does not fit, shows its beginning: broken between words (inside a word only
+// when the word is wider than the label) while the label has lines to spare, each line aligned as the
+// label is; the last line the label has room for starts at its left edge and is cut at the right one.
+// Never a middle: Qt would cut centred text on both sides and centre overflowing lines vertically. Text
+// that fits is drawn by Qt as it is.
+class Label : public QLabel {
+    Q_OBJECT
+  public:
+    explicit Label(QWidget* parent = nullptr);
+    explicit Label(const QString& text, QWidget* parent = nullptr);
+    // The lines as the label shows them (the text's own lines when it fits); a cut last line whole.
+    QStringList shownLines() const;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    bool plainText() const;
+    QRect textRect() const;
+    bool fitsAsItIs() const;
+    // The lines to draw; cut is set when the text goes on past the last of them.
+    QStringList layOut(bool* cut) const;
+};
+
 // A label that can act as a button: clicks on mouse release, double-clicks too.
-class ClickLabel : public QLabel {
+class ClickLabel : public Label {
     Q_OBJECT
   public:
     explicit ClickLabel(QWidget* parent = nullptr);

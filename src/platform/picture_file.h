@@ -28,4 +28,12 @@ struct Picture {
 // pixels it is shown at (an invalid size: it cannot be shown, and nothing is decoded).
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize);
 
+// What the reader knows of a picture before it decodes it.
+struct Header {
+    QSize natural;     // the picture's own size in pixels
+    bool decodedWhole; // its format cannot be decoded at a smaller size: the whole is decoded, then scaled
+};
+// As read(), shownSize being told the header.
+std::optional<Picture> read(const QString& path, const std::function<QSize(const Header& header)>& shownSize);
+
 } // namespace PictureFile

@@ -4,8 +4,11 @@
 #include "picture_file.h"
 #include "units.h"
 
+#include <QFileInfo>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 
 std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax) {
@@ -22,16 +25,21 @@ std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax) {
     return QSizeF(static_cast<float>(static_cast<double>(product) / static_cast<double>(H0)), AltoMax);
 }
 
-void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail) {
-    auto fail = [&] {
-        Imagen.Stretch = true;
-        FileName.clear();
-    };
-    Imagen.setVisible(false);
-    Imagen.Stretch = false;
-    if (FileName.isEmpty()) return fail();
+namespace {
+
+// A picture file this large takes a while to decode: some ten milliseconds a megabyte.
+constexpr qint64 LongReadBytes = 1 << 20;
+
+struct ScaledPicture {
+    QImage image;
+    QSizeF sizeTw;
+};
+
+// The picture at path, decoded at the size it takes in the box (detail times the screen's pixels); none
+// when it cannot be shown. Touches no widget: it may run on any thread.
+std::optional<ScaledPicture> scaledPicture(const QString& path, int AltoMax, int AnchoMax, double detail) {
     QSizeF fitted;
-    const auto picture = PictureFile::read(FileName, [&](QSize natural) -> QSize {
+    const auto picture = PictureFile::read(path, [&](QSize natural) -> QSize {
         const std::optional<QSizeF> size = fitPicture(natural, AltoMax, AnchoMax);
         if (!size) return {};
         fitted = *size;
@@ -42,8 +50,33 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
         };
         return QSize(pixels(fitted.width()), pixels(fitted.height()));
     });
+    if (!picture) return std::nullopt;
+    return ScaledPicture{picture->image, fitted};
+}
+
+} // namespace
+
+void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail,
+                 const std::function<void()>& whileReading) {
+    auto fail = [&] {
+        Imagen.Stretch = true;
+        FileName.clear();
+    };
+    Imagen.setVisible(false);
+    Imagen.Stretch = false;
+    if (FileName.isEmpty()) return fail();
+    std::optional<ScaledPicture> picture;
+    // A small file is read at once: handing it to a thread of its own would cost more than it saves.
+    if (whileReading && QFileInfo(FileName).size() >= LongReadBytes) {
+        auto reading = std::async(std::launch::async, scaledPicture, FileName, AltoMax, AnchoMax, detail);
+        while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            whileReading();
+        picture = reading.get();
+    } else {
+        picture = scaledPicture(FileName, AltoMax, AnchoMax, detail);
+    }
     if (!picture) return fail();
     Imagen.setPicture(picture->image);
-    Imagen.setSizeTw(fitted.width(), fitted.height());
+    Imagen.setSizeTw(picture->sizeTw.width(), picture->sizeTw.height());
     Imagen.Stretch = true;
 }

@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class PictureBox;
@@ -11,8 +12,11 @@ class PictureBox;
 // lists: loads the file named by FileName into Imagen, hidden, sized to fit AltoMax x AnchoMax twips with
 // its proportions kept. When it cannot, FileName becomes "". The picture is decoded at the size it is
 // shown, detail times the screen's pixels (a printout asks for more); files are read by the guarded reader
-// (picture_file.h).
-void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1);
+// (picture_file.h). Given whileReading, a file of a megabyte or more is read on a thread of its own and
+// whileReading is called every few milliseconds until it is read, so that long work can keep the windows
+// painted meanwhile.
+void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1,
+                 const std::function<void()>& whileReading = {});
 
 // The loader's fit: the size in twips a picture of natural pixels takes in AltoMax x AnchoMax twips, its
 // proportions kept (one at least as wide as high gets AnchoMax as width, a taller one AltoMax as height;

@@ -1,5 +1,7 @@
 #include "qt_platform.h"
 
+#include "focus.h"
+
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -66,6 +68,7 @@ int messageBoxMinimumWidth(const QString& title) {
 }
 
 int QtPlatform::MsgBox(const QString& prompt, int style) {
+    const ModalFocus keep;
     MessageBox box(dialogParent);
     box.setWindowTitle(ApplicationTitle);
     QString shown = prompt;
@@ -119,6 +122,7 @@ int QtPlatform::MsgBox(const QString& prompt, int style) {
 
 bool QtPlatform::chooseFile(QString& fileName, const QString& title, const QString& filter) {
     const QString start = fileName.isEmpty() ? QString() : fileName;
+    const ModalFocus keep;
     const QString chosen = QFileDialog::getOpenFileName(dialogParent, title, start, qtFileFilter(filter));
     if (chosen.isEmpty()) return false;
     fileName = chosen;
@@ -126,6 +130,7 @@ bool QtPlatform::chooseFile(QString& fileName, const QString& title, const QStri
 }
 
 bool QtPlatform::printSetup(QPrinter& printer) {
+    const ModalFocus keep;
     QPrintDialog dialog(&printer, dialogParent);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);

@@ -91,6 +91,37 @@ double val(const QString& text) {
     return ok ? v : 0;
 }
 
+std::optional<std::int64_t> wholeVal(const QString& text) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
+    const bool negative = i < n && text[i] == '-';
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    auto digit = [&](qsizetype k) { return k < n && text[k] >= '0' && text[k] <= '9'; };
+    // The magnitude, up to 2^63 (the most negative value).
+    std::uint64_t magnitude = 0;
+    const std::uint64_t limit = std::uint64_t{1} << 63;
+    for (; digit(i); ++i) {
+        const std::uint64_t d = text[i].unicode() - '0';
+        if (magnitude > (limit - d) / 10) return std::nullopt;
+        magnitude = magnitude * 10 + d;
+    }
+    qsizetype j = i;
+    if (j < n && text[j] == '.')
+        for (++j; digit(j) && text[j] == '0'; ++j) {
+        }
+    const bool exponent = j < n && (text[j] == 'e' || text[j] == 'E');
+    if (digit(j) || exponent) {
+        // A fraction or an exponent: whole only when val()'s double says so, where a double is exact.
+        const double v = val(text);
+        if (v != std::trunc(v) || std::abs(v) > 9007199254740992.0) return std::nullopt;
+        return static_cast<std::int64_t>(v);
+    }
+    if (!negative && magnitude == limit) return std::nullopt;
+    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
 QString vbStr(std::int64_t value) {
     return value >= 0 ? ' ' + QString::number(value) : QString::number(value);
 }

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // Twips, colours, fonts and number texts as the program's designs give them.
 
@@ -24,6 +25,9 @@ QFont programFont(double pointSize, bool bold = false);
 
 // Val: skips leading blanks and reads the leading number; 0 when there is none ("12x" -> 12, " -1" -> -1).
 double val(const QString& text);
+// The whole number val() reads, exact to 64 bits where val()'s double would round (keys above 2^53):
+// nothing when that number has a fraction or lies beyond 64 bits.
+std::optional<std::int64_t> wholeVal(const QString& text);
 
 // Str for a whole number: a leading blank for non-negative values (" 425", "-3").
 QString vbStr(std::int64_t value);

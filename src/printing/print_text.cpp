@@ -9,7 +9,7 @@
 void PrintJob::reportFailure(int number) {
     if (Printer.failureReported) return;
     Printer.failureReported = true;
-    platform.MsgBox(MensaProducidoError + QString::number(number), MsgStyle::Critical);
+    platform.MsgBox(errorMessage(number), MsgStyle::Critical);
 }
 
 void SaltoPagina(PrintSurface& Printer, int LineasRestantes, int& YLimite, int YInicio, int XTexto,

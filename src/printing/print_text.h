@@ -3,15 +3,17 @@
 #include "print_surface.h"
 
 #include <QString>
+#include <functional>
 
 class Platform;
 
-// A printout in progress: the printer, and where a failure is told ("Has occurred Error: " and its
-// number, critical style).
+// A printout in progress: the printer, and where a failure is told (critical style, in the message the
+// program gives every failure of that number: "Has occurred Error: " and the number, and for a database
+// failure that means the file changed, the sentence that says so).
 struct PrintJob {
     PrintSurface& Printer;
     Platform& platform;
-    QString MensaProducidoError;
+    std::function<QString(int)> errorMessage;
 
     // Tells the user of the printer's failure, once per printout.
     void reportFailure(int number);

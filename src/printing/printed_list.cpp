@@ -58,7 +58,16 @@ void PrintedList::BtnImprimir_Click() {
     if (List_.selectedItems().isEmpty()) return;
     std::shared_ptr<PrintSurface> printer = openPrinter();
     if (!printer) return;
-    PrintJob job{*printer, ctx_.platform, ctx_.formBasesDatos.MensaProducidoError};
+    // The printout runs in this click: the windows stay painted and take no input until it ends.
+    struct Working {
+        std::optional<LongWork>& work;
+        ~Working() { work.reset(); }
+    } working{work_};
+    work_.emplace();
+    // The print dialog is gone from the screen before the first page.
+    work_->step(true);
+    PrintJob job{*printer, ctx_.platform,
+                 [this](int number) { return ctx_.formBasesDatos.errorMessage(number); }};
     try {
         print(job);
     } catch (const PrintError& e) {
@@ -84,6 +93,11 @@ void PrintedList::fail(PrintJob& job, int number) {
 
 void PrintedList::setProgress(std::int64_t value) {
     if (ProgressBar_) ProgressBar_->setValue(static_cast<int>(std::min<std::int64_t>(value, INT_MAX)));
+    keepPainted();
+}
+
+void PrintedList::keepPainted() {
+    if (work_) work_->step();
 }
 
 void PrintedList::imprimir(PrintJob& job, const QString& text) {
@@ -200,19 +214,20 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     YLimite = whole(P.CurrentY);
     setProgress(index + 1);
 
-    // The picture is scaled first, so that the page check knows its height.
-    const int imageItem = List_.count() - 1;
+    // A record with a picture path needs room for a picture, whether or not "Image" is chosen. A picture
+    // that is printed is scaled first, so that the check knows its own height; otherwise the check takes
+    // the height of the last picture scaled.
+    const QString path = picturePath();
     bool picture = false;
-    if (chosen(imageItem)) {
-        const QString path = picturePath();
-        if (!path.isEmpty()) {
-            DialogoImagen = path;
-            ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize, PrintDetail);
-            picture = !DialogoImagen.isEmpty();
-        }
+    if (!path.isEmpty() && chosen(List_.count() - 1)) {
+        DialogoImagen = path;
+        // A scan of many megapixels takes a while to read: the windows stay painted meanwhile.
+        ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize, PrintDetail,
+                                 [this] { keepPainted(); });
+        picture = !DialogoImagen.isEmpty();
     }
     const double lineHeight = P.TextHeight(QStringLiteral("O"));
-    if (picture) {
+    if (!path.isEmpty()) {
         if (P.CurrentY + ImagenTmp.HeightTw > P.ScaleHeight() - 2 * lineHeight)
             SaltoPagina(P, 1, YLimite, YInicio, XTexto, PaginaImpresion);
     } else {

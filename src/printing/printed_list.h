@@ -2,11 +2,14 @@
 
 #include "print_surface.h"
 
+#include "platform/long_work.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppContext;
@@ -39,7 +42,8 @@ class PrintedList {
 
     // BtnImprimir_Click: nothing when no field is chosen; Cancel in the print setup dialog prints
     // nothing and says nothing. A failure ends the document, sets the progress bar to 0 and shows
-    // "Has occurred Error: " and its number once.
+    // "Has occurred Error: " and its number once. While it prints, the windows repaint as the progress
+    // bar moves and take no input.
     void BtnImprimir_Click();
 
     // Opens the printer the user chooses in the print setup dialog (a printer the system knows or
@@ -59,7 +63,7 @@ class PrintedList {
     virtual QString orderText() const;
     // Called when the data control stands on the record, before its picture and line.
     virtual void readRecord(std::int64_t) {}
-    // The record's picture path ("" for none), asked only when "Image" is chosen.
+    // The record's picture path ("" for none), asked for every record: it needs room for its picture.
     virtual QString picturePath();
     // The record's line: " n- /" and its chosen fields.
     virtual QString recordLine(std::int64_t index);
@@ -71,6 +75,8 @@ class PrintedList {
     void imprimir(PrintJob& job, const QString& text);
     void fail(PrintJob& job, int number);
     void setProgress(std::int64_t value);
+    // The windows repainted now and then while it prints.
+    void keepPainted();
     QString titlesText();
     QString piece(DataForm& form, const ColumnDef& column) const;
 
@@ -81,6 +87,7 @@ class PrintedList {
     PictureBox& ImagenTmp;
     QString& DialogoImagen;
     std::vector<const ColumnDef*> columns_; // the List's items, "Image" last
+    std::optional<LongWork> work_;          // while it prints
 };
 
 // The print setup dialog through the platform seam, then the printer chosen; null on Cancel.

@@ -125,7 +125,7 @@ void FormReg1AnaGrabacion::CargaReg1AnaGrabacion() {
         if (format) LabSoporte_Click();
         if (work) LabObra_Click();
     } catch (const DbError& e) {
-        reportError(e.number());
+        ctx.module1.reportDatabaseError(e.number());
     }
     TxtNotas->setStoredText(ctx.formBasesDatos.state(Kinds::Grabacion).MemoAnaGraNotas);
 }
@@ -135,10 +135,6 @@ void FormReg1AnaGrabacion::TxtNotas_Change() {
 }
 
 // ---- Save ----
-
-void FormReg1AnaGrabacion::reportError(int number) {
-    ctx.platform.MsgBox(ctx.formBasesDatos.MensaProducidoError + QString::number(number), MsgStyle::Critical);
-}
 
 void FormReg1AnaGrabacion::BtnGuardar_Click() {
     Module1& m = ctx.module1;
@@ -160,7 +156,7 @@ void FormReg1AnaGrabacion::BtnGuardar_Click() {
         rereadAfterRollback();
         // The Recording selection follows the set in force.
         if (d.RecordSource() == QLatin1String("SELECT * FROM Grabacion ")) resetRecordingSelection(f);
-        reportError(error);
+        ctx.module1.reportDatabaseError(error);
         return;
     }
     s.ContNew += 1;
@@ -186,7 +182,7 @@ void FormReg1AnaGrabacion::BtnDeshacer_Click() {
             d.setRecordSource(QStringLiteral("SELECT * FROM Grabacion"));
             d.Refresh();
             d.MoveLast();
-            const auto k = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+            const std::int64_t k = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
             transaction.emplace(ctx.db);
             deleteRelationRows(ctx, k);
             if (!m.ErrorBaseDatos) m.EliminarRegistro1(Kinds::Grabacion);
@@ -199,7 +195,7 @@ void FormReg1AnaGrabacion::BtnDeshacer_Click() {
     if (error != 0) rereadAfterRollback();
     Limpiar();
     if (error != 0) {
-        reportError(error);
+        ctx.module1.reportDatabaseError(error);
         CargaReg1AnaGrabacion();
         m.ErrorBaseDatos = false;
         return;

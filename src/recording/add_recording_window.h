@@ -49,5 +49,4 @@ class FormReg1AnaGrabacion : public LinkedRecordingWindow {
   private:
     void buildFrame(QWidget* root);
     void showCounters();
-    void reportError(int number);
 };

@@ -29,6 +29,9 @@ QString nameAndSurname(DataControl& d, const char* table) {
 
 GroupPanelDef makeConductors() {
     GroupPanelDef g;
+    g.group = 0;
+    g.limitMessage = &FormBasesDatos::MensaMax10Directores;
+    g.members = QStringLiteral("conductors");
     g.table = QStringLiteral("Director");
     g.relationIndex = Kinds::RelacionDirector;
     g.list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoDirector); };
@@ -54,6 +57,9 @@ GroupPanelDef makeConductors() {
 
 GroupPanelDef makeOrchestras() {
     GroupPanelDef g;
+    g.group = 1;
+    g.limitMessage = &FormBasesDatos::MensaMax10OrqGrpCor;
+    g.members = QStringLiteral("orchestras, ensembles and choirs");
     g.table = QStringLiteral("Orquesta");
     g.relationIndex = Kinds::RelacionOrquesta;
     g.list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoOrquesta); };
@@ -79,6 +85,9 @@ GroupPanelDef makeOrchestras() {
 
 GroupPanelDef makePerformers() {
     GroupPanelDef g;
+    g.group = 2;
+    g.limitMessage = &FormBasesDatos::MensaMax100Interpretes;
+    g.members = QStringLiteral("performers");
     g.table = QStringLiteral("Interprete");
     g.relationIndex = Kinds::RelacionInterprete;
     g.list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoInterprete); };
@@ -132,6 +141,42 @@ bool GroupPanel::linked() const {
     return linkIdValue(list()[0].id) > 0;
 }
 
+GroupBeyondSlots& GroupPanel::beyondSlots() const {
+    return links().beyondSlots[static_cast<size_t>(def_.group)];
+}
+
+std::vector<std::int64_t> GroupPanel::listedKeys() const {
+    std::vector<std::int64_t> keys;
+    for (const LinkSlot& slot : list()) {
+        const std::int64_t key = linkIdValue(slot.id);
+        if (key <= 0) break;
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+bool GroupPanel::keepsStoredMembers() const {
+    const GroupBeyondSlots& b = beyondSlots();
+    return b.members > 0 && listedKeys() == b.listed;
+}
+
+bool GroupPanel::changedBeyondSlots() const {
+    const GroupBeyondSlots& b = beyondSlots();
+    return b.members > 0 && listedKeys() != b.listed;
+}
+
+QString GroupPanel::beyondSlotsMessage() const {
+    const GroupBeyondSlots& b = beyondSlots();
+    const auto room = static_cast<std::int64_t>(list().size()) - 1;
+    return ctx_.formBasesDatos.*def_.limitMessage +
+           QStringLiteral("\r\rThis Recording holds %1 %2, more than this window can change: accepting a "
+                          "change to them would lose %3 of them. Cancel keeps them as they are stored; the "
+                          "Remove button of the group removes them all.")
+               .arg(b.members)
+               .arg(def_.members)
+               .arg(b.members - room);
+}
+
 // ---- The design ----
 
 void GroupPanel::build(QWidget* root) {
@@ -158,9 +203,8 @@ QString GroupPanel::conditionFromList() const {
     const std::span<LinkSlot> members = list();
     QStringList terms;
     for (const LinkSlot& slot : members) {
-        const double id = linkIdValue(slot.id);
-        if (id <= 0) return terms.join(QStringLiteral(" OR "));
-        terms << kind().keyColumn + '=' + linkText(id);
+        if (linkIdValue(slot.id) <= 0) return terms.join(QStringLiteral(" OR "));
+        terms << kind().keyColumn + '=' + linkText(slot.id);
     }
     return QString();
 }
@@ -170,7 +214,7 @@ QString GroupPanel::conditionFromRelationRows() const {
     QStringList terms;
     for (std::int64_t p = 0; p < rel.RecordCount(); ++p) {
         rel.setAbsolutePosition(p);
-        terms << kind().keyColumn + '=' + linkText(val(rel.fieldText(kind().keyColumn)));
+        terms << kind().keyColumn + '=' + linkText(rel.fieldText(kind().keyColumn));
     }
     return terms.join(QStringLiteral(" OR "));
 }
@@ -179,13 +223,15 @@ void GroupPanel::LabClick() {
     const bool add = host_.isAddWindow();
     const std::span<LinkSlot> members = list();
     QString condition;
+    bool fromRelationRows = false;
     if (add) {
         if (linkIdValue(members[0].id) < 0) return;
         remove->show();
         condition = conditionFromList();
     } else {
         if (host_.Bloqueado()) return;
-        if (linkIdValue(members[0].id) == -2) {
+        fromRelationRows = linkIdValue(members[0].id) == -2;
+        if (fromRelationRows) {
             if (ctx_.formBasesDatos.Data(def_.relationIndex).RecordCount() == 0) return;
             condition = conditionFromRelationRows();
         } else {
@@ -200,10 +246,14 @@ void GroupPanel::LabClick() {
     if (!add)
         for (LinkSlot& slot : members)
             slot.id = QStringLiteral("-1");
+    if (fromRelationRows) beyondSlots() = {};
     // A query that finds no member (all removed meanwhile) leaves the grid and the picture as they were.
     if (fillGrid(!add)) {
         showRowPicture(0);
         showCount();
+        // The members the list has no slot for stay as they are stored.
+        const auto room = static_cast<std::int64_t>(members.size()) - 1;
+        if (fromRelationRows && d.RecordCount() > room) beyondSlots() = {d.RecordCount(), listedKeys()};
     }
     if (!add && linkIdValue(members[0].id) > 0 && host_.acceptEnabled()) remove->show();
     pointAtWholeTable(ctx_.formBasesDatos, kind().dataIndex);
@@ -226,7 +276,10 @@ bool GroupPanel::fillGrid(bool rewriteList) {
     for (std::int64_t i = 0; i < n; ++i) {
         const QString text = def_.displayText(d);
         grid->setRowHeight(static_cast<int>(i), twipsToPixels(def_.rowHeight));
-        grid->setItem(static_cast<int>(i), 0, new QTableWidgetItem(text));
+        auto* name = new QTableWidgetItem(text);
+        // A long name is cut in the narrow column: the whole of it shows under the mouse.
+        name->setToolTip(text);
+        grid->setItem(static_cast<int>(i), 0, name);
         grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(d.fieldText(pictureColumn)));
         if (rewriteList && i < listed) {
             members[static_cast<size_t>(i)].text = text;
@@ -258,6 +311,7 @@ void GroupPanel::BtnEliIma_Click() {
         slot.id = mark;
         slot.text.clear();
     }
+    beyondSlots() = {};
 }
 
 void GroupPanel::emptyGrid() {

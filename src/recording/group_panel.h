@@ -19,13 +19,25 @@
 //                       Remove hidden; the picture and the list stay.
 //   Flex_DblClick(row)  the picture of the member on that row.
 //   Imagen_DblClick()   the trip to the kind's Show - Edit window, whose group box edits the list.
+//
+// A Recording may hold more members of a group than the list has slots (files made by other tools). The
+// Show - Edit fill from the relation rows then shows them all in the grid, fills the list's slots with the
+// first of them and marks the group in the link set (GroupBeyondSlots). Accept leaves such a group's rows
+// as they are stored while its list is as it was read (keepsStoredMembers), and refuses a changed one
+// (changedBeyondSlots, with beyondSlotsMessage), which could only be written by losing members; Remove
+// drops the mark with the members, as the user asked.
 
 #include "link_panel.h"
 
 #include <QString>
 #include <span>
 
+#include <cstdint>
+#include <vector>
+
+class FormBasesDatos;
 class QLabel;
+struct GroupBeyondSlots;
 struct LinkSlot;
 
 struct GroupPanelDef : LinkPanelDef {
@@ -36,8 +48,11 @@ struct GroupPanelDef : LinkPanelDef {
     TwRect gridRect;
     double gridPoints;
     double rowHeight;
-    double nameWidth; // of column 0
-    bool countLabel;  // LabInterpreteNumeroInterprete
+    double nameWidth;                      // of column 0
+    bool countLabel;                       // LabInterpreteNumeroInterprete
+    int group;                             // its place in LinkSet::beyondSlots
+    QString FormBasesDatos::*limitMessage; // MensaMax100Interpretes
+    QString members;                       // "performers"
 };
 
 namespace GroupPanels {
@@ -58,6 +73,9 @@ class GroupPanel : public LinkPanel {
     void Flex_DblClick(int row);
     void Imagen_DblClick() override;
     bool linked() const override;
+    bool keepsStoredMembers() const;
+    bool changedBeyondSlots() const;
+    QString beyondSlotsMessage() const;
 
     const GroupPanelDef& def() const { return def_; }
     std::span<LinkSlot> list() const;
@@ -70,6 +88,9 @@ class GroupPanel : public LinkPanel {
     QString conditionFromRelationRows() const;
     // Lays the grid out with the query's records; false when it returned none.
     bool fillGrid(bool rewriteList);
+    // The keys of the list, up to its first end mark.
+    std::vector<std::int64_t> listedKeys() const;
+    GroupBeyondSlots& beyondSlots() const;
     void showRowPicture(int row);
     void showCount();
 

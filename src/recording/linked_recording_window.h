@@ -53,6 +53,8 @@ class LinkedRecordingWindow : public RecordingWindow, public PanelHost {
     std::array<LinkPanel*, 6> panels() {
         return {&composer_, &conductors_, &orchestras_, &performers_, &format_, &work_};
     }
+    // The three group panels in the order of the relation tables: conductors, orchestras, performers.
+    std::array<GroupPanel*, 3> groupPanels() { return {&conductors_, &orchestras_, &performers_}; }
     // After a write that was rolled back: the Recording's and the relation tables' data controls read their
     // sets again.
     void rereadAfterRollback();

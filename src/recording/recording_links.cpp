@@ -8,7 +8,6 @@
 #include "data/value_text.h"
 #include "platform/units.h"
 
-#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -36,12 +35,10 @@ class Query {
     CachedStatement st_;
 };
 
-// The key an id text stands for: its numeric value when that is a whole number. Ids are written as
-// whole numbers; any other value finds no row.
+// The key an id text stands for: its numeric value when that is a whole number, exact to 64 bits. Ids are
+// written as whole numbers; any other value finds no row.
 std::optional<std::int64_t> keyOf(const QString& idText) {
-    const double v = val(idText);
-    if (v != std::trunc(v) || std::abs(v) > 9.0e18) return std::nullopt;
-    return static_cast<std::int64_t>(v);
+    return wholeVal(idText);
 }
 
 // A query by key of the columns one group shows, written once.

@@ -64,7 +64,7 @@ void FormReg1LisGrabacion::fillRow(int row, std::int64_t record, int zoom) {
         links = RecordingLinks();
         if (!pageFailed_) {
             pageFailed_ = true;
-            ctx.platform.MsgBox(ctx.formBasesDatos.errorMessage(e.number()), MsgStyle::Critical);
+            ctx.module1.reportDatabaseError(e.number());
         }
     }
     const QStringList cells = RecordingList::listCells(links, CamposListados);

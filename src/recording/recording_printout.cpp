@@ -23,7 +23,8 @@ void RecordingPrintout::readRecord(std::int64_t index) {
         for (int i = 0; i < RecordingList::Count; ++i)
             chosen_[static_cast<size_t>(i)] = chosen(i);
     }
-    links_ = reader_.read(RecordingList::groupsFor(chosen_));
+    // The Format is read for every Recording: its picture path asks for room on the page.
+    links_ = reader_.read(RecordingList::groupsFor(chosen_) | LinkGroup::Format);
     // The reads leave the data controls where they are: pointed back once, they stay there.
     if (index == 0) reader_.pointBack();
 }

@@ -32,8 +32,9 @@ const std::array<RelationTable, 3>& relationTables() {
     return tables;
 }
 
-QString linkText(double value) {
-    return ValueText::number(value);
+QString linkText(const QString& idText) {
+    if (const std::optional<std::int64_t> whole = wholeVal(idText)) return QString::number(*whole);
+    return ValueText::number(val(idText));
 }
 
 void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links, const QString& notes) {
@@ -49,24 +50,25 @@ void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& link
 
 std::int64_t readBackId(FormBasesDatos& f) {
     f.Data(Kinds::Grabacion).MoveLast();
-    return static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+    return linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
 }
 
-bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links) {
+bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links,
+                       const KeptGroups& keptAsStored) {
     Module1& m = ctx.module1;
-    for (const RelationTable& r : relationTables()) {
+    for (size_t i = 0; i < relationTables().size(); ++i) {
+        const RelationTable& r = relationTables()[i];
         const std::span<LinkSlot> list = r.list(links);
-        if (linkIdValue(list[0].id) <= 0) continue;
+        if (keptAsStored[i] || linkIdValue(list[0].id) <= 0) continue;
         DataControl& d = ctx.formBasesDatos.Data(r.dataIndex);
         d.setRecordSource(r.rowsOfRecording(idGrabacion));
         d.Refresh();
         Campos[0][0] = QStringLiteral("IdGrabacion");
         Campos[1][0] = r.linkField;
         for (const LinkSlot& slot : list) {
-            const double id = linkIdValue(slot.id);
-            if (id <= 0) break;
+            if (linkIdValue(slot.id) <= 0) break;
             Campos[0][1] = QString::number(idGrabacion);
-            Campos[1][1] = linkText(id);
+            Campos[1][1] = linkText(slot.id);
             m.GuardarRegistro1(r.dataIndex, 2, -1, Campos);
             if (m.ErrorBaseDatos) return false;
         }
@@ -74,9 +76,11 @@ bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrab
     return true;
 }
 
-void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion) {
+void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion, const KeptGroups& keptAsStored) {
     Module1& m = ctx.module1;
-    for (const RelationTable& r : relationTables()) {
+    for (size_t i = 0; i < relationTables().size(); ++i) {
+        if (keptAsStored[i]) continue;
+        const RelationTable& r = relationTables()[i];
         DataControl& d = ctx.formBasesDatos.Data(r.dataIndex);
         d.setRecordSource(r.rowsOfRecording(idGrabacion));
         d.Refresh();

@@ -6,13 +6,17 @@
 //
 //   relationTables()          the three relation tables in the order they are written: conductors,
 //                             orchestras, performers
-//   linkText(value)           an id as query texts and relation rows write it: plain decimal ("12", "-1")
+//   linkText(idText)          an id as query texts and relation rows write it: the plain decimal of the number
+//                             its text holds ("12", "-1" for " -1"), exact to 64 bits; a number with a
+//                             fraction (a link column of a file made by another tool) as it reads
 //   writeRecordingRow(...)    points Data(6) at the whole table ("SELECT * FROM Grabacion ") and appends
 //                             the row through GuardarRegistro1; ErrorBaseDatos tells the outcome
 //   readBackId(...)           the new IdGrabacion: Data(6)'s last row (rows are read in insertion order)
 //   writeRelationRows(...)    conductors, then orchestras, then performers, each list up to its first end
 //                             mark; stops at the first row the writer could not store (returns false)
 //   deleteRelationRows(...)   every relation row of the Recording k, through EliminarRegistro1
+//                             Both leave alone the groups marked in keptAsStored (in the order of
+//                             relationTables()), whose rows stay as they are stored
 //   writeAllOrNothing(...)    runs the writes in one transaction, committed only when they return true;
 //                             returns the number of the error that stopped them (thrown, or kept by the
 //                             writer in NumeroErrorBaseDatos while ErrorBaseDatos is set), 0 when none did.
@@ -51,12 +55,14 @@ struct RelationTable {
 
 const std::array<RelationTable, 3>& relationTables();
 
-QString linkText(double value);
+QString linkText(const QString& idText);
 
 void writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links, const QString& notes);
 std::int64_t readBackId(FormBasesDatos& f);
-bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links);
-void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion);
+using KeptGroups = std::array<bool, 3>;
+bool writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_t idGrabacion, LinkSet& links,
+                       const KeptGroups& keptAsStored = {});
+void deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion, const KeptGroups& keptAsStored = {});
 int writeAllOrNothing(AppContext& ctx, const std::function<bool()>& writes);
 void resetRecordingSelection(FormBasesDatos& f);
 void pointAtWholeTable(FormBasesDatos& f, int dataIndex, const QString& source = QString());

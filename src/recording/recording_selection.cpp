@@ -5,8 +5,11 @@
 #include "data/data_forms.h"
 #include "data/errors.h"
 #include "platform/units.h"
+#include "windows/select/select_texts.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace RecordingSelection {
 
@@ -67,7 +70,7 @@ QString idList(DataControl& d, const QString& column, const QString& term) {
         d.setAbsolutePosition(i - 1);
         if (i > 1) list += QLatin1String(" OR ");
         list += term;
-        list += linkText(val(d.fieldText(column)));
+        list += linkText(d.fieldText(column));
     }
     list += QLatin1Char(')');
     return list;
@@ -116,28 +119,62 @@ QString recordingQuery(const QString& condition) {
     return queryOn(Kinds::Grabacion, condition);
 }
 
-QString recordingCondition(FormBasesDatos& f, const Conditions& conditions) {
+namespace {
+
+const QString NoRecording = QStringLiteral("IdGrabacion=-1");
+
+// The Recordings a condition on one group's table stands for, as a condition on Grabacion: the notes'
+// condition itself, or the id list of the Recordings that link a record it finds; "" when it finds none.
+QString groupResult(FormBasesDatos& f, int dataIndex, const QString& condition) {
+    if (dataIndex == Kinds::Grabacion) return QLatin1Char('(') + condition + QLatin1Char(')');
+    const Group* g = std::find_if(std::begin(Groups), std::end(Groups),
+                                  [dataIndex](const Group& x) { return x.dataIndex == dataIndex; });
+    if (g == std::end(Groups))
+        throw std::logic_error("no field group of data control " + std::to_string(dataIndex));
+    DataControl& d = f.Data(g->dataIndex);
+    d.setRecordSource(queryOn(g->dataIndex, condition));
+    d.Refresh();
+    QString list = idList(d, columnOf(g->dataIndex, g->idBox), QString::fromLatin1(g->idTerm));
+    if (!list.isEmpty() && g->relation >= 0) {
+        DataControl& r = f.Data(g->relation);
+        r.setRecordSource(queryOn(g->relation, list));
+        r.Refresh();
+        list = idList(r, columnOf(g->relation, g->recordingBox), QString::fromLatin1(g->recordingTerm));
+    }
+    return list;
+}
+
+// The filters at the head of the chain that share the first filter's group.
+size_t headRun(const Chain& chain) {
+    size_t n = chain.empty() ? 0 : 1;
+    while (n < chain.size() && chain[n].group == chain.front().group)
+        ++n;
+    return n;
+}
+
+// Whether the groups' conditions joined with AND select what the chain says: every join after the run of
+// one group's filters at its head is AND (the run itself is one condition on its table, as is each
+// group's).
+bool answeredByGroups(const Chain& chain) {
+    for (size_t i = headRun(chain); i < chain.size(); ++i)
+        if (chain[i].joiner != QLatin1String(" AND ")) return false;
+    return true;
+}
+
+// The groups' results joined with AND: the selection as the groups' conditions describe it.
+QString groupsCondition(FormBasesDatos& f, const Conditions& conditions) {
     Conditions results;
     bool groupFoundNothing = false;
     for (const Group& g : Groups) {
         const QString& condition = conditions[static_cast<size_t>(g.dataIndex)];
         if (condition.isEmpty()) continue;
-        DataControl& d = f.Data(g.dataIndex);
-        d.setRecordSource(queryOn(g.dataIndex, condition));
-        d.Refresh();
-        QString list = idList(d, columnOf(g.dataIndex, g.idBox), QString::fromLatin1(g.idTerm));
-        if (!list.isEmpty() && g.relation >= 0) {
-            DataControl& r = f.Data(g.relation);
-            r.setRecordSource(queryOn(g.relation, list));
-            r.Refresh();
-            list = idList(r, columnOf(g.relation, g.recordingBox), QString::fromLatin1(g.recordingTerm));
-        }
+        QString list = groupResult(f, g.dataIndex, condition);
         if (list.isEmpty()) groupFoundNothing = true;
         results[static_cast<size_t>(g.dataIndex)] = list;
     }
 
     const QString& own = conditions[Kinds::Grabacion];
-    QString w = own.isEmpty() ? QString() : QLatin1Char('(') + own + QLatin1Char(')');
+    QString w = own.isEmpty() ? QString() : groupResult(f, Kinds::Grabacion, own);
     for (int i : JoinOrder) {
         const QString& result = results[static_cast<size_t>(i)];
         if (result.isEmpty()) continue;
@@ -147,8 +184,73 @@ QString recordingCondition(FormBasesDatos& f, const Conditions& conditions) {
             w += QLatin1String(" AND ") + result;
     }
     // No condition at all, or a group that found nothing: no Recording.
-    if (w.isEmpty() || groupFoundNothing) return QStringLiteral("IdGrabacion=-1");
+    if (w.isEmpty() || groupFoundNothing) return NoRecording;
     return QLatin1Char('(') + w + QLatin1Char(')');
+}
+
+// The chain joined left to right as the user wrote it.
+QString chainCondition(FormBasesDatos& f, const Chain& chain) {
+    const auto operand = [&f](int group, const QString& condition) {
+        const QString result = groupResult(f, group, condition);
+        return result.isEmpty() ? NoRecording : result;
+    };
+    const size_t head = headRun(chain);
+    QString headCondition;
+    for (size_t i = 0; i < head; ++i)
+        headCondition = SelectTexts::joinCondition(headCondition, chain[i].joiner, chain[i].term);
+    QString w = operand(chain.front().group, headCondition);
+    for (size_t i = head; i < chain.size(); ++i)
+        w = SelectTexts::joinCondition(w, chain[i].joiner, operand(chain[i].group, chain[i].term));
+    return w;
+}
+
+} // namespace
+
+QString recordingCondition(FormBasesDatos& f, const Conditions& conditions, const Chain& chain) {
+    if (chain.empty() || answeredByGroups(chain)) return groupsCondition(f, conditions);
+    return chainCondition(f, chain);
+}
+
+QString filterTerm(const Field& field, const QString& op, const QString& value) {
+    SelectTexts::Filter filter;
+    filter.column = field.termColumn;
+    filter.op = op;
+    filter.value = value;
+    filter.numeric = field.numeric;
+    return SelectTexts::term(filter);
+}
+
+Chain chainOf(const QStringList& lines) {
+    const auto& fields = recordingFields();
+    Chain chain;
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        ChainLink link;
+        if (!chain.empty()) {
+            const QString caption = lines[i++].trimmed();
+            if (caption == QLatin1String("AND"))
+                link.joiner = QStringLiteral(" AND ");
+            else if (caption == QLatin1String("OR"))
+                link.joiner = QStringLiteral(" OR ");
+            else
+                return {};
+        }
+        if (i + 3 > lines.size()) return {};
+        const auto field =
+            std::find_if(fields.begin(), fields.end(), [&](const Field& x) { return x.label == lines[i]; });
+        QString op;
+        for (int k = 0; k < SelectTexts::CriterionCount; ++k)
+            if (SelectTexts::criterionLabel(k) == lines[i + 1]) op = SelectTexts::criterionOperator(k);
+        const QString& quotedValue = lines[i + 2];
+        if (field == fields.end() || op.isEmpty() || quotedValue.size() < 2 ||
+            !quotedValue.startsWith(QLatin1Char('\'')) || !quotedValue.endsWith(QLatin1Char('\'')))
+            return {};
+        link.group = field->group;
+        link.term = filterTerm(*field, op, quotedValue.mid(1, quotedValue.size() - 2));
+        chain.push_back(link);
+        i += 3;
+    }
+    return chain;
 }
 
 int restoreLinkedKinds(FormBasesDatos& f) {

@@ -8,16 +8,29 @@
 //   REC Grabacion 6 (the Recording's own notes).
 //
 //   recordingFields()        the 33 fields of the Select window's field list, in list order
-//   recordingCondition(f, c) runs each linked kind's condition on that kind's data control (COM, WOR, CON,
-//                            ORC, FOR, PER), writes the records found as an id list "(IdCompositor=3 OR
-//                            IdCompositor=8)", goes on from conductors, orchestras and performers through
-//                            their relation tables to Recording ids, and joins the results, REC's condition
-//                            first, then COM, WOR, PER, FOR, CON, ORC, with " AND " into the text that
-//                            follows "SELECT * FROM Grabacion WHERE ". A group that finds nothing makes the
-//                            whole condition "IdGrabacion=-1"; so does no condition at all. Lists are neither
-//                            sorted nor made unique, and have no length limit: the data layer runs long
-//                            "Col=n OR Col=n" runs as "Col IN (...)". The kinds' and relation tables' data
-//                            controls are left on the group queries. Throws DbError.
+//   filterTerm(field, op, v) the term of one filter on its group's table: Apellidos = 'Bach', Fecha1 > 1700
+//   chainOf(lines)           the filters of the Select window's filter list, with the AND or OR the user put
+//                            before each; empty when the lines are not such a list
+//   recordingCondition(f, c, chain)
+//                            the text that follows "SELECT * FROM Grabacion WHERE ": the filters of the chain
+//                            joined left to right with the user's AND and OR, each filter on a linked kind
+//                            standing for the Recordings that link a record it finds.
+//                            Where every join is AND, or the only ORs join filters of one group at the head
+//                            of the chain, that is what the groups' conditions `c` joined with AND select,
+//                            and the condition is built that way: each linked kind's condition runs on that
+//                            kind's data control (COM, WOR, CON, ORC, FOR, PER), the records found become an
+//                            id list "(IdCompositor=3 OR IdCompositor=8)", conductors, orchestras and
+//                            performers go on through their relation tables to Recording ids, and the
+//                            results, REC's condition first, then COM, WOR, PER, FOR, CON, ORC, are joined
+//                            with " AND "; a group that finds nothing makes the whole condition
+//                            "IdGrabacion=-1", and so does no condition at all.
+//                            Any other chain is built as written: the head run of one group's filters as one
+//                            condition on its table, every later filter on its own, each as its id list (or
+//                            the notes' condition), "IdGrabacion=-1" for one that finds nothing, nested
+//                            "((a OR b) AND c)" as the kinds' Select windows nest their terms.
+//                            Lists are neither sorted nor made unique, and have no length limit: the data
+//                            layer runs long "Col=n OR Col=n" runs as "Col IN (...)". The kinds' and relation
+//                            tables' data controls are left on the group queries. Throws DbError.
 //   keptCondition(f, k)      the kept condition of the group of data-control index k while a selection is
 //                            being built, MemoSelGraOpcionSQL<Kind> of FormBasesDatos
 //   restoreLinkedKinds(f)    the six linked kinds' data controls back on their whole tables and saved
@@ -26,6 +39,7 @@
 //                            and returns the number of the first one (0 when all went well).
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <vector>
 
@@ -44,10 +58,22 @@ struct Field {
 
 const std::vector<Field>& recordingFields();
 
+QString filterTerm(const Field& field, const QString& op, const QString& value);
+
+// One filter of the selection as the user wrote it.
+struct ChainLink {
+    int group;      // data-control index of its field's table
+    QString joiner; // " AND " or " OR " before it; empty for the first
+    QString term;   // its condition on the group's table
+};
+using Chain = std::vector<ChainLink>;
+
+Chain chainOf(const QStringList& filterLines);
+
 // One condition per field group, by data-control index; empty for a group without filters.
 using Conditions = std::array<QString, 7>;
 
-QString recordingCondition(FormBasesDatos& f, const Conditions& conditions);
+QString recordingCondition(FormBasesDatos& f, const Conditions& conditions, const Chain& chain);
 
 QString& keptCondition(FormBasesDatos& f, int dataIndex);
 

@@ -34,10 +34,6 @@ QString wholeTable(int dataIndex) {
     return QStringLiteral("SELECT * FROM ") + Kinds::byData(1, dataIndex).table;
 }
 
-void reportError(AppContext& ctx, int number) {
-    ctx.platform.MsgBox(ctx.formBasesDatos.MensaProducidoError + QString::number(number), MsgStyle::Critical);
-}
-
 } // namespace
 
 namespace EntryCheck {
@@ -83,12 +79,13 @@ void run(AppContext& ctx, bool fromSelectWindow) {
             if (error == 0) error = e.number();
         }
     }
-    if (error != 0) reportError(ctx, error);
+    if (error != 0) ctx.module1.reportDatabaseError(error);
 }
 
 void restore(AppContext& ctx) {
     if (ctx.formSolapas().SolapaRegistros1 != 6) return;
-    if (const int error = RecordingSelection::restoreLinkedKinds(ctx.formBasesDatos)) reportError(ctx, error);
+    if (const int error = RecordingSelection::restoreLinkedKinds(ctx.formBasesDatos))
+        ctx.module1.reportDatabaseError(error);
 }
 
 } // namespace EntryCheck

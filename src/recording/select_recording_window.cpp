@@ -281,14 +281,10 @@ void FormReg1SelGrabacion::BtnAnadir_Click() {
     KindState& s = grabacion();
     describeFilter(ListFiltros->count() == 0, typed);
 
-    // The filter joins the earlier filters of its own group only.
-    T::Filter filter;
-    filter.column = field.termColumn;
-    filter.op = Criterio;
-    filter.value = ValFiltro;
-    filter.numeric = field.numeric;
+    // The group's condition: the filter joined to the earlier filters of its own group.
     QString& condition = condicionOf(field.group);
-    condition = T::joinCondition(condition, Union, T::term(filter));
+    condition =
+        T::joinCondition(condition, Union, RecordingSelection::filterTerm(field, Criterio, ValFiltro));
 
     s.MemoSelLista = keptListText();
 
@@ -326,7 +322,12 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
             RecordingSelection::Conditions conditions;
             for (int k = 0; k <= Kinds::Grabacion; ++k)
                 conditions[static_cast<size_t>(k)] = condicionOf(k);
-            const QString w = RecordingSelection::recordingCondition(form, conditions);
+            // The filter list is the chain as the user wrote it, joiners included.
+            QStringList lines;
+            for (int i = 0; i < ListFiltros->count(); ++i)
+                lines << ListFiltros->item(i)->text();
+            const QString w =
+                RecordingSelection::recordingCondition(form, conditions, RecordingSelection::chainOf(lines));
             // The linked kinds go back to their whole tables before the selection is put in force, so that
             // a failure leaves in force either the whole table or the selection accepted before.
             if (const int error = RecordingSelection::restoreLinkedKinds(form))
@@ -353,9 +354,10 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
 // selection accepted before stays in force, and so do the counters that describe it.
 void FormReg1SelGrabacion::acceptFailed(int number) {
     FormBasesDatos& form = f();
-    ctx.platform.MsgBox(number == ErrNo::QueryTooComplex ? form.MensaError3360
-                                                         : form.MensaProducidoError + QString::number(number),
-                        MsgStyle::Critical);
+    if (number == ErrNo::QueryTooComplex)
+        ctx.platform.MsgBox(form.MensaError3360, MsgStyle::Critical);
+    else
+        ctx.module1.reportDatabaseError(number);
     clearVariables();
     KindState& s = grabacion();
     s.MemoSelLista = QString(T::LineEnd);
@@ -372,7 +374,7 @@ void FormReg1SelGrabacion::acceptFailed(int number) {
         D.Refresh();
         if (D.RecordCount() != 0) D.MoveFirst();
     } catch (const DbError& e) {
-        ctx.platform.MsgBox(form.MensaProducidoError + QString::number(e.number()), MsgStyle::Critical);
+        ctx.module1.reportDatabaseError(e.number());
     }
     if (D.RecordSource() == WholeTable) {
         s.ContSel = D.RecordCount();

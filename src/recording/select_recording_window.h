@@ -2,11 +2,13 @@
 
 // The Select window of Recording (FormReg1SelGrabacion, window 14). The user builds a selection of up to
 // 20 filters on the 33 fields of seven tables: the Recording's notes and the fields of the six linked
-// kinds, each field in a group marked by its label's prefix (COM, WOR, ORC, CON, PER, FOR, REC). The AND
-// or OR chosen before a filter joins it to the earlier filters of its own group; the groups are always
-// joined by AND. Accept runs each group's condition on its own table, goes through the relation tables
-// for conductors, orchestras and performers, and makes the result the Recording selection (Data(6));
-// the linked kinds then get their whole tables and saved positions back.
+// kinds, each field in a group marked by its label's prefix (COM, WOR, ORC, CON, PER, FOR, REC). Each
+// group gathers its filters in a condition on its own table, each joined by the AND or OR chosen before
+// it. Accept selects the filters joined left to right with the user's AND and OR, a filter on a linked
+// kind standing for the Recordings that link a record it finds: it runs the conditions on their own
+// tables, goes through the relation tables for conductors, orchestras and performers, and makes the
+// result the Recording selection (Data(6)); the linked kinds then get their whole tables and saved
+// positions back.
 //
 // The selection being built is kept in the data form (MemoSelGraNT 0, MemoSelGraLista, MemoSelGraValorFiltro
 // and the seven MemoSelGraOpcionSQL<Kind>), so that it survives leaving the window. Recordings have no

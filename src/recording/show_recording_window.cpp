@@ -106,7 +106,7 @@ void FormReg1MosGrabacion::CargaReg1MosGrabacion() {
         else
             readRecording();
     } catch (const DbError& e) {
-        reportError(e.number());
+        ctx.module1.reportDatabaseError(e.number());
     }
     if (!isLoaded()) return;
     showCount();
@@ -151,7 +151,7 @@ void FormReg1MosGrabacion::readRecording() {
     // A kept position outside the selection becomes the one shown.
     p = HScroll->value();
     d.setAbsolutePosition(HScroll->value() - 1);
-    const auto g = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+    const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
 
     // A link whose record is gone leaves its marker; its panel shows no other Recording's picture.
     if (val(f.boundText(QStringLiteral("BDReg1GraIdComp"))) > 0) {
@@ -161,22 +161,9 @@ void FormReg1MosGrabacion::readRecording() {
         links.IdCompositor = -1;
         composer_.picture.showPlaceholder();
     }
-    GroupPanel* groups[] = {&conductors_, &orchestras_, &performers_};
-    for (size_t i = 0; i < relationTables().size(); ++i) {
-        const RelationTable& r = relationTables()[i];
-        GroupPanel& panel = *groups[i];
-        DataControl& rel = f.Data(r.dataIndex);
-        rel.setRecordSource(r.rowsOfRecording(g));
-        rel.Refresh();
-        if (rel.RecordCount() > 0) {
-            rel.MoveLast();
-            panel.LabClick();
-            if (panel.grid->rowCount() == 0) panel.picture.showPlaceholder();
-        } else {
-            r.list(links)[0].id = NoLink;
-            panel.picture.showPlaceholder();
-        }
-    }
+    links.beyondSlots = {};
+    for (size_t i = 0; i < relationTables().size(); ++i)
+        fillFromRelationRows(*groupPanels()[i], relationTables()[i], g);
     if (val(f.boundText(QStringLiteral("BDReg1GraIdSop"))) > 0) {
         LabSoporte_Click();
         if (links.IdSoporte <= 0) format_.picture.showPlaceholder();
@@ -198,14 +185,39 @@ void FormReg1MosGrabacion::readRecording() {
         pointAtWholeTable(f, r.dataIndex);
 }
 
+void FormReg1MosGrabacion::fillFromRelationRows(GroupPanel& panel, const RelationTable& r, std::int64_t g) {
+    DataControl& rel = ctx.formBasesDatos.Data(r.dataIndex);
+    rel.setRecordSource(r.rowsOfRecording(g));
+    rel.Refresh();
+    if (rel.RecordCount() > 0) {
+        rel.MoveLast();
+        r.list(ctx.module1.EnlacesMostrar)[0].id = Unread;
+        panel.LabClick();
+        if (panel.grid->rowCount() == 0) panel.picture.showPlaceholder();
+    } else {
+        r.list(ctx.module1.EnlacesMostrar)[0].id = NoLink;
+        panel.picture.showPlaceholder();
+    }
+}
+
 // Back from a kind's Show - Edit window while the links are edited: the links and notes as they were left.
+// A group that does not fit its list, left as it was read, shows all its stored members again.
 void FormReg1MosGrabacion::showEditedLinks() {
     BtnModificar_Click();
+    FormBasesDatos& f = ctx.formBasesDatos;
+    const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
+    const std::array<GroupPanel*, 3> groups = groupPanels();
     for (LinkPanel* panel : panels()) {
-        if (panel->linked())
+        const auto group = std::find(groups.begin(), groups.end(), panel);
+        if (group != groups.end() && (*group)->keepsStoredMembers()) {
+            const RelationTable& r = relationTables()[static_cast<size_t>(group - groups.begin())];
+            fillFromRelationRows(**group, r, g);
+            pointAtWholeTable(f, r.dataIndex);
+        } else if (panel->linked()) {
             panel->LabClick();
-        else
+        } else {
             panel->picture.showPlaceholder();
+        }
     }
     if (!format_.linked()) format_.colourIdentifier();
     TxtNotas->setStoredText(ctx.formBasesDatos.state(Kinds::Grabacion).MemoMosGraNotas);
@@ -245,7 +257,7 @@ void FormReg1MosGrabacion::HScroll_Change() {
     try {
         d.setAbsolutePosition(value - 1);
     } catch (const DbError& e) {
-        reportError(e.number());
+        ctx.module1.reportDatabaseError(e.number());
         return;
     }
     ctx.formBasesDatos.state(Kinds::Grabacion).Posicion = value;
@@ -298,7 +310,7 @@ void FormReg1MosGrabacion::BtnGuardar_Click() {
         }
         closingSteps();
     } catch (const DbError& e) {
-        reportError(e.number());
+        ctx.module1.reportDatabaseError(e.number());
         CargaReg1MosGrabacion();
         ctx.module1.BloquearSolapas(false);
         if (!isLoaded()) return;
@@ -338,17 +350,14 @@ void FormReg1MosGrabacion::resetEnlacesMostrar() {
         for (LinkSlot& slot : r.list(links))
             slot.id = NoLink;
     links.IdCompositor = links.IdObra = links.IdSoporte = -1;
-}
-
-void FormReg1MosGrabacion::reportError(int number) {
-    ctx.platform.MsgBox(ctx.formBasesDatos.errorMessage(number), MsgStyle::Critical);
+    links.beyondSlots = {};
 }
 
 void FormReg1MosGrabacion::backOnShownRecording(std::int64_t idGrabacion) {
     FormBasesDatos& f = ctx.formBasesDatos;
     DataControl& d = f.Data(Kinds::Grabacion);
     auto shown = [&] {
-        return d.hasCurrent() && val(f.boundText(QStringLiteral("BDReg1GraId"))) == idGrabacion;
+        return d.hasCurrent() && linkIdValue(f.boundText(QStringLiteral("BDReg1GraId"))) == idGrabacion;
     };
     try {
         const std::int64_t p = f.state(Kinds::Grabacion).Posicion;
@@ -370,13 +379,23 @@ bool FormReg1MosGrabacion::acceptModify() {
     FormBasesDatos& f = ctx.formBasesDatos;
     LinkSet& links = m.EnlacesMostrar;
     DataControl& d = f.Data(Kinds::Grabacion);
-    const auto g = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+    const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
     if (links.IdSoporte <= 0) {
         ctx.platform.MsgBox(f.MensaIntroducirIDentificador, MsgStyle::Exclamation);
         return false;
     }
+    // A group that does not fit its list stays as stored while unchanged; a changed one would lose members.
+    KeptGroups keptAsStored{};
+    for (size_t i = 0; i < keptAsStored.size(); ++i) {
+        const GroupPanel& group = *groupPanels()[i];
+        if (group.changedBeyondSlots()) {
+            ctx.platform.MsgBox(group.beyondSlotsMessage(), MsgStyle::Exclamation);
+            return false;
+        }
+        keptAsStored[i] = group.keepsStoredMembers();
+    }
     const int error = writeAllOrNothing(ctx, [&] {
-        deleteRelationRows(ctx, g);
+        deleteRelationRows(ctx, g, keptAsStored);
         if (!m.ErrorBaseDatos) {
             Campos[0] = {QStringLiteral("IdCompositor"), QString::number(links.IdCompositor)};
             Campos[1] = {QStringLiteral("IdObra"), QString::number(links.IdObra)};
@@ -384,13 +403,13 @@ bool FormReg1MosGrabacion::acceptModify() {
             Campos[3] = {QStringLiteral("Notas"), TxtNotas->storedText()};
             m.GuardarRegistro1(Kinds::Grabacion, 4, 0, Campos);
         }
-        return !m.ErrorBaseDatos && writeRelationRows(ctx, Campos, g, links);
+        return !m.ErrorBaseDatos && writeRelationRows(ctx, Campos, g, links, keptAsStored);
     });
     m.ErrorBaseDatos = false;
     if (error != 0) {
         rereadAfterRollback();
         backOnShownRecording(g);
-        reportError(error);
+        ctx.module1.reportDatabaseError(error);
         return false;
     }
     resetEnlacesMostrar();
@@ -409,7 +428,7 @@ bool FormReg1MosGrabacion::acceptRemove() {
     Module1& m = ctx.module1;
     FormBasesDatos& f = ctx.formBasesDatos;
     DataControl& d = f.Data(Kinds::Grabacion);
-    const auto g = static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId"))));
+    const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
     const std::int64_t before = d.RecordCount();
     const int error = writeAllOrNothing(ctx, [&] {
         deleteRelationRows(ctx, g);
@@ -419,7 +438,7 @@ bool FormReg1MosGrabacion::acceptRemove() {
     if (error != 0 || d.RecordCount() == before) {
         if (error != 0) {
             rereadAfterRollback();
-            reportError(error);
+            ctx.module1.reportDatabaseError(error);
         }
         CargaReg1MosGrabacion();
         // Filled while Accept was still enabled, the panels showed their Remove buttons: browsing hides them.

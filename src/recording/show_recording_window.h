@@ -21,6 +21,8 @@
 
 #include "windows/show/browse_frame.h"
 
+struct RelationTable;
+
 class QPushButton;
 
 class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
@@ -61,13 +63,15 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     void emptyPanels();
     void readRecording();
     void showEditedLinks();
+    // The group panel of relation table r filled from the Recording's relation rows (the id of the Recording
+    // shown is g); the relation table's data control is left on those rows.
+    void fillFromRelationRows(GroupPanel& panel, const RelationTable& r, std::int64_t g);
     void showCount();
     void hideRemoveButtons();
     void resetEnlacesMostrar();
     void closingSteps();
     bool acceptModify();
     bool acceptRemove();
-    void reportError(int number);
     // Data(6) back on the Recording shown, after a write that was taken back.
     void backOnShownRecording(std::int64_t idGrabacion);
 

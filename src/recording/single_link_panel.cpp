@@ -171,7 +171,7 @@ const SinglePanelDef& format() {
 SingleLinkPanel::SingleLinkPanel(AppContext& ctx, PanelHost& host, const SinglePanelDef& def)
     : LinkPanel(ctx, host, def), def_(def) {}
 
-std::int32_t& SingleLinkPanel::linkId() const {
+std::int64_t& SingleLinkPanel::linkId() const {
     return links().*def_.linkId;
 }
 
@@ -237,7 +237,7 @@ void SingleLinkPanel::importRecord() {
     remove->show();
     picture.show(field(QStringLiteral("Imagen")));
     fillLabels(false);
-    linkId() = static_cast<std::int32_t>(val(field(kind().keyColumn)));
+    linkId() = linkIdValue(field(kind().keyColumn));
     if (def_.movements) fillMovements();
     wholeTableReturn();
     if (def_.identifier) colourIdentifier();
@@ -245,15 +245,16 @@ void SingleLinkPanel::importRecord() {
 
 void SingleLinkPanel::showLink() {
     if (host_.Bloqueado()) return;
-    std::int32_t& id = linkId();
-    const double wanted = id == -2 ? val(ctx_.formBasesDatos.boundText(def_.recordingBox)) : id;
+    std::int64_t& id = linkId();
+    const QString wanted =
+        id == -2 ? linkText(ctx_.formBasesDatos.boundText(def_.recordingBox)) : QString::number(id);
     DataControl& d = data();
-    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.table) + linkText(wanted));
+    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.table) + wanted);
     d.Refresh();
     if (d.RecordCount() > 0) {
         picture.show(field(QStringLiteral("Imagen")));
         fillLabels(true);
-        id = static_cast<std::int32_t>(val(field(kind().keyColumn)));
+        id = linkIdValue(field(kind().keyColumn));
         if (def_.movements) fillMovements();
     }
     if (id > 0 && host_.acceptEnabled()) remove->show();
@@ -316,7 +317,7 @@ void SingleLinkPanel::wholeTableReturn() {
 }
 
 bool SingleLinkPanel::pointAtLink() {
-    std::int32_t& id = linkId();
+    std::int64_t& id = linkId();
     if (id <= 0) return false;
     DataControl& d = data();
     d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.table) + QString::number(id));

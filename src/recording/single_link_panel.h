@@ -51,7 +51,7 @@ struct PanelStaticLabel {
 };
 
 struct SinglePanelDef : LinkPanelDef {
-    std::int32_t LinkSet::*linkId;
+    std::int64_t LinkSet::*linkId;
     QString recordingBox;  // the Recording row's id field: BDReg1GraIdComp
     QString importToolTip; // Add window: "Import Composer"
     std::vector<PanelValueLabel> values;
@@ -82,7 +82,7 @@ class SingleLinkPanel : public LinkPanel {
     void emptyTexts();
 
     const SinglePanelDef& def() const { return def_; }
-    std::int32_t& linkId() const;
+    std::int64_t& linkId() const;
     // The title's colour of the Format: white while the link id is 0 or less.
     void colourIdentifier();
 

@@ -19,6 +19,9 @@ class AddTest : public ContextTest {
     void SetUp() override {
         ContextTest::SetUp();
         ctx->clientArea()->show();
+        // The strip's load names its design window as the one shown: it comes before any window here,
+        // as it does in the program, so that the first window opened is the one closed next.
+        ctx->formSolapas().load();
     }
 
     AddWindow& open(int number) {

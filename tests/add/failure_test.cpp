@@ -150,4 +150,33 @@ TEST_F(AddFailureTest, ASaveIntoAReplacedCatalogueSaysTheFileChanged) {
     EXPECT_EQ(state("Compositor").Cont, 0);
 }
 
+// Another catalogue copied over the open one in place (cp other.mdb DataVQ.mdb): the program's next save
+// is refused with the message of a file changed under it, nothing reaches the copied file, and what was
+// typed stays.
+TEST_F(AddFailureTest, ASaveIntoACatalogueCopiedOverInPlaceIsRefused) {
+    open(1);
+    type("TxtApellidos", "Lully");
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+
+    TempCatalogue other;
+    {
+        QFile source(other.path()), target(catalogue.path());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        target.write(source.readAll());
+    }
+    const QByteArray copied = other.bytes();
+    type("TxtApellidos", "Rameau");
+    click("BtnGuardar");
+    expectOneMessage("Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
+                         "\" was moved, replaced or changed by another program while this one had it "
+                         "open, so nothing more can be read from it or saved to it safely. Close the "
+                         "program and start it again.",
+                     16);
+    EXPECT_EQ(text("TxtApellidos"), "Rameau");
+    EXPECT_EQ(state("Compositor").Memo("MemoCompApellidos"), "Rameau");
+    EXPECT_EQ(catalogue.bytes(), copied);
+}
+
 } // namespace

@@ -75,6 +75,34 @@ TEST_F(OrchestraAddTest, OnlyOneBoxCanHoldAName) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Orquesta"), "0");
 }
 
+// A box that gives the focus away at once shows no text cursor of its own: it looks as the other
+// empty box does.
+TEST_F(OrchestraAddTest, TheBoxSentBackLeavesNoCursorBehind) {
+    openOrchestra();
+    type("TxtNombreOrquesta", "Berliner");
+    QTest::mouseClick(box("TxtNombreCoro"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), box("TxtNombreOrquesta"));
+    EXPECT_EQ(box("TxtNombreCoro")->grab().toImage(), box("TxtNombreGrupo")->grab().toImage());
+    // Tab reaches the Ensemble box, which sends the focus straight back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), box("TxtNombreOrquesta"));
+    EXPECT_EQ(box("TxtNombreGrupo")->grab().toImage(), box("TxtNombreCoro")->grab().toImage());
+    EXPECT_EQ(text("TxtNombreOrquesta"), "Berliner");
+}
+
+// The window opens with the focus in the first name box, whose focus rule sends it on to the box that
+// holds the name.
+TEST_F(OrchestraAddTest, OnEntryTheFocusGoesToTheBoxHoldingTheName) {
+    openOrchestra();
+    EXPECT_EQ(QApplication::focusWidget(), box("TxtNombreOrquesta"));
+    type("TxtNombreGrupo", "Hilliard Ensemble");
+    leaveAndReturn(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), box("TxtNombreGrupo"));
+    EXPECT_EQ(text("TxtNombreOrquesta"), "");
+    EXPECT_EQ(current().picture()->LabNombre->text(), "Hilliard Ensemble");
+}
+
 TEST_F(OrchestraAddTest, TheNameComesBackIntoItsOwnBox) {
     openOrchestra();
     type("TxtNombreGrupo", "Hilliard Ensemble");

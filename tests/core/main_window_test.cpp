@@ -1,11 +1,14 @@
 #include "core/form_mdi.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
+#include "support/bad_catalogues.h"
 #include "support/fixture.h"
 #include "window_factories.h"
 
 #include <QCryptographicHash>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTest>
 
 namespace {
 
@@ -67,6 +70,122 @@ TEST_F(MainWindowTest, YesCompactsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(again.formBasesDatos.state("Compositor").Cont, 1);
 }
 
+// Closing while the user's work is not saved: a record being modified or removed (the tabs are locked), or
+// input typed into an Add window, of the kind shown or of another.
+class ClosingWithUnsavedWorkTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        {
+            AppContext seed(platform, windowFactories());
+            ASSERT_TRUE(seed.openCatalogue(catalogue.folder()).isEmpty());
+            seed.db.exec("INSERT INTO Compositor (Nombre, Apellidos) VALUES ('Johann Sebastian', 'Bach')");
+        }
+        ASSERT_TRUE(mdi->MDIForm_Load(catalogue.folder()));
+        ctx->clientArea()->show();
+    }
+    // Window n as the strip shows it.
+    AppWindow& open(int n) {
+        FormSolapas& s = ctx->formSolapas();
+        s.OcultarFormulario();
+        s.MostrarFormulario(n);
+        ctx->registry().window(n).CargaReg();
+        return ctx->registry().window(n);
+    }
+    template <class T = QWidget> T* c(int n, const char* name) {
+        T* w = ctx->registry().window(n).control<T>(name);
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    QStringList texts() {
+        QStringList out;
+        for (const auto& m : platform.messages)
+            out << m.text;
+        platform.messages.clear();
+        return out;
+    }
+    QString surnames() {
+        return firstColumn(ctx->db, "SELECT Apellidos FROM Compositor ORDER BY rowid").join(',');
+    }
+    static inline const QString Leave = "ATTENTION:\r\rThe changes being made have NOT been SAVED.\r\rWould "
+                                        "you like to exit without saving them?";
+    static inline const QString Compact = "COMPACT the Database?\r\rRecommended.";
+};
+
+TEST_F(ClosingWithUnsavedWorkTest, AModifyIsLostOnlyWhenTheUserSaysSo) {
+    open(15);
+    QTest::mouseClick(c(15, "BtnModificar"), Qt::LeftButton);
+    QTest::keyClicks(c(15, "TxtApellidos"), " the elder");
+    platform.answers = {MsgAnswer::No};
+    EXPECT_FALSE(mdi->close());
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].style, 36);
+    EXPECT_EQ(platform.messages[0].title, "Tavorindela (1.01 EN)");
+    EXPECT_EQ(texts(), QStringList{Leave});
+    // Still open, the edit in place.
+    EXPECT_TRUE(ctx->db.isOpen());
+    EXPECT_EQ(ctx->VentanaMostrandose, 15);
+    EXPECT_EQ(c<QLineEdit>(15, "TxtApellidos")->text(), "Bach the elder");
+    EXPECT_TRUE(c(15, "BtnGuardar")->isEnabled());
+    EXPECT_FALSE(ctx->formSolapas().TabNivel1->Enabled());
+
+    QTest::mouseClick(c(15, "BtnGuardar"), Qt::LeftButton);
+    EXPECT_EQ(surnames(), "Bach the elder");
+    texts();
+    // Saved, nothing is lost: only the compaction question.
+    platform.answers = {MsgAnswer::No};
+    EXPECT_TRUE(mdi->close());
+    EXPECT_EQ(texts(), QStringList{Compact});
+    EXPECT_FALSE(ctx->db.isOpen());
+}
+
+TEST_F(ClosingWithUnsavedWorkTest, YesGoesOnToTheCompactionQuestion) {
+    open(15);
+    QTest::mouseClick(c(15, "BtnEliminar"), Qt::LeftButton);
+    // The removal's own question, answered Yes: the removal waits for Accept.
+    EXPECT_EQ(texts().size(), 1);
+    EXPECT_FALSE(ctx->formSolapas().TabNivel1->Enabled());
+    platform.answers = {MsgAnswer::Yes, MsgAnswer::No};
+    EXPECT_TRUE(mdi->close());
+    EXPECT_EQ(texts(), (QStringList{Leave, Compact}));
+    EXPECT_FALSE(ctx->db.isOpen());
+    AppContext again(platform, windowFactories());
+    ASSERT_TRUE(again.openCatalogue(catalogue.folder()).isEmpty());
+    EXPECT_EQ(again.formBasesDatos.state("Compositor").Cont, 1);
+}
+
+TEST_F(ClosingWithUnsavedWorkTest, TypedAddInputIsAskedForWhereverItWaits) {
+    // Typed into the Composer's Add window, then another window shown: the input still waits there.
+    open(1);
+    QTest::keyClicks(c(1, "TxtApellidos"), "Rameau");
+    open(2);
+    platform.answers = {MsgAnswer::No};
+    EXPECT_FALSE(mdi->close());
+    EXPECT_EQ(texts(), QStringList{Leave});
+    open(1);
+    EXPECT_EQ(c<QLineEdit>(1, "TxtApellidos")->text(), "Rameau");
+
+    // Saved, nothing waits: only the compaction question.
+    QTest::mouseClick(c(1, "BtnGuardar"), Qt::LeftButton);
+    EXPECT_EQ(texts(), QStringList{"Record SAVED correctly."});
+    EXPECT_EQ(surnames(), "Bach,Rameau");
+    platform.answers = {MsgAnswer::No};
+    EXPECT_TRUE(mdi->close());
+    EXPECT_EQ(texts(), QStringList{Compact});
+}
+
+TEST_F(ClosingWithUnsavedWorkTest, BrowsingAndEmptyAddWindowsAskNothing) {
+    open(15);
+    open(2);
+    // A Work whose movements were all taken out again keeps a count of 0 and a total of 0: nothing entered.
+    ctx->formBasesDatos.state("Obra").Memo("MemoObraNumeroMovimientos") = "0";
+    ctx->formBasesDatos.state("Obra").Memo("MemoObraTiempoTotal") = "00:00:00";
+    open(7);
+    platform.answers = {MsgAnswer::No};
+    EXPECT_TRUE(mdi->close());
+    EXPECT_EQ(texts(), QStringList{Compact});
+}
+
 TEST_F(MainWindowTest, ABadCatalogueIsReportedAndTheProgramEnds) {
     QFile f(catalogue.path());
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -76,6 +195,42 @@ TEST_F(MainWindowTest, ABadCatalogueIsReportedAndTheProgramEnds) {
     EXPECT_EQ(platform.messages[0].style, 16);
     EXPECT_TRUE(platform.messages[0].text.contains("empty (0 bytes)"));
     EXPECT_EQ(QFileInfo(catalogue.path()).size(), 0);
+}
+
+// A journal of a change not finished lay beside the catalogue: it is rolled back, and before anything else
+// the user learns that, and where the catalogue as it was is kept.
+TEST_F(MainWindowTest, ARecoveryAtStartIsToldFirst) {
+    BadCatalogues::addComposers(catalogue.path(), 3, "Ours");
+    BadCatalogues::killedDuring(catalogue.path(), "UPDATE Compositor SET Notas = hex(randomblob(30000))");
+    ASSERT_TRUE(mdi->MDIForm_Load(catalogue.folder()));
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_TRUE(platform.messages[0].text.startsWith("A recovery was made: \"" + catalogue.path() + '"'))
+        << platform.messages[0].text.toStdString();
+    EXPECT_EQ(platform.messages[0].text, ctx->db.recoveryNotice());
+    EXPECT_EQ(platform.messages[0].style, 48);
+    EXPECT_EQ(ctx->formBasesDatos.state("Compositor").Cont, 3);
+    EXPECT_TRUE(ctx->registry().window(0).isLoaded());
+}
+
+// A compaction cut short (the program killed) left its copy, up to the catalogue's size, and the copy's
+// journal: the next start removes them, unless the catalogue itself is refused.
+TEST_F(MainWindowTest, ACopyLeftByACompactionCutShortGoesAtTheNextStart) {
+    const QString temp = QDir(catalogue.folder()).filePath("VQTemp.mdb");
+    for (bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "opened");
+        ASSERT_TRUE(QFile::copy(catalogue.path(), temp));
+        BadCatalogues::writeFile(temp + "-journal", "journal of the copy");
+        const QByteArray before = catalogue.bytes();
+        if (refused) BadCatalogues::writeFile(catalogue.path() + "-wal", "a stray log");
+        EXPECT_EQ(mdi->MDIForm_Load(catalogue.folder()), !refused);
+        EXPECT_EQ(QFile::exists(temp), refused);
+        EXPECT_EQ(QFile::exists(temp + "-journal"), refused);
+        EXPECT_EQ(catalogue.bytes(), before);
+        QFile::remove(temp);
+        QFile::remove(temp + "-journal");
+        QFile::remove(catalogue.path() + "-wal");
+        platform.messages.clear();
+    }
 }
 
 TEST(Program, AMissingCatalogueIsNamedAndTheProgramEnds) {

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
@@ -31,13 +32,15 @@ class ProgramFileTest : public ::testing::Test {
     static QString folder() { return folder_->path(); }
     static QString program() { return QDir(folder()).filePath("tavorindela"); }
     static QString catalogue() { return QDir(folder()).filePath("DataVQ.mdb"); }
+    // Everything beside the program goes: the catalogue, its journal and log, copies kept beside it.
     static void clearCatalogue() {
-        for (const char* name : {"DataVQ.mdb", "DataVQ.mdb-journal", "DataVQ.mdb-wal", "DataVQ.mdb-shm"}) {
-            const QString path = QDir(folder()).filePath(name);
-            if (QFileInfo(path).isDir())
-                QDir(path).removeRecursively();
+        for (const QFileInfo& f :
+             QDir(folder()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            if (f.fileName() == "tavorindela") continue;
+            if (f.isDir() && !f.isSymLink())
+                QDir(f.filePath()).removeRecursively();
             else
-                QFile::remove(path);
+                QFile::remove(f.filePath());
         }
     }
     // A fresh empty catalogue beside the program.
@@ -89,10 +92,12 @@ TEST_F(ProgramFileTest, EachBadFileIsNamedAndLeftByteForByte) {
         makeCatalogue();
         c.spoil(catalogue());
         const QByteArray before = fileHash(catalogue());
+        const auto folderBefore = folderState(folder(), {"tavorindela"});
         int exitCode = -1;
         const QString err = runToEnd(&exitCode);
         expectRefused(err, exitCode, c.messagePart);
         EXPECT_EQ(fileHash(catalogue()), before);
+        EXPECT_EQ(folderState(folder(), {"tavorindela"}), folderBefore);
     }
 }
 
@@ -107,6 +112,96 @@ TEST_F(ProgramFileTest, WhatIsNoFileIsNamedForWhatItIs) {
         EXPECT_FALSE(err.contains("Not Found"));
         EXPECT_TRUE(QFileInfo::exists(catalogue()));
     }
+}
+
+// The stock sqlite3 shell with a transaction open on a file: another program writing to it.
+class ShellHolding {
+  public:
+    ShellHolding(const QString& path, const QString& sql) {
+        const QString shell = QStandardPaths::findExecutable("sqlite3");
+        EXPECT_FALSE(shell.isEmpty());
+        shell_.start(shell, {path});
+        EXPECT_TRUE(shell_.waitForStarted(10000));
+        shell_.write((sql + ";\nSELECT 'held';\n").toUtf8());
+        QElapsedTimer waited;
+        waited.start();
+        while (!out_.contains("held") && waited.elapsed() < 10000) {
+            shell_.waitForReadyRead(100);
+            out_ += shell_.readAllStandardOutput();
+        }
+        EXPECT_TRUE(out_.contains("held")) << shell_.readAllStandardError().toStdString();
+    }
+    ~ShellHolding() {
+        shell_.write("ROLLBACK;\n.quit\n");
+        shell_.closeWriteChannel();
+        shell_.waitForFinished();
+    }
+
+  private:
+    QProcess shell_;
+    QByteArray out_;
+};
+
+// A sound catalogue another program is writing: the program says it is in use (not damaged, which would
+// send the user to an older copy) and touches nothing, the other program's journal included.
+TEST_F(ProgramFileTest, ACatalogueAnotherProgramIsWritingIsInUse) {
+    for (const char* held :
+         {"BEGIN EXCLUSIVE",
+          "PRAGMA cache_size=2; BEGIN; UPDATE Compositor SET Notas = hex(randomblob(30000))"}) {
+        SCOPED_TRACE(held);
+        clearCatalogue();
+        makeCatalogue();
+        addComposers(catalogue(), 20, "Ours");
+        ShellHolding other(catalogue(), held);
+        const auto folderBefore = folderState(folder(), {"tavorindela"});
+        int exitCode = -1;
+        const QString err = runToEnd(&exitCode);
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_EQ(err.count("style"), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(Title + '"' + catalogue() +
+                                 "\" is in use by another program, which is changing it or keeps it locked. "
+                                 "Close that program and start this one again. The file was left as it was."))
+            << err.toStdString();
+        EXPECT_EQ(folderState(folder(), {"tavorindela"}), folderBefore);
+    }
+}
+
+// Another file's journal beside the catalogue (it would turn the catalogue into that file): the program
+// keeps the catalogue and the journal as they were, lets the journal be rolled back, says so and goes on.
+TEST_F(ProgramFileTest, AnotherFilesJournalBesideTheCatalogueLosesNothing) {
+    makeCatalogue();
+    addComposers(catalogue(), 3000, "Ours");
+    QTemporaryDir elsewhere;
+    const QString other = QDir(elsewhere.path()).filePath("other.mdb");
+    ASSERT_EQ(Schema::createEmptyDatabase(other), "");
+    addComposers(other, 2000, "Other");
+    killedDuring(other, "UPDATE Compositor SET Notas = hex(randomblob(100))");
+    ASSERT_TRUE(QFile::copy(other + "-journal", catalogue() + "-journal"));
+    const QByteArray file = fileHash(catalogue()), journal = fileHash(catalogue() + "-journal");
+
+    QProcess p;
+    start(p);
+    QString err;
+    QElapsedTimer waited;
+    waited.start();
+    while (!err.contains("style 48") && p.state() == QProcess::Running && waited.elapsed() < 20000) {
+        p.waitForReadyRead(100);
+        err += QString::fromUtf8(p.readAllStandardError());
+    }
+    EXPECT_EQ(p.state(), QProcess::Running) << err.toStdString(); // it goes on
+    p.kill();
+    p.waitForFinished();
+    err += QString::fromUtf8(p.readAllStandardError());
+
+    const QStringList kept = QDir(folder()).entryList({"*before recovery*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 2) << err.toStdString();
+    EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[0])), file);
+    EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[1])), journal);
+    EXPECT_TRUE(err.contains("[Tavorindela (1.01 EN), style 48] A recovery was made: \"" + catalogue() + '"'))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QDir(folder()).filePath(kept[0]))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QDir(folder()).filePath(kept[1]))) << err.toStdString();
+    EXPECT_EQ(err.count("style"), 1) << err.toStdString();
 }
 
 // Whether the process holds an exclusive flock() (on the catalogue, the only file it locks so).

@@ -12,6 +12,7 @@ TEST(BadDatabase, SaysWhatIsWrongAndLeavesTheFileAlone) {
         c.spoil(catalogue.path());
         const QByteArray before = fileHash(catalogue.path());
         const qint64 size = QFileInfo(catalogue.path()).size();
+        const auto folderBefore = folderState(catalogue.folder());
         DataLayer data;
         const QString error = data.openCatalogue(catalogue.folder());
         EXPECT_TRUE(error.contains(c.messagePart)) << error.toStdString();
@@ -20,6 +21,7 @@ TEST(BadDatabase, SaysWhatIsWrongAndLeavesTheFileAlone) {
         EXPECT_EQ(QFileInfo(catalogue.path()).size(), size);
         EXPECT_EQ(fileHash(catalogue.path()), before);
         EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));
+        EXPECT_EQ(folderState(catalogue.folder()), folderBefore);
     }
 }
 
@@ -102,30 +104,132 @@ TEST(BadDatabase, ACatalogueInLogModeHeldByAnotherProgramIsRefused) {
     EXPECT_EQ(data.formBasesDatos.state("Obra").Cont, 1);
 }
 
-// The file is data, never code: a trigger another program adds while this one runs does not run.
+// The file is data, never code: a trigger another program adds while this one runs does not run. (The
+// program writes no more to a file changed under it; the connection itself still runs no trigger.)
 TEST(BadDatabase, NothingInTheFileRunsOnAWrite) {
     TempCatalogue catalogue;
     DataLayer data;
     ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
     data.db.exec("INSERT INTO Obra (Nombre) VALUES ('Mass')");
     runSql(catalogue.path(), "CREATE TRIGGER wipe AFTER INSERT ON Compositor BEGIN DELETE FROM Obra; END");
-    data.db.exec("INSERT INTO Compositor (Apellidos) VALUES ('Bach')");
+    ASSERT_EQ(sqlite3_exec(data.db.handle(), "INSERT INTO Compositor (Apellidos) VALUES ('Bach')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
     Statement works = data.db.prepare("SELECT count(*) FROM Obra");
     ASSERT_EQ(sqlite3_step(works.get()), SQLITE_ROW);
     EXPECT_EQ(works.columnInt64(0), 1);
 }
 
-TEST(BadDatabase, AFileLockedByAnotherProgramCannotBeWritten) {
+// What a recovery keeps beside the catalogue: "DataVQ.mdb before recovery <when>" and the journal's copy.
+QStringList keptBeside(const QString& folder) {
+    return QDir(folder).entryList({"*before recovery*"}, QDir::Files, QDir::Name);
+}
+
+// A journal beside the catalogue is rolled back at the first read. It may be the program's own (a save cut
+// short) or another file's (it turns the catalogue into that file), and nothing tells them apart: the
+// catalogue and the journal are kept beside it as they were, and the user is told where.
+TEST(BadDatabase, AJournalBesideIsRolledBackWithTheEarlierStateKept) {
+    struct JournalCase {
+        const char* name;
+        std::function<void(const QString& path)> spoil;
+        QString composers; // after the open: their count and the first one
+    };
+    const std::vector<JournalCase> cases = {
+        {"the program's own, killed during a save",
+         [](const QString& p) {
+             addComposers(p, 3, "Ours");
+             killedDuring(p, "INSERT INTO Compositor (Apellidos, Notas) SELECT a.Apellidos || ' again', "
+                             "hex(randomblob(2000)) FROM Compositor a, Compositor b, Compositor c");
+         },
+         "3 Ours 1"},
+        {"another file's",
+         [](const QString& p) {
+             addComposers(p, 3000, "Ours");
+             QTemporaryDir elsewhere;
+             const QString other = QDir(elsewhere.path()).filePath("other.mdb");
+             Schema::createEmptyDatabase(other);
+             addComposers(other, 2000, "Other");
+             killedDuring(other, "UPDATE Compositor SET Notas = hex(randomblob(100))");
+             QFile::copy(other + "-journal", p + "-journal");
+         },
+         "2000 Other 1"},
+    };
+    for (const JournalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCatalogue catalogue;
+        c.spoil(catalogue.path());
+        const QByteArray file = fileHash(catalogue.path()), journal = fileHash(catalogue.path() + "-journal");
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+        EXPECT_EQ(firstValue(data.db, "SELECT count(*) || ' ' || min(Apellidos) FROM Compositor"),
+                  c.composers);
+        EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));
+
+        const QStringList kept = keptBeside(catalogue.folder());
+        ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+        const QString keptFile = QDir(catalogue.folder()).filePath(kept[0]);
+        const QString keptJournal = QDir(catalogue.folder()).filePath(kept[1]);
+        EXPECT_TRUE(kept[0].startsWith("DataVQ.mdb before recovery ")) << kept[0].toStdString();
+        EXPECT_EQ(kept[1], QString(kept[0]).replace("DataVQ.mdb", "DataVQ.mdb-journal"));
+        EXPECT_EQ(fileHash(keptFile), file);
+        EXPECT_EQ(fileHash(keptJournal), journal);
+        EXPECT_EQ(data.db.recoveryNotice(),
+                  "A recovery was made: \"" + catalogue.path() +
+                      "\" had a change that was not finished (its "
+                      "journal \"" +
+                      catalogue.path() +
+                      "-journal\" lay beside it), and that change was undone. "
+                      "The catalogue and its journal as they were before are kept as \"" +
+                      keptFile + "\" and \"" + keptJournal +
+                      "\". If records saved earlier are now missing, the journal belonged to another "
+                      "file: close the program and put \"" +
+                      keptFile + "\" in the place of \"" + catalogue.path() + "\".");
+    }
+}
+
+// Following the advice brings back the catalogue another file's journal took: nothing is lost.
+TEST(BadDatabase, TheStateKeptBeforeARecoveryIsTheCatalogueAsItWas) {
     TempCatalogue catalogue;
-    sqlite3* other;
-    ASSERT_EQ(sqlite3_open(catalogue.path().toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    addComposers(catalogue.path(), 300, "Ours");
+    TempCatalogue other;
+    addComposers(other.path(), 200, "Other");
+    killedDuring(other.path(), "UPDATE Compositor SET Notas = hex(randomblob(100))");
+    QFile::copy(other.path() + "-journal", catalogue.path() + "-journal");
+    {
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+        EXPECT_EQ(data.formBasesDatos.state("Compositor").Cont, 200);
+    }
+    const QStringList kept = keptBeside(catalogue.folder());
+    ASSERT_FALSE(kept.isEmpty());
+    QFile::remove(catalogue.path());
+    ASSERT_TRUE(QFile::rename(QDir(catalogue.folder()).filePath(kept[0]), catalogue.path()));
     DataLayer data;
-    const QString error = data.openCatalogue(catalogue.folder());
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(error.contains("DataVQ.mdb")) << error.toStdString();
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    EXPECT_EQ(firstValue(data.db, "SELECT count(*) || ' ' || min(Apellidos) FROM Compositor"), "300 Ours 1");
+    EXPECT_EQ(data.db.recoveryNotice(), "");
+}
+
+// A sound file another program holds is in use, not damaged: advice to restore a copy could replace it
+// with an older one.
+TEST(BadDatabase, AFileLockedByAnotherProgramIsInUse) {
+    for (const char* held : {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"}) {
+        SCOPED_TRACE(held);
+        TempCatalogue catalogue;
+        sqlite3* other;
+        ASSERT_EQ(sqlite3_open(catalogue.path().toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, held, nullptr, nullptr, nullptr), SQLITE_OK);
+        const QByteArray before = fileHash(catalogue.path());
+        DataLayer data;
+        EXPECT_EQ(data.openCatalogue(catalogue.folder()),
+                  '"' + catalogue.path() +
+                      "\" is in use by another program, which is changing it or keeps it locked. Close that "
+                      "program and start this one again. The file was left as it was.");
+        EXPECT_FALSE(data.db.isOpen());
+        EXPECT_EQ(fileHash(catalogue.path()), before);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
 }
 
 TEST(BadDatabase, AMissingFileIsNamed) {

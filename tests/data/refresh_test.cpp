@@ -179,6 +179,8 @@ TEST_F(RefreshTest, ChangesMadeElsewhereAreReadAgain) {
              sql("INSERT INTO Compositor (Apellidos) VALUES ('Bzz')");
              composers().Refresh(); // reads the row that the rollback takes back
          }},
+        {"emptied", [&] { sql("DELETE FROM Compositor"); }},
+        // Last: the program writes no more to a file another program changed.
         {"another connection",
          [&] {
              sqlite3* other = nullptr;
@@ -188,9 +190,9 @@ TEST_F(RefreshTest, ChangesMadeElsewhereAreReadAgain) {
                        SQLITE_OK);
              sqlite3_close(other);
          }},
-        {"emptied", [&] { sql("DELETE FROM Compositor"); }},
     };
     for (const char* source : Sources) {
+        openData();
         for (const auto& [name, change] : changes) {
             SCOPED_TRACE(std::string(source) + " / " + name);
             if (column("SELECT count(*) FROM Compositor").front() == "0") seed();
@@ -229,16 +231,17 @@ TEST_F(RefreshTest, AWholeTableIsCountedAgainOnlyAfterAChange) {
              Database::Transaction t(data->db);
              sql("DELETE FROM Compositor");
          }},
+        {"emptied", [&] { sql("DELETE FROM Compositor"); }},
+        // Last: the program writes no more to a file another program changed.
         {"another connection",
          [&] {
              sqlite3* other = nullptr;
              ASSERT_EQ(sqlite3_open(catalogue.path().toUtf8().constData(), &other), SQLITE_OK);
-             ASSERT_EQ(sqlite3_exec(other, "DELETE FROM Compositor WHERE Apellidos='Berg'", nullptr, nullptr,
-                                    nullptr),
+             ASSERT_EQ(sqlite3_exec(other, "INSERT INTO Compositor (Apellidos) VALUES ('Berg')", nullptr,
+                                    nullptr, nullptr),
                        SQLITE_OK);
              sqlite3_close(other);
          }},
-        {"emptied", [&] { sql("DELETE FROM Compositor"); }},
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);

@@ -85,6 +85,10 @@ class ListTest : public ContextTest {
     QScrollBar* vscroll(int n) { return c<QScrollBar>(n, "VScroll"); }
     QScrollBar* hscroll(int n) { return c<QScrollBar>(n, "HScroll"); }
     ListGrid& grid(int n) { return *window(n).grid(); }
+    // The thumbnails asked for are decoded and shown (they come on other threads).
+    void waitForThumbnails(int n) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window(n).thumbnails().idle(); }, 20000));
+    }
     bool ownEnabled(QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
 
     // Chooses the items with these titles (clicking each) and presses "List".

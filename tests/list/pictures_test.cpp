@@ -1,6 +1,7 @@
 #include "list_fixture.h"
 #include "support/odd_files.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
@@ -16,6 +17,7 @@ TEST_F(ListTest, ThumbnailsAreFittedCentredAndDecodedAtTheirShownSize) {
     restart();
     open(22);
     listFields(22, {"Name", "Image"});
+    waitForThumbnails(22);
     ListWindow& w = window(22);
     // Zoom 1: a square of 285 twips.
     PictureBox* a = w.Imagen(0);
@@ -37,6 +39,7 @@ TEST_F(ListTest, ThumbnailsAreFittedCentredAndDecodedAtTheirShownSize) {
 
     // Zoom 5: a landscape picture becomes 1485 wide and proportionally lower, centred in its row.
     hscroll(22)->setValue(5);
+    waitForThumbnails(22);
     EXPECT_EQ(a->WidthTw, 1485);
     EXPECT_FLOAT_EQ(a->HeightTw, 1485.0f * 3 / 4);
     EXPECT_DOUBLE_EQ(a->TopTw, 450 + (1485 - a->HeightTw) / 2);
@@ -54,8 +57,87 @@ TEST_F(ListTest, ThumbnailsAreFittedCentredAndDecodedAtTheirShownSize) {
     pictureFile("wide.png", 300, 400);
     vscroll(22)->setValue(1);
     window(22).VScroll_Change();
+    waitForThumbnails(22);
     EXPECT_EQ(w.thumbnails().decodes(), decodes + 1);
     EXPECT_EQ(a->HeightTw, 1485);
+}
+
+// Large scans take a while to decode: the page is filled without waiting for them, each thumbnail shows
+// the placeholder until its picture is decoded, and a picture decoded once is shown at once after that.
+TEST_F(ListTest, APageOfLargePicturesIsShownBeforeItsThumbnailsAreDecoded) {
+    // A scan with detail in it, so that it takes its time to decode.
+    QImage detail(4800, 3200, QImage::Format_RGB32);
+    for (int y = 0; y < detail.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(detail.scanLine(y));
+        for (int x = 0; x < detail.width(); ++x)
+            line[x] = qRgb((x / 7 + y / 13) % 256, (x * 3) % 256, (y * 5) % 256);
+    }
+    const QString scan = QDir(catalogue.folder()).filePath("scan.jpg");
+    ASSERT_TRUE(detail.save(scan, "JPG", 85));
+    QStringList scans;
+    for (int i = 1; i <= 3; ++i) {
+        scans << QDir(catalogue.folder()).filePath(QStringLiteral("scan%1.jpg").arg(i));
+        ASSERT_TRUE(QFile::copy(scan, scans.back()));
+    }
+    // The fourth in a format that is decoded whole before it is scaled.
+    scans << QDir(catalogue.folder()).filePath("scan4.bmp");
+    ASSERT_TRUE(detail.scaled(1200, 800).save(scans.back()));
+    // Records 1 to 4 and 23 have pictures; the page bar's second page holds 21 to 25.
+    sql("BEGIN");
+    for (int i = 1; i <= 25; ++i)
+        sql(QStringLiteral("INSERT INTO Compositor (Nombre, Imagen) VALUES ('N%1', '%2')")
+                .arg(i)
+                .arg(i <= 4    ? scans[i - 1]
+                     : i == 23 ? scans[2]
+                               : QString()));
+    sql("COMMIT");
+    // What one decode of such a scan takes here.
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(PictureFile::read(scan, [](QSize) { return QSize(19, 13); }));
+    const qint64 oneDecode = t.elapsed();
+    restart();
+    open(22);
+    ListWindow& w = window(22);
+    t.start();
+    listFields(22, {"Name", "Image"});
+    const qint64 fill = t.elapsed();
+    EXPECT_LT(fill, 2 * oneDecode + 10) << "a decode took " << oneDecode << " ms";
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w.Imagen(i)->picture(), thumbnailPlaceholder());
+        EXPECT_EQ(w.Imagen(i)->WidthTw, 285);
+        EXPECT_EQ(w.Imagen(i)->HeightTw, 285);
+        EXPECT_EQ(w.Imagen(i)->TopTw, 450 + 300 * i);
+        EXPECT_FALSE(w.Imagen(i)->isHidden());
+    }
+    EXPECT_TRUE(w.Imagen(4)->picture().isNull());
+    waitForThumbnails(22);
+    EXPECT_EQ(w.thumbnails().decodes(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w.Imagen(i)->picture().size(), QSize(19, 13));
+        EXPECT_EQ(w.Imagen(i)->WidthTw, 285);
+        EXPECT_EQ(w.Imagen(i)->HeightTw, 190);
+        EXPECT_EQ(w.Imagen(i)->TopTw, 450 + 300 * i + (285 - 190) / 2.0);
+    }
+
+    // Back on the window after a switch: the thumbnails come from the cache with the page.
+    switchAway();
+    open(22);
+    EXPECT_EQ(window(22).Imagen(3)->picture().size(), QSize(19, 13));
+    EXPECT_TRUE(window(22).thumbnails().idle());
+    EXPECT_EQ(window(22).thumbnails().decodes(), 4);
+
+    // Decodes still running when the page is turned land only where their picture is wanted: record
+    // 23 shows its scan, records 21 and 22, without one, stay empty.
+    hscroll(22)->setValue(2);
+    vscroll(22)->setValue(3);
+    ASSERT_EQ(numbers(22).front(), "21");
+    waitForThumbnails(22);
+    EXPECT_TRUE(window(22).Imagen(0)->picture().isNull());
+    EXPECT_TRUE(window(22).Imagen(1)->picture().isNull());
+    EXPECT_EQ(window(22).Imagen(2)->picture().size(), QSize(39, 26));
 }
 
 TEST_F(ListTest, APictureThatCannotBeShownGivesAnEmptyThumbnailAtOnce) {
@@ -82,6 +164,7 @@ TEST_F(ListTest, APictureThatCannotBeShownGivesAnEmptyThumbnailAtOnce) {
     t.start();
     listFields(50, {"Instrument", "Image"});
     hscroll(50)->setValue(2);
+    waitForThumbnails(50);
     EXPECT_LT(t.elapsed(), 5000);
     ListWindow& w = window(50);
     for (int i = 0; i < paths.size() - 1; ++i) {

@@ -1,5 +1,6 @@
 #include "platform/controls.h"
 #include "platform/tab_strip.h"
+#include "platform/units.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +10,86 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The columns of a widget where something other than its background is drawn, first and last; -1, -1
+// when nothing is.
+std::pair<int, int> inkColumns(QWidget& w) {
+    const QImage image = w.grab().toImage();
+    const QRgb background = w.palette().color(w.backgroundRole()).rgb();
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != background) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+TEST(LabelTest, TextThatDoesNotFitShowsItsBeginningOnTheLinesThereIsRoomFor) {
+    const QString collection = QStringLiteral("Great Recordings of the Century");
+    const QString word = QStringLiteral("Philharmonikerorchester");
+    enum Look { Centred, FromTheLeftEdge, Other };
+    struct Case {
+        const char* what;
+        QString text;
+        double widthTw, heightTw;
+        Qt::Alignment align;
+        QStringList lines; // as shown; a cut last line whole
+        Look look;
+    };
+    const Case cases[] = {
+        {"fits", "Archiv", 1905, 225, Qt::AlignHCenter, {"Archiv"}, Centred},
+        {"centred, one line", collection, 1905, 225, Qt::AlignHCenter, {collection}, FromTheLeftEdge},
+        {"right-aligned, one line", collection, 1905, 225, Qt::AlignRight, {collection}, FromTheLeftEdge},
+        {"two letters, one line", "Fl", 105, 240, Qt::AlignHCenter, {"Fl"}, FromTheLeftEdge},
+        {"centred, two lines",
+         collection,
+         1905,
+         450,
+         Qt::AlignHCenter | Qt::AlignTop,
+         {"Great Recordings of the", "Century"},
+         Centred},
+        {"a word wider than the label, three lines", word, 600, 675, Qt::AlignHCenter, {}, Other},
+        {"lines of its own, centred vertically",
+         "Overture\nAria\nChorus",
+         1905,
+         225,
+         Qt::AlignLeft | Qt::AlignVCenter,
+         {"Overture"},
+         Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Label label(c.text);
+        label.setFont(programFont(8.25));
+        label.setAlignment(c.align);
+        placeTw(&label, 0, 0, c.widthTw, c.heightTw);
+        const QStringList lines = label.shownLines();
+        if (!c.lines.isEmpty()) EXPECT_EQ(lines, c.lines);
+        if (c.look == Centred) { // lines narrower than the label, cut on neither side
+            const auto [first, last] = inkColumns(label);
+            EXPECT_GT(first, 0);
+            EXPECT_LT(last, label.width() - 1);
+        } else if (c.look == FromTheLeftEdge) { // as the text starts at the left edge, cut at the right one
+            QLabel reference(c.text);
+            reference.setFont(label.font());
+            reference.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            reference.resize(label.size());
+            EXPECT_EQ(label.grab().toImage(), reference.grab().toImage());
+        }
+    }
+    // A word wider than the label is broken where the line ends; the last line takes the rest.
+    Label label(word);
+    label.setFont(programFont(8.25));
+    placeTw(&label, 0, 0, 600, 675);
+    const QStringList lines = label.shownLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.join(QString()), word);
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(lines[0]), label.width());
+    EXPECT_LE(label.fontMetrics().horizontalAdvance(lines[1]), label.width());
+}
 
 TEST(TextBoxTest, ChangeFiresOnlyOnRealChangesAndCodeIsNotCut) {
     TextBox box;

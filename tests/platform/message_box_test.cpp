@@ -1,12 +1,17 @@
-// The real message boxes of the program, shown offscreen and answered from a timer.
+// The real message boxes and dialogs of the program, shown offscreen and answered from a timer.
 #include "platform/qt_platform.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +62,62 @@ TEST(MessageBoxTest, EveryBoxIsWideEnoughForItsWholeTitle) {
     // A long text still makes its box wider than the title alone.
     const Shown wide = showBox(QString(60, 'W'), 16);
     EXPECT_GT(wide.width, needed);
+}
+
+// Counts the focus a box receives from the user or from code (what the program's focus handlers act on).
+class FocusHandlerRuns : public QObject {
+  public:
+    int runs = 0;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn) {
+            const auto reason = static_cast<QFocusEvent*>(e)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ++runs;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+// A message box and the picture file dialog, each closed as soon as it shows.
+TEST(MessageBoxTest, TheFocusGoesBackWithoutRunningAFocusHandler) {
+    QWidget window;
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    second->move(0, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    second->setFocus();
+    FocusHandlerRuns handler;
+    second->installEventFilter(&handler);
+    QtPlatform platform;
+    platform.dialogParent = &window;
+    const std::pair<const char*, std::function<void()>> dialogs[] = {
+        {"information", [&] { platform.MsgBox(QStringLiteral("Record SAVED correctly."), 64); }},
+        {"question", [&] { platform.MsgBox(QStringLiteral("Remove?"), 36); }},
+        {"picture file",
+         [&] {
+             QString file;
+             platform.chooseFile(file, QStringLiteral("Insert Image"), QStringLiteral("All (*.*)|*.*"));
+         }},
+    };
+    for (const auto& [what, show] : dialogs) {
+        SCOPED_TRACE(what);
+        QTimer close;
+        QObject::connect(&close, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->defaultButton()->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        close.start(5);
+        show();
+        EXPECT_EQ(QApplication::activeWindow(), &window);
+        EXPECT_EQ(QApplication::focusWidget(), second);
+        QTest::keyClick(window.windowHandle(), 'x');
+    }
+    EXPECT_EQ(second->text(), "xxx");
+    EXPECT_EQ(first->text(), "");
+    EXPECT_EQ(handler.runs, 0);
 }
 
 } // namespace

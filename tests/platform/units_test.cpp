@@ -32,6 +32,32 @@ TEST(Val, ReadsTheLeadingNumber) {
         EXPECT_DOUBLE_EQ(val(text), value) << text;
 }
 
+// Keys read from their texts keep every digit, where val()'s double would round them.
+TEST(WholeVal, ReadsWholeNumbersExactlyTo64Bits) {
+    const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+        {"9007199254740993", 9007199254740993},
+        {" -9007199254740993x", -9007199254740993},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"2147483648", 2147483648},
+        {" -1", -1},
+        {"-2", -2},
+        {"12x", 12},
+        {"", 0},
+        {"abc", 0},
+        {"12.", 12},
+        {"9007199254740993.000", 9007199254740993},
+        {"1e3", 1000},
+        {"3.5", std::nullopt},
+        {".5", std::nullopt},
+        {"1e300", std::nullopt},
+    };
+    for (auto [text, value] : cases)
+        EXPECT_EQ(wholeVal(text), value) << text;
+}
+
 TEST(VbStr, LeadingBlankForNonNegative) {
     EXPECT_EQ(vbStr(425), " 425");
     EXPECT_EQ(vbStr(0), " 0");

@@ -2,13 +2,19 @@
 // the kind's selection with the items chosen in List, the Select window's accepted filters and
 // order in its header, nothing without a chosen item, nothing after Cancel, a real PDF.
 #include "list/list_fixture.h"
+#include "platform/long_work.h"
 #include "printing/printed_list.h"
 #include "printing/recording_surface.h"
 #include "support/pdf_reading.h"
 #include "windows/select/select_window.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QThread>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -159,6 +165,188 @@ TEST_F(PrintWindow, ToAPdfFileChosenInThePrintDialog) {
     const QStringList images = pdfImageRows(file);
     ASSERT_EQ(images.size(), 3);
     EXPECT_TRUE(images[2].simplified().contains(" 90 120 ")) << images[2].toStdString();
+}
+
+// The room a record asks for at its start, through the Composer's window: a record with a picture path
+// needs room for a picture (the height of the last picture scaled, or its own when it is printed) and two
+// lines, whether or not "Image" is chosen; one without needs five lines. Records without a path before it
+// take 432 twips each from Y 3368, on a page 16,000 high: after 25 of them 1,832 twips are left, after 26
+// 1,400 (more than five lines of 216, less than the 1005 box and two lines), after 27 968.
+TEST_F(PrintWindow, TheRoomARecordAsksForAtItsStart) {
+    enum Path { None, Loads, DoesNotLoad };
+    const struct Case {
+        const char* name;
+        int before;
+        Path path;
+        bool image;
+        int page; // where the record starts
+    } cases[] = {
+        {"no path: five lines are enough", 26, None, false, 1},
+        {"no path, Image chosen", 26, None, true, 1},
+        {"a path, Image not chosen: room for the picture all the same", 26, Loads, false, 2},
+        {"a path whose file does not load", 26, DoesNotLoad, true, 2},
+        {"a picture printed", 26, Loads, true, 2},
+        {"room for the picture", 25, Loads, false, 1},
+        {"room for the picture, Image chosen", 25, Loads, true, 1},
+        {"less than five lines", 27, None, false, 2},
+        {"less than five lines, with a path", 27, Loads, false, 2},
+    };
+    const QString square = pictureFile("square.png", 100, 100);
+    const QString bad = QDir(catalogue.folder()).filePath("bad.png");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("DELETE FROM Compositor");
+        seedComposers(c.before + 1);
+        const QString path = c.path == Loads ? square : c.path == DoesNotLoad ? bad : QString();
+        sql(QStringLiteral("UPDATE Compositor SET Imagen = '%1' WHERE Apellidos = 'Surname%2'")
+                .arg(path)
+                .arg(c.before + 1));
+        restart();
+        open(22);
+        listFields(22, c.image ? QStringList{"Surname", "Image"} : QStringList{"Surname"});
+        print(22);
+        ASSERT_TRUE(printer);
+        const QString number = QString::number(c.before + 1) + "- /";
+        const auto lines = printer->lines();
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const RecordingSurface::Line& l) {
+            return l.text.startsWith(number);
+        });
+        ASSERT_NE(line, lines.end());
+        EXPECT_EQ(line->page, c.page);
+        EXPECT_EQ(line->y, c.page == 1 ? 3368 + 432 * c.before : 800);
+        EXPECT_EQ(printer->pictures().size(), c.path == Loads && c.image ? 1u : 0u);
+    }
+}
+
+// A recording printer that lets the test act as each text is printed.
+class WatchedPrinter : public RecordingSurface {
+  public:
+    std::function<void(const QString&)> onText;
+
+  protected:
+    void drawText(const QString& text, double x, double y) override {
+        if (onText) onText(text);
+        RecordingSurface::drawText(text, x, y);
+    }
+};
+
+// Counts the paint events of a widget.
+class PaintCount : public QObject {
+  public:
+    explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Printing 60 records: the part of the window the print dialog covered is painted before the first
+// page, the window made wider while it prints is laid out and painted while it prints, and clicks and
+// the close button meant for the window do nothing, then or afterwards.
+TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndTakesNoInput) {
+    seedComposers(60);
+    restart();
+    ctx->clientArea()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctx->clientArea()));
+    open(22);
+    listFields(22, {"Surname"});
+    auto* listar = c<QPushButton>(22, "BtnListar");
+    QWidget* top = listar->window();
+    PaintCount count(listar);
+    QSignalSpy listings(listar, &QPushButton::clicked);
+    auto watched = std::make_shared<WatchedPrinter>();
+    int paintsAtDialog = -1, paintsAtFirstPage = -1, paintsAtRecord10 = -1, paintsAtRecord30 = -1;
+    const int width = top->width();
+    int widthAtRecord30 = -1;
+    window(22).printout()->openPrinter = [&] {
+        // The dialog closes over the window.
+        listar->update();
+        paintsAtDialog = count.paints;
+        return std::static_pointer_cast<PrintSurface>(watched);
+    };
+    watched->onText = [&](const QString& text) {
+        if (paintsAtFirstPage < 0) paintsAtFirstPage = count.paints;
+        if (text.startsWith("10- /")) {
+            // The user makes the window wider: the window system tells it.
+            top->windowHandle()->resize(top->width() + 40, top->height());
+            paintsAtRecord10 = count.paints;
+            QThread::msleep(LongWork::RepaintEvery + 10);
+        }
+        if (text.startsWith("30- /")) {
+            paintsAtRecord30 = count.paints;
+            widthAtRecord30 = top->width();
+            QTest::mouseClick(listar, Qt::LeftButton);
+            QCloseEvent close;
+            QApplication::sendEvent(top, &close);
+        }
+        if (text.startsWith("60- /")) {
+            const QPointF at(5, 5);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(
+                    listar,
+                    new QMouseEvent(type, at, listar->mapToGlobal(at), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+        }
+    };
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(watched->ended);
+    EXPECT_GT(paintsAtFirstPage, paintsAtDialog);
+    EXPECT_GT(paintsAtRecord30, paintsAtRecord10);
+    EXPECT_EQ(widthAtRecord30, width + 40);
+    EXPECT_EQ(listings.count(), 0);
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_EQ(data(22).AbsolutePosition(), 59);
+    // Afterwards the window takes its clicks again.
+    QTest::mouseClick(listar, Qt::LeftButton);
+    EXPECT_EQ(listings.count(), 1);
+}
+
+// A scan of many megapixels is read once, at the size it is printed, and the window is painted while it
+// is read: the window made wider before the record is laid out again before the record's line.
+TEST_F(PrintWindow, AScanIsReadAtItsPrintedSizeWhileTheWindowIsPainted) {
+    QImage scan(5000, 5000, QImage::Format_RGB32);
+    quint32 noise = 1;
+    for (int y = 0; y < scan.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(scan.scanLine(y));
+        for (int x = 0; x < scan.width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            line[x] = noise >> 8;
+        }
+    }
+    const QString path = QDir(catalogue.folder()).filePath("scan.jpg");
+    ASSERT_TRUE(scan.save(path, "JPG", 90));
+    scan = QImage();
+    seedComposers(3);
+    sql("UPDATE Compositor SET Imagen = '" + path + "' WHERE Apellidos = 'Surname2'");
+    restart();
+    ctx->clientArea()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctx->clientArea()));
+    open(22);
+    listFields(22, {"Surname", "Image"});
+    QWidget* top = c<QWidget>(22, "BtnListar")->window();
+    const int width = top->width();
+    int widthAtRecord2 = -1;
+    auto watched = std::make_shared<WatchedPrinter>();
+    window(22).printout()->openPrinter = [&] { return std::static_pointer_cast<PrintSurface>(watched); };
+    watched->onText = [&](const QString& text) {
+        if (text.startsWith("1- /")) top->windowHandle()->resize(width + 40, top->height());
+        if (text.startsWith("2- /")) widthAtRecord2 = top->width();
+    };
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    EXPECT_EQ(widthAtRecord2, width + 40);
+    const auto pictures = watched->pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    // The 1191 twips of the box at six times the screen's 15 twips a pixel.
+    EXPECT_EQ(pictures[0]->pixels, QSize(477, 477));
+    EXPECT_TRUE(platform.messages.empty());
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Database failures met by Save and Undo of the Add Recording window: a Recording is written and removed
 // whole or not at all.
 #include "recording_fixture.h"
+#include "support/bad_catalogues.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -67,6 +70,29 @@ TEST_F(RecordingFailureTest, AFailureAmongTheRelationRowsLeavesNothing) {
     EXPECT_EQ(state(Kinds::Grabacion).Cont, 1);
 }
 
+// Another catalogue copied over the open one in place (cp other.mdb DataVQ.mdb): links to its rows would
+// name strangers. The save is refused before anything is written, and the window keeps its links.
+TEST_F(RecordingFailureTest, ACatalogueCopiedOverInPlaceGetsNoLinks) {
+    TempCatalogue other;
+    BadCatalogues::runSql(other.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Other')");
+    {
+        QFile source(other.path()), target(catalogue.path());
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        target.write(source.readAll());
+    }
+    const QByteArray copied = other.bytes();
+    click("BtnGuardar");
+    expectOneMessage(
+        "Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
+            "\" was moved, replaced or changed by another program while this one had it open, so "
+            "nothing more can be read from it or saved to it safely. Close the program and start "
+            "it again.",
+        16);
+    EXPECT_EQ(catalogue.bytes(), copied);
+    expectWindowKept();
+}
+
 TEST_F(RecordingFailureTest, AFailureOfTheRecordingRowKeepsTheWindow) {
     KindState& s = state(Kinds::Grabacion);
     for (const auto& [head, rc] :
@@ -113,6 +139,25 @@ TEST_F(RecordingFailureTest, AFailedUndoTakesNothingAway) {
     for (const char* t : {"Grabacion", "RelacionDirector", "RelacionInterprete"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)), "0") << t;
     EXPECT_EQ(s.Cont, 0);
+}
+
+// A backup put in the catalogue's place while the program runs: the Save says, as every window says it,
+// that the file changed under the program, and the Recording being added stays in the window.
+TEST_F(RecordingFailureTest, ASaveIntoAReplacedCatalogueSaysTheFileChanged) {
+    const QString backup = QDir(catalogue.folder()).filePath("backup.mdb");
+    ASSERT_TRUE(QFile::copy(catalogue.path(), backup));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(catalogue.path()).constData()), 0);
+    click("BtnGuardar");
+    expectOneMessage(
+        "Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
+            "\" was moved, replaced or changed by another program while this one had it open, so "
+            "nothing more can be read from it or saved to it safely. Close the program and start "
+            "it again.",
+        16);
+    expectWindowKept();
+    EXPECT_EQ(state(Kinds::Grabacion).Cont, 0);
+    EXPECT_EQ(text("LabNumRegNuevos"), "0");
 }
 
 } // namespace

@@ -14,7 +14,7 @@ class ListSelectionTest : public RecordingSelectTest {};
 TEST_F(ListSelectionTest, TheAcceptedSelectionIsListedAndPrinted) {
     openSelect();
     addFilter("", "COM Surname", "Same as", "Handel");
-    addFilter("OR", "PER Surname", "Same as", "Kirkby");
+    addFilter("AND", "PER Surname", "Same as", "Kirkby");
     press("BtnAceptar");
     ASSERT_EQ(found(), QStringList({"2"}));
     addFilter("", "WOR Work", "Contains", "ess");

@@ -2,6 +2,7 @@
 // with each Recording's linked records and the Format's thumbnails, the filler row, the kept choice, zoom
 // and page, the entry check and the restore on close, and a selection of 40,000 Recordings.
 #include "recording_fixture.h"
+#include "support/grid_checks.h"
 
 #include "recording/recording_list_items.h"
 #include "recording/recording_list_window.h"
@@ -24,6 +25,10 @@ class RecordingListTest : public RecordingTest {
     FormReg1LisGrabacion& list() { return dynamic_cast<FormReg1LisGrabacion&>(ctx->registry().window(28)); }
     ListGrid& grid() { return *list().grid(); }
     QListWidget* items() { return c<QListWidget>("List"); }
+    // The thumbnails asked for are decoded and shown (they come on other threads).
+    void waitForThumbnails() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list().thumbnails().idle(); }, 20000));
+    }
 
     // Chooses the items by index (clicking each, as the user does) and presses "List".
     void listItems(std::initializer_list<int> chosen) {
@@ -87,6 +92,7 @@ TEST_F(RecordingListTest, EachRowShowsItsRecordingsLinkedRecordsAndTheFormatsPic
     restart();
     open();
     listItems({1, 15, 18, 19, 22, 33, 32});
+    waitForThumbnails();
     EXPECT_EQ(text("LabNumCampos"), "7");
     EXPECT_EQ(row(0), QStringList({"No.", "COM Surname", "WOR Total Time", "CON Name", "CON Surname",
                                    "PER Ins-Voice", "REC Notes"}));
@@ -122,6 +128,18 @@ TEST_F(RecordingListTest, EachRowShowsItsRecordingsLinkedRecordsAndTheFormatsPic
     EXPECT_EQ(text("LabNumCampos"), "1");
     EXPECT_EQ(numbers(), QStringList({"1", "2", "3"}));
     EXPECT_FALSE(c<PictureBox>("Imagen(2)")->picture().isNull());
+}
+
+// "COM Surname", "CON Surname", "FOR Rec Company", "ORC Orc-Ens-Cho" and the other titles show whole.
+TEST_F(RecordingListTest, EveryHeaderShowsItsWholeTitle) {
+    seedRecordings(1);
+    restart();
+    open();
+    items()->selectAll();
+    click("BtnListar");
+    ASSERT_EQ(grid().Cols(), 34);
+    for (int col = 0; col < grid().Cols(); ++col)
+        expectWholeHeader(grid(), col);
 }
 
 TEST_F(RecordingListTest, PagesFillerAndTheKeptChoiceZoomAndPage) {

@@ -121,6 +121,34 @@ TEST_F(PanelTest, PicturesAreFittedAndCentredOrReplacedByThePlaceholder) {
     EXPECT_EQ(text("LabCompositorNombre"), "");
 }
 
+// A name too long for its place shows its beginning, and the whole of it under the mouse.
+TEST_F(PanelTest, LongNamesShowTheirBeginningAndTheirWholeTextAsToolTip) {
+    const QString collection = QStringLiteral("Great Recordings of the Century");
+    const QString orchestra = QStringLiteral("Orchestra of the Age of Enlightenment and Friends");
+    sql("UPDATE Soporte SET Coleccion = '" + collection + "' WHERE Id = 1");
+    sql("UPDATE Orquesta SET Nombre = '" + orchestra + "' WHERE rowid = 1");
+    restart();
+    setList(m().EnlacesAnadir.GrupoOrquesta, {1, 3});
+    importRecord(5, 1, "LabSoporte");
+    auto* label = c<QLabel>("LabSoporteColeccion");
+    EXPECT_EQ(label->text(), collection);
+    // Wider than its one line: the name shows from its start at the left edge, cut at the right one, as
+    // a label aligned to the left shows it; centred, it lost its first letters.
+    QLabel reference(collection);
+    reference.setFont(label->font());
+    reference.setPalette(label->palette());
+    reference.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    reference.resize(label->size());
+    EXPECT_EQ(label->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              reference.grab().toImage().convertToFormat(QImage::Format_RGB32));
+
+    click("LabOrquesta");
+    EXPECT_EQ(gridColumn("FlexOrquesta"), (QStringList{orchestra, "The English Concert"}));
+    auto* grid = c<QTableWidget>("FlexOrquesta");
+    EXPECT_EQ(grid->item(0, 0)->toolTip(), orchestra);
+    EXPECT_EQ(grid->item(1, 0)->toolTip(), "The English Concert");
+}
+
 TEST_F(PanelTest, AnEmptyTableImportsNothing) {
     sql("DELETE FROM Compositor");
     restart();

@@ -153,6 +153,7 @@ struct RoomCase {
     QSize picture; // of Recording 27's Format; empty for none
     int noteWords; // of Recording 27
     int page27, y27, page28, y28;
+    bool image = true; // "FOR Image" chosen
 };
 
 class RoomCheck : public RecordingPrintTest, public ::testing::WithParamInterface<RoomCase> {};
@@ -169,7 +170,10 @@ TEST_P(RoomCheck, NoRecordIsPrintedBelowTheBottomOfAPage) {
             .arg(QString("word ").repeated(rc.noteWords).trimmed()));
     restart();
     open();
-    listItems({1, 32, 33});
+    if (rc.image)
+        listItems({1, 32, 33});
+    else
+        listItems({1, 32});
     print();
     ASSERT_TRUE(printer);
     lines = printer->lines();
@@ -198,7 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoomCase{"picture ending in the last lines", {100, 80}, 0, 1, 14600, 2, 800},
         // 14600 + 1191 passes the limit of two lines above the bottom: a new page first.
         RoomCase{"picture too high for the room left", {80, 100}, 0, 2, 800, 2, 800 + 1191 + 432},
+        // A Format's picture path asks for room whether or not its picture is printed: at 14600 the design
+        // box of 1005 and two lines do not fit.
+        RoomCase{"picture path without FOR Image", {100, 80}, 0, 2, 800, 2, 800 + 432, false},
         RoomCase{"one-line Recordings", {}, 0, 1, 14600, 2, 800},
+        RoomCase{"one-line Recordings without FOR Image", {}, 0, 1, 14600, 2, 800, false},
         // Eight lines: at 14600 to 15248, then 800 to 1448 on page 2, then one empty line.
         RoomCase{"a Recording of many lines", {}, 150, 1, 14600, 2, 800 + 3 * 216 + 432}),
     [](const auto& info) {

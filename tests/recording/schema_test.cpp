@@ -18,6 +18,11 @@ TEST_F(RecordingIndexTest, ANewCatalogueIndexesTheLinkColumns) {
                                       "RelacionDirector.IdDirector", "RelacionDirector.IdGrabacion",
                                       "RelacionInterprete.IdGrabacion", "RelacionInterprete.IdInterprete",
                                       "RelacionOrquesta.IdGrabacion", "RelacionOrquesta.IdOrquesta"}));
+    // Whole numbers in binary order: the stock shell and the program order them alike.
+    EXPECT_EQ(column("SELECT DISTINCT x.coll || ' ' || upper(c.type) FROM sqlite_master m, "
+                     "pragma_index_xinfo(m.name) x, pragma_table_info(m.tbl_name) c "
+                     "WHERE m.type = 'index' AND x.key = 1 AND c.name = x.name"),
+              QStringList{"BINARY INTEGER"});
 }
 
 TEST_F(RecordingIndexTest, ACatalogueWithoutThemStillWorks) {

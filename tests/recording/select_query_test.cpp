@@ -27,10 +27,16 @@ TEST_F(SelectionQueryTest, FiltersSelectTheRecordingsAcrossTheLinkedKinds) {
          {{"", "COM Surname", "Same as", "Bach"}, {"OR", "COM Surname", "Same as", "Purcell"}},
          "((IdCompositor=1 OR IdCompositor=3))",
          {"1", "3"}},
-        {"groups are joined by AND whatever the joiner says",
-         {{"", "COM Surname", "Same as", "Handel"}, {"OR", "WOR Work", "Contains", "ess"}},
-         "((IdCompositor=2) AND (IdObra=1))",
-         {"2", "4"}},
+        {"ORs within the group at the head, then AND: the groups' query as before",
+         {{"", "COM Surname", "Same as", "Bach"},
+          {"OR", "COM Surname", "Same as", "Purcell"},
+          {"AND", "WOR Work", "Contains", "Dido"}},
+         "((IdCompositor=1 OR IdCompositor=3) AND (IdObra=2))",
+         {"3"}},
+        {"an OR between groups joins their Recordings",
+         {{"", "COM Surname", "Same as", "Bach"}, {"OR", "WOR Work", "Contains", "ess"}},
+         "((IdCompositor=1) OR (IdObra=1))",
+         {"1", "2", "4"}},
         {"a group that finds nothing selects nothing",
          {{"", "COM Surname", "Same as", "Bach"}, {"AND", "WOR Work", "Contains", "Mass"}},
          "IdGrabacion=-1",
@@ -109,12 +115,12 @@ TEST_F(SelectionQueryTest, FiltersSelectTheRecordingsAcrossTheLinkedKinds) {
 TEST_F(SelectionQueryTest, TheGroupQueriesRunInTheirOrder) {
     openSelect();
     addFilter("", "PER Surname", "Same as", "Kirkby");
+    addFilter("OR", "PER Surname", "Same as", "Bylsma");
     addFilter("AND", "FOR Format", "Same as", "CD");
     addFilter("AND", "ORC Orc-Ens-Cho", "Contains", "Concert");
-    addFilter("OR", "CON Surname", "Same as", "Pinnock");
+    addFilter("AND", "CON Surname", "Same as", "Pinnock");
     addFilter("AND", "WOR Work", "Contains", "Mess");
     addFilter("AND", "COM Surname", "Same as", "Handel");
-    addFilter("OR", "COM Surname", "Same as", "Purcell");
     QStringList run;
     ctx->db.faultHook = [&run](const QString& sql) {
         static const QRegularExpression where(QStringLiteral("FROM (\\w+) WHERE (.*) ORDER BY"));
@@ -129,16 +135,16 @@ TEST_F(SelectionQueryTest, TheGroupQueriesRunInTheirOrder) {
     EXPECT_EQ(
         run,
         QStringList({
-            "Compositor: (Apellidos = 'Handel' OR Apellidos = 'Purcell')",
+            "Compositor: Apellidos = 'Handel'",
             "Obra: Nombre LIKE '*Mess*'",
             "Director: Apellidos = 'Pinnock'",
             "RelacionDirector: (IdDirector=3)",
             "Orquesta: Nombre LIKE '*Concert*'",
             "RelacionOrquesta: (IdOrquesta=3)",
             "Soporte: Formato = 'CD'",
-            "Interprete: Apellidos = 'Kirkby'",
-            "RelacionInterprete: (IdInterprete=2)",
-            "Grabacion: ((IdCompositor=2 OR IdCompositor=3) AND (IdObra=1) AND (IDGrabacion =2 OR "
+            "Interprete: (Apellidos = 'Kirkby' OR Apellidos = 'Bylsma')",
+            "RelacionInterprete: (IdInterprete=2 OR IdInterprete=3)",
+            "Grabacion: ((IdCompositor=2) AND (IdObra=1) AND (IDGrabacion =2 OR IDGrabacion =3 OR "
             "IDGrabacion =3) AND (IdSoporte=1) AND (IDGrabacion=2 OR IDGrabacion=3) AND (IDGrabacion=1 OR "
             "IDGrabacion=2))",
         }));
@@ -164,7 +170,7 @@ TEST_F(SelectionQueryTest, AcceptStoresTheSelectionAndGivesTheLinkedKindsTheirTa
     addFilter("OR", "PER Surname", "Same as", "Kirkby");
     EXPECT_EQ(recording().MemoSelNT, 0);
     press("BtnAceptar");
-    EXPECT_EQ(found(), QStringList({"2"}));
+    EXPECT_EQ(found(), QStringList({"2", "3", "4"}));
 
     for (int k : {Kinds::Compositor, Kinds::Obra, Kinds::Director, Kinds::Orquesta, Kinds::Soporte,
                   Kinds::Interprete}) {
@@ -183,7 +189,7 @@ TEST_F(SelectionQueryTest, AcceptStoresTheSelectionAndGivesTheLinkedKindsTheirTa
 
     const KindState& s = recording();
     expectKeptSelection(
-        s, {.ContSel = 1,
+        s, {.ContSel = 3,
             .ContFil = 2,
             .MemoSelValorFiltro = "(COM Surname Same as 'Handel' OR PER Surname Same as 'Kirkby') ",
             .MemoSelLista = "COM Surname#Same as#'Handel'#       OR#PER Surname#Same as#'Kirkby'#"});
@@ -198,7 +204,7 @@ TEST_F(SelectionQueryTest, AcceptStoresTheSelectionAndGivesTheLinkedKindsTheirTa
     // Back in the window: the accepted selection, described, with its filter lines.
     leaveAndReturn();
     EXPECT_EQ(lines().size(), 7);
-    EXPECT_EQ(text("LabNumReg"), "1");
+    EXPECT_EQ(text("LabNumReg"), "3");
     EXPECT_EQ(text("LabNumFiltros"), "2");
     EXPECT_EQ(text("LabNumRegFiltros"), "2");
     EXPECT_EQ(text("LabOpcionSQL"), s.MemoSelValorFiltro);

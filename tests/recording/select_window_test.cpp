@@ -161,7 +161,7 @@ TEST_F(SelectWindowTest, TwentyFiltersAtMost) {
         addFilter(i % 2 ? "AND" : "OR", "FOR Format", "Does not contain", QString::number(i));
     EXPECT_TRUE(takeMessages().empty());
     EXPECT_EQ(pattern(), FilterAdded);
-    addFilter("AND", "REC Notes", "Does not contain", "zz");
+    addFilter("AND", "REC Notes", "Contains", "live");
     expectOneMessage("20 Filters Maximum.", 48);
     EXPECT_EQ(pattern(), Full);
     EXPECT_EQ(text("LabNumFiltros"), "20");
@@ -174,7 +174,8 @@ TEST_F(SelectWindowTest, TwentyFiltersAtMost) {
     EXPECT_TRUE(takeMessages().empty());
     press("BtnAceptar");
     EXPECT_EQ(recording().ContFil, 20);
-    EXPECT_EQ(found(), QStringList({"1", "3"}));
+    // Every Recording links a format without those digits, and the last filter keeps the live ones.
+    EXPECT_EQ(found(), QStringList({"1", "3", "5"}));
 }
 
 TEST_F(SelectWindowTest, ASelectionBeingBuiltSurvivesASwitch) {
@@ -196,9 +197,9 @@ TEST_F(SelectWindowTest, ASelectionBeingBuiltSurvivesASwitch) {
     press("BtnAceptar");
     EXPECT_EQ(
         data(Kinds::Grabacion).RecordSource(),
-        "SELECT * FROM Grabacion WHERE ((Notas  LIKE '*Leipzig*') AND (IDGrabacion =1 OR IDGrabacion =5) AND "
-        "(IdSoporte=1))");
-    EXPECT_EQ(found(), QStringList({"1"}));
+        "SELECT * FROM Grabacion WHERE (((IDGrabacion =1 OR IDGrabacion =5) OR (Notas  LIKE '*Leipzig*')) "
+        "AND (IdSoporte=1))");
+    EXPECT_EQ(found(), QStringList({"1", "5"}));
     EXPECT_EQ(text("LabNumFiltros"), "3");
     EXPECT_EQ(text("LabNumRegFiltros"), "3");
 
@@ -264,6 +265,22 @@ TEST_F(SelectWindowTest, TheValueBoxRefusesHashAndForgetsWhatItHeldWhenEnteredAg
     c<QWidget>("TxtValFiltro")->setFocus(Qt::MouseFocusReason);
     EXPECT_FALSE(enabled("BtnY"));
     EXPECT_FALSE(enabled("BtnO"));
+}
+
+// NUL and a surrogate without its partner cannot reach the query text as typed: a pasted value loses them.
+TEST_F(SelectWindowTest, APastedValueLosesWhatTheQueryCannotTake) {
+    openSelect();
+    press("BtnNueva");
+    choose("ComboCampo", "PER Surname");
+    choose("ComboCriterio", "Same as");
+    pasteValue(QStringLiteral("Gou") + QChar(0) + "ld" + QChar(0xDC00));
+    EXPECT_EQ(text("TxtValFiltro"), "Gould");
+    press("BtnAnadir");
+    EXPECT_EQ(lines(), QStringList({"PER Surname", "Same as", "'Gould'"}));
+    press("BtnAceptar");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(found(), QStringList({"1", "5"}));
+    EXPECT_EQ(recording().MemoSelValorFiltro, "PER Surname Same as 'Gould'");
 }
 
 TEST_F(SelectWindowTest, AWindowLoadedWithoutBeingShownHasItsDesignItems) {
@@ -365,6 +382,22 @@ TEST_F(AcceptFailureTest, AFailingQueryIsReportedAndAllRecordingsAreSelected) {
     addFilter("", "COM Surname", "Same as", "Purcell");
     press("BtnAceptar");
     EXPECT_EQ(found(), QStringList({"3"}));
+}
+
+TEST_F(AcceptFailureTest, AQueryOnAFileThatChangedSaysSo) {
+    buildAfterAnAcceptedSelection();
+    ctx->db.faultHook = [](const QString& sql) {
+        return sql.contains("WHERE (IdInterprete") ? SQLITE_CORRUPT : 0;
+    };
+    press("BtnAceptar");
+    ctx->db.faultHook = nullptr;
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith("Has occurred Error: 11\r\rThe catalogue file \"" +
+                                            catalogue.path() + "\" was moved, replaced or changed"))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].style, 16);
+    expectAllRecordingsInForce();
 }
 
 TEST_F(AcceptFailureTest, AQueryTooComplexSaysSo) {

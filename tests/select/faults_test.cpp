@@ -114,6 +114,23 @@ TEST_F(SelectFaultsTest, WhenEvenTheWholeTableCannotBeReadTheSelectionInForceSta
     EXPECT_EQ(pattern(), "BtnNueva BtnTodo");
 }
 
+// A file that went bad under the program is told as every window tells it, with the sentence that says so.
+TEST_F(SelectFaultsTest, AQueryOnAFileThatChangedSaysSo) {
+    acceptFirstSelection();
+    click("BtnNueva");
+    addFilter("", "Surname", "Contains", "o");
+    ctx->db.faultHook = [](const QString& s) { return s.contains("'*o*'") ? SQLITE_CORRUPT : 0; };
+    click("BtnAceptar");
+    ctx->db.faultHook = nullptr;
+    const auto messages = takeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith("Has occurred Error: 11\r\rThe catalogue file \"" +
+                                            catalogue.path() + "\" was moved, replaced or changed"))
+        << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].style, 16);
+    expectWholeTableInForce();
+}
+
 TEST_F(SelectFaultsTest, QuotesAndInjectionAttemptsAreData) {
     const QString before = allRows();
     struct Case {
@@ -148,6 +165,44 @@ TEST_F(SelectFaultsTest, QuotesAndInjectionAttemptsAreData) {
     }
     EXPECT_EQ(allRows(), before);
     EXPECT_EQ(scalar("SELECT count(*) FROM sqlite_master WHERE name = 'Compositor'"), "1");
+}
+
+// What cannot reach the query text as typed is dropped from a pasted value, as "#" is: NUL and a surrogate
+// without its partner. A character outside the basic plane (a surrogate pair) is kept.
+TEST_F(SelectFaultsTest, APastedValueLosesWhatTheQueryCannotTake) {
+    const QString clef = QString::fromUcs4(U"\U0001D11E");
+    sql("INSERT INTO Compositor (Apellidos) VALUES ('Ba" + clef + "ch')");
+    restart();
+    const QString before = allRows();
+    struct Case {
+        QString pasted, criterion, value;
+        QStringList found;
+    };
+    const QChar high(0xD834), low(0xDD1E);
+    const Case cases[] = {
+        {QStringLiteral("Dow") + QChar(0) + "land", "Same as", "Dowland", {"Dowland"}},
+        {QString(QChar(0)) + "ov" + QChar(0), "Contains", "ov", {"Rachmaninov", "Ovchinnikov"}},
+        {QStringLiteral("Dow") + high + "land", "Same as", "Dowland", {"Dowland"}},
+        {QStringLiteral("O'Neil") + low, "Same as", "O'Neil", {"O'Neil"}},
+        {QString(low) + high + "#ov", "Contains", "ov", {"Rachmaninov", "Ovchinnikov"}},
+        {clef, "Contains", clef, {"Ba" + clef + "ch"}},
+    };
+    open(8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        click("BtnNueva");
+        choose("ComboCampo", "Surname");
+        choose("ComboCriterio", c.criterion);
+        pasteValue(c.pasted);
+        EXPECT_EQ(text("TxtValFiltro"), c.value);
+        press("BtnAnadir");
+        EXPECT_EQ(lines().last(), "'" + c.value + "'");
+        click("BtnAceptar");
+        EXPECT_TRUE(takeMessages().empty());
+        EXPECT_EQ(found(8, "Apellidos"), c.found);
+        EXPECT_EQ(state(8).MemoSelValorFiltro, "Surname " + c.criterion + " '" + c.value + "'");
+    }
+    EXPECT_EQ(allRows(), before);
 }
 
 TEST_F(SelectFaultsTest, ValuesOfNumericFieldsGoUnquotedOnlyAsPlainNumbers) {

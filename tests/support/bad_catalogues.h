@@ -8,8 +8,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <vector>
@@ -20,6 +22,15 @@ inline QByteArray fileHash(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every file of a folder by name, with its hash: what a refused open must leave as it found it (nothing
+// changed, added or taken away). The names in skip are left out.
+inline std::map<QString, QByteArray> folderState(const QString& folder, const QStringList& skip = {}) {
+    std::map<QString, QByteArray> state;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!skip.contains(f.fileName())) state[f.fileName()] = fileHash(f.filePath());
+    return state;
 }
 
 inline void writeFile(const QString& path, const QByteArray& content) {
@@ -52,6 +63,63 @@ inline void resize(const QString& path, qint64 by) {
     f.resize(f.size() + by);
 }
 
+// The catalogue at path as another tool leaves it when it is killed while writing in write-ahead-log
+// mode: its log (holding what sql wrote) beside it, not yet merged.
+inline void withUnmergedLog(const QString& path, const char* sql) {
+    QTemporaryDir elsewhere;
+    const QString saved = QDir(elsewhere.path()).filePath("saved");
+    sqlite3* tool;
+    sqlite3_open(path.toUtf8().constData(), &tool);
+    char* err = nullptr;
+    if (sqlite3_exec(tool, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0", nullptr, nullptr, &err) !=
+            SQLITE_OK ||
+        sqlite3_exec(tool, sql, nullptr, nullptr, &err) != SQLITE_OK)
+        ADD_FAILURE() << sql << ": " << err;
+    sqlite3_free(err);
+    QFile::copy(path, saved);
+    QFile::copy(path + "-wal", saved + "-wal");
+    sqlite3_close(tool); // merges the log and takes it away
+    QFile::remove(path);
+    QFile::copy(saved, path);
+    QFile::copy(saved + "-wal", path + "-wal");
+}
+
+// The catalogue at path as a program killed in the middle of a change leaves it: the file partly written
+// and the journal of the change beside it. The change is sql, run in a transaction that does not fit the
+// page cache, so that changed pages reach the file before the end.
+inline void killedDuring(const QString& path, const char* sql) {
+    QTemporaryDir elsewhere;
+    const QString saved = QDir(elsewhere.path()).filePath("saved");
+    sqlite3* tool;
+    sqlite3_open(path.toUtf8().constData(), &tool);
+    char* err = nullptr;
+    if (sqlite3_exec(tool, "PRAGMA cache_size=2; BEGIN", nullptr, nullptr, &err) != SQLITE_OK ||
+        sqlite3_exec(tool, sql, nullptr, nullptr, &err) != SQLITE_OK)
+        ADD_FAILURE() << sql << ": " << err;
+    sqlite3_free(err);
+    QFile::copy(path, saved);
+    QFile::copy(path + "-journal", saved + "-journal");
+    sqlite3_exec(tool, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(tool);
+    QFile::remove(path);
+    QFile::copy(saved, path);
+    QFile::copy(saved + "-journal", path + "-journal");
+    // SQLite rolls back only a journal it flushed, which it marks then.
+    QFile journal(path + "-journal");
+    EXPECT_TRUE(journal.open(QIODevice::ReadOnly) && journal.read(1) != QByteArray(1, '\0')) << sql;
+}
+
+// n Composers named "<prefix> 1" ... in the catalogue at path.
+inline void addComposers(const QString& path, int n, const QString& prefix) {
+    runSql(path,
+           QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO Compositor (Apellidos) SELECT '%2 ' || i FROM n")
+               .arg(n)
+               .arg(prefix)
+               .toUtf8()
+               .constData());
+}
+
 struct Case {
     const char* name;
     std::function<void(const QString& path)> spoil; // turns a sound empty catalogue at path into the case
@@ -59,7 +127,7 @@ struct Case {
 };
 
 // Files that are no sound catalogue: the message names the file and says what is wrong with it,
-// and the file is left byte for byte.
+// and the file, and whatever lies beside it, is left byte for byte.
 inline std::vector<Case> badFiles() {
     return {
         {"zero bytes", [](const QString& p) { writeFile(p, QByteArray()); }, "is empty (0 bytes)"},
@@ -119,6 +187,57 @@ inline std::vector<Case> badFiles() {
                     R"("Obra" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "Nombre" INTEGER)");
          },
          "column Obra.Nombre is declared INTEGER where text belongs"},
+        // Indexes another tool made: the program's text rule is not the stock shell's, so one ordered by the
+        // stock rule finds the wrong rows for the program and, once the program writes, is corrupt.
+        {"an index of another tool on a text column",
+         [](const QString& p) { runSql(p, "CREATE INDEX ixa ON Compositor(Apellidos)"); },
+         "cannot be used as a catalogue: it holds index \"ixa\", which is not part of a catalogue. It was "
+         "not "
+         "opened and is left as it was."},
+        {"a partial index using LIKE",
+         [](const QString& p) {
+             runSql(p, "CREATE INDEX ixl ON Compositor(Fecha1) WHERE Apellidos LIKE 'B%'");
+         },
+         "cannot be used as a catalogue: it holds index \"ixl\", which is not part of a catalogue"},
+        {"a text column that must be unique",
+         [](const QString& p) {
+             remake(
+                 p,
+                 R"("Compositor" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "Nombre" TEXT COLLATE NOCASE, "Apellidos" TEXT COLLATE NOCASE,)",
+                 R"("Compositor" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "Nombre" TEXT COLLATE NOCASE, "Apellidos" TEXT COLLATE NOCASE UNIQUE,)");
+         },
+         "it holds index \"sqlite_autoindex_Compositor_1\", which is not part of a catalogue"},
+        {"the catalogue's own index made otherwise",
+         [](const QString& p) {
+             runSql(p,
+                    "DROP INDEX ixGrabacionIdObra; CREATE INDEX ixGrabacionIdObra ON Grabacion(IdObra DESC)");
+         },
+         "index \"ixGrabacionIdObra\" is not the catalogue's own index of that name"},
+        // Opening the file would apply the log of another file to it.
+        {"a stray log beside it",
+         [](const QString& p) {
+             QTemporaryDir elsewhere;
+             const QString other = QDir(elsewhere.path()).filePath("other.mdb");
+             Schema::createEmptyDatabase(other);
+             withUnmergedLog(
+                 other, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                        "INSERT INTO Obra (Nombre, Notas) SELECT 'Other ' || i, hex(zeroblob(400)) FROM n");
+             QFile::copy(other + "-wal", p + "-wal");
+         },
+         "-wal\", a log of changes that cannot belong to it (the catalogue keeps no such log)"},
+        // Refused before the program returns it to its own journal mode, which writes to it.
+        {"in write-ahead-log mode and cut short by one byte",
+         [](const QString& p) {
+             runSql(p, "PRAGMA journal_mode=WAL");
+             resize(p, -1);
+         },
+         "It may have been cut short or copied incompletely"},
+        {"in write-ahead-log mode, its log not merged, with an index of another tool",
+         [](const QString& p) {
+             withUnmergedLog(p, "INSERT INTO Compositor (Apellidos) VALUES ('Ezra'); "
+                                "CREATE INDEX ixa ON Compositor(Apellidos)");
+         },
+         "it holds index \"ixa\", which is not part of a catalogue"},
         {"a key that is not automatic",
          [](const QString& p) {
              remake(p, R"("Director" ("IdDirector" INTEGER PRIMARY KEY AUTOINCREMENT,)",

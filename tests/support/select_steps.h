@@ -5,6 +5,8 @@
 #include "platform/controls.h"
 #include "support/kept_selection.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -76,6 +78,13 @@ class SelectSteps {
         TextBox* box = selectControl<TextBox>("TxtValFiltro");
         box->setFocus(Qt::MouseFocusReason);
         QTest::keyClicks(box, value);
+    }
+    // Clicks into the value box (which empties it) and pastes.
+    void pasteValue(const QString& value) {
+        TextBox* box = selectControl<TextBox>("TxtValFiltro");
+        box->setFocus(Qt::MouseFocusReason);
+        QApplication::clipboard()->setText(value);
+        box->paste();
     }
     // Field, criterion and value, then Add...; first "AND" or "OR" for a later filter, "New" for a new
     // selection, or "" for none.

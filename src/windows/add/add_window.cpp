@@ -22,13 +22,13 @@
 namespace {
 
 // A letter centred in a navy circle (the Format's "P" and "C").
-class CircledLetter : public QLabel {
+class CircledLetter : public Label {
   public:
-    using QLabel::QLabel;
+    using Label::Label;
 
   protected:
     void paintEvent(QPaintEvent* e) override {
-        QLabel::paintEvent(e);
+        Label::paintEvent(e);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(vbColor(Fields::Navy), 1.5));
@@ -38,7 +38,7 @@ class CircledLetter : public QLabel {
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, double l, double t, double w,
                   double h, double points, Qt::Alignment align) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     if (!name.isEmpty()) label->setObjectName(name);
     label->setFont(programFont(points));
     label->setAlignment(align);
@@ -140,7 +140,7 @@ void AddWindow::buildCommon(QWidget* root) {
 void AddWindow::buildBoxes(QWidget* root) {
     const FormBasesDatos& f = ctx.formBasesDatos;
     for (const AddLabel& l : kind_.labels) {
-        QLabel* label = l.circled ? new CircledLetter(l.text, root) : new QLabel(l.text, root);
+        QLabel* label = l.circled ? new CircledLetter(l.text, root) : new Label(l.text, root);
         label->setFont(programFont(l.points));
         label->setAlignment(l.align | (l.circled ? Qt::AlignVCenter : Qt::AlignTop));
         Fields::setForeColor(label, Fields::Navy);
@@ -379,7 +379,7 @@ void AddWindow::BtnGuardar_Click() {
         // A failed refresh leaves the set it had in force, and with it the kind's selection.
         if (data.RecordSource() == kind_.recordSource) s.resetSelectionState();
         RecordRules::emptyAgain(zeroed);
-        RecordRules::reportError(ctx, e.number());
+        ctx.module1.reportDatabaseError(e.number());
         return;
     }
     // From here the kind's data control reads the whole table.
@@ -420,7 +420,7 @@ void AddWindow::BtnDeshacer_Click() {
     try {
         data.MoveLast();
     } catch (const DbError& e) {
-        RecordRules::reportError(ctx, e.number());
+        ctx.module1.reportDatabaseError(e.number());
         CargaReg();
         return;
     }

@@ -102,7 +102,12 @@ class FocusHook : public QObject {
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::FocusIn) {
             const auto reason = static_cast<QFocusEvent*>(e)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) fn_();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                fn_();
+                // The handler sent the focus on: the box has already lost it again, and taking this
+                // late focus-in would start its text cursor blinking beside the real one.
+                if (!static_cast<QWidget*>(watched)->hasFocus()) return true;
+            }
         }
         return QObject::eventFilter(watched, e);
     }

@@ -146,7 +146,7 @@ const QString Wide = QStringLiteral("><");
 
 QLabel* staticLabel(QWidget* parent, const QString& name, const QString& text, double l, double t, double w,
                     double h, double points, Qt::Alignment align, bool navy) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     label->setObjectName(name);
     label->setFont(programFont(points));
     label->setAlignment(align | Qt::AlignTop);
@@ -167,7 +167,7 @@ TextBox* durationBox(QWidget* parent, const QString& name, double left) {
 }
 
 QLabel* yellowLabel(QWidget* parent, const QString& name, const QString& tip, double l, double w) {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     label->setObjectName(name);
     label->setToolTip(tip);
     label->setAlignment(Qt::AlignCenter);

@@ -30,7 +30,7 @@ PictureArea::PictureArea(QWidget* parent, AppContext& ctx, const QImage& placeho
     Imagen->setToolTip(QStringLiteral("Change Image from the Record (Double Click)"));
     Imagen->Stretch = true;
 
-    LabNombre = new QLabel(parent);
+    LabNombre = new Label(parent);
     LabNombre->setObjectName("LabNombre");
     LabNombre->setTextFormat(Qt::PlainText);
     LabNombre->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

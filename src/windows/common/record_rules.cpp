@@ -61,14 +61,10 @@ QString value(ValueKind kind, const TextBox* box, const NotesBox* notes, const Q
     }
 }
 
-void reportError(AppContext& ctx, int number) {
-    ctx.platform.MsgBox(ctx.formBasesDatos.errorMessage(number), MsgStyle::Critical);
-}
-
 bool takeWriterError(AppContext& ctx) {
     Module1& m = ctx.module1;
     if (!m.ErrorBaseDatos) return false;
-    reportError(ctx, m.NumeroErrorBaseDatos);
+    m.reportDatabaseError(m.NumeroErrorBaseDatos);
     m.ErrorBaseDatos = false;
     return true;
 }

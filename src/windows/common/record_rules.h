@@ -15,7 +15,6 @@
 //   value(kind, box, notes, pictureFile)
 //                              the value a field writes by its role: a number as its decimal text ("0"
 //                              when empty), the notes as stored, the picture's path, the box's text
-//   reportError(ctx, number)   the message of a failed database call
 //   takeWriterError(ctx)       after a writer or remover call: false when it went well; otherwise its
 //                              error is reported, ErrorBaseDatos cleared, and the result is true
 //   write(ctx, group, ...)     GuardarRegistro1 or GuardarRegistro2, by the kind's group
@@ -40,7 +39,6 @@ bool numbersReady(const std::vector<TextBox*>& boxes, std::vector<TextBox*>& zer
 void emptyAgain(const std::vector<TextBox*>& zeroed);
 QString value(ValueKind kind, const TextBox* box, const NotesBox* notes, const QString& pictureFile);
 
-void reportError(AppContext& ctx, int number);
 bool takeWriterError(AppContext& ctx);
 
 void write(AppContext& ctx, int group, int dataIndex, int NumCampos, int Modo, const TablaCampos& Campos);

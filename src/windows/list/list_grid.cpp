@@ -6,16 +6,21 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-#include <QStyle>
+#include <QTextLayout>
 #include <QTextOption>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -40,12 +45,95 @@ QString shownText(const QString& text, double rowHeight, double colWidth) {
     return shown.left(at);
 }
 
+// Pixels between a cell's line and its text, on either side; a line that needs them gives them up.
+constexpr int TextInset = 2;
+// A header's text shrinks from the grid's 9 points to this at the least to fit the header row.
+constexpr double SmallestHeaderPoints = 5, HeaderPointsStep = 0.25;
+
+struct ShownLine {
+    QString text;
+    qreal width = 0;
+};
+
+struct WrappedText {
+    std::vector<ShownLine> lines;
+    bool wordBroken = false;
+};
+
+QString withoutTrailingBlanks(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.left(end);
+}
+
+// Lays out text in lines of lineWidth pixels as option wraps it, calling each(line, its text) until
+// the layout ends or more() turns false.
+template <class Each, class More>
+void layOutLines(const QString& text, const QFont& font, QTextOption::WrapMode mode, qreal lineWidth,
+                 Each each, More more) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(mode);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && more(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        each(line, text.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+}
+
+// The lines of a text in a cell whose inside is room pixels wide: carriage returns start lines, words
+// wrap where a line would pass the insets, and a word is broken only where it alone is wider than the
+// cell (its pieces fill the cell's width). At most maxLines lines.
+WrappedText wrapText(const QString& text, const QFont& font, qreal room, int maxLines) {
+    WrappedText out;
+    const qreal width = std::max<qreal>(1, room - 2 * TextInset);
+    auto more = [&] { return static_cast<int>(out.lines.size()) < maxLines; };
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        if (!more()) break;
+        if (paragraph.isEmpty()) {
+            out.lines.push_back({});
+            continue;
+        }
+        layOutLines(
+            paragraph, font, QTextOption::WordWrap, width,
+            [&](const QTextLine& line, const QString& words) {
+                if (line.naturalTextWidth() <= room) {
+                    out.lines.push_back({withoutTrailingBlanks(words), line.naturalTextWidth()});
+                    return;
+                }
+                out.wordBroken = true;
+                layOutLines(
+                    withoutTrailingBlanks(words), font, QTextOption::WrapAnywhere, room,
+                    [&](const QTextLine& piece, const QString& pieceText) {
+                        out.lines.push_back({pieceText, piece.naturalTextWidth()});
+                    },
+                    more);
+            },
+            more);
+    }
+    return out;
+}
+
 } // namespace
+
+// What a cell draws, made for the size of its inside and kept until its text or size changes.
+struct CellLayout {
+    int width = -1, height = -1;
+    bool header = false;
+    QFont font;
+    qreal ascent = 0, lineHeight = 0;
+    std::vector<ShownLine> lines;
+};
 
 struct GridCell {
     QString text;
     std::uint32_t fore = NoColour;
     std::uint32_t back = NoColour;
+    // Made when the cell is first drawn: a page's new cells cost no font or lines until then.
+    mutable std::unique_ptr<CellLayout> layout;
 };
 
 // The grid's own widget: cells in rows and columns of given sizes, drawn on the dark background, the
@@ -69,6 +157,7 @@ class GridView : public QWidget {
     std::vector<GridCell> cells = std::vector<GridCell>(4);
     std::vector<double> colWidths = std::vector<double>(2, ListGrid::DefaultColWidth);
     std::vector<double> rowHeights = std::vector<double>(2, ListGrid::MinRowHeight);
+    QPointer<QScrollBar> pages; // the window's page bar, which the wheel over the grid moves
 
     QScrollBar* bar() const { return bar_; }
     GridCell& at(int r, int c) { return cells[static_cast<size_t>(r) * cols + c]; }
@@ -93,6 +182,47 @@ class GridView : public QWidget {
     QString shown(int r, int c) const {
         return shownText(at(r, c).text, rowHeights[static_cast<size_t>(r)],
                          colWidths[static_cast<size_t>(c)]);
+    }
+
+    // The lines the cell draws inside its lines: a header's whole text, in a smaller font where the
+    // header row cannot hold it in the grid's; another cell's first lines, as many whole ones as fit.
+    const CellLayout& layoutOf(int r, int c) const {
+        const GridCell& cell = at(r, c);
+        const int width = twipsToPixels(colWidths[static_cast<size_t>(c)]) - 1;
+        const int height = twipsToPixels(rowHeights[static_cast<size_t>(r)]) - 1;
+        const bool header = r < fixedRows;
+        if (!cell.layout) cell.layout = std::make_unique<CellLayout>();
+        CellLayout& l = *cell.layout;
+        if (l.width == width && l.height == height && l.header == header) return l;
+        l = CellLayout{width, height, header, font(), 0, 0, {}};
+        const QString text = shown(r, c);
+        if (text.isEmpty() || width <= 0 || height <= 0) return l;
+        for (double points = l.font.pointSizeF();; points -= HeaderPointsStep) {
+            l.font.setPointSizeF(points);
+            const QFontMetricsF metrics(l.font, this);
+            l.ascent = metrics.ascent();
+            l.lineHeight = metrics.height();
+            const int fitting = std::max(1, static_cast<int>(height / l.lineHeight));
+            WrappedText wrapped =
+                wrapText(text, l.font, width, header ? std::numeric_limits<int>::max() : fitting);
+            const bool fits = static_cast<int>(wrapped.lines.size()) <= fitting && !wrapped.wordBroken;
+            l.lines = std::move(wrapped.lines);
+            if (!header || fits || points - HeaderPointsStep < SmallestHeaderPoints) {
+                if (static_cast<int>(l.lines.size()) > fitting) l.lines.resize(static_cast<size_t>(fitting));
+                return l;
+            }
+        }
+    }
+
+    // Rows are drawn while they fit whole in the grid's height; a row under the horizontal scroll bar
+    // counts as fitting.
+    int shownRows() const {
+        int y = 0, r = 0;
+        for (; r < rows; ++r) {
+            y += twipsToPixels(rowHeights[static_cast<size_t>(r)]);
+            if (y > height()) break;
+        }
+        return r;
     }
 
     QRect cellRect(int r, int c) const {
@@ -130,12 +260,10 @@ class GridView : public QWidget {
         p.fillRect(e->rect(), vbColor(Background));
         const int areaHeight = height() - (bar_->isHidden() ? 0 : bar_->height());
         p.setClipRect(QRect(0, 0, width(), areaHeight) & e->rect());
-        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-        QTextOption wrap(Qt::AlignLeft | Qt::AlignTop);
-        wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         const QColor lines = vbColor(GridLines), fixedLines = vbColor(FixedGridLines);
+        const int shownRowCount = shownRows();
         int y = 0;
-        for (int r = 0; r < rows && y < areaHeight; ++r) {
+        for (int r = 0; r < shownRowCount && y < areaHeight; ++r) {
             const int h = twipsToPixels(rowHeights[static_cast<size_t>(r)]);
             const bool fixed = r < fixedRows;
             int x = -bar_->value();
@@ -150,13 +278,7 @@ class GridView : public QWidget {
                                                                      : CellBack));
                     p.fillRect(QRect(x + w - 1, y, 1, h), fixed ? fixedLines : lines);
                     p.fillRect(QRect(x, y + h - 1, w, 1), fixed ? fixedLines : lines);
-                    if (!cell.text.isEmpty()) {
-                        p.setPen(vbColor(cell.fore != NoColour ? cell.fore : 0));
-                        p.save();
-                        p.setClipRect(inside, Qt::IntersectClip);
-                        p.drawText(QRectF(inside.adjusted(margin, 0, -margin, 0)), shown(r, c), wrap);
-                        p.restore();
-                    }
+                    if (!cell.text.isEmpty()) drawText(p, inside, layoutOf(r, c), cell.fore);
                 }
                 x += w;
             }
@@ -165,9 +287,11 @@ class GridView : public QWidget {
     }
 
     void wheelEvent(QWheelEvent* e) override {
-        // Only sideways: the grid shows one page and has no rows to scroll.
-        if (!bar_->isHidden() && e->angleDelta().x() != 0) {
-            QCoreApplication::sendEvent(bar_, e);
+        // Sideways the grid's own columns, up and down the window's pages, as the wheel over either bar.
+        const QPoint delta = e->angleDelta();
+        QScrollBar* target = std::abs(delta.x()) > std::abs(delta.y()) ? bar_ : pages.data();
+        if (target && !target->isHidden() && target->isEnabled()) {
+            QCoreApplication::sendEvent(target, e);
             return;
         }
         e->ignore();
@@ -194,6 +318,21 @@ class GridView : public QWidget {
 
   private:
     static void installAccessibility();
+
+    void drawText(QPainter& p, const QRect& inside, const CellLayout& l, std::uint32_t fore) const {
+        p.save();
+        p.setClipRect(inside, Qt::IntersectClip);
+        p.setFont(l.font);
+        p.setPen(vbColor(fore != NoColour ? fore : 0));
+        qreal top = inside.top();
+        for (const ShownLine& line : l.lines) {
+            const qreal left = inside.left() + std::clamp<qreal>(inside.width() - line.width, 0, TextInset);
+            p.drawText(QPointF(left, top + l.ascent), line.text);
+            top += l.lineHeight;
+        }
+        p.restore();
+    }
+
     QScrollBar* bar_;
 };
 
@@ -392,7 +531,9 @@ QString ListGrid::text(int row, int col) const {
 
 void ListGrid::setText(int row, int col, const QString& text) {
     if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return;
-    view_->at(row, col).text = text;
+    GridCell& cell = view_->at(row, col);
+    cell.text = text;
+    if (cell.layout) cell.layout->width = -1;
     changed();
 }
 
@@ -486,6 +627,27 @@ void ListGrid::changed() {
 QString ListGrid::shownText(int row, int col) const {
     if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return {};
     return view_->shown(row, col);
+}
+
+QStringList ListGrid::shownLines(int row, int col) const {
+    if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return {};
+    QStringList out;
+    for (const ShownLine& line : view_->layoutOf(row, col).lines)
+        out << line.text;
+    return out;
+}
+
+QFont ListGrid::shownFont(int row, int col) const {
+    if (row < 0 || row >= view_->rows || col < 0 || col >= view_->cols) return view_->font();
+    return view_->layoutOf(row, col).font;
+}
+
+int ListGrid::shownRows() const {
+    return view_->shownRows();
+}
+
+void ListGrid::setVerticalScrollBar(QScrollBar* pages) {
+    view_->pages = pages;
 }
 
 QRect ListGrid::cellRect(int row, int col) const {

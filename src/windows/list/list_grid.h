@@ -8,16 +8,22 @@
 // columns DefaultColWidth wide); a column keeps its width however often Cols changes. The header row
 // shows in the button-face colour, the other cells light grey; the area outside the cells dark grey.
 // A cell's text is kept as given (carriage returns, 25,000-character notes); what the cell shows is
-// its first lines, with a carriage return starting a new line.
+// its first lines, with a carriage return starting a new line, wrapped between words (inside a word
+// only where the word alone is wider than the cell), as many whole lines as the row holds. A header
+// cell shows its whole text on the lines of the header row, in a smaller font where the grid's font
+// needs more lines than the row holds. Rows are drawn while they fit whole in the grid's height.
 //
 // The grid is drawn by a widget of its own (GridView): a change of cells, rows or place only asks for a
 // repaint, so a page turn or a zoom costs no item-view layout. Its horizontal scroll bar shows while
-// the columns are wider than the grid. Changes made between beginFill() and endFill() ask for one
-// repaint, at endFill().
+// the columns are wider than the grid; the mouse wheel over the grid moves that bar sideways and the
+// window's page bar (setVerticalScrollBar) up and down, as the wheel over either bar does. Changes
+// made between beginFill() and endFill() ask for one repaint, at endFill().
 
+#include <QFont>
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +42,8 @@ class ListGrid {
     // The widget that shows the grid (objectName "Tabla").
     QWidget* view() const;
     QScrollBar* horizontalScrollBar() const;
+    // The window's page bar: the wheel over the grid moves it while it shows.
+    void setVerticalScrollBar(QScrollBar* pages);
 
     int Rows() const;
     void setRows(int rows);
@@ -53,6 +61,11 @@ class ListGrid {
     void setCellBackColor(int row, int col, std::uint32_t colour);
     // What a cell shows: the beginning of its text that the cell can hold, carriage returns as lines.
     QString shownText(int row, int col) const;
+    // The lines the cell draws, wrapped in its width, and the font it draws them in.
+    QStringList shownLines(int row, int col) const;
+    QFont shownFont(int row, int col) const;
+    // The rows drawn: those that fit whole in the grid's height.
+    int shownRows() const;
     // The cell's rectangle in the grid widget's pixels, as the horizontal scroll bar places it.
     QRect cellRect(int row, int col) const;
 

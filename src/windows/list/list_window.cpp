@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -49,7 +50,11 @@ QLabel* counter(QWidget* root, const char* name, const QString& caption, double 
 } // namespace
 
 ListWindow::ListWindow(AppContext& c, const ListKind& kind)
-    : AppWindow(c, kind.number, WindowRegistry::formName(kind.number)), kind_(kind) {}
+    : AppWindow(c, kind.number, WindowRegistry::formName(kind.number)), kind_(kind) {
+    thumbnails_.onReady([this](const QString& key, const std::optional<Thumbnail>& thumbnail) {
+        thumbnailReady(key, thumbnail);
+    });
+}
 
 ListWindow::~ListWindow() = default;
 
@@ -174,6 +179,7 @@ void ListWindow::build(QWidget* root) {
     VScroll->setPageStep(1);
     VScroll->setEnabled(false);
     VScroll->hide();
+    grid_->setVerticalScrollBar(VScroll);
 
     ProgressBar = new QProgressBar(root);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -257,6 +263,8 @@ void ListWindow::Form_Unload() {
     printout_.reset();
     grid_.reset();
     imagen_.fill(nullptr);
+    waiting_.fill({});
+    thumbnails_.dropQueued();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -273,9 +281,12 @@ int ListWindow::selectedCount() const {
     return static_cast<int>(List->selectedItems().size());
 }
 
+// Also forgets every thumbnail still waiting for its picture: the page they belong to is gone.
 void ListWindow::clearThumbnails(int last) {
     for (int i = 0; i <= std::min(last, Thumbnails - 1); ++i)
         if (!imagen_[i]->picture().isNull()) imagen_[i]->clearPicture();
+    waiting_.fill({});
+    thumbnails_.dropQueued();
 }
 
 void ListWindow::setLineImagenEnd(double x2) {
@@ -562,19 +573,47 @@ void ListWindow::fillRow(int row, std::int64_t record, int zoom) {
 }
 
 void ListWindow::showThumbnail(int row, const QString& path, int zoom) {
-    PictureBox* p = imagen_[row - 1];
+    const int index = row - 1;
     DialogoImagen = path;
     const double side = ListPaging::thumbnailSide(zoom);
-    double width = p->WidthTw, height = p->HeightTw;
-    if (std::optional<Thumbnail> t = thumbnails_.fitted(path, side)) {
-        p->setPicture(t->image);
-        width = t->width;
-        height = t->height;
-    } else {
+    const ThumbnailCache::Answer found = thumbnails_.request(path, side);
+    switch (found.status) {
+    case ThumbnailCache::Status::Ready:
+        placeThumbnail(index, zoom, found.thumbnail);
+        break;
+    case ThumbnailCache::Status::None:
         // As the picture loader does with a file it cannot load: no picture, the size it had, no name.
         DialogoImagen.clear();
+        placeThumbnail(index, zoom, std::nullopt);
+        break;
+    case ThumbnailCache::Status::Pending:
+        waiting_[index] = {found.key, zoom};
+        placeThumbnail(index, zoom, Thumbnail{thumbnailPlaceholder(), side, side});
+        break;
+    }
+}
+
+// Thumbnail index shows its picture fitted and centred on its row, or no picture at the size it had.
+void ListWindow::placeThumbnail(int index, int zoom, const std::optional<Thumbnail>& thumbnail) {
+    PictureBox* p = imagen_[index];
+    double width = p->WidthTw, height = p->HeightTw;
+    if (thumbnail) {
+        p->setPicture(thumbnail->image);
+        width = thumbnail->width;
+        height = thumbnail->height;
+    } else if (!p->picture().isNull()) {
+        p->clearPicture();
     }
     p->setGeometryTw(ListPaging::thumbnailLeft(FondoLeft, zoom, width),
-                     ListPaging::thumbnailTop(row, zoom, height), width, height);
+                     ListPaging::thumbnailTop(index + 1, zoom, height), width, height);
     p->show();
+}
+
+void ListWindow::thumbnailReady(const QString& key, const std::optional<Thumbnail>& thumbnail) {
+    for (int i = 0; i < Thumbnails; ++i) {
+        if (!imagen_[i] || waiting_[i].key != key) continue;
+        // DialogoImagen is left alone: the printout may be using it while the windows repaint.
+        const Waiting done = std::exchange(waiting_[i], {});
+        placeThumbnail(i, done.zoom, thumbnail);
+    }
 }

@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DataControl;
@@ -89,6 +90,7 @@ class ListWindow : public AppWindow {
     virtual void fillRow(int row, std::int64_t record, int zoom);
     virtual std::unique_ptr<PrintedList> makePrintout(QListWidget& list, QProgressBar* bar,
                                                       PictureBox& imagenTmp);
+    // The row's thumbnail: from the cache at once, else the placeholder until the picture is decoded.
     void showThumbnail(int row, const QString& path, int zoom);
 
   private:
@@ -99,12 +101,21 @@ class ListWindow : public AppWindow {
     std::int64_t columnsWidth() const;
     int selectedCount() const;
     void clearThumbnails(int last);
+    void placeThumbnail(int index, int zoom, const std::optional<Thumbnail>& thumbnail);
+    void thumbnailReady(const QString& key, const std::optional<Thumbnail>& thumbnail);
     void setLineImagenEnd(double x2);
     void setPageBar(int perPage);
     void layOut(int zoom);
 
+    // A thumbnail whose picture is being decoded: the cache's key and the zoom it was asked at.
+    struct Waiting {
+        QString key;
+        int zoom = 0;
+    };
+
     const ListKind& kind_;
     ThumbnailCache thumbnails_;
+    std::array<Waiting, Thumbnails> waiting_{};
 
     std::unique_ptr<ListGrid> grid_;
     std::unique_ptr<PrintedList> printout_;

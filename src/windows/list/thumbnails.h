@@ -1,22 +1,38 @@
 #pragma once
 
 // Thumbnails of the List - Print windows: a record's picture fitted into a square of a given side,
-// decoded at the size it is shown and kept in a cache of bounded size.
+// decoded at the size it is shown on threads of their own and kept in a cache of bounded size.
 //
 // The fitted size is the picture loader's (fitPicture in platform/picture_loader.h): a picture at least
 // as wide as high gets the square's side as width and a height in proportion, a taller one the side as
 // height (a picture's natural size counts 15 twips a pixel). Files are read by the guarded picture reader
 // (platform/picture_file.h): a file that is missing, empty, not a picture, no regular file, or larger
-// than MaxPixels pixels gives no thumbnail, at once. Cached thumbnails are found again by path, side,
-// and the file's size and time of change, so a replaced file is read afresh.
+// than MaxPixels pixels gives no thumbnail. Cached thumbnails are found again by path, side, and the
+// file's size and time of change, so a replaced file is read afresh.
+//
+// A scan of a hundred million pixels takes a good part of a second to decode, so the window never waits
+// for one: request() answers at once from the cache, or with no thumbnail when there is nothing to read
+// (no path, no regular file, an empty file), and otherwise queues the decode and answers Pending. The
+// decodes run on a pool of a thread a core but one, which stays the window's. When a decode is done its
+// outcome goes into the cache and the callback set with onReady() is called on the window's thread with
+// the request's key. A picture asked for again while it is pending is decoded once. dropQueued()
+// forgets the decodes that have not started (the window now shows another page); those under way finish
+// into the cache. Pictures in a format that is decoded whole before it is scaled (BMP, TIFF, WebP)
+// take their full size in memory while they decode: at most MaxPixels of them decode at once.
 
 #include "platform/picture_file.h"
 
 #include <QImage>
+#include <QObject>
+#include <QSet>
 #include <QString>
+#include <QThreadPool>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -26,13 +42,32 @@ struct Thumbnail {
     double height;
 };
 
+// What a thumbnail shows while its picture is decoded.
+const QImage& thumbnailPlaceholder();
+
 class ThumbnailCache {
   public:
     static constexpr std::int64_t MaxPixels = PictureFile::MaxPixels;
-    explicit ThumbnailCache(std::size_t budgetBytes = 32u << 20) : budget_(budgetBytes) {}
+    enum class Status { Ready, None, Pending };
+    struct Answer {
+        Status status;
+        Thumbnail thumbnail; // when Ready
+        QString key;         // when Pending: the key onReady() will be called with
+    };
+    using ReadyCallback = std::function<void(const QString& key, const std::optional<Thumbnail>& thumbnail)>;
 
-    std::optional<Thumbnail> fitted(const QString& path, double side);
+    explicit ThumbnailCache(std::size_t budgetBytes = 32u << 20);
+    // Waits for the decodes under way; the queued ones are dropped.
+    ~ThumbnailCache();
+    ThumbnailCache(const ThumbnailCache&) = delete;
+    ThumbnailCache& operator=(const ThumbnailCache&) = delete;
 
+    Answer request(const QString& path, double side);
+    void onReady(ReadyCallback callback) { ready_ = std::move(callback); }
+    void dropQueued();
+
+    // Nothing queued and nothing under way.
+    bool idle() const { return pending_.isEmpty(); }
     std::size_t bytes() const { return bytes_; }
     std::size_t count() const { return entries_.size(); }
     // Decodes done since the cache was made (for tests and the benchmark).
@@ -41,13 +76,26 @@ class ThumbnailCache {
   private:
     struct Entry {
         QString key;
-        Thumbnail thumbnail;
+        std::optional<Thumbnail> thumbnail;
     };
-    std::optional<Thumbnail> decode(const QString& path, double side);
+    struct Job {
+        QString key, path;
+        double side;
+    };
+    struct Queue;
+    static std::optional<Thumbnail> decode(const QString& path, double side, std::atomic<int>& decodes);
+    void finished(const QString& key, const std::optional<Thumbnail>& thumbnail);
 
     std::size_t budget_;
     std::size_t bytes_ = 0;
-    int decodes_ = 0;
+    std::atomic<int> decodes_ = 0;
     std::list<Entry> entries_; // most recently used first
     std::unordered_map<QString, std::list<Entry>::iterator> index_;
+    QSet<QString> pending_; // queued or under way
+    ReadyCallback ready_;
+    std::shared_ptr<Queue> queue_;
+    // Posted outcomes are delivered through it on the window's thread, and dropped when it goes.
+    QObject receiver_;
+    // Last: it is destroyed first, waiting for the decodes under way.
+    QThreadPool pool_;
 };

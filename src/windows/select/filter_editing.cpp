@@ -354,9 +354,10 @@ void FilterEditing::ComboCriterio_Click() {
 }
 
 void FilterEditing::TxtValFiltro_Change() {
-    // "#" ends a line of the kept filter list: a pasted one is taken out again.
-    if (TxtValFiltro->text().contains(T::LineEnd)) {
-        Fields::stripChars(TxtValFiltro, QString(T::LineEnd));
+    // What the box does not take arrives only by pasting, and is taken out again at once.
+    const QString takeable = T::takeableValue(TxtValFiltro->text());
+    if (takeable != TxtValFiltro->text()) {
+        TxtValFiltro->setTextFromCode(takeable);
         return;
     }
     ValFiltro = TxtValFiltro->text();

@@ -41,7 +41,7 @@ void removeItem(QComboBox* c, int index) {
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, double l, double t, double w,
                   double h, double points, Qt::Alignment align, std::uint32_t fore, std::uint32_t back,
                   bool bold) {
-    auto* label = new QLabel(caption, parent);
+    auto* label = new Label(caption, parent);
     if (!name.isEmpty()) label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setFont(programFont(points, bold));

@@ -97,6 +97,23 @@ QStringList filterLines(bool first, const QString& joinerCaption, const QString&
     return lines;
 }
 
+QString takeableValue(const QString& typed) {
+    QString out;
+    out.reserve(typed.size());
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const QChar c = typed[i];
+        if (c == LineEnd || c.isNull()) continue;
+        if (c.isHighSurrogate() && i + 1 < typed.size() && typed[i + 1].isLowSurrogate()) {
+            out += c;
+            out += typed[++i];
+            continue;
+        }
+        if (c.isSurrogate()) continue;
+        out += c;
+    }
+    return out;
+}
+
 QString listText(const QStringList& lines) {
     if (lines.isEmpty()) return QString(LineEnd);
     QString out;

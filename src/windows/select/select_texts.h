@@ -38,6 +38,10 @@ inline const QString AllRecords = QStringLiteral("Todo");
 // The line that ends each item of the list text.
 constexpr QChar LineEnd = QLatin1Char('#');
 
+// The filter value without what the value box does not take: "#" (it would end a line of the list
+// text), NUL and a surrogate without its partner (neither reaches the query text as typed).
+QString takeableValue(const QString& typed);
+
 // Digits with an optional sign and one optional decimal point, blanks around allowed: the only
 // values that go unquoted into the condition text.
 bool isPlainNumber(const QString& value);

@@ -352,9 +352,10 @@ void SelectWindow::BtnAceptar_Click() {
 // describes it.
 void SelectWindow::acceptFailed(int number) {
     const FormBasesDatos& f = texts();
-    ctx.platform.MsgBox(number == ErrNo::QueryTooComplex ? f.MensaError3360
-                                                         : f.MensaProducidoError + QString::number(number),
-                        MsgStyle::Critical);
+    if (number == ErrNo::QueryTooComplex)
+        ctx.platform.MsgBox(f.MensaError3360, MsgStyle::Critical);
+    else
+        ctx.module1.reportDatabaseError(number);
     forgetChoices();
     KindState& s = state();
     DataControl& D = data();
@@ -363,7 +364,7 @@ void SelectWindow::acceptFailed(int number) {
         D.Refresh();
         if (D.RecordCount() != 0) D.MoveFirst();
     } catch (const DbError& e) {
-        ctx.platform.MsgBox(f.MensaProducidoError + QString::number(e.number()), MsgStyle::Critical);
+        ctx.module1.reportDatabaseError(e.number());
         ValoresInicio();
         return;
     }

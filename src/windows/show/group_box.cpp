@@ -135,7 +135,7 @@ void GroupBox::BtnAñadirGrupo_Click() {
     const QString id = ctx_.formBasesDatos.boundText(Kinds::byData(1, k).columns.front().boundBox);
     const int rows = MSFlexGrid1->rowCount();
     for (int r = 0; r < rows; ++r) {
-        if (val(id) == val(cellText(MSFlexGrid1, r, 1))) {
+        if (linkIdValue(id) == linkIdValue(cellText(MSFlexGrid1, r, 1))) {
             MSFlexGrid1->setCurrentCell(r, 0);
             return;
         }

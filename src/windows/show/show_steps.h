@@ -38,6 +38,8 @@ class ShowSteps {
     virtual void emptyMovements() {}
     virtual void lockMovements(bool Valor) {}
     virtual std::vector<QWidget*> movementsTabOrder() const { return {}; }
+    // The movements grid, last in the tab order (after the picture's button).
+    virtual QWidget* movementsGrid() const { return nullptr; }
     // Load procedure: the last step before the window is back in browse mode.
     virtual void beforeLoadEnds() {}
     // Limpiar: after the boxes are emptied, before the picture is removed.

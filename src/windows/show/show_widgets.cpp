@@ -11,7 +11,7 @@
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
                   Qt::Alignment align, double pointSize, std::uint32_t textColour, std::uint32_t backColour) {
-    auto* label = new QLabel(caption, parent);
+    auto* label = new Label(caption, parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(align | Qt::AlignTop);

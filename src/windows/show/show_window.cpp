@@ -113,7 +113,8 @@ void ShowWindow::build(QWidget* root) {
 }
 
 // Modify, Remove, the boxes in field order, Back, Accept, Cancel, the group box, the picture's
-// button; the scroll bar leads in the Composer, Conductor and Performer windows and closes the others.
+// button; the scroll bar leads in the Composer, Conductor and Performer windows and closes the others;
+// the Work's movements grid comes last.
 void ShowWindow::setTabOrder() {
     std::vector<QWidget*> chain;
     const bool scrollBarFirst = kind_.scrollBarFirst;
@@ -137,6 +138,7 @@ void ShowWindow::setTabOrder() {
             chain.push_back(w);
     chain.push_back(BtnImagenEliminar);
     if (!scrollBarFirst) chain.push_back(HScroll);
+    if (QWidget* grid = steps_->movementsGrid()) chain.push_back(grid);
     for (size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
@@ -207,7 +209,7 @@ void ShowWindow::Form_Unload() {
     if (kind_.recordsOne()) ctx.module1.VieneDeAnadirGrabacion = false;
 }
 
-void ShowWindow::setIdVariable(std::int32_t value) {
+void ShowWindow::setIdVariable(std::int64_t value) {
     LinkSet& s = ctx.module1.EnlacesMostrar;
     switch (kind_.idVariable) {
     case ShowIdVariable::Compositor:
@@ -245,7 +247,7 @@ void ShowWindow::CargaReg() {
         D.setAbsolutePosition(HScroll->value() - 1);
         const KindDef& k = Kinds::byData(kind_.group, kind_.dataIndex);
         if (kind_.idVariable != ShowIdVariable::None)
-            setIdVariable(static_cast<std::int32_t>(val(form().boundText(k.columns.front().boundBox))));
+            setIdVariable(linkIdValue(form().boundText(k.columns.front().boundBox)));
         if (!steps_->fillFields()) fillFields();
         for (const ShowField& f : kind_.fields) {
             if (!f.isPicture()) continue;
@@ -460,10 +462,6 @@ void ShowWindow::BtnEliminar_Click() {
     showRemoveState(*this);
 }
 
-void ShowWindow::reportError(int number) {
-    RecordRules::reportError(ctx, number);
-}
-
 void ShowWindow::BtnGuardar_Click() {
     try {
         if (ownEnabled(BtnModificar)) {
@@ -475,7 +473,7 @@ void ShowWindow::BtnGuardar_Click() {
         ctx.module1.BloquearSolapas(false);
         Bloquear(true);
     } catch (const DbError& e) {
-        reportError(e.number());
+        ctx.module1.reportDatabaseError(e.number());
         CargaReg();
         ctx.module1.BloquearSolapas(false);
         Bloquear(true);

@@ -107,8 +107,7 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     void buildFrame(QWidget* root);
     void buildFields(QWidget* root);
     void setTabOrder();
-    void setIdVariable(std::int32_t value);
-    void reportError(int number);
+    void setIdVariable(std::int64_t value);
     bool acceptModify();
     bool acceptRemove();
     void fillCampos(int& n);

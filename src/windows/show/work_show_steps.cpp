@@ -91,6 +91,10 @@ std::vector<QWidget*> WorkShowSteps::movementsTabOrder() const {
             editor_->BtnAMList};
 }
 
+QWidget* WorkShowSteps::movementsGrid() const {
+    return editor_->MSFlexGrid1;
+}
+
 void WorkShowSteps::limpiarEnds() {
     w.LabNombre->setText(QString());
 }

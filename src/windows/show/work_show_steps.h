@@ -30,6 +30,7 @@ class WorkShowSteps : public ShowSteps {
     void applyKindLayout() override;
     void limpiarEnds() override;
     std::vector<QWidget*> movementsTabOrder() const override;
+    QWidget* movementsGrid() const override;
 
   private:
     // The area's own variables (SegundosTotales, FilaSeleccionada) live as long as the window object.

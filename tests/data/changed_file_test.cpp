@@ -1,0 +1,143 @@
+// Another program changes the open catalogue while this one runs: the program writes no more to it (it would
+// write links to rows of another catalogue), and says the file changed under it.
+#include "data/compaction.h"
+#include "data/errors.h"
+#include "data/record_writer.h"
+#include "support/bad_catalogues.h"
+#include "support/campos.h"
+#include "support/data_fixture.h"
+
+#include <QThread>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace BadCatalogues;
+
+// Another catalogue's bytes written over the file in place, as `cp other.mdb DataVQ.mdb` does: the file
+// stays the one the program opened, its content is another's.
+void copyOverInPlace(const QString& from, const QString& to) {
+    QFile source(from);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile target(to);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    target.write(source.readAll());
+}
+
+QByteArray headerOf(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.read(100);
+}
+
+class ChangedFileTest : public DataTest {
+  protected:
+    // The program's own writes of every kind, each followed by the next without complaint.
+    void ownWrites() {
+        EXPECT_FALSE(
+            RecordWriter::write(data->formBasesDatos, 0, 1, -1, campos({{"Apellidos", "Bach"}})).failed);
+        EXPECT_FALSE(
+            RecordWriter::write(data->formBasesDatos, 0, 1, 0, campos({{"Nombre", "J. S."}})).failed);
+        {
+            // Taken back after more than the page cache holds reached the file: the rollback writes to it.
+            Database::Transaction taken(data->db);
+            sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO Obra (Nombre, Notas) SELECT 'Mass', hex(randomblob(2000)) FROM n");
+        }
+        {
+            Database::Transaction t(data->db);
+            sql("INSERT INTO Obra (Nombre) VALUES ('Vespers')");
+            t.commit();
+        }
+        EXPECT_FALSE(
+            RecordWriter::write(data->formBasesDatos, 1, 1, -1, campos({{"Nombre", "Mass"}})).failed);
+        data->formBasesDatos.Data(1).Refresh();
+        data->formBasesDatos.Data(1).MoveLast();
+        EXPECT_FALSE(RecordWriter::remove(data->formBasesDatos, 1).failed);
+        EXPECT_FALSE(data->db.changedByAnotherProgram());
+    }
+    // Every way the program writes is refused with 1032, and nothing reaches the file.
+    void expectWritesRefused() {
+        const QByteArray before = fileHash(catalogue.path());
+        const WriteOutcome added =
+            RecordWriter::write(data->formBasesDatos, 0, 1, -1, campos({{"Apellidos", "Rameau"}}));
+        EXPECT_TRUE(added.failed);
+        EXPECT_EQ(added.error, SQLITE_READONLY_DBMOVED);
+        DataControl& works = data->formBasesDatos.Data(1);
+        works.Refresh();
+        if (works.RecordCount() > 0) {
+            const RemoveOutcome removed = RecordWriter::remove(data->formBasesDatos, 1);
+            EXPECT_TRUE(removed.failed);
+            EXPECT_EQ(removed.error, SQLITE_READONLY_DBMOVED);
+        }
+        try {
+            Database::Transaction t(data->db);
+            ADD_FAILURE() << "a transaction began on a changed file";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.number(), SQLITE_READONLY_DBMOVED);
+        }
+        EXPECT_TRUE(data->formBasesDatos.errorMessage(SQLITE_READONLY_DBMOVED)
+                        .contains("was moved, replaced or changed by another program"));
+        QString why;
+        EXPECT_FALSE(compactCatalogue(data->db, {}, &why));
+        EXPECT_EQ(why, "the catalogue file was changed by another program");
+        EXPECT_EQ(fileHash(catalogue.path()), before);
+        EXPECT_FALSE(QFile::exists(QDir(catalogue.folder()).filePath("VQTemp.mdb")));
+    }
+};
+
+TEST_F(ChangedFileTest, AFileCopiedOverInPlaceIsWrittenNoMore) {
+    ownWrites();
+    TempCatalogue other;
+    addComposers(other.path(), 50, "Other");
+    copyOverInPlace(other.path(), catalogue.path());
+    expectWritesRefused();
+}
+
+// The copy has the header and the size of the file as this program left it: only the time of the change
+// tells it.
+TEST_F(ChangedFileTest, ACopyWithTheSameHeaderAndSizeIsToldByItsTime) {
+    EXPECT_FALSE(RecordWriter::write(data->formBasesDatos, 0, 1, -1, campos({{"Apellidos", "Bach"}})).failed);
+    TempCatalogue other;
+    runSql(other.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Bxch')");
+    ASSERT_EQ(headerOf(other.path()), headerOf(catalogue.path()));
+    ASSERT_EQ(QFileInfo(other.path()).size(), QFileInfo(catalogue.path()).size());
+    QThread::msleep(50); // a copy made later than the program's write
+    copyOverInPlace(other.path(), catalogue.path());
+    expectWritesRefused();
+}
+
+TEST_F(ChangedFileTest, AnotherConnectionsCommitStopsTheWrites) {
+    ownWrites();
+    runSql(catalogue.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Other')");
+    expectWritesRefused();
+}
+
+// Another program cuts the file short while the program reads a page of a large selection (inside one read
+// transaction): what is gone reads as nothing (a read error, which the bound boxes show empty), and the
+// program goes on. Run in a process of its own, which must end by itself and never by a signal (a
+// memory-mapped file cut short raises SIGBUS).
+TEST_F(ChangedFileTest, AFileCutShortDuringAReadIsNoCrash) {
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO Compositor (Apellidos, Notas) SELECT 'Composer ' || i, hex(randomblob(1000)) FROM n");
+    openData();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DataControl& d = data->formBasesDatos.Data(0);
+            Database::ReadTransaction onePage(data->db);
+            d.MoveFirst();
+            const bool readBefore = d.fieldText("Notas").size() == 2000;
+            ::truncate(QFile::encodeName(catalogue.path()).constData(), 4096 * 8);
+            bool goneAfter = false; // pages the cache still holds read as before
+            for (std::int64_t i = d.RecordCount() - 1; i > 0 && !goneAfter; i -= 7) {
+                d.setAbsolutePosition(i);
+                goneAfter = d.fieldText("Notas").isEmpty();
+            }
+            std::exit(readBefore && goneAfter ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
