@@ -276,10 +276,12 @@ const char* const About =
 } // namespace
 
 int main(int argc, char** argv) {
-    std::int64_t works = 1000000;
+    std::int64_t works = 1000000, large = 1;
     QString dir;
     bench::Options("bench_list_window", About)
         .rows("Works in the catalogue", &works)
+        .number("--large-pictures", "0|1", "1 measures the page of large pictures, 0 leaves it out", &large,
+                0)
         .dir(&dir)
         .parse(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -438,6 +440,6 @@ int main(int argc, char** argv) {
                 small, whole, rows, data.memoryUsed() / 1048576.0);
     std::printf("resident during the timed runs: %ld KB -> %ld KB\n", before, after);
     bench::sameRows("rows the pages showed (each read three times)", shownRows, anchor.found);
-    largePictures();
+    if (large) largePictures();
     return sink == 0;
 }

@@ -20,7 +20,7 @@ const Benchmark AllBenchmarks[] = {
     {"bench_catalogue", {"--rows", "300", "--runs", "1"}},
     {"bench_compaction", {"--rows", "300", "--runs", "1"}},
     {"bench_select", {"--rows", "300"}},
-    {"bench_list_window", {"--rows", "300"}},
+    {"bench_list_window", {"--rows", "300", "--large-pictures", "0"}},
     {"bench_print", {"--rows", "200"}},
     {"bench_recording_save", {"--rows", "300"}},
     {"bench_recording_select", {"--rows", "600"}},
