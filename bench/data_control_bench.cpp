@@ -4,6 +4,7 @@
 #include "data/database.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +22,8 @@ const char* const About =
     "find the same rows.\n"
     "  - the whole table read and its last row shown (a new data control: Refresh, MoveLast, every\n"
     "    column of the last row, the set's row ids read) vs a step loop over SELECT rowid and the\n"
-    "    last row read                                                              (goal <= 1.5)\n"
+    "    last row read, on the catalogue and on a copy with one row in a thousand removed (ids that\n"
+    "    run without a gap are known without reading them)                         (goal <= 1.5)\n"
     "  - the same for Apellidos LIKE '*ach*' vs a step loop over the same WHERE     (goal <= 2.5)\n"
     "  - AbsolutePosition to a random row plus reading all its columns              (goal <= 20 us)\n"
     "  - bytes the set of every Composer holds per row                              (goal <= 16)";
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
     std::size_t chars = 0;
     std::printf("%lld Composers, best of 5\n", static_cast<long long>(rows));
 
-    const auto wholeTable = [&](const char* what) {
+    const auto wholeTable = [&](const char* what, Database& db, Plain& plain) {
         std::int64_t ours = 0, anchor = 0;
         const auto [o, a] = bench::bestInTurns(
             5, [&] { return bench::secondsOf([&] { ours = readAndShowLast(db, "Compositor", &chars); }); },
@@ -124,7 +126,25 @@ int main(int argc, char** argv) {
         line(what, o, "step loop over SELECT rowid", a, "(goal <= 1.5)");
         bench::sameRows(what, ours, anchor);
     };
-    wholeTable("whole table read, last row shown");
+    wholeTable("whole table read, last row shown", db, plain);
+    {
+        // The generator's ids run without a gap, which the data control reads at no cost: a copy with one row
+        // in a thousand removed shows the set read from the table.
+        const QString gaps = QDir(workspace.scratch()).filePath("DataVQ.mdb");
+        QFile::copy(path, gaps);
+        sqlite3* edit = nullptr;
+        sqlite3_open(gaps.toUtf8().constData(), &edit);
+        sqlite3_exec(edit, "DELETE FROM Compositor WHERE rowid % 1000 = 500", nullptr, nullptr, nullptr);
+        sqlite3_close(edit);
+        Database gapped;
+        const QString why = gapped.open(gaps);
+        if (!why.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            return 1;
+        }
+        Plain plainGapped(gaps);
+        wholeTable("whole table with gaps in its ids, read", gapped, plainGapped);
+    }
 
     std::int64_t ours = 0, anchor = 0;
     const auto [oursLike, baseLike] = bench::bestInTurns(
