@@ -1,20 +1,26 @@
 #pragma once
 
-// What the benchmarks share: the clock, the resident set, catalogues written by the generator
-// (tools/make_catalogue, whose path the build gives as MAKE_CATALOGUE) with their picture paths made real
-// files, the PDF printer and a catalogue opened as the program opens it.
+// What the benchmarks share: their command line, the clock, the resident set, catalogues written by the
+// generator (tools/make_catalogue, whose path the build gives as MAKE_CATALOGUE) and kept where --dir says,
+// their picture paths made real files, the check that a figure and its anchor found the same rows, the PDF
+// printer and a catalogue opened as the program opens it.
 #include "core/app_context.h"
+#include "data/jet_text.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +32,102 @@
 #include <vector>
 
 namespace bench {
+
+// A benchmark's command line: options of the form "--name value", each with a line of help. --help prints
+// what the benchmark measures and its options and ends the program with 0; an unknown option, a missing
+// value or a value refused ends it with 2 and a message. Read before anything is written.
+class Options {
+  public:
+    // name: the program's name; about: what it measures, as --help prints it.
+    Options(const char* name, const char* about) : name_(name), about_(about) {}
+
+    // A whole number of at least `least`.
+    Options& number(const char* option, const char* value, const char* help, std::int64_t* target,
+                    std::int64_t least = 1) {
+        const QString shown = QLocale(QLocale::English).toString(static_cast<qlonglong>(*target));
+        options_.push_back({option, value, QStringLiteral("%1 (default %2)").arg(help, shown),
+                            [target, least, option](const QString& text, QString* why) {
+                                bool ok = false;
+                                const qlonglong n = text.toLongLong(&ok);
+                                if (ok && n >= least) {
+                                    *target = n;
+                                    return true;
+                                }
+                                *why = QStringLiteral("%1 takes a whole number of at least %2, not \"%3\"")
+                                           .arg(QLatin1String(option))
+                                           .arg(least)
+                                           .arg(text);
+                                return false;
+                            }});
+        return *this;
+    }
+    Options& rows(const char* help, std::int64_t* target) { return number("--rows", "N", help, target); }
+    Options& runs(const char* help, std::int64_t* target) { return number("--runs", "R", help, target); }
+    // The folder that keeps the benchmark's catalogues for later runs (see Workspace).
+    Options& dir(QString* target) {
+        const QString help =
+            target->isEmpty()
+                ? QStringLiteral("keeps the catalogues in FOLDER for later runs, writing those missing "
+                                 "(default: a temporary folder, removed at the end)")
+                : QStringLiteral("keeps the catalogues in FOLDER for later runs, writing those missing "
+                                 "(default %1)")
+                      .arg(*target);
+        options_.push_back({"--dir", "FOLDER", help, [target](const QString& text, QString* why) {
+                                if (!text.isEmpty()) {
+                                    *target = text;
+                                    return true;
+                                }
+                                *why = QStringLiteral("--dir takes a folder");
+                                return false;
+                            }});
+        return *this;
+    }
+
+    void parse(int argc, char** argv) const {
+        for (int i = 1; i < argc; ++i) {
+            const QString arg = QString::fromLocal8Bit(argv[i]);
+            if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+                std::printf("%s", qPrintable(usage()));
+                std::exit(0);
+            }
+            const auto option = std::find_if(options_.begin(), options_.end(),
+                                             [&](const Option& o) { return arg == QLatin1String(o.name); });
+            if (option == options_.end())
+                refuse(arg.startsWith('-') ? QStringLiteral("unknown option %1").arg(arg)
+                                           : QStringLiteral("unexpected argument \"%1\"").arg(arg));
+            if (i + 1 >= argc)
+                refuse(QStringLiteral("%1 needs a value (%2)").arg(arg, QLatin1String(option->value)));
+            QString why;
+            if (!option->take(QString::fromLocal8Bit(argv[++i]), &why)) refuse(why);
+        }
+    }
+
+  private:
+    struct Option {
+        const char* name;
+        const char* value;
+        QString help;
+        std::function<bool(const QString&, QString*)> take;
+    };
+    QString usage() const {
+        QString text = QStringLiteral("usage: %1").arg(QLatin1String(name_));
+        for (const Option& o : options_)
+            text += QStringLiteral(" [%1 %2]").arg(QLatin1String(o.name), QLatin1String(o.value));
+        text += QStringLiteral("\n\n") + QString::fromUtf8(about_) + QStringLiteral("\n\n");
+        for (const Option& o : options_)
+            text += QStringLiteral("  %1 %2\n      %3\n")
+                        .arg(QLatin1String(o.name), QLatin1String(o.value), o.help);
+        text += QStringLiteral("  --help\n      this text\n");
+        return text;
+    }
+    [[noreturn]] void refuse(const QString& why) const {
+        std::fprintf(stderr, "%s: %s (see --help)\n", name_, qPrintable(why));
+        std::exit(2);
+    }
+    const char* name_;
+    const char* about_;
+    std::vector<Option> options_;
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -39,6 +141,20 @@ inline double secondsOf(const std::function<void()>& measured) {
     const auto t0 = Clock::now();
     measured();
     return secondsSince(t0);
+}
+
+// An operation and its anchor taking turns, so that both meet the machine in the same state: the best time
+// of each over the runs, after `unmeasured` runs of each. Each returns the seconds it measured.
+inline std::pair<double, double> bestInTurns(int runs, const std::function<double()>& ours,
+                                             const std::function<double()>& anchor, int unmeasured = 0) {
+    double a = 1e300, b = 1e300;
+    for (int i = 0; i < unmeasured + runs; ++i) {
+        const double x = ours(), y = anchor();
+        if (i < unmeasured) continue;
+        a = std::min(a, x);
+        b = std::min(b, y);
+    }
+    return {a, b};
 }
 
 inline double median(std::vector<double> v) {
@@ -68,6 +184,90 @@ inline bool runGenerator(const QStringList& arguments) {
 inline void generateOrExit(const QStringList& arguments) {
     if (runGenerator(arguments)) return;
     std::fprintf(stderr, "the generator failed\n");
+    std::exit(1);
+}
+
+// Folders removed when the benchmark ends, also when a failure ends it early through std::exit.
+inline void removeAtExit(const QString& folder) {
+    static std::vector<QString> folders;
+    if (folders.empty())
+        std::atexit([] {
+            for (const QString& f : folders)
+                QDir(f).removeRecursively();
+        });
+    folders.push_back(folder);
+}
+
+// A new folder of scratch files, in the folder given or the temporary folder, removed at the end.
+inline QString scratchFolder(const QString& in = QDir::tempPath()) {
+    QTemporaryDir made(QDir(in).filePath(QStringLiteral("tavorindela-bench-XXXXXX")));
+    if (!made.isValid()) {
+        std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(in));
+        std::exit(1);
+    }
+    made.setAutoRemove(false);
+    removeAtExit(made.path());
+    return made.path();
+}
+
+// Where a benchmark keeps its catalogues: the folder --dir names, made when missing and kept for later runs,
+// or a temporary folder removed at the end.
+class Workspace {
+  public:
+    explicit Workspace(const QString& dir) {
+        if (!dir.isEmpty() && !QDir().mkpath(dir)) {
+            std::fprintf(stderr, "cannot make the folder %s\n", qPrintable(dir));
+            std::exit(1);
+        }
+        dir_ = dir.isEmpty() ? scratchFolder() : dir;
+    }
+    // A folder of scratch files beside the catalogues, removed at the end.
+    QString scratch() const { return scratchFolder(dir_); }
+    const QString& path() const { return dir_; }
+    QString filePath(const QString& name) const { return QDir(dir_).filePath(name); }
+
+    // The folder `name` holding a DataVQ.mdb written by the generator with the arguments and then
+    // finished (picture files made, rows trimmed).
+    QString catalogue(const QString& name, const QStringList& arguments,
+                      const std::function<void(const QString& folder)>& finish = {}) const {
+        return kept(name, [&](const QString& folder) {
+            generateOrExit(arguments +
+                           QStringList{"--quiet", QDir(folder).filePath(QStringLiteral("DataVQ.mdb"))});
+            if (finish) finish(folder);
+        });
+    }
+    // The folder `name` holding a DataVQ.mdb that `write` writes there. A file beside it marks it complete:
+    // a kept one is used as it is, one cut short by an earlier run is written again.
+    QString kept(const QString& name, const std::function<void(const QString& folder)>& write) const {
+        const QString folder = filePath(name);
+        const QString done = QDir(folder).filePath(QStringLiteral("complete"));
+        if (QFile::exists(done)) return folder;
+        QDir().mkpath(folder);
+        const QString file = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
+        QFile::remove(file);
+        std::printf("writing %s ...\n", qPrintable(file));
+        std::fflush(stdout);
+        write(folder);
+        QFile marker(done);
+        marker.open(QIODevice::WriteOnly);
+        return folder;
+    }
+
+  private:
+    QString dir_;
+};
+
+// A figure compares the program with its anchor only when both did the same work: the rows each found are
+// printed, and the benchmark ends with 1 when they differ.
+inline void sameRows(const char* what, std::int64_t program, std::int64_t anchor) {
+    if (program == anchor) {
+        std::printf("  %s: %lld rows, the same in the program and its anchor\n", what,
+                    static_cast<long long>(program));
+        return;
+    }
+    std::fprintf(stderr,
+                 "%s: the program found %lld rows and its anchor %lld: they did not do the same work\n", what,
+                 static_cast<long long>(program), static_cast<long long>(anchor));
     std::exit(1);
 }
 
@@ -108,8 +308,10 @@ inline void realPictures(sqlite3* db, const QString& folder, const char* table) 
 
 // The stock sqlite3 shell's own measure of a script that turns ".timer on": the sum of the real times of its
 // statements, in seconds, or -1 when the shell fails; what went wrong in failure, also when it timed
-// another number of statements than expected.
-inline double shellRealTime(const QString& path, const QString& script, int statements, QString* failure) {
+// another number of statements than expected. When asked, the lines each statement printed (its rows, one
+// a line, for those whose output the script leaves on stdout).
+inline double shellRealTime(const QString& path, const QString& script, int statements, QString* failure,
+                            std::vector<int>* printed = nullptr) {
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {path});
     shell.write(script.toUtf8());
@@ -118,14 +320,39 @@ inline double shellRealTime(const QString& path, const QString& script, int stat
         *failure = QString::fromUtf8(shell.readAllStandardError());
         return -1;
     }
-    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
-    static const QRegularExpression realTime(QStringLiteral("Run Time: real ([0-9.]+)"));
+    static const QRegularExpression realTime(QStringLiteral("^Run Time: real ([0-9.]+)"));
     double total = 0;
-    int timed = 0;
-    for (auto it = realTime.globalMatch(out); it.hasNext(); ++timed)
-        total += it.next().captured(1).toDouble();
+    int timed = 0, lines = 0;
+    if (printed) printed->clear();
+    for (const QString& line :
+         QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const auto m = realTime.match(line);
+        if (!m.hasMatch()) {
+            ++lines;
+            continue;
+        }
+        total += m.captured(1).toDouble();
+        ++timed;
+        if (printed) printed->push_back(lines);
+        lines = 0;
+    }
     if (timed != statements) *failure = QStringLiteral("the shell timed %1 statements").arg(timed);
     return total;
+}
+
+// The anchors' connection to a catalogue: plain SQLite, read-only, set up as the program sets up its own
+// (no mutex per call, the program's LIKE and collation, two sorting threads, plain reads of the file with no
+// memory map). Close it with sqlite3_close.
+inline sqlite3* plainConnection(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    JetText::registerOn(db);
+    sqlite3_exec(db, "PRAGMA threads=2; PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
+    return db;
 }
 
 // A high-resolution printer writing the PDF file.

@@ -1,21 +1,4 @@
-// A catalogue of a million records at the speed of SQLite itself. On catalogues written by
-// tools/make_catalogue, in one run, each operation beside its anchor and the ratio:
-//   - start-up, with N records in every kind (Recordings and their relation rows included) and with
-//     N Composers only: what the program does before its main window shows (FormMdi::MDIForm_Load:
-//     the file opened and checked, both data forms loaded, the start-up window placed), against the
-//     stock sqlite3 shell run as a process on the same file with SELECT count(*) of all 17 tables;
-//   - Save of a new Composer (the Add window's Save button) and Accept of a modified one (the Show -
-//     Edit window's Accept) on a selection of N Composers, against the same on a selection of 1,000;
-//   - ORDER BY Apellidos through a data control (Refresh, MoveLast, RecordCount) against the shell's
-//     SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE, its output thrown away.
-// Every goal is a ratio of at most 1.5. An operation and its anchor take turns; each figure is the best of
-// --runs runs (writes: of 31 runs), after one unmeasured run of each, so that both sides read the file
-// from the operating system's cache.
-//
-// Usage: bench_catalogue [--rows N] [--runs R] [--dir FOLDER]
-//   --rows  records per kind (default 1,000,000)
-//   --dir   keeps the catalogues there for the next run (written when missing); without it they are
-//           written to a temporary folder and removed at the end. Writes work on copies.
+// A catalogue of a million records at the speed of SQLite itself: start-up, writes and ORDER BY.
 #include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_mdi.h"
@@ -47,36 +30,30 @@ namespace {
 
 using bench::Clock;
 
-// An operation and its anchor, taking turns so that both meet the machine in the same state; the best run
-// of each, after one unmeasured run of each that brings the file's pages into the operating system's cache.
-std::pair<double, double> bestOfPairs(int runs, const std::function<double()>& ours,
-                                      const std::function<double()>& anchor) {
-    double a = 1e300, b = 1e300;
-    for (int i = 0; i <= runs; ++i) {
-        const double x = ours(), y = anchor();
-        if (i == 0) continue;
-        a = std::min(a, x);
-        b = std::min(b, y);
-    }
-    return {a, b};
-}
+const char* const About =
+    "A catalogue of a million records at the speed of SQLite itself. On catalogues written by the\n"
+    "generator (tools/make_catalogue), in one run, each operation beside its anchor and the ratio:\n"
+    "  - start-up, with N records in every kind (Recordings and their relation rows included) and with\n"
+    "    N Composers only: what the program does before its main window shows (FormMdi::MDIForm_Load:\n"
+    "    the file opened and checked, both data forms loaded, the start-up window placed), against the\n"
+    "    stock sqlite3 shell run as a process on the same file with SELECT count(*) of the 14 kinds'\n"
+    "    tables, the rows start-up counts (the relation tables are read when a Recording is); the rows\n"
+    "    the program counted must be those the shell counts;\n"
+    "  - Save of a new Composer (the Add window's Save button) and Accept of a modified one (the Show -\n"
+    "    Edit window's Accept) on a selection of N Composers, against the same on a selection of 1,000;\n"
+    "    both must have saved as many Composers;\n"
+    "  - ORDER BY Apellidos through a data control (Refresh, MoveLast, RecordCount) against the same\n"
+    "    ORDER BY stepped on a plain SQLite connection with the program's collation (the same rows,\n"
+    "    in the same order); the stock shell's SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE\n"
+    "    NOCASE, its output thrown away, is printed beside it for reference (its built-in NOCASE folds\n"
+    "    ASCII letters only).\n"
+    "Every goal is a ratio of at most 1.5. An operation and its anchor take turns; each figure is the\n"
+    "best of --runs runs (writes: of 31 runs), after one unmeasured run of each, so that both sides read\n"
+    "the file from the operating system's cache. Writes work on copies of the kept catalogues.";
 
 [[noreturn]] void fail(const QString& message) {
     std::fprintf(stderr, "bench_catalogue: %s\n", qPrintable(message));
     std::exit(1);
-}
-
-// A folder holding "DataVQ.mdb" written by the generator with the given arguments, unless it exists.
-QString catalogue(const QString& dir, const QString& name, const QStringList& arguments) {
-    const QString folder = QDir(dir).filePath(name);
-    const QString file = QDir(folder).filePath("DataVQ.mdb");
-    if (QFile::exists(file)) return folder;
-    QDir().mkpath(folder);
-    std::printf("writing %s ...\n", qPrintable(file));
-    std::fflush(stdout);
-    if (!bench::runGenerator(arguments + QStringList{"--quiet", file}))
-        fail("the generator failed for " + file);
-    return folder;
 }
 
 QString copyOf(const QString& folder, const QString& scratch, const QString& name) {
@@ -88,32 +65,46 @@ QString copyOf(const QString& folder, const QString& scratch, const QString& nam
     return to;
 }
 
-// The stock shell run as a process on a catalogue, its output thrown away.
-double shell(const QString& sqlite3, const QString& folder, const QString& sql) {
+// The stock shell run as a process on a catalogue: its time, and its output when asked (else thrown away).
+double shell(const QString& sqlite3, const QString& folder, const QString& sql, QString* output = nullptr) {
     const QString file = QDir(folder).filePath("DataVQ.mdb");
+    QProcess p;
     return bench::secondsOf([&] {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
+        if (!output) p.setStandardOutputFile(QProcess::nullDevice());
         p.start(sqlite3, {"-readonly", file, sql});
         if (!p.waitForFinished(-1) || p.exitCode() != 0) fail("the sqlite3 shell failed: " + sql);
+        if (output) *output = QString::fromUtf8(p.readAllStandardOutput());
     });
 }
 
-QString countAllTables() {
+// The numbers the shell printed, added up.
+std::int64_t sumOf(const QString& output) {
+    std::int64_t sum = 0;
+    for (const QString& line : output.split('\n', Qt::SkipEmptyParts))
+        sum += line.trimmed().toLongLong();
+    return sum;
+}
+
+// What start-up counts: the rows of each kind's table (the relation tables are read when a Recording is).
+QString countKindTables() {
     QStringList counts;
-    for (const KindDef& k : Kinds::all())
+    for (const KindDef& k : Kinds::kinds())
         counts << QStringLiteral("SELECT count(*) FROM \"%1\";").arg(k.table);
     return counts.join(' ');
 }
 
-// The program up to its main window, as main() runs it.
-double startUp(const QString& folder) {
+// The program up to its main window, as main() runs it; the rows its data controls counted.
+double startUp(const QString& folder, std::int64_t* rows) {
     ScriptedPlatform platform;
     auto ctx = std::make_unique<AppContext>(platform, windowFactories());
     auto mdi = std::make_unique<FormMdi>(*ctx);
-    return bench::secondsOf([&] {
+    const double seconds = bench::secondsOf([&] {
         if (!mdi->MDIForm_Load(folder)) fail("the program did not start on " + folder);
     });
+    *rows = 0;
+    for (const KindDef& k : Kinds::kinds())
+        *rows += ctx->dataForm(k.group).Data(k.dataIndex).RecordCount();
+    return seconds;
 }
 
 // The program on a catalogue with one of its windows open, as the navigation strip opens it.
@@ -233,7 +224,7 @@ class OrderBy {
         if (!error.isEmpty()) fail(error);
     }
     double once() {
-        DataControl& d = ctx_.formBasesDatos.Data(Kinds::Compositor);
+        DataControl& d = data();
         d.setRecordSource("SELECT * FROM Compositor");
         d.Refresh();
         return bench::secondsOf([&] {
@@ -243,12 +234,50 @@ class OrderBy {
             rows = d.RecordCount();
         });
     }
+    // The row ids of the ordered set, in its order.
+    std::vector<std::int64_t> ids() {
+        DataControl& d = data();
+        std::vector<std::int64_t> out;
+        out.reserve(static_cast<size_t>(d.RecordCount()));
+        for (std::int64_t i = 0; i < d.RecordCount(); ++i) {
+            d.setAbsolutePosition(i);
+            out.push_back(d.currentRowId());
+        }
+        return out;
+    }
     std::int64_t rows = 0;
 
   private:
+    DataControl& data() { return ctx_.formBasesDatos.Data(Kinds::Compositor); }
     ScriptedPlatform platform_;
     AppContext ctx_;
 };
+
+// The anchor of the ORDER BY: the same order, ties in order of insertion as the program breaks them, stepped
+// on a plain connection with the program's collation.
+std::vector<std::int64_t> plainOrderBy(sqlite3* db) {
+    std::vector<std::int64_t> ids;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM Compositor ORDER BY Apellidos, rowid", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    return ids;
+}
+
+std::int64_t composersIn(const QString& folder) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    std::int64_t n = -1;
+    sqlite3_open_v2(QDir(folder).filePath("DataVQ.mdb").toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                    nullptr);
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM Compositor", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
 
 void line(const char* operation, double ours, const char* anchorName, double anchor) {
     const double ratio = ours / anchor;
@@ -259,57 +288,55 @@ void line(const char* operation, double ours, const char* anchorName, double anc
 } // namespace
 
 int main(int argc, char** argv) {
+    std::int64_t rows = 1000000, runs = 5;
+    QString dir;
+    bench::Options("bench_catalogue", About)
+        .rows("records per kind", &rows)
+        .runs("runs of each operation and of its anchor", &runs)
+        .dir(&dir)
+        .parse(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::int64_t rows = 1000000;
-    int runs = 5;
-    QString dir;
-    const QStringList args = app.arguments().mid(1);
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == "--rows" && i + 1 < args.size())
-            rows = args[++i].toLongLong();
-        else if (args[i] == "--runs" && i + 1 < args.size())
-            runs = args[++i].toInt();
-        else if (args[i] == "--dir" && i + 1 < args.size())
-            dir = args[++i];
-        else {
-            std::fprintf(stderr, "usage: bench_catalogue [--rows N] [--runs R] [--dir FOLDER]\n");
-            return 2;
-        }
-    }
-    if (rows < 1 || runs < 1) fail("--rows and --runs take positive numbers");
     const QString sqlite3 = QStandardPaths::findExecutable("sqlite3");
     if (sqlite3.isEmpty()) fail("the sqlite3 shell is not installed");
-    QTemporaryDir temp;
-    if (dir.isEmpty()) dir = temp.path();
-    QDir().mkpath(dir);
-    QTemporaryDir scratch(QDir(dir).filePath("scratch-XXXXXX"));
+    const bench::Workspace workspace(dir);
+    const QString scratch = workspace.scratch();
 
     const QString n = QString::number(rows);
     QStringList everyKind;
     for (const KindDef& k : Kinds::kinds())
         everyKind << k.table;
-    const QString all = catalogue(dir, "every-kind-" + n, {"--per-kind", n, "--kinds", everyKind.join(',')});
-    const QString composers = catalogue(dir, "composers-" + n, {"--per-kind", n, "--kinds", "Compositor"});
-    const QString small = catalogue(dir, "composers-1000", {"--per-kind", "1000", "--kinds", "Compositor"});
+    const QString all =
+        workspace.catalogue("every-kind-" + n, {"--per-kind", n, "--kinds", everyKind.join(',')});
+    const QString composers =
+        workspace.catalogue("composers-" + n, {"--per-kind", n, "--kinds", "Compositor"});
+    const QString small =
+        workspace.catalogue("composers-1000", {"--per-kind", "1000", "--kinds", "Compositor"});
 
-    std::printf("\n%lld records per kind, best of %d runs (writes: of %d)\n\n", static_cast<long long>(rows),
-                runs, Writes);
-    const QString counts = countAllTables();
+    std::printf("\n%lld records per kind, best of %lld runs (writes: of %d)\n\n",
+                static_cast<long long>(rows), static_cast<long long>(runs), Writes);
+    const QString counts = countKindTables();
     for (const auto& [name, folder] :
          {std::pair{"start-up, every kind", all}, std::pair{"start-up, Composers only", composers}}) {
-        const auto [ours, anchor] = bestOfPairs(
-            runs, [&] { return startUp(folder); }, [&] { return shell(sqlite3, folder, counts); });
-        line(name, ours, "shell: count(*) of 17 tables", anchor);
+        std::int64_t counted = 0;
+        QString printed;
+        const auto [ours, anchor] = bench::bestInTurns(
+            static_cast<int>(runs), [&] { return startUp(folder, &counted); },
+            [&] { return shell(sqlite3, folder, counts, &printed); }, 1);
+        line(name, ours, "shell: count(*) of the 14 kinds' tables", anchor);
+        bench::sameRows(name, counted, sumOf(printed));
     }
 
-    const QString bigCopy = copyOf(composers, scratch.path(), "big");
-    const QString smallCopy = copyOf(small, scratch.path(), "small");
+    const QString bigCopy = copyOf(composers, scratch, "big");
+    const QString smallCopy = copyOf(small, scratch, "small");
+    const std::int64_t bigBefore = composersIn(bigCopy), smallBefore = composersIn(smallCopy);
     {
         SaveBench big(bigCopy), small(smallCopy);
         const auto [n, thousand] = writes(big, small);
         line("Save of a Composer, selection of N", n, "the same, selection of 1,000", thousand);
     }
+    bench::sameRows("Composers saved", composersIn(bigCopy) - bigBefore,
+                    composersIn(smallCopy) - smallBefore);
     {
         AcceptBench big(bigCopy), small(smallCopy);
         const auto [n, thousand] = writes(big, small);
@@ -318,14 +345,21 @@ int main(int argc, char** argv) {
 
     {
         OrderBy sort(composers);
-        const auto [ours, anchor] = bestOfPairs(
-            runs, [&] { return sort.once(); },
-            [&] {
-                return shell(sqlite3, composers,
-                             "SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE");
-            });
-        line("ORDER BY Apellidos, data control", ours, "shell: ORDER BY Apellidos COLLATE NOCASE", anchor);
-        if (sort.rows != rows) fail(QStringLiteral("the ORDER BY set holds %1 rows").arg(sort.rows));
+        ::sqlite3* plain = bench::plainConnection(QDir(composers).filePath("DataVQ.mdb"));
+        std::vector<std::int64_t> anchorIds;
+        const auto [ours, anchor] = bench::bestInTurns(
+            static_cast<int>(runs), [&] { return sort.once(); },
+            [&] { return bench::secondsOf([&] { anchorIds = plainOrderBy(plain); }); }, 1);
+        sqlite3_close(plain);
+        line("ORDER BY Apellidos, data control", ours, "plain connection, the program's collation", anchor);
+        bench::sameRows("ORDER BY Apellidos", sort.rows, static_cast<std::int64_t>(anchorIds.size()));
+        if (sort.ids() != anchorIds) fail("the ORDER BY set is not in the anchor's order");
+        const double reference =
+            shell(sqlite3, composers, "SELECT rowid FROM Compositor ORDER BY Apellidos COLLATE NOCASE");
+        std::printf(
+            "  for reference, the sqlite3 shell's ORDER BY Apellidos COLLATE NOCASE (built-in, ASCII folding "
+            "only), as a process: %.1f ms\n",
+            reference * 1e3);
     }
     return 0;
 }

@@ -1,11 +1,7 @@
-// Compaction at close of a catalogue of 1,000,000 Composers, measured against the stock sqlite3 shell's
-// VACUUM INTO of the same file, run as a process (goal: ratio <= 1.3). The program's figure is the whole
-// compaction: lock, copy, check of the copy, mode and owner, flush, rename.
-// Usage: bench_compaction [rows] [rounds]
+// Compaction at close against the stock sqlite3 shell's VACUUM INTO of the same file.
 #include "bench_support.h"
 #include "data/compaction.h"
 #include "data/database.h"
-#include "data/schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,97 +17,80 @@
 
 namespace {
 
-using bench::Clock;
-using bench::secondsSince;
+const char* const About =
+    "Compaction at close of the generator's catalogue of Composers (notes of a few hundred characters, a\n"
+    "picture path on one record in ten), against the stock sqlite3 shell's VACUUM INTO of the same file,\n"
+    "run as a process (goal: ratio <= 1.3). The program's figure is the whole compaction: lock, copy,\n"
+    "check of the copy, mode and owner, flush, rename. Each round runs the shell, then the program; the\n"
+    "median and the best of each are given. Both copies must hold the same rows. The program compacts a\n"
+    "copy of the kept catalogue, so that the catalogue itself stays as the generator wrote it.";
 
-bool generate(const QString& path, int rows) {
+[[noreturn]] void fail(const QString& why) {
+    std::fprintf(stderr, "bench_compaction: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+std::int64_t composers(const QString& path) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) return false;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    std::int64_t n = -1;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Compositor (Nombre, Apellidos, Fecha1, Fecha2, Notas, Imagen) "
-                       "VALUES (?, ?, ?, ?, ?, ?)",
-                       -1, &st, nullptr);
-    static const char* surnames[] = {"Bach",     "Mozart", "Beethoven", "Offenbach",   "Haydn",   "Brahms",
-                                     "Schubert", "Dvořák", "Janáček",   "Rachmaninov", "Vivaldi", "Purcell"};
-    for (int i = 0; i < rows; ++i) {
-        const QByteArray name = QStringLiteral("Name %1").arg(i).toUtf8();
-        const QByteArray surname =
-            QStringLiteral("%1 %2").arg(QString::fromUtf8(surnames[i % 12])).arg(i).toUtf8();
-        sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, surname.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 3, 1600 + i % 400);
-        sqlite3_bind_int(st, 4, 1650 + i % 400);
-        sqlite3_bind_text(st, 5, "Some notes about the composer.", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 6, "", -1, SQLITE_STATIC);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM Compositor", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
-    const bool ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
-    return ok;
+    return n;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    std::int64_t rows = 1000000, rounds = 5;
+    QString dir;
+    bench::Options("bench_compaction", About)
+        .rows("Composers in the catalogue", &rows)
+        .runs("rounds", &rounds)
+        .dir(&dir)
+        .parse(argc, argv);
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (shell.isEmpty()) {
-        std::fprintf(stderr, "the sqlite3 shell is not installed\n");
-        return 1;
-    }
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("DataVQ.mdb"));
-    const QString shellCopy = QDir(dir.path()).filePath(QStringLiteral("shell-copy.mdb"));
-    if (!Schema::createEmptyDatabase(path).isEmpty() || !generate(path, rows)) {
-        std::fprintf(stderr, "cannot build the catalogue\n");
-        return 1;
-    }
-    std::printf("catalogue: %d Composers, %.1f MB\n", rows, QFileInfo(path).size() / 1e6);
+    if (shell.isEmpty()) fail("the sqlite3 shell is not installed");
+    const bench::Workspace workspace(dir);
+    const QString kept = workspace.catalogue(QStringLiteral("composers-%1").arg(rows),
+                                             {"--per-kind", QString::number(rows), "--kinds", "Compositor"});
+    const QString scratch = workspace.scratch();
+    const QString path = QDir(scratch).filePath(QStringLiteral("DataVQ.mdb"));
+    const QString shellCopy = QDir(scratch).filePath(QStringLiteral("shell-copy.mdb"));
+    if (!QFile::copy(QDir(kept).filePath("DataVQ.mdb"), path)) fail("cannot copy the catalogue to " + path);
+    std::printf("catalogue: %lld Composers, %.1f MB\n", static_cast<long long>(rows),
+                QFileInfo(path).size() / 1e6);
 
     std::vector<double> shellTimes, programTimes;
     for (int round = 0; round < rounds; ++round) {
         QFile::remove(shellCopy);
-        auto t0 = Clock::now();
-        const int rc = QProcess::execute(shell, {path, QStringLiteral("VACUUM INTO '%1'").arg(shellCopy)});
-        const double shellSeconds = secondsSince(t0);
-        if (rc != 0) {
-            std::fprintf(stderr, "the shell's VACUUM INTO failed\n");
-            return 1;
-        }
-        QFile::remove(shellCopy);
+        const double shellSeconds = bench::secondsOf([&] {
+            if (QProcess::execute(shell, {path, QStringLiteral("VACUUM INTO '%1'").arg(shellCopy)}) != 0)
+                fail("the shell's VACUUM INTO failed");
+        });
+        if (round + 1 < rounds) QFile::remove(shellCopy);
 
         // The program has the catalogue open when it closes; the open is not part of compaction.
         Database db;
         const QString error = db.open(path);
-        if (!error.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
+        if (!error.isEmpty()) fail(error);
         QString why;
-        t0 = Clock::now();
-        const bool compacted = compactCatalogue(db, {}, &why);
-        const double programSeconds = secondsSince(t0);
-        if (!compacted) {
-            std::fprintf(stderr, "compaction failed: %s\n", qPrintable(why));
-            return 1;
-        }
+        bool compacted = false;
+        const double programSeconds = bench::secondsOf([&] { compacted = compactCatalogue(db, {}, &why); });
+        if (!compacted) fail("compaction failed: " + why);
         std::printf("round %d: program %.0f ms, shell %.0f ms\n", round + 1, programSeconds * 1e3,
                     shellSeconds * 1e3);
         shellTimes.push_back(shellSeconds);
         programTimes.push_back(programSeconds);
     }
     // Other work on the machine slows single rounds: the median and the best of each are given.
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double programMedian = median(programTimes), shellMedian = median(shellTimes);
+    const double programMedian = bench::median(programTimes), shellMedian = bench::median(shellTimes);
     const double programBest = *std::min_element(programTimes.begin(), programTimes.end());
     const double shellBest = *std::min_element(shellTimes.begin(), shellTimes.end());
     std::printf("median: compaction at close %.0f ms vs sqlite3 shell VACUUM INTO %.0f ms: ratio %.2f (goal "
@@ -121,5 +99,6 @@ int main(int argc, char** argv) {
     std::printf("best:   compaction at close %.0f ms vs sqlite3 shell VACUUM INTO %.0f ms: ratio %.2f (goal "
                 "<= 1.3)\n",
                 programBest * 1e3, shellBest * 1e3, programBest / shellBest);
+    bench::sameRows("Composers in the compacted copies", composers(path), composers(shellCopy));
     return 0;
 }

@@ -10,7 +10,7 @@
 // records.
 // Then a page of large pictures (largePictures below): the page turn with scans of 9999 x 10000 pixels
 // against the same turn without pictures, and the thumbnails against the same decodes on every core.
-// Usage: bench_list_window [rows]
+// Usage: bench_list_window --help
 #include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -77,7 +78,7 @@ void generate(const QString& folder, int rows) {
 class Anchor {
   public:
     explicit Anchor(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(db_, "PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db_, "SELECT * FROM Obra WHERE rowid=?", -1, &st_, nullptr);
     }
@@ -85,11 +86,13 @@ class Anchor {
         sqlite3_finalize(st_);
         sqlite3_close(db_);
     }
+    std::int64_t found = 0; // rows read, over every read
     std::size_t read(const std::vector<std::int64_t>& ids) {
         std::size_t chars = 0;
         for (std::int64_t id : ids) {
             sqlite3_bind_int64(st_, 1, id);
             if (sqlite3_step(st_) == SQLITE_ROW) {
+                ++found;
                 const int n = sqlite3_column_count(st_);
                 for (int c = 0; c < n; ++c) {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
@@ -258,19 +261,39 @@ void largePictures() {
                 w.thumbnails().decodes() - decodesBefore, PerPage, allShown ? "yes" : "NO");
 }
 
+const char* const About =
+    "The List - Print window on the generator's catalogue of Works (notes of a few hundred characters, a\n"
+    "picture on one record in ten), in one run: List with every field chosen, a turn to the last page,\n"
+    "zoom 1 -> 20 -> 1. Each step of the window is measured against reading the same page's rows, every\n"
+    "column as text, with a prepared statement by rowid (goal <= 2x), both right after a paint of the\n"
+    "window; the same read repeated at once is printed beside it. The first run of the steps decodes the\n"
+    "thumbnails; the best of the runs after it finds them cached. Painting the window is measured apart.\n"
+    "The window's memory is compared on a selection of 1,000 and of all the records. The anchor must\n"
+    "read every row the pages showed. Then a page of 20 Composers with scans of 9999 x 10000 pixels:\n"
+    "the page turn with \"Image\" chosen against the same turn without it (goal <= 2x), and the time\n"
+    "until every thumbnail shows against the same decodes run at once on every core.";
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::int64_t works = 1000000, large = 1;
+    QString dir;
+    bench::Options("bench_list_window", About)
+        .rows("Works in the catalogue", &works)
+        .number("--large-pictures", "0|1", "1 measures the page of large pictures, 0 leaves it out", &large,
+                0)
+        .dir(&dir)
+        .parse(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    QTemporaryDir dir;
-    std::printf("Generating %d Works...\n", rows);
-    generate(dir.path(), rows);
+    const int rows = static_cast<int>(std::min<std::int64_t>(works, INT_MAX));
+    const bench::Workspace workspace(dir);
+    const QString folder = workspace.kept(QStringLiteral("list-window-works-%1").arg(rows),
+                                          [rows](const QString& folder) { generate(folder, rows); });
 
     UnattendedPlatform platform;
     AppContext ctx(platform, windowFactories());
-    bench::openOrExit(ctx, dir.path());
+    bench::openOrExit(ctx, folder);
     ctx.clientArea()->resize(800, 560);
     ctx.clientArea()->show();
     DataControl& data = ctx.formBasesDatos.Data(1);
@@ -323,6 +346,7 @@ int main(int argc, char** argv) {
         {"zoom 20 -> 1", [&] { hscroll->setValue(1); }},
     };
     std::size_t sink = 0;
+    std::int64_t shownRows = 0;
     // The data control reads the selection's row ids when a row is first needed; that is its own
     // cost, once per selection, and is taken here before the window's steps.
     auto readIds = [&] {
@@ -357,6 +381,7 @@ int main(int argc, char** argv) {
             while (!w->thumbnails().idle())
                 app.processEvents(QEventLoop::WaitForMoreEvents);
             const std::vector<std::int64_t> ids = pageIds();
+            shownRows += 3 * static_cast<std::int64_t>(ids.size()); // read three times below
             // The anchor as the step found the machine: just after a paint of the window.
             (void)w->root()->grab();
             const auto a0 = Clock::now();
@@ -414,6 +439,7 @@ int main(int argc, char** argv) {
                 "(the data control's row ids: %.1f MB, read before the steps)\n",
                 small, whole, rows, data.memoryUsed() / 1048576.0);
     std::printf("resident during the timed runs: %ld KB -> %ld KB\n", before, after);
-    largePictures();
+    bench::sameRows("rows the pages showed (each read three times)", shownRows, anchor.found);
+    if (large) largePictures();
     return sink == 0;
 }

@@ -1,15 +1,4 @@
-// Browsing in the Show - Edit Recording window on a generated catalogue of 1,000,000 Recordings linked to
-// 100,000 Composers, 200,000 Works, 50,000 Formats and 20,000 each of conductors, orchestras and performers
-// (about a million rows in each relation table). One browse is a move of the scroll bar: the Recording read,
-// its Composer, Work and Format panels filled by id, its conductors, orchestras and performers found
-// through the relation tables, every linked kind's data control back on its whole table at its saved
-// position. Measured in one run, in turns with its anchor:
-//   - a browse to a Recording taken at random                                     (goal <= 20 ms)
-//   - the same lookups in the stock sqlite3 shell (.timer on): the Recording row, its three linked rows,
-//     its three sets of relation rows and their members                           (shown beside it)
-// Usage: bench_recording_browse [folder]
-//   folder  where DataVQ.mdb is, or is made (default /tmp/tavorindela-bench-recording-browse, kept between
-//           runs: the catalogue takes a few minutes to write)
+// Browsing in the Show - Edit Recording window against the same lookups in the stock sqlite3 shell.
 #include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
@@ -29,32 +18,30 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 namespace {
 
+const char* const About =
+    "Browsing in the Show - Edit Recording window on the generator's catalogue of N Recordings linked to\n"
+    "N/10 Composers, N/5 Works, N/20 Formats and N/50 each of conductors, orchestras and performers (about\n"
+    "N rows in each relation table). One browse is a move of the scroll bar: the Recording read, its\n"
+    "Composer, Work and Format panels filled by id, its conductors, orchestras and performers found\n"
+    "through the relation tables, every linked kind's data control back on its whole table at its saved\n"
+    "position. Measured in one run, in turns with its anchor:\n"
+    "  - a browse to a Recording taken at random                                     (goal <= 20 ms)\n"
+    "  - the same lookups in the stock sqlite3 shell (.timer on): the Recording row, its three linked\n"
+    "    rows, its three sets of relation rows and their members                     (shown beside it)\n"
+    "The members each browse lists must be those the shell finds.";
+
 constexpr int Rounds = 40;
 constexpr double GoalMs = 20;
-constexpr std::int64_t Recordings = 1000000;
-
-bool generate(const QString& path) {
-    std::printf("Writing a catalogue of %lld Recordings to %s (kept for later runs) ...\n",
-                static_cast<long long>(Recordings), qPrintable(path));
-    std::fflush(stdout);
-    if (!bench::runGenerator({"--per-kind", "20000", "--kinds",
-                              "Compositor,Obra,Director,Orquesta,Soporte,Interprete", "--count",
-                              "Compositor=100000", "--count", "Obra=200000", "--count", "Soporte=50000",
-                              "--recordings", QString::number(Recordings), "--quiet", path})) {
-        std::fprintf(stderr, "the generator failed for %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
-}
 
 // The same lookups as a browse to Recording id, in the shell; the sum of its statements' real times.
-double shellLookups(const QString& path, std::int64_t id, QString* failure) {
+double shellLookups(const QString& path, std::int64_t id, QString* failure, std::int64_t* members) {
     const QString g = QString::number(id);
     QStringList q;
     q << "SELECT * FROM Grabacion WHERE IdGrabacion=" + g;
@@ -68,21 +55,43 @@ double shellLookups(const QString& path, std::int64_t id, QString* failure) {
         q << QStringLiteral("SELECT * FROM %1 WHERE %2 IN (SELECT %2 FROM %3 WHERE IdGrabacion=%4)")
                  .arg(p[1], p[2], p[0], g);
     }
-    return bench::shellRealTime(
-        path, QStringLiteral(".timer on\n.output /dev/null\n") + q.join(QStringLiteral(";\n")) + ";\n",
-        static_cast<int>(q.size()), failure);
+    // The members (a line each: the generator's texts hold no line breaks) are printed and counted; the rest is
+    // thrown away.
+    QString script = QStringLiteral(".timer on\n");
+    for (const QString& statement : q)
+        script +=
+            (statement.contains(QLatin1String(" IN (SELECT ")) ? ".output stdout\n" : ".output /dev/null\n") +
+            statement + ";\n";
+    std::vector<int> printed;
+    const double seconds = bench::shellRealTime(path, script, static_cast<int>(q.size()), failure, &printed);
+    *members = 0;
+    for (int lines : printed)
+        *members += lines;
+    return seconds;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    std::int64_t recordings = 1000000;
+    QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("tavorindela-bench"));
+    bench::Options("bench_recording_browse", About)
+        .rows("Recordings in the catalogue", &recordings)
+        .dir(&dir)
+        .parse(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QStringLiteral("/tmp/tavorindela-bench-recording-browse");
-    QDir().mkpath(folder);
+    const bench::Workspace workspace(dir);
+    QStringList arguments = {"--kinds", "Compositor,Obra,Director,Orquesta,Soporte,Interprete",
+                             "--recordings", QString::number(recordings)};
+    const std::pair<const char*, int> shares[] = {{"Compositor", 10}, {"Obra", 5},      {"Soporte", 20},
+                                                  {"Director", 50},   {"Orquesta", 50}, {"Interprete", 50}};
+    for (const auto& [kind, share] : shares)
+        arguments << "--count"
+                  << QStringLiteral("%1=%2").arg(kind).arg(std::max<std::int64_t>(recordings / share, 1));
+    const QString folder =
+        workspace.catalogue(QStringLiteral("recording-browse-%1").arg(recordings), arguments);
     const QString path = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
-    if (!QFileInfo::exists(path) && !generate(path)) return 1;
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
@@ -100,14 +109,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     FormBasesDatos& f = ctx.formBasesDatos;
-    const std::int64_t count = f.Data(Kinds::Grabacion).RecordCount();
+    const auto count =
+        static_cast<int>(std::min<std::int64_t>(f.Data(Kinds::Grabacion).RecordCount(), INT_MAX));
 
     std::mt19937_64 random(42);
-    std::uniform_int_distribution<std::int64_t> position(1, count);
+    std::uniform_int_distribution<int> position(1, count);
     std::vector<double> program, shell;
-    std::int64_t members = 0;
+    std::int64_t members = 0, listed = 0, shellMembers = 0;
     for (int round = 0; round < Rounds; ++round) {
-        const auto p = static_cast<int>(position(random));
+        const int p = position(random);
         const auto t0 = bench::Clock::now();
         w.HScroll->setValue(p);
         const auto t1 = bench::Clock::now();
@@ -117,10 +127,15 @@ int main(int argc, char** argv) {
         }
         program.push_back(bench::secondsBetween(t0, t1));
         members += w.control<QTableWidget>(QStringLiteral("FlexInterpretes"))->rowCount();
+        for (const char* grid : {"FlexDirectores", "FlexOrquesta", "FlexInterpretes"})
+            listed += w.control<QTableWidget>(QLatin1String(grid))->rowCount();
 
         QString failure;
-        const double s = shellLookups(
-            path, static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId")))), &failure);
+        std::int64_t rows = 0;
+        const double s =
+            shellLookups(path, static_cast<std::int64_t>(val(f.boundText(QStringLiteral("BDReg1GraId")))),
+                         &failure, &rows);
+        shellMembers += rows;
         if (!failure.isEmpty()) {
             std::fprintf(stderr, "sqlite3 shell: %s\n", qPrintable(failure));
             return 1;
@@ -147,5 +162,6 @@ int main(int argc, char** argv) {
                 "first entry into the window (program)", openMs);
     std::printf("ratio program / goal: median %.2f, worst %.2f (goal <= 1); program / shell: median %.2f\n",
                 mid / GoalMs, worst / GoalMs, bench::median(program) / bench::median(shell));
+    bench::sameRows("members listed", listed, shellMembers);
     return 0;
 }

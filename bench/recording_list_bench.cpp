@@ -1,15 +1,5 @@
-// The Recording List - Print window on a generated catalogue of 1,000,000 Recordings (10,000 records of
-// every linked kind; conductors, orchestras and performers through the relation tables; a picture on one
-// Format and one Composer in ten, made real files), in one run:
-//  - a page of 20 Recordings with all 34 items chosen, turned to pages spread over the whole selection,
-//    each measured against the goal of 50 ms and against an anchor that reads the same Recordings and
-//    their linked records with prepared statements of its own;
-//  - the printed list of 10,000 Recordings to a PDF file against the printed list of 10,000 Composers
-//    (every item chosen in both), per record (goal <= 2x), taking turns; beside it the characters each
-//    prints a record and the time per 1,000 characters, and the Recordings with as many items as a
-//    Composer has.
-// The catalogue is written once by tools/make_catalogue and kept in /tmp for later runs.
-// Usage: bench_recording_list [folder of the kept catalogue]
+// The Recording List - Print window: its pages against prepared statements, its printed list against the
+// Composers'.
 #include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
@@ -33,6 +23,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -45,26 +36,24 @@ namespace {
 using bench::Clock;
 using bench::secondsSince;
 
-constexpr int Recordings = 1000000, PerKind = 10000, Printed = 10000;
+const char* const About =
+    "The Recording List - Print window on the generator's catalogue of N Recordings (10,000 records of\n"
+    "every linked kind, or N when fewer; conductors, orchestras and performers through the relation\n"
+    "tables; a picture on one Format and one Composer in ten, made real files), in one run:\n"
+    "  - a page of Recordings with all 34 items chosen, turned to pages spread over the whole selection,\n"
+    "    each measured against the goal of 50 ms and against an anchor that reads the same Recordings and\n"
+    "    their linked records with prepared statements of its own (the same Recordings checked);\n"
+    "  - the printed list of 10,000 Recordings (or N) to a PDF file against the printed list of the\n"
+    "    Composers (every item chosen in both), per record (goal <= 2x), best of 5 taking turns; beside it\n"
+    "    the characters each prints a record and the time per 1,000 characters, and the Recordings with as\n"
+    "    many items as a Composer has. Each must print every record of its selection. The PDF files go to a\n"
+    "    temporary folder, removed at the end.";
 
-// The catalogue, written once: a marker file says it is complete.
-void ensureCatalogue(const QString& folder) {
-    const QString marker = QDir(folder).filePath("complete");
-    if (QFile::exists(marker)) return;
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath("DataVQ.mdb");
-    std::printf("Writing the catalogue of %d Recordings in %s (kept for later runs)...\n", Recordings,
-                qPrintable(folder));
-    std::fflush(stdout);
-    bench::generateOrExit({"--per-kind", QString::number(PerKind), "--recordings",
-                           QString::number(Recordings), "--replace", "--quiet", path});
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    bench::realPictures(db, folder, "Soporte");
-    bench::realPictures(db, folder, "Compositor");
-    sqlite3_close(db);
-    QFile f(marker);
-    f.open(QIODevice::WriteOnly);
+constexpr std::int64_t Printed = 10000, PerKind = 10000;
+
+[[noreturn]] void fail(const QString& why) {
+    std::fprintf(stderr, "bench_recording_list: %s\n", qPrintable(why));
+    std::exit(1);
 }
 
 // The anchor of a page: the same Recordings and every linked record, read with prepared statements of
@@ -72,7 +61,7 @@ void ensureCatalogue(const QString& folder) {
 class Anchor {
   public:
     explicit Anchor(const QString& path) {
-        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(db_, "PRAGMA cache_size=-32768; PRAGMA mmap_size=1073741824;", nullptr, nullptr,
                      nullptr);
         const char* sql[] = {
@@ -98,10 +87,14 @@ class Anchor {
             sqlite3_finalize(st);
         sqlite3_close(db_);
     }
+    // The Recordings found, over every read.
+    std::int64_t found = 0;
     std::size_t read(const std::vector<std::int64_t>& recordings) {
         std::size_t chars = 0;
         for (std::int64_t id : recordings) {
             std::vector<std::int64_t> links = rows(0, id, &chars, 4);
+            if (links.empty()) continue;
+            ++found;
             for (int k = 1; k <= 3; ++k)
                 rows(k, links[static_cast<size_t>(k)], &chars);
             for (int k = 4; k <= 8; k += 2)
@@ -137,25 +130,33 @@ class Anchor {
     std::vector<sqlite3_stmt*> st_;
 };
 
-// The PDF printer, counting the characters it draws.
+// What a printout drew: its characters, and its records by their first lines (" 1- /", " 2- /" ...).
+struct Counts {
+    long long chars = 0;
+    std::int64_t records = 0;
+};
+
+// The PDF printer, counting what it draws.
 class CountingSurface : public QtPrintSurface {
   public:
-    CountingSurface(std::unique_ptr<QPrinter> printer, long long& chars)
-        : QtPrintSurface(std::move(printer)), chars_(chars) {}
+    CountingSurface(std::unique_ptr<QPrinter> printer, Counts& counts)
+        : QtPrintSurface(std::move(printer)), counts_(counts) {}
 
   protected:
     void drawText(const QString& text, double x, double y) override {
-        chars_ += text.size();
+        static const QRegularExpression recordStart(QStringLiteral("^ ?\\d+- /"));
+        counts_.chars += text.size();
+        if (recordStart.match(text).hasMatch()) ++counts_.records;
         QtPrintSurface::drawText(text, x, y);
     }
 
   private:
-    long long& chars_;
+    Counts& counts_;
 };
 
-std::shared_ptr<PrintSurface> pdfPrinter(const QString& file, long long& chars) {
-    chars = 0;
-    return std::make_shared<CountingSurface>(bench::pdfPrinter(file), chars);
+std::shared_ptr<PrintSurface> pdfPrinter(const QString& file, Counts& counts) {
+    counts = {};
+    return std::make_shared<CountingSurface>(bench::pdfPrinter(file), counts);
 }
 
 // A printout's own controls, as its window holds them.
@@ -177,11 +178,27 @@ struct PrintControls {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::int64_t total = 1000000;
+    QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("tavorindela-bench"));
+    bench::Options("bench_recording_list", About)
+        .rows("Recordings in the catalogue", &total)
+        .dir(&dir)
+        .parse(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                    : QStringLiteral("/tmp/tavorindela-bench-recordings-%1").arg(Recordings);
-    ensureCatalogue(folder);
+    const bench::Workspace workspace(dir);
+    const std::int64_t perKind = std::min(PerKind, total), printed = std::min(Printed, total);
+    const QString folder =
+        workspace.catalogue(QStringLiteral("recording-list-%1").arg(total),
+                            {"--per-kind", QString::number(perKind), "--recordings", QString::number(total)},
+                            [](const QString& folder) {
+                                sqlite3* db = nullptr;
+                                sqlite3_open(QDir(folder).filePath("DataVQ.mdb").toUtf8().constData(), &db);
+                                bench::realPictures(db, folder, "Soporte");
+                                bench::realPictures(db, folder, "Compositor");
+                                sqlite3_close(db);
+                            });
+    const QString pdfs = bench::scratchFolder();
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
@@ -215,8 +232,10 @@ int main(int argc, char** argv) {
     const int pages = vscroll->maximum();
 
     std::vector<double> window, anchors;
+    std::int64_t anchorWanted = 0;
     std::size_t sink = 0;
-    const int turns = 40;
+    // Pages 1 and 2 were turned above; the turns go to pages 3 and after.
+    const int turns = pages > 3 ? 40 : 0;
     for (int k = 0; k < turns; ++k) {
         const int page = 3 + static_cast<int>((static_cast<long long>(k) * 7919 * 97) % (pages - 3));
         t0 = Clock::now();
@@ -236,27 +255,32 @@ int main(int argc, char** argv) {
             best = std::min(best, secondsSince(a0));
         }
         anchors.push_back(best);
+        anchorWanted += static_cast<std::int64_t>(ids.size()) * 3;
     }
-    const double wMedian = bench::median(window), wMax = *std::max_element(window.begin(), window.end());
-    const double aMedian = bench::median(anchors);
-    std::printf(
-        "\nRecording List - Print window, %lld Recordings, all 34 items chosen (%d columns and thumbnails), "
-        "%d pages\n",
-        static_cast<long long>(recordings.RecordCount()), w.NumColumnas, pages);
-    std::printf("  the data control's first read of the selection's row ids %8.1f ms\n", idsTime * 1e3);
-    std::printf("  List (page 1)                    %8.1f ms\n", listTime * 1e3);
-    std::printf("  a page of %d, %d pages spread over the selection:\n", w.grid()->Rows() - 2, turns);
-    std::printf("    window  median %8.2f ms   slowest %8.2f ms   goal 50 ms: ratio %.2f (slowest %.2f)\n",
-                wMedian * 1e3, wMax * 1e3, wMedian / 0.050, wMax / 0.050);
-    std::printf(
-        "    anchor  median %8.2f ms (the same Recordings and links by prepared statements)   window / "
-        "anchor %.2fx\n",
-        aMedian * 1e3, wMedian / aMedian);
-    std::printf("  thumbnails decoded: %d\n", w.thumbnails().decodes());
+    if (turns > 0) {
+        const double wMedian = bench::median(window), wMax = *std::max_element(window.begin(), window.end());
+        const double aMedian = bench::median(anchors);
+        std::printf("\nRecording List - Print window, %lld Recordings, all 34 items chosen (%d columns and "
+                    "thumbnails), "
+                    "%d pages\n",
+                    static_cast<long long>(recordings.RecordCount()), w.NumColumnas, pages);
+        std::printf("  the data control's first read of the selection's row ids %8.1f ms\n", idsTime * 1e3);
+        std::printf("  List (page 1)                    %8.1f ms\n", listTime * 1e3);
+        std::printf("  a page of %d, %d pages spread over the selection:\n", w.grid()->Rows() - 2, turns);
+        std::printf(
+            "    window  median %8.2f ms   slowest %8.2f ms   goal 50 ms: ratio %.2f (slowest %.2f)\n",
+            wMedian * 1e3, wMax * 1e3, wMedian / 0.050, wMax / 0.050);
+        std::printf(
+            "    anchor  median %8.2f ms (the same Recordings and links by prepared statements)   window / "
+            "anchor %.2fx\n",
+            aMedian * 1e3, wMedian / aMedian);
+        std::printf("  thumbnails decoded: %d\n", w.thumbnails().decodes());
+        bench::sameRows("Recordings the pages showed", anchorWanted, anchor.found);
+    }
 
     // The printed lists: 10,000 Recordings and 10,000 Composers, every item chosen, to PDF files.
     recordings.setRecordSource(
-        QStringLiteral("SELECT * FROM Grabacion WHERE IdGrabacion <= %1").arg(Printed));
+        QStringLiteral("SELECT * FROM Grabacion WHERE IdGrabacion <= %1").arg(printed));
     recordings.Refresh();
     ctx.formBasesDatos.state(Kinds::Grabacion).ContSel = recordings.RecordCount();
     std::vector<int> all(RecordingList::Count);
@@ -279,46 +303,46 @@ int main(int argc, char** argv) {
     PrintControls composerControls(composerTitles, composerAll);
     PrintedList composerPrintout(ctx, composer, composerControls.List, &composerControls.ProgressBar,
                                  composerControls.ImagenTmp, composerControls.DialogoImagen);
-    const QString dir = QDir::tempPath();
-    long long recChars = 0, fewChars = 0, comChars = 0;
+    Counts recCounts, fewCounts, comCounts;
     recordingPrintout.openPrinter = [&] {
-        return pdfPrinter(dir + "/tavorindela-bench-recordings.pdf", recChars);
+        return pdfPrinter(QDir(pdfs).filePath("recordings.pdf"), recCounts);
     };
     fewPrintout.openPrinter = [&] {
-        return pdfPrinter(dir + "/tavorindela-bench-recordings-few.pdf", fewChars);
+        return pdfPrinter(QDir(pdfs).filePath("recordings-few.pdf"), fewCounts);
     };
     composerPrintout.openPrinter = [&] {
-        return pdfPrinter(dir + "/tavorindela-bench-composers.pdf", comChars);
+        return pdfPrinter(QDir(pdfs).filePath("composers.pdf"), comCounts);
     };
     double rec = 1e300, few = 1e300, com = 1e300;
     for (int round = 0; round < 5; ++round) {
-        t0 = Clock::now();
-        composerPrintout.BtnImprimir_Click();
-        com = std::min(com, secondsSince(t0));
-        t0 = Clock::now();
-        recordingPrintout.BtnImprimir_Click();
-        rec = std::min(rec, secondsSince(t0));
-        t0 = Clock::now();
-        fewPrintout.BtnImprimir_Click();
-        few = std::min(few, secondsSince(t0));
+        com = std::min(com, bench::secondsOf([&] { composerPrintout.BtnImprimir_Click(); }));
+        rec = std::min(rec, bench::secondsOf([&] { recordingPrintout.BtnImprimir_Click(); }));
+        few = std::min(few, bench::secondsOf([&] { fewPrintout.BtnImprimir_Click(); }));
     }
-    if (!platform.messages.empty()) std::printf("message: %s\n", qPrintable(platform.lastText()));
-    const double composers = static_cast<double>(ctx.formBasesDatos.Data(Kinds::Compositor).RecordCount());
-    const double printed = static_cast<double>(recordings.RecordCount());
+    if (!platform.messages.empty()) fail("message: " + platform.lastText());
+    const std::int64_t composerCount = ctx.formBasesDatos.Data(Kinds::Compositor).RecordCount();
+    const double composers = static_cast<double>(composerCount);
+    const double shown = static_cast<double>(recordings.RecordCount());
     std::printf("\nprinted lists to PDF, best of 5 taking turns (pages: Recordings %d, Composers %d)\n",
                 recordingPrintout.PaginaImpresion, composerPrintout.PaginaImpresion);
-    auto row = [&](const char* what, double count, double time, long long chars) {
+    auto row = [&](const QString& what, double count, double time, long long chars) {
         std::printf(
             "  %-40s %7.3f s %8.1f us a record %6.0f characters a record %6.1f us per 1,000 characters\n",
-            what, time, time / count * 1e6, chars / count, time / static_cast<double>(chars) * 1e9);
+            qPrintable(what), time, time / count * 1e6, chars / count,
+            time / static_cast<double>(chars) * 1e9);
     };
-    row("10,000 Composers, all 6 items (anchor)", composers, com, comChars);
-    row("10,000 Recordings, all 34 items", printed, rec, recChars);
-    row("10,000 Recordings, 6 items like those", printed, few, fewChars);
-    const double perRecord = (rec / printed) / (com / composers);
+    const QString n = QLocale(QLocale::English).toString(static_cast<qlonglong>(printed));
+    row(QLocale(QLocale::English).toString(static_cast<qlonglong>(composerCount)) + " Composers, all 6 items",
+        composers, com, comCounts.chars);
+    row(n + " Recordings, all 34 items", shown, rec, recCounts.chars);
+    row(n + " Recordings, 6 items like those", shown, few, fewCounts.chars);
+    const double perRecord = (rec / shown) / (com / composers);
     std::printf("  Recordings / Composers, all items: %.2f a record (goal <= 2), %.2f per character\n",
-                perRecord, (rec / recChars) / (com / comChars));
+                perRecord, (rec / recCounts.chars) / (com / comCounts.chars));
     std::printf("  Recordings / Composers, 6 items each: %.2f a record, %.2f per character\n",
-                (few / printed) / (com / composers), (few / fewChars) / (com / comChars));
+                (few / shown) / (com / composers), (few / fewCounts.chars) / (com / comCounts.chars));
+    bench::sameRows("Recordings printed, all items", recCounts.records, recordings.RecordCount());
+    bench::sameRows("Recordings printed, 6 items", fewCounts.records, recordings.RecordCount());
+    bench::sameRows("Composers printed", comCounts.records, composerCount);
     return sink == 0;
 }

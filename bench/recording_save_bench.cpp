@@ -1,15 +1,4 @@
-// Save of the Add Recording window on a large catalogue, measured against the stock sqlite3 shell on the
-// same file, in one run:
-//   - "Save" of a Recording with 10 conductors, 10 orchestras and 100 performers (the click's whole work:
-//     the Recording row, its 120 relation rows in one transaction, counters, the window emptied)
-//   - the same 121 inserts in one transaction (BEGIN IMMEDIATE ... COMMIT) run by the sqlite3 shell, timed
-//     by the shell itself (.timer on)                                                          (goal <= 2)
-// on a catalogue of 1,000,000 Recordings and 1,000,000 relation rows. The shell works on a copy of the
-// catalogue made before the first round, so that each side sees only its own writes, as a single user's
-// program does.
-// Usage: bench_recording_save [folder] [recordings]
-//   folder      where DataVQ.mdb is, or is made (default: a temporary folder); an existing one is used as is
-//   recordings  the size of a new catalogue (default 1000000; as many relation rows)
+// Save of the Add Recording window against the same inserts run by the stock sqlite3 shell.
 #include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
@@ -24,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,8 +20,24 @@
 
 namespace {
 
+const char* const About =
+    "Save of the Add Recording window on the generator's catalogue of N Recordings and N relation rows\n"
+    "(1,000 records of each linked kind), against the stock sqlite3 shell on the same file, in one run:\n"
+    "  - \"Save\" of a Recording with 10 conductors, 10 orchestras and 100 performers (the click's whole\n"
+    "    work: the Recording row, its 120 relation rows in one transaction, counters, the window emptied)\n"
+    "  - the same 121 inserts in one transaction (BEGIN IMMEDIATE ... COMMIT) run by the sqlite3 shell,\n"
+    "    timed by the shell itself (.timer on)                                           (goal <= 2)\n"
+    "7 rounds taking turns; the best and the median of each. The program and the shell each work on a\n"
+    "copy of the kept catalogue, so that each sees only its own writes, as a single user's program does;\n"
+    "both must have written the same rows.";
+
 constexpr int Rounds = 7;
 constexpr int Linked = 1000; // conductors, orchestras and performers in their tables
+
+[[noreturn]] void fail(const QString& why) {
+    std::fprintf(stderr, "bench_recording_save: %s\n", qPrintable(why));
+    std::exit(1);
+}
 
 bool run(sqlite3* db, const QString& sql) {
     char* error = nullptr;
@@ -53,18 +57,23 @@ std::int64_t count(sqlite3* db, const QString& table) {
 
 const char* const Relations[] = {"RelacionDirector", "RelacionOrquesta", "RelacionInterprete"};
 
-// The generator's catalogue: the six linked kinds with Linked records each, and the Recordings linked to
-// them. It writes a few relation rows per Recording; the last rows of each relation table are dropped in
-// proportion until the three hold as many rows as there are Recordings.
-bool generate(const QString& path, int recordings) {
-    if (!bench::runGenerator({"--per-kind", QString::number(Linked), "--kinds",
-                              "Compositor,Obra,Director,Orquesta,Soporte,Interprete", "--recordings",
-                              QString::number(recordings), "--quiet", path})) {
-        std::fprintf(stderr, "the generator failed for %s\n", qPrintable(path));
-        return false;
-    }
+// The Recordings and relation rows of a catalogue file.
+std::pair<std::int64_t, std::int64_t> rowsOf(const QString& path) {
     sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::int64_t relations = 0;
+    for (const char* t : Relations)
+        relations += count(db, QLatin1String(t));
+    const std::int64_t recordings = count(db, QStringLiteral("Grabacion"));
+    sqlite3_close(db);
+    return {recordings, relations};
+}
+
+// The generator writes a few relation rows per Recording; the last rows of each relation table are dropped in
+// proportion until the three hold as many rows as there are Recordings.
+void trimRelations(const QString& folder, std::int64_t recordings) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QDir(folder).filePath("DataVQ.mdb").toUtf8().constData(), &db);
     std::int64_t total = 0;
     for (const char* t : Relations)
         total += count(db, QLatin1String(t));
@@ -83,7 +92,7 @@ bool generate(const QString& path, int recordings) {
     }
     ok = ok && run(db, "COMMIT");
     sqlite3_close(db);
-    return ok;
+    if (!ok) fail("cannot trim the relation tables in " + folder);
 }
 
 // The links of the Recording to save: 10 conductors, 10 orchestras and 100 performers, not in id order.
@@ -129,29 +138,32 @@ double shellInserts(const QString& path, std::int64_t id, int round, QString* fa
 } // namespace
 
 int main(int argc, char** argv) {
+    std::int64_t recordings = 1000000;
+    QString dir;
+    bench::Options("bench_recording_save", About)
+        .rows("Recordings in the catalogue, and as many relation rows", &recordings)
+        .dir(&dir)
+        .parse(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir temp;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
-    const int recordings = argc > 2 ? std::atoi(argv[2]) : 1000000;
-    const QString path = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
-    if (!QFileInfo::exists(path)) {
-        std::printf("Writing a catalogue of %d Recordings and %d relation rows ...\n", recordings,
-                    recordings);
-        std::fflush(stdout);
-        if (!generate(path, recordings)) return 1;
-    }
+    const bench::Workspace workspace(dir);
+    const QString kept = workspace.catalogue(
+        QStringLiteral("recording-save-%1").arg(recordings),
+        {"--per-kind", QString::number(Linked), "--kinds",
+         "Compositor,Obra,Director,Orquesta,Soporte,Interprete", "--recordings", QString::number(recordings)},
+        [recordings](const QString& folder) { trimRelations(folder, recordings); });
 
-    const QString shellPath = QDir(temp.path()).filePath(QStringLiteral("shell.mdb"));
-    QFile::remove(shellPath);
-    if (!QFile::copy(path, shellPath)) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(path));
-        return 1;
-    }
+    const QString scratch = workspace.scratch();
+    const QString path = QDir(scratch).filePath("DataVQ.mdb");
+    const QString shellPath = QDir(scratch).filePath("shell.mdb");
+    for (const QString& copy : {path, shellPath})
+        if (!QFile::copy(QDir(kept).filePath("DataVQ.mdb"), copy))
+            fail("cannot copy the catalogue to " + copy);
+    const auto [recordingsBefore, relationsBefore] = rowsOf(path);
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
-    bench::openOrExit(ctx, folder);
+    bench::openOrExit(ctx, scratch);
     const std::int64_t before = ctx.formBasesDatos.state(Kinds::Grabacion).Cont;
     FormSolapas& strip = ctx.formSolapas();
     strip.MostrarFormulario(0);
@@ -168,33 +180,17 @@ int main(int argc, char** argv) {
         strip.TabReg1Anadir->setTab(6);
         auto& w = dynamic_cast<FormReg1AnaGrabacion&>(ctx.registry().window(7));
         platform.messages.clear();
-        const auto t0 = bench::Clock::now();
-        w.BtnGuardar_Click();
-        const auto t1 = bench::Clock::now();
-        if (platform.lastText() != ctx.formBasesDatos.MensaGrabadoBien) {
-            std::fprintf(stderr, "Save failed: %s\n", qPrintable(platform.lastText()));
-            return 1;
-        }
-        program.push_back(bench::secondsBetween(t0, t1));
+        program.push_back(bench::secondsOf([&] { w.BtnGuardar_Click(); }));
+        if (platform.lastText() != ctx.formBasesDatos.MensaGrabadoBien)
+            fail("Save failed: " + platform.lastText());
 
         QString failure;
-        const double s = shellInserts(shellPath, before + round + 1, round, &failure);
-        if (!failure.isEmpty()) {
-            std::fprintf(stderr, "sqlite3 shell: %s\n", qPrintable(failure));
-            return 1;
-        }
-        shell.push_back(s);
+        shell.push_back(shellInserts(shellPath, before + round + 1, round, &failure));
+        if (!failure.isEmpty()) fail("sqlite3 shell: " + failure);
     }
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(shellPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        std::int64_t relations = 0;
-        for (const char* t : Relations)
-            relations += count(db, QLatin1String(t));
-        sqlite3_close(db);
-        std::printf("Catalogue: %lld Recordings and %lld relation rows before the run\n",
-                    static_cast<long long>(before), static_cast<long long>(relations - Rounds * 120));
-    }
+    ctx.db.close();
+    std::printf("Catalogue: %lld Recordings and %lld relation rows before the run\n",
+                static_cast<long long>(recordingsBefore), static_cast<long long>(relationsBefore));
     std::printf("%-66s %9s %9s\n", "", "best ms", "median ms");
     std::printf("%-66s %9.2f %9.2f\n", "Save, 10 conductors + 10 orchestras + 100 performers (program)",
                 *std::min_element(program.begin(), program.end()) * 1e3, bench::median(program) * 1e3);
@@ -204,5 +200,9 @@ int main(int argc, char** argv) {
                 *std::min_element(program.begin(), program.end()) /
                     *std::min_element(shell.begin(), shell.end()),
                 bench::median(program) / bench::median(shell));
+    const auto [programRecordings, programRelations] = rowsOf(path);
+    const auto [shellRecordings, shellRelations] = rowsOf(shellPath);
+    bench::sameRows("rows written", programRecordings + programRelations - recordingsBefore - relationsBefore,
+                    shellRecordings + shellRelations - recordingsBefore - relationsBefore);
     return 0;
 }

@@ -1,19 +1,4 @@
-// Accept in the Recording Select window on a generated catalogue of 1,000,000 Recordings linked to 100,000
-// Composers, 200,000 Works, 50,000 Formats, 20,000 Conductors, 20,000 Orchestras and 100,000 Performers,
-// each measured in one run against one hand-written query that answers the same question, run through
-// SQLite in this process on its own connection to the same file:
-//   - Accept of "COM Date 1 Bigger than 1950" (about 10% of the Composers) AND "PER Instrument-Voice Same as
-//     Cello": the click's whole work (the Composer and Performer queries, the hop through RelacionInterprete,
-//     the Recording query, the linked kinds given back their tables, counters)
-//     against SELECT DISTINCT g.IdGrabacion FROM Grabacion g JOIN Compositor c ... JOIN RelacionInterprete
-//     ri ... JOIN Interprete i ... WHERE c.Fecha1 > 1950 AND i.Instrumento = 'Cello', every row stepped
-//                                                                                          (goal <= 3)
-//   - the same two filters joined by OR, the union, against SELECT g.IdGrabacion FROM Grabacion g WHERE
-//     g.IdCompositor IN (SELECT ...) OR g.IdGrabacion IN (SELECT ri.IdGrabacion ... JOIN Interprete ...)
-//                                                                                          (goal <= 3)
-// Each Accept and its anchor take turns; each figure is the best of 5. Both must find the same Recordings.
-// The catalogue is kept in the folder and used again by later runs.
-// Usage: bench_recording_select [folder]   (default /tmp/tavorindela-recording-select)
+// Accept in the Recording Select window against one hand-written query with joins.
 #include "bench_support.h"
 #include "core/app_context.h"
 #include "core/form_solapas.h"
@@ -35,10 +20,25 @@
 
 namespace {
 
+const char* const About =
+    "Accept in the Recording Select window on the generator's catalogue of N Recordings linked to N/10\n"
+    "Composers, N/5 Works, N/20 Formats, N/50 Conductors, N/50 Orchestras and N/10 Performers (about N\n"
+    "rows in each relation table), against one hand-written query with joins that answers the same\n"
+    "question, run through SQLite in this process on its own connection to the same file, set up as the\n"
+    "program sets up its own:\n"
+    "  - Accept of \"COM Date 1 Bigger than 1950\" (about 10% of the Composers) AND \"PER Instrument-Voice\n"
+    "    Same as Cello\": the click's whole work (the Composer and Performer queries, the hop through\n"
+    "    RelacionInterprete, the Recording query, the linked kinds given back their tables, counters)\n"
+    "    against SELECT DISTINCT g.IdGrabacion FROM Grabacion g JOIN Compositor c ... JOIN\n"
+    "    RelacionInterprete ri ... JOIN Interprete i ... WHERE c.Fecha1 > 1950 AND i.Instrumento = 'Cello',\n"
+    "    every row stepped                                                                 (goal <= 3)\n"
+    "  - the same two filters joined by OR, the union, against SELECT g.IdGrabacion FROM Grabacion g\n"
+    "    WHERE g.IdCompositor IN (SELECT ...) OR g.IdGrabacion IN (SELECT ri.IdGrabacion ... JOIN\n"
+    "    Interprete ...)                                                                   (goal <= 3)\n"
+    "Each Accept and its anchor take turns; each figure is the best of 5. Both must find the same\n"
+    "Recordings, in the same order.";
+
 constexpr int Runs = 5;
-constexpr std::int64_t Recordings = 1000000;
-const char* const Counts[] = {"Compositor=100000", "Obra=200000",    "Soporte=50000",
-                              "Director=20000",    "Orquesta=20000", "Interprete=100000"};
 
 // A selection: the joiner between the two filters and the anchor that answers the same question.
 struct Scenario {
@@ -70,28 +70,6 @@ std::int64_t scalar(sqlite3* db, const char* sql) {
     return n;
 }
 
-// The catalogue in the folder, made by tools/make_catalogue unless one of the right size is there.
-bool ensureCatalogue(const QString& path) {
-    if (QFileInfo::exists(path)) {
-        sqlite3* db = nullptr;
-        bool right = false;
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-            right = scalar(db, "SELECT count(*) FROM Grabacion") == Recordings &&
-                    scalar(db, "SELECT count(*) FROM Compositor") == 100000 &&
-                    scalar(db, "SELECT count(*) FROM Interprete") == 100000;
-        sqlite3_close(db);
-        if (right) return true;
-    }
-    std::printf("Generating the catalogue in %s (once; later runs use it again)...\n", qPrintable(path));
-    std::fflush(stdout);
-    QStringList arguments = {"--kinds", "Compositor,Obra,Director,Orquesta,Soporte,Interprete",
-                             "--recordings", QString::number(Recordings), "--replace"};
-    for (const char* count : Counts)
-        arguments << QStringLiteral("--count") << QString::fromLatin1(count);
-    arguments << path;
-    return bench::runGenerator(arguments);
-}
-
 // The anchor: every row of the hand-written query, stepped on a connection of its own.
 std::vector<std::int64_t> runAnchor(sqlite3* db, const QString& anchor) {
     std::vector<std::int64_t> ids;
@@ -110,16 +88,25 @@ std::vector<std::int64_t> runAnchor(sqlite3* db, const QString& anchor) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::int64_t recordings = 1000000;
+    QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("tavorindela-bench"));
+    bench::Options("bench_recording_select", About)
+        .rows("Recordings in the catalogue", &recordings)
+        .dir(&dir)
+        .parse(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bench::Workspace workspace(dir);
+    QStringList arguments = {"--kinds", "Compositor,Obra,Director,Orquesta,Soporte,Interprete",
+                             "--recordings", QString::number(recordings)};
+    const std::pair<const char*, int> shares[] = {{"Compositor", 10}, {"Obra", 5},      {"Soporte", 20},
+                                                  {"Director", 50},   {"Orquesta", 50}, {"Interprete", 10}};
+    for (const auto& [kind, share] : shares)
+        arguments << "--count"
+                  << QStringLiteral("%1=%2").arg(kind).arg(std::max<std::int64_t>(recordings / share, 1));
     const QString folder =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/tavorindela-recording-select");
-    QDir().mkpath(folder);
+        workspace.catalogue(QStringLiteral("recording-select-%1").arg(recordings), arguments);
     const QString path = QDir(folder).filePath("DataVQ.mdb");
-    if (!ensureCatalogue(path)) {
-        std::fprintf(stderr, "the generator failed\n");
-        return 1;
-    }
 
     ScriptedPlatform platform;
     AppContext ctx(platform, windowFactories());
@@ -152,26 +139,21 @@ int main(int argc, char** argv) {
         filter("PER Instrument-Voice", "Same as", "Cello");
     };
 
-    sqlite3* anchorDb = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &anchorDb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
-        return 1;
-    }
-    // Plain reads of the file, no memory map, as the program's own connection reads it.
+    sqlite3* anchorDb = bench::plainConnection(path);
     const double composerShare =
         static_cast<double>(scalar(anchorDb, "SELECT count(*) FROM Compositor WHERE Fecha1 > 1950")) /
         static_cast<double>(scalar(anchorDb, "SELECT count(*) FROM Compositor"));
 
     bool allSame = true;
     for (const Scenario& scenario : Scenarios) {
-        double ours = 1e300, anchor = 1e300;
         std::vector<std::int64_t> anchorIds;
-        for (int i = 0; i < Runs; ++i) {
-            build(scenario.joiner);
-            ours = std::min(ours, bench::secondsOf([&] { w.BtnAceptar_Click(); }));
-            anchor =
-                std::min(anchor, bench::secondsOf([&] { anchorIds = runAnchor(anchorDb, scenario.anchor); }));
-        }
+        const auto [ours, anchor] = bench::bestInTurns(
+            Runs,
+            [&] {
+                build(scenario.joiner);
+                return bench::secondsOf([&] { w.BtnAceptar_Click(); });
+            },
+            [&] { return bench::secondsOf([&] { anchorIds = runAnchor(anchorDb, scenario.anchor); }); });
         for (const auto& m : platform.messages)
             if (m.style == MsgStyle::Critical) {
                 std::fprintf(stderr, "Accept failed: %s\n", qPrintable(m.text));
@@ -193,7 +175,12 @@ int main(int argc, char** argv) {
                     same ? "the same" : "NOT THE SAME");
         std::printf("%-44s %9.1f ms   %-32s %9.1f ms   ratio %5.2f (goal <= 3.0)\n", scenario.label,
                     ours * 1e3, "one query (in process)", anchor * 1e3, anchor > 0 ? ours / anchor : 0.0);
+        bench::sameRows(scenario.label, g.ContSel, static_cast<std::int64_t>(anchorIds.size()));
     }
     sqlite3_close(anchorDb);
-    return allSame ? 0 : 1;
+    if (!allSame) {
+        std::fprintf(stderr, "the Recordings selected are not those of the anchor, in its order\n");
+        return 1;
+    }
+    return 0;
 }

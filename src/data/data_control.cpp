@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <numeric>
 
 DataControl::DataControl(Database& db, const QString& designSource)
     : db_(db), recordSource_(designSource), activeSource_(designSource) {}
@@ -265,14 +266,32 @@ std::int64_t DataControl::currentRowId() {
 }
 
 // Reads the ids of a whole table counted at Refresh: the rows counted then are those up to the highest id
-// counted, as rows added since come after it.
+// counted, as rows added since come after it. While the table is as counted, those are all its rows, and
+// when as many ids run from its lowest to the highest counted as rows were counted, they are exactly those
+// ids: nothing needs reading (a table only ever added to, the common case, is read at no cost).
 void DataControl::ensureIds() {
     if (idsRead_) return;
+    const QString table = quotedName(table_);
+    const bool asCounted = counted_ > 0 && db_.changeStamp(table_) == stamp_;
+    if (asCounted) {
+        const std::int64_t first = scalar(db_, QStringLiteral("SELECT min(rowid) FROM %1").arg(table));
+        // Unsigned: the span of any two ids fits, whatever their signs.
+        const std::uint64_t span =
+            static_cast<std::uint64_t>(lastCountedId_) - static_cast<std::uint64_t>(first);
+        if (first <= lastCountedId_ && span == static_cast<std::uint64_t>(counted_ - 1)) {
+            std::vector<std::int64_t> ids(static_cast<size_t>(counted_));
+            std::iota(ids.begin(), ids.end(), first);
+            ids_ = std::move(ids);
+            idsRead_ = true;
+            return;
+        }
+    }
     std::vector<std::int64_t> ids;
     ids.reserve(static_cast<size_t>(counted_ + counted_ / 64 + 16));
     Statement st = db_.prepare(
-        QStringLiteral("SELECT rowid FROM %1 WHERE rowid<=? ORDER BY rowid").arg(quotedName(table_)));
-    sqlite3_bind_int64(st.get(), 1, lastCountedId_);
+        asCounted ? QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(table)
+                  : QStringLiteral("SELECT rowid FROM %1 WHERE rowid<=? ORDER BY rowid").arg(table));
+    if (!asCounted) sqlite3_bind_int64(st.get(), 1, lastCountedId_);
     readIds(db_, st.get(), &ids);
     ids_ = std::move(ids);
     idsRead_ = true;

@@ -266,7 +266,8 @@ QString Database::open(const QString& path) {
     }
 
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
+    int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     conn_.reset(raw);
     auto failWith = [&](QString message) {
         cache_.clear();

@@ -14,7 +14,12 @@ namespace {
 const QString NoValue = QStringLiteral("  -  /");
 
 QString withValue(const QString& value) {
-    return QStringLiteral("  ") + value + QStringLiteral("  /");
+    QString piece;
+    piece.reserve(value.size() + 5);
+    piece += QLatin1String("  ");
+    piece += value;
+    piece += QLatin1String("  /");
+    return piece;
 }
 
 struct Split {

@@ -2,6 +2,10 @@
 
 #include "platform/units.h"
 
+#include <QGlyphRun>
+
+#include <cmath>
+
 QtPrintSurface::QtPrintSurface(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {
     printer_->setFullPage(false);
     dpi_ = printer_->resolution();
@@ -30,28 +34,53 @@ QtPrintSurface::Font& QtPrintSurface::font() {
         f.setBold(FontBold());
         f.setKerning(false);
         // Measured on the printer itself: screen metrics differ from what is printed.
-        it = fonts_.emplace(key, Font{f, QFontMetricsF(f, printer_.get()), {}}).first;
+        const QFont onPrinter(f, printer_.get());
+        it = fonts_
+                 .emplace(key,
+                          Font{f, QFontMetricsF(f, printer_.get()), QRawFont::fromFont(onPrinter), {}, {}})
+                 .first;
     }
     font_ = &it->second;
     return *font_;
+}
+
+const QtPrintSurface::Glyph& QtPrintSurface::glyph(Font& f, QChar c) {
+    Glyph* g;
+    if (c.unicode() < 0x0590) {
+        if (!f.first) f.first = std::make_unique<std::array<Glyph, 0x0590>>();
+        g = &(*f.first)[c.unicode()];
+    } else {
+        g = &f.others[c.unicode()];
+    }
+    if (g->twips < 0) {
+        g->device = f.metrics.horizontalAdvance(c);
+        g->twips = g->device * 1440.0 / dpi_;
+        // Hebrew and the scripts after it run right to left or are shaped; marks and surrogates go with
+        // their neighbours; a character the font lacks comes from another font.
+        g->shaped = c.isMark() || c.isSurrogate();
+        const QList<quint32> index = f.raw.glyphIndexesForString(QString(c));
+        g->plain = c.unicode() < 0x0590 && !g->shaped && c.unicode() >= 32 && f.raw.supportsCharacter(c) &&
+                   index.size() == 1 && index[0] != 0;
+        g->index = g->plain ? index[0] : 0;
+    }
+    return *g;
 }
 
 double QtPrintSurface::TextWidth(const QString& text) {
     Font& f = font();
     double width = 0;
     for (const QChar c : text) {
+        const Glyph& g = glyph(f, c);
         // Marks and surrogate pairs are shaped with their neighbours: the whole text is measured.
-        if (c.isSurrogate() || c.isMark()) return f.metrics.horizontalAdvance(text) * 1440.0 / dpi_;
-        auto it = f.advances.constFind(c.unicode());
-        if (it == f.advances.constEnd())
-            it = f.advances.insert(c.unicode(), f.metrics.horizontalAdvance(c) * 1440.0 / dpi_);
-        width += *it;
+        if (g.shaped) return f.metrics.horizontalAdvance(text) * 1440.0 / dpi_;
+        width += g.twips;
     }
     return width;
 }
 
 double QtPrintSurface::CharWidth(QChar c) {
-    return TextWidth(QString(c));
+    const Glyph& g = glyph(font(), c);
+    return g.shaped ? TextWidth(QString(c)) : g.twips;
 }
 
 double QtPrintSurface::TextHeight(const QString&) {
@@ -80,7 +109,32 @@ void QtPrintSurface::drawText(const QString& text, double x, double y) {
     }
     painter_.setPen(vbColor(ForeColor()));
     // The pen marks the top of the text; Qt draws from the baseline.
-    painter_.drawText(QPointF(device(x), device(y) + f.metrics.ascent()), text);
+    const QPointF baseline(device(x), device(y) + f.metrics.ascent());
+    // Text of plain glyphs is drawn as the glyphs measured, placed one after the other, blanks left out:
+    // nothing to shape, and less for the document to hold.
+    QList<quint32> indexes;
+    QList<QPointF> places;
+    indexes.reserve(text.size());
+    places.reserve(text.size());
+    double at = 0;
+    for (const QChar c : text) {
+        const Glyph& g = glyph(f, c);
+        if (!g.plain) {
+            painter_.drawText(baseline, text);
+            return;
+        }
+        if (c != QLatin1Char(' ')) {
+            indexes.append(g.index);
+            places.append(QPointF(std::round(at), 0));
+        }
+        at += g.device;
+    }
+    if (indexes.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(f.raw);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(places);
+    painter_.drawGlyphRun(baseline, run);
 }
 
 void QtPrintSurface::PaintPicture(const QImage& picture, double x, double y, double width, double height) {

@@ -7,15 +7,20 @@
 #include <QHash>
 #include <QPainter>
 #include <QPrinter>
+#include <QRawFont>
+#include <array>
 #include <map>
 #include <memory>
 #include <tuple>
 
 // The printer over a QPrinter: any printer the system knows, or a PDF file. Twips become device
 // units through the printer's resolution (twips x dpi / 1440); text is measured with the printer's
-// own font metrics, as the sum of its characters' widths (text is drawn without kerning, so that
-// what is drawn is as wide as what was measured). The document starts with the first output. Every failure Qt
-// reports only by a false result (begin, newPage, end) or by the printer's state is raised as PrintError.
+// own font metrics, as the sum of its characters' widths. Text the font draws alone, left to right (the
+// Latin, Greek and Cyrillic letters it has) is drawn as those characters' glyphs, each where the widths
+// before it end, rounded to the device unit, and a blank draws no glyph: no shaping, and a document a third
+// smaller than one with a glyph and a fractional place for each character. Other text is drawn by Qt without
+// kerning. The document starts with the first output. Every failure Qt reports only by a false result
+// (begin, newPage, end) or by the printer's state is raised as PrintError.
 class QtPrintSurface : public PrintSurface {
   public:
     explicit QtPrintSurface(std::unique_ptr<QPrinter> printer);
@@ -43,13 +48,25 @@ class QtPrintSurface : public PrintSurface {
     void checkPrinter();
     double device(double twips) const { return twips * dpi_ / 1440.0; }
 
-    // A font as the printer uses it, with the widths of the characters measured so far.
+    // What the printer knows of one character in a font, found at its first use.
+    struct Glyph {
+        double twips = -1; // the advance; -1 until the character is first measured
+        double device = 0;
+        quint32 index = 0;
+        bool shaped = false; // a mark or half a surrogate pair: measured with its neighbours
+        bool plain = false;  // drawn as the font's own glyph, with no shaping and left to right
+    };
+    // A font as the printer uses it, with the characters met so far: those of the first scripts in a table,
+    // the others by code.
     struct Font {
         QFont font;
         QFontMetricsF metrics;
-        QHash<char16_t, double> advances; // twips
+        QRawFont raw;
+        std::unique_ptr<std::array<Glyph, 0x0590>> first;
+        QHash<char16_t, Glyph> others;
     };
     Font& font();
+    const Glyph& glyph(Font& f, QChar c);
 
     std::unique_ptr<QPrinter> printer_;
     QPainter painter_;

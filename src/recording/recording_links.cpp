@@ -91,9 +91,11 @@ QHash<QString, QString> readRecord(Database& db, const GroupQuery& query, const 
     if (!key) return values;
     Query q(db, query.sql);
     q.bind(*key);
-    if (q.next())
+    if (q.next()) {
+        values.reserve(query.columns.size());
         for (int c = 0; c < query.columns.size(); ++c)
             values.insert(query.columns[c], q.text(c));
+    }
     return values;
 }
 

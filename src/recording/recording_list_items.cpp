@@ -156,7 +156,9 @@ QStringList listCells(const RecordingLinks& l, const std::vector<bool>& chosen) 
 
 QString printedLine(std::int64_t number, const RecordingLinks& l, const std::vector<bool>& chosen) {
     using namespace PrintedFields;
-    QString line = QLatin1Char(' ') + QString::number(number) + QStringLiteral("- /");
+    QString line;
+    line.reserve(1024); // most lines of every item chosen fit: no copy as the line grows
+    line += QLatin1Char(' ') + QString::number(number) + QStringLiteral("- /");
     for (int i = 0; i < Notes; ++i) {
         if (!on(chosen, i)) continue;
         const Item& item = items()[static_cast<size_t>(i)];

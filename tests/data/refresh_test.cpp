@@ -311,6 +311,46 @@ TEST_F(RefreshTest, StartUpCountsAndReadsIdsOnFirstNeed) {
     EXPECT_EQ(composers().RecordCount(), 9);
 }
 
+// The ids of a whole table counted as it stands, running without a gap, are known without reading them;
+// a table with a gap, or changed since its count, is read.
+TEST_F(RefreshTest, IdsWithoutAGapAreKnownWithoutReadingThem) {
+    // What is done before the count, and after it; whether the ids are then read.
+    const std::vector<std::tuple<const char*, const char*, const char*, bool>> cases = {
+        {"rows only ever added", nullptr, nullptr, false},
+        {"the first rows removed", "DELETE FROM Compositor WHERE rowid <= 2", nullptr, false},
+        {"the last row removed", "DELETE FROM Compositor WHERE rowid = 10", nullptr, false},
+        {"a row in the middle removed", "DELETE FROM Compositor WHERE rowid = 5", nullptr, true},
+        {"a row added after the count", nullptr, "INSERT INTO Compositor (Apellidos) VALUES ('Bull')", true},
+    };
+    for (const auto& [name, before, after, read] : cases) {
+        SCOPED_TRACE(name);
+        sql("DELETE FROM Compositor");
+        seed();
+        const std::int64_t first = scalar("SELECT min(rowid) FROM Compositor").toLongLong();
+        sql(QStringLiteral("UPDATE Compositor SET rowid = rowid - %1 + 1").arg(first));
+        if (before) sql(before);
+        openData();
+        DataControl& d = composers();
+        if (after) sql(after);
+        // Every row shown, with each step of a statement that reads a table's ids noted.
+        QStringList idReads;
+        data->db.faultHook = [&](const QString& text) {
+            if (text.startsWith("SELECT rowid FROM")) idReads << text;
+            return 0;
+        };
+        d.MoveLast();
+        QStringList shown;
+        for (std::int64_t i = 0; i < d.RecordCount(); ++i) {
+            d.setAbsolutePosition(i);
+            shown << QString::number(d.currentRowId()) + ' ' + d.fieldText("Apellidos");
+        }
+        data->db.faultHook = nullptr;
+        EXPECT_EQ(!idReads.isEmpty(), read) << idReads.join('|').toStdString();
+        EXPECT_EQ(shown, column("SELECT rowid || ' ' || Apellidos FROM Compositor WHERE Apellidos <> 'Bull' "
+                                "ORDER BY rowid"));
+    }
+}
+
 // A Save and its Undo on a table counted but not yet read leave it unread, and the set right.
 TEST_F(RefreshTest, SaveAndUndoBeforeTheIdsAreRead) {
     seed();

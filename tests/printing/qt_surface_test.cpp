@@ -86,6 +86,39 @@ TEST(QtPrintSurface, TwipsFromThePrintableCornerAndTheFontInForce) {
         << images.toStdString();
 }
 
+// Text is drawn as the glyphs it was measured with, each where the widths before it end, and blanks take
+// no glyph of their own; a letter the font lacks (Greek) still prints, from another font.
+TEST(QtPrintSurface, TextStandsWhereItWasMeasuredAndItsBlanksAreNotDrawn) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("blanks.pdf");
+    QRectF printable;
+    auto P = pdfSurface(file, &printable);
+    P->setFontSize(9);
+    P->CurrentX = 1440;
+    P->CurrentY = 1440;
+    const QString line = QStringLiteral("  Brahms  /  Op. 98  / ");
+    P->Print(line, true);
+    P->CurrentX = 1440;
+    P->Print(QStringLiteral("Dvořák Ωδή"), true);
+    const double before98 = P->TextWidth(QStringLiteral("  Brahms  /  Op. "));
+    P->EndDoc();
+
+    const QString bbox = runTool("pdftotext", {"-bbox", file, "-"});
+    const QRectF brahms = wordBox(bbox, "Brahms"), ninetyEight = wordBox(bbox, "98");
+    ASSERT_FALSE(brahms.isNull()) << bbox.toStdString();
+    ASSERT_FALSE(ninetyEight.isNull()) << bbox.toStdString();
+    EXPECT_NEAR(brahms.left(), printable.left() + (1440 + P->TextWidth("  ")) / 20, 0.2);
+    EXPECT_NEAR(ninetyEight.left(), printable.left() + (1440 + before98) / 20, 0.2);
+    const QStringList lines = pdfLines(file);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Brahms / Op. 98 /"))) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Dvořák Ωδή"))) << lines.join('|').toStdString();
+    // The first line's 13 characters that are not blanks, each a glyph shown once.
+    const QByteArray contents = pdfPageContents(file);
+    const qsizetype firstLine = contents.indexOf("BT"), secondLine = contents.indexOf("BT", firstLine + 2);
+    ASSERT_GT(secondLine, firstLine);
+    EXPECT_EQ(contents.mid(firstLine, secondLine - firstLine).count("Tj"), 13);
+}
+
 TEST(QtPrintSurface, APrinterThatCannotStartFailsAndStaysFailed) {
     QTemporaryDir dir;
     auto P = pdfSurface(dir.filePath("missing/folder/out.pdf"));

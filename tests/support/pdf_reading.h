@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 // A PDF file read back with poppler's tools (pdfinfo, pdftotext, pdfimages).
@@ -30,4 +33,23 @@ inline QStringList pdfLines(const QString& file) {
 // The rows of pdfimages' list: two heading lines, then a row a picture.
 inline QStringList pdfImageRows(const QString& file) {
     return runTool("pdfimages", {"-list", file}).trimmed().split('\n');
+}
+
+// The drawing operators of every page, the compressed streams of the file inflated.
+inline QByteArray pdfPageContents(const QString& file) {
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QByteArray pdf = f.readAll();
+    QByteArray contents;
+    static const QRegularExpression stream(QStringLiteral("/FlateDecode[^>]*>>\\s*stream\\r?\\n"));
+    for (auto it = stream.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype start = m.capturedEnd();
+        const qsizetype end = pdf.indexOf("endstream", start);
+        // qUncompress takes the inflated size first; a generous guess grows as needed.
+        QByteArray zipped(4, '\0');
+        qToBigEndian<quint32>(1 << 20, zipped.data());
+        contents += qUncompress(zipped + pdf.mid(start, end - start));
+    }
+    return contents;
 }
