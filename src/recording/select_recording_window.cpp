@@ -45,7 +45,8 @@ QStringList fieldLabels() {
 } // namespace
 
 FormReg1SelGrabacion::FormReg1SelGrabacion(AppContext& c)
-    : RecordingWindow(c, 14, WindowRegistry::formName(14)) {}
+    : RecordingWindow(c, recordingWindowNumber(Family::Select),
+                      WindowRegistry::formName(recordingWindowNumber(Family::Select))) {}
 
 FormReg1SelGrabacion::~FormReg1SelGrabacion() {
     destroyControls();

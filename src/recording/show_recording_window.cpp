@@ -29,7 +29,8 @@ const QString NoLink = QStringLiteral("-1");
 
 } // namespace
 
-FormReg1MosGrabacion::FormReg1MosGrabacion(AppContext& c) : LinkedRecordingWindow(c, 21) {}
+FormReg1MosGrabacion::FormReg1MosGrabacion(AppContext& c)
+    : LinkedRecordingWindow(c, recordingWindowNumber(Family::ShowEdit)) {}
 
 FormReg1MosGrabacion::~FormReg1MosGrabacion() {
     destroyControls();
@@ -88,7 +89,7 @@ void FormReg1MosGrabacion::CargaReg1MosGrabacion() {
     if (!isLoaded()) return;
     if (ComprobacionPendiente) {
         bloqueado_ = true;
-        if (!beginLoad() || !isLoaded()) return;
+        if (!beginLoad()) return;
         bloqueado_ = false;
     }
     try {
