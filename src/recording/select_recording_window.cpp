@@ -1,5 +1,6 @@
 #include "select_recording_window.h"
 
+#include "recording_rows.h"
 #include "recording_selection.h"
 
 #include "core/app_context.h"
@@ -338,7 +339,7 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
         }
         countSelected(D);
     } catch (const DbError& e) {
-        acceptFailed(e.number());
+        acceptFailed(ctx, e.number(), D, WholeTable, s);
         return;
     }
     keepAccepted(s);
@@ -350,43 +351,13 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
     ValoresInicio();
 }
 
-// The Accept was refused: the Recording goes back to all its records and the linked kinds to their whole
-// tables, and the counters, labels and kept state say so. Should even the whole table fail to open, the
-// selection accepted before stays in force, and so do the counters that describe it.
-void FormReg1SelGrabacion::acceptFailed(int number) {
-    FormBasesDatos& form = f();
-    if (number == ErrNo::QueryTooComplex)
-        ctx.platform.MsgBox(form.MensaError3360, MsgStyle::Critical);
-    else
-        ctx.module1.reportDatabaseError(number);
+// The Accept was refused: the linked kinds go back to their whole tables as well (a failure there is
+// not told again: the Accept's is).
+void FormReg1SelGrabacion::forgetRefusedSelection() {
     clearVariables();
-    KindState& s = grabacion();
-    s.MemoSelLista = QString(T::LineEnd);
-    s.MemoSelNT = 2;
-    for (int k = 0; k <= Kinds::Grabacion; ++k)
-        RecordingSelection::keptCondition(f(), k).clear();
-    s.MemoSelValorFiltro.clear();
-    // Reported above: the Accept failed.
-    RecordingSelection::restoreLinkedKinds(form);
+    RecordingSelection::restoreLinkedKinds(f());
+}
 
-    DataControl& D = form.Data(Kinds::Grabacion);
-    try {
-        D.setRecordSource(WholeTable);
-        D.Refresh();
-        if (D.RecordCount() != 0) D.MoveFirst();
-    } catch (const DbError& e) {
-        ctx.module1.reportDatabaseError(e.number());
-    }
-    if (D.RecordSource() == WholeTable) {
-        s.ContSel = D.RecordCount();
-        s.ContFil = 0;
-        s.Posicion = 1;
-        LabNumReg->setText(QString::number(s.ContSel));
-        LabNumFiltros->setText(QStringLiteral("0"));
-        LabNumRegFiltros->setText(QStringLiteral("0"));
-        LabOpcionSQL->setTextFromCode(QString());
-        LabOpcionSQL->setToolTip(QString());
-        ListFiltros->clear();
-    }
-    ValoresInicio();
+void FormReg1SelGrabacion::resetKeptSelection(KindState&) {
+    resetRecordingSelection(f());
 }

@@ -17,7 +17,9 @@
 // A typed value reaches a condition only as a literal with its quotes doubled (or, for a numeric field
 // compared with =, < or >, as a plain number; any other value stands as -1). A refused Accept says so
 // ("Too Complex." for a query the engine cannot run) and leaves all Recordings selected, the counters,
-// labels and kept state saying so, and the linked kinds on their whole tables.
+// labels and kept state saying so, and the linked kinds on their whole tables; should even all Recordings
+// fail to be read, the selection in force stays, and so does what describes it (the Select windows' one
+// step, FilterEditing::acceptFailed).
 //
 // Entering runs the entry check of the Recording windows; leaving restores nothing.
 
@@ -77,7 +79,8 @@ class FormReg1SelGrabacion : public RecordingWindow, public FilterEditing {
     QString& condicionOf(int dataIndex);
     void clearVariables();
     void chooseSortForBuilding();
-    void acceptFailed(int number);
+    void forgetRefusedSelection() override;
+    void resetKeptSelection(KindState& s) override;
 
     FormBasesDatos& f() const;
     KindState& grabacion() const;

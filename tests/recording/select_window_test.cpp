@@ -427,6 +427,8 @@ TEST_F(AcceptFailureTest, AnIdListTooLongToRunIsTooComplex) {
 
 TEST_F(AcceptFailureTest, WhenEvenAllRecordingsCannotBeReadTheSelectionInForceStaysDescribed) {
     buildAfterAnAcceptedSelection();
+    const KindState building = recording();
+    const QStringList keptConditions = kept();
     ctx->db.faultHook = [](const QString& sql) { return sql.contains("Grabacion") ? SQLITE_IOERR_READ : 0; };
     press("BtnAceptar");
     ctx->db.faultHook = nullptr;
@@ -440,6 +442,16 @@ TEST_F(AcceptFailureTest, WhenEvenAllRecordingsCannotBeReadTheSelectionInForceSt
     EXPECT_EQ(recording().ContFil, 1);
     EXPECT_EQ(text("LabNumReg"), "2");
     EXPECT_EQ(pattern(), Idle);
+    // Nothing else was accepted: the selection being built is kept as it was, and comes back.
+    expectKeptSelection(recording(), {.ContSel = 2,
+                                      .ContFil = 1,
+                                      .MemoSelNT = 0,
+                                      .MemoSelValorFiltro = building.MemoSelValorFiltro,
+                                      .MemoSelLista = building.MemoSelLista});
+    EXPECT_EQ(kept(), keptConditions);
+    leaveAndReturn();
+    EXPECT_EQ(lines().size(), 11);
+    EXPECT_EQ(text("LabNumReg"), "2");
 }
 
 } // namespace
