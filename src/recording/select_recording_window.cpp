@@ -61,25 +61,6 @@ KindState& FormReg1SelGrabacion::grabacion() const {
     return ctx.formBasesDatos.state(Kinds::Grabacion);
 }
 
-QString& FormReg1SelGrabacion::condicionOf(int dataIndex) {
-    switch (dataIndex) {
-    case Kinds::Compositor:
-        return CondicionCompositor;
-    case Kinds::Obra:
-        return CondicionObra;
-    case Kinds::Director:
-        return CondicionDirector;
-    case Kinds::Orquesta:
-        return CondicionOrquesta;
-    case Kinds::Soporte:
-        return CondicionSoporte;
-    case Kinds::Interprete:
-        return CondicionInterprete;
-    default:
-        return CondicionGrabacion;
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // The design
 
@@ -196,8 +177,7 @@ void FormReg1SelGrabacion::clearVariables() {
     Union.clear();
     UnionTexto.clear();
     Descripcion.clear();
-    for (int k = 0; k <= Kinds::Grabacion; ++k)
-        condicionOf(k).clear();
+    Condiciones.fill(QString());
     Condicion.clear();
 }
 
@@ -246,8 +226,7 @@ void FormReg1SelGrabacion::CargaReg1SelGrabacion() {
     if (showKeptSelection(s)) return;
     // The selection being built is taken up again, filters added.
     Descripcion = s.MemoSelValorFiltro;
-    for (int k = 0; k <= Kinds::Grabacion; ++k)
-        condicionOf(k) = RecordingSelection::keptCondition(f(), k);
+    Condiciones = f().MemoSelGraOpcionSQL;
     showFiltersAdded();
     chooseSortForBuilding();
     showBuildingCounters(s);
@@ -258,9 +237,7 @@ void FormReg1SelGrabacion::CargaReg1SelGrabacion() {
 
 void FormReg1SelGrabacion::BtnNueva_Click() {
     ValoresInicio();
-    CondicionGrabacion.clear();
-    for (int k = 0; k < Kinds::Grabacion; ++k)
-        condicionOf(k).clear();
+    Condiciones.fill(QString());
     startNewSelection();
 }
 
@@ -284,7 +261,7 @@ void FormReg1SelGrabacion::BtnAnadir_Click() {
     describeFilter(ListFiltros->count() == 0, typed);
 
     // The group's condition: the filter joined to the earlier filters of its own group.
-    QString& condition = condicionOf(field.group);
+    QString& condition = Condiciones[static_cast<size_t>(field.group)];
     condition =
         T::joinCondition(condition, Union, RecordingSelection::filterTerm(field, Criterio, ValFiltro));
 
@@ -295,8 +272,7 @@ void FormReg1SelGrabacion::BtnAnadir_Click() {
     filterAdded(ctx.platform, f().MensaMax20Filtros);
 
     s.MemoSelNT = 0;
-    for (int k = 0; k <= Kinds::Grabacion; ++k)
-        RecordingSelection::keptCondition(f(), k) = condicionOf(k);
+    f().MemoSelGraOpcionSQL = Condiciones;
     s.MemoSelValorFiltro = Descripcion;
 }
 
@@ -321,15 +297,12 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
         if (Condicion == T::AllRecords) {
             s.MemoSelLista = QString(T::LineEnd);
         } else {
-            RecordingSelection::Conditions conditions;
-            for (int k = 0; k <= Kinds::Grabacion; ++k)
-                conditions[static_cast<size_t>(k)] = condicionOf(k);
             // The filter list is the chain as the user wrote it, joiners included.
             QStringList lines;
             for (int i = 0; i < ListFiltros->count(); ++i)
                 lines << ListFiltros->item(i)->text();
             const QString w =
-                RecordingSelection::recordingCondition(form, conditions, RecordingSelection::chainOf(lines));
+                RecordingSelection::recordingCondition(form, Condiciones, RecordingSelection::chainOf(lines));
             // The linked kinds go back to their whole tables before the selection is put in force, so that
             // a failure leaves in force either the whole table or the selection accepted before.
             if (const int error = RecordingSelection::restoreLinkedKinds(form))
@@ -345,8 +318,7 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
     keepAccepted(s);
     clearVariables();
     s.MemoSelNT = 2;
-    for (int k = 0; k <= Kinds::Grabacion; ++k)
-        RecordingSelection::keptCondition(f(), k).clear();
+    f().MemoSelGraOpcionSQL.fill(QString());
     s.MemoSelValorFiltro = LabOpcionSQL->text();
     ValoresInicio();
 }

@@ -23,6 +23,7 @@
 //
 // Entering runs the entry check of the Recording windows; leaving restores nothing.
 
+#include "recording_selection.h"
 #include "recording_window.h"
 #include "windows/select/filter_editing.h"
 
@@ -50,13 +51,8 @@ class FormReg1SelGrabacion : public RecordingWindow, public FilterEditing {
     int NumElemCampo = 0;
     int NumElemCriterio = 0;
     int NumElemCampoOrden = 0;
-    QString CondicionGrabacion;
-    QString CondicionCompositor;
-    QString CondicionObra;
-    QString CondicionOrquesta;
-    QString CondicionDirector;
-    QString CondicionInterprete;
-    QString CondicionSoporte;
+    // Condicion<Kind>, the seven groups' conditions, by the data-control index of the group's table.
+    RecordingSelection::Conditions Condiciones;
     QString TextoValFiltro;
 
   protected:
@@ -75,8 +71,6 @@ class FormReg1SelGrabacion : public RecordingWindow, public FilterEditing {
     void buildDiagram(QWidget* root);
     void setTabOrder();
 
-    // Condicion<Kind> by the data-control index of the group's table.
-    QString& condicionOf(int dataIndex);
     void clearVariables();
     void chooseSortForBuilding();
     void forgetRefusedSelection() override;
