@@ -50,6 +50,35 @@ struct ColumnDef {
     ListCell listCell() const;
 };
 
+// How a medium writes the listed columns of a record: the List - Print grid's cells (ListCells::Grid) and
+// the printed line's pieces (PrintedFields::Pieces). Each rule gets the column's stored text.
+struct ListedTextRules {
+    QString (*text)(const QString& stored);   // a text or the notes
+    QString (*number)(const QString& stored); // a Number column listed as text (the Work's movement count)
+    QString (*year)(const QString& stored);   // ListCell::Year
+    QString (*movements)(const QString& names, const QString& durations);
+    QString (*totalTime)(const QString& stored);
+};
+
+// The text of listed column c of one record in a medium: read(name) gives the record's stored text of a
+// column of c's kind (the Work's movements also read their durations). The picture has none.
+template <class Read> QString listedText(const ColumnDef& c, const ListedTextRules& medium, Read&& read) {
+    switch (c.listCell()) {
+    case ListCell::Movements:
+        return medium.movements(read(c.name), read(c.durationsColumn));
+    case ListCell::TotalTime:
+        return medium.totalTime(read(c.name));
+    case ListCell::Year:
+        return medium.year(read(c.name));
+    case ListCell::Picture:
+        return QString();
+    case ListCell::Text:
+    case ListCell::Notes:
+        break;
+    }
+    return c.kind == ValueKind::Number ? medium.number(read(c.name)) : medium.text(read(c.name));
+}
+
 // A field of a kind's Select window (ComboCampo or ComboCampoOrden): a column of the kind
 // (KindDef::column), under the column's label unless the item has a label of its own. A filter on it
 // compares numbers when the column holds numbers, text otherwise.
