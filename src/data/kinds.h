@@ -7,7 +7,8 @@
 
 // The record kinds (BaseDatos): one description per kind and per column, the only place where a
 // column's name, bound box, value kind, limits, pending input and list position are told. The windows
-// of a kind keep only their own layout and refer to these columns by name.
+// of a kind keep only their own layout and refer to these columns by name. listedText is the one step
+// from a listed column to its text, for the List - Print grids and the printed lines alike.
 
 enum class ValueKind {
     Key,      // assigned by the database, never written by the program

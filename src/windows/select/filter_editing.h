@@ -2,9 +2,10 @@
 
 // What the Select windows have in common: the controls that build a selection filter by filter (New, All,
 // the field and criterion lists, the value box, AND, OR, Add..., the two sort lists, Accept, the filter
-// list and the readable selection), the variables they fill, and the steps that move those controls
-// between the window's states. The window says what its fields are, how a filter joins the condition,
-// what Accept runs and how the sort lists behave.
+// list and the readable selection), the variables they fill, the steps that move those controls
+// between the window's states, and the recovery of a refused Accept. The window says what its fields are,
+// how a filter joins the condition, what Accept runs, how the sort lists behave and what a refused Accept
+// forgets.
 //
 // The item counts and the value box's prompt taken at load keep each window's own names; the shared
 // steps read them through itemsCampo(), itemsCriterio() and textoValor().
