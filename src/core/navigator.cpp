@@ -7,6 +7,7 @@
 #include "data/kinds.h"
 
 #include <exception>
+#include <iterator>
 
 void Navigator::run(const std::function<void()>& code) {
     const int level = ++depth_;
