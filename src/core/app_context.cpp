@@ -29,6 +29,10 @@ FormSolapas& AppContext::formSolapas() {
     return *formSolapas_;
 }
 
+Navigator& AppContext::navigator() {
+    return formSolapas().navigator();
+}
+
 QWidget* AppContext::clientArea() {
     if (clientArea_) return clientArea_;
     if (!ownArea_) {

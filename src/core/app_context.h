@@ -12,6 +12,7 @@
 class Platform;
 class QWidget;
 class FormSolapas;
+class Navigator;
 
 // Owns everything that lives for one run: the database, both data forms, the program-wide
 // state and the main window's public variables. Tests make a fresh one on a copy of an empty
@@ -43,9 +44,10 @@ class AppContext {
 
     DataForm& dataForm(int group);
 
-    // The windows by number and the navigation strip.
+    // The windows by number, the navigation strip and its navigator.
     WindowRegistry& registry();
     FormSolapas& formSolapas();
+    Navigator& navigator();
 
     // The main window's inner area, where every window is shown. Without a main window (tests,
     // tools) a private area of the designed size serves.

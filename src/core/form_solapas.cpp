@@ -119,7 +119,7 @@ void FormSolapas::build(QWidget* root) {
 }
 
 void FormSolapas::Form_Load() {
-    ctx.VentanaMostrandose = 15;
+    ctx.VentanaMostrandose = FirstWindow;
     SolapaRegistros1 = 0;
     AyudaAnadir = 59;
     AyudaMostrar = 63;
@@ -173,39 +173,30 @@ void FormSolapas::OcultarFormulario() {
     if (ctx.registry().isCreated(n)) ctx.registry().window(n).unload();
 }
 
-TabStrip* FormSolapas::kindStrip1(int function) const {
-    TabStrip* const strips[] = {TabReg1Anadir, TabReg1Seleccionar, TabReg1Mostrar, TabReg1Listar};
-    return strips[function];
+TabStrip* FormSolapas::kindStrip(int group, int function) const {
+    TabStrip* const strips1[] = {TabReg1Anadir, TabReg1Seleccionar, TabReg1Mostrar, TabReg1Listar};
+    TabStrip* const strips2[] = {TabReg2Anadir, TabReg2Seleccionar, TabReg2Mostrar, TabReg2Listar};
+    return (group == 1 ? strips1 : strips2)[function];
 }
 
-TabStrip* FormSolapas::kindStrip2(int function) const {
-    TabStrip* const strips[] = {TabReg2Anadir, TabReg2Seleccionar, TabReg2Mostrar, TabReg2Listar};
-    return strips[function];
-}
-
-void FormSolapas::kindHandler1(TabStrip* K, int base) {
-    setStripEnabled(false);
-    OcultarFormulario(); // its unload step still sees the previous SolapaRegistros1
-    SolapaRegistros1 = K->Tab();
-    const int t = K->Tab();
-    MostrarFormulario(base + t);
-    ctx.registry().window(base + t).CargaReg();
-    setStripEnabled(true);
-}
-
-void FormSolapas::kindHandler2(TabStrip* K, int base) {
+// Records I takes the kind before the window opens (a Recording window's unload step still sees the
+// previous one, its load procedure the new one); Records II only once the load procedure has returned.
+void FormSolapas::kindHandler(int group, Family family) {
+    TabStrip* K = kindStrip(group, static_cast<int>(family));
     setStripEnabled(false);
     OcultarFormulario();
-    const int t = K->Tab();
-    MostrarFormulario(base + t);
-    ctx.registry().window(base + t).CargaReg();
-    SolapaRegistros2 = K->Tab(); // only after the load procedure
+    if (group == 1) SolapaRegistros1 = K->Tab();
+    const int n = windowNumber(group, family, K->Tab());
+    MostrarFormulario(n);
+    AppWindow& shown = ctx.registry().window(n);
+    navigator_.run([&shown] { shown.CargaReg(); });
+    if (group == 2) SolapaRegistros2 = K->Tab();
     setStripEnabled(true);
 }
 
 void FormSolapas::TabRegistros1_Click(int) {
     setStripEnabled(false);
-    TabStrip* K = kindStrip1(TabRegistros1->Tab());
+    TabStrip* K = kindStrip(1, TabRegistros1->Tab());
     if (K->Tab() != SolapaRegistros1)
         K->setTab(SolapaRegistros1); // raises K's Click, which opens the window
     else
@@ -215,7 +206,7 @@ void FormSolapas::TabRegistros1_Click(int) {
 
 void FormSolapas::TabRegistros2_Click(int) {
     setStripEnabled(false);
-    TabStrip* K = kindStrip2(TabRegistros2->Tab());
+    TabStrip* K = kindStrip(2, TabRegistros2->Tab());
     if (K->Tab() != SolapaRegistros2)
         K->setTab(SolapaRegistros2);
     else

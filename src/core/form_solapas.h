@@ -1,12 +1,13 @@
 #pragma once
 
 #include "app_window.h"
+#include "navigator.h"
 #include "platform/tab_strip.h"
 
 #include <array>
 
-// The navigation strip: nested tab strips beside the working window, and the two procedures that
-// show and close windows by number.
+// The navigation strip: nested tab strips beside the working window, the two procedures that show and
+// close windows by number, and the navigator through which the windows move the user elsewhere.
 class FormSolapas : public AppWindow {
     Q_OBJECT
   public:
@@ -21,19 +22,21 @@ class FormSolapas : public AppWindow {
     void MostrarFormulario(int NumeroFormulario);
     void OcultarFormulario();
 
+    Navigator& navigator() { return navigator_; }
+
     // Handlers; PreviousTab is unused, direct calls pass 0.
     void TabNivel1_Click(int PreviousTab);
     void TabRegistros1_Click(int PreviousTab);
     void TabRegistros2_Click(int PreviousTab);
     void TabAyuda_Click(int PreviousTab);
-    void TabReg1Anadir_Click(int PreviousTab) { kindHandler1(TabReg1Anadir, 1); }
-    void TabReg1Seleccionar_Click(int PreviousTab) { kindHandler1(TabReg1Seleccionar, 8); }
-    void TabReg1Mostrar_Click(int PreviousTab) { kindHandler1(TabReg1Mostrar, 15); }
-    void TabReg1Listar_Click(int PreviousTab) { kindHandler1(TabReg1Listar, 22); }
-    void TabReg2Anadir_Click(int PreviousTab) { kindHandler2(TabReg2Anadir, 29); }
-    void TabReg2Seleccionar_Click(int PreviousTab) { kindHandler2(TabReg2Seleccionar, 36); }
-    void TabReg2Mostrar_Click(int PreviousTab) { kindHandler2(TabReg2Mostrar, 43); }
-    void TabReg2Listar_Click(int PreviousTab) { kindHandler2(TabReg2Listar, 50); }
+    void TabReg1Anadir_Click(int PreviousTab) { kindHandler(1, Family::Add); }
+    void TabReg1Seleccionar_Click(int PreviousTab) { kindHandler(1, Family::Select); }
+    void TabReg1Mostrar_Click(int PreviousTab) { kindHandler(1, Family::ShowEdit); }
+    void TabReg1Listar_Click(int PreviousTab) { kindHandler(1, Family::ListPrint); }
+    void TabReg2Anadir_Click(int PreviousTab) { kindHandler(2, Family::Add); }
+    void TabReg2Seleccionar_Click(int PreviousTab) { kindHandler(2, Family::Select); }
+    void TabReg2Mostrar_Click(int PreviousTab) { kindHandler(2, Family::ShowEdit); }
+    void TabReg2Listar_Click(int PreviousTab) { kindHandler(2, Family::ListPrint); }
 
     // The twelve tab strips (valid once the strip is loaded; it is never unloaded).
     TabStrip* TabNivel1 = nullptr;
@@ -57,9 +60,11 @@ class FormSolapas : public AppWindow {
     void Form_Load() override;
 
   private:
-    void kindHandler1(TabStrip* K, int base);
-    void kindHandler2(TabStrip* K, int base);
-    TabStrip* kindStrip1(int function) const;
-    TabStrip* kindStrip2(int function) const;
+    // The kind handlers: the window of the kind chosen on the family's kind strip of the group.
+    void kindHandler(int group, Family family);
+    // The kind strip on page `function` of TabRegistros1 (group 1) or TabRegistros2 (group 2).
+    TabStrip* kindStrip(int group, int function) const;
     void setStripEnabled(bool enabled);
+
+    Navigator navigator_{ctx, *this};
 };

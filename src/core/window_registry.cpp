@@ -8,16 +8,17 @@ namespace {
 const char* const Modes[] = {"Ana", "Sel", "Mos", "Lis"};
 }
 
-bool kindWindow(int number, KindWindow* out) {
-    if (number < 1 || number > 56) return false;
-    const int group = number <= 28 ? 1 : 2;
-    const int offset = number - (group == 1 ? 1 : 29);
-    *out = {group, offset / 7, offset % 7};
-    return true;
+int windowNumber(const KindDef& kind, Family family) {
+    return windowNumber(kind.group, family, kind.tabIndex);
 }
 
-int kindWindowNumber(int group, int mode, int tabIndex) {
-    return (group == 1 ? 1 : 29) + mode * 7 + tabIndex;
+bool kindWindow(int number, KindWindow* out) {
+    const int first = windowNumber(1, Family::Add, 0), last = windowNumber(2, Family::ListPrint, 6);
+    if (number < first || number > last) return false;
+    const int group = number < windowNumber(2, Family::Add, 0) ? 1 : 2;
+    const int offset = number - windowNumber(group, Family::Add, 0);
+    *out = {group, offset / 7, offset % 7};
+    return true;
 }
 
 QString WindowRegistry::formName(int number) {

@@ -190,10 +190,6 @@ void FormBasesDatos::Form_Load(const QString& PathBaseDatos) {
     EtiAnadir = QStringLiteral("Add");
     EtiModificar = QStringLiteral("Modify");
     EtiFormatoImagen = QStringLiteral("Images (*.jpg, *.gif, *.bmp)|*.jpg;*.gif;*.bmp|All files (*.*)|*.*");
-    for (QString* condition :
-         {&MemoSelGraOpcionSQLCompositor, &MemoSelGraOpcionSQLObra, &MemoSelGraOpcionSQLOrquesta,
-          &MemoSelGraOpcionSQLDirector, &MemoSelGraOpcionSQLInterprete, &MemoSelGraOpcionSQLSoporte,
-          &MemoSelGraOpcionSQLGrabacion})
-        condition->clear();
+    MemoSelGraOpcionSQL.fill(QString());
     DataForm::Form_Load(PathBaseDatos);
 }

@@ -4,6 +4,7 @@
 #include "kinds.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -122,15 +123,10 @@ class FormBasesDatos : public DataForm {
     QString EtiModificar;
     QString EtiFormatoImagen;
 
-    // The Recording selection's condition on each table it filters (MemoSelGraOpcionSQL<Kind>); the rest
-    // of the Recording's selection state is the Grabacion kind's.
-    QString MemoSelGraOpcionSQLCompositor;
-    QString MemoSelGraOpcionSQLObra;
-    QString MemoSelGraOpcionSQLOrquesta;
-    QString MemoSelGraOpcionSQLDirector;
-    QString MemoSelGraOpcionSQLInterprete;
-    QString MemoSelGraOpcionSQLSoporte;
-    QString MemoSelGraOpcionSQLGrabacion;
+    // The Recording selection's condition on each table it filters (MemoSelGraOpcionSQL<Kind>), by the
+    // data-control index of the table: Compositor 0 to Grabacion 6. The rest of the Recording's selection
+    // state is the Grabacion kind's.
+    std::array<QString, 7> MemoSelGraOpcionSQL;
 
     void Form_Load(const QString& PathBaseDatos);
 

@@ -7,7 +7,8 @@
 
 // The record kinds (BaseDatos): one description per kind and per column, the only place where a
 // column's name, bound box, value kind, limits, pending input and list position are told. The windows
-// of a kind keep only their own layout and refer to these columns by name.
+// of a kind keep only their own layout and refer to these columns by name. listedText is the one step
+// from a listed column to its text, for the List - Print grids and the printed lines alike.
 
 enum class ValueKind {
     Key,      // assigned by the database, never written by the program
@@ -49,6 +50,35 @@ struct ColumnDef {
     // Text as stored, a Number as a year, Notes uncut, the Picture as a thumbnail, unless listAs says.
     ListCell listCell() const;
 };
+
+// How a medium writes the listed columns of a record: the List - Print grid's cells (ListCells::Grid) and
+// the printed line's pieces (PrintedFields::Pieces). Each rule gets the column's stored text.
+struct ListedTextRules {
+    QString (*text)(const QString& stored);   // a text or the notes
+    QString (*number)(const QString& stored); // a Number column listed as text (the Work's movement count)
+    QString (*year)(const QString& stored);   // ListCell::Year
+    QString (*movements)(const QString& names, const QString& durations);
+    QString (*totalTime)(const QString& stored);
+};
+
+// The text of listed column c of one record in a medium: read(name) gives the record's stored text of a
+// column of c's kind (the Work's movements also read their durations). The picture has none.
+template <class Read> QString listedText(const ColumnDef& c, const ListedTextRules& medium, Read&& read) {
+    switch (c.listCell()) {
+    case ListCell::Movements:
+        return medium.movements(read(c.name), read(c.durationsColumn));
+    case ListCell::TotalTime:
+        return medium.totalTime(read(c.name));
+    case ListCell::Year:
+        return medium.year(read(c.name));
+    case ListCell::Picture:
+        return QString();
+    case ListCell::Text:
+    case ListCell::Notes:
+        break;
+    }
+    return c.kind == ValueKind::Number ? medium.number(read(c.name)) : medium.text(read(c.name));
+}
 
 // A field of a kind's Select window (ComboCampo or ComboCampoOrden): a column of the kind
 // (KindDef::column), under the column's label unless the item has a label of its own. A filter on it

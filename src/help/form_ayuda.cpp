@@ -62,12 +62,14 @@ void FormAyuda::build(QWidget* root) {
     if (page_.previous) {
         auto* b = addButton(root, QStringLiteral("BtnAnterior"), QStringLiteral("<<"),
                             QStringLiteral("Previous"), 7260);
-        connect(b, &QPushButton::clicked, this, &FormAyuda::BtnAnterior_Click);
+        connect(b, &QPushButton::clicked, this,
+                [this] { ctx.navigator().run([this] { BtnAnterior_Click(); }); });
     }
     if (page_.next) {
         auto* b = addButton(root, QStringLiteral("BtnSiguiente"), QStringLiteral(">>"),
                             QStringLiteral("Next"), 8865);
-        connect(b, &QPushButton::clicked, this, &FormAyuda::BtnSiguiente_Click);
+        connect(b, &QPushButton::clicked, this,
+                [this] { ctx.navigator().run([this] { BtnSiguiente_Click(); }); });
     }
     addSignature(root, (Width - 1200) / 2, PanelGrey);
 }
@@ -76,15 +78,10 @@ void FormAyuda::Form_Load() {
     if (page_.remembered) ctx.formSolapas().*page_.remembered = number();
 }
 
-// Both close this page first and touch nothing of it afterwards.
 void FormAyuda::BtnAnterior_Click() {
-    FormSolapas& strip = ctx.formSolapas();
-    strip.OcultarFormulario();
-    strip.MostrarFormulario(page_.previous);
+    ctx.navigator().open(page_.previous);
 }
 
 void FormAyuda::BtnSiguiente_Click() {
-    FormSolapas& strip = ctx.formSolapas();
-    strip.OcultarFormulario();
-    strip.MostrarFormulario(page_.next);
+    ctx.navigator().open(page_.next);
 }

@@ -1,7 +1,7 @@
 #include "form_presentacion.h"
 
 #include "core/app_context.h"
-#include "core/form_solapas.h"
+#include "core/navigator.h"
 #include "core/window_registry.h"
 #include "face.h"
 #include "platform/controls.h"
@@ -34,14 +34,13 @@ void FormPresentacion::build(QWidget* root) {
     go->setCursor(
         QCursor(QPixmap::fromImage(resourcePicture(QStringLiteral(":/pictures/cursor.png"))), 2, 2));
     placeTw(go, 780, 1380, 10050, 6450);
-    connect(go, &ClickLabel::clicked, this, &FormPresentacion::LabContinuar_Click);
+    // Continuing closes this window: it does so once the handler has returned.
+    connect(go, &ClickLabel::clicked, this,
+            [this] { ctx.navigator().run([this] { LabContinuar_Click(); }); });
 
     addSignature(root, (Width - 1200) / 2, 0xC0C0C0);
 }
 
 void FormPresentacion::LabContinuar_Click() {
-    FormSolapas& strip = ctx.formSolapas();
-    strip.OcultarFormulario(); // this window: nothing of it is used below
-    strip.MostrarFormulario(15);
-    ctx.registry().window(15).CargaReg();
+    ctx.navigator().open(FirstWindow);
 }

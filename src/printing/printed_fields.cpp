@@ -87,4 +87,6 @@ QString totalTimePiece(const QString& TiempoTotal) {
                      twoDigits(t.seconds));
 }
 
+const ListedTextRules Pieces{textPiece, numberPiece, numberPiece, movementsPiece, totalTimePiece};
+
 } // namespace PrintedFields

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/kinds.h"
+
 #include <QString>
 
 // The pieces of a printed record line. Each chosen field adds "  " & value & "  /", or "  -  /"
@@ -19,5 +21,9 @@ QString numberPiece(const QString& text);
 QString movementsPiece(const QString& Movimientos, const QString& TiempoMovimientos);
 // A Work's total time in seconds as hh:mm:ss (hours may have more digits); none when 0.
 QString totalTimePiece(const QString& TiempoTotal);
+
+// The rules for listedText (data/kinds.h): each field by its value kind (a Number without value when 0),
+// the movements and the total time by their own pieces.
+extern const ListedTextRules Pieces;
 
 } // namespace PrintedFields

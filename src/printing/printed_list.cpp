@@ -269,18 +269,11 @@ QString PrintedList::recordLine(std::int64_t index) {
     return text;
 }
 
+// The kind's columns as its bound boxes show them: the current record of its data control.
 QString PrintedList::piece(DataForm& form, const ColumnDef& column) const {
-    const QString value = form.boundText(column.boundBox);
-    switch (column.listCell()) {
-    case ListCell::Movements:
-        return PrintedFields::movementsPiece(value,
-                                             form.boundText(kind_.column(column.durationsColumn)->boundBox));
-    case ListCell::TotalTime:
-        return PrintedFields::totalTimePiece(value);
-    default:
-        return column.kind == ValueKind::Number ? PrintedFields::numberPiece(value)
-                                                : PrintedFields::textPiece(value);
-    }
+    DataControl& data = form.Data(kind_.dataIndex);
+    return listedText(column, PrintedFields::Pieces,
+                      [&data](const QString& name) { return data.fieldText(name); });
 }
 
 QString PrintedList::orderText() const {

@@ -27,7 +27,8 @@ using Fields::Navy;
 
 } // namespace
 
-FormReg1AnaGrabacion::FormReg1AnaGrabacion(AppContext& c) : LinkedRecordingWindow(c, 7) {}
+FormReg1AnaGrabacion::FormReg1AnaGrabacion(AppContext& c)
+    : LinkedRecordingWindow(c, recordingWindowNumber(Family::Add)) {}
 
 FormReg1AnaGrabacion::~FormReg1AnaGrabacion() {
     destroyControls();
@@ -110,7 +111,7 @@ void FormReg1AnaGrabacion::showCounters() {
 }
 
 void FormReg1AnaGrabacion::CargaReg1AnaGrabacion() {
-    if (!isLoaded() || !beginLoad() || !isLoaded()) return;
+    if (!isLoaded() || !beginLoad()) return;
     showCounters();
     try {
         // The Composer, Work and Format data controls on the pending links, which the imports then read.

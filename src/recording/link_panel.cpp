@@ -3,6 +3,7 @@
 #include "panel_host.h"
 
 #include "core/app_context.h"
+#include "core/navigator.h"
 #include "data/data_forms.h"
 #include "data/errors.h"
 #include "platform/controls.h"
@@ -51,7 +52,9 @@ void LinkPanel::buildFrame(QWidget* root) {
                   d.box.left, d.box.top, d.pictureToolTip);
     // The Show - Edit window's pictures answer only while a Recording is modified.
     picture.Imagen->ignoreClicks = !host_.isAddWindow();
-    QObject::connect(picture.Imagen, &PictureBox::doubleClicked, root, [this] { Imagen_DblClick(); });
+    // The trip closes the window that holds the panel: it does so once the handler has returned.
+    QObject::connect(picture.Imagen, &PictureBox::doubleClicked, root,
+                     [this] { ctx_.navigator().run([this] { Imagen_DblClick(); }); });
 
     remove = makeButton(root, d.removeName, QStringLiteral("Remove"),
                         {d.removeAt.left, d.removeAt.top, RemoveWidth, RemoveHeight}, 6.75, d.removeToolTip);

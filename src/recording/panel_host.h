@@ -28,6 +28,7 @@ class AppContext;
 // A double-click on a panel's picture: the trip to the Show - Edit window of the kind on Records I kind tab
 // kindTab. From the Add window at any time (VieneDeAnadirGrabacion marks the trip); from the Show - Edit
 // window only while a Recording is modified (EditandoEnlaces marks the trip, and the navigation tabs stay
-// locked, held by SolapasRetenidas, until the kind's Back button returns). The Recording window is closed
-// on the way. Returns false when the trip did not start.
+// locked, held by SolapasRetenidas, until the kind's Back button returns). The navigator makes the trip
+// (core/navigator.h), closing the Recording window once the double-click's handler has returned. Returns
+// false when the trip did not start.
 bool tripToKindWindow(AppContext& ctx, PanelHost& host, int kindTab);

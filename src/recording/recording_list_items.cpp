@@ -37,6 +37,11 @@ const QHash<QString, QString>& record(const RecordingLinks& l, unsigned group) {
     }
 }
 
+// The reader of listedText on a linked record's texts.
+auto stored(const QHash<QString, QString>& r) {
+    return [&r](const QString& column) { return r.value(column); };
+}
+
 // The text of one member of a group for the printed line, from its chosen parts.
 QString conductorText(const std::array<QString, 2>& c, bool name, bool surname) {
     if (name && surname) return c[0] + QLatin1Char(' ') + c[1];
@@ -132,23 +137,7 @@ QStringList listCells(const RecordingLinks& l, const std::vector<bool>& chosen) 
         default:
             break;
         }
-        const QHash<QString, QString>& r = record(l, item.group);
-        const ColumnDef& column = columnOf(i);
-        const QString value = r.value(item.column);
-        switch (column.listCell()) {
-        case ListCell::Year:
-            cells << ListCells::yearCell(value);
-            break;
-        case ListCell::Movements:
-            cells << ListCells::movementsCell(value, r.value(column.durationsColumn));
-            break;
-        case ListCell::TotalTime:
-            cells << ListCells::totalTimeCell(value);
-            break;
-        default:
-            cells << value;
-            break;
-        }
+        cells << listedText(columnOf(i), ListCells::Grid, stored(record(l, item.group)));
     }
     if (on(chosen, Notes)) cells << l.Notas;
     return cells;
@@ -183,20 +172,7 @@ QString printedLine(std::int64_t number, const RecordingLinks& l, const std::vec
                 l.performers, [&](const auto& p) { return performerText(p, name, surname, instrument); }));
             continue;
         }
-        const QHash<QString, QString>& r = record(l, item.group);
-        const ColumnDef& column = columnOf(i);
-        const QString value = r.value(item.column);
-        switch (column.listCell()) {
-        case ListCell::Movements:
-            line += movementsPiece(value, r.value(column.durationsColumn));
-            break;
-        case ListCell::TotalTime:
-            line += totalTimePiece(value);
-            break;
-        default:
-            line += column.kind == ValueKind::Number ? numberPiece(value) : textPiece(value);
-            break;
-        }
+        line += listedText(columnOf(i), Pieces, stored(record(l, item.group)));
     }
     if (on(chosen, Notes)) line += textPiece(l.Notas);
     return line;

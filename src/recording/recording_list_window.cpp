@@ -18,9 +18,9 @@ constexpr std::uint32_t NumberBack = 0xC0C0C0;
 }
 
 const ListKind& FormReg1LisGrabacion::listKind() {
-    static const ListKind kind{Kinds::byTable(QStringLiteral("Grabacion")), 28,
-                               QStringLiteral("CargaReg1LisGrabacion"), RecordingList::columns(),
-                               RecordingList::titles()};
+    static const ListKind kind{
+        Kinds::byTable(QStringLiteral("Grabacion")), recordingWindowNumber(Family::ListPrint),
+        QStringLiteral("CargaReg1LisGrabacion"), RecordingList::columns(), RecordingList::titles()};
     return kind;
 }
 
@@ -29,11 +29,7 @@ FormReg1LisGrabacion::FormReg1LisGrabacion(AppContext& c) : ListWindow(c, listKi
 void FormReg1LisGrabacion::Form_Load() {
     // The counters, Ocupado and PrimerRegistro on every run, then the two phases of the entry check.
     ListWindow::Form_Load();
-    if (!ComprobacionPendiente) {
-        ComprobacionPendiente = true;
-        return;
-    }
-    EntryCheck::run(ctx, false);
+    if (EntryCheck::due(ComprobacionPendiente)) EntryCheck::run(ctx);
 }
 
 void FormReg1LisGrabacion::Form_Unload() {
@@ -42,12 +38,7 @@ void FormReg1LisGrabacion::Form_Unload() {
 }
 
 void FormReg1LisGrabacion::CargaReg1LisGrabacion() {
-    if (ComprobacionPendiente) {
-        Form_Load();
-        ComprobacionPendiente = false;
-        // The check's Cancel has moved to another kind's Select window, which closed this one.
-        if (ctx.formSolapas().SolapaRegistros1 != 6) return;
-    }
+    if (!EntryCheck::beginLoad(ctx, ComprobacionPendiente, [this] { Form_Load(); })) return;
     ListWindow::CargaReg();
 }
 

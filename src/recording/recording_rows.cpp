@@ -1,7 +1,5 @@
 #include "recording_rows.h"
 
-#include "recording_selection.h"
-
 #include "core/app_context.h"
 #include "data/data_forms.h"
 #include "data/errors.h"
@@ -97,8 +95,7 @@ WriteOutcome deleteRelationRows(AppContext& ctx, std::int64_t idGrabacion, const
 
 void resetRecordingSelection(FormBasesDatos& f) {
     f.state(Kinds::Grabacion).resetSelectionState();
-    for (int k = 0; k <= Kinds::Grabacion; ++k)
-        RecordingSelection::keptCondition(f, k).clear();
+    f.MemoSelGraOpcionSQL.fill(QString());
 }
 
 void pointAtWholeTable(FormBasesDatos& f, int dataIndex, const QString& source) {

@@ -96,25 +96,6 @@ const std::vector<Field>& recordingFields() {
     return fields;
 }
 
-QString& keptCondition(FormBasesDatos& f, int dataIndex) {
-    switch (dataIndex) {
-    case Kinds::Compositor:
-        return f.MemoSelGraOpcionSQLCompositor;
-    case Kinds::Obra:
-        return f.MemoSelGraOpcionSQLObra;
-    case Kinds::Director:
-        return f.MemoSelGraOpcionSQLDirector;
-    case Kinds::Orquesta:
-        return f.MemoSelGraOpcionSQLOrquesta;
-    case Kinds::Soporte:
-        return f.MemoSelGraOpcionSQLSoporte;
-    case Kinds::Interprete:
-        return f.MemoSelGraOpcionSQLInterprete;
-    default:
-        return f.MemoSelGraOpcionSQLGrabacion;
-    }
-}
-
 QString recordingQuery(const QString& condition) {
     return queryOn(Kinds::Grabacion, condition);
 }

@@ -31,8 +31,6 @@
 //                            Lists are neither sorted nor made unique, and have no length limit: the data
 //                            layer runs long "Col=n OR Col=n" runs as "Col IN (...)". The kinds' and relation
 //                            tables' data controls are left on the group queries. Throws DbError.
-//   keptCondition(f, k)      the kept condition of the group of data-control index k while a selection is
-//                            being built, MemoSelGraOpcionSQL<Kind> of FormBasesDatos
 //   restoreLinkedKinds(f)    the six linked kinds' data controls back on their whole tables and saved
 //                            positions, the relation tables' on their whole tables; a kind whose counters
 //                            still described a selection gets its selection reset. Goes on past a failure
@@ -70,12 +68,11 @@ using Chain = std::vector<ChainLink>;
 
 Chain chainOf(const QStringList& filterLines);
 
-// One condition per field group, by data-control index; empty for a group without filters.
+// One condition per field group, by data-control index; empty for a group without filters. The Select
+// window builds them (Condiciones), the data form keeps them (MemoSelGraOpcionSQL).
 using Conditions = std::array<QString, 7>;
 
 QString recordingCondition(FormBasesDatos& f, const Conditions& conditions, const Chain& chain);
-
-QString& keptCondition(FormBasesDatos& f, int dataIndex);
 
 // "SELECT * FROM Grabacion WHERE " and the condition.
 QString recordingQuery(const QString& condition);

@@ -5,10 +5,10 @@
 
 #include "core/app_context.h"
 #include "core/form_solapas.h"
+#include "core/navigator.h"
 #include "data/data_forms.h"
 #include "data/errors.h"
 #include "platform/platform.h"
-#include "platform/tab_strip.h"
 #include "platform/units.h"
 
 #include <array>
@@ -30,15 +30,37 @@ constexpr std::array<CheckedKind, 6> Checked{{
     {Kinds::Soporte, 5, "BDReg1GraIdSop"},
 }};
 
+// The Records I kind tab stands on Recording.
+bool onRecording(AppContext& ctx) {
+    return ctx.formSolapas().SolapaRegistros1 == Kinds::byData(1, Kinds::Grabacion).tabIndex;
+}
+
 QString wholeTable(int dataIndex) {
     return QStringLiteral("SELECT * FROM ") + Kinds::byData(1, dataIndex).table;
 }
 
 } // namespace
 
+int recordingWindowNumber(Family family) {
+    return windowNumber(Kinds::byData(1, Kinds::Grabacion), family);
+}
+
 namespace EntryCheck {
 
-void run(AppContext& ctx, bool fromSelectWindow) {
+bool due(bool& pending) {
+    if (pending) return true;
+    pending = true;
+    return false;
+}
+
+bool beginLoad(AppContext& ctx, bool& pending, const std::function<void()>& formLoad) {
+    if (!pending) return true;
+    formLoad();
+    pending = false;
+    return onRecording(ctx);
+}
+
+void run(AppContext& ctx) {
     FormBasesDatos& f = ctx.formBasesDatos;
     const QString CR = QStringLiteral("\r");
     const QString blanks = QStringLiteral("    ");
@@ -61,13 +83,7 @@ void run(AppContext& ctx, bool fromSelectWindow) {
         int first = 0;
         while (!flagged[static_cast<size_t>(first)])
             ++first;
-        FormSolapas& strip = ctx.formSolapas();
-        strip.SolapaRegistros1 = first;
-        // The navigation opens the kind's Select window and closes this one on the way.
-        if (fromSelectWindow)
-            strip.TabReg1Seleccionar->setTab(first);
-        else
-            strip.TabRegistros1->setTab(1);
+        ctx.navigator().openKindWindow(first, Family::Select);
         return;
     }
     int error = 0;
@@ -83,7 +99,7 @@ void run(AppContext& ctx, bool fromSelectWindow) {
 }
 
 void restore(AppContext& ctx) {
-    if (ctx.formSolapas().SolapaRegistros1 != 6) return;
+    if (!onRecording(ctx)) return;
     if (const int error = RecordingSelection::restoreLinkedKinds(ctx.formBasesDatos))
         ctx.module1.reportDatabaseError(error);
 }
@@ -91,20 +107,14 @@ void restore(AppContext& ctx) {
 } // namespace EntryCheck
 
 bool RecordingWindow::beginLoad() {
-    if (!ComprobacionPendiente) return true;
-    Form_Load();
-    ComprobacionPendiente = false;
-    return ctx.formSolapas().SolapaRegistros1 == 6;
+    return EntryCheck::beginLoad(ctx, ComprobacionPendiente, [this] { Form_Load(); });
 }
 
 void RecordingWindow::Form_Load() {
     everyFormLoad();
-    if (!ComprobacionPendiente) {
-        ComprobacionPendiente = true;
-        return;
-    }
+    if (!EntryCheck::due(ComprobacionPendiente)) return;
     beforeCheck();
-    EntryCheck::run(ctx, !restoresOnClose());
+    EntryCheck::run(ctx);
 }
 
 void RecordingWindow::Form_Unload() {

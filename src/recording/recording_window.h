@@ -6,28 +6,41 @@
 // kinds, so a kind whose selection does not show all its records must be reset first. Entering runs in two
 // phases: the platform's load (Form_Load) only sets ComprobacionPendiente; the window's load procedure then
 // calls Form_Load again, which runs the check, and goes on only while the Records I kind tab still stands
-// on Recording (beginLoad()). The check names every linked kind whose Cont<Kind> differs from its
-// ContSel<Kind> (the Work and the Format only while the Recording on which Data(6) stands links one) in a
-// message with OK and Cancel (style 33): OK resets those kinds to their whole tables; Cancel goes to the
-// Select window of the first of them, which closes this window.
+// on Recording. The check names every linked kind whose Cont<Kind> differs from its ContSel<Kind> (the Work
+// and the Format only while the Recording on which Data(6) stands links one) in a message with OK and
+// Cancel (style 33): OK resets those kinds to their whole tables; Cancel makes the first of them the
+// Records I kind and asks the navigator for its Select window, which opens once the load procedure has
+// returned and closes this window.
 //
 // The restore on close: the Add, Show - Edit and List - Print windows, when they close while the Records I
 // kind tab stands on Recording, point the six kinds' data controls back at their whole tables and saved
 // positions and the three relation tables' at their whole tables (the Select window restores nothing).
 //
-//   EntryCheck::run(ctx, fromSelectWindow)   the check; its Cancel goes to the kind's Select window through
-//                                            the Select strip from the Recording Select window, through the
-//                                            mode strip from the others
-//   EntryCheck::restore(ctx)                 the restore on close
+//   EntryCheck::due(pending)            Form_Load's test: false at the platform's load, which only marks
+//                                       the check pending; true at the load procedure's call of Form_Load
+//   EntryCheck::beginLoad(ctx, pending, formLoad)
+//                                       the load procedure's first step: formLoad (with the check) once per
+//                                       visit; false when the load must stop, the check's Cancel having
+//                                       asked for another window
+//   EntryCheck::run(ctx)                the check
+//   EntryCheck::restore(ctx)            the restore on close
 // Neither has error handling of its own in the windows' design; a refresh that fails here is reported once
 // ("Has occurred Error: " and its number) after the other kinds have been done.
 
 #include "core/app_window.h"
+#include "core/window_registry.h"
 
 class AppContext;
 
+#include <functional>
+
+// The number of the Recording's window of a family: 7, 14, 21, 28.
+int recordingWindowNumber(Family family);
+
 namespace EntryCheck {
-void run(AppContext& ctx, bool fromSelectWindow);
+bool due(bool& pending);
+bool beginLoad(AppContext& ctx, bool& pending, const std::function<void()>& formLoad);
+void run(AppContext& ctx);
 void restore(AppContext& ctx);
 } // namespace EntryCheck
 
@@ -51,7 +64,7 @@ class RecordingWindow : public AppWindow {
     // ComprobacionPendiente, and in the check's phase before the check.
     virtual void everyFormLoad() {}
     virtual void beforeCheck() {}
-    // The Select window restores nothing on close (and its check's Cancel stays in the Select mode).
+    // The Select window restores nothing on close.
     virtual bool restoresOnClose() const { return true; }
     // The window's own unload steps, before the restore.
     virtual void unloadSteps() {}

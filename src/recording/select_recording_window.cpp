@@ -1,5 +1,6 @@
 #include "select_recording_window.h"
 
+#include "recording_rows.h"
 #include "recording_selection.h"
 
 #include "core/app_context.h"
@@ -45,7 +46,8 @@ QStringList fieldLabels() {
 } // namespace
 
 FormReg1SelGrabacion::FormReg1SelGrabacion(AppContext& c)
-    : RecordingWindow(c, 14, WindowRegistry::formName(14)) {}
+    : RecordingWindow(c, recordingWindowNumber(Family::Select),
+                      WindowRegistry::formName(recordingWindowNumber(Family::Select))) {}
 
 FormReg1SelGrabacion::~FormReg1SelGrabacion() {
     destroyControls();
@@ -57,25 +59,6 @@ FormBasesDatos& FormReg1SelGrabacion::f() const {
 
 KindState& FormReg1SelGrabacion::grabacion() const {
     return ctx.formBasesDatos.state(Kinds::Grabacion);
-}
-
-QString& FormReg1SelGrabacion::condicionOf(int dataIndex) {
-    switch (dataIndex) {
-    case Kinds::Compositor:
-        return CondicionCompositor;
-    case Kinds::Obra:
-        return CondicionObra;
-    case Kinds::Director:
-        return CondicionDirector;
-    case Kinds::Orquesta:
-        return CondicionOrquesta;
-    case Kinds::Soporte:
-        return CondicionSoporte;
-    case Kinds::Interprete:
-        return CondicionInterprete;
-    default:
-        return CondicionGrabacion;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,8 +177,7 @@ void FormReg1SelGrabacion::clearVariables() {
     Union.clear();
     UnionTexto.clear();
     Descripcion.clear();
-    for (int k = 0; k <= Kinds::Grabacion; ++k)
-        condicionOf(k).clear();
+    Condiciones.fill(QString());
     Condicion.clear();
 }
 
@@ -244,8 +226,7 @@ void FormReg1SelGrabacion::CargaReg1SelGrabacion() {
     if (showKeptSelection(s)) return;
     // The selection being built is taken up again, filters added.
     Descripcion = s.MemoSelValorFiltro;
-    for (int k = 0; k <= Kinds::Grabacion; ++k)
-        condicionOf(k) = RecordingSelection::keptCondition(f(), k);
+    Condiciones = f().MemoSelGraOpcionSQL;
     showFiltersAdded();
     chooseSortForBuilding();
     showBuildingCounters(s);
@@ -256,9 +237,7 @@ void FormReg1SelGrabacion::CargaReg1SelGrabacion() {
 
 void FormReg1SelGrabacion::BtnNueva_Click() {
     ValoresInicio();
-    CondicionGrabacion.clear();
-    for (int k = 0; k < Kinds::Grabacion; ++k)
-        condicionOf(k).clear();
+    Condiciones.fill(QString());
     startNewSelection();
 }
 
@@ -282,7 +261,7 @@ void FormReg1SelGrabacion::BtnAnadir_Click() {
     describeFilter(ListFiltros->count() == 0, typed);
 
     // The group's condition: the filter joined to the earlier filters of its own group.
-    QString& condition = condicionOf(field.group);
+    QString& condition = Condiciones[static_cast<size_t>(field.group)];
     condition =
         T::joinCondition(condition, Union, RecordingSelection::filterTerm(field, Criterio, ValFiltro));
 
@@ -293,8 +272,7 @@ void FormReg1SelGrabacion::BtnAnadir_Click() {
     filterAdded(ctx.platform, f().MensaMax20Filtros);
 
     s.MemoSelNT = 0;
-    for (int k = 0; k <= Kinds::Grabacion; ++k)
-        RecordingSelection::keptCondition(f(), k) = condicionOf(k);
+    f().MemoSelGraOpcionSQL = Condiciones;
     s.MemoSelValorFiltro = Descripcion;
 }
 
@@ -319,15 +297,12 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
         if (Condicion == T::AllRecords) {
             s.MemoSelLista = QString(T::LineEnd);
         } else {
-            RecordingSelection::Conditions conditions;
-            for (int k = 0; k <= Kinds::Grabacion; ++k)
-                conditions[static_cast<size_t>(k)] = condicionOf(k);
             // The filter list is the chain as the user wrote it, joiners included.
             QStringList lines;
             for (int i = 0; i < ListFiltros->count(); ++i)
                 lines << ListFiltros->item(i)->text();
             const QString w =
-                RecordingSelection::recordingCondition(form, conditions, RecordingSelection::chainOf(lines));
+                RecordingSelection::recordingCondition(form, Condiciones, RecordingSelection::chainOf(lines));
             // The linked kinds go back to their whole tables before the selection is put in force, so that
             // a failure leaves in force either the whole table or the selection accepted before.
             if (const int error = RecordingSelection::restoreLinkedKinds(form))
@@ -337,55 +312,24 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
         }
         countSelected(D);
     } catch (const DbError& e) {
-        acceptFailed(e.number());
+        acceptFailed(ctx, e.number(), D, WholeTable, s);
         return;
     }
     keepAccepted(s);
     clearVariables();
     s.MemoSelNT = 2;
-    for (int k = 0; k <= Kinds::Grabacion; ++k)
-        RecordingSelection::keptCondition(f(), k).clear();
+    f().MemoSelGraOpcionSQL.fill(QString());
     s.MemoSelValorFiltro = LabOpcionSQL->text();
     ValoresInicio();
 }
 
-// The Accept was refused: the Recording goes back to all its records and the linked kinds to their whole
-// tables, and the counters, labels and kept state say so. Should even the whole table fail to open, the
-// selection accepted before stays in force, and so do the counters that describe it.
-void FormReg1SelGrabacion::acceptFailed(int number) {
-    FormBasesDatos& form = f();
-    if (number == ErrNo::QueryTooComplex)
-        ctx.platform.MsgBox(form.MensaError3360, MsgStyle::Critical);
-    else
-        ctx.module1.reportDatabaseError(number);
+// The Accept was refused: the linked kinds go back to their whole tables as well (a failure there is
+// not told again: the Accept's is).
+void FormReg1SelGrabacion::forgetRefusedSelection() {
     clearVariables();
-    KindState& s = grabacion();
-    s.MemoSelLista = QString(T::LineEnd);
-    s.MemoSelNT = 2;
-    for (int k = 0; k <= Kinds::Grabacion; ++k)
-        RecordingSelection::keptCondition(f(), k).clear();
-    s.MemoSelValorFiltro.clear();
-    // Reported above: the Accept failed.
-    RecordingSelection::restoreLinkedKinds(form);
+    RecordingSelection::restoreLinkedKinds(f());
+}
 
-    DataControl& D = form.Data(Kinds::Grabacion);
-    try {
-        D.setRecordSource(WholeTable);
-        D.Refresh();
-        if (D.RecordCount() != 0) D.MoveFirst();
-    } catch (const DbError& e) {
-        ctx.module1.reportDatabaseError(e.number());
-    }
-    if (D.RecordSource() == WholeTable) {
-        s.ContSel = D.RecordCount();
-        s.ContFil = 0;
-        s.Posicion = 1;
-        LabNumReg->setText(QString::number(s.ContSel));
-        LabNumFiltros->setText(QStringLiteral("0"));
-        LabNumRegFiltros->setText(QStringLiteral("0"));
-        LabOpcionSQL->setTextFromCode(QString());
-        LabOpcionSQL->setToolTip(QString());
-        ListFiltros->clear();
-    }
-    ValoresInicio();
+void FormReg1SelGrabacion::resetKeptSelection(KindState&) {
+    resetRecordingSelection(f());
 }

@@ -17,10 +17,13 @@
 // A typed value reaches a condition only as a literal with its quotes doubled (or, for a numeric field
 // compared with =, < or >, as a plain number; any other value stands as -1). A refused Accept says so
 // ("Too Complex." for a query the engine cannot run) and leaves all Recordings selected, the counters,
-// labels and kept state saying so, and the linked kinds on their whole tables.
+// labels and kept state saying so, and the linked kinds on their whole tables; should even all Recordings
+// fail to be read, the selection in force stays, and so does what describes it (the Select windows' one
+// step, FilterEditing::acceptFailed).
 //
 // Entering runs the entry check of the Recording windows; leaving restores nothing.
 
+#include "recording_selection.h"
 #include "recording_window.h"
 #include "windows/select/filter_editing.h"
 
@@ -48,13 +51,8 @@ class FormReg1SelGrabacion : public RecordingWindow, public FilterEditing {
     int NumElemCampo = 0;
     int NumElemCriterio = 0;
     int NumElemCampoOrden = 0;
-    QString CondicionGrabacion;
-    QString CondicionCompositor;
-    QString CondicionObra;
-    QString CondicionOrquesta;
-    QString CondicionDirector;
-    QString CondicionInterprete;
-    QString CondicionSoporte;
+    // Condicion<Kind>, the seven groups' conditions, by the data-control index of the group's table.
+    RecordingSelection::Conditions Condiciones;
     QString TextoValFiltro;
 
   protected:
@@ -73,11 +71,10 @@ class FormReg1SelGrabacion : public RecordingWindow, public FilterEditing {
     void buildDiagram(QWidget* root);
     void setTabOrder();
 
-    // Condicion<Kind> by the data-control index of the group's table.
-    QString& condicionOf(int dataIndex);
     void clearVariables();
     void chooseSortForBuilding();
-    void acceptFailed(int number);
+    void forgetRefusedSelection() override;
+    void resetKeptSelection(KindState& s) override;
 
     FormBasesDatos& f() const;
     KindState& grabacion() const;

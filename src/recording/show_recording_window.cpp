@@ -29,7 +29,8 @@ const QString NoLink = QStringLiteral("-1");
 
 } // namespace
 
-FormReg1MosGrabacion::FormReg1MosGrabacion(AppContext& c) : LinkedRecordingWindow(c, 21) {}
+FormReg1MosGrabacion::FormReg1MosGrabacion(AppContext& c)
+    : LinkedRecordingWindow(c, recordingWindowNumber(Family::ShowEdit)) {}
 
 FormReg1MosGrabacion::~FormReg1MosGrabacion() {
     destroyControls();
@@ -88,7 +89,7 @@ void FormReg1MosGrabacion::CargaReg1MosGrabacion() {
     if (!isLoaded()) return;
     if (ComprobacionPendiente) {
         bloqueado_ = true;
-        if (!beginLoad() || !isLoaded()) return;
+        if (!beginLoad()) return;
         bloqueado_ = false;
     }
     try {
@@ -153,36 +154,29 @@ void FormReg1MosGrabacion::readRecording() {
     d.setAbsolutePosition(HScroll->value() - 1);
     const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
 
-    // A link whose record is gone leaves its marker; its panel shows no other Recording's picture.
-    if (val(f.boundText(QStringLiteral("BDReg1GraIdComp"))) > 0) {
-        LabCompositor_Click();
-        if (links.IdCompositor <= 0) composer_.picture.showPlaceholder();
-    } else {
-        links.IdCompositor = -1;
-        composer_.picture.showPlaceholder();
-    }
+    readSingleLink(composer_);
     links.beyondSlots = {};
     for (size_t i = 0; i < relationTables().size(); ++i)
         fillFromRelationRows(*groupPanels()[i], relationTables()[i], g);
-    if (val(f.boundText(QStringLiteral("BDReg1GraIdSop"))) > 0) {
-        LabSoporte_Click();
-        if (links.IdSoporte <= 0) format_.picture.showPlaceholder();
-    } else {
-        links.IdSoporte = -1;
-        format_.picture.showPlaceholder();
-        format_.colourIdentifier();
-    }
-    if (val(f.boundText(QStringLiteral("BDReg1GraIdObr"))) > 0) {
-        LabObra_Click();
-        if (links.IdObra <= 0) work_.picture.showPlaceholder();
-    } else {
-        links.IdObra = -1;
-        work_.picture.showPlaceholder();
-    }
+    readSingleLink(format_);
+    readSingleLink(work_);
     TxtNotas->setStoredText(f.boundText(QStringLiteral("BDReg1GraNot")));
     f.state(Kinds::Grabacion).MemoMosGraNotas = TxtNotas->storedText();
     for (const RelationTable& r : relationTables())
         pointAtWholeTable(f, r.dataIndex);
+}
+
+// The Composer, Work or Format of the Recording read: the record its id field names, or no link. A link
+// whose record is gone leaves its marker; its panel shows no other Recording's picture.
+void FormReg1MosGrabacion::readSingleLink(SingleLinkPanel& panel) {
+    if (val(ctx.formBasesDatos.boundText(panel.def().recordingBox)) > 0) {
+        panel.LabClick();
+        if (panel.linkId() <= 0) panel.picture.showPlaceholder();
+        return;
+    }
+    panel.linkId() = -1;
+    panel.picture.showPlaceholder();
+    if (panel.def().identifier) panel.colourIdentifier();
 }
 
 void FormReg1MosGrabacion::fillFromRelationRows(GroupPanel& panel, const RelationTable& r, std::int64_t g) {

@@ -66,6 +66,7 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     void showEditedLinks();
     // The group panel of relation table r filled from the Recording's relation rows (the id of the Recording
     // shown is g); the relation table's data control is left on those rows.
+    void readSingleLink(SingleLinkPanel& panel);
     void fillFromRelationRows(GroupPanel& panel, const RelationTable& r, std::int64_t g);
     void showCount();
     void hideRemoveButtons();

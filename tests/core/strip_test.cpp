@@ -1,24 +1,45 @@
 #include "core/form_solapas.h"
+#include "core/navigator.h"
 #include "core/window_registry.h"
 #include "support/fixture.h"
 #include "window_factories.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <stdexcept>
 
 namespace {
 
-// A window that records the order of its steps.
+// A window that records the order of its steps. Its load procedure and its button "BtnIr" (a handler run
+// as the windows run theirs) do what a test gives them, after logging.
 class TraceWindow : public AppWindow {
   public:
     TraceWindow(AppContext& c, int n, std::vector<QString>* log) : AppWindow(c, n, "Trace"), log_(log) {}
     bool stripLoadedFirst = false;
+    std::function<void()> onLoad, onClick;
     void CargaReg() override {
         log_->push_back(
             QStringLiteral("CargaReg %1 S1=%2").arg(number()).arg(ctx.formSolapas().SolapaRegistros1));
+        if (onLoad) onLoad();
+    }
+    // Logs whether the window still has its controls.
+    void logStillLoaded() {
+        log_->push_back(QStringLiteral("%1 still loaded=%2")
+                            .arg(number())
+                            .arg(control<QPushButton>("BtnIr") ? "true" : "false"));
     }
 
   protected:
-    void build(QWidget*) override {}
+    void build(QWidget* root) override {
+        auto* b = new QPushButton(root);
+        b->setObjectName("BtnIr");
+        connect(b, &QPushButton::clicked, this, [this] {
+            ctx.navigator().run([this] {
+                if (onClick) onClick();
+            });
+        });
+    }
     void Form_Load() override {
         stripLoadedFirst = ctx.formSolapas().isLoaded();
         log_->push_back(QStringLiteral("load %1").arg(number()));
@@ -116,6 +137,89 @@ TEST_F(StripTest, StepsRunInOrder) {
                                            "unload 16 S1=1 enabled=false", "load 2",  "CargaReg 2 S1=1"};
     EXPECT_EQ(log, expected);
     EXPECT_TRUE(s().root()->isEnabled());
+}
+
+// A window's load procedure that asks for another window (as the Recording windows' entry check does on
+// Cancel) returns first; then the strip moves on, with the kind the window set at once.
+TEST_F(StripTest, AMoveAskedForByALoadProcedureWaitsUntilItHasReturned) {
+    std::vector<QString> log;
+    s().OcultarFormulario();
+    for (int n : {16, 10})
+        ctx->registry().install(n, std::make_unique<TraceWindow>(*ctx, n, &log));
+    auto& asking = static_cast<TraceWindow&>(ctx->registry().window(16));
+    asking.onLoad = [&] {
+        ctx->navigator().openKindWindow(2, Family::Select);
+        log.push_back(QStringLiteral("asked S1=%1").arg(s().SolapaRegistros1));
+        asking.logStillLoaded();
+    };
+    s().TabReg1Mostrar->setTab(1);
+    const std::vector<QString> expected = {
+        "load 16", "CargaReg 16 S1=1", "asked S1=2", "16 still loaded=true", "unload 16 S1=2 enabled=false",
+        "load 10", "CargaReg 10 S1=2"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(shown(), 10);
+    EXPECT_EQ(s().TabRegistros1->Tab(), 1);
+    EXPECT_EQ(s().TabReg1Seleccionar->Tab(), 2);
+    EXPECT_TRUE(s().root()->isEnabled());
+}
+
+// A button that leads elsewhere: its window is closed once the click's handler has returned, and a move
+// that the next window's load procedure asks for is made in its turn.
+TEST_F(StripTest, AMoveAskedForByAButtonWaitsUntilItsHandlerHasReturned) {
+    std::vector<QString> log;
+    s().OcultarFormulario();
+    for (int n : {15, 58, 62})
+        ctx->registry().install(n, std::make_unique<TraceWindow>(*ctx, n, &log));
+    auto& first = static_cast<TraceWindow&>(ctx->registry().window(15));
+    s().MostrarFormulario(15);
+    first.onClick = [&] {
+        ctx->navigator().open(58);
+        first.logStillLoaded();
+    };
+    static_cast<TraceWindow&>(ctx->registry().window(58)).onLoad = [&] { ctx->navigator().open(62); };
+    log.clear();
+    QTest::mouseClick(first.control<QPushButton>("BtnIr"), Qt::LeftButton);
+    const std::vector<QString> expected = {"15 still loaded=true", "unload 15 S1=0 enabled=true", "load 58",
+                                           "CargaReg 58 S1=0",     "unload 58 S1=0 enabled=true", "load 62",
+                                           "CargaReg 62 S1=0"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(shown(), 62);
+}
+
+// Asked for outside any window's code a move is made at once; code that throws after asking finds the
+// move made, as it would have been had it been made at once.
+TEST_F(StripTest, AMoveOutsideAWindowsCodeIsMadeAtOnceAndAFailureComesAfterIt) {
+    ctx->navigator().open(58);
+    EXPECT_EQ(shown(), 58);
+    EXPECT_THROW(ctx->navigator().run([&] {
+        ctx->navigator().open(62);
+        EXPECT_EQ(shown(), 58);
+        throw std::runtime_error("failed after asking");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(shown(), 62);
+}
+
+// One function numbers every kind's windows: the form of that number is the family's window of the kind.
+TEST_F(StripTest, AKindsWindowsAreNumberedByItsGroupFamilyAndTab) {
+    const std::pair<Family, QString> families[] = {
+        {Family::Add, "Ana"}, {Family::Select, "Sel"}, {Family::ShowEdit, "Mos"}, {Family::ListPrint, "Lis"}};
+    for (const KindDef& k : Kinds::kinds())
+        for (const auto& [family, part] : families) {
+            const int n = windowNumber(k, family);
+            EXPECT_EQ(WindowRegistry::formName(n),
+                      QStringLiteral("FormReg%1%2%3").arg(k.group).arg(part).arg(k.table));
+            KindWindow w;
+            ASSERT_TRUE(kindWindow(n, &w));
+            EXPECT_EQ(w.group, k.group);
+            EXPECT_EQ(w.mode, static_cast<int>(family));
+            EXPECT_EQ(w.tabIndex, k.tabIndex);
+        }
+    EXPECT_EQ(windowNumber(*Kinds::byTable("Compositor"), Family::Add), 1);
+    EXPECT_EQ(windowNumber(*Kinds::byTable("Grabacion"), Family::ShowEdit), 21);
+    EXPECT_EQ(windowNumber(*Kinds::byTable("Instrumento"), Family::Select), 36);
+    EXPECT_EQ(windowNumber(*Kinds::byTable("Internet"), Family::ListPrint), 56);
+    EXPECT_EQ(FirstWindow, 15);
 }
 
 TEST(StripStart, TheFirstWindowLoadsBeforeTheStrip) {

@@ -1,8 +1,12 @@
 // The computed pieces of a printed record line: a Work's movements and total time, and the rule
-// that prints a dash for a field without value.
+// that prints a dash for a field without value; and the one step that picks a listed column's rule in
+// the grid and on the printed line.
 #include "printing/print_surface.h"
 #include "printing/printed_fields.h"
 #include "support/fixture.h"
+#include "windows/list/list_cells.h"
+
+#include <QHash>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +75,40 @@ TEST(PrintedFields, TotalTime) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(totalTimePiece(c.stored), c.piece) << c.stored.toStdString();
+}
+
+// The same stored texts in the List - Print grid and on the printed line: each column takes its medium's
+// rule for its cell and value kind. The Work's movement count is a number listed as stored in the grid but
+// printed as a number; the picture has no text in either.
+TEST(ListedText, EachMediumWritesAColumnByItsRule) {
+    const QHash<QString, QString> work = {{"Nombre", "Mass"},
+                                          {"Fecha1", "0"},
+                                          {"Fecha2", "1749"},
+                                          {"Movimientos", "Kyrie#Gloria#"},
+                                          {"TiempoMovimientos", "427#65#"},
+                                          {"TiempoTotal", "907"},
+                                          {"NumeroMovimientos", "0"},
+                                          {"Notas", ""},
+                                          {"Imagen", "mass.png"}};
+    const auto read = [&](const QString& column) { return work.value(column); };
+    struct {
+        const char* column;
+        QString grid, printed;
+    } cases[] = {
+        {"Nombre", "Mass", "  Mass  /"},
+        {"Fecha1", "", "  -  /"},
+        {"Fecha2", "1749", "  1749  /"},
+        {"Movimientos", "Kyrie   0:7:7\rGloria   0:1:5", "  Kyrie  0:7:7 * Gloria  0:1:5  /"},
+        {"TiempoTotal", "00:15:07", "  00:15:07  /"},
+        {"NumeroMovimientos", "0", "  -  /"},
+        {"Notas", "", "  -  /"},
+        {"Imagen", "", ""},
+    };
+    for (const auto& c : cases) {
+        const ColumnDef& column = Kinds::column("Obra", c.column);
+        EXPECT_EQ(listedText(column, ListCells::Grid, read), c.grid) << c.column;
+        EXPECT_EQ(listedText(column, Pieces, read), c.printed) << c.column;
+    }
 }
 
 } // namespace

@@ -289,8 +289,8 @@ class RecordingSelectionTest : public AddRecordingTest {
         s.MemoSelNT = 0;
         s.MemoSelLista = "FOR Format = LP#";
         s.MemoSelValorFiltro = "LP";
-        f().MemoSelGraOpcionSQLSoporte = "Formato = 'LP'";
-        f().MemoSelGraOpcionSQLGrabacion = "Notas LIKE '*x*'";
+        f().MemoSelGraOpcionSQL[Kinds::Soporte] = "Formato = 'LP'";
+        f().MemoSelGraOpcionSQL[Kinds::Grabacion] = "Notas LIKE '*x*'";
     }
     void expectAllRecordings(int count) {
         const KindState& s = state(Kinds::Grabacion);
@@ -302,8 +302,8 @@ class RecordingSelectionTest : public AddRecordingTest {
         EXPECT_EQ(s.MemoSelLista, "#");
         EXPECT_EQ(s.MemoSelValorFiltro, "");
         EXPECT_EQ(s.MemoSelCampoOrden, -1);
-        EXPECT_EQ(f().MemoSelGraOpcionSQLSoporte, "");
-        EXPECT_EQ(f().MemoSelGraOpcionSQLGrabacion, "");
+        EXPECT_EQ(f().MemoSelGraOpcionSQL[Kinds::Soporte], "");
+        EXPECT_EQ(f().MemoSelGraOpcionSQL[Kinds::Grabacion], "");
     }
 };
 

@@ -53,10 +53,10 @@ class RecordingSelectTest : public RecordingTest, public SelectSteps {
     KindState& recording() { return state(Kinds::Grabacion); }
     // The kept conditions of the seven groups, MemoSelGraOpcionSQL<Kind>: COM, WOR, ORC, CON, PER, FOR, REC.
     QStringList kept() {
-        return {f().MemoSelGraOpcionSQLCompositor, f().MemoSelGraOpcionSQLObra,
-                f().MemoSelGraOpcionSQLOrquesta,   f().MemoSelGraOpcionSQLDirector,
-                f().MemoSelGraOpcionSQLInterprete, f().MemoSelGraOpcionSQLSoporte,
-                f().MemoSelGraOpcionSQLGrabacion};
+        return {f().MemoSelGraOpcionSQL[Kinds::Compositor], f().MemoSelGraOpcionSQL[Kinds::Obra],
+                f().MemoSelGraOpcionSQL[Kinds::Orquesta],   f().MemoSelGraOpcionSQL[Kinds::Director],
+                f().MemoSelGraOpcionSQL[Kinds::Interprete], f().MemoSelGraOpcionSQL[Kinds::Soporte],
+                f().MemoSelGraOpcionSQL[Kinds::Grabacion]};
     }
     DataControl& data(int dataIndex) { return f().Data(dataIndex); }
 

@@ -197,8 +197,8 @@ TEST_F(SelectionQueryTest, AcceptStoresTheSelectionAndGivesTheLinkedKindsTheirTa
     EXPECT_EQ(kept(), QStringList({"", "", "", "", "", "", ""}));
     EXPECT_EQ(text("LabOpcionSQL"), s.MemoSelValorFiltro);
     EXPECT_EQ(c("LabOpcionSQL")->toolTip(), s.MemoSelValorFiltro);
-    EXPECT_TRUE(window().CondicionCompositor.isEmpty());
-    EXPECT_TRUE(window().CondicionInterprete.isEmpty());
+    EXPECT_TRUE(window().Condiciones[Kinds::Compositor].isEmpty());
+    EXPECT_TRUE(window().Condiciones[Kinds::Interprete].isEmpty());
     EXPECT_TRUE(window().Descripcion.isEmpty());
 
     // Back in the window: the accepted selection, described, with its filter lines.

@@ -100,20 +100,20 @@ TEST_F(SelectWindowTest, TheWindowMovesThroughItsStates) {
 TEST_F(SelectWindowTest, FiltersBuildTheReadableTextTheLinesAndTheGroupConditions) {
     openSelect();
     addFilter("", "COM Surname", "Same as", "Bach");
-    EXPECT_EQ(window().CondicionCompositor, "Apellidos = 'Bach'");
+    EXPECT_EQ(window().Condiciones[Kinds::Compositor], "Apellidos = 'Bach'");
     EXPECT_EQ(window().Descripcion, "COM Surname Same as 'Bach'");
     EXPECT_EQ(lines(), QStringList({"COM Surname", "Same as", "'Bach'"}));
     EXPECT_EQ(recording().MemoSelLista, "COM Surname#Same as#'Bach'#");
     EXPECT_EQ(text("LabNumFiltros"), "1");
 
     addFilter("OR", "WOR Work", "Contains", "Mass");
-    EXPECT_EQ(window().CondicionObra, "Nombre LIKE '*Mass*'");
+    EXPECT_EQ(window().Condiciones[Kinds::Obra], "Nombre LIKE '*Mass*'");
     EXPECT_EQ(window().Descripcion, "(COM Surname Same as 'Bach' OR WOR Work Contains 'Mass') ");
     EXPECT_EQ(lines().mid(3), QStringList({"       OR", "WOR Work", "Contains", "'Mass'"}));
     EXPECT_EQ(text("LabNumFiltros"), "2");
 
     addFilter("AND", "COM Date 1", "Bigger than", "1700");
-    EXPECT_EQ(window().CondicionCompositor, "(Apellidos = 'Bach' AND Fecha1 > 1700)");
+    EXPECT_EQ(window().Condiciones[Kinds::Compositor], "(Apellidos = 'Bach' AND Fecha1 > 1700)");
     EXPECT_EQ(lines().size(), 11);
     EXPECT_EQ(text("LabNumFiltros"), "3");
     // The last line read stays selected.
@@ -151,7 +151,8 @@ TEST_F(SelectWindowTest, FiltersBuildTheReadableTextTheLinesAndTheGroupCondition
     }
     // A second filter of the Recording's notes.
     addFilter("AND", "REC Notes", "Does not contain", "studio");
-    EXPECT_EQ(window().CondicionGrabacion, "(Notas  LIKE '*live*' AND Notas  NOT LIKE '*studio*')");
+    EXPECT_EQ(window().Condiciones[Kinds::Grabacion],
+              "(Notas  LIKE '*live*' AND Notas  NOT LIKE '*studio*')");
 }
 
 TEST_F(SelectWindowTest, TwentyFiltersAtMost) {
@@ -188,8 +189,8 @@ TEST_F(SelectWindowTest, ASelectionBeingBuiltSurvivesASwitch) {
     EXPECT_EQ(text("LabNumReg"), "5");
     EXPECT_EQ(text("LabOpcionSQL"), "");
     EXPECT_EQ(pattern(), FilterAdded);
-    EXPECT_EQ(window().CondicionInterprete, "Apellidos = 'Gould'");
-    EXPECT_EQ(window().CondicionGrabacion, "Notas  LIKE '*Leipzig*'");
+    EXPECT_EQ(window().Condiciones[Kinds::Interprete], "Apellidos = 'Gould'");
+    EXPECT_EQ(window().Condiciones[Kinds::Grabacion], "Notas  LIKE '*Leipzig*'");
     EXPECT_EQ(window().Descripcion, "(PER Surname Same as 'Gould' OR REC Notes Contains 'Leipzig') ");
 
     // A further filter after the switch joins the kept ones.
@@ -353,8 +354,8 @@ class AcceptFailureTest : public SelectWindowTest {
         EXPECT_EQ(c("LabOpcionSQL")->toolTip(), "");
         EXPECT_TRUE(lines().isEmpty());
         EXPECT_EQ(pattern(), Idle);
-        EXPECT_TRUE(window().CondicionCompositor.isEmpty());
-        EXPECT_TRUE(window().CondicionGrabacion.isEmpty());
+        EXPECT_TRUE(window().Condiciones[Kinds::Compositor].isEmpty());
+        EXPECT_TRUE(window().Condiciones[Kinds::Grabacion].isEmpty());
         EXPECT_TRUE(window().Descripcion.isEmpty());
         // The linked kinds and relation tables as after a good Accept.
         for (int k :
@@ -427,6 +428,8 @@ TEST_F(AcceptFailureTest, AnIdListTooLongToRunIsTooComplex) {
 
 TEST_F(AcceptFailureTest, WhenEvenAllRecordingsCannotBeReadTheSelectionInForceStaysDescribed) {
     buildAfterAnAcceptedSelection();
+    const KindState building = recording();
+    const QStringList keptConditions = kept();
     ctx->db.faultHook = [](const QString& sql) { return sql.contains("Grabacion") ? SQLITE_IOERR_READ : 0; };
     press("BtnAceptar");
     ctx->db.faultHook = nullptr;
@@ -440,6 +443,16 @@ TEST_F(AcceptFailureTest, WhenEvenAllRecordingsCannotBeReadTheSelectionInForceSt
     EXPECT_EQ(recording().ContFil, 1);
     EXPECT_EQ(text("LabNumReg"), "2");
     EXPECT_EQ(pattern(), Idle);
+    // Nothing else was accepted: the selection being built is kept as it was, and comes back.
+    expectKeptSelection(recording(), {.ContSel = 2,
+                                      .ContFil = 1,
+                                      .MemoSelNT = 0,
+                                      .MemoSelValorFiltro = building.MemoSelValorFiltro,
+                                      .MemoSelLista = building.MemoSelLista});
+    EXPECT_EQ(kept(), keptConditions);
+    leaveAndReturn();
+    EXPECT_EQ(lines().size(), 11);
+    EXPECT_EQ(text("LabNumReg"), "2");
 }
 
 } // namespace

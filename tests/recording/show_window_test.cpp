@@ -146,6 +146,38 @@ TEST_F(ShowRecordingTest, ALinkToARecordThatIsGoneShowsNoOtherRecordingsPicture)
     EXPECT_EQ(text("LabObraNombre"), "Dido and Aeneas");
 }
 
+// The Composer, the Work and the Format are read the same way: a link whose record is gone keeps its marker
+// and shows its placeholder, not the picture of the Recording shown before.
+TEST_F(ShowRecordingTest, EachSingleLinkToARecordThatIsGoneKeepsItsMarker) {
+    const QString picture = pictureFile("wide.png", 200, 100);
+    struct {
+        QString table;
+        int pictured, gone; // the record linked by the Recording shown first, the record removed
+        int position;       // of the Recording that links the removed record
+        QString kind;       // ImagenCompositor, ImagenTontaCompositor
+        QString label;
+        std::int64_t LinkSet::*id;
+    } cases[] = {
+        {"Compositor", 2, 3, 3, "Compositor", "LabCompositorApellidos", &LinkSet::IdCompositor},
+        {"Obra", 1, 2, 3, "Obra", "LabObraNombre", &LinkSet::IdObra},
+        {"Soporte", 1, 2, 2, "Soporte", "LabSoporteDiscografica", &LinkSet::IdSoporte},
+    };
+    for (const auto& link : cases) {
+        SCOPED_TRACE(link.table.toStdString());
+        sql(QStringLiteral("UPDATE %1 SET Imagen = '%2' WHERE Id = %3")
+                .arg(link.table, picture)
+                .arg(link.pictured));
+        sql(QStringLiteral("DELETE FROM %1 WHERE Id = %2").arg(link.table).arg(link.gone));
+        restart();
+        openShow(1);
+        EXPECT_FALSE(showsPlaceholder("Imagen" + link.kind, "ImagenTonta" + link.kind));
+        c<QScrollBar>("HScroll")->setValue(link.position);
+        EXPECT_TRUE(showsPlaceholder("Imagen" + link.kind, "ImagenTonta" + link.kind));
+        EXPECT_EQ(text(link.label), "");
+        EXPECT_EQ(m().EnlacesMostrar.*link.id, -2);
+    }
+}
+
 TEST_F(ShowRecordingTest, ReduceIsKeptAcrossVisits) {
     openShow();
     click("BtnReducirAmpliar");

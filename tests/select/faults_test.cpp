@@ -97,6 +97,7 @@ TEST_F(SelectFaultsTest, WhenEvenTheWholeTableCannotBeReadTheSelectionInForceSta
     acceptFirstSelection();
     click("BtnNueva");
     addFilter("", "Surname", "Contains", "o");
+    const KindState building = state(8);
     ctx->db.faultHook = [](const QString& s) { return s.startsWith("SELECT") ? SQLITE_IOERR_READ : 0; };
     click("BtnAceptar");
     ctx->db.faultHook = nullptr;
@@ -112,6 +113,13 @@ TEST_F(SelectFaultsTest, WhenEvenTheWholeTableCannotBeReadTheSelectionInForceSta
     EXPECT_EQ(state(8).ContFil, 1);
     EXPECT_EQ(state(8).MemoSelCampoOrden, 2);
     EXPECT_EQ(pattern(), "BtnNueva BtnTodo");
+    // Nothing else was accepted: the selection being built is kept as it was.
+    expectKeptSelection(state(8), {.ContSel = 2,
+                                   .ContFil = 1,
+                                   .MemoSelNT = 0,
+                                   .MemoSelValorFiltro = building.MemoSelValorFiltro,
+                                   .MemoSelLista = building.MemoSelLista});
+    EXPECT_EQ(state(8).MemoSelOpcionSQL, building.MemoSelOpcionSQL);
 }
 
 // A file that went bad under the program is told as every window tells it, with the sentence that says so.

@@ -1,5 +1,7 @@
 #include "add_kinds.h"
 
+#include "core/window_registry.h"
+
 #include <stdexcept>
 
 namespace {
@@ -37,9 +39,8 @@ AddLabel wideField(const QString& text, double boxTop) {
 }
 
 // Composer and Conductor: one design.
-AddKind person(int number, const QString& table) {
-    return {.number = number,
-            .table = table,
+AddKind person(const QString& table) {
+    return {.table = table,
             .recordSource = "SELECT * FROM " + table + ' ',
             .boxes = {box("TxtNombre", "Nombre", row(720, MidBox)),
                       box("TxtApellidos", "Apellidos", row(1170, MidBox)),
@@ -51,10 +52,9 @@ AddKind person(int number, const QString& table) {
 }
 
 // Grouping, Event and Scenario: one design.
-AddKind place(int number, const QString& table, const QString& first, const QString& caption) {
+AddKind place(const QString& table, const QString& first, const QString& caption) {
     const QString firstBox = "Txt" + first;
-    return {.number = number,
-            .table = table,
+    return {.table = table,
             .recordSource = "SELECT * FROM " + table + ' ',
             .boxes = {box(firstBox, first, row(720)), box("TxtCiudad", "Ciudad", row(1170)),
                       box("TxtPais", "Pais", row(1620, MidBox)),
@@ -67,10 +67,9 @@ AddKind place(int number, const QString& table, const QString& first, const QStr
 
 std::vector<AddKind> build() {
     std::vector<AddKind> k;
-    k.push_back(person(1, "Compositor"));
+    k.push_back(person("Compositor"));
 
-    AddKind obra{.number = 2,
-                 .table = "Obra",
+    AddKind obra{.table = "Obra",
                  .recordSource = "SELECT * FROM Obra ",
                  .boxes = {box("TxtNombre", "Nombre", row(240)), box("TxtNumero", "Numero", row(690, 1200)),
                            box("TxtTonalidad", "Tonalidad", row(690, 2880, 6975)),
@@ -99,7 +98,6 @@ std::vector<AddKind> build() {
     k.push_back(obra);
 
     AddKind orquesta{
-        .number = 3,
         .table = "Orquesta",
         .recordSource = "SELECT * FROM Orquesta ",
         .boxes = {orchestraName("TxtNombreOrquesta", 1, 720), orchestraName("TxtNombreGrupo", 2, 1170),
@@ -111,10 +109,9 @@ std::vector<AddKind> build() {
         .steps = KindSteps::Orchestra};
     k.push_back(orquesta);
 
-    k.push_back(person(4, "Director"));
+    k.push_back(person("Director"));
 
     AddKind interprete{
-        .number = 5,
         .table = "Interprete",
         .recordSource = "SELECT * FROM Interprete",
         .boxes = {box("TxtNombre", "Nombre", row(720, MidBox, WideBoxLeft)),
@@ -127,8 +124,7 @@ std::vector<AddKind> build() {
         .nameBoxes = {"TxtNombre", "TxtApellidos"}};
     k.push_back(interprete);
 
-    AddKind soporte{.number = 6,
-                    .table = "Soporte",
+    AddKind soporte{.table = "Soporte",
                     .recordSource = "SELECT * FROM Soporte",
                     .boxes = {box("TxtDiscografica", "Discografica", row(720, 4920, WideBoxLeft)),
                               box("TxtNumeroCatalogo", "NumeroCatalogo", row(1170, 4920, WideBoxLeft)),
@@ -155,7 +151,6 @@ std::vector<AddKind> build() {
     k.push_back(soporte);
 
     AddKind instrumento{
-        .number = 29,
         .table = "Instrumento",
         .recordSource = "SELECT * FROM Instrumento ",
         .boxes = {box("TxtInstrumento", "Instrumento", row(720, MidBox)),
@@ -168,12 +163,11 @@ std::vector<AddKind> build() {
         .nameBoxes = {"TxtInstrumento", "TxtConstructor"}};
     k.push_back(instrumento);
 
-    k.push_back(place(30, "Agrupacion", "Entidad", "Entity"));
-    k.push_back(place(31, "Evento", "Evento", "Event"));
-    k.push_back(place(32, "Escenario", "Escenario", "Scenario"));
+    k.push_back(place("Agrupacion", "Entidad", "Entity"));
+    k.push_back(place("Evento", "Evento", "Event"));
+    k.push_back(place("Escenario", "Escenario", "Scenario"));
 
-    AddKind publicacion{.number = 33,
-                        .table = "Publicacion",
+    AddKind publicacion{.table = "Publicacion",
                         .recordSource = "SELECT * FROM Publicacion ",
                         .boxes = {box("TxtTitulo", "Titulo", row(345)), box("TxtAutor", "Autor", row(795)),
                                   box("TxtFormato", "Formato", row(1290, 1830)),
@@ -195,7 +189,6 @@ std::vector<AddKind> build() {
     k.push_back(publicacion);
 
     AddKind emisora{
-        .number = 34,
         .table = "Emisora",
         .recordSource = "SELECT * FROM Emisora ",
         .boxes = {box("TxtEmisora", "Emisora", row(720)), box("TxtMedio", "Medio", row(1170, 1560)),
@@ -209,8 +202,7 @@ std::vector<AddKind> build() {
         .nameBoxes = {"TxtEmisora"}};
     k.push_back(emisora);
 
-    AddKind internet{.number = 35,
-                     .table = "Internet",
+    AddKind internet{.table = "Internet",
                      .recordSource = "SELECT * FROM Internet ",
                      .boxes = {box("TxtTitulo", "Titulo", row(720)), box("TxtUrl", "Url", row(1170)),
                                box("TxtEMail", "EMail", row(1620)), box("TxtTema", "Tema", row(2115)),
@@ -222,12 +214,13 @@ std::vector<AddKind> build() {
     return k;
 }
 
-// What the window takes from its kind's description: each box's column, the data control, the
+// What the window takes from its kind's description: its window number, each box's column, the data control, the
 // columns Save writes (every column but the key, under the name its box gives it) and the picture's
 // pending input.
 void describe(AddKind& k) {
     k.def = Kinds::byTable(k.table);
     if (!k.def) throw std::logic_error(("no kind " + k.table).toStdString());
+    k.number = windowNumber(*k.def, Family::Add);
     k.group = k.def->group;
     k.dataIndex = k.def->dataIndex;
     for (AddBox& b : k.boxes)

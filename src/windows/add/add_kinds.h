@@ -40,7 +40,6 @@ struct AddLabel {
 };
 
 struct AddKind {
-    int number; // window number
     QString table{};
     QString recordSource{};      // set by Save, exactly (with or without its trailing blank)
     std::vector<AddBox> boxes{}; // in load, Limpiar and tab order
@@ -50,6 +49,7 @@ struct AddKind {
     KindSteps steps = KindSteps::None;
 
     // Taken from the kind's description when the table is built.
+    int number = 0; // window number
     const KindDef* def = nullptr;
     int group = 1;         // 1 FormBasesDatos, 2 FormBasesDatos2
     int dataIndex = 0;     // Data(index) of its data form

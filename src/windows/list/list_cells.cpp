@@ -85,6 +85,14 @@ QString movementsCell(const QString& names, const QString& times) {
     return cell;
 }
 
+namespace {
+QString asStored(const QString& text) {
+    return text;
+}
+} // namespace
+
+const ListedTextRules Grid{asStored, asStored, yearCell, movementsCell, totalTimeCell};
+
 QString totalTimeCell(const QString& text) {
     // A stored total is a whole number of seconds; anything else is rounded and brought into range.
     constexpr double Limit = 9.0e18;

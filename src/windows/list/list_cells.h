@@ -17,6 +17,10 @@
 //   totalTimeCell(text)          a Work's total time in seconds as hh:mm:ss, each part at least two
 //                                digits ("00:15:07", "100:00:00"); 0, an empty text or no number give
 //                                "00:00:00"
+//   Grid                         the grid's rules for listedText (data/kinds.h): the cells above, every
+//                                other text as stored
+
+#include "data/kinds.h"
 
 #include <QString>
 #include <cstdint>
@@ -38,5 +42,7 @@ std::vector<Movement> movements(const QString& names, const QString& times);
 QString yearCell(const QString& text);
 QString movementsCell(const QString& names, const QString& times);
 QString totalTimeCell(const QString& text);
+
+extern const ListedTextRules Grid;
 
 } // namespace ListCells

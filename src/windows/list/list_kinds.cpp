@@ -1,5 +1,6 @@
 #include "list_kinds.h"
 
+#include "core/window_registry.h"
 #include "data/kinds.h"
 
 namespace ListKinds {
@@ -9,7 +10,7 @@ const std::vector<ListKind>& all() {
         std::vector<ListKind> out;
         for (const KindDef& k : Kinds::all()) {
             if (k.isRelation() || k.table == QLatin1String("Grabacion")) continue;
-            out.push_back({&k, (k.group == 1 ? 22 : 50) + k.tabIndex,
+            out.push_back({&k, windowNumber(k, Family::ListPrint),
                            QStringLiteral("CargaReg%1Lis%2").arg(k.group).arg(k.table), k.listItems()});
         }
         return out;

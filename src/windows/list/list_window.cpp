@@ -541,26 +541,9 @@ void ListWindow::fillRow(int row, std::int64_t record, int zoom) {
     const int n = static_cast<int>(kind_.items.size());
     for (int i = 0, c = 1; i < n - 1; ++i) {
         if (!CamposListados[i]) continue;
-        const ColumnDef& item = *kind_.items[i];
-        QString text;
-        switch (item.listCell()) {
-        case ListCell::Text:
-        case ListCell::Notes:
-            text = d.fieldText(item.name);
-            break;
-        case ListCell::Year:
-            text = ListCells::yearCell(d.fieldText(item.name));
-            break;
-        case ListCell::Movements:
-            text = ListCells::movementsCell(d.fieldText(item.name), d.fieldText(item.durationsColumn));
-            break;
-        case ListCell::TotalTime:
-            text = ListCells::totalTimeCell(d.fieldText(item.name));
-            break;
-        case ListCell::Picture:
-            break;
-        }
-        grid_->setText(row, c, text);
+        grid_->setText(row, c, listedText(*kind_.items[i], ListCells::Grid, [&d](const QString& column) {
+                           return d.fieldText(column);
+                       }));
         ++c;
     }
     if (CamposListados.back()) {

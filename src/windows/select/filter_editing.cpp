@@ -1,7 +1,9 @@
 #include "filter_editing.h"
 
+#include "core/app_context.h"
 #include "data/data_control.h"
 #include "data/data_forms.h"
+#include "data/errors.h"
 #include "data/value_text.h"
 #include "platform/controls.h"
 #include "platform/platform.h"
@@ -336,6 +338,36 @@ void FilterEditing::keepAccepted(KindState& s) {
     s.Posicion = 1;
     LabOpcionSQL->setTextFromCode(Descripcion);
     LabOpcionSQL->setToolTip(Descripcion);
+}
+
+void FilterEditing::acceptFailed(AppContext& ctx, int number, DataControl& D, const QString& wholeTable,
+                                 KindState& s) {
+    if (number == ErrNo::QueryTooComplex)
+        ctx.platform.MsgBox(ctx.formBasesDatos.MensaError3360, MsgStyle::Critical);
+    else
+        ctx.module1.reportDatabaseError(number);
+    forgetRefusedSelection();
+    try {
+        D.setRecordSource(wholeTable);
+        D.Refresh();
+        if (D.RecordCount() != 0) D.MoveFirst();
+    } catch (const DbError& e) {
+        ctx.module1.reportDatabaseError(e.number());
+    }
+    // A refresh that fails leaves the record source of the set in force.
+    if (D.RecordSource() == wholeTable) {
+        resetKeptSelection(s);
+        s.ContSel = D.RecordCount();
+        s.ContFil = 0;
+        s.Posicion = 1;
+        LabNumReg->setText(QString::number(s.ContSel));
+        LabNumFiltros->setText(QStringLiteral("0"));
+        LabNumRegFiltros->setText(QStringLiteral("0"));
+        LabOpcionSQL->setTextFromCode(QString());
+        LabOpcionSQL->setToolTip(QString());
+        ListFiltros->clear();
+    }
+    ValoresInicio();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,9 +2,10 @@
 
 // What the Select windows have in common: the controls that build a selection filter by filter (New, All,
 // the field and criterion lists, the value box, AND, OR, Add..., the two sort lists, Accept, the filter
-// list and the readable selection), the variables they fill, and the steps that move those controls
-// between the window's states. The window says what its fields are, how a filter joins the condition,
-// what Accept runs and how the sort lists behave.
+// list and the readable selection), the variables they fill, the steps that move those controls
+// between the window's states, and the recovery of a refused Accept. The window says what its fields are,
+// how a filter joins the condition, what Accept runs, how the sort lists behave and what a refused Accept
+// forgets.
 //
 // The item counts and the value box's prompt taken at load keep each window's own names; the shared
 // steps read them through itemsCampo(), itemsCriterio() and textoValor().
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <initializer_list>
 
+class AppContext;
 class DataControl;
 class Platform;
 class QComboBox;
@@ -111,6 +113,15 @@ class FilterEditing {
     // Accept: the selected records counted, and the selection's counters and readable text kept.
     void countSelected(DataControl& D);
     void keepAccepted(KindState& s);
+    // Accept refused with error `number`: the message ("Too Complex." for a query too complex), the
+    // window's choices forgotten, and the kind D shows back on wholeTable, on its first record. Once the
+    // whole table is in force, the kept selection, the counters and the labels say so; should even the
+    // whole table fail to open, the selection in force stays, and so does what describes it.
+    void acceptFailed(AppContext& ctx, int number, DataControl& D, const QString& wholeTable, KindState& s);
+    // The window's own steps of a refused Accept: what it forgets of the selection it was building, and
+    // its kept selection back to all records.
+    virtual void forgetRefusedSelection() = 0;
+    virtual void resetKeptSelection(KindState& s) = 0;
 
     static constexpr int MaxFilters = 20;
 

@@ -34,13 +34,12 @@ namespace SelectKinds {
 const std::vector<SelectKind>& all() {
     static const std::vector<SelectKind> kinds = [] {
         std::vector<SelectKind> out;
-        for (int number = 1; number <= 56; ++number) {
-            KindWindow w;
-            if (!kindWindow(number, &w) || w.mode != 1) continue;
-            const KindDef& k = Kinds::byTab(w.group, w.tabIndex);
-            if (k.select.filters.empty()) continue; // Recording has a Select window of its own
-            out.push_back(view(number, k));
-        }
+        for (int group : {1, 2})
+            for (int tab = 0; tab < 7; ++tab) {
+                const KindDef& k = Kinds::byTab(group, tab);
+                if (k.select.filters.empty()) continue; // Recording has a Select window of its own
+                out.push_back(view(windowNumber(k, Family::Select), k));
+            }
         return out;
     }();
     return kinds;

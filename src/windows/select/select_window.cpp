@@ -335,7 +335,8 @@ void SelectWindow::BtnAceptar_Click() {
         D.Refresh();
         countSelected(D);
     } catch (const DbError& e) {
-        acceptFailed(e.number());
+        // The query was refused: the kind goes back to its whole table, with the trailing blank.
+        acceptFailed(ctx, e.number(), D, T::wholeTableAfterError(kind_.table()), s);
         return;
     }
     keepAccepted(s);
@@ -348,35 +349,10 @@ void SelectWindow::BtnAceptar_Click() {
     ValoresInicio();
 }
 
-// The query was refused: the kind goes back to the whole table, and its counters and kept state say
-// so. Should even the whole table fail to open, the selection in force stays, and so does what
-// describes it.
-void SelectWindow::acceptFailed(int number) {
-    const FormBasesDatos& f = texts();
-    if (number == ErrNo::QueryTooComplex)
-        ctx.platform.MsgBox(f.MensaError3360, MsgStyle::Critical);
-    else
-        ctx.module1.reportDatabaseError(number);
+void SelectWindow::forgetRefusedSelection() {
     forgetChoices();
-    KindState& s = state();
-    DataControl& D = data();
-    try {
-        D.setRecordSource(T::wholeTableAfterError(kind_.table()));
-        D.Refresh();
-        if (D.RecordCount() != 0) D.MoveFirst();
-    } catch (const DbError& e) {
-        ctx.module1.reportDatabaseError(e.number());
-        ValoresInicio();
-        return;
-    }
+}
+
+void SelectWindow::resetKeptSelection(KindState& s) {
     s.resetSelectionState();
-    s.ContSel = D.RecordCount();
-    s.Posicion = 1;
-    LabNumReg->setText(QString::number(s.ContSel));
-    LabNumFiltros->setText(QStringLiteral("0"));
-    LabNumRegFiltros->setText(QStringLiteral("0"));
-    LabOpcionSQL->setTextFromCode(QString());
-    LabOpcionSQL->setToolTip(QString());
-    ListFiltros->clear();
-    ValoresInicio();
 }

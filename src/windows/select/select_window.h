@@ -62,7 +62,8 @@ class SelectWindow : public AppWindow, public FilterEditing {
     void ValoresInicio() override;
     void chooseSortForBuilding();
     void restore();
-    void acceptFailed(int number);
+    void forgetRefusedSelection() override;
+    void resetKeptSelection(KindState& s) override;
     void clearVariables();
     void forgetChoices();
 

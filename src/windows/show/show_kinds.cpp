@@ -1,6 +1,7 @@
 #include "show_kinds.h"
 
 #include "core/module1.h"
+#include "core/window_registry.h"
 #include "data/data_forms.h"
 #include "show_window.h"
 #include "windows/common/fields.h"
@@ -139,10 +140,9 @@ std::vector<ShowField> placeFields(const QString& first, const QString& column, 
             picture()};
 }
 
-ShowKind kind(int number, const QString& table, const QString& loadProcedure, TwRect backButton,
+ShowKind kind(const QString& table, const QString& loadProcedure, TwRect backButton,
               std::vector<ShowField> fields, QStringList nameParts = {}) {
     ShowKind k;
-    k.number = number;
     k.table = table;
     k.loadProcedure = loadProcedure;
     k.backButton = backButton;
@@ -156,13 +156,13 @@ std::vector<ShowKind> build() {
     const TwRect back{4800, 7200, 1215, 330};
 
     // Records I.
-    k.push_back(kind(15, "Compositor", "CargaReg1MosCompositor", {4800, 7230, 1215, 330}, personFields(4215),
+    k.push_back(kind("Compositor", "CargaReg1MosCompositor", {4800, 7230, 1215, 330}, personFields(4215),
                      {"TxtNombre", "TxtApellidos"}));
     k.back().idVariable = ShowIdVariable::Compositor;
     k.back().scrollBarFirst = true;
 
     k.push_back(
-        kind(16, "Obra", "CargaReg1MosObra", back,
+        kind("Obra", "CargaReg1MosObra", back,
              {namePart(box("TxtNombre", "Nombre", {4755, 345, 5100, 390}, "Label18", "Work",
                            {3360, 390, 1245, 330})),
               namePart(box("TxtNumero", "Numero", {4755, 795, 990, 390}, "Label19", "No.",
@@ -190,7 +190,7 @@ std::vector<ShowKind> build() {
     k.back().steps = KindSteps::Work;
 
     k.push_back(kind(
-        17, "Orquesta", "CargaReg1MosOrquesta", back,
+        "Orquesta", "CargaReg1MosOrquesta", back,
         {box({}, "OrqGrpCor", {}),
          nameBox("TxtNombreOrquesta", 1, {4755, 720, 5100, 390}, "Label18", "Orchestra",
                  {3360, 765, 1245, 330}),
@@ -204,14 +204,14 @@ std::vector<ShowKind> build() {
     k.back().groupBox = &OrchestraGroup;
     k.back().steps = KindSteps::Orchestra;
 
-    k.push_back(kind(18, "Director", "CargaReg1MosDirector", {4800, 7230, 1215, 330}, personFields(2595),
+    k.push_back(kind("Director", "CargaReg1MosDirector", {4800, 7230, 1215, 330}, personFields(2595),
                      {"TxtNombre", "TxtApellidos"}));
     k.back().groupBox = &ConductorGroup;
     k.back().scrollBarFirst = true;
 
     {
         k.push_back(kind(
-            19, "Interprete", "CargaReg1MosInterprete", back,
+            "Interprete", "CargaReg1MosInterprete", back,
             {namePart(box("TxtNombre", "Nombre", {6555, 345, 3300, 390}, "Label18", "Name",
                           {4710, 390, 1695, 330})),
              namePart(box("TxtApellidos", "Apellidos", {6555, 795, 3300, 390}, "Label19", "Surname",
@@ -229,7 +229,7 @@ std::vector<ShowKind> build() {
     {
         auto label = [](double top) { return TwRect{3360, top, 1800, 330}; };
         k.push_back(kind(
-            20, "Soporte", "CargaReg1MosSoporte", back,
+            "Soporte", "CargaReg1MosSoporte", back,
             {namePart(box("TxtDiscografica", "Discografica", {5310, 345, 4545, 390}, "Label18",
                           "Record Company", label(390))),
              namePart(box("TxtNumeroCatalogo", "NumeroCatalogo", {5310, 795, 4545, 390}, "Label19",
@@ -255,7 +255,7 @@ std::vector<ShowKind> build() {
     // Records II.
     {
         k.push_back(kind(
-            43, "Instrumento", "CargaReg2MosInstrumento", {5400, 7080, 735, 255},
+            "Instrumento", "CargaReg2MosInstrumento", {5400, 7080, 735, 255},
             {namePart(box("TxtInstrumento", "Instrumento", {6555, 720, 3300, 390}, "Label14", "Instrument",
                           {4710, 765, 1695, 330})),
              namePart(box("TxtConstructor", "Constructor", {6555, 1170, 3300, 390}, "Label15", "Maker",
@@ -268,15 +268,15 @@ std::vector<ShowKind> build() {
              picture()},
             {"TxtInstrumento", "TxtConstructor"}));
     }
-    k.push_back(kind(44, "Agrupacion", "CargaReg2MosAgrupacion", {5640, 6600, 735, 255},
+    k.push_back(kind("Agrupacion", "CargaReg2MosAgrupacion", {5640, 6600, 735, 255},
                      placeFields("TxtEntidad", "Entidad", "Entity"), {"TxtEntidad"}));
-    k.push_back(kind(45, "Evento", "CargaReg2MosEvento", {5880, 6360, 735, 255},
+    k.push_back(kind("Evento", "CargaReg2MosEvento", {5880, 6360, 735, 255},
                      placeFields("TxtEvento", "Evento", "Event"), {"TxtEvento"}));
-    k.push_back(kind(46, "Escenario", "CargaReg2MosEscenario", {5880, 6240, 735, 255},
+    k.push_back(kind("Escenario", "CargaReg2MosEscenario", {5880, 6240, 735, 255},
                      placeFields("TxtEscenario", "Escenario", "Scenario"), {"TxtEscenario"}));
     {
         k.push_back(kind(
-            47, "Publicacion", "CargaReg2MosPublicacion", {5520, 6480, 735, 255},
+            "Publicacion", "CargaReg2MosPublicacion", {5520, 6480, 735, 255},
             {namePart(box("TxtTitulo", "Titulo", {4755, 345, 5100, 390}, "Label14", "Title",
                           {3360, 390, 1245, 330})),
              box("TxtAutor", "Autor", {4755, 795, 5100, 390}, "Label15", "Author", {3360, 840, 1245, 330}),
@@ -296,7 +296,7 @@ std::vector<ShowKind> build() {
     }
     {
         k.push_back(kind(
-            48, "Emisora", "CargaReg2MosEmisora", {5520, 6240, 735, 255},
+            "Emisora", "CargaReg2MosEmisora", {5520, 6240, 735, 255},
             {namePart(box("TxtEmisora", "Emisora", {4755, 720, 5100, 390}, "Label14", "Station",
                           {3360, 765, 1245, 330})),
              box("TxtMedio", "Medio", {4755, 1170, 1560, 390}, "Label15", "Media", {3360, 1215, 1245, 330}),
@@ -316,7 +316,7 @@ std::vector<ShowKind> build() {
     }
     {
         k.push_back(kind(
-            49, "Internet", "CargaReg2MosInternet", {5520, 6240, 735, 255},
+            "Internet", "CargaReg2MosInternet", {5520, 6240, 735, 255},
             {namePart(box("TxtTitulo", "Titulo", {4755, 720, 5100, 390}, "Label14", "Title",
                           {3360, 765, 1245, 330})),
              box("TxtUrl", "Url", {4755, 1170, 5100, 390}, "Label15", "URL", {3360, 1215, 1245, 330}),
@@ -329,10 +329,12 @@ std::vector<ShowKind> build() {
     return k;
 }
 
-// What the window takes from its kind's description: each field's column and the data control.
+// What the window takes from its kind's description: its window number, each field's column and the data
+// control.
 void describe(ShowKind& k) {
     k.def = Kinds::byTable(k.table);
     if (!k.def) throw std::logic_error(("no kind " + k.table).toStdString());
+    k.number = windowNumber(*k.def, Family::ShowEdit);
     k.group = k.def->group;
     k.dataIndex = k.def->dataIndex;
     k.fieldsPerRecord = QString::number(k.def->fieldsPerRecord);

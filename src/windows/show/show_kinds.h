@@ -78,7 +78,7 @@ struct ShowGroupDef {
 enum class ShowIdVariable { None, Compositor, Obra, Soporte };
 
 struct ShowKind {
-    int number = 0;                // NumeroFormulario
+    int number = 0;                // NumeroFormulario, from the kind's description
     QString table;                 // its kind
     QString loadProcedure;         // CargaReg1MosCompositor ... CargaReg2MosInternet
     std::vector<ShowField> fields; // in the order Accept writes them

@@ -2,7 +2,7 @@
 
 #include "browse_frame.h"
 #include "core/app_context.h"
-#include "core/form_solapas.h"
+#include "core/navigator.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
 #include "data/value_text.h"
@@ -10,7 +10,6 @@
 #include "orchestra_show_steps.h"
 #include "platform/controls.h"
 #include "platform/platform.h"
-#include "platform/tab_strip.h"
 #include "platform/units.h"
 #include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
@@ -88,7 +87,9 @@ void ShowWindow::build(QWidget* root) {
     if (kind_.recordsOne()) {
         BtnRegresar = makeButton(root, QStringLiteral("BtnRegresar"), QStringLiteral("Back"), back, 8.25,
                                  QStringLiteral("Back to \"Recording\""));
-        connect(BtnRegresar, &QPushButton::clicked, this, [this] { BtnRegresar_Click(); });
+        // The way back closes this window: it does so once the handler has returned.
+        connect(BtnRegresar, &QPushButton::clicked, this,
+                [this] { ctx.navigator().run([this] { BtnRegresar_Click(); }); });
     } else {
         BtnRegresar = makeButton(root, QStringLiteral("BtnRegresar"), QStringLiteral("Command1"), back, 8.25);
     }
@@ -366,23 +367,7 @@ void ShowWindow::BtnReducirAmpliar_Click() {
 }
 
 void ShowWindow::BtnRegresar_Click() {
-    Module1& m = ctx.module1;
-    FormSolapas& strip = ctx.formSolapas();
-    if (m.VieneDeAnadirGrabacion) {
-        m.SolapasRetenidas = false;
-        strip.SolapaRegistros1 = 6;
-        strip.TabRegistros1->setTab(0);
-        strip.TabRegistros1_Click(0); // this window is unloaded here
-    } else if (m.EditandoEnlaces && m.SolapasRetenidas) {
-        m.SolapasRetenidas = false;
-        m.BloquearSolapas(false);
-        strip.SolapaRegistros1 = 6;
-        strip.TabRegistros1->setTab(2);
-        strip.TabRegistros1_Click(0); // this window is unloaded here
-        // The Show - Edit Recording window goes on editing its links with the tabs held.
-        m.BloquearSolapas(true);
-        m.SolapasRetenidas = true;
-    }
+    ctx.navigator().backToRecording();
 }
 
 // ---------------------------------------------------------------------------------------------
