@@ -355,6 +355,20 @@ inline sqlite3* plainConnection(const QString& path) {
     return db;
 }
 
+// The anchors' read of one Composer as a window shows it: every column of row id, and the characters
+// they hold.
+inline std::size_t composerCharacters(sqlite3* db, std::int64_t id) {
+    sqlite3_stmt* st = nullptr;
+    std::size_t chars = 0;
+    sqlite3_prepare_v2(db, "SELECT * FROM Compositor WHERE rowid=?", -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, id);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            chars += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+    sqlite3_finalize(st);
+    return chars;
+}
+
 // A high-resolution printer writing the PDF file.
 inline std::unique_ptr<QPrinter> pdfPrinter(const QString& file) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);

@@ -52,12 +52,7 @@ class Plain {
             ++n;
         }
         sqlite3_finalize(st);
-        sqlite3_prepare_v2(db_, "SELECT * FROM Compositor WHERE rowid=?", -1, &st, nullptr);
-        sqlite3_bind_int64(st, 1, last);
-        if (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                chars += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
-        sqlite3_finalize(st);
+        chars += bench::composerCharacters(db_, last);
         return n;
     }
     std::size_t chars = 0;

@@ -53,12 +53,7 @@ class Plain {
         while (sqlite3_step(st) == SQLITE_ROW)
             if (n++ == 0) first = sqlite3_column_int64(st, 0);
         sqlite3_finalize(st);
-        sqlite3_prepare_v2(db_, "SELECT * FROM Compositor WHERE rowid=?", -1, &st, nullptr);
-        sqlite3_bind_int64(st, 1, first);
-        if (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                chars += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
-        sqlite3_finalize(st);
+        chars += bench::composerCharacters(db_, first);
         return n;
     }
     std::size_t chars = 0;
