@@ -138,14 +138,7 @@ TEST_F(AddFailureTest, ASaveIntoAReplacedCatalogueSaysTheFileChanged) {
         ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(catalogue.path()).constData()), 0);
     type("TxtApellidos", "Rameau");
     click("BtnGuardar");
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text,
-              "Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
-                  "\" was moved, replaced or changed by another program while this one had it "
-                  "open, so nothing more can be read from it or saved to it safely. Close the "
-                  "program and start it again.");
-    EXPECT_EQ(messages[0].style, 16);
+    expectFileChangedMessage(1032);
     EXPECT_EQ(text("TxtApellidos"), "Rameau");
     EXPECT_EQ(state("Compositor").Cont, 0);
 }
@@ -169,11 +162,7 @@ TEST_F(AddFailureTest, ASaveIntoACatalogueCopiedOverInPlaceIsRefused) {
     const QByteArray copied = other.bytes();
     type("TxtApellidos", "Rameau");
     click("BtnGuardar");
-    expectOneMessage("Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
-                         "\" was moved, replaced or changed by another program while this one had it "
-                         "open, so nothing more can be read from it or saved to it safely. Close the "
-                         "program and start it again.",
-                     16);
+    expectFileChangedMessage(1032);
     EXPECT_EQ(text("TxtApellidos"), "Rameau");
     EXPECT_EQ(state("Compositor").Memo("MemoCompApellidos"), "Rameau");
     EXPECT_EQ(catalogue.bytes(), copied);

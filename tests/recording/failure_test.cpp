@@ -83,12 +83,7 @@ TEST_F(RecordingFailureTest, ACatalogueCopiedOverInPlaceGetsNoLinks) {
     }
     const QByteArray copied = other.bytes();
     click("BtnGuardar");
-    expectOneMessage(
-        "Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
-            "\" was moved, replaced or changed by another program while this one had it open, so "
-            "nothing more can be read from it or saved to it safely. Close the program and start "
-            "it again.",
-        16);
+    expectFileChangedMessage(1032);
     EXPECT_EQ(catalogue.bytes(), copied);
     expectWindowKept();
 }
@@ -149,12 +144,7 @@ TEST_F(RecordingFailureTest, ASaveIntoAReplacedCatalogueSaysTheFileChanged) {
     ASSERT_EQ(
         ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(catalogue.path()).constData()), 0);
     click("BtnGuardar");
-    expectOneMessage(
-        "Has occurred Error: 1032\r\rThe catalogue file \"" + catalogue.path() +
-            "\" was moved, replaced or changed by another program while this one had it open, so "
-            "nothing more can be read from it or saved to it safely. Close the program and start "
-            "it again.",
-        16);
+    expectFileChangedMessage(1032);
     expectWindowKept();
     EXPECT_EQ(state(Kinds::Grabacion).Cont, 0);
     EXPECT_EQ(text("LabNumRegNuevos"), "0");

@@ -392,12 +392,7 @@ TEST_F(AcceptFailureTest, AQueryOnAFileThatChangedSaysSo) {
     };
     press("BtnAceptar");
     ctx->db.faultHook = nullptr;
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith("Has occurred Error: 11\r\rThe catalogue file \"" +
-                                            catalogue.path() + "\" was moved, replaced or changed"))
-        << messages[0].text.toStdString();
-    EXPECT_EQ(messages[0].style, 16);
+    expectFileChangedMessage(11);
     expectAllRecordingsInForce();
 }
 

@@ -130,12 +130,7 @@ TEST_F(SelectFaultsTest, AQueryOnAFileThatChangedSaysSo) {
     ctx->db.faultHook = [](const QString& s) { return s.contains("'*o*'") ? SQLITE_CORRUPT : 0; };
     click("BtnAceptar");
     ctx->db.faultHook = nullptr;
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith("Has occurred Error: 11\r\rThe catalogue file \"" +
-                                            catalogue.path() + "\" was moved, replaced or changed"))
-        << messages[0].text.toStdString();
-    EXPECT_EQ(messages[0].style, 16);
+    expectFileChangedMessage(11);
     expectWholeTableInForce();
 }
 

@@ -49,6 +49,16 @@ class ContextTest : public ::testing::Test {
         EXPECT_EQ(messages[0].text, text);
         EXPECT_EQ(messages[0].style, style);
     }
+    // Exactly one message was shown since the last call: database error number, with the sentence that
+    // tells a catalogue file changed under the program, in the critical style.
+    void expectFileChangedMessage(int number) {
+        expectOneMessage("Has occurred Error: " + QString::number(number) + "\r\rThe catalogue file \"" +
+                             catalogue.path() +
+                             "\" was moved, replaced or changed by another program while this one had it "
+                             "open, so nothing more can be read from it or saved to it safely. Close the "
+                             "program and start it again.",
+                         16);
+    }
 
     TempCatalogue catalogue;
     ScriptedPlatform platform;
