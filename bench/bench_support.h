@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -171,6 +172,12 @@ inline long residentKb() {
 }
 inline double residentMb() {
     return static_cast<double>(residentKb()) / 1024.0;
+}
+
+// Ends the benchmark with 1, saying why, after the benchmark's own name.
+[[noreturn]] inline void fail(const QString& why) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(why));
+    std::exit(1);
 }
 
 // Runs the generator with the arguments, its output and errors shown; false when it fails.

@@ -51,10 +51,7 @@ const char* const About =
     "best of --runs runs (writes: of 31 runs), after one unmeasured run of each, so that both sides read\n"
     "the file from the operating system's cache. Writes work on copies of the kept catalogues.";
 
-[[noreturn]] void fail(const QString& message) {
-    std::fprintf(stderr, "bench_catalogue: %s\n", qPrintable(message));
-    std::exit(1);
-}
+using bench::fail;
 
 QString copyOf(const QString& folder, const QString& scratch, const QString& name) {
     const QString to = QDir(scratch).filePath(name);

@@ -25,10 +25,7 @@ const char* const About =
     "median and the best of each are given. Both copies must hold the same rows. The program compacts a\n"
     "copy of the kept catalogue, so that the catalogue itself stays as the generator wrote it.";
 
-[[noreturn]] void fail(const QString& why) {
-    std::fprintf(stderr, "bench_compaction: %s\n", qPrintable(why));
-    std::exit(1);
-}
+using bench::fail;
 
 std::int64_t composers(const QString& path) {
     sqlite3* db = nullptr;

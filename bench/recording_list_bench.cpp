@@ -51,10 +51,7 @@ const char* const About =
 
 constexpr std::int64_t Printed = 10000, PerKind = 10000;
 
-[[noreturn]] void fail(const QString& why) {
-    std::fprintf(stderr, "bench_recording_list: %s\n", qPrintable(why));
-    std::exit(1);
-}
+using bench::fail;
 
 // The anchor of a page: the same Recordings and every linked record, read with prepared statements of
 // its own, every column as text.

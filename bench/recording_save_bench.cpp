@@ -34,10 +34,7 @@ const char* const About =
 constexpr int Rounds = 7;
 constexpr int Linked = 1000; // conductors, orchestras and performers in their tables
 
-[[noreturn]] void fail(const QString& why) {
-    std::fprintf(stderr, "bench_recording_save: %s\n", qPrintable(why));
-    std::exit(1);
-}
+using bench::fail;
 
 bool run(sqlite3* db, const QString& sql) {
     char* error = nullptr;
