@@ -3,6 +3,7 @@
 #include "database.h"
 #include "kinds.h"
 #include "schema.h"
+#include "sqlite_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +18,6 @@
 namespace {
 
 const char* const TempName = "VQTemp.mdb";
-
-bool syncFolder(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 bool exists(const QString& path) {
     struct stat st {};
@@ -66,10 +59,6 @@ long long pragmaNumber(sqlite3* db, const char* sql) {
     return colon < 0 ? -1 : row.mid(colon + 1).trimmed().toLongLong();
 }
 
-quint32 bigEndian32(const unsigned char* p) {
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
-
 // VACUUM INTO is SQLite's own copy: it reads every row through the catalogue's b-trees, writes every
 // page through its pager into a file of its own, syncs it, and reports any error it meets on either
 // side. A copy it reports as done holds every row, unless something outside SQLite lost what it
@@ -106,8 +95,7 @@ bool copyIsSound(sqlite3* source, const QString& copyPath) {
     if (std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != 1 || header[19] != 1 ||
         header[21] != 64 || header[22] != 32 || header[23] != 32)
         return false;
-    if (bigEndian32(header + 28) != pages || bigEndian32(header + 92) != bigEndian32(header + 24))
-        return false;
+    if (SqliteFile::headerPageCount(header) != pages) return false;
     if (pageSize != pragmaNumber(source, "PRAGMA main.page_size")) return false;
 
     if (Schema::check(copy.get()).kind != Schema::Problem::None) return false;
@@ -238,7 +226,7 @@ bool compactCatalogue(Database& db, const std::function<bool(CompactStep)>& fail
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
         return giveUp(QStringLiteral("the copy cannot be renamed: %1").arg(std::strerror(errno)));
     tempIsOurs = false;
-    syncFolder(QFileInfo(target).absolutePath());
+    SqliteFile::syncFolder(QFileInfo(target).absolutePath());
     db.close();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "jet_text.h"
 #include "schema.h"
+#include "sqlite_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -63,10 +64,6 @@ QString pragmaText(sqlite3* db, const char* sql, int* rc) {
     }
     if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
     return QString();
-}
-
-quint32 bigEndian32(const unsigned char* p) {
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
 }
 
 // Whether another process holds one of SQLite's write locks on the file (reserved, pending or exclusive):
@@ -153,12 +150,7 @@ QString keepBeforeRecovery(int fd, const struct stat& st, const QString& realPat
             QFile::remove(kept->file);
             return why;
         }
-        const int folder =
-            ::open(QFile::encodeName(file.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        SqliteFile::syncFolder(file.absolutePath());
         return QString();
     }
     return QStringLiteral("no free name for the copies");
@@ -364,9 +356,7 @@ QString Database::open(const QString& path) {
         if (rc != SQLITE_OK) return lastError();
         if (::fstat(file.fd, &now) != 0) return says(QStringLiteral("cannot be read."));
         const long long size = now.st_size, expected = pages.toLongLong() * pageSize;
-        const long long merged = bigEndian32(header + 92) == bigEndian32(header + 24)
-                                     ? static_cast<long long>(bigEndian32(header + 28)) * pageSize
-                                     : 0;
+        const long long merged = static_cast<long long>(SqliteFile::headerPageCount(header)) * pageSize;
         const bool sound =
             logPending ? pageSize > 0 && size % pageSize == 0 && size >= merged : size == expected;
         if (sound) return QString();
