@@ -6,7 +6,11 @@
 // from it, so a FIFO (which would wait for a writer for ever), a device (which may never end) or a
 // folder gives no picture, at once. An empty file, a file that is no picture, and a picture of more
 // than MaxPixels pixels (whose decoding alone could take seconds and gigabytes) give no picture
-// either. A picture is decoded at the size it is shown, never larger than its own size.
+// either. A picture is decoded at the size it is shown, never larger than its own size. A picture whose
+// format cannot be decoded at a smaller size (BMP, TIFF, WebP) takes four bytes a pixel of its own size
+// while it decodes: such decodes off the window's thread (thumbnails, printing) hold at most MaxPixels
+// pixels at once, so that a page of them decoded side by side does not take gigabytes; one on the
+// window's thread never waits for them.
 
 #include <QImage>
 #include <QSize>
@@ -27,13 +31,5 @@ struct Picture {
 // Reads the picture in the file at path. shownSize gives, for the picture's own size, the size in
 // pixels it is shown at (an invalid size: it cannot be shown, and nothing is decoded).
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize);
-
-// What the reader knows of a picture before it decodes it.
-struct Header {
-    QSize natural;     // the picture's own size in pixels
-    bool decodedWhole; // its format cannot be decoded at a smaller size: the whole is decoded, then scaled
-};
-// As read(), shownSize being told the header.
-std::optional<Picture> read(const QString& path, const std::function<QSize(const Header& header)>& shownSize);
 
 } // namespace PictureFile

@@ -9,7 +9,6 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -19,51 +18,6 @@ namespace {
 std::size_t entryBytes(const std::optional<Thumbnail>& thumbnail) {
     return thumbnail ? static_cast<std::size_t>(thumbnail->image.sizeInBytes()) : 64;
 }
-
-// A picture whose format cannot be decoded at a smaller size takes four bytes a pixel of its own size
-// while it decodes: such decodes, of every window, hold at most MaxPixels pixels at once (one scan of the
-// largest size the reader takes), so that a page of them decoded side by side does not take gigabytes.
-class WholeDecodes {
-  public:
-    static WholeDecodes& shared() {
-        static WholeDecodes gate;
-        return gate;
-    }
-    // Holds pixels of the allowance until it goes.
-    class Hold {
-      public:
-        Hold() = default;
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-        ~Hold() {
-            if (pixels_ > 0) shared().release(pixels_);
-        }
-        void take(std::int64_t pixels) {
-            shared().acquire(pixels);
-            pixels_ = pixels;
-        }
-
-      private:
-        std::int64_t pixels_ = 0;
-    };
-
-  private:
-    void acquire(std::int64_t pixels) {
-        std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return held_ == 0 || held_ + pixels <= ThumbnailCache::MaxPixels; });
-        held_ += pixels;
-    }
-    void release(std::int64_t pixels) {
-        {
-            std::lock_guard lock(mutex_);
-            held_ -= pixels;
-        }
-        freed_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    std::int64_t held_ = 0;
-};
 
 } // namespace
 
@@ -162,13 +116,11 @@ void ThumbnailCache::finished(const QString& key, const std::optional<Thumbnail>
 std::optional<Thumbnail> ThumbnailCache::decode(const QString& path, double side, std::atomic<int>& decodes) {
     Thumbnail t{};
     const int square = static_cast<int>(std::lround(side));
-    WholeDecodes::Hold hold;
-    const auto picture = PictureFile::read(path, [&](const PictureFile::Header& header) -> QSize {
-        const std::optional<QSizeF> fitted = fitPicture(header.natural, square, square);
+    const auto picture = PictureFile::read(path, [&](QSize natural) -> QSize {
+        const std::optional<QSizeF> fitted = fitPicture(natural, square, square);
         if (!fitted) return {};
         t.width = fitted->width();
         t.height = fitted->height();
-        if (header.decodedWhole) hold.take(std::int64_t(header.natural.width()) * header.natural.height());
         ++decodes;
         return QSize(std::max(1, twipsToPixels(t.width)), std::max(1, twipsToPixels(t.height)));
     });

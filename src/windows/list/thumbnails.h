@@ -7,7 +7,7 @@
 // as wide as high gets the square's side as width and a height in proportion, a taller one the side as
 // height (a picture's natural size counts 15 twips a pixel). Files are read by the guarded picture reader
 // (platform/picture_file.h): a file that is missing, empty, not a picture, no regular file, or larger
-// than MaxPixels pixels gives no thumbnail. Cached thumbnails are found again by path, side, and the
+// than the reader's MaxPixels pixels gives no thumbnail. Cached thumbnails are found again by path, side, and the
 // file's size and time of change, so a replaced file is read afresh.
 //
 // A scan of a hundred million pixels takes a good part of a second to decode, so the window never waits
@@ -17,8 +17,8 @@
 // outcome goes into the cache and the callback set with onReady() is called on the window's thread with
 // the request's key. A picture asked for again while it is pending is decoded once. dropQueued()
 // forgets the decodes that have not started (the window now shows another page); those under way finish
-// into the cache. Pictures in a format that is decoded whole before it is scaled (BMP, TIFF, WebP)
-// take their full size in memory while they decode: at most MaxPixels of them decode at once.
+// into the cache. The picture reader keeps the memory of decodes side by side in bounds (pictures
+// decoded whole before they are scaled).
 
 #include "platform/picture_file.h"
 
@@ -47,7 +47,6 @@ const QImage& thumbnailPlaceholder();
 
 class ThumbnailCache {
   public:
-    static constexpr std::int64_t MaxPixels = PictureFile::MaxPixels;
     enum class Status { Ready, None, Pending };
     struct Answer {
         Status status;
