@@ -120,7 +120,7 @@ void FormReg1AnaGrabacion::CargaReg1AnaGrabacion() {
         const bool format = format_.pointAtLink();
         if (!format) format_.colourIdentifier();
         if (composer) LabCompositor_Click();
-        for (GroupPanel* group : {&conductors_, &orchestras_, &performers_})
+        for (GroupPanel* group : groupPanels())
             if (group->linked()) group->LabClick();
         if (format) LabSoporte_Click();
         if (work) LabObra_Click();

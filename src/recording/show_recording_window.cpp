@@ -439,22 +439,11 @@ void FormReg1MosGrabacion::showOutcome(Step step, const WriteOutcome& outcome, s
         Bloquear(true);
         return;
     }
-    const std::int64_t c = d.RecordCount();
     // One Recording less in the table, whatever the selection held.
-    --s.Cont;
-    if (c == 0) {
-        s.Posicion = 1;
-        s.ContSel = 0;
-    } else {
-        if (s.Posicion != 1) --s.Posicion;
-        s.ContSel = c;
-        d.setAbsolutePosition(std::min(s.Posicion, c) - 1);
-    }
+    countRemoval(s, d);
     resetEnlacesMostrar();
     m.EditandoEnlaces = false;
     CargaReg1MosGrabacion();
-    s.ContEli = static_cast<std::int64_t>(val(LabNumRegEliminados->text())) + 1;
-    LabNumRegEliminados->setText(QString::number(s.ContEli));
-    LabNumRegSeleccion->setText(QString::number(s.ContSel));
+    showRemovalCounted(*this, s);
     closingSteps();
 }

@@ -1,5 +1,6 @@
 #include "browse_frame.h"
 
+#include "data/data_control.h"
 #include "data/data_forms.h"
 #include "platform/controls.h"
 #include "platform/units.h"
@@ -154,4 +155,23 @@ void showRemoveState(const BrowseFrame& frame) {
     frame.BtnDeshacer->setEnabled(true);
     frame.HScroll->setEnabled(false);
     frame.TxtOrden->setEnabled(false);
+}
+
+void countRemoval(KindState& s, DataControl& d) {
+    --s.Cont;
+    const std::int64_t c = d.RecordCount();
+    if (c == 0) {
+        s.Posicion = 1;
+        s.ContSel = 0;
+        return;
+    }
+    if (s.Posicion != 1) --s.Posicion;
+    s.ContSel = c;
+    d.setAbsolutePosition(std::min(s.Posicion, c) - 1);
+}
+
+void showRemovalCounted(const BrowseFrame& frame, KindState& s) {
+    s.ContEli = static_cast<std::int64_t>(val(frame.LabNumRegEliminados->text())) + 1;
+    frame.LabNumRegEliminados->setText(QString::number(s.ContEli));
+    frame.LabNumRegSeleccion->setText(QString::number(s.ContSel));
 }

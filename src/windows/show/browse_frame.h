@@ -11,6 +11,10 @@
 //                                                the frame is now reduced (Memo<Abr>RedAmp)
 //   showRemoveState(frame)                       Remove chosen: Modify, the scroll bar and the order box off,
 //                                                Accept and Cancel on
+//   countRemoval(state, data)                     a record removed: one less in the table, the selection's
+//                                                counter and the position step back (before the reload)
+//   showRemovalCounted(frame, state)              the removed-records counter one up, the selection's shown
+//                                                (after the reload)
 //   connectBrowseFrame(frame, window)            the controls to the window's handlers of the same names
 //
 // The windows that show the frame hold its controls as their own (they derive from BrowseFrame), so that
@@ -22,7 +26,9 @@
 #include <QScrollBar>
 #include <QString>
 
+class DataControl;
 class FormBasesDatos;
+struct KindState;
 class QFrame;
 class QLabel;
 class QWidget;
@@ -45,6 +51,8 @@ struct BrowseFrame {
 BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fieldsPerRecord);
 bool toggleBrowseFrame(const BrowseFrame& frame, const FormBasesDatos& texts);
 void showRemoveState(const BrowseFrame& frame);
+void countRemoval(KindState& s, DataControl& d);
+void showRemovalCounted(const BrowseFrame& frame, KindState& s);
 
 template <class Window> void connectBrowseFrame(const BrowseFrame& frame, Window* w) {
     QObject::connect(frame.HScroll, &QScrollBar::valueChanged, w, [w] { w->HScroll_Change(); });

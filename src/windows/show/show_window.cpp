@@ -566,21 +566,9 @@ void ShowWindow::showOutcome(Step step, const WriteOutcome& outcome, const std::
         Bloquear(true);
         return;
     }
-    const std::int64_t c = D.RecordCount();
-    if (c != 0) {
-        if (s.Posicion != 1) --s.Posicion;
-        --s.Cont;
-        s.ContSel = c;
-        D.setAbsolutePosition(s.Posicion - 1);
-    } else {
-        s.Posicion = 1;
-        --s.Cont;
-        s.ContSel = 0;
-    }
+    countRemoval(s, D);
     CargaReg();
-    s.ContEli = static_cast<std::int64_t>(val(LabNumRegEliminados->text())) + 1;
-    LabNumRegEliminados->setText(QString::number(s.ContEli));
-    LabNumRegSeleccion->setText(QString::number(s.ContSel));
+    showRemovalCounted(*this, s);
     acceptDone();
 }
 
