@@ -347,27 +347,26 @@ void DataControl::loadCurrentRow() {
     CachedStatement handle = db_.cached(rowSql_);
     sqlite3_stmt* st = handle.get();
     sqlite3_bind_int64(st, 1, id);
-    int rc = db_.step(st);
+    const int rc = db_.step(st);
     if (rc == SQLITE_ROW) {
         const int n = sqlite3_column_count(st);
         row_.reserve(n);
         for (int c = 0; c < n; ++c)
             row_.push_back(ValueText::fromColumn(st, c));
+    } else if (rc != SQLITE_DONE) {
+        // A row that could not be read is no row at all: nothing is kept of it, and the next read tries again.
+        db_.fail(rc);
     }
     handle.reset();
     cachedRowId_ = id; // a row deleted elsewhere reads as empty
 }
 
 QString DataControl::fieldText(const QString& column) {
-    try {
-        if (!open_ || !hasCurrent()) return QString();
-        const int index = tableInfo().columnIndex(column);
-        if (index < 0) return QString();
-        loadCurrentRow();
-        return index < static_cast<int>(row_.size()) ? row_[index] : QString();
-    } catch (const DbError&) {
-        return QString();
-    }
+    if (!open_ || !hasCurrent()) return QString();
+    const int index = tableInfo().columnIndex(column);
+    if (index < 0) return QString();
+    loadCurrentRow();
+    return index < static_cast<int>(row_.size()) ? row_[index] : QString();
 }
 
 void DataControl::AddNew() {

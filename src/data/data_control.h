@@ -47,6 +47,7 @@ class DataControl {
     // The table the set reads and its columns (after a successful Refresh).
     const QString& tableName() const { return table_; }
     // Text of a column of the current row: "" for no value or no current row; numbers as decimal text.
+    // A row that cannot be read throws DbError: an empty text always means an empty value.
     QString fieldText(const QString& column);
 
     // Editing, as the record writer uses it. Throw DbError.

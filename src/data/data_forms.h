@@ -77,7 +77,8 @@ class DataForm {
     KindState& state(int dataIndex);
     KindState& state(const QString& table);
 
-    // The text a bound box shows (BDReg1ComNom and the like): the column of the current row.
+    // The text a bound box shows (BDReg1ComNom and the like): the column of the current row. Throws DbError
+    // when the row cannot be read.
     QString boundText(const QString& boundBox);
     // Caption of Frame1 ... Frame10.
     QString frameCaption(int frame) const;
@@ -130,12 +131,16 @@ class FormBasesDatos : public DataForm {
 
     void Form_Load(const QString& PathBaseDatos);
 
-    // The message of a failed database call: MensaProducidoError and its number, and for the
-    // numbers that mean the catalogue file was moved, replaced or changed by another program while
-    // this one ran, a sentence that says so.
+    // The message of a failed database call: MensaProducidoError and its number, then, for every number
+    // a person can meet (the file changed by another program, a full disk, a file or folder that cannot be
+    // written, an input/output error, a damaged file, a file in use, no memory left, and the old engine's
+    // numbers), a sentence that says what happened and what to do.
     QString errorMessage(int number) const;
+    // The same for a failure of the printer (PrintErrNo): its numbers are not the database's.
+    QString printerErrorMessage(int number) const;
 
   private:
+    QString withSentence(int number, const QString& sentence) const;
     Database& db_;
 };
 

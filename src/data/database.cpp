@@ -233,7 +233,7 @@ QString Database::open(const QString& path) {
     // program's own (a save cut short) or another file's (it would turn the catalogue into that file), and
     // nothing tells them apart: the catalogue and the journal are first kept as they are.
     const QString journal = realPath + QStringLiteral("-journal");
-    QString keptText;
+    QString keptText, keptFile;
     if (hotJournal(journal)) {
         Kept kept;
         const QString why = keepBeforeRecovery(file.fd, st, realPath, journal, &kept);
@@ -244,6 +244,7 @@ QString Database::open(const QString& path) {
                                "kept as they are before that change is undone (%2). Make room in the "
                                "folder and start the program again. Both files were left as they were.")
                     .arg(QDir::toNativeSeparators(journal), why));
+        keptFile = kept.file;
         keptText = QStringLiteral("The catalogue and its journal as they were before are kept as \"%1\" and "
                                   "\"%2\".")
                        .arg(QDir::toNativeSeparators(kept.file), QDir::toNativeSeparators(kept.journal));
@@ -274,7 +275,17 @@ QString Database::open(const QString& path) {
             made.st_size == 0)
             ::unlink(logName.constData());
         recoveryNotice_.clear();
-        if (!keptText.isEmpty()) message += ' ' + keptText;
+        if (!keptText.isEmpty()) {
+            // The copy kept before the recovery holds every record the catalogue held then: it is the first
+            // thing to put back, before any older backup.
+            const QString restore = QStringLiteral(" Restore it from a copy.");
+            if (message.endsWith(restore)) message.chop(restore.size());
+            message += ' ' + keptText +
+                       QStringLiteral(" Put \"%1\" in the place of %2 first: it is the catalogue as it was "
+                                      "before the recovery. Restore the catalogue from a backup only if that "
+                                      "copy cannot be opened either.")
+                           .arg(QDir::toNativeSeparators(keptFile), '"' + shown + '"');
+        }
         return message; // the file's lock goes last, with `file`
     };
     if (rc != SQLITE_OK)

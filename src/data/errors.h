@@ -19,24 +19,29 @@ constexpr int QueryTooComplex = 3360;
 constexpr int UpdateWithoutAddNew = 3020;
 constexpr int DeletedRecord = 3167; // the current row was deleted
 
-// SQLite's results that mean the catalogue file changed under the program: moved, renamed or
-// replaced (1032), overwritten, cut short, or its tables changed by another program.
-inline bool meansFileChanged(int number) {
-    switch (number) {
-    case SQLITE_READONLY_DBMOVED:
-    case SQLITE_NOTADB:
-    case SQLITE_SCHEMA:
-    case SQLITE_IOERR_SHORT_READ:
-    case SQLITE_CORRUPT:
-    case SQLITE_CORRUPT_VTAB:
-    case SQLITE_CORRUPT_SEQUENCE:
-    case SQLITE_CORRUPT_INDEX:
-        return true;
-    default:
-        return false;
-    }
-}
+// What a failed database call means to the person using the program, by its number. A file SQLite finds
+// malformed is damaged, unless another program changed it while this one had it open: then the program's
+// view of it is what is wrong, not the file.
+enum class Cause {
+    Other,
+    FileChanged,
+    DiskFull,
+    NotWritable,
+    ReadFailed,
+    WriteFailed,
+    Damaged,
+    InUse,
+    OutOfMemory
+};
+Cause causeOf(int number, bool changedByAnotherProgram);
 } // namespace ErrNo
+
+// The numbers a printout that fails shows (the printer's, not the database's: the same number may mean
+// another thing there).
+namespace PrintErrNo {
+constexpr int Overflow = 6;       // a number out of the range the printout computes in
+constexpr int PrinterError = 482; // the printer could not start, continue or finish the document
+} // namespace PrintErrNo
 
 // Raised by the data layer. A window's handler catches it at the step that can fail and reports it there
 // (Module1::reportDatabaseError); the record writer and remover turn it into the outcome they give back.

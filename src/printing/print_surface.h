@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/errors.h"
+
 #include <QImage>
 #include <QString>
 #include <cstdint>
@@ -10,11 +12,6 @@
 //
 // A printer that fails raises PrintError with the error number the program shows; once failed it
 // stays failed, and every later output raises the same error again.
-
-namespace PrintErrNo {
-constexpr int Overflow = 6;       // a number out of the range the printout computes in
-constexpr int PrinterError = 482; // the printer could not start, continue or finish the document
-} // namespace PrintErrNo
 
 struct PrintError {
     int number;

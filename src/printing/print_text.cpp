@@ -7,9 +7,17 @@
 #include <vector>
 
 void PrintJob::reportFailure(int number) {
+    tell(errorMessage(number));
+}
+
+void PrintJob::reportDatabaseFailure(int number) {
+    tell(databaseErrorMessage ? databaseErrorMessage(number) : errorMessage(number));
+}
+
+void PrintJob::tell(const QString& message) {
     if (Printer.failureReported) return;
     Printer.failureReported = true;
-    platform.MsgBox(errorMessage(number), MsgStyle::Critical);
+    platform.MsgBox(message, MsgStyle::Critical);
 }
 
 void SaltoPagina(PrintSurface& Printer, int LineasRestantes, int& YLimite, int YInicio, int XTexto,

@@ -8,15 +8,21 @@
 class Platform;
 
 // A printout in progress: the printer, and where a failure is told (critical style, in the message the
-// program gives every failure of that number: "Has occurred Error: " and the number, and for a database
-// failure that means the file changed, the sentence that says so).
+// program gives every failure of that number: "Has occurred Error: ", the number and the sentence that
+// explains it). The printer's numbers and the database's are told by their own messages.
 struct PrintJob {
     PrintSurface& Printer;
     Platform& platform;
-    std::function<QString(int)> errorMessage;
+    std::function<QString(int)> errorMessage;         // the printer's numbers (PrintErrNo)
+    std::function<QString(int)> databaseErrorMessage; // a read of the records that failed
 
     // Tells the user of the printer's failure, once per printout.
     void reportFailure(int number);
+    // Tells the user of a failed read of the records to print, once per printout.
+    void reportDatabaseFailure(int number);
+
+  private:
+    void tell(const QString& message);
 };
 
 // Prints Texto from the pen, word-wrapped up to the right limit of the page. While the pen is beside

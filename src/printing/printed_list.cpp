@@ -67,17 +67,21 @@ void PrintedList::BtnImprimir_Click() {
     // The print dialog is gone from the screen before the first page.
     work_->step(true);
     PrintJob job{*printer, ctx_.platform,
+                 [this](int number) { return ctx_.formBasesDatos.printerErrorMessage(number); },
                  [this](int number) { return ctx_.formBasesDatos.errorMessage(number); }};
     try {
         print(job);
     } catch (const PrintError& e) {
-        fail(job, e.number);
+        stop(job);
+        job.reportFailure(e.number);
     } catch (const DbError& e) {
-        fail(job, e.number());
+        stop(job);
+        job.reportDatabaseFailure(e.number());
     }
 }
 
-void PrintedList::fail(PrintJob& job, int number) {
+// Ends a printout that failed.
+void PrintedList::stop(PrintJob& job) {
     PrintSurface& P = job.Printer;
     // What was printed so far still comes out.
     if (!P.failed()) {
@@ -88,7 +92,6 @@ void PrintedList::fail(PrintJob& job, int number) {
     }
     P.abandon();
     setProgress(0);
-    job.reportFailure(number);
 }
 
 void PrintedList::setProgress(std::int64_t value) {

@@ -73,7 +73,7 @@ class PrintedList {
     void header(PrintJob& job);
     void record(PrintJob& job, DataControl& data, std::int64_t index);
     void imprimir(PrintJob& job, const QString& text);
-    void fail(PrintJob& job, int number);
+    void stop(PrintJob& job);
     void setProgress(std::int64_t value);
     // The windows repainted now and then while it prints.
     void keepPainted();

@@ -41,7 +41,7 @@ TEST_F(AddFailureTest, ASelectionThatCannotBeReplacedStaysInForce) {
     click("BtnGuardar");
     ctx->db.faultHook = nullptr;
 
-    expectOneMessage("Has occurred Error: " + QString::number(SQLITE_IOERR_READ), 16);
+    expectDatabaseError(SQLITE_IOERR_READ);
     EXPECT_EQ(d.RecordSource(), "SELECT * FROM Compositor WHERE Apellidos = 'a'");
     EXPECT_EQ(d.RecordCount(), 1);
     expectSelectionKept(s);
@@ -68,7 +68,7 @@ TEST_F(AddFailureTest, ARowStoredWhoseSetCannotBeReadAgainIsCounted) {
     click("BtnGuardar");
     ctx->db.faultHook = nullptr;
 
-    EXPECT_EQ(takeMessages().at(0).text, "Has occurred Error: " + QString::number(SQLITE_IOERR_READ));
+    EXPECT_EQ(takeMessages().at(0).text, errorText(SQLITE_IOERR_READ));
     EXPECT_EQ(column("SELECT Apellidos FROM Compositor").join(','), "Lully,Charpentier");
     EXPECT_EQ(s.Cont, 2);
     EXPECT_EQ(s.ContNew, 2);
@@ -91,7 +91,7 @@ TEST_F(AddFailureTest, AFailedUndoChangesNoCounter) {
     click("BtnDeshacer");
     ctx->db.faultHook = nullptr;
 
-    expectOneMessage("Has occurred Error: " + QString::number(SQLITE_IOERR_WRITE), 16);
+    expectDatabaseError(SQLITE_IOERR_WRITE);
     EXPECT_FALSE(ctx->module1.ErrorBaseDatos);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Publicacion"), "1");
     EXPECT_EQ(s.Cont, 1);
@@ -112,7 +112,7 @@ TEST_F(AddFailureTest, AFailedWorkSaveKeepsItsMovementsAndTotal) {
     ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("INSERT") ? SQLITE_FULL : 0; };
     click("BtnGuardar");
     ctx->db.faultHook = nullptr;
-    EXPECT_EQ(takeMessages().at(0).text, "Has occurred Error: 13");
+    EXPECT_EQ(takeMessages().at(0).text, errorText(SQLITE_FULL));
 
     EXPECT_EQ(w.work()->editor()->MSFlexGrid1->rowCount(), 2);
     EXPECT_EQ(caption("TxtTotal"), "00:07:00");

@@ -115,10 +115,10 @@ TEST_F(ChangedFileTest, AnotherConnectionsCommitStopsTheWrites) {
 }
 
 // Another program cuts the file short while the program reads a page of a large selection (inside one read
-// transaction): what is gone reads as nothing (a read error, which the bound boxes show empty), and the
-// program goes on. Run in a process of its own, which must end by itself and never by a signal (a
-// memory-mapped file cut short raises SIGBUS).
-TEST_F(ChangedFileTest, AFileCutShortDuringAReadIsNoCrash) {
+// transaction): what is gone is a failed read, raised as the database's error with its number, never an empty
+// value; the program goes on, and the message says the file was changed under it. Run in a process of its
+// own, which must end by itself and never by a signal (a memory-mapped file cut short raises SIGBUS).
+TEST_F(ChangedFileTest, AFileCutShortDuringAReadIsAFailedReadNotAnEmptyRecord) {
     sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
         "INSERT INTO Compositor (Apellidos, Notas) SELECT 'Composer ' || i, hex(randomblob(1000)) FROM n");
     openData();
@@ -130,12 +130,22 @@ TEST_F(ChangedFileTest, AFileCutShortDuringAReadIsNoCrash) {
             d.MoveFirst();
             const bool readBefore = d.fieldText("Notas").size() == 2000;
             ::truncate(QFile::encodeName(catalogue.path()).constData(), 4096 * 8);
-            bool goneAfter = false; // pages the cache still holds read as before
-            for (std::int64_t i = d.RecordCount() - 1; i > 0 && !goneAfter; i -= 7) {
+            int failed = 0;
+            bool emptyShown = false;
+            for (std::int64_t i = d.RecordCount() - 1; i > 0 && failed == 0; i -= 7) {
                 d.setAbsolutePosition(i);
-                goneAfter = d.fieldText("Notas").isEmpty();
+                try {
+                    emptyShown = emptyShown || d.fieldText("Notas").isEmpty();
+                } catch (const DbError& e) {
+                    failed = e.number();
+                }
             }
-            std::exit(readBefore && goneAfter ? 0 : 3);
+            const bool told = data->formBasesDatos.errorMessage(failed).contains(
+                "was moved, replaced or changed by another");
+            std::exit(readBefore && !emptyShown && told &&
+                              (failed == SQLITE_CORRUPT || failed == SQLITE_IOERR_SHORT_READ)
+                          ? 0
+                          : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }

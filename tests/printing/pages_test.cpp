@@ -153,7 +153,7 @@ TEST_P(Failure, IsReportedOnceAndEndsThePrintout) {
     failAtOutput = GetParam();
     print("Compositor", {1, 4, -1});
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, "Has occurred Error: 482");
+    EXPECT_EQ(platform.messages[0].text, printerErrorText(482));
     EXPECT_EQ(platform.messages[0].style, 16);
     EXPECT_EQ(win->ProgressBar.value(), 0);
     EXPECT_TRUE(printer->abandoned);
@@ -177,7 +177,7 @@ TEST_F(Pages, AFailureAtTheEndOfTheDocumentIsReportedOnce) {
     failAtOutput = 12; // 10 header texts, the record, then the end
     print("Compositor", {1});
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, "Has occurred Error: 482");
+    EXPECT_EQ(platform.messages[0].text, printerErrorText(482));
     EXPECT_EQ(win->ProgressBar.value(), 0);
 }
 
@@ -187,7 +187,7 @@ TEST_F(Pages, AMovementBeyondTheClockEndsThePrintoutWithItsNumber) {
     openContext();
     print("Obra", {0, 10});
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, "Has occurred Error: 6");
+    EXPECT_EQ(platform.messages[0].text, printerErrorText(6));
     EXPECT_TRUE(printer->ended); // what was printed comes out
     EXPECT_EQ(records(), QStringList{"1- /  A  /  X  0:0:1  /"});
     EXPECT_EQ(win->ProgressBar.value(), 0);

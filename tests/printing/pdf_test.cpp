@@ -76,7 +76,7 @@ TEST_F(Pdf, APrinterThatCannotStartIsReportedOnce) {
     openContext();
     printToPdf("Compositor", {1}, catalogue.dir.filePath("no such folder/out.pdf"));
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, "Has occurred Error: 482");
+    EXPECT_EQ(platform.messages[0].text, printerErrorText(482));
     EXPECT_EQ(platform.messages[0].style, 16);
     EXPECT_EQ(win->ProgressBar.value(), 0);
 }

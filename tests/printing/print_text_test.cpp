@@ -284,7 +284,7 @@ TEST_P(ImprimirTextoCases, LinesPlacesAndState) {
     printer.CurrentX = c.x;
     printer.CurrentY = c.y;
     ScriptedPlatform platform;
-    PrintJob job{printer, platform, errorText};
+    PrintJob job{printer, platform, errorText, errorText};
     int XTexto = 2109, YLimite = c.yLimite, Pagina = 1;
     ImprimirTexto(job, c.text, XTexto, 904, YLimite, c.anchoImagen, 800, Pagina);
 
@@ -308,7 +308,7 @@ TEST(ImprimirTexto, EmptyTextChangesNothingNotEvenTheFont) {
     printer.CurrentX = 1234;
     printer.CurrentY = 2345;
     ScriptedPlatform platform;
-    PrintJob job{printer, platform, errorText};
+    PrintJob job{printer, platform, errorText, errorText};
     int XTexto = 2109, YLimite = 3000, Pagina = 1;
     ImprimirTexto(job, QString(), XTexto, 904, YLimite, 1005, 800, Pagina);
     EXPECT_TRUE(printer.entries.empty());
@@ -328,7 +328,7 @@ TEST(ImprimirTexto, PrintsInComicSansKeepingSizeWeightAndColour) {
     printer.CurrentX = 904;
     printer.CurrentY = 1000;
     ScriptedPlatform platform;
-    PrintJob job{printer, platform, errorText};
+    PrintJob job{printer, platform, errorText, errorText};
     int XTexto = 904, YLimite = 800, Pagina = 1;
     ImprimirTexto(job, "Title", XTexto, 904, YLimite, 1005, 800, Pagina);
     ASSERT_EQ(printer.entries.size(), 1u);
@@ -346,7 +346,7 @@ TEST(ImprimirTexto, AFailingPrinterIsReportedOnceAndStopsTheText) {
     printer.CurrentX = 904;
     printer.CurrentY = 1000;
     ScriptedPlatform platform;
-    PrintJob job{printer, platform, errorText};
+    PrintJob job{printer, platform, errorText, errorText};
     int XTexto = 904, YLimite = 800, Pagina = 1;
     ImprimirTexto(job, "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj", XTexto, 904, YLimite, 1005, 800,
                   Pagina);

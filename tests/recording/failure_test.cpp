@@ -42,7 +42,7 @@ TEST_F(RecordingFailureTest, AFailureAmongTheRelationRowsLeavesNothing) {
     click("BtnGuardar");
     ctx->db.faultHook = nullptr;
 
-    expectOneMessage("Has occurred Error: " + QString::number(SQLITE_IOERR_WRITE), 16);
+    expectDatabaseError(SQLITE_IOERR_WRITE);
     expectNothingWritten();
     expectWindowKept();
     const KindState& s = state(Kinds::Grabacion);
@@ -99,7 +99,7 @@ TEST_F(RecordingFailureTest, AFailureOfTheRecordingRowKeepsTheWindow) {
         ctx->db.faultHook = nullptr;
         const auto messages = takeMessages();
         ASSERT_EQ(messages.size(), 1u) << head.toStdString();
-        EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(rc)) << head.toStdString();
+        EXPECT_EQ(messages[0].text, errorText(rc)) << head.toStdString();
         expectNothingWritten();
         expectWindowKept();
         EXPECT_EQ(s.Cont, 0);
@@ -117,7 +117,7 @@ TEST_F(RecordingFailureTest, AFailedUndoTakesNothingAway) {
 
     const auto messages = takeMessages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(SQLITE_IOERR_WRITE));
+    EXPECT_EQ(messages[0].text, errorText(SQLITE_IOERR_WRITE));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Grabacion"), "1");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM RelacionDirector"), "2");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM RelacionInterprete"), "3");

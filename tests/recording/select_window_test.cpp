@@ -373,7 +373,7 @@ TEST_F(AcceptFailureTest, AFailingQueryIsReportedAndAllRecordingsAreSelected) {
     };
     press("BtnAceptar");
     ctx->db.faultHook = nullptr;
-    expectOneMessage(QStringLiteral("Has occurred Error: %1").arg(SQLITE_IOERR_READ), 16);
+    expectDatabaseError(SQLITE_IOERR_READ);
     expectAllRecordingsInForce();
 
     // Reopened, the window shows all Recordings and can start again.
@@ -387,6 +387,7 @@ TEST_F(AcceptFailureTest, AFailingQueryIsReportedAndAllRecordingsAreSelected) {
 
 TEST_F(AcceptFailureTest, AQueryOnAFileThatChangedSaysSo) {
     buildAfterAnAcceptedSelection();
+    touchCatalogue();
     ctx->db.faultHook = [](const QString& sql) {
         return sql.contains("WHERE (IdInterprete") ? SQLITE_CORRUPT : 0;
     };
@@ -430,7 +431,7 @@ TEST_F(AcceptFailureTest, WhenEvenAllRecordingsCannotBeReadTheSelectionInForceSt
     ctx->db.faultHook = nullptr;
     const auto messages = takeMessages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].text, QStringLiteral("Has occurred Error: %1").arg(SQLITE_IOERR_READ));
+    EXPECT_EQ(messages[1].text, errorText(SQLITE_IOERR_READ));
     DataControl& d = data(Kinds::Grabacion);
     EXPECT_EQ(d.RecordSource(), "SELECT * FROM Grabacion WHERE ((IdCompositor=2))");
     EXPECT_EQ(d.RecordCount(), 2);

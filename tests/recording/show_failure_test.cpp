@@ -48,7 +48,7 @@ class ShowRecordingFailureTest : public ShowRecordingTest {
         ctx->db.faultHook = nullptr;
         const auto messages = takeMessages();
         ASSERT_EQ(messages.size(), 1u) << fault.head;
-        EXPECT_EQ(messages[0].text, "Has occurred Error: " + QString::number(fault.rc)) << fault.head;
+        EXPECT_EQ(messages[0].text, errorText(fault.rc)) << fault.head;
         EXPECT_EQ(messages[0].style, 16) << fault.head;
         EXPECT_EQ(stored(), before) << fault.head;
     }
@@ -154,7 +154,7 @@ TEST_F(ShowRecordingFailureTest, ATitleWhoseReadFailsIsToldAndTheProgramGoesOn) 
         };
         EXPECT_EQ(eventLoopStatusAfter([&] { click(title); }), 0) << title;
         ctx->db.faultHook = nullptr;
-        expectOneMessage("Has occurred Error: " + QString::number(SQLITE_IOERR_READ), 16);
+        expectDatabaseError(SQLITE_IOERR_READ);
     }
     EXPECT_EQ(text("LabCompositorApellidos"), "Purcell");
     EXPECT_EQ(gridColumn("FlexDirectores"), QStringList{"John Eliot Gardiner"});

@@ -103,8 +103,8 @@ TEST_F(SelectFaultsTest, WhenEvenTheWholeTableCannotBeReadTheSelectionInForceSta
     ctx->db.faultHook = nullptr;
     const auto messages = takeMessages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, QStringLiteral("Has occurred Error: %1").arg(SQLITE_IOERR_READ));
-    EXPECT_EQ(messages[1].text, QStringLiteral("Has occurred Error: %1").arg(SQLITE_IOERR_READ));
+    EXPECT_EQ(messages[0].text, errorText(SQLITE_IOERR_READ));
+    EXPECT_EQ(messages[1].text, errorText(SQLITE_IOERR_READ));
     // The set of the first selection is still the one in force, and its counters say so.
     EXPECT_EQ(data(8).RecordSource(),
               "SELECT * FROM Compositor WHERE Apellidos LIKE '*ov*' ORDER BY Fecha1 DESC");
@@ -127,6 +127,7 @@ TEST_F(SelectFaultsTest, AQueryOnAFileThatChangedSaysSo) {
     acceptFirstSelection();
     click("BtnNueva");
     addFilter("", "Surname", "Contains", "o");
+    touchCatalogue();
     ctx->db.faultHook = [](const QString& s) { return s.contains("'*o*'") ? SQLITE_CORRUPT : 0; };
     click("BtnAceptar");
     ctx->db.faultHook = nullptr;

@@ -105,7 +105,7 @@ TEST_F(FaultsTest, AFailedAcceptKeepsWhatTheUserTyped) {
         platform.messages.clear();
         click(n, "BtnGuardar");
         ASSERT_EQ(platform.messages.size(), 1u);
-        EXPECT_EQ(platform.lastText(), QStringLiteral("Has occurred Error: %1").arg(SQLITE_FULL));
+        EXPECT_EQ(platform.lastText(), errorText(SQLITE_FULL));
         EXPECT_EQ(platform.lastStyle(), 16);
         EXPECT_EQ(text(n, idBox), "Typed");
         EXPECT_TRUE(ownEnabled(n, "BtnGuardar"));
@@ -169,7 +169,7 @@ TEST_F(FaultsTest, AFailedAcceptLeavesEmptyYearBoxesEmpty) {
         click(n, "BtnGuardar");
         ctx->db.faultHook = nullptr;
         ASSERT_EQ(platform.messages.size(), 1u);
-        EXPECT_EQ(platform.lastText(), QStringLiteral("Has occurred Error: %1").arg(SQLITE_FULL));
+        EXPECT_EQ(platform.lastText(), errorText(SQLITE_FULL));
         for (const QString& year : years)
             EXPECT_EQ(text(n, year), "") << year.toStdString();
         EXPECT_EQ(text(n, plain), "Typed");
@@ -193,7 +193,7 @@ TEST_F(FaultsTest, AFailedRemovalChangesNoCounter) {
     ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("DELETE") ? SQLITE_IOERR : 0; };
     click(15, "BtnGuardar");
     ctx->db.faultHook = nullptr;
-    EXPECT_EQ(platform.lastText(), QStringLiteral("Has occurred Error: %1").arg(SQLITE_IOERR));
+    EXPECT_EQ(platform.lastText(), errorText(SQLITE_IOERR));
     EXPECT_EQ(platform.lastStyle(), 16);
     KindState& s = state(15);
     EXPECT_EQ(s.ContEli, 0);

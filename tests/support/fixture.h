@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "platform/scripted_platform.h"
 #include "support/catalogue.h"
+#include "support/error_texts.h"
 #include "support/sql_reads.h"
 #include "window_factories.h"
 
@@ -49,16 +50,21 @@ class ContextTest : public ::testing::Test {
         EXPECT_EQ(messages[0].text, text);
         EXPECT_EQ(messages[0].style, style);
     }
-    // Exactly one message was shown since the last call: database error number, with the sentence that
-    // tells a catalogue file changed under the program, in the critical style.
-    void expectFileChangedMessage(int number) {
-        expectOneMessage("Has occurred Error: " + QString::number(number) + "\r\rThe catalogue file \"" +
-                             catalogue.path() +
-                             "\" was moved, replaced or changed by another program while this one had it "
-                             "open, so nothing more can be read from it or saved to it safely. Close the "
-                             "program and start it again.",
-                         16);
+    // Another program changes the catalogue's modification time, as a copy made over it would.
+    void touchCatalogue() {
+        QFile file(catalogue.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(-60),
+                                     QFileDevice::FileModificationTime));
     }
+    // The whole message of a failed database call on this catalogue.
+    QString errorText(int number, bool fileChanged = false) const {
+        return databaseErrorText(number, catalogue.path(), fileChanged);
+    }
+    // Exactly one message was shown since the last call: database error number with its sentence, critical.
+    void expectDatabaseError(int number) { expectOneMessage(errorText(number), 16); }
+    // The same for a catalogue file changed under the program.
+    void expectFileChangedMessage(int number) { expectOneMessage(errorText(number, true), 16); }
 
     TempCatalogue catalogue;
     ScriptedPlatform platform;

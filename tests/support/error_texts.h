@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QString>
+#include <sqlite3.h>
+
+// The whole message a person reads after a failed database call on the catalogue at path: "Has occurred Error: "
+// and the number, then the sentence that tells what happened. fileChanged: the catalogue was changed by
+// another program before the failure (SQLite's "malformed" then means that, not a damaged file).
+inline QString databaseErrorText(int number, const QString& path, bool fileChanged = false) {
+    const QString head = "Has occurred Error: " + QString::number(number);
+    const QString file = '"' + path + '"';
+    QString sentence;
+    const int primary = number & 0xFF;
+    if (number == 9)
+        sentence = "The program asked for a part of the catalogue that does not exist, so nothing was read "
+                   "or saved.";
+    else if (number == 3001)
+        sentence = "The program asked for a place outside the selection shown, so nothing was read or saved.";
+    else if (number == 3020)
+        sentence =
+            "The program tried to save a record it had not begun to add or change, so nothing was saved.";
+    else if (number == 3021)
+        sentence = "The selection holds no record at this place, so nothing was read or saved.";
+    else if (number == 3022)
+        sentence =
+            "The catalogue file " + file +
+            " already holds a record with the same key, so this one was not saved. What you typed is kept.";
+    else if (number == 3167)
+        sentence =
+            "The record was removed from the catalogue meanwhile, so it could not be changed. What you typed "
+            "is kept.";
+    else if (number == 3265)
+        sentence = "The catalogue file " + file +
+                   " lacks a field this program needs, so nothing was saved. What you typed is kept.";
+    else if (number == 3421)
+        sentence =
+            "A value could not be stored: its field holds whole numbers only, so nothing was saved. What you "
+            "typed is kept.";
+    else if (number == 3360)
+        sentence =
+            "The selection asks for more than the catalogue's engine can take at once (too many conditions "
+            "or records). Use fewer filters and try again.";
+    else if (number == SQLITE_READONLY_DBMOVED || primary == SQLITE_SCHEMA ||
+             (fileChanged &&
+              (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || number == SQLITE_IOERR_SHORT_READ)))
+        sentence =
+            "The catalogue file " + file +
+            " was moved, replaced or changed by another program while this one had it open, so nothing more "
+            "can be read from it or saved to it safely. Close the program and start it again.";
+    else if (primary == SQLITE_FULL)
+        sentence =
+            "The disk that holds the catalogue file " + file +
+            " is full, so nothing was saved. What you typed is kept: free some space on that disk and save "
+            "again.";
+    else if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN)
+        sentence =
+            "The catalogue file " + file +
+            " or its folder cannot be written (it is read-only, or this user may not change it), so "
+            "nothing was saved. What you typed is kept: allow changes to the file and its folder, then "
+            "save again.";
+    else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || number == SQLITE_IOERR_SHORT_READ)
+        sentence =
+            "The catalogue file " + file +
+            " is damaged: part of it cannot be read as a catalogue. Close the program and restore the file "
+            "from a copy.";
+    else if (number == SQLITE_IOERR_NOMEM || primary == SQLITE_NOMEM)
+        sentence =
+            "The program ran out of memory, so nothing was read or saved. What you typed is kept: close "
+            "other programs and try again.";
+    else if (number == SQLITE_IOERR_WRITE || number == SQLITE_IOERR_FSYNC ||
+             number == SQLITE_IOERR_DIR_FSYNC || number == SQLITE_IOERR_TRUNCATE ||
+             number == SQLITE_IOERR_DELETE)
+        sentence = "The catalogue file " + file +
+                   " cannot be written: the disk or device that holds it reported an input/output error, so "
+                   "nothing was saved. What you typed is kept: check that disk, then save again.";
+    else if (primary == SQLITE_IOERR)
+        sentence = "The catalogue file " + file +
+                   " cannot be read: the disk or device that holds it reported an input/output error. Check "
+                   "that disk, then close the program and start it again.";
+    else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        sentence =
+            "The catalogue file " + file +
+            " is in use by another program, which is changing it or keeps it locked, so nothing was read "
+            "or saved. What you typed is kept: close that program and try again.";
+    return sentence.isEmpty() ? head : head + "\r\r" + sentence;
+}
+
+// The whole message of a printout stopped by the printer's error number (6 or 482).
+inline QString printerErrorText(int number) {
+    const QString head = "Has occurred Error: " + QString::number(number);
+    if (number == 6)
+        return head +
+               "\r\rA number of the record being printed is too large to print (a movement's time past what "
+               "the clock holds), so the printout stopped there; what was printed before comes out. Correct "
+               "that record and print again.";
+    if (number == 482)
+        return head +
+               "\r\rThe printer could not start, go on with or finish the printout, so it stopped; what was "
+               "printed before comes out. Check the printer and print again.";
+    return head;
+}
