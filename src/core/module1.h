@@ -101,6 +101,9 @@ class Module1 {
     // The report of a failed write or removal (or of a step around it): its number as above; its failure
     // told, ErrorBaseDatos is cleared.
     void reportDatabaseError(const WriteOutcome& failed);
+    // Runs a step that reads the catalogue. A read that fails is told here, with its sentence, and false is
+    // returned: the caller keeps what it showed before, and never shows what the step did not read as empty.
+    bool readOrReport(const std::function<void()>& step);
 
     // The picture loader (platform/picture_loader.h): loads the file named by FileName into Imagen,
     // hidden, sized to fit AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName

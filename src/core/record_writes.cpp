@@ -4,6 +4,7 @@
 // no record chosen says so here.
 #include "core/app_context.h"
 #include "core/module1.h"
+#include "data/errors.h"
 #include "data/record_writer.h"
 #include "platform/platform.h"
 
@@ -30,6 +31,16 @@ void Module1::reportDatabaseError(int number) {
 void Module1::reportDatabaseError(const WriteOutcome& failed) {
     reportDatabaseError(failed.error);
     ErrorBaseDatos = false;
+}
+
+bool Module1::readOrReport(const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const DbError& e) {
+        reportDatabaseError(e.number());
+        return false;
+    }
 }
 
 WriteOutcome Module1::guardarRegistro(int group, int Indice, int NumCampos, int Modo,

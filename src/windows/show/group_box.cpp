@@ -132,7 +132,11 @@ void GroupBox::showCount() {
 void GroupBox::BtnAñadirGrupo_Click() {
     const int k = window_.kind().dataIndex;
     if (ctx_.formBasesDatos.state(k).Cont == 0 || ctx_.formBasesDatos.Data(k).RecordCount() == 0) return;
-    const QString id = ctx_.formBasesDatos.boundText(Kinds::byData(1, k).columns.front().boundBox);
+    QString id;
+    if (!window_.recordShown() || !ctx_.module1.readOrReport([&] {
+            id = ctx_.formBasesDatos.boundText(Kinds::byData(1, k).columns.front().boundBox);
+        }))
+        return;
     const int rows = MSFlexGrid1->rowCount();
     for (int r = 0; r < rows; ++r) {
         if (linkIdValue(id) == linkIdValue(cellText(MSFlexGrid1, r, 1))) {

@@ -193,6 +193,7 @@ void ShowWindow::buildFrame(QWidget* root) {
 // Load and unload
 
 void ShowWindow::Form_Load() {
+    shownPosition_ = 0; // the boxes are new and empty
     KindState& s = state();
     LabNumRegEliminados->setText(QString::number(s.ContEli));
     LabNumRegSeleccion->setText(QString::number(s.ContSel));
@@ -226,45 +227,108 @@ void ShowWindow::setIdVariable(std::int64_t value) {
     }
 }
 
+std::int64_t ShowWindow::idVariable() const {
+    const LinkSet& s = ctx.module1.EnlacesMostrar;
+    switch (kind_.idVariable) {
+    case ShowIdVariable::Compositor:
+        return s.IdCompositor;
+    case ShowIdVariable::Obra:
+        return s.IdObra;
+    case ShowIdVariable::Soporte:
+        return s.IdSoporte;
+    case ShowIdVariable::None:
+        break;
+    }
+    return -1;
+}
+
 void ShowWindow::CargaReg() {
     if (!isLoaded()) return;
     Bloqueado = false;
+    const std::int64_t idShown = idVariable();
     setIdVariable(-2);
     DataControl& D = data();
     if (D.RecordCount() == 0) {
         Limpiar();
+        shownPosition_ = 0;
     } else {
-        D.MoveLast();
-        const std::int64_t count = D.RecordCount();
-        HScroll->setMaximum(static_cast<int>(std::min<std::int64_t>(count, std::numeric_limits<int>::max())));
-        // Every order number of the selection can be typed.
-        TxtOrden->setMaxLengthLimit(std::max<int>(5, static_cast<int>(QString::number(count).size())));
-        const std::int64_t p = state().Posicion;
-        if (p > HScroll->maximum() || p < 0)
-            HScroll->setValue(HScroll->maximum());
-        else
-            HScroll->setValue(static_cast<int>(p));
-        D.setAbsolutePosition(HScroll->value() - 1);
-        const KindDef& k = Kinds::byData(kind_.group, kind_.dataIndex);
-        if (kind_.idVariable != ShowIdVariable::None)
-            setIdVariable(linkIdValue(form().boundText(k.columns.front().boundBox)));
-        if (!steps_->fillFields()) fillFields();
-        for (const ShowField& f : kind_.fields) {
-            if (!f.isPicture()) continue;
-            // The picture placement rule; the remove-picture button stays as Bloquear left it.
-            const bool removeShown = BtnImagenEliminar->isVisibleTo(root());
-            area_->showStored(form().boundText(f.boundBox()));
-            BtnImagenEliminar->setVisible(removeShown);
+        bool filling = false;
+        if (ctx.module1.readOrReport([&] {
+                readRecord();
+                filling = true;
+                showRecord();
+            })) {
+            shownPosition_ = HScroll->value();
+        } else {
+            if (filling) emptyBoxes();
+            keepShown(filling ? -2 : idShown);
         }
-        if (steps_->rebuildsNameOnLoad()) setDisplayName(displayName());
-        area_->placeUnder();
-        TxtOrden->setTextFromCode(QString::number(HScroll->value()));
-        LabNombre->setToolTip(LabNombre->text());
     }
     steps_->beforeLoadEnds();
     Bloqueado = true;
     if (groupBox_) groupBox_->loadFill();
     ValoresInicio();
+}
+
+// Puts the selection at the position Posicion asks for and reads its record (the whole row at once): nothing
+// the window shows changes but the scroll bar. Throws DbError.
+void ShowWindow::readRecord() {
+    DataControl& D = data();
+    D.MoveLast();
+    const std::int64_t count = D.RecordCount();
+    HScroll->setMaximum(static_cast<int>(std::min<std::int64_t>(count, std::numeric_limits<int>::max())));
+    // Every order number of the selection can be typed.
+    TxtOrden->setMaxLengthLimit(std::max<int>(5, static_cast<int>(QString::number(count).size())));
+    const std::int64_t p = state().Posicion;
+    if (p > HScroll->maximum() || p < 0)
+        HScroll->setValue(HScroll->maximum());
+    else
+        HScroll->setValue(static_cast<int>(p));
+    D.setAbsolutePosition(HScroll->value() - 1);
+    const KindDef& k = Kinds::byData(kind_.group, kind_.dataIndex);
+    const std::int64_t id = linkIdValue(form().boundText(k.columns.front().boundBox));
+    if (kind_.idVariable != ShowIdVariable::None) setIdVariable(id);
+}
+
+// Fills the window from the record read.
+void ShowWindow::showRecord() {
+    if (!steps_->fillFields()) fillFields();
+    for (const ShowField& f : kind_.fields) {
+        if (!f.isPicture()) continue;
+        // The picture placement rule; the remove-picture button stays as Bloquear left it.
+        const bool removeShown = BtnImagenEliminar->isVisibleTo(root());
+        area_->showStored(form().boundText(f.boundBox()));
+        BtnImagenEliminar->setVisible(removeShown);
+    }
+    if (steps_->rebuildsNameOnLoad()) setDisplayName(displayName());
+    area_->placeUnder();
+    TxtOrden->setTextFromCode(QString::number(HScroll->value()));
+    LabNombre->setToolTip(LabNombre->text());
+}
+
+// After a record that could not be read: the window goes on showing the record it showed, with the
+// selection's position, the scroll bar and the order box back on it; when it showed none, the boxes stay
+// empty and the order box names no record, while the scroll bar still moves through the selection.
+void ShowWindow::keepShown(std::int64_t idShown) {
+    setIdVariable(idShown);
+    DataControl& D = data();
+    if (shownPosition_ >= 1 && shownPosition_ <= D.RecordCount() && shownPosition_ <= HScroll->maximum()) {
+        HScroll->setValue(static_cast<int>(shownPosition_));
+        D.setAbsolutePosition(shownPosition_ - 1);
+        state().Posicion = shownPosition_;
+        TxtOrden->setTextFromCode(QString::number(shownPosition_));
+        return;
+    }
+    shownPosition_ = 0;
+    TxtOrden->setTextFromCode(QString());
+}
+
+// Whether the window shows the record at the selection's position; when a read failed, it is read again
+// (and a failure told again): nothing is modified, removed or linked that the window did not read.
+bool ShowWindow::recordShown() {
+    if (shownPosition_ > 0 || data().RecordCount() == 0) return true;
+    CargaReg();
+    return shownPosition_ > 0;
 }
 
 void ShowWindow::fillFields() {
@@ -303,6 +367,10 @@ void ShowWindow::Limpiar() {
     Bloqueado = true;
     // With no record the order box's own rule empties it again.
     TxtOrden->setTextFromCode(QStringLiteral("0"));
+    emptyBoxes();
+}
+
+void ShowWindow::emptyBoxes() {
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
         if (boxes_[i]) boxes_[i]->setTextFromCode(QString());
         // Already empty at the window's opening, an identifier box still asks for its identifier.
@@ -422,7 +490,7 @@ bool ShowWindow::eventFilter(QObject* watched, QEvent* event) {
 // Modifying and removing
 
 void ShowWindow::BtnModificar_Click() {
-    if (!ownEnabled(BtnEliminar) || data().RecordCount() == 0) return;
+    if (!ownEnabled(BtnEliminar) || data().RecordCount() == 0 || !recordShown()) return;
     Bloqueado = false;
     ctx.module1.BloquearSolapas(true);
     BtnEliminar->setEnabled(false);
@@ -438,7 +506,7 @@ void ShowWindow::BtnModificar_Click() {
 }
 
 void ShowWindow::BtnEliminar_Click() {
-    if (!ownEnabled(BtnModificar) || data().RecordCount() == 0) return;
+    if (!ownEnabled(BtnModificar) || data().RecordCount() == 0 || !recordShown()) return;
     if (kind_.recordsOne() && ctx.platform.MsgBox(texts().MensaEliRegPosibleGrabacion,
                                                   MsgStyle::YesNo | MsgStyle::Information) != MsgAnswer::Yes)
         return;

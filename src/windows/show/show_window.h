@@ -67,6 +67,9 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     // The text of one of the window's entry boxes ("" when the window is not loaded).
     QString boxText(const QString& name) const;
     GroupBox* groupBox() const { return groupBox_.get(); }
+    // Whether the boxes show the record at the selection's position (read again, and a failure told, when
+    // its read failed before): Modify, Remove and the group box act only on a record the window read.
+    bool recordShown();
 
     // The steps of the Orchestra - Ensemble window (nullptr for the other kinds).
     OrchestraShowSteps* orchestra() const;
@@ -99,6 +102,11 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void readRecord();
+    void showRecord();
+    void keepShown(std::int64_t idShown);
+    void emptyBoxes();
+    std::int64_t idVariable() const;
     void fillFields();
     void fieldChanged(int index);
     std::vector<TextBox*> identifierBoxes() const;
@@ -122,6 +130,8 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     std::unique_ptr<ShowSteps> steps_;
     std::vector<TextBox*> boxes_; // by field index; nullptr where the field has no entry box
     std::unique_ptr<GroupBox> groupBox_;
+    // The position (1-based) of the record the boxes show; 0 when they show none.
+    std::int64_t shownPosition_ = 0;
     // The rows of Campos (field name, value) of the record as shown when Modify was clicked.
     std::vector<std::pair<QString, QString>> shownCampos_;
 };
