@@ -2,6 +2,7 @@
 #include "bench_support.h"
 #include "data/compaction.h"
 #include "data/database.h"
+#include "platform/long_work.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +22,9 @@ const char* const About =
     "Compaction at close of the generator's catalogue of Composers (notes of a few hundred characters, a\n"
     "picture path on one record in ten), against the stock sqlite3 shell's VACUUM INTO of the same file,\n"
     "run as a process (goal: ratio <= 1.3). The program's figure is the whole compaction: lock, copy,\n"
-    "check of the copy, mode and owner, flush, rename. Each round runs the shell, then the program; the\n"
+    "check of the copy, mode and owner, flush, rename, with its progress followed as the main window\n"
+    "follows it (the share copied taken and the events pumped, less the painting). Each round runs the "
+    "shell, then the program; the\n"
     "median and the best of each are given. Both copies must hold the same rows. The program compacts a\n"
     "copy of the kept catalogue, so that the catalogue itself stays as the generator wrote it.";
 
@@ -77,10 +80,17 @@ int main(int argc, char** argv) {
         Database db;
         const QString error = db.open(path);
         if (!error.isEmpty()) fail(error);
-        QString why;
-        bool compacted = false;
-        const double programSeconds = bench::secondsOf([&] { compacted = compactCatalogue(db, {}, &why); });
-        if (!compacted) fail("compaction failed: " + why);
+        CompactResult result;
+        int shown = 0;
+        const double programSeconds = bench::secondsOf([&] {
+            LongWork work;
+            result = compactCatalogue(db, [&](double done) {
+                shown = static_cast<int>(done * 1000);
+                work.step();
+            });
+        });
+        if (!result.compacted()) fail("compaction failed: " + result.why);
+        if (shown != 1000) fail(QStringLiteral("the progress ended at %1 of 1000").arg(shown));
         std::printf("round %d: program %.0f ms, shell %.0f ms\n", round + 1, programSeconds * 1e3,
                     shellSeconds * 1e3);
         shellTimes.push_back(shellSeconds);

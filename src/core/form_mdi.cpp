@@ -3,13 +3,17 @@
 #include "app_context.h"
 #include "data/compaction.h"
 #include "form_solapas.h"
+#include "platform/controls.h"
+#include "platform/long_work.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 
 FormMdi::FormMdi(AppContext& ctx) : ctx_(ctx) {
     setWindowTitle(QStringLiteral("  Brenquil   - Tavorindela -"));
@@ -56,6 +60,7 @@ void FormMdi::MDIForm_Resize() {
 void FormMdi::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     MDIForm_Resize();
+    placeCompactionPanel();
 }
 
 void FormMdi::changeEvent(QEvent* e) {
@@ -91,10 +96,62 @@ void FormMdi::MDIForm_Unload() {
     const int answer = ctx_.platform.MsgBox(QStringLiteral("COMPACT the Database?\r\rRecommended."),
                                             MsgStyle::YesNo | MsgStyle::Question);
     if (answer == MsgAnswer::Yes) {
-        // Failures are silent; the catalogue is never left missing or half-written.
-        compactCatalogue(ctx_.db);
+        // The catalogue is never left missing, half-written or older. Of the failures only those the user
+        // can do something about are told; the rest (another program has or changed the file) are not.
+        const QString folder = QFileInfo(ctx_.db.filePath()).absolutePath();
+        const QString told = compactFailureText(compactShowingProgress().failure, folder);
+        if (!told.isEmpty()) ctx_.platform.MsgBox(told, MsgStyle::Critical);
     }
     ctx_.db.close();
+}
+
+CompactResult FormMdi::compactShowingProgress() {
+    QFrame panel(area_);
+    panel.setObjectName(QStringLiteral("CompactionPanel"));
+    panel.setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel.setAutoFillBackground(true);
+    panel.setPalette(QPalette(vbColor(0x8000000F)));
+    placeTw(&panel, 0, 0, 4800, 1140);
+    auto* caption = new Label(QStringLiteral("Compacting the catalogue..."), &panel);
+    caption->setObjectName(QStringLiteral("CompactionCaption"));
+    caption->setFont(programFont(9.75, true));
+    caption->setAlignment(Qt::AlignCenter);
+    QPalette navy = caption->palette();
+    navy.setColor(QPalette::WindowText, vbColor(0x800000));
+    caption->setPalette(navy);
+    placeTw(caption, 240, 165, 4320, 360);
+    auto* bar = new QProgressBar(&panel);
+    bar->setObjectName(QStringLiteral("CompactionProgress"));
+    bar->setTextVisible(false);
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    placeTw(bar, 240, 660, 4320, 255);
+    compactionPanel_ = &panel;
+    placeCompactionPanel();
+    panel.show();
+    panel.raise();
+
+    CompactResult result;
+    {
+        LongWork work;
+        // The question is gone from the screen, and the panel shown, before the copy starts.
+        work.step(true);
+        result = compactCatalogue(
+            ctx_.db,
+            [&](double done) {
+                bar->setValue(static_cast<int>(done * bar->maximum()));
+                work.step();
+            },
+            compactionFault);
+    }
+    compactionPanel_ = nullptr;
+    return result;
+}
+
+void FormMdi::placeCompactionPanel() {
+    if (!compactionPanel_) return;
+    compactionPanel_->move((area_->width() - compactionPanel_->width()) / 2,
+                           (area_->height() - compactionPanel_->height()) / 2);
 }
 
 QIcon programIcon() {

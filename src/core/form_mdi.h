@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/compaction.h"
+
 #include <QMainWindow>
 
 class AppContext;
@@ -20,14 +22,23 @@ class FormMdi : public QMainWindow {
 
     QWidget* clientArea() const { return area_; }
 
+    // Test seam: makes a step of the compaction at the end fail.
+    CompactFault compactionFault;
+
   protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    // Compacts the catalogue with the window painted and telling how far it has gone; clicks and keys meant
+    // for the windows meanwhile are dropped.
+    CompactResult compactShowingProgress();
+    void placeCompactionPanel();
+
     AppContext& ctx_;
     QWidget* area_;
+    QWidget* compactionPanel_ = nullptr; // while the catalogue is compacted
     bool loaded_ = false;
     bool unloaded_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,11 +19,76 @@
 namespace {
 
 const char* const TempName = "VQTemp.mdb";
+// The copy's progress is looked at every this many steps of SQLite's virtual machine: a few thousand
+// times a second, too seldom to slow it.
+constexpr int ProgressEvery = 1000;
 
 bool exists(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
+
+// What an error of the system means for the user: the disk is full, the folder cannot be written, or
+// something else.
+CompactFailure fromErrno(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return CompactFailure::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return CompactFailure::NotWritable;
+    default:
+        return CompactFailure::Other;
+    }
+}
+
+// The same for an SQLite result code; an I/O error or a file it cannot open says it through the system's.
+CompactFailure fromSqlite(sqlite3* h, int rc) {
+    switch (rc & 0xFF) {
+    case SQLITE_FULL:
+        return CompactFailure::DiskFull;
+    case SQLITE_READONLY:
+        // A file moved away under the connection is not a folder that cannot be written.
+        return rc == SQLITE_READONLY_DBMOVED ? CompactFailure::Other : CompactFailure::NotWritable;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return fromErrno(sqlite3_system_errno(h));
+    default:
+        return CompactFailure::Other;
+    }
+}
+
+// Removes the temporary copy and its journal when present. Returns "" or the one that could not be removed,
+// with the errno value in error; fault lets tests make a removal fail.
+QString removeLeftovers(const QString& temp, const std::function<int()>& fault, int* error) {
+    for (const QString& left : {temp, temp + QStringLiteral("-journal")}) {
+        if (!exists(left)) continue;
+        int e = fault ? fault() : 0;
+        if (e == 0 && ::unlink(QFile::encodeName(left).constData()) != 0) e = errno;
+        if (e != 0) {
+            if (error) *error = e;
+            return left;
+        }
+    }
+    return QString();
+}
+
+// While the copy is made: the pages SQLite has read (the catalogue's, each once) against those it has to.
+struct CopyWatch {
+    sqlite3* h;
+    const CompactProgress& progress;
+    double pagesToRead;
+
+    static int report(void* self) {
+        const auto* w = static_cast<const CopyWatch*>(self);
+        int read = 0, highest = 0;
+        sqlite3_db_status(w->h, SQLITE_DBSTATUS_CACHE_MISS, &read, &highest, 0);
+        w->progress(std::clamp(read / w->pagesToRead, 0.0, 1.0));
+        return 0; // never stops the copy
+    }
+};
 
 // Every value of the rows a query returns, with its type, byte for byte.
 QByteArray rowsOf(sqlite3* db, const QString& sql, bool* ok) {
@@ -119,42 +185,53 @@ bool copyIsSound(sqlite3* source, const QString& copyPath) {
 
 } // namespace
 
+QString compactFailureText(CompactFailure failure, const QString& folder) {
+    switch (failure) {
+    case CompactFailure::DiskFull:
+        return QStringLiteral(
+            "The catalogue could not be compacted because the disk that holds it is full; it "
+            "stays as it was and nothing was lost.");
+    case CompactFailure::NotWritable:
+        return QStringLiteral("The catalogue could not be compacted because its folder \"%1\" cannot be "
+                              "written; it stays as it was and nothing was lost.")
+            .arg(QDir::toNativeSeparators(folder));
+    default:
+        return QString();
+    }
+}
+
 QString compactionTempPath(const Database& db) {
     return QFileInfo(db.filePath()).dir().filePath(QString::fromLatin1(TempName));
 }
 
-QString removeLeftoverCopy(const Database& db, const std::function<bool()>& refuse) {
-    const QString temp = compactionTempPath(db);
-    for (const QString& left : {temp, temp + QStringLiteral("-journal")}) {
-        if (exists(left) && ((refuse && refuse()) || !QFile::remove(left))) return left;
-    }
-    return QString();
+QString removeLeftoverCopy(const Database& db) {
+    int error = 0;
+    return removeLeftovers(compactionTempPath(db), {}, &error);
 }
 
-bool compactCatalogue(Database& db, const std::function<bool(CompactStep)>& failAt, QString* why) {
-    auto failed = [&](CompactStep step) { return failAt && failAt(step); };
-    if (!db.isOpen()) {
-        if (why) *why = QStringLiteral("no catalogue is open");
-        return false;
-    }
+CompactResult compactCatalogue(Database& db, const CompactProgress& progress, const CompactFault& failAt) {
+    auto fault = [&](CompactStep step) { return failAt ? failAt(step) : 0; };
+    if (!db.isOpen()) return {CompactFailure::Other, QStringLiteral("no catalogue is open")};
     const QString target = db.filePath();
     const QString temp = compactionTempPath(db);
     const QString tempJournal = temp + QStringLiteral("-journal");
     bool tempIsOurs = false;
-    auto giveUp = [&](const QString& reason) {
+    auto giveUp = [&](CompactFailure failure, const QString& reason) {
         if (tempIsOurs) {
             QFile::remove(temp);
             QFile::remove(tempJournal);
         }
         db.close();
-        if (why) *why = reason;
-        return false;
+        return CompactResult{failure, reason};
     };
 
     // A copy (or its journal) left by an earlier run would make the copy fail for ever.
-    if (const QString stale = removeLeftoverCopy(db, [&] { return failed(CompactStep::RemoveStale); });
+    int error = 0;
+    if (const QString stale = removeLeftovers(
+            temp, [&] { return fault(CompactStep::RemoveStale); }, &error);
         !stale.isEmpty())
-        return giveUp(QStringLiteral("\"%1\" is in the way and cannot be removed").arg(stale));
+        return giveUp(fromErrno(error), QStringLiteral("\"%1\" is in the way and cannot be removed: %2")
+                                            .arg(stale, QString::fromLocal8Bit(std::strerror(error))));
 
     // From here to the rename no other connection may write the catalogue: what it wrote after the
     // copy was made would be lost. The exclusive lock is kept, once taken, until the connection closes.
@@ -164,69 +241,112 @@ bool compactCatalogue(Database& db, const std::function<bool(CompactStep)>& fail
     // The copy is made as the sqlite3 shell makes it, with SQLite's default page cache (the copy gets
     // a cache of the catalogue's size, and the large one the program browses with makes VACUUM INTO
     // half as slow again) and plain reads instead of the memory map.
-    if (failed(CompactStep::Lock) ||
-        sqlite3_exec(h,
-                     "PRAGMA main.cache_size=-2000; PRAGMA main.mmap_size=0; "
-                     "PRAGMA main.locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+    int rc = fault(CompactStep::Lock);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(h,
+                          "PRAGMA main.cache_size=-2000; PRAGMA main.mmap_size=0; "
+                          "PRAGMA main.locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;",
+                          nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-        return giveUp(QStringLiteral("another program is using the catalogue"));
+        if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+            return giveUp(CompactFailure::Other, QStringLiteral("another program is using the catalogue"));
+        return giveUp(fromSqlite(h, rc),
+                      QStringLiteral("the catalogue cannot be locked: %1").arg(sqlite3_errstr(rc)));
     }
 
     // The path must still hold the file this run opened (a backup may have been put in its place),
     // and no write-ahead log may lie beside it to be replayed onto the copy.
     struct stat opened {};
     if (::fstat(db.fileDescriptor(), &opened) != 0)
-        return giveUp(QStringLiteral("the catalogue cannot be read"));
+        return giveUp(CompactFailure::Other, QStringLiteral("the catalogue cannot be read"));
     auto pathHoldsOpenedFile = [&] {
         struct stat now {};
         return ::stat(QFile::encodeName(target).constData(), &now) == 0 && now.st_dev == opened.st_dev &&
                now.st_ino == opened.st_ino;
     };
     auto logBeside = [&] { return exists(target + QStringLiteral("-wal")); };
-    if (!pathHoldsOpenedFile()) return giveUp(QStringLiteral("the catalogue file was replaced or moved"));
-    if (logBeside()) return giveUp(QStringLiteral("a write-ahead log lies beside the catalogue"));
+    if (!pathHoldsOpenedFile())
+        return giveUp(CompactFailure::Other, QStringLiteral("the catalogue file was replaced or moved"));
+    if (logBeside())
+        return giveUp(CompactFailure::Other, QStringLiteral("a write-ahead log lies beside the catalogue"));
     // Nor is a file another program changed while this one ran written by it.
     if (db.changedByAnotherProgram())
-        return giveUp(QStringLiteral("the catalogue file was changed by another program"));
+        return giveUp(CompactFailure::Other,
+                      QStringLiteral("the catalogue file was changed by another program"));
 
     // The copy is made in a file created here, private until it gets the catalogue's own mode.
     {
-        const int fd = ::open(QFile::encodeName(temp).constData(),
-                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-        if (fd < 0) return giveUp(QStringLiteral("the copy cannot be created: %1").arg(std::strerror(errno)));
+        error = fault(CompactStep::Create);
+        const int fd = error
+                           ? -1
+                           : ::open(QFile::encodeName(temp).constData(),
+                                    O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        if (fd < 0) {
+            if (!error) error = errno;
+            return giveUp(fromErrno(error), QStringLiteral("the copy cannot be created: %1")
+                                                .arg(QString::fromLocal8Bit(std::strerror(error))));
+        }
         ::close(fd);
         tempIsOurs = true;
     }
     const QByteArray vacuum =
         QStringLiteral("VACUUM INTO '%1'").arg(QString(temp).replace('\'', QLatin1String("''"))).toUtf8();
-    if (failed(CompactStep::Copy) ||
-        sqlite3_exec(h, vacuum.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return giveUp(QStringLiteral("the copy failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
-    if (failed(CompactStep::Check) || !copyIsSound(h, temp))
-        return giveUp(QStringLiteral("the copy is not sound"));
+    rc = fault(CompactStep::Copy);
+    if (rc == SQLITE_OK) {
+        // Every page of the catalogue's tables and indexes is read once from the file (the cache emptied
+        // first), so the pages read tell how far the copy is.
+        const long long pagesInUse = pragmaNumber(h, "PRAGMA main.page_count") -
+                                     std::max(0LL, pragmaNumber(h, "PRAGMA main.freelist_count"));
+        CopyWatch watch{h, progress, static_cast<double>(std::max(1LL, pagesInUse))};
+        if (progress) {
+            sqlite3_db_release_memory(h);
+            int read = 0, highest = 0;
+            sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &read, &highest, 1);
+            progress(0);
+            sqlite3_progress_handler(h, ProgressEvery, &CopyWatch::report, &watch);
+        }
+        rc = sqlite3_exec(h, vacuum.constData(), nullptr, nullptr, nullptr);
+        if (progress) sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return giveUp(fromSqlite(h, rc),
+                          QStringLiteral("the copy failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
+    }
+    if (rc != SQLITE_OK)
+        return giveUp(fromSqlite(h, rc), QStringLiteral("the copy failed: %1").arg(sqlite3_errstr(rc)));
+    if (progress) progress(1);
+    if (fault(CompactStep::Check) || !copyIsSound(h, temp))
+        return giveUp(CompactFailure::Other, QStringLiteral("the copy is not sound"));
 
     // The copy takes the catalogue's mode and owner; a copy whose owner would change is not used.
     {
         const int fd = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         struct stat st {};
-        bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && !failed(CompactStep::Flush);
-        if (ok && (st.st_uid != opened.st_uid || st.st_gid != opened.st_gid))
-            ok = ::fchown(fd, opened.st_uid, opened.st_gid) == 0;
-        ok = ok && ::fchmod(fd, opened.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+        error = fd < 0 || ::fstat(fd, &st) != 0 ? errno : fault(CompactStep::Flush);
+        bool ownerKept = true;
+        if (!error && (st.st_uid != opened.st_uid || st.st_gid != opened.st_gid))
+            ownerKept = ::fchown(fd, opened.st_uid, opened.st_gid) == 0;
+        if (!error && ownerKept && (::fchmod(fd, opened.st_mode & 07777) != 0 || ::fsync(fd) != 0))
+            error = errno;
         if (fd >= 0) ::close(fd);
-        if (!ok)
+        // An owner that cannot be given is no fault of the folder or the disk.
+        if (error || !ownerKept)
             return giveUp(
+                ownerKept ? fromErrno(error) : CompactFailure::Other,
                 QStringLiteral("the copy cannot be given the catalogue's mode and owner, or flushed"));
     }
 
     // Looked at again at the last moment: a file moved into place takes no notice of SQLite's locks.
-    if (failed(CompactStep::Rename) || !pathHoldsOpenedFile() || logBeside())
-        return giveUp(QStringLiteral("the catalogue file was replaced or moved"));
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-        return giveUp(QStringLiteral("the copy cannot be renamed: %1").arg(std::strerror(errno)));
+    if (!pathHoldsOpenedFile() || logBeside())
+        return giveUp(CompactFailure::Other, QStringLiteral("the catalogue file was replaced or moved"));
+    error = fault(CompactStep::Rename);
+    if (!error && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        error = errno;
+    if (error)
+        return giveUp(fromErrno(error), QStringLiteral("the copy cannot be renamed: %1")
+                                            .arg(QString::fromLocal8Bit(std::strerror(error))));
     tempIsOurs = false;
     SqliteFile::syncFolder(QFileInfo(target).absolutePath());
     db.close();
-    return true;
+    return {};
 }

@@ -12,17 +12,39 @@ class Database;
 // very file this run opened, no write-ahead log lies beside it and no other program changed it while
 // this one ran (Database::changedByAnotherProgram); otherwise, and on any failure,
 // the catalogue stays exactly as it was. No temporary file or journal is left in any case.
-enum class CompactStep { RemoveStale, Lock, Copy, Check, Flush, Rename };
+enum class CompactStep { RemoveStale, Lock, Create, Copy, Check, Flush, Rename };
+
+// What kept a compaction from being done. Only a full disk and a folder that cannot be written are told
+// to the user, who asked for it; the rest (another program has or changed the file, a copy found unsound)
+// are not. In every case the catalogue stays as it was.
+enum class CompactFailure { None, DiskFull, NotWritable, Other };
+
+struct CompactResult {
+    CompactFailure failure = CompactFailure::None;
+    QString why; // what stopped it, in a few words; "" when compacted
+    bool compacted() const { return failure == CompactFailure::None; }
+};
+
+// The sentence that tells the user why the catalogue in folder was not compacted; "" for a failure that is
+// not told.
+QString compactFailureText(CompactFailure failure, const QString& folder);
+
+// Called now and then while the copy is made, with the share of the catalogue copied (0 to 1). It may let
+// the windows repaint, but nothing it runs may use the catalogue's connection.
+using CompactProgress = std::function<void(double done)>;
+// Test seam: 0 lets the step run; anything else makes it fail with that error: an errno value for the
+// steps on files (RemoveStale, Create, Flush, Rename), an SQLite result code for Lock and Copy, any for
+// Check (the copy found unsound).
+using CompactFault = std::function<int(CompactStep)>;
 
 // The temporary copy of an open catalogue.
 QString compactionTempPath(const Database& db);
 
 // Removes what a compaction cut short (the program killed) left beside the open catalogue: the temporary
-// copy and its journal. Returns "" or the path of one that cannot be removed; refuse lets tests make a
-// removal fail.
-QString removeLeftoverCopy(const Database& db, const std::function<bool()>& refuse = {});
+// copy and its journal. Returns "" or the path of one that cannot be removed.
+QString removeLeftoverCopy(const Database& db);
 
-// Returns true when the catalogue was replaced by its compacted copy; otherwise why (when given)
-// says what stopped it. The database is closed in either case. failAt lets tests make a step fail.
-bool compactCatalogue(Database& db, const std::function<bool(CompactStep)>& failAt = {},
-                      QString* why = nullptr);
+// Replaces the catalogue by its compacted copy, or says why it was not. The database is closed in either
+// case.
+CompactResult compactCatalogue(Database& db, const CompactProgress& progress = {},
+                               const CompactFault& failAt = {});

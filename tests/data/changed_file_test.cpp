@@ -79,9 +79,9 @@ class ChangedFileTest : public DataTest {
         }
         EXPECT_TRUE(data->formBasesDatos.errorMessage(SQLITE_READONLY_DBMOVED)
                         .contains("was moved, replaced or changed by another program"));
-        QString why;
-        EXPECT_FALSE(compactCatalogue(data->db, {}, &why));
-        EXPECT_EQ(why, "the catalogue file was changed by another program");
+        const CompactResult compaction = compactCatalogue(data->db);
+        EXPECT_EQ(compaction.failure, CompactFailure::Other);
+        EXPECT_EQ(compaction.why, "the catalogue file was changed by another program");
         EXPECT_EQ(fileHash(catalogue.path()), before);
         EXPECT_FALSE(QFile::exists(QDir(catalogue.folder()).filePath("VQTemp.mdb")));
     }

@@ -4,6 +4,10 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +65,16 @@ TEST_F(CompactionTest, KeepsEveryRowAndKeyAndShrinksTheFile) {
         f.open(QIODevice::WriteOnly);
         f.write("stale");
     }
-    QString why;
-    ASSERT_TRUE(compactCatalogue(data->db, {}, &why)) << why.toStdString();
+    // The share copied is told from 0 to 1 along the way, never going back.
+    std::vector<double> shares;
+    const CompactResult result = compactCatalogue(data->db, [&](double done) { shares.push_back(done); });
+    ASSERT_TRUE(result.compacted()) << result.why.toStdString();
+    EXPECT_TRUE(result.why.isEmpty());
+    ASSERT_FALSE(shares.empty());
+    EXPECT_EQ(shares.front(), 0.0);
+    EXPECT_EQ(shares.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GE(std::count_if(shares.begin(), shares.end(), [](double d) { return d > 0.1 && d < 0.9; }), 3);
     EXPECT_FALSE(data->db.isOpen());
     expectNoLeftovers(catalogue.folder());
     EXPECT_LT(QFileInfo(catalogue.path()).size(), size);
@@ -73,23 +85,49 @@ TEST_F(CompactionTest, KeepsEveryRowAndKeyAndShrinksTheFile) {
     EXPECT_EQ(scalar("SELECT Id FROM Compositor WHERE Apellidos='new'"), "3001");
 }
 
+// A step that fails leaves the catalogue as it was and no copy beside it; the failure says whether the
+// disk is full, the folder cannot be written, or neither.
 TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
     fill();
     const QString before = contents();
-    for (CompactStep step : {CompactStep::RemoveStale, CompactStep::Lock, CompactStep::Copy,
-                             CompactStep::Check, CompactStep::Flush, CompactStep::Rename}) {
-        SCOPED_TRACE(static_cast<int>(step));
+    using F = CompactFailure;
+    const struct {
+        CompactStep step;
+        int error;
+        CompactFailure failure;
+    } cases[] = {
+        {CompactStep::RemoveStale, EACCES, F::NotWritable},
+        {CompactStep::RemoveStale, EBUSY, F::Other},
+        {CompactStep::Lock, SQLITE_BUSY, F::Other},
+        {CompactStep::Lock, SQLITE_READONLY, F::NotWritable},
+        {CompactStep::Create, ENOSPC, F::DiskFull},
+        {CompactStep::Create, EROFS, F::NotWritable},
+        {CompactStep::Create, EEXIST, F::Other},
+        {CompactStep::Copy, SQLITE_FULL, F::DiskFull},
+        {CompactStep::Copy, SQLITE_READONLY, F::NotWritable},
+        {CompactStep::Copy, SQLITE_CORRUPT, F::Other},
+        {CompactStep::Check, 1, F::Other},
+        {CompactStep::Flush, EDQUOT, F::DiskFull},
+        {CompactStep::Flush, EIO, F::Other},
+        {CompactStep::Rename, EPERM, F::NotWritable},
+        {CompactStep::Rename, EXDEV, F::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.step) << ", error " << c.error);
         if (!data->db.isOpen()) openData();
-        if (step == CompactStep::RemoveStale) {
+        if (c.step == CompactStep::RemoveStale) {
             QFile stale(temp());
             stale.open(QIODevice::WriteOnly);
             stale.write("stale");
         }
         const QByteArray hash = QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256);
-        EXPECT_FALSE(compactCatalogue(data->db, [&](CompactStep s) { return s == step; }));
+        const CompactResult result =
+            compactCatalogue(data->db, {}, [&](CompactStep s) { return s == c.step ? c.error : 0; });
+        EXPECT_EQ(result.failure, c.failure) << result.why.toStdString();
+        EXPECT_FALSE(result.why.isEmpty());
         EXPECT_FALSE(data->db.isOpen());
         EXPECT_EQ(QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256), hash);
-        if (step != CompactStep::RemoveStale) expectNoLeftovers(catalogue.folder());
+        if (c.step != CompactStep::RemoveStale) expectNoLeftovers(catalogue.folder());
         QFile::remove(temp());
         openData();
         EXPECT_EQ(contents(), before);
@@ -101,7 +139,7 @@ TEST_F(CompactionTest, ACopyThatCannotBeWrittenChangesNothing) {
     // The temporary name is taken by a folder: the copy fails.
     QDir(catalogue.folder()).mkdir("VQTemp.mdb");
     const QByteArray hash = QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256);
-    EXPECT_FALSE(compactCatalogue(data->db));
+    EXPECT_EQ(compactCatalogue(data->db).failure, CompactFailure::Other);
     EXPECT_EQ(QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256), hash);
     EXPECT_TRUE(QFile::exists(catalogue.path()));
 }
@@ -116,7 +154,7 @@ TEST_F(CompactionTest, KeepsTheFilesModeAndOwner) {
     }
     struct stat before {};
     ::stat(QFile::encodeName(catalogue.path()).constData(), &before);
-    ASSERT_TRUE(compactCatalogue(data->db));
+    ASSERT_TRUE(compactCatalogue(data->db).compacted());
     struct stat after {};
     ASSERT_EQ(::stat(QFile::encodeName(catalogue.path()).constData(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino); // it is the compacted copy
@@ -136,7 +174,7 @@ TEST_F(CompactionTest, ALinkedCatalogueIsCompactedWhereTheLinkPoints) {
     data.reset();
     data = std::make_unique<DataLayer>();
     ASSERT_EQ(data->openCatalogue(program.path()), "");
-    ASSERT_TRUE(compactCatalogue(data->db));
+    ASSERT_TRUE(compactCatalogue(data->db).compacted());
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), catalogue.path());
     EXPECT_LT(QFileInfo(catalogue.path()).size(), size);
@@ -168,9 +206,9 @@ TEST_F(CompactionTest, ARestoredBackupIsNeitherWrittenNorReplaced) {
             << message.toStdString();
         EXPECT_TRUE(message.contains(catalogue.path())) << message.toStdString();
     }
-    QString why;
-    EXPECT_FALSE(compactCatalogue(data->db, {}, &why));
-    EXPECT_TRUE(why.contains("replaced")) << why.toStdString();
+    const CompactResult result = compactCatalogue(data->db);
+    EXPECT_EQ(result.failure, CompactFailure::Other);
+    EXPECT_TRUE(result.why.contains("replaced")) << result.why.toStdString();
     EXPECT_EQ(hashOf(catalogue.path()), restored);
     expectNoLeftovers(catalogue.folder());
     openData();
@@ -183,9 +221,9 @@ TEST_F(CompactionTest, AnotherWriterKeepsCompactionOff) {
     fill();
     OtherProgram other(catalogue.path());
     ASSERT_EQ(other.exec("BEGIN IMMEDIATE; INSERT INTO Obra (Nombre) VALUES ('Requiem')"), SQLITE_OK);
-    QString why;
-    EXPECT_FALSE(compactCatalogue(data->db, {}, &why));
-    EXPECT_TRUE(why.contains("another program")) << why.toStdString();
+    const CompactResult result = compactCatalogue(data->db);
+    EXPECT_EQ(result.failure, CompactFailure::Other);
+    EXPECT_TRUE(result.why.contains("another program")) << result.why.toStdString();
     EXPECT_EQ(other.exec("COMMIT"), SQLITE_OK);
     other.close();
     expectNoLeftovers(catalogue.folder());
@@ -203,8 +241,7 @@ TEST_F(CompactionTest, NoCopyReplacesAFileWithALogBesideIt) {
                          "INSERT INTO Obra (Nombre) VALUES ('Vespers')"),
               SQLITE_OK);
     ASSERT_TRUE(QFileInfo::exists(catalogue.path() + "-wal"));
-    QString why;
-    EXPECT_FALSE(compactCatalogue(data->db, {}, &why));
+    EXPECT_EQ(compactCatalogue(data->db).failure, CompactFailure::Other);
     EXPECT_FALSE(QFileInfo::exists(temp()));
     // Whoever opens the file next reads it with the log beside it: they belong together.
     {

@@ -1,0 +1,281 @@
+#include "core/form_mdi.h"
+#include "platform/long_work.h"
+#include "support/bad_catalogues.h"
+#include "support/fixture.h"
+#include "window_factories.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+#include <QThread>
+#include <QWindow>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+using BadCatalogues::fileHash;
+
+const QString Question = "COMPACT the Database?\r\rRecommended.";
+const QString DiskFull =
+    "The catalogue could not be compacted because the disk that holds it is full; it stays "
+    "as it was and nothing was lost.";
+QString folderNotWritable(const QString& folder) {
+    return "The catalogue could not be compacted because its folder \"" + folder +
+           "\" cannot be written; it stays as it was and nothing was lost.";
+}
+
+// A filesystem mounted over a folder for one test and taken away with it; null where this machine does not
+// let the test mount (not the superuser, or no right to mount in its namespace).
+class Mounted {
+  public:
+    ~Mounted() { ::umount2(path_.constData(), MNT_DETACH); }
+    Mounted(const Mounted&) = delete;
+    Mounted& operator=(const Mounted&) = delete;
+
+    // An empty disk of the given size.
+    static std::unique_ptr<Mounted> smallDisk(const QString& folder, qint64 bytes) {
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    options.constData()) != 0)
+            return nullptr;
+        return std::unique_ptr<Mounted>(new Mounted(folder));
+    }
+    // The folder again, read-only from now on for whoever looks it up by its path; files already open
+    // stay as they were opened.
+    static std::unique_ptr<Mounted> readOnly(const QString& folder) {
+        const QByteArray path = QFile::encodeName(folder);
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0) return nullptr;
+        auto mounted = std::unique_ptr<Mounted>(new Mounted(folder));
+        if (::mount(nullptr, path.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return nullptr;
+        return mounted;
+    }
+
+  private:
+    explicit Mounted(const QString& folder) : path_(QFile::encodeName(folder)) {}
+    QByteArray path_;
+};
+
+// Writes into path until the disk has no room left.
+void fillTheDisk(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const QByteArray block(4096, 'x');
+    while (::write(fd, block.constData(), block.size()) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(fd);
+}
+
+// The program closed with Yes to compaction, on a catalogue the user has filled.
+class CompactionAtExitTest : public ::testing::Test {
+  protected:
+    // The program started on the catalogue in folder, its main window shown.
+    void start(const QString& folder) {
+        folder_ = folder;
+        mdi.reset();
+        ctx.reset();
+        ctx = std::make_unique<AppContext>(platform, windowFactories());
+        mdi = std::make_unique<FormMdi>(*ctx);
+        mdi->resize(792, 573);
+        ASSERT_TRUE(mdi->MDIForm_Load(folder));
+        mdi->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mdi.get()));
+    }
+    QString path() const { return QDir(folder_).filePath("DataVQ.mdb"); }
+    // n Composers with notes of a few hundred characters, a third of them removed since.
+    static void seed(const QString& path, int n) {
+        BadCatalogues::runSql(
+            path,
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO Compositor (Apellidos, Notas) SELECT 'Composer ' || i, "
+                           "printf('%.300c', 'n') FROM n; DELETE FROM Compositor WHERE Id % 3 = 0;")
+                .arg(n)
+                .toUtf8()
+                .constData());
+    }
+    void closeWithYes() {
+        platform.answers = {MsgAnswer::Yes};
+        mdi->close();
+    }
+    // After Yes, the user is told told (nothing when empty) in one critical message with the program's title;
+    // the catalogue is as it was before, byte for byte, and no copy is left beside it.
+    void expectToldAndKept(const QString& told, const QByteArray& before) {
+        ASSERT_FALSE(platform.messages.empty());
+        EXPECT_EQ(platform.messages[0].text, Question);
+        if (told.isEmpty()) {
+            EXPECT_EQ(platform.messages.size(), 1u);
+        } else {
+            ASSERT_EQ(platform.messages.size(), 2u);
+            EXPECT_EQ(platform.messages[1].text, told);
+            EXPECT_EQ(platform.messages[1].style, 16);
+            EXPECT_EQ(platform.messages[1].title, "Tavorindela (1.01 EN)");
+        }
+        EXPECT_FALSE(ctx->db.isOpen());
+        EXPECT_EQ(fileHash(path()), before);
+        for (const char* name : {"VQTemp.mdb", "VQTemp.mdb-journal", "DataVQ.mdb-journal"})
+            EXPECT_FALSE(QFileInfo::exists(QDir(folder_).filePath(name))) << name;
+    }
+
+    TempCatalogue catalogue;
+    ScriptedPlatform platform;
+    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<FormMdi> mdi;
+    QString folder_;
+};
+
+// The catalogue on a disk with no room left for the copy.
+TEST_F(CompactionAtExitTest, ARealFullDiskIsToldAndTheCatalogueKept) {
+    QTemporaryDir base;
+    const QString disk = QDir(base.path()).filePath("disk");
+    ASSERT_TRUE(QDir().mkdir(disk));
+    const auto mounted = Mounted::smallDisk(disk, 1 << 20);
+    if (!mounted) GTEST_SKIP() << "this machine does not let the test mount a small disk";
+    seed(catalogue.path(), 600);
+    ASSERT_TRUE(QFile::copy(catalogue.path(), QDir(disk).filePath("DataVQ.mdb")));
+    start(disk);
+    fillTheDisk(QDir(disk).filePath("filler"));
+    const QByteArray before = fileHash(path());
+    closeWithYes();
+    expectToldAndKept(DiskFull, before);
+}
+
+// The catalogue's folder cannot be written, though the catalogue itself can (the superuser writes
+// wherever permissions say not: for it, the folder is made read-only by a mount).
+TEST_F(CompactionAtExitTest, ARealFolderThatCannotBeWrittenIsToldAndTheCatalogueKept) {
+    seed(catalogue.path(), 600);
+    start(catalogue.folder());
+    std::unique_ptr<Mounted> readOnly;
+    const QByteArray folder = QFile::encodeName(catalogue.folder());
+    if (::geteuid() == 0) {
+        readOnly = Mounted::readOnly(catalogue.folder());
+        if (!readOnly) GTEST_SKIP() << "this machine does not let the test mount the folder read-only";
+    } else {
+        ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    }
+    const QByteArray before = fileHash(path());
+    closeWithYes();
+    readOnly.reset();
+    ::chmod(folder.constData(), 0700);
+    expectToldAndKept(folderNotWritable(catalogue.folder()), before);
+}
+
+// Every way the disk or the folder refuses the copy is told in its sentence; what another program does
+// to the catalogue is not.
+TEST_F(CompactionAtExitTest, ARefusalOfTheDiskOrTheFolderIsToldAndNothingElse) {
+    const QString folder = catalogue.folder();
+    const struct {
+        const char* name;
+        CompactStep step;
+        int error;
+        QString told;
+    } cases[] = {
+        {"the disk fills during the copy", CompactStep::Copy, SQLITE_FULL, DiskFull},
+        {"no room for the copy's name", CompactStep::Create, ENOSPC, DiskFull},
+        {"the copy cannot be flushed", CompactStep::Flush, ENOSPC, DiskFull},
+        {"the folder refuses the copy", CompactStep::Create, EACCES, folderNotWritable(folder)},
+        {"the folder refuses the rename", CompactStep::Rename, EPERM, folderNotWritable(folder)},
+        {"another program holds the file", CompactStep::Lock, SQLITE_BUSY, ""},
+        {"the copy is unsound", CompactStep::Check, 1, ""},
+    };
+    seed(catalogue.path(), 600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.messages.clear();
+        start(folder);
+        mdi->compactionFault = [&](CompactStep s) { return s == c.step ? c.error : 0; };
+        const QByteArray before = fileHash(path());
+        closeWithYes();
+        expectToldAndKept(c.told, before);
+    }
+}
+
+// A catalogue another program changed while this one ran is left as that program left it, without a word.
+TEST_F(CompactionAtExitTest, AFileChangedByAnotherProgramIsLeftWithoutAWord) {
+    seed(catalogue.path(), 600);
+    start(catalogue.folder());
+    BadCatalogues::runSql(path(), "INSERT INTO Compositor (Apellidos) VALUES ('Written by another program')");
+    const QByteArray before = fileHash(path());
+    closeWithYes();
+    expectToldAndKept("", before);
+}
+
+// While the catalogue is compacted the main window shows what it is doing and how far it has gone,
+// repaints (also after the user made it larger), and a close request meant for it is dropped.
+TEST_F(CompactionAtExitTest, WhileCompactingTheWindowShowsHowFarItIsAndTakesNoInput) {
+    seed(catalogue.path(), 30000);
+    const qint64 size = QFileInfo(catalogue.path()).size();
+    start(catalogue.folder());
+    const int areaWidth = ctx->clientArea()->width();
+
+    struct Watch : QObject {
+        FormMdi* mdi = nullptr;
+        QProgressBar* bar = nullptr;
+        std::vector<int> painted; // the bar's value at each of its paints
+        std::vector<int>
+            areaPaintedAt; // the bar's value at each paint of the window after it was made larger
+        QString caption;
+        bool resized = false, closeSent = false, closeAccepted = false;
+        QRect panel, area;
+
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() != QEvent::Paint) return false;
+            if (o->objectName() == "CompactionCaption") caption = static_cast<QLabel*>(o)->text();
+            if (o->objectName() == "FormMdiClient" && resized) areaPaintedAt.push_back(bar->value());
+            if (o->objectName() != "CompactionProgress") return false;
+            bar = static_cast<QProgressBar*>(o);
+            painted.push_back(bar->value());
+            if (!resized && bar->value() > 0) {
+                // Part way: the user makes the window larger, and a while goes by.
+                mdi->windowHandle()->resize(mdi->width() + 60, mdi->height() + 40);
+                QThread::msleep(LongWork::RepaintEvery + 10);
+                resized = true;
+            } else if (!areaPaintedAt.empty() && !closeSent) {
+                // The window has been painted at its new size; the user asks it to close.
+                panel = bar->parentWidget()->geometry();
+                area = bar->parentWidget()->parentWidget()->rect();
+                QCloseEvent close;
+                QApplication::sendEvent(mdi, &close);
+                closeAccepted = close.isAccepted();
+                closeSent = true;
+            }
+            return false;
+        }
+    } watch;
+    watch.mdi = mdi.get();
+    qApp->installEventFilter(&watch);
+    closeWithYes();
+    qApp->removeEventFilter(&watch);
+
+    // The bar was painted from the start to the end, going forward, and the window while it went.
+    ASSERT_FALSE(watch.painted.empty());
+    EXPECT_EQ(watch.painted.front(), 0);
+    EXPECT_EQ(watch.painted.back(), 1000);
+    EXPECT_TRUE(std::is_sorted(watch.painted.begin(), watch.painted.end()));
+    EXPECT_GE(
+        std::count_if(watch.painted.begin(), watch.painted.end(), [](int v) { return v > 0 && v < 1000; }),
+        3);
+    ASSERT_FALSE(watch.areaPaintedAt.empty());
+    EXPECT_LT(watch.areaPaintedAt.front(), 1000);
+    EXPECT_EQ(watch.caption, "Compacting the catalogue...");
+    // The panel stays in the middle of the window made larger; the close request did nothing.
+    ASSERT_TRUE(watch.closeSent);
+    EXPECT_FALSE(watch.closeAccepted);
+    EXPECT_EQ(watch.area.width(), areaWidth + 60);
+    EXPECT_LE(std::abs(watch.panel.center().x() - watch.area.center().x()), 1);
+    EXPECT_LE(std::abs(watch.panel.center().y() - watch.area.center().y()), 1);
+    // Only the question was asked; the catalogue is compacted and the panel gone.
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, Question);
+    EXPECT_LT(QFileInfo(catalogue.path()).size(), size);
+    EXPECT_FALSE(QFileInfo::exists(QDir(catalogue.folder()).filePath("VQTemp.mdb")));
+    EXPECT_EQ(mdi->findChild<QWidget*>("CompactionPanel"), nullptr);
+}
+
+} // namespace
