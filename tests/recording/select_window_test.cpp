@@ -429,9 +429,8 @@ TEST_F(AcceptFailureTest, WhenEvenAllRecordingsCannotBeReadTheSelectionInForceSt
     ctx->db.faultHook = [](const QString& sql) { return sql.contains("Grabacion") ? SQLITE_IOERR_READ : 0; };
     press("BtnAceptar");
     ctx->db.faultHook = nullptr;
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].text, errorText(SQLITE_IOERR_READ));
+    // One failure, told once.
+    expectDatabaseError(SQLITE_IOERR_READ);
     DataControl& d = data(Kinds::Grabacion);
     EXPECT_EQ(d.RecordSource(), "SELECT * FROM Grabacion WHERE ((IdCompositor=2))");
     EXPECT_EQ(d.RecordCount(), 2);

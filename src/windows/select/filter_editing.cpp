@@ -352,7 +352,8 @@ void FilterEditing::acceptFailed(AppContext& ctx, int number, DataControl& D, co
         D.Refresh();
         if (D.RecordCount() != 0) D.MoveFirst();
     } catch (const DbError& e) {
-        ctx.module1.reportDatabaseError(e.number());
+        // The same failure again is not told twice.
+        if (e.number() != number) ctx.module1.reportDatabaseError(e.number());
     }
     // A refresh that fails leaves the record source of the set in force.
     if (D.RecordSource() == wholeTable) {
