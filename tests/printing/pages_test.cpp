@@ -193,4 +193,22 @@ TEST_F(Pages, AMovementBeyondTheClockEndsThePrintoutWithItsNumber) {
     EXPECT_EQ(win->ProgressBar.value(), 0);
 }
 
+// A record that cannot be read ends the printout at that record, told with its sentence: no record is
+// printed blank, and what was printed before comes out.
+TEST_F(Pages, ARecordThatCannotBeReadEndsThePrintoutAndIsTold) {
+    composers({{"Bach", "", ""}, {"Handel", "", ""}, {"Purcell", "", ""}, {"Lully", "", ""}});
+    int rowReads = 0;
+    ctx->db.faultHook = [&](const QString& sql) {
+        return sql == "SELECT * FROM \"Compositor\" WHERE rowid=?" && ++rowReads == 3 ? SQLITE_IOERR_READ : 0;
+    };
+    print("Compositor", {1});
+    ctx->db.faultHook = nullptr;
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, databaseErrorText(SQLITE_IOERR_READ, catalogue.path()));
+    EXPECT_EQ(platform.messages[0].style, 16);
+    EXPECT_TRUE(printer->ended);
+    EXPECT_EQ(records(), QStringList({"1- /  Bach  /", "2- /  Handel  /"}));
+    EXPECT_EQ(win->ProgressBar.value(), 0);
+}
+
 } // namespace
