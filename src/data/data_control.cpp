@@ -222,7 +222,7 @@ bool DataControl::isMember(const RecordSourcePlan& plan, std::int64_t rowId) {
 }
 
 // Reads the row's stored values of the columns the source reads and notes which ones the write changes.
-// A row that cannot be read counts as changed everywhere.
+// A row no longer there counts as changed everywhere; a read that fails throws DbError.
 void DataControl::sourceValuesTouched(const std::vector<std::pair<int, QString>>& values, Write* w) {
     std::vector<std::pair<int, QString>> read;
     for (const auto& v : values) {
@@ -233,7 +233,9 @@ void DataControl::sourceValuesTouched(const std::vector<std::pair<int, QString>>
     CachedStatement handle = db_.cached(rowSql_);
     sqlite3_stmt* st = handle.get();
     sqlite3_bind_int64(st, 1, editRowId_);
-    if (sqlite3_step(st) != SQLITE_ROW) {
+    const int rc = db_.step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) db_.fail(rc); // the write is not made on a guess
+    if (rc == SQLITE_DONE) {
         w->filterTouched = w->orderTouched = true;
         return;
     }

@@ -4,6 +4,7 @@
 #include "platform/scripted_platform.h"
 #include "support/catalogue.h"
 #include "support/error_texts.h"
+#include "support/small_disk.h"
 #include "support/sql_reads.h"
 #include "window_factories.h"
 
@@ -49,6 +50,20 @@ class ContextTest : public ::testing::Test {
         ASSERT_EQ(messages.size(), 1u) << text.toStdString();
         EXPECT_EQ(messages[0].text, text);
         EXPECT_EQ(messages[0].style, style);
+    }
+    // The catalogue moved onto a disk of the given size mounted over its folder, and the program started
+    // again on it (its path stays the same); null where this machine does not let the test mount.
+    std::unique_ptr<Mounted> onASmallDisk(qint64 bytes) {
+        ctx.reset();
+        const QByteArray file = catalogue.bytes();
+        auto disk = Mounted::smallDisk(catalogue.folder(), bytes);
+        if (disk) {
+            QFile copy(catalogue.path());
+            EXPECT_TRUE(copy.open(QIODevice::WriteOnly));
+            EXPECT_EQ(copy.write(file), file.size());
+        }
+        openContext();
+        return disk;
     }
     // Another program changes the catalogue's modification time, as a copy made over it would.
     void touchCatalogue() {
