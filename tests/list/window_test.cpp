@@ -342,25 +342,80 @@ TEST_F(ListTest, PagesByRecordCountZoomAndOverflow) {
     }
 }
 
-TEST_F(ListTest, TheFirstPageAfterListingJudgesColumnZeroAlone) {
-    sql("BEGIN");
-    for (int i = 1; i <= 45; ++i)
-        sql(QStringLiteral("INSERT INTO Soporte (Discografica) VALUES ('L%1')").arg(i));
-    sql("COMMIT");
+// Every fill (List, a page turn, a zoom, the restore) counts the columns it lists on the grid it lays
+// out: no record row lies under the grid's horizontal scroll bar, a page takes room for the bar exactly
+// when the bar shows, and paging to the end and back shows every record once, in order. Work with every
+// field is wider than the grid at every zoom; Composer with its picture only from the zoom where the
+// picture column leaves the grid too narrow; Composer's Name always fits.
+TEST_F(ListTest, EveryFillCountsTheColumnsListedAndNoRecordGoesUnderTheBar) {
+    struct Case {
+        int window;
+        QStringList fields; // empty: every item
+        int records;
+    } const cases[] = {
+        {23, {}, 25},
+        {22, {}, 25},
+        {22, {"Name"}, 25},
+        {22, {}, 1},
+    };
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25) "
+        "INSERT INTO Obra (Nombre, Numero, Tonalidad, Opus, Notas) SELECT 'Work ' || i, i, 'C major', 'Op.', "
+        "'Notes' FROM n");
+    seedComposers(25);
     restart();
-    open(27);
-    listAll(27);
-    EXPECT_EQ(dataRows(27), 20);
-    EXPECT_EQ(vscroll(27)->maximum(), 3);
-    // The next turn sees the wide columns: 19 records a page.
-    vscroll(27)->setValue(3);
-    EXPECT_EQ(numbers(27).front(), "39");
-    EXPECT_EQ(window(27).PrimerRegistro, 39);
-    // Zoom 2 keeps record 39 on the page shown: 9 a page, page 5 (records 37 to 45).
-    hscroll(27)->setValue(2);
-    EXPECT_EQ(vscroll(27)->value(), 5);
-    EXPECT_EQ(numbers(27).front(), "37");
-    EXPECT_EQ(window(27).PrimerRegistro, 39);
+    for (const Case& k : cases) {
+        const int n = k.window;
+        select(n, QStringLiteral("SELECT * FROM %1 WHERE rowid <= %2").arg(kind(n).table).arg(k.records));
+        open(n);
+        if (k.fields.isEmpty())
+            listAll(n);
+        else
+            listFields(n, k.fields);
+        QString fill = "List";
+        // The records of the page shown, checked against the bar.
+        const auto shownPage = [&] {
+            SCOPED_TRACE(testing::Message()
+                         << "window " << n << ", " << k.records << " records, " << fill.toStdString()
+                         << ", zoom " << hscroll(n)->value() << ", page " << vscroll(n)->value());
+            const ListGrid& g = grid(n);
+            const QScrollBar* bar = g.horizontalScrollBar();
+            const int below = bar->isHidden() ? g.view()->height() : bar->geometry().top();
+            EXPECT_EQ(window(n).FilasPagina - 1,
+                      ListPaging::recordsPerPage(hscroll(n)->value(), !bar->isHidden()));
+            QList<int> records;
+            for (int r = 1; r < g.Rows(); ++r) {
+                if (g.text(r, 0).isEmpty()) continue;
+                records << g.text(r, 0).toInt();
+                EXPECT_LE(g.cellRect(r, 0).bottom(), below - 1) << "record " << g.text(r, 0).toStdString();
+            }
+            return records;
+        };
+        shownPage();
+        for (int zoom = 1; zoom <= ListPaging::MaxZoom; ++zoom) {
+            fill = "zoom";
+            hscroll(n)->setValue(zoom);
+            QList<int> forth = shownPage(), back;
+            fill = "page turn";
+            for (int p = 2; p <= vscroll(n)->maximum(); ++p) {
+                vscroll(n)->setValue(p);
+                forth << shownPage();
+            }
+            for (int p = vscroll(n)->maximum(); p >= 1; --p) {
+                vscroll(n)->setValue(p);
+                back = shownPage() + back;
+            }
+            QList<int> all;
+            for (int i = 1; i <= k.records; ++i)
+                all << i;
+            EXPECT_EQ(forth, all) << "window " << n << ", zoom " << hscroll(n)->value();
+            EXPECT_EQ(back, all) << "window " << n << ", zoom " << hscroll(n)->value();
+            fill = "restore";
+            switchAway();
+            open(n);
+            shownPage();
+        }
+        switchAway();
+    }
 }
 
 TEST_F(ListTest, AZoomChangeKeepsTheTopRecordInView) {
