@@ -75,7 +75,8 @@ std::vector<bool>& ListWindow::chosen() const {
 
 void ListWindow::build(QWidget* root) {
     root->setPalette(QPalette(vbColor(ButtonFace)));
-    // Back to front: the panel, the dark background, the labels, pictures and lines, then the controls.
+    // Back to front: the panel, the dark background and the picture behind the buttons; the lines, beneath
+    // the captions and buttons they join; the labels and pictures; then the controls.
     auto* shape1 = new QFrame(root);
     shape1->setObjectName(QStringLiteral("Shape1"));
     Fields::setBackColor(shape1, Grey);
@@ -83,6 +84,23 @@ void ListWindow::build(QWidget* root) {
 
     LabFondo = makeLabel(root, QStringLiteral("LabFondo"), QString(), {FondoLeft, 120, FondoWidth, 6360},
                          Qt::AlignLeft, 8.25, Black, Black);
+
+    auto* fondo = new PictureBox(root);
+    fondo->setObjectName(QStringLiteral("ImagenFondo"));
+    fondo->Stretch = true;
+    fondo->ignoreClicks = true;
+    fondo->moveTw(6315, 6555);
+    fondo->setSizeTw(1800, 1455);
+    fondo->setPicture(backgroundPicture());
+
+    navyLine(root, 915, 6990, 7410, 6990)->setObjectName(QStringLiteral("Line5"));
+    navyLine(root, 6630, 6990, 6630, 7470)->setObjectName(QStringLiteral("Line8"));
+    navyLine(root, 6630, 7470, 7410, 7470)->setObjectName(QStringLiteral("Line9"));
+    navyLine(root, 9375, 6735, 9375, 7710)->setObjectName(QStringLiteral("Line6"));
+    navyLine(root, 15, 0, 10320, 0, 0x80000014);
+    navyLine(root, 0, 0, 0, 8115, 0x80000014);
+    navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
+    navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
 
     Label16 = makeLabel(root, QStringLiteral("Label16"), QStringLiteral("Image"),
                         {Label16Left, Label16Top, Label16Width, Label16Height}, Qt::AlignHCenter, 9, Navy,
@@ -133,14 +151,6 @@ void ListWindow::build(QWidget* root) {
     LabNumFiltros1 = counter(root, "LabNumFiltros1", QStringLiteral("0"), 5310, 7650,
                              QStringLiteral("No. of Listed Filters"));
 
-    auto* fondo = new PictureBox(root);
-    fondo->setObjectName(QStringLiteral("ImagenFondo"));
-    fondo->Stretch = true;
-    fondo->ignoreClicks = true;
-    fondo->moveTw(6315, 6555);
-    fondo->setSizeTw(1800, 1455);
-    fondo->setPicture(backgroundPicture());
-
     makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {6825, 7890, 1200, 180},
               Qt::AlignHCenter, 6.75, Navy, Transparent);
     makeLabel(root, QStringLiteral("Label14"), QStringLiteral("Expand Rows"), {8775, 6630, 1215, 210},
@@ -150,15 +160,6 @@ void ListWindow::build(QWidget* root) {
     LabZoom = makeLabel(root, QStringLiteral("LabZoom"), QStringLiteral("1"), {9495, 7215, 525, 240},
                         Qt::AlignHCenter, 8.25, Black, LightYellow);
     LabZoom->setToolTip(QStringLiteral("Zoom No."));
-
-    navyLine(root, 915, 6990, 7410, 6990)->setObjectName(QStringLiteral("Line5"));
-    navyLine(root, 6630, 6990, 6630, 7470)->setObjectName(QStringLiteral("Line8"));
-    navyLine(root, 6630, 7470, 7410, 7470)->setObjectName(QStringLiteral("Line9"));
-    navyLine(root, 9375, 6735, 9375, 7710)->setObjectName(QStringLiteral("Line6"));
-    navyLine(root, 15, 0, 10320, 0, 0x80000014);
-    navyLine(root, 0, 0, 0, 8115, 0x80000014);
-    navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
-    navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
 
     ImagenTmp = new PictureBox(root);
     ImagenTmp->setObjectName(QStringLiteral("ImagenTmp"));
