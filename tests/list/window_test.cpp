@@ -480,7 +480,7 @@ TEST_F(ListTest, TheGridScrollsSidewaysOnlyWhileItsColumnsAreWider) {
     listFields(22, {"Name"});
     QScrollBar* bar = grid(22).horizontalScrollBar();
     EXPECT_TRUE(bar->isHidden());
-    // Every field of a Work: wider than the grid once the next page counts the listed columns.
+    // Every field of a Work: wider than the grid.
     sql("INSERT INTO Obra (Nombre, Autor, Tonalidad) VALUES ('Far right', 'Bach', 'C minor')");
     restart();
     open(23);
@@ -509,6 +509,91 @@ TEST_F(ListTest, TheGridScrollsSidewaysOnlyWhileItsColumnsAreWider) {
     // Listing fewer fields hides the bar again.
     listFields(23, {"Work"});
     EXPECT_TRUE(bar->isHidden());
+}
+
+// The picture column's title shows "Image" whole inside its own cell at every zoom, in a smaller size
+// where the column is too narrow for the window's, and stays left of the grid, which scrolls beside it.
+TEST_F(ListTest, ThePictureColumnsTitleShowsWholeInsideItsCellAtEveryZoom) {
+    sql("INSERT INTO Obra (Nombre, Autor) VALUES ('Mass', 'Bach'), ('Passion', 'Bach'), ('Motet', 'Bach')");
+    restart();
+    open(23);
+    listAll(23);
+    auto* title = c<Label>(23, "Label16");
+    for (int zoom = 1; zoom <= ListPaging::MaxZoom; ++zoom) {
+        SCOPED_TRACE(zoom);
+        hscroll(23)->setValue(zoom);
+        const int z = hscroll(23)->value();
+        ASSERT_FALSE(title->isHidden());
+        // Its cell: the picture column, from the background's edge to the grid.
+        const QRect cell = twipsRect(195, 150, ListPaging::thumbnailSide(z), 285);
+        EXPECT_EQ(title->geometry(), cell);
+        EXPECT_LT(cell.right(), grid(23).view()->geometry().left());
+        EXPECT_EQ(title->shownLines(), QStringList{"Image"});
+        const QFontMetricsF metrics(title->shownFont());
+        EXPECT_LE(metrics.horizontalAdvance("Image"), cell.width());
+        EXPECT_LE(metrics.height(), cell.height());
+        EXPECT_LE(title->shownFont().pointSizeF(), 9);
+        // Drawn: ink inside the cell, clear of both edges (a cut text runs to the right edge).
+        const QImage shot = title->grab().toImage();
+        const QRgb back = title->palette().color(QPalette::Window).rgb();
+        int first = -1, last = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (shot.pixel(x, y) != back) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        EXPECT_GT(first, 0);
+        EXPECT_LT(last, shot.width() - 1);
+        // Scrolled sideways, the grid's titles pass beside it, never under it.
+        grid(23).horizontalScrollBar()->setValue(grid(23).horizontalScrollBar()->maximum() / 2);
+        EXPECT_EQ(title->geometry(), cell);
+        EXPECT_LT(cell.right(), grid(23).view()->geometry().left());
+        grid(23).horizontalScrollBar()->setValue(0);
+    }
+    // Where the column is wide enough the window's own size shows.
+    hscroll(23)->setValue(5);
+    EXPECT_EQ(title->shownFont().pointSizeF(), 9);
+}
+
+// The navy lines that join the lower panel's captions and buttons run beneath them: where a line meets a
+// caption with a background or a button, the caption or button covers it; between them it shows.
+TEST_F(ListTest, TheConnectorLinesRunBeneathTheCaptionsAndButtonsTheyJoin) {
+    seedComposers(3);
+    restart();
+    open(22);
+    listFields(22, {"Name"});
+    QWidget* root = window(22).root();
+    const QImage shot = root->grab().toImage();
+    const QColor navy(0, 0, 128);
+    QStringList covered;
+    for (const char* name : {"Line5", "Line6", "Line8", "Line9"}) {
+        SCOPED_TRACE(name);
+        const QRect line = c<QWidget>(22, name)->geometry();
+        QRegion open(line);
+        for (QWidget* w : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            auto* label = qobject_cast<QLabel*>(w);
+            const bool opaque = (label && label->autoFillBackground()) || qobject_cast<QPushButton*>(w);
+            if (!opaque || !w->isVisibleTo(root) || !w->geometry().intersects(line)) continue;
+            covered << w->objectName();
+            const QRect under = w->geometry() & line;
+            open -= under;
+            for (int x = under.left(); x <= under.right(); ++x)
+                for (int y = under.top(); y <= under.bottom(); ++y)
+                    EXPECT_NE(shot.pixelColor(x, y), navy)
+                        << w->objectName().toStdString() << " at " << x << ", " << y;
+        }
+        // Between them the line shows.
+        int shown = 0;
+        for (const QRect& r : open)
+            for (int x = r.left(); x <= r.right(); ++x)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    shown += shot.pixelColor(x, y) == navy;
+        EXPECT_GT(shown, 0);
+    }
+    for (const char* joined : {"Label4", "Label14", "BtnListar", "BtnImprimir", "BtnAImagen"})
+        EXPECT_TRUE(covered.contains(joined)) << joined;
 }
 
 TEST_F(ListTest, AssistiveTechnologyReadsTheGridAsATableOfCells) {
