@@ -198,24 +198,36 @@ void Label::widenIntoFreeRoom() {
         if (w && w != this && !w->isWindow() && !w->geometry().intersects(at)) others << w->geometry();
     }
     const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
-    for (int extra = 1; at.width() + extra <= parent->width(); ++extra) {
-        QRect grown = at;
+    const auto grown = [&](int extra) {
+        QRect g = at;
         if (horizontal & Qt::AlignHCenter) {
-            grown.setLeft(at.left() - extra / 2);
-            grown.setRight(at.right() + (extra - extra / 2));
+            g.setLeft(at.left() - extra / 2);
+            g.setRight(at.right() + (extra - extra / 2));
         } else if (horizontal & Qt::AlignRight) {
-            grown.setLeft(at.left() - extra);
+            g.setLeft(at.left() - extra);
         } else {
-            grown.setRight(at.right() + extra);
+            g.setRight(at.right() + extra);
         }
-        if (!parent->rect().contains(grown)) return;
-        for (const QRect& other : others)
-            if (other.intersects(grown)) return;
-        if (wholeIn(font(), QSize(area.width() + extra, area.height())).fits) {
-            setGeometry(grown);
-            return;
-        }
+        return g;
+    };
+    const auto free = [&](const QRect& g) {
+        return parent->rect().contains(g) &&
+               std::none_of(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(g); });
+    };
+    const auto fits = [&](int extra) {
+        return wholeIn(font(), QSize(area.width() + extra, area.height())).fits;
+    };
+    // The free room, then the least of it the text needs.
+    int room = 0;
+    while (free(grown(room + 1)))
+        ++room;
+    if (room == 0 || !fits(room)) return;
+    int low = 0, high = room; // the text does not fit low more pixels, fits high more
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (fits(mid) ? high : low) = mid;
     }
+    setGeometry(grown(high));
 }
 
 void Label::showEvent(QShowEvent* e) {

@@ -1,5 +1,6 @@
 #include "list_fixture.h"
 
+#include "support/ink.h"
 #include "support/kind_params.h"
 
 namespace {
@@ -534,18 +535,9 @@ TEST_F(ListTest, ThePictureColumnsTitleShowsWholeInsideItsCellAtEveryZoom) {
         EXPECT_LE(metrics.height(), cell.height());
         EXPECT_LE(title->shownFont().pointSizeF(), 9);
         // Drawn: ink inside the cell, clear of both edges (a cut text runs to the right edge).
-        const QImage shot = title->grab().toImage();
-        const QRgb back = title->palette().color(QPalette::Window).rgb();
-        int first = -1, last = -1;
-        for (int x = 0; x < shot.width(); ++x)
-            for (int y = 0; y < shot.height(); ++y)
-                if (shot.pixel(x, y) != back) {
-                    if (first < 0) first = x;
-                    last = x;
-                    break;
-                }
+        const auto [first, last] = inkColumns(*title);
         EXPECT_GT(first, 0);
-        EXPECT_LT(last, shot.width() - 1);
+        EXPECT_LT(last, title->width() - 1);
         // Scrolled sideways, the grid's titles pass beside it, never under it.
         grid(23).horizontalScrollBar()->setValue(grid(23).horizontalScrollBar()->maximum() / 2);
         EXPECT_EQ(title->geometry(), cell);
