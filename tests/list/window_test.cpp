@@ -320,7 +320,7 @@ TEST_F(ListTest, PagesByRecordCountZoomAndOverflow) {
             listAll(27);
         else
             listFields(27, {"Record Company"});
-        // A first turn of the page judges the columns listed; then the zoom, then the page wanted.
+        // To the last page and back, then the zoom, then the page wanted.
         vscroll(27)->setValue(vscroll(27)->maximum());
         vscroll(27)->setValue(1);
         hscroll(27)->setValue(k.zoom);
