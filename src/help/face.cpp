@@ -10,6 +10,7 @@ QLabel* addLabel(QWidget* parent, const QString& name, const QString& caption, d
                  double width, double height, const LabelLook& look, const QString& toolTip) {
     auto* label = new Label(caption, parent);
     label->setObjectName(name);
+    label->setWholeText(!caption.isEmpty());
     label->setFont(programFont(look.points, look.bold));
     label->setAlignment(look.align);
     QPalette pal = label->palette();

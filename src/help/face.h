@@ -18,6 +18,7 @@ struct LabelLook {
     Qt::Alignment align = Qt::AlignHCenter | Qt::AlignTop;
 };
 
+// A label made with a caption shows its texts whole (Label::setWholeText).
 QLabel* addLabel(QWidget* parent, const QString& name, const QString& caption, double left, double top,
                  double width, double height, const LabelLook& look, const QString& toolTip = QString());
 

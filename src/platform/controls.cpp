@@ -3,6 +3,7 @@
 #include "units.h"
 
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -107,20 +108,160 @@ QStringList Label::layOut(bool* cut) const {
 }
 
 QStringList Label::shownLines() const {
+    if (whole_ && plainText()) {
+        const Whole& w = whole();
+        if (w.fits) return w.font == font() && fitsAsItIs() ? text().split(QLatin1Char('\n')) : w.lines;
+    }
     if (fitsAsItIs()) return plainText() ? text().split(QLatin1Char('\n')) : QStringList{text()};
     bool cut = false;
     return layOut(&cut);
 }
 
+QFont Label::shownFont() const {
+    if (whole_ && plainText() && whole().fits) return whole().font;
+    return font();
+}
+
+void Label::setWholeText(bool whole) {
+    if (whole_ == whole) return;
+    whole_ = whole;
+    update();
+}
+
+// Broken between words only: a word wider than the area does not fit, whatever the lines around it.
+Label::Whole Label::wholeIn(const QFont& font, const QSize& area) const {
+    Whole out{font, {}, true};
+    const QFontMetricsF metrics(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(area.width(), 1));
+            QString shown = paragraph.mid(line.textStart(), line.textLength());
+            while (!shown.isEmpty() && shown.back().isSpace())
+                shown.chop(1);
+            // The line's advance, and its ink where the last letter reaches past it.
+            const qreal width = std::max({line.naturalTextWidth(), metrics.horizontalAdvance(shown),
+                                          metrics.boundingRect(shown).right()});
+            if (width > area.width()) out.fits = false;
+            out.lines << shown;
+            any = true;
+        }
+        layout.endLayout();
+        if (!any) out.lines << QString();
+    }
+    const QFontMetrics fm(font);
+    if (fm.height() + (out.lines.size() - 1) * fm.lineSpacing() > area.height()) out.fits = false;
+    return out;
+}
+
+const Label::Whole& Label::whole() const {
+    // A quarter of a point at a time, down to the smallest size a screen can still show.
+    constexpr double Step = 0.25, Smallest = 1;
+    auto& c = wholeCache_;
+    const QSize area = textRect().size();
+    if (c.valid && c.text == text() && c.area == area && c.font == font()) return c.result;
+    c.text = text();
+    c.area = area;
+    c.font = font();
+    c.valid = true;
+    c.result = wholeIn(font(), area);
+    if (c.result.fits || font().pointSizeF() <= 0) return c.result;
+    QFont smaller = font();
+    for (double points = font().pointSizeF() - Step; points >= Smallest; points -= Step) {
+        smaller.setPointSizeF(points);
+        Whole w = wholeIn(smaller, area);
+        if (w.fits) {
+            c.result = std::move(w);
+            return c.result;
+        }
+    }
+    c.result = Whole{font(), {}, false};
+    return c.result;
+}
+
+// The room the label grows into is its container's, free of every other control (shown or not) that
+// does not already overlap the label: backgrounds and lines under it stay, neighbours are not covered.
+void Label::widenIntoFreeRoom() {
+    QWidget* parent = parentWidget();
+    if (!parent || !plainText() || text().isEmpty()) return;
+    const QSize area = textRect().size();
+    if (wholeIn(font(), area).fits) return;
+    const QRect at = geometry();
+    QList<QRect> others;
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && w != this && !w->isWindow() && !w->geometry().intersects(at)) others << w->geometry();
+    }
+    const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+    const auto grown = [&](int extra) {
+        QRect g = at;
+        if (horizontal & Qt::AlignHCenter) {
+            g.setLeft(at.left() - extra / 2);
+            g.setRight(at.right() + (extra - extra / 2));
+        } else if (horizontal & Qt::AlignRight) {
+            g.setLeft(at.left() - extra);
+        } else {
+            g.setRight(at.right() + extra);
+        }
+        return g;
+    };
+    const auto free = [&](const QRect& g) {
+        return parent->rect().contains(g) &&
+               std::none_of(others.begin(), others.end(), [&](const QRect& o) { return o.intersects(g); });
+    };
+    const auto fits = [&](int extra) {
+        return wholeIn(font(), QSize(area.width() + extra, area.height())).fits;
+    };
+    // The free room, then the least of it the text needs.
+    int room = 0;
+    while (free(grown(room + 1)))
+        ++room;
+    if (room == 0 || !fits(room)) return;
+    int low = 0, high = room; // the text does not fit low more pixels, fits high more
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (fits(mid) ? high : low) = mid;
+    }
+    setGeometry(grown(high));
+}
+
+void Label::showEvent(QShowEvent* e) {
+    QLabel::showEvent(e);
+    if (whole_ && !widened_) {
+        widened_ = true;
+        widenIntoFreeRoom();
+    }
+}
+
 void Label::paintEvent(QPaintEvent* e) {
+    if (whole_ && plainText()) {
+        const Whole& w = whole();
+        if (w.fits && w.font == font() && fitsAsItIs()) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        if (w.fits) {
+            drawLines(w.lines, w.font, false);
+            return;
+        }
+    }
     if (fitsAsItIs()) {
         QLabel::paintEvent(e);
         return;
     }
-    const QRect r = textRect();
-    const QFontMetrics fm(font());
     bool cut = false;
     const QStringList lines = layOut(&cut);
+    drawLines(lines, font(), cut);
+}
+
+void Label::drawLines(const QStringList& lines, const QFont& font, bool cut) {
+    const QRect r = textRect();
+    const QFontMetrics fm(font);
     const int height = fm.height() + (static_cast<int>(lines.size()) - 1) * fm.lineSpacing();
     int top = r.top();
     // Lines that all fit keep the label's vertical alignment; a cut text starts at the top.
@@ -132,6 +273,7 @@ void Label::paintEvent(QPaintEvent* e) {
     }
     QPainter p(this);
     drawFrame(&p);
+    p.setFont(font);
     const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignJustify;
     for (const QString& line : lines) {
         // A line that runs past the edge starts at the left one, so that its beginning shows.

@@ -18,6 +18,11 @@ void placeTw(QWidget* w, double left, double top, double width, double height);
 // label is; the last line the label has room for starts at its left edge and is cut at the right one.
 // Never a middle: Qt would cut centred text on both sides and centre overflowing lines vertically. Text
 // that fits is drawn by Qt as it is.
+//
+// A label of the program's own text (a caption, a counter: setWholeText) shows its text whole instead.
+// When it is first shown and its text does not fit, it widens into free room beside it (on the side its
+// alignment grows to, where no other control of its container stands); failing that it draws the text,
+// broken between words only, in the largest smaller size that fits.
 class Label : public QLabel {
     Q_OBJECT
   public:
@@ -25,16 +30,43 @@ class Label : public QLabel {
     explicit Label(const QString& text, QWidget* parent = nullptr);
     // The lines as the label shows them (the text's own lines when it fits); a cut last line whole.
     QStringList shownLines() const;
+    // The font the lines are drawn in: the label's own, or the smaller one its whole text needs.
+    QFont shownFont() const;
+    void setWholeText(bool whole);
+    bool wholeText() const { return whole_; }
 
   protected:
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
   private:
+    // The text broken between words in a font, and whether those lines fit a text area of that size.
+    struct Whole {
+        QFont font;
+        QStringList lines;
+        bool fits = false;
+    };
     bool plainText() const;
     QRect textRect() const;
     bool fitsAsItIs() const;
     // The lines to draw; cut is set when the text goes on past the last of them.
     QStringList layOut(bool* cut) const;
+    Whole wholeIn(const QFont& font, const QSize& area) const;
+    // The whole text in the largest size up to the label's own that fits (fits false when none does).
+    const Whole& whole() const;
+    void widenIntoFreeRoom();
+    void drawLines(const QStringList& lines, const QFont& font, bool cut);
+
+    bool whole_ = false;
+    bool widened_ = false;
+    // whole() for the text, size and font it was last worked out for.
+    mutable struct {
+        QString text;
+        QSize area;
+        QFont font;
+        Whole result;
+        bool valid = false;
+    } wholeCache_;
 };
 
 // A label that can act as a button: clicks on mouse release, double-clicks too.

@@ -41,6 +41,7 @@ void LinkPanel::buildFrame(QWidget* root) {
     title = new ClickLabel(root);
     title->setObjectName(d.titleName);
     title->setText(d.title);
+    title->setWholeText(true);
     title->setAlignment(Qt::AlignCenter);
     title->setFont(programFont(6.75));
     Fields::setForeColor(title, 0x000000);

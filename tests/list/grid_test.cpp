@@ -141,9 +141,8 @@ TEST_F(ListTest, ARowThatDoesNotFitTheGridIsNotDrawn) {
     EXPECT_EQ(shot.pixelColor(filler.center().x(), filler.top() + 5), QColor(0x80, 0x80, 0x80));
     EXPECT_EQ(shot.pixelColor(filler.center().x(), height - 1), QColor(0x80, 0x80, 0x80));
 
-    // Columns wider than the grid: the first page after List counts column 0 alone, so its twenty rows
-    // fill the grid's 6300 twips and the last sits under the grid's horizontal scroll bar; the next pages
-    // count the bar, nineteen rows, and the filler row fits under the bar.
+    // Columns wider than the grid: every page, the first after List included, counts the grid's
+    // horizontal scroll bar, nineteen rows, and the filler row fits under the bar.
     sql("INSERT INTO Obra (Nombre) SELECT Nombre FROM Compositor");
     restart();
     open(23);
@@ -151,10 +150,9 @@ TEST_F(ListTest, ARowThatDoesNotFitTheGridIsNotDrawn) {
     const ListGrid& wide = grid(23);
     const QRect bar = wide.horizontalScrollBar()->geometry();
     ASSERT_FALSE(wide.horizontalScrollBar()->isHidden());
-    EXPECT_EQ(dataRows(23), 20);
+    EXPECT_EQ(dataRows(23), 19);
     EXPECT_EQ(wide.shownRows(), 21);
-    EXPECT_EQ(wide.cellRect(20, 0).bottom(), wide.view()->height() - 1);
-    EXPECT_TRUE(bar.intersects(wide.cellRect(20, 0)));
+    EXPECT_LT(wide.cellRect(19, 0).bottom(), bar.top());
     vscroll(23)->setValue(2);
     EXPECT_EQ(dataRows(23), 19);
     EXPECT_EQ(wide.shownRows(), 21);

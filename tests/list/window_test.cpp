@@ -1,5 +1,6 @@
 #include "list_fixture.h"
 
+#include "support/ink.h"
 #include "support/kind_params.h"
 
 namespace {
@@ -319,7 +320,7 @@ TEST_F(ListTest, PagesByRecordCountZoomAndOverflow) {
             listAll(27);
         else
             listFields(27, {"Record Company"});
-        // A first turn of the page judges the columns listed; then the zoom, then the page wanted.
+        // To the last page and back, then the zoom, then the page wanted.
         vscroll(27)->setValue(vscroll(27)->maximum());
         vscroll(27)->setValue(1);
         hscroll(27)->setValue(k.zoom);
@@ -342,25 +343,80 @@ TEST_F(ListTest, PagesByRecordCountZoomAndOverflow) {
     }
 }
 
-TEST_F(ListTest, TheFirstPageAfterListingJudgesColumnZeroAlone) {
-    sql("BEGIN");
-    for (int i = 1; i <= 45; ++i)
-        sql(QStringLiteral("INSERT INTO Soporte (Discografica) VALUES ('L%1')").arg(i));
-    sql("COMMIT");
+// Every fill (List, a page turn, a zoom, the restore) counts the columns it lists on the grid it lays
+// out: no record row lies under the grid's horizontal scroll bar, a page takes room for the bar exactly
+// when the bar shows, and paging to the end and back shows every record once, in order. Work with every
+// field is wider than the grid at every zoom; Composer with its picture only from the zoom where the
+// picture column leaves the grid too narrow; Composer's Name always fits.
+TEST_F(ListTest, EveryFillCountsTheColumnsListedAndNoRecordGoesUnderTheBar) {
+    struct Case {
+        int window;
+        QStringList fields; // empty: every item
+        int records;
+    } const cases[] = {
+        {23, {}, 25},
+        {22, {}, 25},
+        {22, {"Name"}, 25},
+        {22, {}, 1},
+    };
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25) "
+        "INSERT INTO Obra (Nombre, Numero, Tonalidad, Opus, Notas) SELECT 'Work ' || i, i, 'C major', 'Op.', "
+        "'Notes' FROM n");
+    seedComposers(25);
     restart();
-    open(27);
-    listAll(27);
-    EXPECT_EQ(dataRows(27), 20);
-    EXPECT_EQ(vscroll(27)->maximum(), 3);
-    // The next turn sees the wide columns: 19 records a page.
-    vscroll(27)->setValue(3);
-    EXPECT_EQ(numbers(27).front(), "39");
-    EXPECT_EQ(window(27).PrimerRegistro, 39);
-    // Zoom 2 keeps record 39 on the page shown: 9 a page, page 5 (records 37 to 45).
-    hscroll(27)->setValue(2);
-    EXPECT_EQ(vscroll(27)->value(), 5);
-    EXPECT_EQ(numbers(27).front(), "37");
-    EXPECT_EQ(window(27).PrimerRegistro, 39);
+    for (const Case& k : cases) {
+        const int n = k.window;
+        select(n, QStringLiteral("SELECT * FROM %1 WHERE rowid <= %2").arg(kind(n).table).arg(k.records));
+        open(n);
+        if (k.fields.isEmpty())
+            listAll(n);
+        else
+            listFields(n, k.fields);
+        QString fill = "List";
+        // The records of the page shown, checked against the bar.
+        const auto shownPage = [&] {
+            SCOPED_TRACE(testing::Message()
+                         << "window " << n << ", " << k.records << " records, " << fill.toStdString()
+                         << ", zoom " << hscroll(n)->value() << ", page " << vscroll(n)->value());
+            const ListGrid& g = grid(n);
+            const QScrollBar* bar = g.horizontalScrollBar();
+            const int below = bar->isHidden() ? g.view()->height() : bar->geometry().top();
+            EXPECT_EQ(window(n).FilasPagina - 1,
+                      ListPaging::recordsPerPage(hscroll(n)->value(), !bar->isHidden()));
+            QList<int> records;
+            for (int r = 1; r < g.Rows(); ++r) {
+                if (g.text(r, 0).isEmpty()) continue;
+                records << g.text(r, 0).toInt();
+                EXPECT_LE(g.cellRect(r, 0).bottom(), below - 1) << "record " << g.text(r, 0).toStdString();
+            }
+            return records;
+        };
+        shownPage();
+        for (int zoom = 1; zoom <= ListPaging::MaxZoom; ++zoom) {
+            fill = "zoom";
+            hscroll(n)->setValue(zoom);
+            QList<int> forth = shownPage(), back;
+            fill = "page turn";
+            for (int p = 2; p <= vscroll(n)->maximum(); ++p) {
+                vscroll(n)->setValue(p);
+                forth << shownPage();
+            }
+            for (int p = vscroll(n)->maximum(); p >= 1; --p) {
+                vscroll(n)->setValue(p);
+                back = shownPage() + back;
+            }
+            QList<int> all;
+            for (int i = 1; i <= k.records; ++i)
+                all << i;
+            EXPECT_EQ(forth, all) << "window " << n << ", zoom " << hscroll(n)->value();
+            EXPECT_EQ(back, all) << "window " << n << ", zoom " << hscroll(n)->value();
+            fill = "restore";
+            switchAway();
+            open(n);
+            shownPage();
+        }
+        switchAway();
+    }
 }
 
 TEST_F(ListTest, AZoomChangeKeepsTheTopRecordInView) {
@@ -425,7 +481,7 @@ TEST_F(ListTest, TheGridScrollsSidewaysOnlyWhileItsColumnsAreWider) {
     listFields(22, {"Name"});
     QScrollBar* bar = grid(22).horizontalScrollBar();
     EXPECT_TRUE(bar->isHidden());
-    // Every field of a Work: wider than the grid once the next page counts the listed columns.
+    // Every field of a Work: wider than the grid.
     sql("INSERT INTO Obra (Nombre, Autor, Tonalidad) VALUES ('Far right', 'Bach', 'C minor')");
     restart();
     open(23);
@@ -454,6 +510,82 @@ TEST_F(ListTest, TheGridScrollsSidewaysOnlyWhileItsColumnsAreWider) {
     // Listing fewer fields hides the bar again.
     listFields(23, {"Work"});
     EXPECT_TRUE(bar->isHidden());
+}
+
+// The picture column's title shows "Image" whole inside its own cell at every zoom, in a smaller size
+// where the column is too narrow for the window's, and stays left of the grid, which scrolls beside it.
+TEST_F(ListTest, ThePictureColumnsTitleShowsWholeInsideItsCellAtEveryZoom) {
+    sql("INSERT INTO Obra (Nombre, Autor) VALUES ('Mass', 'Bach'), ('Passion', 'Bach'), ('Motet', 'Bach')");
+    restart();
+    open(23);
+    listAll(23);
+    auto* title = c<Label>(23, "Label16");
+    for (int zoom = 1; zoom <= ListPaging::MaxZoom; ++zoom) {
+        SCOPED_TRACE(zoom);
+        hscroll(23)->setValue(zoom);
+        const int z = hscroll(23)->value();
+        ASSERT_FALSE(title->isHidden());
+        // Its cell: the picture column, from the background's edge to the grid.
+        const QRect cell = twipsRect(195, 150, ListPaging::thumbnailSide(z), 285);
+        EXPECT_EQ(title->geometry(), cell);
+        EXPECT_LT(cell.right(), grid(23).view()->geometry().left());
+        EXPECT_EQ(title->shownLines(), QStringList{"Image"});
+        const QFontMetricsF metrics(title->shownFont());
+        EXPECT_LE(metrics.horizontalAdvance("Image"), cell.width());
+        EXPECT_LE(metrics.height(), cell.height());
+        EXPECT_LE(title->shownFont().pointSizeF(), 9);
+        // Drawn: ink inside the cell, clear of both edges (a cut text runs to the right edge).
+        const auto [first, last] = inkColumns(*title);
+        EXPECT_GT(first, 0);
+        EXPECT_LT(last, title->width() - 1);
+        // Scrolled sideways, the grid's titles pass beside it, never under it.
+        grid(23).horizontalScrollBar()->setValue(grid(23).horizontalScrollBar()->maximum() / 2);
+        EXPECT_EQ(title->geometry(), cell);
+        EXPECT_LT(cell.right(), grid(23).view()->geometry().left());
+        grid(23).horizontalScrollBar()->setValue(0);
+    }
+    // Where the column is wide enough the window's own size shows.
+    hscroll(23)->setValue(5);
+    EXPECT_EQ(title->shownFont().pointSizeF(), 9);
+}
+
+// The navy lines that join the lower panel's captions and buttons run beneath them: where a line meets a
+// caption with a background or a button, the caption or button covers it; between them it shows.
+TEST_F(ListTest, TheConnectorLinesRunBeneathTheCaptionsAndButtonsTheyJoin) {
+    seedComposers(3);
+    restart();
+    open(22);
+    listFields(22, {"Name"});
+    QWidget* root = window(22).root();
+    const QImage shot = root->grab().toImage();
+    const QColor navy(0, 0, 128);
+    QStringList covered;
+    for (const char* name : {"Line5", "Line6", "Line8", "Line9"}) {
+        SCOPED_TRACE(name);
+        const QRect line = c<QWidget>(22, name)->geometry();
+        QRegion open(line);
+        for (QWidget* w : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            auto* label = qobject_cast<QLabel*>(w);
+            const bool opaque = (label && label->autoFillBackground()) || qobject_cast<QPushButton*>(w);
+            if (!opaque || !w->isVisibleTo(root) || !w->geometry().intersects(line)) continue;
+            covered << w->objectName();
+            const QRect under = w->geometry() & line;
+            open -= under;
+            for (int x = under.left(); x <= under.right(); ++x)
+                for (int y = under.top(); y <= under.bottom(); ++y)
+                    EXPECT_NE(shot.pixelColor(x, y), navy)
+                        << w->objectName().toStdString() << " at " << x << ", " << y;
+        }
+        // Between them the line shows.
+        int shown = 0;
+        for (const QRect& r : open)
+            for (int x = r.left(); x <= r.right(); ++x)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    shown += shot.pixelColor(x, y) == navy;
+        EXPECT_GT(shown, 0);
+    }
+    for (const char* joined : {"Label4", "Label14", "BtnListar", "BtnImprimir", "BtnAImagen"})
+        EXPECT_TRUE(covered.contains(joined)) << joined;
 }
 
 TEST_F(ListTest, AssistiveTechnologyReadsTheGridAsATableOfCells) {

@@ -1,6 +1,7 @@
 #include "platform/controls.h"
 #include "platform/tab_strip.h"
 #include "platform/units.h"
+#include "support/ink.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,22 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The columns of a widget where something other than its background is drawn, first and last; -1, -1
-// when nothing is.
-std::pair<int, int> inkColumns(QWidget& w) {
-    const QImage image = w.grab().toImage();
-    const QRgb background = w.palette().color(w.backgroundRole()).rgb();
-    int first = -1, last = -1;
-    for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height(); ++y)
-            if (image.pixel(x, y) != background) {
-                if (first < 0) first = x;
-                last = x;
-                break;
-            }
-    return {first, last};
-}
 
 TEST(LabelTest, TextThatDoesNotFitShowsItsBeginningOnTheLinesThereIsRoomFor) {
     const QString collection = QStringLiteral("Great Recordings of the Century");
@@ -89,6 +74,106 @@ TEST(LabelTest, TextThatDoesNotFitShowsItsBeginningOnTheLinesThereIsRoomFor) {
     EXPECT_EQ(lines.join(QString()), word);
     EXPECT_LE(label.fontMetrics().horizontalAdvance(lines[0]), label.width());
     EXPECT_LE(label.fontMetrics().horizontalAdvance(lines[1]), label.width());
+}
+
+// A label of the program's own text shows it whole: shown for the first time, it widens into the room
+// beside it that no other control takes (both sides when centred, towards the left when right-aligned),
+// else it draws the text in the largest smaller size that fits, broken between words only.
+TEST(LabelTest, TheProgramsOwnTextShowsWholeInFreeRoomOrASmallerSize) {
+    enum Neighbour { None, Left, Right, Both };
+    enum Outcome { Widens, Wraps, Shrinks };
+    struct Case {
+        const char* what;
+        QString text;
+        double widthTw, heightTw;
+        Qt::Alignment align;
+        Neighbour neighbour; // a control 15 twips away
+        Outcome outcome;
+    } const cases[] = {
+        {"centred, free room", "Fl", 105, 240, Qt::AlignHCenter, None, Widens},
+        {"centred, a neighbour on one side", "Fl", 105, 240, Qt::AlignHCenter, Right, Shrinks},
+        {"right-aligned, a neighbour on the right", "Instrument - Voice", 1200, 330, Qt::AlignRight, Right,
+         Widens},
+        {"right-aligned, a neighbour on the left", "Instrument - Voice", 1200, 330, Qt::AlignRight, Left,
+         Shrinks},
+        {"left-aligned, free room", "Catalogue Number", 1000, 330, Qt::AlignLeft, Left, Widens},
+        {"hemmed in, two lines of room", "Catalogue Number", 1000, 600, Qt::AlignLeft, Both, Wraps},
+        {"hemmed in, one word", "Image", 285, 285, Qt::AlignHCenter, Both, Shrinks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(600, 200);
+        auto* label = new Label(c.text, &window);
+        label->setWholeText(true);
+        label->setFont(programFont(9.75));
+        label->setAlignment(c.align);
+        placeTw(label, 3000, 300, c.widthTw, c.heightTw);
+        const QRect design = label->geometry();
+        if (c.neighbour == Left || c.neighbour == Both)
+            placeTw(new QWidget(&window), 2000, 300, 985, c.heightTw);
+        if (c.neighbour == Right || c.neighbour == Both)
+            placeTw(new QWidget(&window), 3000 + c.widthTw + 15, 300, 985, c.heightTw);
+        window.show();
+        const QRect shown = label->geometry();
+        const QStringList lines = label->shownLines();
+        EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text);
+        const QFontMetricsF metrics(label->shownFont());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), shown.width()) << line.toStdString();
+        EXPECT_LE(metrics.height() + (lines.size() - 1) * metrics.lineSpacing(), shown.height());
+        EXPECT_EQ(shown.top(), design.top());
+        EXPECT_EQ(shown.height(), design.height());
+        if (c.outcome == Widens) {
+            EXPECT_GT(shown.width(), design.width());
+            EXPECT_EQ(label->shownFont().pointSizeF(), 9.75);
+            if (c.align & Qt::AlignRight) EXPECT_EQ(shown.right(), design.right());
+            if (c.align & Qt::AlignLeft) EXPECT_EQ(shown.left(), design.left());
+        } else if (c.outcome == Wraps) {
+            EXPECT_EQ(shown, design);
+            EXPECT_EQ(label->shownFont().pointSizeF(), 9.75);
+            EXPECT_EQ(lines.size(), 2);
+        } else {
+            EXPECT_EQ(shown, design);
+            // The largest smaller size: a quarter of a point more does not fit.
+            const double points = label->shownFont().pointSizeF();
+            EXPECT_LT(points, 9.75);
+            QFont larger = label->shownFont();
+            larger.setPointSizeF(points + 0.25);
+            const QFontMetricsF more(larger);
+            bool fits = true;
+            for (const QString& line : lines)
+                fits = fits && more.horizontalAdvance(line) <= shown.width();
+            if (lines.size() == 1) EXPECT_FALSE(fits);
+        }
+        // What is drawn is what the label says it shows: its line in that font, as Qt draws a text that fits.
+        if (lines.size() == 1) {
+            QWidget other;
+            other.resize(window.size());
+            auto* reference = new QLabel(c.text, &other);
+            reference->setFont(label->shownFont());
+            reference->setAlignment(c.align);
+            reference->setGeometry(label->geometry());
+            other.show();
+            EXPECT_EQ(label->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                      reference->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+    }
+    // A text the program sets later (a counter that grew) shrinks to fit where the label stands.
+    QWidget window;
+    auto* counter = new Label(QStringLiteral("0"), &window);
+    counter->setWholeText(true);
+    counter->setFont(programFont(8.25));
+    counter->setAlignment(Qt::AlignHCenter);
+    placeTw(counter, 0, 0, 525, 240);
+    window.show();
+    counter->setText(QStringLiteral("12345678"));
+    EXPECT_EQ(counter->shownLines(), QStringList{"12345678"});
+    EXPECT_LT(counter->shownFont().pointSizeF(), 8.25);
+    EXPECT_LE(QFontMetricsF(counter->shownFont()).horizontalAdvance("12345678"), counter->width());
+    // A label of data keeps showing the beginning of what does not fit.
+    counter->setWholeText(false);
+    EXPECT_EQ(counter->shownFont(), counter->font());
 }
 
 TEST(TextBoxTest, ChangeFiresOnlyOnRealChangesAndCodeIsNotCut) {

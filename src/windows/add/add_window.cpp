@@ -123,7 +123,8 @@ void AddWindow::buildCommon(QWidget* root) {
 void AddWindow::buildBoxes(QWidget* root) {
     const FormBasesDatos& f = ctx.formBasesDatos;
     for (const AddLabel& l : kind_.labels) {
-        QLabel* label = l.circled ? new CircledLetter(l.text, root) : new Label(l.text, root);
+        Label* label = l.circled ? new CircledLetter(l.text, root) : new Label(l.text, root);
+        label->setWholeText(true);
         label->setFont(programFont(l.points));
         label->setAlignment(l.align | (l.circled ? Qt::AlignVCenter : Qt::AlignTop));
         Fields::setForeColor(label, Fields::Navy);

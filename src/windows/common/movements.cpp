@@ -194,6 +194,7 @@ MovementsEditor::MovementsEditor(QWidget* parent, AppContext& ctx, TablaMovimien
     LabExpandir = new ClickLabel(parent);
     LabExpandir->setObjectName("LabExpandir");
     LabExpandir->setText(Narrow);
+    LabExpandir->setWholeText(true);
     LabExpandir->setFont(programFont(11.25, true));
     LabExpandir->setAlignment(Qt::AlignCenter);
     LabExpandir->setToolTip(QStringLiteral("Extend-Reduce"));

@@ -17,6 +17,7 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, 
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(align & Qt::AlignVertical_Mask ? align : align | Qt::AlignTop);
     label->setWordWrap(true);
+    label->setWholeText(!caption.isEmpty());
     label->setFont(programFont(pointSize, bold));
     placeTw(label, rect.left, rect.top, rect.width, rect.height);
     Fields::setForeColor(label, textColour);

@@ -17,7 +17,8 @@ class QWidget;
 constexpr std::uint32_t Transparent = 0xFFFFFFFF;
 
 // A label: its caption as plain text in the program's font (bold when asked), its text colour and, unless
-// Transparent, its back colour. A label given no vertical alignment stands at the top.
+// Transparent, its back colour. A label given no vertical alignment stands at the top. A label made with a
+// caption shows its texts whole (Label::setWholeText); one made empty, for data, shows their beginning.
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
                   Qt::Alignment align, double pointSize, std::uint32_t textColour = 0,
                   std::uint32_t backColour = Transparent, bool bold = false);

@@ -75,7 +75,8 @@ std::vector<bool>& ListWindow::chosen() const {
 
 void ListWindow::build(QWidget* root) {
     root->setPalette(QPalette(vbColor(ButtonFace)));
-    // Back to front: the panel, the dark background, the labels, pictures and lines, then the controls.
+    // Back to front: the panel, the dark background and the picture behind the buttons; the lines, beneath
+    // the captions and buttons they join; the labels and pictures; then the controls.
     auto* shape1 = new QFrame(root);
     shape1->setObjectName(QStringLiteral("Shape1"));
     Fields::setBackColor(shape1, Grey);
@@ -83,6 +84,23 @@ void ListWindow::build(QWidget* root) {
 
     LabFondo = makeLabel(root, QStringLiteral("LabFondo"), QString(), {FondoLeft, 120, FondoWidth, 6360},
                          Qt::AlignLeft, 8.25, Black, Black);
+
+    auto* fondo = new PictureBox(root);
+    fondo->setObjectName(QStringLiteral("ImagenFondo"));
+    fondo->Stretch = true;
+    fondo->ignoreClicks = true;
+    fondo->moveTw(6315, 6555);
+    fondo->setSizeTw(1800, 1455);
+    fondo->setPicture(backgroundPicture());
+
+    navyLine(root, 915, 6990, 7410, 6990)->setObjectName(QStringLiteral("Line5"));
+    navyLine(root, 6630, 6990, 6630, 7470)->setObjectName(QStringLiteral("Line8"));
+    navyLine(root, 6630, 7470, 7410, 7470)->setObjectName(QStringLiteral("Line9"));
+    navyLine(root, 9375, 6735, 9375, 7710)->setObjectName(QStringLiteral("Line6"));
+    navyLine(root, 15, 0, 10320, 0, 0x80000014);
+    navyLine(root, 0, 0, 0, 8115, 0x80000014);
+    navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
+    navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
 
     Label16 = makeLabel(root, QStringLiteral("Label16"), QStringLiteral("Image"),
                         {Label16Left, Label16Top, Label16Width, Label16Height}, Qt::AlignHCenter, 9, Navy,
@@ -133,14 +151,6 @@ void ListWindow::build(QWidget* root) {
     LabNumFiltros1 = counter(root, "LabNumFiltros1", QStringLiteral("0"), 5310, 7650,
                              QStringLiteral("No. of Listed Filters"));
 
-    auto* fondo = new PictureBox(root);
-    fondo->setObjectName(QStringLiteral("ImagenFondo"));
-    fondo->Stretch = true;
-    fondo->ignoreClicks = true;
-    fondo->moveTw(6315, 6555);
-    fondo->setSizeTw(1800, 1455);
-    fondo->setPicture(backgroundPicture());
-
     makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {6825, 7890, 1200, 180},
               Qt::AlignHCenter, 6.75, Navy, Transparent);
     makeLabel(root, QStringLiteral("Label14"), QStringLiteral("Expand Rows"), {8775, 6630, 1215, 210},
@@ -150,15 +160,6 @@ void ListWindow::build(QWidget* root) {
     LabZoom = makeLabel(root, QStringLiteral("LabZoom"), QStringLiteral("1"), {9495, 7215, 525, 240},
                         Qt::AlignHCenter, 8.25, Black, LightYellow);
     LabZoom->setToolTip(QStringLiteral("Zoom No."));
-
-    navyLine(root, 915, 6990, 7410, 6990)->setObjectName(QStringLiteral("Line5"));
-    navyLine(root, 6630, 6990, 6630, 7470)->setObjectName(QStringLiteral("Line8"));
-    navyLine(root, 6630, 7470, 7410, 7470)->setObjectName(QStringLiteral("Line9"));
-    navyLine(root, 9375, 6735, 9375, 7710)->setObjectName(QStringLiteral("Line6"));
-    navyLine(root, 15, 0, 10320, 0, 0x80000014);
-    navyLine(root, 0, 0, 0, 8115, 0x80000014);
-    navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
-    navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
 
     ImagenTmp = new PictureBox(root);
     ImagenTmp->setObjectName(QStringLiteral("ImagenTmp"));
@@ -269,11 +270,36 @@ void ListWindow::Form_Unload() {
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
+// The columns a fill builds: those the grid has keep their widths, the others come at the grid's default.
 std::int64_t ListWindow::columnsWidth() const {
+    const int cols = NumColumnas > 0 ? NumColumnas : grid_->Cols();
     double sum = 0;
-    for (int c = 0; c < grid_->Cols(); ++c)
-        sum += grid_->ColWidth(c);
+    for (int c = 0; c < cols; ++c)
+        sum += c < grid_->Cols() ? grid_->ColWidth(c) : ListGrid::DefaultColWidth;
     return static_cast<std::int64_t>(sum);
+}
+
+// The grid's place at a zoom: right of the picture column when the picture is listed, and as far as the
+// page bar, or the background's edge while the bar is hidden.
+std::pair<double, double> ListWindow::gridPlace(int zoom, bool scrollShown) const {
+    const double scrollWidth = scrollShown ? ListPaging::ScrollWidth : 0;
+    if (CamposListados.back()) {
+        const double left = FondoLeft + ListPaging::rowHeight(zoom) + 30;
+        return {left, ScrollLeft + ListPaging::ScrollWidth - scrollWidth - left};
+    }
+    return {FondoLeft + 30, FondoWidth - 60 - scrollWidth};
+}
+
+// Whether the columns listed are wider than the grid that a fill at this zoom lays out. The grid is
+// narrower while the page bar shows, and the bar shows from two pages on, which hangs on the records a
+// page holds: where the columns fit only the wider grid, the pages at a full page decide.
+bool ListWindow::overflowsAt(int zoom) const {
+    const double columns = static_cast<double>(columnsWidth());
+    if (NumColumnas == 0) return ListPaging::overflows(grid_->Width(), columns);
+    if (ListPaging::overflows(gridPlace(zoom, false).second, columns)) return true;
+    const std::int64_t pages =
+        ListPaging::pageCount(data().RecordCount(), ListPaging::recordsPerPage(zoom, false));
+    return pages >= 2 && ListPaging::overflows(gridPlace(zoom, true).second, columns);
 }
 
 int ListWindow::selectedCount() const {
@@ -368,7 +394,7 @@ void ListWindow::HScroll_Change() {
     const int z = HScroll->value();
     state().MemoLisPosicion2 = z;
     AnchoColumnas = columnsWidth();
-    const bool overflow = ListPaging::overflows(grid_->Width(), static_cast<double>(AnchoColumnas));
+    const bool overflow = overflowsAt(z);
     if (ListPaging::forcesZoom19(z, overflow)) {
         HScroll->setValue(ListPaging::MaxZoom - 1);
         return;
@@ -416,10 +442,10 @@ void ListWindow::CargaReg() {
     Ocupado = true;
     HScroll->setEnabled(true);
     HScroll->setValue(std::clamp(state().MemoLisPosicion2, 1, ListPaging::MaxZoom));
-    // Column 0 alone never overflows the grid.
+    // The page count of the columns listed, as the fill will count it.
     AnchoColumnas = columnsWidth();
     const int z = HScroll->value();
-    const int perPage = ListPaging::recordsPerPage(z, false, grid_->Height());
+    const int perPage = ListPaging::recordsPerPage(z, overflowsAt(z), grid_->Height());
     FilasPagina = perPage + 1;
     if (data().RecordCount() == 0) {
         VScroll->setEnabled(false);
@@ -440,8 +466,10 @@ void ListWindow::CargaReg() {
 void ListWindow::VScroll_Change() {
     if (Ocupado) return;
     const int z = HScroll->value();
+    // Every fill counts the columns it lists, on the grid it lays out: a page never reaches under the
+    // grid's horizontal scroll bar, and every page holds as many records as the page count assumed.
     AnchoColumnas = columnsWidth();
-    const bool overflow = ListPaging::overflows(grid_->Width(), static_cast<double>(AnchoColumnas));
+    const bool overflow = overflowsAt(z);
     if (ListPaging::forcesZoom19(z, overflow)) {
         // No record row would fit; the zoom handler, run by this change, fills the page at zoom 19.
         HScroll->setValue(ListPaging::MaxZoom - 1);
@@ -522,15 +550,9 @@ void ListWindow::VScroll_Change() {
 void ListWindow::layOut(int zoom) {
     placeTw(Label16, Label16Left, Label16Top, ListPaging::thumbnailSide(zoom), Label16Height);
     setLineImagenEnd(LineImagenX1 + FondoWidth);
-    const bool scrollShown = !VScroll->isHidden();
-    const double scrollWidth = ListPaging::ScrollWidth;
+    const auto [left, width] = gridPlace(zoom, !VScroll->isHidden());
+    grid_->setLeftAndWidth(left, width);
     const bool picture = CamposListados.back();
-    if (picture) {
-        const double left = FondoLeft + ListPaging::rowHeight(zoom) + 30;
-        grid_->setLeftAndWidth(left, ScrollLeft - left + (scrollShown ? 0 : scrollWidth));
-    } else {
-        grid_->setLeftAndWidth(FondoLeft + 30, FondoWidth - 60 - (scrollShown ? scrollWidth : 0));
-    }
     Label16->setVisible(picture);
     LineImagen->setVisible(picture);
     grid_->setVisible(true);

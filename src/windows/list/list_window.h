@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class DataControl;
@@ -65,7 +66,7 @@ class ListWindow : public AppWindow {
     // Form-level state: set by Form_Load, lost when the window unloads.
     bool Ocupado = false;
     int FilasPagina = 0;              // rows of a full page, header included
-    std::int64_t AnchoColumnas = 0;   // sum of the grid's column widths, twips
+    std::int64_t AnchoColumnas = 0;   // sum of the widths of the columns listed, twips
     int NumColumnas = 0;              // grid columns of the listing; 0 when nothing is listed
     std::vector<bool> CamposListados; // the items listed, in List order; the last is the picture
     std::int64_t PaginaActual = 0;    // the page to show after a zoom change
@@ -99,6 +100,8 @@ class ListWindow : public AppWindow {
     KindState& state() const;
     std::vector<bool>& chosen() const;
     std::int64_t columnsWidth() const;
+    std::pair<double, double> gridPlace(int zoom, bool scrollShown) const;
+    bool overflowsAt(int zoom) const;
     int selectedCount() const;
     void clearThumbnails(int last);
     void placeThumbnail(int index, int zoom, const std::optional<Thumbnail>& thumbnail);

@@ -127,6 +127,7 @@ BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fiel
     b.BtnReducirAmpliar = new ClickLabel(root);
     b.BtnReducirAmpliar->setObjectName(QStringLiteral("BtnReducirAmpliar"));
     b.BtnReducirAmpliar->setText(QStringLiteral("Reduce"));
+    b.BtnReducirAmpliar->setWholeText(true);
     b.BtnReducirAmpliar->setAlignment(Qt::AlignCenter);
     b.BtnReducirAmpliar->setFont(programFont(6.75));
     Fields::setBackColor(b.BtnReducirAmpliar, LightGrey);
