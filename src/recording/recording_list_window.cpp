@@ -42,31 +42,12 @@ void FormReg1LisGrabacion::CargaReg1LisGrabacion() {
     ListWindow::CargaReg();
 }
 
-void FormReg1LisGrabacion::fillRow(int row, std::int64_t record, int zoom) {
-    if (row == 1) pageFailed_ = false;
-    RecordingLinks links;
-    try {
-        links = reader_.read(RecordingList::groupsFor(CamposListados));
-        // The reads leave the linked kinds' data controls where they are: pointed back at the first
-        // row of a page, they stand there when the page is done.
-        if (row == 1) reader_.pointBack();
-    } catch (const DbError& e) {
-        // Told once a page; the row keeps its number and the page the rows that could be read.
-        links = RecordingLinks();
-        if (!pageFailed_) {
-            pageFailed_ = true;
-            ctx.module1.reportDatabaseError(e.number());
-        }
-    }
-    const QStringList cells = RecordingList::listCells(links, CamposListados);
-    for (int c = 0; c < cells.size(); ++c)
-        grid()->setText(row, c + 1, cells[c]);
-    if (CamposListados.back()) {
-        const QString path = links.format.value(QStringLiteral("Imagen"));
-        if (!path.isEmpty()) showThumbnail(row, path, zoom);
-    }
-    grid()->setCellBackColor(row, 0, NumberBack);
-    grid()->setText(row, 0, QString::number(record));
+ListWindow::ListRow FormReg1LisGrabacion::readRow(int row) {
+    const RecordingLinks links = reader_.read(RecordingList::groupsFor(CamposListados));
+    // The reads leave the linked kinds' data controls where they are: pointed back at the first row of a
+    // page, they stand there when the page is done.
+    if (row == 1) reader_.pointBack();
+    return {RecordingList::listCells(links, CamposListados), links.format.value(QStringLiteral("Imagen"))};
 }
 
 std::unique_ptr<PrintedList> FormReg1LisGrabacion::makePrintout(QListWidget& list, QProgressBar* bar,

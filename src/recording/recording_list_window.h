@@ -34,11 +34,10 @@ class FormReg1LisGrabacion : public ListWindow {
   protected:
     void Form_Load() override;
     void Form_Unload() override;
-    void fillRow(int row, std::int64_t record, int zoom) override;
+    ListRow readRow(int row) override;
     std::unique_ptr<PrintedList> makePrintout(QListWidget& list, QProgressBar* bar,
                                               PictureBox& imagenTmp) override;
 
   private:
     RecordingLinkReader reader_;
-    bool pageFailed_ = false; // a read of the page being filled failed and was told
 };

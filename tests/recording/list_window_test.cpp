@@ -227,7 +227,9 @@ TEST_F(RecordingListTest, TheEntryCheckRunsOnceAndAnEmptySelectionKeepsTheChoice
     EXPECT_TRUE(c<QScrollBar>("HScroll")->isEnabled());
 }
 
-TEST_F(RecordingListTest, AFailingReadIsToldOnceAndThePageStaysUsable) {
+// A page whose reads fail is told once and shows no Recording it could not read: the grid shows no page
+// (it showed none before), and the next page reads again.
+TEST_F(RecordingListTest, AFailingReadIsToldOnceAndNoBlankRowIsShown) {
     seedRecordings(30);
     sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (3, 1), (25, 2)");
     restart();
@@ -237,16 +239,23 @@ TEST_F(RecordingListTest, AFailingReadIsToldOnceAndThePageStaysUsable) {
     };
     listItems({1, 18});
     ctx->db.faultHook = nullptr;
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith("Has occurred Error: ")) << messages[0].text.toStdString();
-    EXPECT_EQ(messages[0].style, 16);
-    EXPECT_EQ(row(2), QStringList({"2", "Bach", ""}));
-    EXPECT_EQ(row(3), QStringList({"3", "", ""}));
+    expectDatabaseError(SQLITE_IOERR);
+    EXPECT_EQ(numbers(), QStringList());
+    EXPECT_EQ(ctx->formBasesDatos.state(Kinds::Grabacion).MemoLisPosicion, 1);
     // The next page reads again.
     c<QScrollBar>("VScroll")->setValue(2);
     EXPECT_EQ(row(5), QStringList({"25", "Bach", "John Eliot"}));
     EXPECT_TRUE(takeMessages().empty());
+    // A page that fails after it keeps it on the screen, with the bar on it.
+    ctx->db.faultHook = [](const QString& sql) {
+        return sql.contains("FROM \"Director\" WHERE") ? SQLITE_IOERR : 0;
+    };
+    c<QScrollBar>("VScroll")->setValue(1);
+    ctx->db.faultHook = nullptr;
+    expectDatabaseError(SQLITE_IOERR);
+    EXPECT_EQ(row(5), QStringList({"25", "Bach", "John Eliot"}));
+    EXPECT_EQ(c<QScrollBar>("VScroll")->value(), 2);
+    EXPECT_EQ(ctx->formBasesDatos.state(Kinds::Grabacion).MemoLisPosicion, 2);
 }
 
 TEST_F(RecordingListTest, FortyThousandRecordingsListToTheirEnd) {

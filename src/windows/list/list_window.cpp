@@ -251,6 +251,7 @@ void ListWindow::Form_Load() {
     PaginaActual = 0;
     CamposListados.assign(kind_.items.size(), false);
     DialogoImagen.clear();
+    shown_ = ShownPage();
     printout_ = makePrintout(*List, ProgressBar, *ImagenTmp);
 }
 
@@ -357,6 +358,7 @@ void ListWindow::BtnListar_Click() {
         grid_->setLeft(ListGrid::DesignLeft);
         grid_->setWidth(ListGrid::DesignWidth);
         grid_->setRows(0);
+        shown_ = ShownPage();
         grid_->setCols(0);
         clearThumbnails(Thumbnails - 2);
         for (int i = 0; i < n; ++i) {
@@ -373,6 +375,7 @@ void ListWindow::BtnListar_Click() {
     HScroll->setEnabled(true);
     BtnAImagen->setEnabled(true);
     grid_->setRows(0);
+    shown_ = ShownPage();
     clearThumbnails(FilasPagina);
     NumColumnas = 1;
     for (int i = 0; i < n; ++i) {
@@ -391,6 +394,7 @@ void ListWindow::BtnListar_Click() {
 }
 
 void ListWindow::HScroll_Change() {
+    if (keepingShown_) return;
     const int z = HScroll->value();
     state().MemoLisPosicion2 = z;
     AnchoColumnas = columnsWidth();
@@ -427,6 +431,7 @@ void ListWindow::CargaReg() {
     HScroll->setEnabled(true);
     BtnAImagen->setEnabled(true);
     grid_->setRows(0);
+    shown_ = ShownPage();
     clearThumbnails(FilasPagina);
     const int n = static_cast<int>(kind_.items.size());
     for (int i = 0; i < n; ++i)
@@ -495,15 +500,44 @@ void ListWindow::VScroll_Change() {
         PrimerRegistro = ListPaging::firstRecord(VScroll->value(), z, overflow);
     }
     const std::int64_t page = VScroll->value();
-    state().MemoLisPosicion = page;
     Ocupado = false;
-    if (NumColumnas == 0) return;
+    if (NumColumnas == 0) {
+        state().MemoLisPosicion = page;
+        return;
+    }
+
+    // The page's rows are read before the grid changes: a read that fails leaves the page shown as it was.
+    const int rows = static_cast<int>(ListPaging::gridRows(records, perPage, page));
+    std::vector<ListRow> read(static_cast<size_t>(std::max(rows - 1, 0)));
+    // The bar is painted row by row only once a fill turns out slow (pictures on a slow disk): a
+    // quick fill would spend more time painting it than filling the page.
+    QElapsedTimer slow;
+    slow.start();
+    ProgressBar->setUpdatesEnabled(false);
+    ProgressBar->setValue(0);
+    ProgressBar->setMaximum(std::max(rows - 1, 0));
+    const bool readWhole = ctx.module1.readOrReport([&] {
+        Database::ReadTransaction onePage(ctx.db);
+        for (int r = 1; r < rows; ++r) {
+            if (!ProgressBar->updatesEnabled() && slow.elapsed() > 100) ProgressBar->setUpdatesEnabled(true);
+            ProgressBar->setValue(r);
+            d.setAbsolutePosition((page - 1) * perPage + r - 1);
+            read[static_cast<size_t>(r - 1)] = readRow(r);
+        }
+    });
+    if (!readWhole) {
+        ProgressBar->setUpdatesEnabled(true);
+        ProgressBar->setValue(0);
+        keepShownPage();
+        return;
+    }
+    state().MemoLisPosicion = page;
 
     clearThumbnails(Thumbnails - 2);
     grid_->beginFill();
     grid_->setRows(0);
     grid_->setCols(NumColumnas);
-    grid_->setRows(static_cast<int>(ListPaging::gridRows(records, perPage, page)));
+    grid_->setRows(rows);
     layOut(z);
 
     grid_->setFixedRows(1);
@@ -516,23 +550,9 @@ void ListWindow::VScroll_Change() {
         grid_->setText(0, c, List->item(j)->text());
         ++c;
     }
-
-    // The bar is painted row by row only once a fill turns out slow (pictures on a slow disk): a
-    // quick fill would spend more time painting it than filling the page.
-    QElapsedTimer slow;
-    slow.start();
-    ProgressBar->setUpdatesEnabled(false);
-    ProgressBar->setValue(0);
-    ProgressBar->setMaximum(grid_->Rows() - 1);
-    const int rows = grid_->Rows();
-    Database::ReadTransaction onePage(ctx.db);
     for (int r = 1; r < rows; ++r) {
-        if (!ProgressBar->updatesEnabled() && slow.elapsed() > 100) ProgressBar->setUpdatesEnabled(true);
-        ProgressBar->setValue(r);
         grid_->setRowHeight(r, ListPaging::rowHeight(z));
-        const std::int64_t record = (page - 1) * perPage + r;
-        d.setAbsolutePosition(record - 1);
-        fillRow(r, record, z);
+        showRow(r, (page - 1) * perPage + r, z, read[static_cast<size_t>(r - 1)]);
     }
     if (d.AbsolutePosition() != records - 1) {
         // Records follow this page.
@@ -543,6 +563,39 @@ void ListWindow::VScroll_Change() {
     grid_->endFill();
     ProgressBar->setUpdatesEnabled(true);
     ProgressBar->setValue(0);
+    shown_ = {true,
+              z,
+              page,
+              PrimerRegistro,
+              PaginaActual,
+              d.AbsolutePosition(),
+              FilasPagina,
+              VScroll->maximum(),
+              !VScroll->isHidden()};
+}
+
+// After a page whose reads failed (and were told): the grid goes on showing the page it showed, and the
+// bars, the zoom and the kept page are put back on it; a grid that showed no page stays empty.
+void ListWindow::keepShownPage() {
+    if (!shown_.valid) return;
+    Ocupado = true;
+    keepingShown_ = true;
+    VScroll->setMaximum(shown_.pages);
+    VScroll->setVisible(shown_.pageBarShown);
+    VScroll->setValue(static_cast<int>(shown_.page));
+    HScroll->setValue(shown_.zoom);
+    LabZoom->setText(QString::number(shown_.zoom));
+    keepingShown_ = false;
+    Ocupado = false;
+    KindState& s = state();
+    s.MemoLisPosicion = shown_.page;
+    s.MemoLisPosicion2 = shown_.zoom;
+    PrimerRegistro = shown_.primerRegistro;
+    PaginaActual = shown_.paginaActual;
+    FilasPagina = shown_.filasPagina;
+    DataControl& d = data();
+    if (shown_.lastRecord >= 0 && shown_.lastRecord < d.RecordCount())
+        d.setAbsolutePosition(shown_.lastRecord);
 }
 
 // The grid's new place, size and rows reach the screen together at the end of the fill, so the grid
@@ -558,20 +611,22 @@ void ListWindow::layOut(int zoom) {
     grid_->setVisible(true);
 }
 
-void ListWindow::fillRow(int row, std::int64_t record, int zoom) {
+ListWindow::ListRow ListWindow::readRow(int) {
     DataControl& d = data();
+    ListRow read;
     const int n = static_cast<int>(kind_.items.size());
-    for (int i = 0, c = 1; i < n - 1; ++i) {
-        if (!CamposListados[i]) continue;
-        grid_->setText(row, c, listedText(*kind_.items[i], ListCells::Grid, [&d](const QString& column) {
-                           return d.fieldText(column);
-                       }));
-        ++c;
-    }
-    if (CamposListados.back()) {
-        const QString path = d.fieldText(kind_.items.back()->name);
-        if (!path.isEmpty()) showThumbnail(row, path, zoom);
-    }
+    for (int i = 0; i < n - 1; ++i)
+        if (CamposListados[i])
+            read.cells << listedText(*kind_.items[i], ListCells::Grid,
+                                     [&d](const QString& column) { return d.fieldText(column); });
+    if (CamposListados.back()) read.picture = d.fieldText(kind_.items.back()->name);
+    return read;
+}
+
+void ListWindow::showRow(int row, std::int64_t record, int zoom, const ListRow& read) {
+    for (int c = 0; c < read.cells.size(); ++c)
+        grid_->setText(row, c + 1, read.cells[c]);
+    if (CamposListados.back() && !read.picture.isEmpty()) showThumbnail(row, read.picture, zoom);
     grid_->setCellBackColor(row, 0, NumberBack);
     grid_->setText(row, 0, QString::number(record));
 }

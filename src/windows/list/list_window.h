@@ -25,6 +25,7 @@
 #include "list_kinds.h"
 #include "thumbnails.h"
 
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -87,8 +88,14 @@ class ListWindow : public AppWindow {
     void Form_Load() override;
     void Form_Unload() override;
 
-    // The kinds whose rows show other records' fields fill a row and print in their own way.
-    virtual void fillRow(int row, std::int64_t record, int zoom);
+    // What a row of the page shows: the listed columns' texts and the path of the picture.
+    struct ListRow {
+        QStringList cells;
+        QString picture;
+    };
+    // Reads the row of the data control's current record (row is its row of the page, from 1). Throws
+    // DbError. The kinds whose rows show other records' fields read a row and print in their own way.
+    virtual ListRow readRow(int row);
     virtual std::unique_ptr<PrintedList> makePrintout(QListWidget& list, QProgressBar* bar,
                                                       PictureBox& imagenTmp);
     // The row's thumbnail: from the cache at once, else the placeholder until the picture is decoded.
@@ -109,12 +116,26 @@ class ListWindow : public AppWindow {
     void setLineImagenEnd(double x2);
     void setPageBar(int perPage);
     void layOut(int zoom);
+    void showRow(int row, std::int64_t record, int zoom, const ListRow& read);
+    void keepShownPage();
 
     // A thumbnail whose picture is being decoded: the cache's key and the zoom it was asked at.
     struct Waiting {
         QString key;
         int zoom = 0;
     };
+
+    // The page the grid shows, as its fill left the bars and the kept state: a fill whose reads fail puts
+    // them back, and the grid goes on showing it. Not valid while the grid shows no page.
+    struct ShownPage {
+        bool valid = false;
+        int zoom = 0;
+        std::int64_t page = 0, primerRegistro = 1, paginaActual = 0, lastRecord = 0;
+        int filasPagina = 0, pages = 1;
+        bool pageBarShown = false;
+    };
+    ShownPage shown_;
+    bool keepingShown_ = false; // the bars are being put back: their handlers do nothing
 
     const ListKind& kind_;
     ThumbnailCache thumbnails_;
