@@ -1,6 +1,7 @@
 // Database failures met by Save and Undo of the Add windows.
 #include "add_fixture.h"
 
+#include "data/errors.h"
 #include "windows/add/work_steps.h"
 
 #include <QTableWidget>
@@ -166,6 +167,41 @@ TEST_F(AddFailureTest, ASaveIntoACatalogueCopiedOverInPlaceIsRefused) {
     EXPECT_EQ(text("TxtApellidos"), "Rameau");
     EXPECT_EQ(state("Compositor").Memo("MemoCompApellidos"), "Rameau");
     EXPECT_EQ(catalogue.bytes(), copied);
+}
+
+// Every number a Save can meet is told with the sentence that says what happened and what to do, the
+// catalogue's path in it; what was typed stays for another try.
+TEST_F(AddFailureTest, EveryFailureOfASaveIsToldWithItsSentence) {
+    open(1);
+    type("TxtApellidos", "Couperin");
+    const int failures[] = {SQLITE_FULL,         SQLITE_READONLY,     SQLITE_PERM,
+                            SQLITE_CANTOPEN,     SQLITE_IOERR_WRITE,  SQLITE_IOERR_FSYNC,
+                            SQLITE_IOERR,        SQLITE_IOERR_READ,   SQLITE_CORRUPT,
+                            SQLITE_NOTADB,       SQLITE_BUSY,         SQLITE_LOCKED,
+                            SQLITE_NOMEM,        SQLITE_IOERR_NOMEM,  SQLITE_READONLY_DBMOVED,
+                            ErrNo::DuplicateKey, ErrNo::ItemNotFound, ErrNo::DataTypeConversion};
+    for (int rc : failures) {
+        SCOPED_TRACE(rc);
+        ctx->db.faultHook = [rc](const QString& sql) { return sql.startsWith("INSERT") ? rc : 0; };
+        click("BtnGuardar");
+        ctx->db.faultHook = nullptr;
+        const auto messages = takeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, errorText(rc));
+        EXPECT_EQ(messages[0].style, 16);
+        EXPECT_TRUE(messages[0].text.contains("\r\r")) << "a sentence follows the number";
+        EXPECT_EQ(text("TxtApellidos"), "Couperin");
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Compositor"), "0");
+    // The full disk's message, word for word.
+    ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("INSERT") ? SQLITE_FULL : 0; };
+    click("BtnGuardar");
+    ctx->db.faultHook = nullptr;
+    expectOneMessage(
+        "Has occurred Error: 13\r\rThe disk that holds the catalogue file \"" + catalogue.path() +
+            "\" is full, so nothing was saved. What you typed is kept: free some space on that disk "
+            "and save again.",
+        16);
 }
 
 } // namespace

@@ -210,6 +210,46 @@ TEST(BadDatabase, TheStateKeptBeforeARecoveryIsTheCatalogueAsItWas) {
     EXPECT_EQ(data.db.recoveryNotice(), "");
 }
 
+// A journal that leaves the catalogue damaged once rolled back (it cuts the file to two pages): the open is
+// refused, and the message names the copy kept before the recovery as the first thing to put back, before
+// any older backup.
+TEST(BadDatabase, ARecoveryThatLeavesTheFileDamagedNamesTheKeptCopyFirst) {
+    TempCatalogue catalogue;
+    addComposers(catalogue.path(), 300, "Ours");
+    // A journal header (nothing to restore) whose file had two pages of 4096 bytes, with 512-byte sectors.
+    QByteArray journal(4096, '\0');
+    const unsigned char header[28] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7, 0, 0, 0, 0, 0,  0,
+                                      0,    0,    0,    0,    0,    2,    0,    0,    2, 0, 0, 0, 16, 0};
+    journal.replace(0, 28, QByteArray(reinterpret_cast<const char*>(header), 28));
+    QFile file(catalogue.path() + "-journal");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(journal), journal.size());
+    file.close();
+    const QByteArray before = fileHash(catalogue.path());
+
+    DataLayer data;
+    const QString error = data.openCatalogue(catalogue.folder());
+    EXPECT_FALSE(data.db.isOpen());
+    const QStringList kept = keptBeside(catalogue.folder());
+    ASSERT_EQ(kept.size(), 2) << error.toStdString();
+    const QString keptFile = QDir(catalogue.folder()).filePath(kept[0]);
+    const QString keptJournal = QDir(catalogue.folder()).filePath(kept[1]);
+    EXPECT_EQ(fileHash(keptFile), before);
+    EXPECT_TRUE(error.startsWith('"' + catalogue.path() + "\" is damaged: ")) << error.toStdString();
+    const QString advice =
+        ". The catalogue and its journal as they were before are kept as \"" + keptFile + "\" and \"" +
+        keptJournal + "\". Put \"" + keptFile + "\" in the place of \"" + catalogue.path() +
+        "\" first: it is the catalogue as it was before the recovery. Restore the catalogue from "
+        "a backup only if that copy cannot be opened either.";
+    EXPECT_TRUE(error.endsWith(advice)) << error.toStdString();
+    EXPECT_FALSE(error.contains("Restore it from a copy")) << error.toStdString();
+    // The advice followed, the catalogue is whole again.
+    QFile::remove(catalogue.path());
+    ASSERT_TRUE(QFile::rename(keptFile, catalogue.path()));
+    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
+}
+
 // A sound file another program holds is in use, not damaged: advice to restore a copy could replace it
 // with an older one.
 TEST(BadDatabase, AFileLockedByAnotherProgramIsInUse) {
