@@ -15,7 +15,13 @@ QWidget* firstInTabOrder(QWidget* root);
 // somewhere in root, or when root was closed meanwhile. Focus handlers run as for a focus set by code.
 void focusOnEntry(QWidget* root);
 
-// Kept across a modal dialog: when it closes, the window that was active is active again and the
+// Follows, for the whole application, the scroll bar a mouse button went down on, until the button comes up:
+// a modal dialog that opens lets go of it (ModalFocus). Call once the application object exists.
+void followMousePresses();
+
+// Kept across a modal dialog: as the desktop gives the mouse to a dialog that opens, a scroll bar still
+// pressed (its arrow repeating a step while the button is down) is let go first, so that it does not step
+// on, and open the dialog again, behind the dialog's back. When the dialog closes, the window that was active is active again and the
 // control that had the focus has it again. No focus handler runs: the user did not move the focus.
 class ModalFocus {
   public:

@@ -67,6 +67,10 @@ int messageBoxMinimumWidth(const QString& title) {
     return std::max(plain, bold) + TitleBarExtras;
 }
 
+QtPlatform::QtPlatform() {
+    followMousePresses();
+}
+
 int QtPlatform::MsgBox(const QString& prompt, int style) {
     const ModalFocus keep;
     MessageBox box(dialogParent);

@@ -4,6 +4,7 @@
 
 class QtPlatform : public Platform {
   public:
+    QtPlatform();
     int MsgBox(const QString& prompt, int style) override;
     bool chooseFile(QString& fileName, const QString& title, const QString& filter) override;
     bool printSetup(QPrinter& printer) override;
