@@ -79,11 +79,11 @@ void FormMdi::closeEvent(QCloseEvent* e) {
 
 bool FormMdi::MDIForm_QueryUnload() {
     if (unloaded_ || !loaded_ || !ctx_.module1.holdsUnsavedWork()) return false;
-    // Work that closing would lose goes only when the user says so.
+    // Work that closing would lose goes only when the user says so: Enter keeps it.
     const int answer = ctx_.platform.MsgBox(
         QStringLiteral("ATTENTION:\r\rThe changes being made have NOT been SAVED.\r\rWould you like to exit "
                        "without saving them?"),
-        MsgStyle::YesNo | MsgStyle::Question);
+        MsgStyle::YesNo | MsgStyle::Question | MsgStyle::DefaultButton2);
     return answer != MsgAnswer::Yes;
 }
 

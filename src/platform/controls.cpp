@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -307,6 +308,10 @@ void TextBox::setMaxLengthLimit(int limit) {
 void TextBox::setTextFromCode(const QString& value) {
     if (limit_ > 0) setMaxLength(std::max<int>(limit_, static_cast<int>(value.size())));
     setText(value);
+    // Qt leaves the cursor at the end, which scrolls a long text to its end: a filled box shows its
+    // beginning. The box the user is typing in (a handler correcting a keystroke or a paste) keeps the
+    // cursor where the next key goes.
+    if (!userEditing_ && (!hasFocus() || isReadOnly())) setCursorPosition(0);
 }
 
 void TextBox::focusInEvent(QFocusEvent* e) {
@@ -327,7 +332,13 @@ void TextBox::keyPressEvent(QKeyEvent* e) {
     }
     // Typing is bound by the limit again once the user edits.
     if (limit_ > 0 && maxLength() != limit_ && text().size() <= limit_) setMaxLength(limit_);
+    const QScopedValueRollback editing(userEditing_, true);
     QLineEdit::keyPressEvent(e);
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent* e) {
+    const QScopedValueRollback editing(userEditing_, true);
+    QLineEdit::inputMethodEvent(e);
 }
 
 NotesBox::NotesBox(QWidget* parent) : QPlainTextEdit(parent) {

@@ -85,7 +85,8 @@ class ClickLabel : public Label {
 
 // A single-line entry box. Its change notification (textChanged) fires only when the text really
 // changes, also when code sets it. The maximum length binds typing and pasting only: text set by
-// code is never cut (setTextFromCode widens the limit for it).
+// code is never cut (setTextFromCode widens the limit for it). Text set by code shows from its
+// beginning, except in the box the user is typing in.
 class TextBox : public QLineEdit {
     Q_OBJECT
   public:
@@ -101,9 +102,11 @@ class TextBox : public QLineEdit {
   protected:
     void focusInEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
 
   private:
     int limit_ = 0;
+    bool userEditing_ = false; // a key or an input method's text is being handled
 };
 
 // A multi-line plain-text box for notes and long fields: at most maxChars characters typed or

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QThread>
+#include <algorithm>
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
@@ -12,19 +13,24 @@
 
 namespace {
 
-// The allowance of pixels that whole decodes off the window's thread hold at once.
+// The widest pixel a picture is decoded into: four channels of 32-bit floats.
+constexpr std::int64_t WidestPixelBytes = 16;
+// What whole decodes off the window's thread hold at once: the allowance of pixels at 8 bits a channel.
+constexpr std::int64_t WholeDecodeBytes = PictureFile::MaxPixels * 4;
+
+// The memory whole decodes off the window's thread hold at once.
 class WholeDecodes {
   public:
-    // Holds pixels of the allowance while it lives; waits until they are free (or none are held).
+    // Holds bytes of the allowance while it lives; waits until they are free (or none are held).
     class Hold {
       public:
-        explicit Hold(std::int64_t pixels) : pixels_(pixels) { shared().acquire(pixels_); }
+        explicit Hold(std::int64_t bytes) : bytes_(bytes) { shared().acquire(bytes_); }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
-        ~Hold() { shared().release(pixels_); }
+        ~Hold() { shared().release(bytes_); }
 
       private:
-        std::int64_t pixels_;
+        std::int64_t bytes_;
     };
 
   private:
@@ -32,15 +38,15 @@ class WholeDecodes {
         static WholeDecodes gate;
         return gate;
     }
-    void acquire(std::int64_t pixels) {
+    void acquire(std::int64_t bytes) {
         std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return held_ == 0 || held_ + pixels <= PictureFile::MaxPixels; });
-        held_ += pixels;
+        freed_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= WholeDecodeBytes; });
+        held_ += bytes;
     }
-    void release(std::int64_t pixels) {
+    void release(std::int64_t bytes) {
         {
             std::lock_guard lock(mutex_);
-            held_ -= pixels;
+            held_ -= bytes;
         }
         freed_.notify_all();
     }
@@ -48,6 +54,35 @@ class WholeDecodes {
     std::condition_variable freed_;
     std::int64_t held_ = 0;
 };
+
+// Qt's reader refuses any decode past its own allocation limit (128 MB unless set), far below the
+// allowance of pixels at more than 8 bits a channel: the limit is set, once for the whole program, so
+// that every picture within the allowance decodes whatever its depth.
+void allowWholeDecodes() {
+    static const bool set = [] {
+        constexpr std::int64_t megabytes = (PictureFile::MaxPixels * WidestPixelBytes + (1 << 20) - 1) >> 20;
+        QImageReader::setAllocationLimit(static_cast<int>(megabytes));
+        return true;
+    }();
+    (void)set;
+}
+
+// Bytes a pixel of a decode into format takes; 4 for a format the reader does not announce.
+std::int64_t pixelBytes(QImage::Format format) {
+    if (format == QImage::Format_Invalid) return 4;
+    return std::max<std::int64_t>(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
+
+// The picture at 8 bits a channel: what is shown and printed needs no more, and it takes half the memory
+// or less.
+QImage eightBitsAChannel(QImage image) {
+    const QPixelFormat format = image.pixelFormat();
+    if (format.colorModel() == QPixelFormat::Grayscale)
+        return format.bitsPerPixel() > 8 ? image.convertToFormat(QImage::Format_Grayscale8) : image;
+    if (format.redSize() <= 8 && format.alphaSize() <= 8) return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+}
 
 bool onWindowThread() {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -69,21 +104,27 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
         ::close(fd);
         return std::nullopt;
     }
+    allowWholeDecodes();
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QSize natural = reader.size();
     if (!natural.isValid() || natural.isEmpty()) return std::nullopt;
-    if (std::int64_t(natural.width()) * natural.height() > MaxPixels) return std::nullopt;
+    const std::int64_t pixels = std::int64_t(natural.width()) * natural.height();
+    if (pixels > MaxPixels) return std::nullopt;
     const QSize shown = shownSize(natural);
     if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
     if (shown.width() < natural.width() || shown.height() < natural.height())
         reader.setScaledSize(shown.boundedTo(natural));
+    // A format the reader cannot decode at a smaller size, and a picture of more than 8 bits a channel
+    // (Qt scales those only once decoded), are decoded whole.
+    const std::int64_t bytes = pixelBytes(reader.imageFormat());
     std::optional<WholeDecodes::Hold> hold;
-    if (!reader.supportsOption(QImageIOHandler::ScaledSize) && !onWindowThread())
-        hold.emplace(std::int64_t(natural.width()) * natural.height());
-    Picture picture{reader.read(), natural};
-    if (picture.image.isNull()) return std::nullopt;
-    return picture;
+    if ((!reader.supportsOption(QImageIOHandler::ScaledSize) || bytes > 4) && !onWindowThread())
+        hold.emplace(pixels * bytes);
+    QImage image = reader.read();
+    hold.reset();
+    if (image.isNull()) return std::nullopt;
+    return Picture{eightBitsAChannel(std::move(image)), natural};
 }
 
 } // namespace PictureFile

@@ -6,11 +6,13 @@
 // from it, so a FIFO (which would wait for a writer for ever), a device (which may never end) or a
 // folder gives no picture, at once. An empty file, a file that is no picture, and a picture of more
 // than MaxPixels pixels (whose decoding alone could take seconds and gigabytes) give no picture
-// either. A picture is decoded at the size it is shown, never larger than its own size. A picture whose
-// format cannot be decoded at a smaller size (BMP, TIFF, WebP) takes four bytes a pixel of its own size
-// while it decodes: such decodes off the window's thread (thumbnails, printing) hold at most MaxPixels
-// pixels at once, so that a page of them decoded side by side does not take gigabytes; one on the
-// window's thread never waits for them.
+// either. A picture within MaxPixels decodes whatever its depth, and is kept at 8 bits a channel. It is
+// decoded at the size it is shown, never larger than its own size. A picture whose format cannot be
+// decoded at a smaller size (BMP, TIFF, WebP), and one of more than 8 bits a channel (16-bit PNG), takes
+// its own size at its own depth while it decodes: such decodes off the window's thread (thumbnails,
+// printing) hold at most the memory of MaxPixels pixels at four bytes at once (a larger one alone), so
+// that a page of them decoded side by side does not take gigabytes; one on the window's thread never
+// waits for them.
 
 #include <QImage>
 #include <QSize>

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
+#include <vector>
 
 class QPrinter;
 class QWidget;
@@ -10,10 +12,37 @@ class QWidget;
 namespace MsgStyle {
 constexpr int OkOnly = 0, OkCancel = 1, YesNo = 4;
 constexpr int Critical = 16, Question = 32, Exclamation = 48, Information = 64;
+// The default button (the one Enter presses) is the first unless the style names another. A question whose
+// Yes loses work makes No its default.
+constexpr int DefaultButton2 = 256, DefaultButton3 = 512;
 } // namespace MsgStyle
 
 namespace MsgAnswer {
 constexpr int Ok = 1, Cancel = 2, Yes = 6, No = 7;
+}
+
+// The answers of a box's buttons, left to right.
+inline std::vector<int> messageButtons(int style) {
+    switch (style & 0x0F) {
+    case MsgStyle::OkCancel:
+        return {MsgAnswer::Ok, MsgAnswer::Cancel};
+    case MsgStyle::YesNo:
+        return {MsgAnswer::Yes, MsgAnswer::No};
+    default:
+        return {MsgAnswer::Ok};
+    }
+}
+
+// Which of the box's buttons (from 0) is its default: the one the style names, the first when the box has
+// no such button.
+inline size_t defaultButtonIndex(int style) {
+    const size_t named = static_cast<size_t>((style & 0x300) >> 8);
+    return named < messageButtons(style).size() ? named : 0;
+}
+
+// The answer Enter gives.
+inline int defaultAnswer(int style) {
+    return messageButtons(style)[defaultButtonIndex(style)];
 }
 
 inline const QString ApplicationTitle = QStringLiteral("Tavorindela (1.01 EN)");

@@ -94,34 +94,35 @@ int QtPlatform::MsgBox(const QString& prompt, int style) {
     default:
         box.setIcon(QMessageBox::NoIcon);
     }
-    QPushButton* first = nullptr;
-    QPushButton* second = nullptr;
-    switch (style & 0x0F) {
-    case MsgStyle::OkCancel:
-        first = box.addButton(QMessageBox::Ok);
-        second = box.addButton(QMessageBox::Cancel);
-        break;
-    case MsgStyle::YesNo:
-        first = box.addButton(QMessageBox::Yes);
-        second = box.addButton(QMessageBox::No);
+    const std::vector<int> answers = messageButtons(style);
+    std::vector<QPushButton*> buttons;
+    for (int answer : answers) {
+        switch (answer) {
+        case MsgAnswer::Yes:
+            buttons.push_back(box.addButton(QMessageBox::Yes));
+            break;
+        case MsgAnswer::No:
+            buttons.push_back(box.addButton(QMessageBox::No));
+            break;
+        case MsgAnswer::Cancel:
+            buttons.push_back(box.addButton(QMessageBox::Cancel));
+            break;
+        default:
+            buttons.push_back(box.addButton(QMessageBox::Ok));
+        }
+    }
+    if ((style & 0x0F) == MsgStyle::YesNo) {
         box.yesNo = true;
         box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
-        break;
-    default:
-        first = box.addButton(QMessageBox::Ok);
     }
-    box.setDefaultButton(first);
+    box.setDefaultButton(buttons[defaultButtonIndex(style)]);
     fitTitle(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
-    switch (style & 0x0F) {
-    case MsgStyle::OkCancel:
-        return clicked == second || !clicked ? MsgAnswer::Cancel : MsgAnswer::Ok;
-    case MsgStyle::YesNo:
-        return clicked == second ? MsgAnswer::No : MsgAnswer::Yes;
-    default:
-        return MsgAnswer::Ok;
-    }
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (clicked == buttons[i]) return answers[i];
+    // Closed without a button: only a box with Cancel can be (Escape or the close button).
+    return (style & 0x0F) == MsgStyle::OkCancel ? MsgAnswer::Cancel : answers.front();
 }
 
 bool QtPlatform::chooseFile(QString& fileName, const QString& title, const QString& filter) {

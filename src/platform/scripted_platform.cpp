@@ -9,13 +9,8 @@ int ScriptedPlatform::MsgBox(const QString& prompt, int style) {
         answers.pop_front();
         return a;
     }
-    // Unscripted: the default (first) button.
-    switch (style & 0x0F) {
-    case MsgStyle::YesNo:
-        return MsgAnswer::Yes;
-    default:
-        return MsgAnswer::Ok;
-    }
+    // Unscripted: the default button, as Enter would answer.
+    return defaultAnswer(style);
 }
 
 bool ScriptedPlatform::chooseFile(QString& fileName, const QString& title, const QString& filter) {

@@ -7,5 +7,5 @@ int UnattendedPlatform::MsgBox(const QString& prompt, int style) {
     shown.replace('\r', '\n');
     std::fprintf(stderr, "[%s, style %d] %s\n", qPrintable(ApplicationTitle), style, qPrintable(shown));
     std::fflush(stderr);
-    return (style & 0x0F) == MsgStyle::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    return defaultAnswer(style);
 }

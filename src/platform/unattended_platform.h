@@ -3,7 +3,7 @@
 #include "platform.h"
 
 // For running the program without anybody at the screen (scripts, tests of the whole program):
-// every message is written to standard error and answered with its first button; dialogs are
+// every message is written to standard error and answered with its default button; dialogs are
 // cancelled. Chosen by the environment variable TAVORINDELA_UNATTENDED=1.
 class UnattendedPlatform : public Platform {
   public:

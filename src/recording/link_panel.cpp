@@ -93,6 +93,11 @@ QTableWidget* LinkPanel::makeGrid(QWidget* root, const QString& name, TwRect rec
     for (auto role : {QPalette::Text, QPalette::HighlightedText})
         pal.setColor(role, vbColor(Fields::Navy));
     grid->setPalette(pal);
+    // The design's size is the room of the rows: the frame goes around it, so that rows that fit show
+    // whole without a scroll bar.
+    grid->ensurePolished();
+    const int frame = grid->frameWidth();
+    grid->setGeometry(grid->geometry().adjusted(-frame, -frame, frame, frame));
     clearGrid(grid);
     return grid;
 }

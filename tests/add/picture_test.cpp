@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
+#include <tuple>
 
 namespace {
 
@@ -136,16 +138,19 @@ TEST_F(AddPictureTest, SaveWritesThePathOfThePictureShown) {
     EXPECT_EQ(state("Soporte").Memo("MemoSopImagen"), "");
 }
 
-// A chosen file that is a FIFO, a folder, a picture too large to decode (20000 x 20000 pixels) or an
-// empty file is not read: the placeholder shows at once and no path is taken. A large picture is
-// decoded at the size it is shown.
+// A chosen file that is a FIFO, a folder, a picture too large to decode (20000 x 20000 pixels, or
+// 10001 x 10000 at 16 bits a channel) or an empty file is not read: the placeholder shows at once and no
+// path is taken. A large picture is decoded at the size it is shown, whatever its depth, and kept at 8
+// bits a channel.
 TEST_F(AddPictureTest, OddFilesAreNotReadAndALargePictureIsDecodedAtItsShownSize) {
     const QString dir = catalogue.folder();
     const QString fifo = dir + "/pipe.jpg";
     WatchedFifo watched(fifo);
     const QString folder = dir + "/covers.png";
     ASSERT_TRUE(QDir().mkdir(folder));
-    const QStringList odd = {fifo, folder, headerOnlyBmp(dir + "/huge.bmp", 20000, 20000),
+    const QString huge16 = headerOnlyPng16(dir + "/huge16.png", 10001, 10000);
+    ASSERT_EQ(QImageReader(huge16).size(), QSize(10001, 10000));
+    const QStringList odd = {fifo, folder, headerOnlyBmp(dir + "/huge.bmp", 20000, 20000), huge16,
                              emptyFile(dir + "/empty.png")};
     open(1);
     QElapsedTimer timer;
@@ -161,13 +166,24 @@ TEST_F(AddPictureTest, OddFilesAreNotReadAndALargePictureIsDecodedAtItsShownSize
     }
     EXPECT_LT(timer.elapsed(), 3000);
 
+    // The second, at 16 bits a channel, takes 134 MB decoded whole: more than Qt's reader allows unless
+    // told.
     const QString large = pictureFile("large.png", 2000, 4000);
-    platform.files.push_back(large);
-    doubleClickPicture();
-    EXPECT_EQ(area().Imagen->WidthTw, 1500);
-    EXPECT_EQ(area().Imagen->HeightTw, 3000);
-    EXPECT_EQ(area().Imagen->picture().size(), QSize(100, 200));
-    EXPECT_EQ(area().FileName, large);
+    const QString deep = pictureFile("deep.png", 4100, 4100, QImage::Format_RGBA64);
+    for (const auto& [path, width, height] : {std::tuple{large, 1500, 3000}, std::tuple{deep, 3000, 3000}}) {
+        SCOPED_TRACE(path.toStdString());
+        platform.files.push_back(path);
+        doubleClickPicture();
+        EXPECT_EQ(area().Imagen->WidthTw, width);
+        EXPECT_EQ(area().Imagen->HeightTw, height);
+        const QImage shown = area().Imagen->picture();
+        EXPECT_EQ(shown.size(), QSize(width / 15, height / 15));
+        EXPECT_LE(shown.depth(), 32);
+        EXPECT_EQ(shown.pixelColor(10, 10).rgb(), QColor(Qt::darkCyan).rgb());
+        EXPECT_EQ(area().FileName, path);
+        EXPECT_EQ(state("Compositor").Memo("MemoCompImagen"), path);
+    }
+    EXPECT_TRUE(takeMessages().empty());
 }
 
 // A picture kept by the window whose file has since become a FIFO, a picture too large to decode or

@@ -1,14 +1,21 @@
 #include "core/form_mdi.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
+#include "platform/qt_platform.h"
 #include "support/bad_catalogues.h"
 #include "support/fixture.h"
 #include "window_factories.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
 
 namespace {
 
@@ -115,11 +122,13 @@ class ClosingWithUnsavedWorkTest : public MainWindowTest {
 TEST_F(ClosingWithUnsavedWorkTest, AModifyIsLostOnlyWhenTheUserSaysSo) {
     open(15);
     QTest::mouseClick(c(15, "BtnModificar"), Qt::LeftButton);
+    QTest::keyClick(c(15, "TxtApellidos"), Qt::Key_End);
     QTest::keyClicks(c(15, "TxtApellidos"), " the elder");
     platform.answers = {MsgAnswer::No};
     EXPECT_FALSE(mdi->close());
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].style, 36);
+    // A question, Yes and No, No the default: Enter keeps the edit.
+    EXPECT_EQ(platform.messages[0].style, 36 + 256);
     EXPECT_EQ(platform.messages[0].title, "Tavorindela (1.01 EN)");
     EXPECT_EQ(texts(), QStringList{Leave});
     // Still open, the edit in place.
@@ -137,6 +146,68 @@ TEST_F(ClosingWithUnsavedWorkTest, AModifyIsLostOnlyWhenTheUserSaysSo) {
     EXPECT_TRUE(mdi->close());
     EXPECT_EQ(texts(), QStringList{Compact});
     EXPECT_FALSE(ctx->db.isOpen());
+}
+
+// The same through the program's real message boxes, answered by keys as the user would: Enter at the
+// question that would lose the edit keeps it; Yes closes, and Enter at the compaction question compacts.
+TEST_F(ClosingWithUnsavedWorkTest, EnterAtTheRealBoxKeepsTheEdit) {
+    QtPlatform real;
+    AppContext realCtx(real, windowFactories());
+    FormMdi window(realCtx);
+    window.resize(792, 573);
+    mdi.reset();
+    ctx.reset();
+    ASSERT_TRUE(window.MDIForm_Load(catalogue.folder()));
+    window.show();
+    FormSolapas& s = realCtx.formSolapas();
+    s.OcultarFormulario();
+    s.MostrarFormulario(15);
+    realCtx.registry().window(15).CargaReg();
+    AppWindow& shown = realCtx.registry().window(15);
+    QTest::mouseClick(shown.control<QWidget>("BtnModificar"), Qt::LeftButton);
+    QTest::keyClick(shown.control<QWidget>("TxtApellidos"), Qt::Key_End);
+    QTest::keyClicks(shown.control<QWidget>("TxtApellidos"), " the elder");
+
+    // Each box that shows gets the next answer: Enter sent to the widget that has the focus, as the user's
+    // key would be, or a click on Yes.
+    const auto enter = [](QMessageBox* box) {
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Return);
+    };
+    const auto yes = [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); };
+    QStringList asked;
+    std::deque<std::function<void(QMessageBox*)>> answers;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        asked << box->text();
+        // A box nobody expected is answered No, so that the test goes on to say so.
+        const auto next =
+            answers.empty() ? [](QMessageBox* b) { b->button(QMessageBox::No)->click(); } : answers.front();
+        if (!answers.empty()) answers.pop_front();
+        next(box);
+    });
+    answer.start();
+    const QString leave = QString(Leave).replace('\r', '\n');
+    const QString compact = QString(Compact).replace('\r', '\n');
+
+    answers = {enter};
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(asked, QStringList{leave});
+    EXPECT_TRUE(realCtx.db.isOpen());
+    EXPECT_EQ(shown.control<QLineEdit>("TxtApellidos")->text(), "Bach the elder");
+    EXPECT_TRUE(shown.control<QWidget>("BtnGuardar")->isEnabled());
+
+    asked.clear();
+    answers = {yes, enter};
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(asked, (QStringList{leave, compact}));
+    EXPECT_FALSE(realCtx.db.isOpen());
+    EXPECT_FALSE(QFile::exists(QDir(catalogue.folder()).filePath("VQTemp.mdb")));
+    AppContext again(platform, windowFactories());
+    ASSERT_TRUE(again.openCatalogue(catalogue.folder()).isEmpty());
+    EXPECT_EQ(firstColumn(again.db, "SELECT Apellidos FROM Compositor"), QStringList{"Bach"});
 }
 
 TEST_F(ClosingWithUnsavedWorkTest, YesGoesOnToTheCompactionQuestion) {

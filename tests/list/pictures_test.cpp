@@ -12,8 +12,11 @@ namespace {
 TEST_F(ListTest, ThumbnailsAreFittedCentredAndDecodedAtTheirShownSize) {
     const QString wide = pictureFile("wide.png", 400, 300);
     const QString tall = pictureFile("tall.png", 100, 200);
-    sql(QStringLiteral("INSERT INTO Compositor (Nombre, Imagen) VALUES ('A', '%1'), ('B', ''), ('C', '%2')")
-            .arg(wide, tall));
+    // 16 bits a channel: 134 MB decoded whole.
+    const QString deep = pictureFile("deep.png", 4100, 4100, QImage::Format_RGBA64);
+    sql(QStringLiteral("INSERT INTO Compositor (Nombre, Imagen) VALUES ('A', '%1'), ('B', ''), ('C', '%2'), "
+                       "('D', '%3')")
+            .arg(wide, tall, deep));
     restart();
     open(22);
     listFields(22, {"Name", "Image"});
@@ -33,6 +36,10 @@ TEST_F(ListTest, ThumbnailsAreFittedCentredAndDecodedAtTheirShownSize) {
     EXPECT_FLOAT_EQ(c3->WidthTw, 142.5f);
     EXPECT_DOUBLE_EQ(c3->LeftTw, 195 + (285 - 142.5) / 2);
     EXPECT_EQ(c3->TopTw, 450 + 2 * 300);
+    const QImage d = w.Imagen(3)->picture();
+    EXPECT_EQ(d.size(), QSize(19, 19));
+    EXPECT_LE(d.depth(), 32);
+    EXPECT_EQ(d.pixelColor(9, 9).rgb(), QColor(Qt::darkCyan).rgb());
     EXPECT_EQ(w.grid()->Left(), 165 + 300 + 30);
     EXPECT_EQ(caption(22, "Label16"), "Image");
     EXPECT_EQ(c<QLabel>(22, "Label16")->width(), 19); // 285 twips

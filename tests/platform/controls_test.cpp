@@ -190,6 +190,48 @@ TEST(TextBoxTest, ChangeFiresOnlyOnRealChangesAndCodeIsNotCut) {
     EXPECT_EQ(box.text(), "1234");
 }
 
+// Text set by code shows from its beginning. In the box the user is typing in (it has the focus, or a
+// handler corrects a keystroke) the cursor stays where the next key goes.
+TEST(TextBoxTest, TextFromCodeShowsItsBeginningExceptWhereTheUserTypes) {
+    const QString text = QStringLiteral("(Surname Same as 'Norman' AND Date 1 Bigger than '1700')");
+    QWidget window;
+    auto* focused = new TextBox(&window);
+    auto* filled = new TextBox(&window);
+    auto* readOnly = new TextBox(&window);
+    auto* corrected = new TextBox(&window);
+    readOnly->setReadOnly(true);
+    int y = 0;
+    for (TextBox* b : {focused, filled, readOnly, corrected}) {
+        b->setGeometry(0, y, 120, 24);
+        y += 30;
+    }
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    focused->setFocus();
+    for (TextBox* b : {filled, readOnly}) {
+        b->setTextFromCode(text);
+        EXPECT_EQ(b->cursorPosition(), 0);
+    }
+    readOnly->setFocus();
+    readOnly->setTextFromCode(text + "x");
+    EXPECT_EQ(readOnly->cursorPosition(), 0);
+
+    focused->setFocus();
+    QTest::keyClicks(focused, "Alle");
+    focused->setTextFromCode(focused->text().toUpper());
+    QTest::keyClicks(focused, "gro");
+    EXPECT_EQ(focused->text(), "ALLEgro");
+
+    // A change handler's correction of each keystroke, in a box without the focus.
+    QObject::connect(corrected, &QLineEdit::textChanged, [corrected] {
+        if (corrected->text() != corrected->text().toUpper())
+            corrected->setTextFromCode(corrected->text().toUpper());
+    });
+    QTest::keyClicks(corrected, "adagio");
+    EXPECT_EQ(corrected->text(), "ADAGIO");
+}
+
 TEST(TextBoxTest, ForbiddenCharactersCannotBeTyped) {
     TextBox box;
     box.forbiddenChars = "#";

@@ -1,5 +1,7 @@
 // The real message boxes and dialogs of the program, shown offscreen and answered from a timer.
 #include "platform/qt_platform.h"
+#include "platform/scripted_platform.h"
+#include "platform/unattended_platform.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -62,6 +64,42 @@ TEST(MessageBoxTest, EveryBoxIsWideEnoughForItsWholeTitle) {
     // A long text still makes its box wider than the title alone.
     const Shown wide = showBox(QString(60, 'W'), 16);
     EXPECT_GT(wide.width, needed);
+}
+
+// Enter answers with the default button: the first, or the one the style names (256 the second, 512 the
+// third) when the box has it. The scripted and unattended seams answer an unscripted box the same way.
+TEST(MessageBoxTest, EnterAnswersWithTheDefaultButtonTheStyleNames) {
+    struct Case {
+        int style, enter;
+        const char* defaultText;
+    };
+    const Case cases[] = {
+        {36, MsgAnswer::Yes, "&Yes"}, {36 + 256, MsgAnswer::No, "&No"},
+        {68, MsgAnswer::Yes, "&Yes"}, {68 + 512, MsgAnswer::Yes, "&Yes"}, // no third button
+        {33, MsgAnswer::Ok, "OK"},    {33 + 256, MsgAnswer::Cancel, "Cancel"},
+        {64, MsgAnswer::Ok, "OK"},    {64 + 256, MsgAnswer::Ok, "OK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        QString defaultText;
+        QTimer::singleShot(0, [&defaultText] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            defaultText = box->defaultButton()->text();
+            // The key goes where the user's would: to the widget that has the focus.
+            QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+            QTest::keyClick(target, Qt::Key_Return);
+        });
+        QtPlatform real;
+        EXPECT_EQ(real.MsgBox(QStringLiteral("Go on?"), c.style), c.enter);
+        EXPECT_EQ(defaultText, c.defaultText);
+
+        ScriptedPlatform scripted;
+        EXPECT_EQ(scripted.MsgBox(QStringLiteral("Go on?"), c.style), c.enter);
+        EXPECT_EQ(scripted.lastStyle(), c.style);
+        UnattendedPlatform unattended;
+        EXPECT_EQ(unattended.MsgBox(QStringLiteral("Go on?"), c.style), c.enter);
+    }
 }
 
 // Counts the focus a box receives from the user or from code (what the program's focus handlers act on).

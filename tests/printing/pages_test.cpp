@@ -30,6 +30,21 @@ class Pages : public PrintTest {
     }
 };
 
+// A picture of 16 bits a channel (134 MB decoded whole) is printed as any other, read at 8 bits a channel.
+TEST_F(Pages, APictureOfSixteenBitsAChannelIsPrinted) {
+    const QString deep = pictureFile("deep.png", 4100, 4100, QImage::Format_RGBA64);
+    composers({{"Bach", deep, ""}});
+    print("Compositor", {1, -1});
+    const auto pictures = printer->pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0]->width, 1191);
+    EXPECT_EQ(pictures[0]->height, 1191);
+    EXPECT_EQ(win->DialogoImagen, deep);
+    EXPECT_LE(win->ImagenTmp.picture().depth(), 32);
+    EXPECT_EQ(win->ImagenTmp.picture().pixelColor(10, 10).rgb(), QColor(Qt::darkCyan).rgb());
+    EXPECT_TRUE(platform.messages.empty());
+}
+
 TEST_F(Pages, PictureBesideTheTextAndAFileThatDoesNotLoad) {
     const QString wide = pictureFile("wide.png", 100, 50);
     QFile bad(catalogue.dir.filePath("bad.png"));

@@ -8,6 +8,8 @@
 
 #include "platform/units.h"
 
+#include <functional>
+
 namespace {
 
 class PanelTest : public RecordingTest {
@@ -147,6 +149,74 @@ TEST_F(PanelTest, LongNamesShowTheirBeginningAndTheirWholeTextAsToolTip) {
     auto* grid = c<QTableWidget>("FlexOrquesta");
     EXPECT_EQ(grid->item(0, 0)->toolTip(), orchestra);
     EXPECT_EQ(grid->item(1, 0)->toolTip(), "The English Concert");
+}
+
+// The panels' grids: rows that fit show whole, without a scroll bar; more rows than fit scroll, the last
+// one reachable whole, and never a bar across.
+TEST_F(PanelTest, GridRowsThatFitShowWholeWithoutAScrollBar) {
+    sql("INSERT INTO Director (Nombre, Apellidos) VALUES ('Nikolaus', 'Harnoncourt'), ('William', "
+        "'Christie'), "
+        "('Ton', 'Koopman')");
+    sql("INSERT INTO Orquesta (OrqGrpCor, Nombre) VALUES ('1', 'Wiener Philharmoniker'), ('2', 'Les Arts "
+        "Florissants'), ('3', 'Tallis Scholars')");
+    sql("INSERT INTO Interprete (Nombre, Apellidos, Instrumento) VALUES ('Jordi', 'Savall', 'Viol'), "
+        "('Andreas', 'Staier', 'Harpsichord'), ('Gustav', 'Leonhardt', 'Organ')");
+    restart();
+    struct Case {
+        const char* grid;
+        int fits; // rows of the grid's height
+        std::function<void(int rows)> fill;
+    };
+    const auto group = [this](auto& list, const QString& title) -> std::function<void(int)> {
+        return [this, &list, title](int rows) {
+            std::vector<int> ids;
+            for (int id = 1; id <= rows; ++id)
+                ids.push_back(id);
+            setList(list, ids);
+            openAdd();
+            click(title);
+        };
+    };
+    const Case cases[] = {
+        {"FlexMovimientos", 3,
+         [this](int rows) {
+             QString names, times;
+             for (int i = 1; i <= rows; ++i) {
+                 names += QStringLiteral("Movement %1#").arg(i);
+                 times += QStringLiteral(" %1#").arg(60 * i);
+             }
+             sql(QStringLiteral("UPDATE Obra SET Movimientos = '%1', TiempoMovimientos = '%2' WHERE Id = 2")
+                     .arg(names, times));
+             showWork(2);
+         }},
+        {"FlexOrquesta", 2, group(m().EnlacesAnadir.GrupoOrquesta, "LabOrquesta")},
+        {"FlexDirectores", 2, group(m().EnlacesAnadir.GrupoDirector, "LabDirector")},
+        {"FlexInterpretes", 3, group(m().EnlacesAnadir.GrupoInterprete, "LabInterprete")},
+    };
+    for (const Case& k : cases) {
+        for (const int rows : {1, k.fits, k.fits + 1, 6}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 rows").arg(k.grid).arg(rows).toStdString());
+            k.fill(rows);
+            auto* g = c<QTableWidget>(k.grid);
+            ASSERT_EQ(g->rowCount(), rows);
+            QApplication::processEvents();
+            const bool scrolls = rows > k.fits;
+            EXPECT_EQ(g->verticalScrollBar()->isVisible(), scrolls);
+            EXPECT_FALSE(g->horizontalScrollBar()->isVisible());
+            // A row with its grid line, inside the viewport.
+            const auto whole = [g](int row) {
+                const int top = g->rowViewportPosition(row);
+                return top >= 0 && top + g->rowHeight(row) <= g->viewport()->height();
+            };
+            for (int row = 0; row < std::min(rows, k.fits); ++row)
+                EXPECT_TRUE(whole(row)) << row;
+            if (scrolls) {
+                EXPECT_FALSE(whole(rows - 1));
+                g->scrollToBottom();
+                EXPECT_TRUE(whole(rows - 1));
+            }
+        }
+    }
 }
 
 TEST_F(PanelTest, AnEmptyTableImportsNothing) {

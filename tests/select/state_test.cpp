@@ -4,6 +4,7 @@
 #include "select_fixture.h"
 
 #include "report/form_informe.h"
+#include "support/line_edit_checks.h"
 #include "windows/show/show_window.h"
 
 #include <QApplication>
@@ -126,6 +127,7 @@ TEST_F(SelectStateTest, ASelectionBeingBuiltSurvivesASwitch) {
               "SELECT * FROM Compositor WHERE ((Apellidos LIKE '*ov*' AND Fecha1 > 1700) OR Nombre = 'Jo')");
     EXPECT_EQ(found(8, "Apellidos"), QStringList({"Rachmaninov", "Dowland"}));
     EXPECT_EQ(state(8).ContFil, 3);
+    expectShowsItsBeginning(c<QLineEdit>("LabOpcionSQL"));
 
     // Reopened after the Accept: the accepted filters, the readable text and the counts, idle.
     leaveAndReturn(8);
@@ -134,6 +136,8 @@ TEST_F(SelectStateTest, ASelectionBeingBuiltSurvivesASwitch) {
     const QString readable = "((Surname Contains 'ov' AND Date 1 Bigger than '1700')  OR Name Same as 'Jo') ";
     EXPECT_EQ(text("LabOpcionSQL"), readable);
     EXPECT_EQ(c<QWidget>("LabOpcionSQL")->toolTip(), readable);
+    // Longer than its box: it shows from its beginning, the tool tip has it whole.
+    expectShowsItsBeginning(c<QLineEdit>("LabOpcionSQL"));
     EXPECT_EQ(text("LabNumReg"), "2");
     EXPECT_EQ(text("LabNumFiltros"), "3");
     EXPECT_EQ(text("LabNumRegFiltros"), "3");

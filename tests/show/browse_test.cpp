@@ -1,6 +1,7 @@
 #include "show_fixture.h"
 
 #include "support/kind_params.h"
+#include "support/line_edit_checks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -109,6 +110,23 @@ TEST_F(BrowseTest, TheOrderBoxTakesNumbersKeystrokeByKeystroke) {
         EXPECT_EQ(shown(), k.record) << k.typed;
         EXPECT_EQ(text(15, "TxtOrden"), k.box) << k.typed;
     }
+}
+
+// Boxes the window fills show each record's text from its beginning, however long; the tool tip has it
+// whole.
+TEST_F(BrowseTest, FilledBoxesShowTheirTextFromItsBeginning) {
+    const QString longName = "Carl Philipp Emanuel Bach, called the Berlin or Hamburg Bach";
+    sql("INSERT INTO Compositor (Nombre, Apellidos) VALUES ('Johann Sebastian', 'Bach')");
+    sql("INSERT INTO Compositor (Nombre, Apellidos) VALUES ('Carl Philipp Emanuel', '" + longName + "')");
+    restart();
+    state(15).Posicion = 2;
+    open(15);
+    ASSERT_EQ(shown(), longName);
+    expectShowsItsBeginning(box(15, "TxtApellidos"));
+    EXPECT_EQ(box(15, "TxtApellidos")->toolTip(), longName);
+    scrollTo(15, 1);
+    scrollTo(15, 2);
+    expectShowsItsBeginning(box(15, "TxtApellidos"));
 }
 
 TEST_F(BrowseTest, ASelectionOfOneRecord) {

@@ -290,6 +290,8 @@ TEST_F(EditTest, DisplayNamesFollowTheirBoxesWhileModifying) {
     click(43, "BtnModificar");
     QTest::keyClicks(box(43, "TxtConstructor"), "Amati");
     EXPECT_EQ(text(43, "LabNombre"), "Rec1 Amati");
+    // Added after the shown text, as the user does: the cursor to the end first.
+    QTest::keyClick(box(43, "TxtModelo"), Qt::Key_End);
     QTest::keyClicks(box(43, "TxtModelo"), "Viola");
     EXPECT_EQ(text(43, "LabNombre"), "Rec1 Amati");
     EXPECT_EQ(box(43, "TxtModelo")->toolTip(), "Text1Viola");

@@ -186,17 +186,20 @@ TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBl
     watchdog.join();
 }
 
-// A large picture is decoded at the size it is shown; one too large to decode at all (a picture of
-// 20000 x 20000 pixels), an empty file and a FIFO show as pictures that cannot be loaded, at once,
-// their paths kept.
+// A large picture is decoded at the size it is shown, whatever its depth (at 16 bits a channel this one
+// takes 134 MB decoded whole), and kept at 8 bits a channel; one too large to decode at all (a picture
+// of 20000 x 20000 pixels, or 10001 x 10000 at 16 bits a channel), an empty file and a FIFO show as
+// pictures that cannot be loaded, at once, their paths kept.
 TEST_F(PictureTest, PicturesAreDecodedAtTheirShownSizeAndHugeOrEmptyFilesAreNotRead) {
     const QString dir = catalogue.folder();
     const QString large = pictureFile("large.png", 4000, 2000);
+    const QString deep = pictureFile("deep.png", 4100, 4100, QImage::Format_RGBA64);
     const QString huge = headerOnlyBmp(dir + "/huge.bmp", 20000, 20000);
+    const QString huge16 = headerOnlyPng16(dir + "/huge16.png", 10001, 10000);
     const QString empty = emptyFile(dir + "/empty.jpg");
     const QString fifo = dir + "/pipe.png";
     WatchedFifo watched(fifo);
-    const QStringList paths = {large, huge, empty, fifo};
+    const QStringList paths = {large, deep, huge, huge16, empty, fifo};
     for (const QString& path : paths)
         sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1')").arg(path));
     QElapsedTimer timer;
@@ -208,7 +211,14 @@ TEST_F(PictureTest, PicturesAreDecodedAtTheirShownSizeAndHugeOrEmptyFilesAreNotR
     EXPECT_EQ(p->HeightTw, 1500);
     EXPECT_EQ(p->picture().size(), QSize(200, 100));
     EXPECT_EQ(window(15).DialogoImagen(), large);
-    for (int record = 2; record <= paths.size(); ++record) {
+    scrollTo(15, 2);
+    EXPECT_EQ(p->WidthTw, 3000);
+    EXPECT_EQ(p->HeightTw, 3000);
+    EXPECT_EQ(p->picture().size(), QSize(200, 200));
+    EXPECT_LE(p->picture().depth(), 32);
+    EXPECT_EQ(p->picture().pixelColor(10, 10).rgb(), QColor(Qt::darkCyan).rgb());
+    EXPECT_EQ(window(15).DialogoImagen(), deep);
+    for (int record = 3; record <= paths.size(); ++record) {
         SCOPED_TRACE(paths[record - 1].toStdString());
         scrollTo(15, record);
         EXPECT_EQ(p->picture(), c<PictureBox>(15, "ImagenTonta")->picture());

@@ -30,9 +30,9 @@ class ContextTest : public ::testing::Test {
     QStringList column(const QString& text) { return firstColumn(ctx->db, text); }
 
     // Writes a picture file of w x h pixels in the catalogue's folder (its format from the name's suffix)
-    // and returns its path.
-    QString pictureFile(const QString& name, int w, int h) {
-        QImage image(w, h, QImage::Format_RGB32);
+    // and returns its path. QImage::Format_RGBA64 gives a PNG of 16 bits a channel.
+    QString pictureFile(const QString& name, int w, int h, QImage::Format format = QImage::Format_RGB32) {
+        QImage image(w, h, format);
         image.fill(Qt::darkCyan);
         const QString path = QDir(catalogue.folder()).filePath(name);
         EXPECT_TRUE(image.save(path)) << path.toStdString();

@@ -99,7 +99,7 @@ BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fiel
     b.TxtOrden = new TextBox(f);
     b.TxtOrden->setObjectName(QStringLiteral("TxtOrden"));
     b.TxtOrden->setMaxLengthLimit(5);
-    b.TxtOrden->setText(QStringLiteral("1"));
+    b.TxtOrden->setTextFromCode(QStringLiteral("1"));
     b.TxtOrden->selectAllOnFocus = false;
     b.TxtOrden->setFocusPolicy(Qt::ClickFocus);
     b.TxtOrden->setFont(programFont(8.25));
