@@ -11,13 +11,7 @@ class RecordingFailureTest : public RecordingTest {
   protected:
     void SetUp() override {
         RecordingTest::SetUp();
-        importRecord(0, 1, "LabCompositor");
-        importRecord(5, 2, "LabSoporte");
-        setList(m().EnlacesAnadir.GrupoDirector, {2, 1});
-        setList(m().EnlacesAnadir.GrupoInterprete, {1, 2, 3});
-        openAdd();
-        QTest::keyClicks(c("TxtNotas"), "Take 2");
-        takeMessages();
+        prepareRecording();
     }
     void expectNothingWritten() {
         for (const char* t : {"Grabacion", "RelacionDirector", "RelacionOrquesta", "RelacionInterprete"})

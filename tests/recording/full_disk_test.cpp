@@ -8,13 +8,7 @@ TEST_F(RecordingTest, ASaveOnARealFullDiskIsToldAndKeepsTheRecording) {
     const auto disk = onASmallDisk(1 << 20);
     if (!disk) GTEST_SKIP() << "this machine does not let the test mount a small disk";
     restart();
-    importRecord(0, 1, "LabCompositor");
-    importRecord(5, 2, "LabSoporte");
-    setList(m().EnlacesAnadir.GrupoDirector, {2, 1});
-    setList(m().EnlacesAnadir.GrupoInterprete, {1, 2, 3});
-    openAdd();
-    QTest::keyClicks(c("TxtNotas"), "Take 2");
-    takeMessages();
+    prepareRecording();
     const QString filler = QDir(catalogue.folder()).filePath("filler");
     fillTheDisk(filler);
     const QByteArray before = BadCatalogues::fileHash(catalogue.path());

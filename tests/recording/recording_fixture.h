@@ -162,6 +162,17 @@ class RecordingTest : public ContextTest {
         click(title);
     }
 
+    // The Add Recording window holding a Recording ready to save: Composer 1 and Format 2 imported, conductors
+    // 2 and 1, performers 1 to 3 and the notes "Take 2"; the messages on the way forgotten.
+    void prepareRecording() {
+        importRecord(0, 1, "LabCompositor");
+        importRecord(5, 2, "LabSoporte");
+        setList(m().EnlacesAnadir.GrupoDirector, {2, 1});
+        setList(m().EnlacesAnadir.GrupoInterprete, {1, 2, 3});
+        openAdd();
+        QTest::keyClicks(c("TxtNotas"), "Take 2");
+        takeMessages();
+    }
     // A link list filled directly, as the kinds' group boxes write it.
     template <size_t N> static void setList(std::array<LinkSlot, N>& list, const std::vector<int>& ids) {
         for (auto& slot : list)
