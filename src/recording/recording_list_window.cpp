@@ -13,6 +13,8 @@
 #include "platform/platform.h"
 #include "windows/list/list_grid.h"
 
+#include <utility>
+
 namespace {
 constexpr std::uint32_t NumberBack = 0xC0C0C0;
 }
@@ -29,7 +31,7 @@ FormReg1LisGrabacion::FormReg1LisGrabacion(AppContext& c) : ListWindow(c, listKi
 void FormReg1LisGrabacion::Form_Load() {
     // The counters, Ocupado and PrimerRegistro on every run, then the two phases of the entry check.
     ListWindow::Form_Load();
-    if (EntryCheck::due(ComprobacionPendiente)) EntryCheck::run(ctx);
+    if (EntryCheck::due(ComprobacionPendiente)) entryCheckTold_ = EntryCheck::run(ctx);
 }
 
 void FormReg1LisGrabacion::Form_Unload() {
@@ -38,12 +40,16 @@ void FormReg1LisGrabacion::Form_Unload() {
 }
 
 void FormReg1LisGrabacion::CargaReg1LisGrabacion() {
-    if (!EntryCheck::beginLoad(ctx, ComprobacionPendiente, [this] { Form_Load(); })) return;
-    ListWindow::CargaReg();
+    const bool load = EntryCheck::beginLoad(ctx, ComprobacionPendiente, [this] { Form_Load(); });
+    if (load) ListWindow::CargaReg();
+    entryCheckTold_ = false;
 }
 
 void FormReg1LisGrabacion::fillRow(int row, std::int64_t record, int zoom) {
-    if (row == 1) pageFailed_ = false;
+    if (row == 1) pageCut_ = false;
+    // The rows from the first one that cannot be read stay empty, numbers included: none is shown as a
+    // Recording without links.
+    if (pageCut_) return;
     RecordingLinks links;
     try {
         links = reader_.read(RecordingList::groupsFor(CamposListados));
@@ -51,12 +57,10 @@ void FormReg1LisGrabacion::fillRow(int row, std::int64_t record, int zoom) {
         // row of a page, they stand there when the page is done.
         if (row == 1) reader_.pointBack();
     } catch (const DbError& e) {
-        // Told once a page; the row keeps its number and the page the rows that could be read.
-        links = RecordingLinks();
-        if (!pageFailed_) {
-            pageFailed_ = true;
-            ctx.module1.reportDatabaseError(e.number());
-        }
+        // Told once a page (a load's first page: unless the entry check told a failure).
+        pageCut_ = true;
+        if (!std::exchange(entryCheckTold_, false)) ctx.module1.reportDatabaseError(e.number());
+        return;
     }
     const QStringList cells = RecordingList::listCells(links, CamposListados);
     for (int c = 0; c < cells.size(); ++c)

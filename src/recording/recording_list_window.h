@@ -11,8 +11,9 @@
 // goes on only while the Records I kind tab still stands on Recording. Leaving restores the linked kinds'
 // data controls (recording_window.h).
 //
-// A row whose links cannot be read shows its number and empty cells; the failure is told once a page
-// ("Has occurred Error: " and its number).
+// A page stops at the first row whose links cannot be read: that row and the rows after it stay empty,
+// without their numbers, and the failure is told once a page, with its sentence. The next page turn
+// reads again.
 
 #include "recording_links.h"
 
@@ -40,5 +41,6 @@ class FormReg1LisGrabacion : public ListWindow {
 
   private:
     RecordingLinkReader reader_;
-    bool pageFailed_ = false; // a read of the page being filled failed and was told
+    bool pageCut_ = false;        // a row of the page being filled could not be read
+    bool entryCheckTold_ = false; // the load's entry check told a failure, which stands for the first page's
 };

@@ -227,26 +227,32 @@ TEST_F(RecordingListTest, TheEntryCheckRunsOnceAndAnEmptySelectionKeepsTheChoice
     EXPECT_TRUE(c<QScrollBar>("HScroll")->isEnabled());
 }
 
-TEST_F(RecordingListTest, AFailingReadIsToldOnceAndThePageStaysUsable) {
+// A page stops at its first Recording whose links cannot be read: the rows read before it stay, that row
+// and those after it stay empty, numbers included, and the failure is told once, with its sentence.
+TEST_F(RecordingListTest, APageStopsAtARecordingThatCannotBeReadAndTellsItOnce) {
     seedRecordings(30);
     sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (3, 1), (25, 2)");
     restart();
     open();
-    ctx->db.faultHook = [](const QString& sql) {
-        return sql.contains("FROM \"Director\" WHERE") ? SQLITE_IOERR : 0;
-    };
-    listItems({1, 18});
-    ctx->db.faultHook = nullptr;
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith("Has occurred Error: ")) << messages[0].text.toStdString();
-    EXPECT_EQ(messages[0].style, 16);
-    EXPECT_EQ(row(2), QStringList({"2", "Bach", ""}));
-    EXPECT_EQ(row(3), QStringList({"3", "", ""}));
-    // The next page reads again.
-    c<QScrollBar>("VScroll")->setValue(2);
-    EXPECT_EQ(row(5), QStringList({"25", "Bach", "John Eliot"}));
-    EXPECT_TRUE(takeMessages().empty());
+    const QString conductor = QStringLiteral("SELECT \"Nombre\", \"Apellidos\" FROM \"Director\" WHERE "
+                                             "\"IdDirector\"=?");
+    for (int rc : ReadFailures) {
+        SCOPED_TRACE(rc);
+        ctx->db.faultHook = [&](const QString& sql) { return sql == conductor ? rc : 0; };
+        listItems({1, 18});
+        ctx->db.faultHook = nullptr;
+        expectDatabaseError(rc);
+        EXPECT_EQ(row(2), QStringList({"2", "Bach", ""}));
+        for (int r : {3, 4, 20})
+            EXPECT_EQ(row(r), QStringList({"", "", ""})) << r;
+        EXPECT_TRUE(hasFiller());
+        // The next page reads again.
+        c<QScrollBar>("VScroll")->setValue(2);
+        EXPECT_EQ(row(5), QStringList({"25", "Bach", "John Eliot"}));
+        EXPECT_TRUE(takeMessages().empty());
+        c<QScrollBar>("VScroll")->setValue(1);
+        EXPECT_EQ(row(3), QStringList({"3", "Bach", "Carlos"}));
+    }
 }
 
 TEST_F(RecordingListTest, FortyThousandRecordingsListToTheirEnd) {
