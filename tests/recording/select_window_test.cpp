@@ -385,6 +385,24 @@ TEST_F(AcceptFailureTest, AFailingQueryIsReportedAndAllRecordingsAreSelected) {
     EXPECT_EQ(found(), QStringList({"3"}));
 }
 
+// Each failure of a read of the Accept is told once, with its own sentence.
+TEST_F(AcceptFailureTest, EachReadFailureIsToldWithItsSentence) {
+    buildAfterAnAcceptedSelection();
+    const QString composerRow = QStringLiteral("SELECT * FROM \"Compositor\" WHERE rowid=?");
+    for (int rc : ReadFailures) {
+        SCOPED_TRACE(rc);
+        ctx->db.faultHook = [&](const QString& sql) { return sql == composerRow ? rc : 0; };
+        press("BtnAceptar");
+        ctx->db.faultHook = nullptr;
+        expectDatabaseError(rc);
+        expectAllRecordingsInForce();
+        addFilter("", "COM Surname", "Same as", "Bach");
+    }
+    press("BtnAceptar");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(found(), QStringList({"1"}));
+}
+
 TEST_F(AcceptFailureTest, AQueryOnAFileThatChangedSaysSo) {
     buildAfterAnAcceptedSelection();
     touchCatalogue();
@@ -429,9 +447,8 @@ TEST_F(AcceptFailureTest, WhenEvenAllRecordingsCannotBeReadTheSelectionInForceSt
     ctx->db.faultHook = [](const QString& sql) { return sql.contains("Grabacion") ? SQLITE_IOERR_READ : 0; };
     press("BtnAceptar");
     ctx->db.faultHook = nullptr;
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1].text, errorText(SQLITE_IOERR_READ));
+    // Told once: the failed read of all Recordings is not told again.
+    expectDatabaseError(SQLITE_IOERR_READ);
     DataControl& d = data(Kinds::Grabacion);
     EXPECT_EQ(d.RecordSource(), "SELECT * FROM Grabacion WHERE ((IdCompositor=2))");
     EXPECT_EQ(d.RecordCount(), 2);

@@ -101,10 +101,8 @@ TEST_F(SelectFaultsTest, WhenEvenTheWholeTableCannotBeReadTheSelectionInForceSta
     ctx->db.faultHook = [](const QString& s) { return s.startsWith("SELECT") ? SQLITE_IOERR_READ : 0; };
     click("BtnAceptar");
     ctx->db.faultHook = nullptr;
-    const auto messages = takeMessages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, errorText(SQLITE_IOERR_READ));
-    EXPECT_EQ(messages[1].text, errorText(SQLITE_IOERR_READ));
+    // The Accept's failure is told once; the failed read of the whole table is not told again.
+    expectDatabaseError(SQLITE_IOERR_READ);
     // The set of the first selection is still the one in force, and its counters say so.
     EXPECT_EQ(data(8).RecordSource(),
               "SELECT * FROM Compositor WHERE Apellidos LIKE '*ov*' ORDER BY Fecha1 DESC");

@@ -351,8 +351,8 @@ void FilterEditing::acceptFailed(AppContext& ctx, int number, DataControl& D, co
         D.setRecordSource(wholeTable);
         D.Refresh();
         if (D.RecordCount() != 0) D.MoveFirst();
-    } catch (const DbError& e) {
-        ctx.module1.reportDatabaseError(e.number());
+    } catch (const DbError&) {
+        // Not told again: the Accept's failure is, once.
     }
     // A refresh that fails leaves the record source of the set in force.
     if (D.RecordSource() == wholeTable) {
