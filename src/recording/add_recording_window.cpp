@@ -38,6 +38,7 @@ FormReg1AnaGrabacion::~FormReg1AnaGrabacion() {
 
 void FormReg1AnaGrabacion::build(QWidget* root) {
     dialogoImagen_.clear();
+    linksShown_ = true;
     RecordingDesign::buildDecoration(root);
     buildPanels(root);
 
@@ -110,9 +111,14 @@ void FormReg1AnaGrabacion::showCounters() {
     LabNumRegNuevos->setText(QString::number(s.ContNew));
 }
 
+// A link whose record cannot be read leaves its panel as it was, and keeps the link: the failure is told
+// once, and Save reads the links again before it saves them.
 void FormReg1AnaGrabacion::CargaReg1AnaGrabacion() {
     if (!isLoaded() || !beginLoad()) return;
+    // A load is one action: a failure of the entry check's read, told there, is its failure.
+    const bool told = entryCheckToldAFailure();
     showCounters();
+    int failure = 0;
     try {
         // The Composer, Work and Format data controls on the pending links, which the imports then read.
         const bool composer = composer_.pointAtLink();
@@ -125,9 +131,11 @@ void FormReg1AnaGrabacion::CargaReg1AnaGrabacion() {
         if (format) LabSoporte_Click();
         if (work) LabObra_Click();
     } catch (const DbError& e) {
-        ctx.module1.reportDatabaseError(e.number());
+        failure = e.number();
     }
+    linksShown_ = failure == 0;
     TxtNotas->setStoredText(ctx.formBasesDatos.state(Kinds::Grabacion).MemoAnaGraNotas);
+    if (failure != 0 && !told) ctx.module1.reportDatabaseError(failure);
 }
 
 void FormReg1AnaGrabacion::TxtNotas_Change() {
@@ -137,6 +145,11 @@ void FormReg1AnaGrabacion::TxtNotas_Change() {
 // ---- Save ----
 
 void FormReg1AnaGrabacion::BtnGuardar_Click() {
+    // Nothing is saved that the window could not show: the links are read again, and a failure told again.
+    if (!linksShown_) {
+        CargaReg1AnaGrabacion();
+        if (!linksShown_) return;
+    }
     if (ctx.module1.EnlacesAnadir.IdSoporte <= 0) {
         ctx.platform.MsgBox(ctx.formBasesDatos.MensaIntroducirIDentificador, MsgStyle::Exclamation);
         return;

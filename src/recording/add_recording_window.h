@@ -10,6 +10,10 @@
 // A Recording cannot be saved without a Format ("IDENTIFIER must be Introduced."). "Undo" removes the
 // Recording saved last and its relation rows, also all or nothing.
 //
+// A linked record that cannot be read is told once, with the sentence of its failure; its panel stays as it
+// was and its link is kept, and Save reads the links again first, refused with the same sentence while
+// they cannot be read.
+//
 // Entering runs the entry check of the Recording windows; leaving restores the linked kinds' data controls.
 
 #include "linked_recording_window.h"
@@ -54,4 +58,7 @@ class FormReg1AnaGrabacion : public LinkedRecordingWindow {
     WriteOutcome appendRecording();
     WriteOutcome removeLastRecording();
     void showOutcome(Step step, const WriteOutcome& outcome);
+
+    // The load read the records of every link it shows; false after a read that failed.
+    bool linksShown_ = true;
 };

@@ -226,7 +226,6 @@ void GroupPanel::LabClick() {
     bool fromRelationRows = false;
     if (add) {
         if (linkIdValue(members[0].id) < 0) return;
-        remove->show();
         condition = conditionFromList();
     } else {
         if (host_.Bloqueado()) return;
@@ -238,56 +237,71 @@ void GroupPanel::LabClick() {
             condition = conditionFromList();
         }
     }
+    // Nothing changes until the members are read: a read that fails leaves the panel and its list as they
+    // were.
+    std::vector<Member> found;
+    if (!condition.isEmpty()) {
+        DataControl& d = data();
+        d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE ").arg(def_.table) + condition);
+        d.Refresh();
+        found = readMembers();
+    }
+    if (add) remove->show();
     if (condition.isEmpty()) return;
 
-    DataControl& d = data();
-    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE ").arg(def_.table) + condition);
-    d.Refresh();
     if (!add)
         for (LinkSlot& slot : members)
             slot.id = QStringLiteral("-1");
     if (fromRelationRows) beyondSlots() = {};
     // A query that finds no member (all removed meanwhile) leaves the grid and the picture as they were.
-    if (fillGrid(!add)) {
+    if (!found.empty()) {
+        showMembers(found, !add);
         showRowPicture(0);
         showCount();
         // The members the list has no slot for stay as they are stored.
         const auto room = static_cast<std::int64_t>(members.size()) - 1;
-        if (fromRelationRows && d.RecordCount() > room) beyondSlots() = {d.RecordCount(), listedKeys()};
+        const auto n = static_cast<std::int64_t>(found.size());
+        if (fromRelationRows && n > room) beyondSlots() = {n, listedKeys()};
     }
     if (!add && linkIdValue(members[0].id) > 0 && host_.acceptEnabled()) remove->show();
     pointAtWholeTable(ctx_.formBasesDatos, kind().dataIndex);
 }
 
-bool GroupPanel::fillGrid(bool rewriteList) {
+std::vector<GroupPanel::Member> GroupPanel::readMembers() {
     DataControl& d = data();
     const std::int64_t n = d.RecordCount();
-    if (n == 0) return false;
-    const std::span<LinkSlot> members = list();
-    // The last slot always ends the list.
-    const auto listed = static_cast<std::int64_t>(members.size()) - 1;
-    grid->clearContents();
-    grid->setColumnCount(2);
-    grid->setRowCount(static_cast<int>(n));
-    grid->setColumnWidth(0, twipsToPixels(def_.nameWidth));
-    grid->setColumnHidden(1, true);
+    std::vector<Member> found;
+    if (n == 0) return found;
+    found.reserve(static_cast<size_t>(n));
     const QString pictureColumn = Kinds::column(def_.table, QStringLiteral("Imagen")).name;
     d.MoveFirst();
     for (std::int64_t i = 0; i < n; ++i) {
-        const QString text = def_.displayText(d);
-        grid->setRowHeight(static_cast<int>(i), twipsToPixels(def_.rowHeight));
-        auto* name = new QTableWidgetItem(text);
-        // A long name is cut in the narrow column: the whole of it shows under the mouse.
-        name->setToolTip(text);
-        grid->setItem(static_cast<int>(i), 0, name);
-        grid->setItem(static_cast<int>(i), 1, new QTableWidgetItem(d.fieldText(pictureColumn)));
-        if (rewriteList && i < listed) {
-            members[static_cast<size_t>(i)].text = text;
-            members[static_cast<size_t>(i)].id = d.fieldText(kind().keyColumn);
-        }
+        found.push_back({def_.displayText(d), d.fieldText(pictureColumn), d.fieldText(kind().keyColumn)});
         d.MoveNext();
     }
-    return true;
+    return found;
+}
+
+void GroupPanel::showMembers(const std::vector<Member>& found, bool rewriteList) {
+    const std::span<LinkSlot> members = list();
+    // The last slot always ends the list.
+    const auto listed = members.size() - 1;
+    grid->clearContents();
+    grid->setColumnCount(2);
+    grid->setRowCount(static_cast<int>(found.size()));
+    grid->setColumnWidth(0, twipsToPixels(def_.nameWidth));
+    grid->setColumnHidden(1, true);
+    for (size_t i = 0; i < found.size(); ++i) {
+        const Member& m = found[i];
+        const int row = static_cast<int>(i);
+        grid->setRowHeight(row, twipsToPixels(def_.rowHeight));
+        auto* name = new QTableWidgetItem(m.text);
+        // A long name is cut in the narrow column: the whole of it shows under the mouse.
+        name->setToolTip(m.text);
+        grid->setItem(row, 0, name);
+        grid->setItem(row, 1, new QTableWidgetItem(m.picture));
+        if (rewriteList && i < listed) members[i] = {m.text, m.key};
+    }
 }
 
 void GroupPanel::showRowPicture(int row) {

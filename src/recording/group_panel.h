@@ -12,7 +12,9 @@
 //                       Show - Edit window (not while browsing): from the Mostrar list, or, while its slot 0
 //                       holds -2, from the relation rows on which the relation data control stands; the list
 //                       is then rewritten from what the query found, slot i for grid row i. Every fill that
-//                       ran a query ends with the kind's data control on its whole table.
+//                       ran a query ends with the kind's data control on its whole table. The members are
+//                       read whole first: a read that fails (DbError) leaves the panel and its list as they
+//                       were.
 //   BtnEliIma_Click()   Remove: empty grid, placeholder, count emptied, Remove hidden; every slot of the list
 //                       marked empty (" -1" in the Add window, "-1" in the Show - Edit window).
 //   emptyGrid()         the Show - Edit window's load: grid of no rows and no columns, count emptied,
@@ -86,8 +88,14 @@ class GroupPanel : public LinkPanel {
   private:
     QString conditionFromList() const;
     QString conditionFromRelationRows() const;
-    // Lays the grid out with the query's records; false when it returned none.
-    bool fillGrid(bool rewriteList);
+    // A member as the kind's query found it: its display text, picture path and key.
+    struct Member {
+        QString text, picture, key;
+    };
+    // The query's records, read whole before the panel changes.
+    std::vector<Member> readMembers();
+    // Lays the grid out with the members; rewriteList writes them into the list's slots too.
+    void showMembers(const std::vector<Member>& found, bool rewriteList);
     // The keys of the list, up to its first end mark.
     std::vector<std::int64_t> listedKeys() const;
     GroupBeyondSlots& beyondSlots() const;

@@ -49,7 +49,8 @@ class LinkPanel {
     virtual ~LinkPanel() = default;
 
     // The title's click, Remove's click and the picture's double-click. LabClick reads the database and
-    // throws DbError: the window's load procedures that call it report the failure of the whole load.
+    // throws DbError, leaving the panel and its links as they were: the window's load procedures that call
+    // it report the failure of the whole load.
     virtual void LabClick() = 0;
     virtual void BtnEliIma_Click() = 0;
     virtual void Imagen_DblClick() = 0;

@@ -13,6 +13,8 @@
 #include "platform/platform.h"
 #include "windows/list/list_grid.h"
 
+#include <utility>
+
 namespace {
 constexpr std::uint32_t NumberBack = 0xC0C0C0;
 }
@@ -29,7 +31,7 @@ FormReg1LisGrabacion::FormReg1LisGrabacion(AppContext& c) : ListWindow(c, listKi
 void FormReg1LisGrabacion::Form_Load() {
     // The counters, Ocupado and PrimerRegistro on every run, then the two phases of the entry check.
     ListWindow::Form_Load();
-    if (EntryCheck::due(ComprobacionPendiente)) EntryCheck::run(ctx);
+    if (EntryCheck::due(ComprobacionPendiente)) entryCheckTold_ = EntryCheck::run(ctx);
 }
 
 void FormReg1LisGrabacion::Form_Unload() {
@@ -37,9 +39,15 @@ void FormReg1LisGrabacion::Form_Unload() {
     EntryCheck::restore(ctx);
 }
 
+// A load's first page that cannot be read is not told again when the entry check told a failure.
+bool FormReg1LisGrabacion::failureToldAlready() {
+    return std::exchange(entryCheckTold_, false);
+}
+
 void FormReg1LisGrabacion::CargaReg1LisGrabacion() {
-    if (!EntryCheck::beginLoad(ctx, ComprobacionPendiente, [this] { Form_Load(); })) return;
-    ListWindow::CargaReg();
+    const bool load = EntryCheck::beginLoad(ctx, ComprobacionPendiente, [this] { Form_Load(); });
+    if (load) ListWindow::CargaReg();
+    entryCheckTold_ = false;
 }
 
 ListWindow::ListRow FormReg1LisGrabacion::readRow(int row) {

@@ -11,8 +11,9 @@
 // goes on only while the Records I kind tab still stands on Recording. Leaving restores the linked kinds'
 // data controls (recording_window.h).
 //
-// A row whose links cannot be read shows its number and empty cells; the failure is told once a page
-// ("Has occurred Error: " and its number).
+// A page stops at the first row whose links cannot be read: that row and the rows after it stay empty,
+// without their numbers, and the failure is told once a page, with its sentence. The next page turn
+// reads again.
 
 #include "recording_links.h"
 
@@ -35,9 +36,11 @@ class FormReg1LisGrabacion : public ListWindow {
     void Form_Load() override;
     void Form_Unload() override;
     ListRow readRow(int row) override;
+    bool failureToldAlready() override;
     std::unique_ptr<PrintedList> makePrintout(QListWidget& list, QProgressBar* bar,
                                               PictureBox& imagenTmp) override;
 
   private:
     RecordingLinkReader reader_;
+    bool entryCheckTold_ = false; // the load's entry check told a failure, which stands for the first page's
 };

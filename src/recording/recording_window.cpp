@@ -12,6 +12,7 @@
 #include "platform/units.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -60,31 +61,39 @@ bool beginLoad(AppContext& ctx, bool& pending, const std::function<void()>& form
     return onRecording(ctx);
 }
 
-void run(AppContext& ctx) {
+bool run(AppContext& ctx) {
     FormBasesDatos& f = ctx.formBasesDatos;
     const QString CR = QStringLiteral("\r");
     const QString blanks = QStringLiteral("    ");
     std::array<bool, 6> flagged{};
     bool any = false;
+    int readFailure = 0;
     QString message = CR + blanks + f.MensaSeleccionActual + CR + CR;
     for (size_t i = 0; i < Checked.size(); ++i) {
         const CheckedKind& k = Checked[i];
         const KindState& s = f.state(k.dataIndex);
         bool reduced = s.Cont != s.ContSel;
-        if (reduced && k.linkBox) reduced = val(f.boundText(QString::fromLatin1(k.linkBox))) > 0;
+        try {
+            if (reduced && k.linkBox) reduced = val(f.boundText(QString::fromLatin1(k.linkBox))) > 0;
+        } catch (const DbError& e) {
+            // A Recording that cannot be read may link one: resetting the kind does no harm.
+            if (readFailure == 0) readFailure = e.number();
+        }
         if (!reduced) continue;
         flagged[i] = any = true;
         message += blanks + QStringLiteral("- ") + f.frameCaption(k.frame) + CR;
     }
     message += CR + blanks + f.MensaNoMuestra + QStringLiteral("   ") + CR + CR;
-    if (!any) return;
+    if (readFailure != 0) ctx.module1.reportDatabaseError(readFailure);
+    const bool told = readFailure != 0;
+    if (!any) return told;
 
     if (ctx.platform.MsgBox(message, MsgStyle::OkCancel | MsgStyle::Question) == MsgAnswer::Cancel) {
         int first = 0;
         while (!flagged[static_cast<size_t>(first)])
             ++first;
         ctx.navigator().openKindWindow(first, Family::Select);
-        return;
+        return told;
     }
     int error = 0;
     for (size_t i = 0; i < Checked.size(); ++i) {
@@ -95,7 +104,8 @@ void run(AppContext& ctx) {
             if (error == 0) error = e.number();
         }
     }
-    if (error != 0) ctx.module1.reportDatabaseError(error);
+    if (error != 0 && !told) ctx.module1.reportDatabaseError(error);
+    return told || error != 0;
 }
 
 void restore(AppContext& ctx) {
@@ -114,7 +124,11 @@ void RecordingWindow::Form_Load() {
     everyFormLoad();
     if (!EntryCheck::due(ComprobacionPendiente)) return;
     beforeCheck();
-    EntryCheck::run(ctx);
+    entryCheckTold_ = EntryCheck::run(ctx);
+}
+
+bool RecordingWindow::entryCheckToldAFailure() {
+    return std::exchange(entryCheckTold_, false);
 }
 
 void RecordingWindow::Form_Unload() {

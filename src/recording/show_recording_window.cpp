@@ -45,6 +45,9 @@ bool FormReg1MosGrabacion::acceptEnabled() const {
 void FormReg1MosGrabacion::build(QWidget* root) {
     dialogoImagen_.clear();
     bloqueado_ = false;
+    // The panels are new and empty.
+    shownPosition_ = 0;
+    shownId_ = -1;
     RecordingDesign::buildDecoration(root);
     // Never clicked here: it takes the focus the notes box gives away while browsing.
     BtnRegresar = makeButton(root, QStringLiteral("BtnRegresar"), QStringLiteral("Back"),
@@ -92,31 +95,31 @@ void FormReg1MosGrabacion::CargaReg1MosGrabacion() {
         if (!beginLoad()) return;
         bloqueado_ = false;
     }
-    try {
+    // A load is one action: a failure of the entry check's read, told there, is its failure.
+    const bool told = entryCheckToldAFailure();
+    DataControl& d = ctx.formBasesDatos.Data(Kinds::Grabacion);
+    if (d.RecordCount() == 0) {
         emptyPanels();
-        DataControl& d = ctx.formBasesDatos.Data(Kinds::Grabacion);
-        if (d.RecordCount() == 0) {
-            bloqueado_ = false;
-            TxtOrden->setTextFromCode(QString());
-            bloqueado_ = true;
-            return;
-        }
+        shownPosition_ = 0;
         bloqueado_ = false;
-        if (ctx.module1.EditandoEnlaces)
-            showEditedLinks();
-        else
-            readRecording();
-    } catch (const DbError& e) {
-        ctx.module1.reportDatabaseError(e.number());
+        TxtOrden->setTextFromCode(QString());
+        bloqueado_ = true;
+        return;
     }
-    if (!isLoaded()) return;
+    bloqueado_ = false;
+    const int failure = ctx.module1.EditandoEnlaces ? showEditedRecording() : showRecordingAtPosition();
     showCount();
-    TxtOrden->setTextFromCode(QString::number(ctx.formBasesDatos.state(Kinds::Grabacion).Posicion));
+    // The order box names the Recording shown, and none when the panels show none.
+    TxtOrden->setTextFromCode(shownPosition_ > 0
+                                  ? QString::number(ctx.formBasesDatos.state(Kinds::Grabacion).Posicion)
+                                  : QString());
     bloqueado_ = false;
     if (!ctx.module1.EditandoEnlaces) {
         bloqueado_ = true;
         ValoresInicio();
     }
+    // Told once the window shows what it keeps.
+    if (failure != 0 && !told) ctx.module1.reportDatabaseError(failure);
 }
 
 void FormReg1MosGrabacion::emptyPanels() {
@@ -129,15 +132,32 @@ void FormReg1MosGrabacion::emptyPanels() {
     performers_.emptyGrid();
 }
 
-// The Recording on which Data(6) comes to stand, read into the panels and EnlacesMostrar.
-void FormReg1MosGrabacion::readRecording() {
-    FormBasesDatos& f = ctx.formBasesDatos;
-    LinkSet& links = ctx.module1.EnlacesMostrar;
-    // Not yet read: the panels take the links from the Recording and its relation rows.
-    for (size_t i = 0; i < links.GrupoDirector.size(); ++i)
-        links.GrupoOrquesta[i].id = links.GrupoDirector[i].id = links.GrupoInterprete[i].id = Unread;
-    links.IdCompositor = links.IdObra = links.IdSoporte = -2;
+// The Recording at Posicion, read and shown. When it cannot be read, the window goes on showing the
+// Recording it showed, or none. Returns the number of the failure, 0 when there was none.
+int FormReg1MosGrabacion::showRecordingAtPosition() {
+    const std::int64_t before = shownPosition_;
+    shownPosition_ = 0;
+    RecordingRow row;
+    try {
+        row = readRecordingRow();
+    } catch (const DbError& e) {
+        // The panels still show the Recording shown before, and the link set still holds its links.
+        keepShown(before);
+        return e.number();
+    }
+    try {
+        showRecording(row);
+        return 0;
+    } catch (const DbError& e) {
+        showAgain(before);
+        return e.number();
+    }
+}
 
+// Puts Data(6) at the position Posicion asks for and reads the Recording's row whole: nothing the window
+// shows changes but the scroll bar. Throws DbError.
+FormReg1MosGrabacion::RecordingRow FormReg1MosGrabacion::readRecordingRow() {
+    FormBasesDatos& f = ctx.formBasesDatos;
     DataControl& d = f.Data(Kinds::Grabacion);
     d.MoveLast();
     const std::int64_t count = d.RecordCount();
@@ -152,18 +172,115 @@ void FormReg1MosGrabacion::readRecording() {
     // A kept position outside the selection becomes the one shown.
     p = HScroll->value();
     d.setAbsolutePosition(HScroll->value() - 1);
-    const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
+    RecordingRow row;
+    row.id = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
+    row.notes = f.boundText(QStringLiteral("BDReg1GraNot"));
+    return row;
+}
 
+// The Recording read, shown in the panels and the notes: the panels take its links into EnlacesMostrar.
+// Throws DbError, the panels then half filled.
+void FormReg1MosGrabacion::showRecording(const RecordingRow& row) {
+    FormBasesDatos& f = ctx.formBasesDatos;
+    LinkSet& links = ctx.module1.EnlacesMostrar;
+    emptyPanels();
+    markLinksUnread();
     readSingleLink(composer_);
     links.beyondSlots = {};
     for (size_t i = 0; i < relationTables().size(); ++i)
-        fillFromRelationRows(*groupPanels()[i], relationTables()[i], g);
+        fillFromRelationRows(*groupPanels()[i], relationTables()[i], row.id);
     readSingleLink(format_);
     readSingleLink(work_);
-    TxtNotas->setStoredText(f.boundText(QStringLiteral("BDReg1GraNot")));
+    TxtNotas->setStoredText(row.notes);
     f.state(Kinds::Grabacion).MemoMosGraNotas = TxtNotas->storedText();
     for (const RelationTable& r : relationTables())
         pointAtWholeTable(f, r.dataIndex);
+    shownPosition_ = f.state(Kinds::Grabacion).Posicion;
+    shownId_ = row.id;
+}
+
+// Not yet read: the panels take the links from the Recording and its relation rows.
+void FormReg1MosGrabacion::markLinksUnread() {
+    LinkSet& links = ctx.module1.EnlacesMostrar;
+    for (size_t i = 0; i < links.GrupoDirector.size(); ++i)
+        links.GrupoOrquesta[i].id = links.GrupoDirector[i].id = links.GrupoInterprete[i].id = Unread;
+    links.IdCompositor = links.IdObra = links.IdSoporte = -2;
+}
+
+// After the row of the Recording at Posicion could not be read: the selection's position, the scroll bar
+// and Posicion go back to the Recording the panels show (before, 0 when none).
+void FormReg1MosGrabacion::keepShown(std::int64_t before) {
+    DataControl& d = ctx.formBasesDatos.Data(Kinds::Grabacion);
+    if (before >= 1 && before <= d.RecordCount() && before <= HScroll->maximum()) {
+        try {
+            d.setAbsolutePosition(before - 1);
+            HScroll->setValue(static_cast<int>(before));
+            ctx.formBasesDatos.state(Kinds::Grabacion).Posicion = before;
+            shownPosition_ = before;
+            return;
+        } catch (const DbError&) {
+            // Told with the failure that led here.
+        }
+    }
+    showNone();
+}
+
+// After a panel of the Recording at Posicion could not be read: the Recording shown before (before, 0 when
+// none) is read and shown again; when it cannot be, the panels show none, and the scroll bar stays where
+// the user put it.
+void FormReg1MosGrabacion::showAgain(std::int64_t before) {
+    std::int64_t& p = ctx.formBasesDatos.state(Kinds::Grabacion).Posicion;
+    const std::int64_t asked = p;
+    if (before >= 1 && before != asked) {
+        p = before;
+        try {
+            showRecording(readRecordingRow());
+            return;
+        } catch (const DbError&) {
+            // Told with the failure that led here.
+        }
+        p = asked;
+        HScroll->setValue(static_cast<int>(asked));
+        try {
+            ctx.formBasesDatos.Data(Kinds::Grabacion).setAbsolutePosition(asked - 1);
+        } catch (const DbError&) {
+            // Told with the failure that led here.
+        }
+    }
+    showNone();
+}
+
+// No Recording shown: empty panels with their placeholders, no notes, the links not read. Modify and
+// Remove read the Recording again before they act.
+void FormReg1MosGrabacion::showNone() {
+    shownPosition_ = 0;
+    shownId_ = -1;
+    blankPanels();
+    markLinksUnread();
+    format_.colourIdentifier();
+    TxtNotas->setStoredText(QString());
+}
+
+// Back from a kind's Show - Edit window while the links are edited. When a panel cannot be read, the links
+// and notes being edited stay for another try while the panels show none of them: Accept reads them again
+// before it writes. Returns the number of the failure, 0 when there was none.
+int FormReg1MosGrabacion::showEditedRecording() {
+    emptyPanels();
+    try {
+        showEditedLinks();
+        shownPosition_ = ctx.formBasesDatos.state(Kinds::Grabacion).Posicion;
+        return 0;
+    } catch (const DbError& e) {
+        shownPosition_ = 0;
+        blankPanels();
+        return e.number();
+    }
+}
+
+void FormReg1MosGrabacion::blankPanels() {
+    emptyPanels();
+    for (LinkPanel* panel : panels())
+        panel->picture.showPlaceholder();
 }
 
 // The Composer, Work or Format of the Recording read: the record its id field names, or no link. A link
@@ -194,12 +311,13 @@ void FormReg1MosGrabacion::fillFromRelationRows(GroupPanel& panel, const Relatio
     }
 }
 
-// Back from a kind's Show - Edit window while the links are edited: the links and notes as they were left.
-// A group that does not fit its list, left as it was read, shows all its stored members again.
+// The links and notes as they were left. A group that does not fit its list, left as it was read, shows
+// all its stored members again. Throws DbError.
 void FormReg1MosGrabacion::showEditedLinks() {
-    BtnModificar_Click();
+    enterModify();
     FormBasesDatos& f = ctx.formBasesDatos;
     const auto g = linkIdValue(f.boundText(QStringLiteral("BDReg1GraId")));
+    shownId_ = g;
     const std::array<GroupPanel*, 3> groups = groupPanels();
     for (LinkPanel* panel : panels()) {
         const auto group = std::find(groups.begin(), groups.end(), panel);
@@ -248,12 +366,7 @@ void FormReg1MosGrabacion::HScroll_Change() {
     if (!bloqueado_ || d.RecordCount() == 0) return;
     const int value = HScroll->value();
     TxtOrden->setTextFromCode(QString::number(value));
-    try {
-        d.setAbsolutePosition(value - 1);
-    } catch (const DbError& e) {
-        ctx.module1.reportDatabaseError(e.number());
-        return;
-    }
+    // The load moves the selection there, and tells a failure.
     ctx.formBasesDatos.state(Kinds::Grabacion).Posicion = value;
     CargaReg1MosGrabacion();
 }
@@ -279,8 +392,20 @@ void FormReg1MosGrabacion::TxtNotas_Change() {
 
 // ---- Modify, Remove, Accept, Cancel ----
 
+// Whether the panels show the Recording at the selection's position; when its read failed, it is read
+// again (and a failure told again): nothing is modified or removed that the window did not read.
+bool FormReg1MosGrabacion::recordShown() {
+    if (shownPosition_ > 0) return true;
+    CargaReg1MosGrabacion();
+    return shownPosition_ > 0;
+}
+
 void FormReg1MosGrabacion::BtnModificar_Click() {
-    if (ctx.formBasesDatos.Data(Kinds::Grabacion).RecordCount() == 0) return;
+    if (ctx.formBasesDatos.Data(Kinds::Grabacion).RecordCount() == 0 || !recordShown()) return;
+    enterModify();
+}
+
+void FormReg1MosGrabacion::enterModify() {
     bloqueado_ = false;
     ctx.module1.BloquearSolapas(true);
     BtnEliminar->setEnabled(false);
@@ -290,21 +415,27 @@ void FormReg1MosGrabacion::BtnModificar_Click() {
 }
 
 void FormReg1MosGrabacion::BtnEliminar_Click() {
-    if (ctx.formBasesDatos.Data(Kinds::Grabacion).RecordCount() == 0) return;
+    if (ctx.formBasesDatos.Data(Kinds::Grabacion).RecordCount() == 0 || !recordShown()) return;
     ctx.module1.BloquearSolapas(true);
     showRemoveState(*this);
 }
 
 void FormReg1MosGrabacion::BtnGuardar_Click() {
-    const auto g = linkIdValue(ctx.formBasesDatos.boundText(QStringLiteral("BDReg1GraId")));
+    if (!ownEnabled(BtnModificar) && !ownEnabled(BtnEliminar)) {
+        closingSteps();
+        return;
+    }
+    // Only a Recording the window read is written, and Data(6) stands on it while it is.
+    if (!recordShown() || !ownEnabled(BtnGuardar) ||
+        !ctx.module1.readOrReport([this] { standOnShownRecording(); }))
+        return;
+    const std::int64_t g = shownId_;
     if (ownEnabled(BtnModificar)) {
         KeptGroups keptAsStored{};
         if (!modifyReady(keptAsStored)) return;
         showOutcome(Step::Modify, writeModified(g, keptAsStored), g);
-    } else if (ownEnabled(BtnEliminar)) {
-        showOutcome(Step::Remove, removeShown(g), g);
     } else {
-        closingSteps();
+        showOutcome(Step::Remove, removeShown(g), g);
     }
 }
 
@@ -332,8 +463,10 @@ void FormReg1MosGrabacion::closingSteps() {
     Bloquear(true);
 }
 
-// Every list slot and id "none"; the display texts stay. The next load marks the set as not read.
+// Every list slot and id "none"; the display texts stay. The next load marks the set as not read; until it
+// has read it, the panels show no Recording whose links the set holds.
 void FormReg1MosGrabacion::resetEnlacesMostrar() {
+    shownPosition_ = 0;
     LinkSet& links = ctx.module1.EnlacesMostrar;
     for (const RelationTable& r : relationTables())
         for (LinkSlot& slot : r.list(links))
@@ -342,22 +475,30 @@ void FormReg1MosGrabacion::resetEnlacesMostrar() {
     links.beyondSlots = {};
 }
 
-void FormReg1MosGrabacion::backOnShownRecording(std::int64_t idGrabacion) {
+// Data(6) on the Recording shown (a write that was taken back read the selection again): at Posicion, or
+// found in the selection. Throws DbError; 3021 when the selection no longer holds it.
+void FormReg1MosGrabacion::standOnShownRecording() {
     FormBasesDatos& f = ctx.formBasesDatos;
     DataControl& d = f.Data(Kinds::Grabacion);
     auto shown = [&] {
-        return d.hasCurrent() && linkIdValue(f.boundText(QStringLiteral("BDReg1GraId"))) == idGrabacion;
+        return d.hasCurrent() && linkIdValue(f.boundText(QStringLiteral("BDReg1GraId"))) == shownId_;
     };
-    try {
-        const std::int64_t p = f.state(Kinds::Grabacion).Posicion;
-        if (p >= 1 && p <= d.RecordCount()) d.setAbsolutePosition(p - 1);
+    if (shown()) return;
+    const std::int64_t p = f.state(Kinds::Grabacion).Posicion;
+    if (p >= 1 && p <= d.RecordCount()) d.setAbsolutePosition(p - 1);
+    if (shown()) return;
+    for (std::int64_t i = 0; i < d.RecordCount(); ++i) {
+        d.setAbsolutePosition(i);
         if (shown()) return;
-        for (std::int64_t i = 0; i < d.RecordCount(); ++i) {
-            d.setAbsolutePosition(i);
-            if (shown()) return;
-        }
+    }
+    throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("The Recording shown is not in the selection."));
+}
+
+void FormReg1MosGrabacion::backOnShownRecording() {
+    try {
+        standOnShownRecording();
     } catch (const DbError&) {
-        // Left where the refresh put it; the user has been told of the failure.
+        // Left where the refresh put it; the user has been told of the failure, and Accept looks again.
     }
 }
 
@@ -416,7 +557,7 @@ void FormReg1MosGrabacion::showOutcome(Step step, const WriteOutcome& outcome, s
     if (step == Step::Modify) {
         if (outcome.failed) {
             rereadAfterRollback();
-            backOnShownRecording(g);
+            backOnShownRecording();
             m.reportDatabaseError(outcome);
             return;
         }

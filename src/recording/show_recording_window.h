@@ -15,6 +15,11 @@
 // edited). A Recording is never stored without a Format ("IDENTIFIER must be Introduced."). Cancel reads
 // the Recording again as stored.
 //
+// A Recording that cannot be read is told once, with the sentence of its failure, and never shown as an
+// empty one: the window goes back to the Recording it showed (read again when a panel had changed), or
+// shows none, its order box empty. Modify, Remove and Accept act only on a Recording the window read:
+// otherwise they read it again, and are refused with the same sentence when it still cannot be read.
+//
 // Entering runs the entry check of the Recording windows; leaving restores the linked kinds' data controls.
 
 #include "linked_recording_window.h"
@@ -61,9 +66,25 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The Recording's row as the load reads it, whole, before the panels change.
+    struct RecordingRow {
+        std::int64_t id = -1;
+        QString notes;
+    };
     void emptyPanels();
-    void readRecording();
+    int showRecordingAtPosition();
+    RecordingRow readRecordingRow();
+    void showRecording(const RecordingRow& row);
+    void markLinksUnread();
+    void keepShown(std::int64_t before);
+    void showAgain(std::int64_t before);
+    void showNone();
+    // The panels' texts and grids emptied, their placeholders shown.
+    void blankPanels();
+    int showEditedRecording();
     void showEditedLinks();
+    bool recordShown();
+    void enterModify();
     // The group panel of relation table r filled from the Recording's relation rows (the id of the Recording
     // shown is g); the relation table's data control is left on those rows.
     void readSingleLink(SingleLinkPanel& panel);
@@ -78,8 +99,12 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     WriteOutcome writeModified(std::int64_t g, const KeptGroups& keptAsStored);
     WriteOutcome removeShown(std::int64_t g);
     void showOutcome(Step step, const WriteOutcome& outcome, std::int64_t g);
+    void standOnShownRecording();
     // Data(6) back on the Recording shown, after a write that was taken back.
-    void backOnShownRecording(std::int64_t idGrabacion);
+    void backOnShownRecording();
 
     bool bloqueado_ = false;
+    // The position (1-based) of the Recording the panels show, 0 when they show none, and its IdGrabacion.
+    std::int64_t shownPosition_ = 0;
+    std::int64_t shownId_ = -1;
 };

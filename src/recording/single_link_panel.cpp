@@ -234,11 +234,10 @@ void SingleLinkPanel::LabClick() {
 
 void SingleLinkPanel::importRecord() {
     if (data().RecordCount() == 0) return;
+    const LinkedRecord record = readRecord();
     remove->show();
-    picture.show(field(QStringLiteral("Imagen")));
-    fillLabels(false);
-    linkId() = linkIdValue(field(kind().keyColumn));
-    if (def_.movements) fillMovements();
+    showRecord(record, false);
+    linkId() = record.id;
     wholeTableReturn();
     if (def_.identifier) colourIdentifier();
 }
@@ -252,10 +251,9 @@ void SingleLinkPanel::showLink() {
     d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.table) + wanted);
     d.Refresh();
     if (d.RecordCount() > 0) {
-        picture.show(field(QStringLiteral("Imagen")));
-        fillLabels(true);
-        id = linkIdValue(field(kind().keyColumn));
-        if (def_.movements) fillMovements();
+        const LinkedRecord record = readRecord();
+        showRecord(record, true);
+        id = record.id;
     }
     if (id > 0 && host_.acceptEnabled()) remove->show();
     wholeTableReturn();
@@ -266,23 +264,40 @@ void SingleLinkPanel::colourIdentifier() {
     Fields::setBackColor(title, linkId() > 0 ? LightGrey : White);
 }
 
-void SingleLinkPanel::fillLabels(bool withToolTips) {
+// The whole row is read before the panel changes: a read that fails leaves the panel as it was.
+SingleLinkPanel::LinkedRecord SingleLinkPanel::readRecord() const {
+    LinkedRecord r;
+    r.picture = field(QStringLiteral("Imagen"));
+    for (const PanelValueLabel& v : def_.values)
+        r.values.push_back(data().fieldText(v.def->name));
+    r.id = linkIdValue(field(kind().keyColumn));
+    if (def_.movements) {
+        r.movements = field(QStringLiteral("Movimientos"));
+        r.durations = field(QStringLiteral("TiempoMovimientos"));
+        r.totalTime = field(QStringLiteral("TiempoTotal"));
+        r.movementCount = field(QStringLiteral("NumeroMovimientos"));
+    }
+    return r;
+}
+
+void SingleLinkPanel::showRecord(const LinkedRecord& r, bool withToolTips) {
+    picture.show(r.picture);
     for (size_t i = 0; i < def_.values.size(); ++i) {
         const PanelValueLabel& v = def_.values[i];
-        const QString text = data().fieldText(v.def->name);
+        const QString& text = r.values[i];
         values[i]->setText(v.emptyWhenZero && val(text) == 0 ? QString() : text);
         if (withToolTips && v.toolTipIsCaption) values[i]->setToolTip(values[i]->text());
     }
+    if (def_.movements) showMovements(r);
 }
 
-void SingleLinkPanel::fillMovements() {
+void SingleLinkPanel::showMovements(const LinkedRecord& r) {
     clearGrid(FlexMovimientos);
     LabObraTotal->setText(QString());
-    const QString names = field(QStringLiteral("Movimientos"));
-    if (!names.isEmpty() && !names.startsWith('#')) {
+    if (!r.movements.isEmpty() && !r.movements.startsWith('#')) {
         // Names up to each "#", one row each; the durations in seconds fill the rows in turn.
         auto tabla = std::make_unique<TablaMovimientos>();
-        const int rows = Movements::readLists(names, field(QStringLiteral("TiempoMovimientos")), *tabla);
+        const int rows = Movements::readLists(r.movements, r.durations, *tabla);
         QTableWidget* g = FlexMovimientos;
         g->setColumnCount(4);
         g->verticalHeader()->setMinimumSectionSize(twipsToPixels(270));
@@ -291,20 +306,19 @@ void SingleLinkPanel::fillMovements() {
         const int widths[] = {3675, 315, 315, 315};
         for (int c = 0; c < 4; ++c)
             g->setColumnWidth(c, twipsToPixels(widths[c]));
-        for (int r = 0; r < rows; ++r) {
+        for (int row = 0; row < rows; ++row) {
             for (int c = 0; c < 4; ++c) {
-                auto* item = new QTableWidgetItem((*tabla)[static_cast<size_t>(r)][static_cast<size_t>(c)]);
+                auto* item = new QTableWidgetItem((*tabla)[static_cast<size_t>(row)][static_cast<size_t>(c)]);
                 item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignTop
                                               : Qt::AlignRight | Qt::AlignVCenter);
-                g->setItem(r, c, item);
+                g->setItem(row, c, item);
             }
         }
         if (rows > 0) g->setCurrentCell(0, 0);
-        LabObraTotal->setText(Movements::durationText(
-            static_cast<std::int64_t>(std::max(0.0, val(field(QStringLiteral("TiempoTotal")))))));
+        LabObraTotal->setText(
+            Movements::durationText(static_cast<std::int64_t>(std::max(0.0, val(r.totalTime)))));
     }
-    const QString count = field(QStringLiteral("NumeroMovimientos"));
-    LabObraNumeroMovimientos->setText(val(count) != 0 ? count : QString());
+    LabObraNumeroMovimientos->setText(val(r.movementCount) != 0 ? r.movementCount : QString());
 }
 
 void SingleLinkPanel::wholeTableReturn() {

@@ -10,7 +10,8 @@
 //                       browsing): shows the record named by the link id, or by the Recording row's id field
 //                       while the id is -2; a record not found leaves the panel as it was. Every fill that
 //                       ran ends with the kind's data control on its whole table at the kind's saved
-//                       position.
+//                       position. The record is read whole first: a read that fails (DbError) leaves the
+//                       panel and its link as they were.
 //   BtnEliIma_Click()   Remove: placeholder picture, empty labels, Remove hidden; the link id becomes -1
 //                       (Add window) or -2 (Show - Edit window). The data control is not touched.
 //   Imagen_DblClick()   the trip to the kind's Show - Edit window, from which its Back button returns.
@@ -92,11 +93,19 @@ class SingleLinkPanel : public LinkPanel {
     QLabel* LabObraNumeroMovimientos = nullptr;
 
   private:
+    // The linked record's texts that the panel shows, read whole from the kind's data control.
+    struct LinkedRecord {
+        QString picture;
+        std::vector<QString> values; // of the value labels, in order
+        std::int64_t id = -1;
+        QString movements, durations, totalTime, movementCount; // the Work's
+    };
     QString field(const QString& column) const;
     void importRecord();
     void showLink();
-    void fillLabels(bool withToolTips);
-    void fillMovements();
+    LinkedRecord readRecord() const;
+    void showRecord(const LinkedRecord& r, bool withToolTips);
+    void showMovements(const LinkedRecord& r);
     // The value labels (the Work also its grid, total and count) emptied and Remove hidden; clearToolTip
     // also empties the tool tip of toolTipClearedByRemove.
     void emptyLabels(bool clearToolTip);

@@ -227,35 +227,40 @@ TEST_F(RecordingListTest, TheEntryCheckRunsOnceAndAnEmptySelectionKeepsTheChoice
     EXPECT_TRUE(c<QScrollBar>("HScroll")->isEnabled());
 }
 
-// A page whose reads fail is told once and shows no Recording it could not read: the grid shows no page
-// (it showed none before), and the next page reads again.
+// A page whose reads fail is told once, with its sentence, and shows no Recording it could not read: a grid
+// that showed no page stays empty, one that showed a page keeps it with the bar on it; the next page reads
+// again.
 TEST_F(RecordingListTest, AFailingReadIsToldOnceAndNoBlankRowIsShown) {
     seedRecordings(30);
     sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (3, 1), (25, 2)");
     restart();
     open();
-    ctx->db.faultHook = [](const QString& sql) {
-        return sql.contains("FROM \"Director\" WHERE") ? SQLITE_IOERR : 0;
-    };
-    listItems({1, 18});
-    ctx->db.faultHook = nullptr;
-    expectDatabaseError(SQLITE_IOERR);
-    EXPECT_EQ(numbers(), QStringList());
-    EXPECT_EQ(ctx->formBasesDatos.state(Kinds::Grabacion).MemoLisPosicion, 1);
-    // The next page reads again.
-    c<QScrollBar>("VScroll")->setValue(2);
-    EXPECT_EQ(row(5), QStringList({"25", "Bach", "John Eliot"}));
-    EXPECT_TRUE(takeMessages().empty());
-    // A page that fails after it keeps it on the screen, with the bar on it.
-    ctx->db.faultHook = [](const QString& sql) {
-        return sql.contains("FROM \"Director\" WHERE") ? SQLITE_IOERR : 0;
-    };
-    c<QScrollBar>("VScroll")->setValue(1);
-    ctx->db.faultHook = nullptr;
-    expectDatabaseError(SQLITE_IOERR);
-    EXPECT_EQ(row(5), QStringList({"25", "Bach", "John Eliot"}));
-    EXPECT_EQ(c<QScrollBar>("VScroll")->value(), 2);
-    EXPECT_EQ(ctx->formBasesDatos.state(Kinds::Grabacion).MemoLisPosicion, 2);
+    const QString conductor = QStringLiteral("SELECT \"Nombre\", \"Apellidos\" FROM \"Director\" WHERE "
+                                             "\"IdDirector\"=?");
+    const KindState& s = ctx->formBasesDatos.state(Kinds::Grabacion);
+    for (int rc : ReadFailures) {
+        SCOPED_TRACE(rc);
+        ctx->db.faultHook = [&](const QString& sql) { return sql == conductor ? rc : 0; };
+        listItems({1, 18});
+        ctx->db.faultHook = nullptr;
+        expectDatabaseError(rc);
+        EXPECT_EQ(numbers(), QStringList());
+        EXPECT_EQ(s.MemoLisPosicion, 1);
+        // The next page reads again.
+        c<QScrollBar>("VScroll")->setValue(2);
+        EXPECT_EQ(row(5), QStringList({"25", "Bach", "John Eliot"}));
+        EXPECT_TRUE(takeMessages().empty());
+        // A page that fails after it keeps it on the screen, with the bar on it.
+        ctx->db.faultHook = [&](const QString& sql) { return sql == conductor ? rc : 0; };
+        c<QScrollBar>("VScroll")->setValue(1);
+        ctx->db.faultHook = nullptr;
+        expectDatabaseError(rc);
+        EXPECT_EQ(row(5), QStringList({"25", "Bach", "John Eliot"}));
+        EXPECT_EQ(c<QScrollBar>("VScroll")->value(), 2);
+        EXPECT_EQ(s.MemoLisPosicion, 2);
+        c<QScrollBar>("VScroll")->setValue(1);
+        EXPECT_EQ(row(3), QStringList({"3", "Bach", "Carlos"}));
+    }
 }
 
 TEST_F(RecordingListTest, FortyThousandRecordingsListToTheirEnd) {

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name.replace(QRegularExpression("[^A-Za-z0-9]"), "_").toStdString();
     });
 
-TEST_F(RecordingPrintTest, AFailingReadEndsThePrintoutWithItsNumber) {
+TEST_F(RecordingPrintTest, AFailingReadEndsThePrintoutWithItsSentence) {
     sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
         "INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) SELECT 1, 1, 2, '' FROM n");
     sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (20, 1)");
@@ -230,7 +230,7 @@ TEST_F(RecordingPrintTest, AFailingReadEndsThePrintoutWithItsNumber) {
     ASSERT_TRUE(printer);
     const auto messages = takeMessages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith("Has occurred Error: ")) << messages[0].text.toStdString();
+    EXPECT_EQ(messages[0].text, errorText(SQLITE_IOERR));
     EXPECT_EQ(messages[0].style, 16);
     EXPECT_TRUE(printer->ended);
     EXPECT_EQ(printer->lineTexts().last(), "19- /  Bach  /  -  /");

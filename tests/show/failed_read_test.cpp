@@ -4,7 +4,6 @@
 #include "support/bad_catalogues.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,19 +19,6 @@ class FailedReadTest : public ShowTest {
                 "SELECT 'Name ' || i, 'Surname ' || i, 1700 + i % 300, hex(randomblob(1500)) FROM n")
                 .arg(n));
         restart();
-    }
-    // Another program cuts the catalogue short while this one has it open.
-    void cutShort(qint64 bytes) {
-        ASSERT_EQ(::truncate(QFile::encodeName(catalogue.path()).constData(), bytes), 0);
-    }
-    // The one message shown since the last call tells that the file changed under the program.
-    void expectFileChangedRead() {
-        const auto shown = takeMessages();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].style, 16);
-        EXPECT_TRUE(shown[0].text == errorText(SQLITE_CORRUPT, true) ||
-                    shown[0].text == errorText(SQLITE_IOERR_SHORT_READ, true))
-            << shown[0].text.toStdString();
     }
 };
 
@@ -113,10 +99,8 @@ TEST_F(FailedReadTest, EachReadFailureIsToldWithItsSentence) {
     };
     const Window windows[] = {{15, "Compositor", "TxtApellidos", "Bach", "Handel"},
                               {46, "Escenario", "TxtEscenario", "Hall A", "Hall B"}};
-    const int failures[] = {SQLITE_IOERR_READ, SQLITE_IOERR, SQLITE_CORRUPT, SQLITE_NOTADB,  SQLITE_BUSY,
-                            SQLITE_LOCKED,     SQLITE_NOMEM, SQLITE_FULL,    SQLITE_CANTOPEN};
     for (const Window& win : windows) {
-        for (int rc : failures) {
+        for (int rc : ReadFailures) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(win.table).arg(rc).toStdString());
             state(win.number).Posicion = 1;
             open(win.number);

@@ -3,6 +3,11 @@
 #include <QString>
 #include <sqlite3.h>
 
+// Failures a read of the catalogue may meet, each told with its own sentence.
+inline constexpr int ReadFailures[] = {SQLITE_IOERR_READ, SQLITE_IOERR, SQLITE_CORRUPT,
+                                       SQLITE_NOTADB,     SQLITE_BUSY,  SQLITE_LOCKED,
+                                       SQLITE_NOMEM,      SQLITE_FULL,  SQLITE_CANTOPEN};
+
 // The whole message a person reads after a failed database call on the catalogue at path: "Has occurred Error: "
 // and the number, then the sentence that tells what happened. fileChanged: the catalogue was changed by
 // another program before the failure (SQLite's "malformed" then means that, not a damaged file).

@@ -8,8 +8,10 @@
 #include "support/sql_reads.h"
 #include "window_factories.h"
 
+#include <QFile>
 #include <QImage>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 // A program context on a fresh catalogue, with the scripted platform seam.
@@ -80,6 +82,20 @@ class ContextTest : public ::testing::Test {
     void expectDatabaseError(int number) { expectOneMessage(errorText(number), 16); }
     // The same for a catalogue file changed under the program.
     void expectFileChangedMessage(int number) { expectOneMessage(errorText(number, true), 16); }
+    // Another program cuts the catalogue short while this one has it open.
+    void cutShort(qint64 bytes) {
+        ASSERT_EQ(::truncate(QFile::encodeName(catalogue.path()).constData(), bytes), 0);
+    }
+    // The one message shown since the last call tells that a read found the file changed under the
+    // program (cut short: malformed, or a short read).
+    void expectFileChangedRead() {
+        const auto shown = takeMessages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].style, 16);
+        EXPECT_TRUE(shown[0].text == errorText(SQLITE_CORRUPT, true) ||
+                    shown[0].text == errorText(SQLITE_IOERR_SHORT_READ, true))
+            << shown[0].text.toStdString();
+    }
 
     TempCatalogue catalogue;
     ScriptedPlatform platform;

@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
+#include "data/errors.h"
 #include "data/kinds.h"
 #include "list_cells.h"
 #include "list_grid.h"
@@ -516,7 +517,8 @@ void ListWindow::VScroll_Change() {
     ProgressBar->setUpdatesEnabled(false);
     ProgressBar->setValue(0);
     ProgressBar->setMaximum(std::max(rows - 1, 0));
-    const bool readWhole = ctx.module1.readOrReport([&] {
+    bool readWhole = true;
+    try {
         Database::ReadTransaction onePage(ctx.db);
         for (int r = 1; r < rows; ++r) {
             if (!ProgressBar->updatesEnabled() && slow.elapsed() > 100) ProgressBar->setUpdatesEnabled(true);
@@ -524,7 +526,10 @@ void ListWindow::VScroll_Change() {
             d.setAbsolutePosition((page - 1) * perPage + r - 1);
             read[static_cast<size_t>(r - 1)] = readRow(r);
         }
-    });
+    } catch (const DbError& e) {
+        readWhole = false;
+        if (!failureToldAlready()) ctx.module1.reportDatabaseError(e.number());
+    }
     if (!readWhole) {
         ProgressBar->setUpdatesEnabled(true);
         ProgressBar->setValue(0);

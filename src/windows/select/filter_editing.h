@@ -116,7 +116,8 @@ class FilterEditing {
     // Accept refused with error `number`: the message ("Too Complex." for a query too complex), the
     // window's choices forgotten, and the kind D shows back on wholeTable, on its first record. Once the
     // whole table is in force, the kept selection, the counters and the labels say so; should even the
-    // whole table fail to open, the selection in force stays, and so does what describes it.
+    // whole table fail to open, the selection in force stays, and so does what describes it (the Accept's
+    // failure is the one told).
     void acceptFailed(AppContext& ctx, int number, DataControl& D, const QString& wholeTable, KindState& s);
     // The window's own steps of a refused Accept: what it forgets of the selection it was building, and
     // its kept selection back to all records.
