@@ -256,4 +256,30 @@ TEST_F(GroupBoxTest, TheOrchestraIsListedUnderTheNameInUse) {
     EXPECT_EQ(rows(17), QStringList({"Edited|1"}));
 }
 
+// A conductor whose record the window could not read is never put in the group: Add reads it again, and is
+// refused with the failure's sentence while it cannot be read.
+TEST_F(GroupBoxTest, AddRefusesARecordTheWindowCouldNotRead) {
+    seedConductors(3);
+    restart();
+    open(18);
+    add(18);
+    const QString row = "SELECT * FROM \"Director\" WHERE rowid=?";
+    ctx->db.faultHook = [&](const QString& sql) { return sql == row ? SQLITE_IOERR_READ : 0; };
+    // The window opened again on the second conductor.
+    window(18).unload();
+    state(18).Posicion = 2;
+    open(18);
+    expectDatabaseError(SQLITE_IOERR_READ);
+    ASSERT_EQ(text(18, "TxtApellidos"), "");
+    add(18);
+    expectDatabaseError(SQLITE_IOERR_READ);
+    EXPECT_EQ(rows(18), QStringList({"N1 C1|1"}));
+    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"N1 C1|1", "end -1"}));
+    // Readable again, the record is read and added.
+    ctx->db.faultHook = nullptr;
+    add(18);
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(rows(18), QStringList({"N1 C1|1", " C2|2"}));
+}
+
 } // namespace
