@@ -8,16 +8,9 @@
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
-#include "data/errors.h"
 #include "data/kinds.h"
-#include "platform/platform.h"
-#include "windows/list/list_grid.h"
 
 #include <utility>
-
-namespace {
-constexpr std::uint32_t NumberBack = 0xC0C0C0;
-}
 
 const ListKind& FormReg1LisGrabacion::listKind() {
     static const ListKind kind{

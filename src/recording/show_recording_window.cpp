@@ -210,19 +210,11 @@ void FormReg1MosGrabacion::markLinksUnread() {
 // After the row of the Recording at Posicion could not be read: the selection's position, the scroll bar
 // and Posicion go back to the Recording the panels show (before, 0 when none).
 void FormReg1MosGrabacion::keepShown(std::int64_t before) {
-    DataControl& d = ctx.formBasesDatos.Data(Kinds::Grabacion);
-    if (before >= 1 && before <= d.RecordCount() && before <= HScroll->maximum()) {
-        try {
-            d.setAbsolutePosition(before - 1);
-            HScroll->setValue(static_cast<int>(before));
-            ctx.formBasesDatos.state(Kinds::Grabacion).Posicion = before;
-            shownPosition_ = before;
-            return;
-        } catch (const DbError&) {
-            // Told with the failure that led here.
-        }
-    }
-    showNone();
+    FormBasesDatos& f = ctx.formBasesDatos;
+    if (backOnShownRecord(*this, f.state(Kinds::Grabacion), f.Data(Kinds::Grabacion), before))
+        shownPosition_ = before;
+    else
+        showNone();
 }
 
 // After a panel of the Recording at Posicion could not be read: the Recording shown before (before, 0 when

@@ -176,3 +176,11 @@ void showRemovalCounted(const BrowseFrame& frame, KindState& s) {
     frame.LabNumRegEliminados->setText(QString::number(s.ContEli));
     frame.LabNumRegSeleccion->setText(QString::number(s.ContSel));
 }
+
+bool backOnShownRecord(const BrowseFrame& frame, KindState& s, DataControl& d, std::int64_t shown) {
+    if (shown < 1 || shown > d.RecordCount() || shown > frame.HScroll->maximum()) return false;
+    frame.HScroll->setValue(static_cast<int>(shown));
+    d.setAbsolutePosition(shown - 1);
+    s.Posicion = shown;
+    return true;
+}

@@ -15,6 +15,10 @@
 //                                                counter and the position step back (before the reload)
 //   showRemovalCounted(frame, state)              the removed-records counter one up, the selection's shown
 //                                                (after the reload)
+//   backOnShownRecord(frame, state, data, shown)   after a record that could not be read: the scroll bar, the
+//                                                selection's position and Posicion back on the record the
+//                                                window shows (1-based); false when it shows none, or the
+//                                                selection no longer reaches it
 //   connectBrowseFrame(frame, window)            the controls to the window's handlers of the same names
 //
 // The windows that show the frame hold its controls as their own (they derive from BrowseFrame), so that
@@ -25,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QString>
+#include <cstdint>
 
 class DataControl;
 class FormBasesDatos;
@@ -53,6 +58,7 @@ bool toggleBrowseFrame(const BrowseFrame& frame, const FormBasesDatos& texts);
 void showRemoveState(const BrowseFrame& frame);
 void countRemoval(KindState& s, DataControl& d);
 void showRemovalCounted(const BrowseFrame& frame, KindState& s);
+bool backOnShownRecord(const BrowseFrame& frame, KindState& s, DataControl& d, std::int64_t shown);
 
 template <class Window> void connectBrowseFrame(const BrowseFrame& frame, Window* w) {
     QObject::connect(frame.HScroll, &QScrollBar::valueChanged, w, [w] { w->HScroll_Change(); });

@@ -311,11 +311,7 @@ void ShowWindow::showRecord() {
 // empty and the order box names no record, while the scroll bar still moves through the selection.
 void ShowWindow::keepShown(std::int64_t idShown) {
     setIdVariable(idShown);
-    DataControl& D = data();
-    if (shownPosition_ >= 1 && shownPosition_ <= D.RecordCount() && shownPosition_ <= HScroll->maximum()) {
-        HScroll->setValue(static_cast<int>(shownPosition_));
-        D.setAbsolutePosition(shownPosition_ - 1);
-        state().Posicion = shownPosition_;
+    if (backOnShownRecord(*this, state(), data(), shownPosition_)) {
         TxtOrden->setTextFromCode(QString::number(shownPosition_));
         return;
     }
