@@ -180,6 +180,7 @@ QString GroupPanel::beyondSlotsMessage() const {
 // ---- The design ----
 
 void GroupPanel::build(QWidget* root) {
+    shown_.clear();
     buildFrame(root);
     grid = makeGrid(root, def_.gridName, def_.gridRect, def_.gridPoints, QAbstractItemView::SingleSelection,
                     Fields::Grey);
@@ -286,6 +287,7 @@ void GroupPanel::showMembers(const std::vector<Member>& found, bool rewriteList)
     const std::span<LinkSlot> members = list();
     // The last slot always ends the list.
     const auto listed = members.size() - 1;
+    shown_ = found;
     grid->clearContents();
     grid->setColumnCount(2);
     grid->setRowCount(static_cast<int>(found.size()));
@@ -329,9 +331,21 @@ void GroupPanel::BtnEliIma_Click() {
 }
 
 void GroupPanel::emptyGrid() {
+    shown_.clear();
     clearGrid(grid);
     if (LabInterpreteNumeroInterprete) LabInterpreteNumeroInterprete->setText(QString());
     remove->hide();
+}
+
+void GroupPanel::showAgain(std::vector<Member> members) {
+    emptyGrid();
+    if (members.empty()) {
+        picture.showPlaceholder();
+        return;
+    }
+    showMembers(members, false);
+    showRowPicture(0);
+    showCount();
 }
 
 void GroupPanel::Flex_DblClick(int row) {

@@ -19,6 +19,11 @@
 //                       marked empty (" -1" in the Add window, "-1" in the Show - Edit window).
 //   emptyGrid()         the Show - Edit window's load: grid of no rows and no columns, count emptied,
 //                       Remove hidden; the picture and the list stay.
+//   shown()             the members the grid shows, as read (the Show - Edit window keeps them with the
+//                       Recording it read)
+//   showAgain(members)  the Show - Edit window: the grid, the first member's picture (the placeholder when
+//                       none) and the count as they showed those members, without reading; Remove hidden, the
+//                       list untouched
 //   Flex_DblClick(row)  the picture of the member on that row.
 //   Imagen_DblClick()   the trip to the kind's Show - Edit window, whose group box edits the list.
 //
@@ -72,6 +77,12 @@ class GroupPanel : public LinkPanel {
     void LabClick() override;
     void BtnEliIma_Click() override;
     void emptyGrid();
+    // A member as the kind's query found it: its display text, picture path and key.
+    struct Member {
+        QString text, picture, key;
+    };
+    const std::vector<Member>& shown() const { return shown_; }
+    void showAgain(std::vector<Member> members);
     void Flex_DblClick(int row);
     void Imagen_DblClick() override;
     bool linked() const override;
@@ -88,10 +99,6 @@ class GroupPanel : public LinkPanel {
   private:
     QString conditionFromList() const;
     QString conditionFromRelationRows() const;
-    // A member as the kind's query found it: its display text, picture path and key.
-    struct Member {
-        QString text, picture, key;
-    };
     // The query's records, read whole before the panel changes.
     std::vector<Member> readMembers();
     // Lays the grid out with the members; rewriteList writes them into the list's slots too.
@@ -103,4 +110,5 @@ class GroupPanel : public LinkPanel {
     void showCount();
 
     const GroupPanelDef& def_;
+    std::vector<Member> shown_;
 };

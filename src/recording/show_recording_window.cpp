@@ -2,6 +2,7 @@
 
 #include "recording_design.h"
 #include "recording_rows.h"
+#include "recording_selection.h"
 
 #include "core/app_context.h"
 #include "core/window_registry.h"
@@ -45,9 +46,10 @@ bool FormReg1MosGrabacion::acceptEnabled() const {
 void FormReg1MosGrabacion::build(QWidget* root) {
     dialogoImagen_.clear();
     bloqueado_ = false;
-    // The panels are new and empty.
+    // The panels are new and empty; back from a trip, the Recording read before it can still be put back.
     shownPosition_ = 0;
     shownId_ = -1;
+    if (!ctx.module1.EditandoEnlaces) lastRead_.reset();
     RecordingDesign::buildDecoration(root);
     // Never clicked here: it takes the focus the notes box gives away while browsing.
     BtnRegresar = makeButton(root, QStringLiteral("BtnRegresar"), QStringLiteral("Back"),
@@ -101,6 +103,7 @@ void FormReg1MosGrabacion::CargaReg1MosGrabacion() {
     if (d.RecordCount() == 0) {
         emptyPanels();
         shownPosition_ = 0;
+        lastRead_.reset();
         bloqueado_ = false;
         TxtOrden->setTextFromCode(QString());
         bloqueado_ = true;
@@ -132,24 +135,27 @@ void FormReg1MosGrabacion::emptyPanels() {
     performers_.emptyGrid();
 }
 
-// The Recording at Posicion, read and shown. When it cannot be read, the window goes on showing the
-// Recording it showed, or none. Returns the number of the failure, 0 when there was none.
+// The Recording at Posicion, read and shown. When it cannot be read, the window shows the Recording it last
+// read, or none. Returns the number of the failure, 0 when there was none.
 int FormReg1MosGrabacion::showRecordingAtPosition() {
-    const std::int64_t before = shownPosition_;
+    // The panels and the link set show the Recording last read, as it was read.
+    const bool panelsShowLastRead = shownPosition_ > 0;
     shownPosition_ = 0;
     RecordingRow row;
     try {
         row = readRecordingRow();
     } catch (const DbError& e) {
-        // The panels still show the Recording shown before, and the link set still holds its links.
-        keepShown(before);
+        putBackLastRead(panelsShowLastRead);
         return e.number();
     }
     try {
         showRecording(row);
         return 0;
     } catch (const DbError& e) {
-        showAgain(before);
+        // The kinds' and relation tables' data controls back on their whole tables, as a whole read leaves
+        // them; a failure there is the one told.
+        RecordingSelection::restoreLinkedKinds(ctx.formBasesDatos);
+        putBackLastRead(false);
         return e.number();
     }
 }
@@ -197,6 +203,16 @@ void FormReg1MosGrabacion::showRecording(const RecordingRow& row) {
         pointAtWholeTable(f, r.dataIndex);
     shownPosition_ = f.state(Kinds::Grabacion).Posicion;
     shownId_ = row.id;
+    ReadRecording& read = lastRead_.emplace();
+    read.position = shownPosition_;
+    read.id = shownId_;
+    read.notes = TxtNotas->storedText();
+    read.links = links;
+    read.composer = composer_.shown();
+    read.work = work_.shown();
+    read.format = format_.shown();
+    for (size_t i = 0; i < read.groups.size(); ++i)
+        read.groups[i] = groupPanels()[i]->shown();
 }
 
 // Not yet read: the panels take the links from the Recording and its relation rows.
@@ -207,39 +223,33 @@ void FormReg1MosGrabacion::markLinksUnread() {
     links.IdCompositor = links.IdObra = links.IdSoporte = -2;
 }
 
-// After the row of the Recording at Posicion could not be read: the selection's position, the scroll bar
-// and Posicion go back to the Recording the panels show (before, 0 when none).
-void FormReg1MosGrabacion::keepShown(std::int64_t before) {
+// After the Recording at Posicion could not be read: the scroll bar, the selection's position and Posicion
+// back on the Recording last read, and the panels showing it (put back from what its read showed, unless
+// they still show it); none when the window read none, or the selection no longer reaches it.
+void FormReg1MosGrabacion::putBackLastRead(bool panelsShowIt) {
     FormBasesDatos& f = ctx.formBasesDatos;
-    if (backOnShownRecord(*this, f.state(Kinds::Grabacion), f.Data(Kinds::Grabacion), before))
-        shownPosition_ = before;
-    else
+    if (!lastRead_ ||
+        !backOnShownRecord(*this, f.state(Kinds::Grabacion), f.Data(Kinds::Grabacion), lastRead_->position)) {
         showNone();
+        return;
+    }
+    if (!panelsShowIt) showLastRead();
+    shownPosition_ = lastRead_->position;
+    shownId_ = lastRead_->id;
 }
 
-// After a panel of the Recording at Posicion could not be read: the Recording shown before (before, 0 when
-// none) is read and shown again; when it cannot be, the panels show none, and the scroll bar stays where
-// the user put it.
-void FormReg1MosGrabacion::showAgain(std::int64_t before) {
-    std::int64_t& p = ctx.formBasesDatos.state(Kinds::Grabacion).Posicion;
-    const std::int64_t asked = p;
-    if (before >= 1 && before != asked) {
-        p = before;
-        try {
-            showRecording(readRecordingRow());
-            return;
-        } catch (const DbError&) {
-            // Told with the failure that led here.
-        }
-        p = asked;
-        HScroll->setValue(static_cast<int>(asked));
-        try {
-            ctx.formBasesDatos.Data(Kinds::Grabacion).setAbsolutePosition(asked - 1);
-        } catch (const DbError&) {
-            // Told with the failure that led here.
-        }
-    }
-    showNone();
+// The panels, the link set and the notes as the last read left them, in the order the load fills them.
+void FormReg1MosGrabacion::showLastRead() {
+    const ReadRecording& r = *lastRead_;
+    ctx.module1.EnlacesMostrar = r.links;
+    dialogoImagen_.clear();
+    composer_.showAgain(r.composer);
+    for (size_t i = 0; i < r.groups.size(); ++i)
+        groupPanels()[i]->showAgain(r.groups[i]);
+    format_.showAgain(r.format);
+    work_.showAgain(r.work);
+    TxtNotas->setStoredText(r.notes);
+    ctx.formBasesDatos.state(Kinds::Grabacion).MemoMosGraNotas = TxtNotas->storedText();
 }
 
 // No Recording shown: empty panels with their placeholders, no notes, the links not read. Modify and
@@ -247,6 +257,7 @@ void FormReg1MosGrabacion::showAgain(std::int64_t before) {
 void FormReg1MosGrabacion::showNone() {
     shownPosition_ = 0;
     shownId_ = -1;
+    lastRead_.reset();
     blankPanels();
     markLinksUnread();
     format_.colourIdentifier();
@@ -553,6 +564,8 @@ void FormReg1MosGrabacion::showOutcome(Step step, const WriteOutcome& outcome, s
             m.reportDatabaseError(outcome);
             return;
         }
+        // The Recording read before is stored no more as it was read.
+        lastRead_.reset();
         resetEnlacesMostrar();
         m.EditandoEnlaces = false;
         // The rewritten Recording may have left a filtered selection: the counter follows the set in force.
@@ -574,6 +587,7 @@ void FormReg1MosGrabacion::showOutcome(Step step, const WriteOutcome& outcome, s
     }
     // One Recording less in the table, whatever the selection held.
     countRemoval(s, d);
+    lastRead_.reset();
     resetEnlacesMostrar();
     m.EditandoEnlaces = false;
     CargaReg1MosGrabacion();

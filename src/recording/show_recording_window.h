@@ -16,9 +16,13 @@
 // the Recording again as stored.
 //
 // A Recording that cannot be read is told once, with the sentence of its failure, and never shown as an
-// empty one: the window goes back to the Recording it showed (read again when a panel had changed), or
-// shows none, its order box empty. Modify, Remove and Accept act only on a Recording the window read:
-// otherwise they read it again, and are refused with the same sentence when it still cannot be read.
+// empty one: the window goes back to the Recording it last read whole, or shows none, its order box and
+// performers' count empty. What that read showed is kept, so that the Recording is put back without reading
+// when the panels no longer show it: after a panel of the Recording asked for had changed, and after Cancel
+// (of Modify, of Remove, on the return of a trip, after a refused Accept). A write that was stored, a
+// window opened anew and an empty selection leave nothing to put back. Modify, Remove and Accept act only
+// on a Recording the window read: otherwise they read it again, and are refused with the same sentence when
+// it still cannot be read.
 //
 // Entering runs the entry check of the Recording windows; leaving restores the linked kinds' data controls.
 
@@ -26,6 +30,8 @@
 #include "recording_rows.h"
 
 #include "windows/show/browse_frame.h"
+
+#include <optional>
 
 struct RelationTable;
 
@@ -76,8 +82,8 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     RecordingRow readRecordingRow();
     void showRecording(const RecordingRow& row);
     void markLinksUnread();
-    void keepShown(std::int64_t before);
-    void showAgain(std::int64_t before);
+    void putBackLastRead(bool panelsShowIt);
+    void showLastRead();
     void showNone();
     // The panels' texts and grids emptied, their placeholders shown.
     void blankPanels();
@@ -103,8 +109,19 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     // Data(6) back on the Recording shown, after a write that was taken back.
     void backOnShownRecording();
 
+    // The Recording the window last read whole, as its panels showed it.
+    struct ReadRecording {
+        std::int64_t position = 0;
+        std::int64_t id = -1;
+        QString notes;
+        LinkSet links;
+        std::optional<SingleLinkPanel::LinkedRecord> composer, work, format;
+        std::array<std::vector<GroupPanel::Member>, 3> groups; // in the order of groupPanels()
+    };
+
     bool bloqueado_ = false;
     // The position (1-based) of the Recording the panels show, 0 when they show none, and its IdGrabacion.
     std::int64_t shownPosition_ = 0;
     std::int64_t shownId_ = -1;
+    std::optional<ReadRecording> lastRead_;
 };

@@ -182,6 +182,7 @@ QString SingleLinkPanel::field(const QString& column) const {
 // ---- The design ----
 
 void SingleLinkPanel::build(QWidget* root) {
+    shown_.reset();
     buildFrame(root);
     if (host_.isAddWindow()) {
         title->setToolTip(def_.importToolTip);
@@ -281,6 +282,7 @@ SingleLinkPanel::LinkedRecord SingleLinkPanel::readRecord() const {
 }
 
 void SingleLinkPanel::showRecord(const LinkedRecord& r, bool withToolTips) {
+    shown_ = r;
     picture.show(r.picture);
     for (size_t i = 0; i < def_.values.size(); ++i) {
         const PanelValueLabel& v = def_.values[i];
@@ -347,7 +349,17 @@ void SingleLinkPanel::emptyTexts() {
     emptyLabels(true);
 }
 
+void SingleLinkPanel::showAgain(std::optional<LinkedRecord> record) {
+    emptyTexts();
+    if (record)
+        showRecord(*record, true);
+    else
+        picture.showPlaceholder();
+    if (def_.identifier) colourIdentifier();
+}
+
 void SingleLinkPanel::emptyLabels(bool clearToolTip) {
+    shown_.reset();
     for (QLabel* label : values)
         label->setText(QString());
     if (clearToolTip)

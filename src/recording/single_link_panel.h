@@ -17,6 +17,11 @@
 //   Imagen_DblClick()   the trip to the kind's Show - Edit window, from which its Back button returns.
 //   emptyTexts()        the Show - Edit window's load: value labels (the Work also its grid, total, count
 //                       and the subtitle's tool tip) emptied, Remove hidden; the picture stays.
+//   shown()             what the panel shows of a linked record: the record as read, none when it shows no
+//                       record (the Show - Edit window keeps it with the Recording it read)
+//   showAgain(shown)    the Show - Edit window: the panel as it showed that, without reading: labels (the Work
+//                       also its grid, total and count), the picture or the placeholder, the Format's title
+//                       colour by the link id; Remove hidden
 //   pointAtLink()       the Add window's load: the kind's data control on the pending link; when the linked
 //                       record no longer exists the link is dropped (id -1) and the control goes back to its
 //                       whole table at the saved position. Returns whether the link is still there.
@@ -28,6 +33,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -82,6 +88,16 @@ class SingleLinkPanel : public LinkPanel {
     bool pointAtLink();
     void emptyTexts();
 
+    // The linked record's texts that the panel shows, read whole from the kind's data control.
+    struct LinkedRecord {
+        QString picture;
+        std::vector<QString> values; // of the value labels, in order
+        std::int64_t id = -1;
+        QString movements, durations, totalTime, movementCount; // the Work's
+    };
+    const std::optional<LinkedRecord>& shown() const { return shown_; }
+    void showAgain(std::optional<LinkedRecord> record);
+
     const SinglePanelDef& def() const { return def_; }
     std::int64_t& linkId() const;
     // The title's colour of the Format: white while the link id is 0 or less.
@@ -93,13 +109,6 @@ class SingleLinkPanel : public LinkPanel {
     QLabel* LabObraNumeroMovimientos = nullptr;
 
   private:
-    // The linked record's texts that the panel shows, read whole from the kind's data control.
-    struct LinkedRecord {
-        QString picture;
-        std::vector<QString> values; // of the value labels, in order
-        std::int64_t id = -1;
-        QString movements, durations, totalTime, movementCount; // the Work's
-    };
     QString field(const QString& column) const;
     void importRecord();
     void showLink();
@@ -113,4 +122,5 @@ class SingleLinkPanel : public LinkPanel {
     void wholeTableReturn();
 
     const SinglePanelDef& def_;
+    std::optional<LinkedRecord> shown_;
 };

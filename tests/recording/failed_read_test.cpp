@@ -5,6 +5,7 @@
 
 #include "support/bad_catalogues.h"
 
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -77,10 +78,11 @@ class RecordingFailedReadTest : public ShowRecordingTest {
 };
 
 // The Recording asked for cannot be read, its row or a member of a panel: the window stays on the Recording
-// it showed (read again, whole, when a panel had changed), with its links.
+// it showed, with its links, put back as it was read when a panel had changed (also when the same members
+// could no longer be read for it).
 TEST_F(RecordingFailedReadTest, ARecordingThatCannotBeReadLeavesTheOneShown) {
     openShow(1);
-    const std::pair<QString, int> unread[] = {{GrabacionRow, 2}, {ThirdsConductor, 3}};
+    const std::pair<QString, int> unread[] = {{GrabacionRow, 2}, {ThirdsConductor, 3}, {DirectorRow, 3}};
     for (const auto& [statement, p] : unread) {
         for (int rc : ReadFailures) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(p).arg(rc).toStdString());
@@ -98,6 +100,12 @@ TEST_F(RecordingFailedReadTest, ARecordingThatCannotBeReadLeavesTheOneShown) {
     click("BtnModificar");
     EXPECT_TRUE(tabsLocked());
     EXPECT_TRUE(visible("BtnEliImaDirector"));
+    // The conductors' data control, left on the members asked for, is back on the whole table.
+    doubleClick("ImagenDirector");
+    ASSERT_EQ(shown(), 18);
+    EXPECT_EQ(scroll()->maximum(), 3);
+    backFromKind();
+    ASSERT_EQ(shown(), 21);
     click("BtnGuardar");
     EXPECT_TRUE(takeMessages().empty());
     expectFirstStored();
@@ -108,18 +116,20 @@ TEST_F(RecordingFailedReadTest, ARecordingThatCannotBeReadLeavesTheOneShown) {
     EXPECT_EQ(text("TxtOrden"), "2");
 }
 
-// Neither the Recording asked for nor the one shown before can be read: the window shows none, names
-// none in its order box, and reads the Recording again before Modify or Remove.
+// A window that has read no Recording and cannot read the one asked for either shows none, names none in
+// its order box, and reads the Recording again before Modify or Remove.
 TEST_F(RecordingFailedReadTest, WhenNoRecordingCanBeReadTheWindowShowsNoneAndRefusesTheEdit) {
-    openShow(1);
     for (int rc : ReadFailures) {
         SCOPED_TRACE(rc);
         failOn(DirectorRow, rc);
-        scrollTo(3);
+        openShow(3);
         expectDatabaseError(rc);
         expectNoneShown();
-        EXPECT_EQ(scroll()->value(), 3);
-        EXPECT_EQ(state(Kinds::Grabacion).Posicion, 3);
+        scrollTo(1);
+        expectDatabaseError(rc);
+        expectNoneShown();
+        EXPECT_EQ(scroll()->value(), 1);
+        EXPECT_EQ(state(Kinds::Grabacion).Posicion, 1);
         EXPECT_EQ(text("LabNumRegSeleccion"), "3");
         expectBrowse();
         // Never "IDENTIFIER must be Introduced.": the Recording is read again, and the read refused.
@@ -130,11 +140,10 @@ TEST_F(RecordingFailedReadTest, WhenNoRecordingCanBeReadTheWindowShowsNoneAndRef
         click("BtnModificar");
         EXPECT_TRUE(takeMessages().empty());
         EXPECT_TRUE(tabsLocked());
-        EXPECT_EQ(text("LabCompositorApellidos"), "Purcell");
-        EXPECT_EQ(text("TxtOrden"), "3");
+        EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
+        EXPECT_EQ(text("TxtOrden"), "1");
         click("BtnDeshacer");
-        scrollTo(1);
-        takeMessages();
+        openTabs(2, 0);
     }
 }
 
@@ -274,7 +283,8 @@ class CutCatalogueTest : public RecordingFailedReadTest {
   protected:
     // Recordings 4 to 3003, whose rows lie early in the file, each linking the Composer of its number;
     // those Composers, a page each, most of them far into the file; then Recordings 3004 to 3103, whose
-    // rows lie after them.
+    // rows lie after them. Recording 5 has conductors 3 and 1, orchestra 2 and performers 2 and 3; its
+    // Composer and conductor 1 have pictures.
     void SetUp() override {
         RecordingFailedReadTest::SetUp();
         const QString numbers =
@@ -285,15 +295,64 @@ class CutCatalogueTest : public RecordingFailedReadTest {
                                        "SELECT 'Name ' || i, 'Surname ' || i, hex(randomblob(1500)) FROM n");
         sql(numbers.arg(3004).arg(3103) + "INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) "
                                           "SELECT 2, 1, 1, 'Late ' || i FROM n");
+        sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (5, 3), (5, 1)");
+        sql("INSERT INTO RelacionOrquesta (IdGrabacion, IdOrquesta) VALUES (5, 2)");
+        sql("INSERT INTO RelacionInterprete (IdGrabacion, IdInterprete) VALUES (5, 2), (5, 3)");
+        sql("UPDATE Compositor SET Imagen = '" + pictureFile("tall.png", 50, 100) + "' WHERE Id = 5");
+        sql("UPDATE Director SET Imagen = '" + pictureFile("wide.png", 200, 100) + "' WHERE IdDirector = 1");
         restart();
     }
+    // Recording 5 at position 5, its panels, notes and links as stored; the counters of the selection.
     void expectFifthShown() {
         EXPECT_EQ(text("LabCompositorApellidos"), "Surname 5");
+        EXPECT_EQ(text("LabCompositorNombre"), "Name 5");
+        EXPECT_EQ(placeTw("ImagenCompositor"), QRectF(495 + (1935 - 967.5) / 2, 390, 967.5, 1935));
         EXPECT_EQ(text("LabObraNombre"), "Messiah");
+        EXPECT_EQ(text("LabObraNumeroMovimientos"), "2");
+        EXPECT_EQ(gridColumn("FlexMovimientos"), (QStringList{"Overture", "Comfort ye"}));
+        EXPECT_EQ(text("LabSoporteDiscografica"), "DG");
+        EXPECT_EQ(backColour("LabSoporte"), Fields::LightGrey);
+        EXPECT_EQ(gridColumn("FlexDirectores"), (QStringList{"Carlos Kleiber", "Trevor Pinnock"}));
+        EXPECT_FALSE(showsPlaceholder("ImagenDirector", "ImagenTontaDirector"));
+        EXPECT_EQ(gridColumn("FlexOrquesta"), QStringList{"Monteverdi Choir"});
+        EXPECT_EQ(gridColumn("FlexInterpretes"), (QStringList{"Emma Kirkby, Soprano", "Anner Bylsma, "}));
+        EXPECT_EQ(text("LabInterpreteNumeroInterprete"), "2");
         EXPECT_EQ(c<NotesBox>("TxtNotas")->toPlainText(), "Take 5");
         expectAt(5);
-        EXPECT_EQ(m().EnlacesMostrar.IdCompositor, 5);
         EXPECT_EQ(text("LabNumRegSeleccion"), "3103");
+        EXPECT_EQ(text("LabNumRegEliminados"), "0");
+        const LinkSet& links = m().EnlacesMostrar;
+        EXPECT_EQ(QStringList({QString::number(links.IdCompositor), QString::number(links.IdObra),
+                               QString::number(links.IdSoporte)}),
+                  (QStringList{"5", "1", "1"}));
+        EXPECT_EQ(ids(links.GrupoDirector, 3), (QStringList{"1", "3", "-1"}));
+        EXPECT_EQ(ids(links.GrupoOrquesta, 2), (QStringList{"2", "-1"}));
+        EXPECT_EQ(ids(links.GrupoInterprete, 3), (QStringList{"2", "3", "-1"}));
+    }
+    // The window shows no Recording: no order number, no performers' count, while the counter still counts
+    // the selection and the scroll bar stands on position p; Modify and Remove read it again and are refused.
+    void expectNoneAndRefused(int p) {
+        expectNoneShown();
+        EXPECT_EQ(scroll()->maximum(), 3103);
+        EXPECT_EQ(scroll()->value(), p);
+        EXPECT_EQ(text("LabNumRegSeleccion"), "3103");
+        for (const char* button : {"BtnModificar", "BtnEliminar"}) {
+            click(button);
+            expectFileChangedRead();
+            expectBrowse();
+        }
+    }
+    // Every message shown since the last call (one at least) tells that the file changed under the program.
+    void expectFileChangedFailures() {
+        const auto shown = takeMessages();
+        ASSERT_FALSE(shown.empty());
+        for (const auto& message : shown) {
+            EXPECT_EQ(message.style, 16);
+            EXPECT_TRUE(message.text == errorText(SQLITE_CORRUPT, true) ||
+                        message.text == errorText(SQLITE_IOERR_SHORT_READ, true) ||
+                        message.text == errorText(SQLITE_READONLY_DBMOVED, true))
+                << message.text.toStdString();
+        }
     }
 };
 
@@ -331,27 +390,106 @@ TEST_F(CutCatalogueTest, BrowsingPastTheCutKeepsTheRecordingShownAndWritesNothin
     EXPECT_EQ(fileHash(catalogue.path()), cut);
 }
 
+// Next cannot read the Recording after the one shown; then every way back from Modify or Remove shows the
+// Recording read before as it was read, with its order number and counters, and its links for a Modify.
+TEST_F(CutCatalogueTest, EveryWayBackFromAnEditPutsBackTheRecordingLastRead) {
+    struct Way {
+        const char* name;
+        std::function<void()> steps;
+    };
+    const Way ways[] = {
+        {"Cancel after Modify",
+         [&] {
+             click("BtnModificar");
+             for (const char* remove : {"BtnEliImaCompositor", "BtnEliImaObra", "BtnEliImaSoporte",
+                                        "BtnEliImaDirector", "BtnEliImaOrquesta", "BtnEliImaInterprete"})
+                 click(remove);
+             QTest::keyClicks(c("TxtNotas"), "x");
+             click("BtnDeshacer");
+         }},
+        {"Cancel after a refused Accept",
+         [&] {
+             click("BtnModificar");
+             click("BtnEliImaDirector");
+             QTest::keyClicks(c("TxtNotas"), "x");
+             click("BtnGuardar");
+             expectFileChangedFailures();
+             ASSERT_TRUE(tabsLocked());
+             click("BtnDeshacer");
+         }},
+        {"Cancel after a trip to the Composer's window",
+         [&] {
+             click("BtnModificar");
+             click("BtnEliImaObra");
+             doubleClick("ImagenCompositor");
+             ASSERT_EQ(shown(), 15);
+             backFromKind();
+             ASSERT_EQ(shown(), 21);
+             expectFileChangedFailures();
+             ASSERT_TRUE(c("BtnDeshacer")->isEnabled());
+             click("BtnDeshacer");
+         }},
+        {"Cancel after Remove",
+         [&] {
+             click("BtnEliminar");
+             click("BtnDeshacer");
+         }},
+    };
+    openShow(5);
+    expectFifthShown();
+    cutShort(1'000'000);
+    const QByteArray cut = fileHash(catalogue.path());
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        scroll()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        expectFileChangedRead();
+        expectFifthShown();
+        way.steps();
+        expectFileChangedFailures();
+        expectFifthShown();
+        expectBrowse();
+        // Put back with its links: Modify shows the Remove buttons of the linked panels.
+        click("BtnModificar");
+        EXPECT_TRUE(takeMessages().empty());
+        for (const char* remove : {"BtnEliImaCompositor", "BtnEliImaObra", "BtnEliImaSoporte",
+                                   "BtnEliImaDirector", "BtnEliImaOrquesta", "BtnEliImaInterprete"})
+            EXPECT_TRUE(visible(remove)) << remove;
+        click("BtnDeshacer");
+        expectFileChangedRead();
+        expectFifthShown();
+    }
+    EXPECT_EQ(fileHash(catalogue.path()), cut);
+}
+
+// A window opened on a Recording beyond the cut shows none; so does one opened again on the Recording it
+// showed before the cut, which it cannot read any more.
 TEST_F(CutCatalogueTest, AWindowOpenedPastTheCutShowsNoneAndRefusesTheEdit) {
     state(Kinds::Grabacion).Posicion = 3050;
     cutShort(1'000'000);
     const QByteArray cut = fileHash(catalogue.path());
     openShow(3050);
     expectFileChangedRead();
-    expectNoneShown();
-    EXPECT_EQ(scroll()->maximum(), 3103);
-    EXPECT_EQ(scroll()->value(), 3050);
-    EXPECT_EQ(text("LabNumRegSeleccion"), "3103");
-    for (const char* button : {"BtnModificar", "BtnEliminar"}) {
-        click(button);
-        expectFileChangedRead();
-        expectBrowse();
-    }
+    expectNoneAndRefused(3050);
     // A Recording read, whose Composer lies beyond the cut: with none shown before, none is shown.
     scrollTo(2900);
     expectFileChangedRead();
     expectNoneShown();
     EXPECT_EQ(scroll()->value(), 2900);
     EXPECT_EQ(fileHash(catalogue.path()), cut);
+}
+
+TEST_F(CutCatalogueTest, AWindowOpenedAgainAfterTheCutShowsNone) {
+    openShow(5);
+    cutShort(1'000'000);
+    scroll()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    expectFileChangedRead();
+    expectFifthShown();
+    // Left by a tab and chosen again, with the selection as it was.
+    openTabs(2, 0);
+    takeMessages();
+    openTabs(2, 6);
+    expectFileChangedFailures();
+    expectNoneAndRefused(5);
 }
 
 } // namespace
