@@ -2,14 +2,18 @@
 
 // Files a picture path may name that a picture reader must survive.
 
+#include "support/hang_watch.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QtEndian>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -68,30 +72,43 @@ inline QString emptyFile(const QString& path) {
     return path;
 }
 
-// A FIFO at path, with a watchdog: opening the FIFO to read it waits for a writer, so after a while
-// the watchdog plays that writer. Code that waits on the FIFO then fails a test instead of hanging it.
+// A FIFO at path, with a watchdog: opening the FIFO to read it waits for a writer, so once the hang watch
+// has passed the watchdog plays that writer, and counts the readers it let go. Code that waits on the FIFO
+// then fails a test instead of hanging it; code that does not never meets the watchdog.
 class WatchedFifo {
   public:
     explicit WatchedFifo(const QString& path) : path_(QFile::encodeName(path)) {
         EXPECT_EQ(::mkfifo(path_.constData(), 0644), 0);
         watchdog_ = std::thread([this] {
-            const auto start = std::chrono::steady_clock::now();
-            for (; !done_; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-                if (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) continue;
+            std::unique_lock lock(mutex_);
+            if (done_.wait_for(lock, HangWatch, [this] { return finished_; })) return;
+            while (!done_.wait_for(lock, std::chrono::milliseconds(50), [this] { return finished_; })) {
                 const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) ::close(fd);
+                if (fd < 0) continue;
+                ::close(fd);
+                ++released_;
             }
         });
     }
     ~WatchedFifo() {
-        done_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
         watchdog_.join();
     }
     WatchedFifo(const WatchedFifo&) = delete;
     WatchedFifo& operator=(const WatchedFifo&) = delete;
 
+    // Readers found waiting on the FIFO and let go.
+    int released() const { return released_; }
+
   private:
     QByteArray path_;
-    std::atomic<bool> done_{false};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::atomic<int> released_{0};
     std::thread watchdog_;
 };
