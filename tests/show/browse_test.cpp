@@ -1,5 +1,6 @@
 #include "show_fixture.h"
 
+#include "support/hang_watch.h"
 #include "support/kind_params.h"
 #include "support/line_edit_checks.h"
 
@@ -323,7 +324,7 @@ TEST_F(BrowseTest, BrowsingNoFieldBoxKeepsTheFocus) {
     QWidget* top = window(15).root()->window();
     top->show();
     top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top, HangWatchMs));
     for (const char* name : {"TxtNombre", "TxtFecha1", "TxtNotas"}) {
         c<QWidget>(15, name)->setFocus(Qt::MouseFocusReason);
         EXPECT_EQ(QApplication::focusWidget(), c<QWidget>(15, "BtnRegresar")) << name;
