@@ -53,7 +53,9 @@ TEST(LongWorkTest, TheWindowsRepaintAndTakeNoInputTillTheWorkEnds) {
         const int before = w.picture->paints;
         w.picture->update();
         work.step();
-        if (sinceStart.elapsed() < LongWork::RepaintEvery) EXPECT_EQ(w.picture->paints, before);
+        if (sinceStart.elapsed() < LongWork::RepaintEvery) {
+            EXPECT_EQ(w.picture->paints, before);
+        }
         QThread::msleep(LongWork::RepaintEvery + 10);
         work.step();
         EXPECT_GT(w.picture->paints, before);
