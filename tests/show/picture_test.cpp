@@ -143,8 +143,8 @@ TEST_F(PictureTest, ChoosingCancellingAndRemovingWhileModifying) {
 
 // A picture path may name a FIFO, a folder or a device. None is read: each shows as a picture that
 // cannot be loaded, its path kept, and the window never waits (opening a FIFO to read it waits for a
-// writer; the FIFO's watchdog plays that writer after a while, so a window that waits fails instead of
-// hanging).
+// writer; the FIFO's watchdog plays that writer when it finds the window waiting, so a window that waits
+// fails instead of hanging).
 TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBlocks) {
     const QString fifo = QDir(catalogue.folder()).filePath("cover.jpg");
     WatchedFifo watched(fifo);

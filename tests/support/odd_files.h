@@ -2,8 +2,6 @@
 
 // Files a picture path may name that a picture reader must survive.
 
-#include "support/hang_watch.h"
-
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -11,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -72,17 +71,35 @@ inline QString emptyFile(const QString& path) {
     return path;
 }
 
-// A FIFO at path, with a watchdog: opening the FIFO to read it waits for a writer, so once the hang watch
-// has passed the watchdog plays that writer, and counts the readers it let go. Code that waits on the FIFO
-// then fails a test instead of hanging it; code that does not never meets the watchdog.
+// Whether a thread of this process sleeps in opening a FIFO (a reader waiting for a writer), as the kernel
+// tells where each thread sleeps.
+inline bool threadWaitsOnFifo() {
+    bool waiting = false;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return false;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        QFile wchan(QStringLiteral("/proc/self/task/%1/wchan").arg(QLatin1String(task->d_name)));
+        if (!wchan.open(QIODevice::ReadOnly)) continue;
+        const QByteArray where = wchan.readAll().trimmed();
+        waiting = waiting || where == "wait_for_partner" || where == "fifo_open";
+    }
+    ::closedir(tasks);
+    return waiting;
+}
+
+// A FIFO at path, with a watchdog: opening the FIFO to read it waits for a writer, so when a thread of the
+// program is found waiting so, the watchdog plays that writer and counts the reader it let go. Code that
+// waits on the FIFO then fails a test instead of hanging it; code that opens it without waiting never
+// meets the watchdog, however long the test takes.
 class WatchedFifo {
   public:
     explicit WatchedFifo(const QString& path) : path_(QFile::encodeName(path)) {
         EXPECT_EQ(::mkfifo(path_.constData(), 0644), 0);
         watchdog_ = std::thread([this] {
             std::unique_lock lock(mutex_);
-            if (done_.wait_for(lock, HangWatch, [this] { return finished_; })) return;
             while (!done_.wait_for(lock, std::chrono::milliseconds(50), [this] { return finished_; })) {
+                if (!threadWaitsOnFifo()) continue;
                 const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
                 if (fd < 0) continue;
                 ::close(fd);
