@@ -84,6 +84,24 @@ QImage eightBitsAChannel(QImage image) {
                                                          : QImage::Format_RGB32);
 }
 
+// The seam's watch, shared by every reading thread.
+struct Watched {
+    std::mutex mutex;
+    PictureFile::Watch watch;
+};
+Watched& watched() {
+    static Watched w;
+    return w;
+}
+void tell(PictureFile::Step step, const QString& path) {
+    PictureFile::Watch watch;
+    {
+        std::lock_guard lock(watched().mutex);
+        watch = watched().watch;
+    }
+    if (watch) watch(step, path);
+}
+
 bool onWindowThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
@@ -92,6 +110,11 @@ bool onWindowThread() {
 } // namespace
 
 namespace PictureFile {
+
+void setWatch(Watch watch) {
+    std::lock_guard lock(watched().mutex);
+    watched().watch = std::move(watch);
+}
 
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize) {
     if (path.isEmpty()) return std::nullopt;
@@ -104,6 +127,7 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
         ::close(fd);
         return std::nullopt;
     }
+    tell(Step::Header, path);
     allowWholeDecodes();
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
@@ -118,6 +142,7 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
     // A format the reader cannot decode at a smaller size, and a picture of more than 8 bits a channel
     // (Qt scales those only once decoded), are decoded whole.
     const std::int64_t bytes = pixelBytes(reader.imageFormat());
+    tell(Step::Pixels, path);
     std::optional<WholeDecodes::Hold> hold;
     if ((!reader.supportsOption(QImageIOHandler::ScaledSize) || bytes > 4) && !onWindowThread())
         hold.emplace(pixels * bytes);

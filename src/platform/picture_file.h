@@ -34,4 +34,11 @@ struct Picture {
 // pixels it is shown at (an invalid size: it cannot be shown, and nothing is decoded).
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize);
 
+// Test seam: told on the reading thread as a read goes into a file's content. Header: the file is about to
+// be read (a regular file with something in it). Pixels: its picture is about to be decoded (within
+// MaxPixels, and shown at a size). The program sets none.
+enum class Step { Header, Pixels };
+using Watch = std::function<void(Step step, const QString& path)>;
+void setWatch(Watch watch);
+
 } // namespace PictureFile

@@ -1,5 +1,6 @@
 // The Orchestra - Ensemble Add window's three exclusive name boxes and the type code they give.
 #include "add_fixture.h"
+#include "support/hang_watch.h"
 
 #include <QApplication>
 
@@ -13,7 +14,7 @@ class OrchestraAddTest : public AddTest {
         AddWindow& w = open(3);
         QWidget* area = ctx->clientArea();
         area->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(area));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
         return w;
     }
 };

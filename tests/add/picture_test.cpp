@@ -4,8 +4,8 @@
 
 #include "platform/units.h"
 #include "support/odd_files.h"
+#include "support/picture_reads.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <tuple>
@@ -138,10 +138,10 @@ TEST_F(AddPictureTest, SaveWritesThePathOfThePictureShown) {
     EXPECT_EQ(state("Soporte").Memo("MemoSopImagen"), "");
 }
 
-// A chosen file that is a FIFO, a folder, a picture too large to decode (20000 x 20000 pixels, or
-// 10001 x 10000 at 16 bits a channel) or an empty file is not read: the placeholder shows at once and no
-// path is taken. A large picture is decoded at the size it is shown, whatever its depth, and kept at 8
-// bits a channel.
+// A chosen file that is a FIFO, a folder or an empty file is not read, and a picture too large to decode
+// (20000 x 20000 pixels, or 10001 x 10000 at 16 bits a channel) is not decoded: the placeholder shows,
+// nothing waits on the FIFO, and no path is taken. A large picture is decoded at the size it is shown,
+// whatever its depth, and kept at 8 bits a channel.
 TEST_F(AddPictureTest, OddFilesAreNotReadAndALargePictureIsDecodedAtItsShownSize) {
     const QString dir = catalogue.folder();
     const QString fifo = dir + "/pipe.jpg";
@@ -150,21 +150,27 @@ TEST_F(AddPictureTest, OddFilesAreNotReadAndALargePictureIsDecodedAtItsShownSize
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString huge16 = headerOnlyPng16(dir + "/huge16.png", 10001, 10000);
     ASSERT_EQ(QImageReader(huge16).size(), QSize(10001, 10000));
-    const QStringList odd = {fifo, folder, headerOnlyBmp(dir + "/huge.bmp", 20000, 20000), huge16,
-                             emptyFile(dir + "/empty.png")};
+    const QString huge = headerOnlyBmp(dir + "/huge.bmp", 20000, 20000);
+    const QString empty = emptyFile(dir + "/empty.png");
+    // Whether each file's content is read: a picture's size is, then it is not decoded.
+    const struct {
+        QString path;
+        bool read;
+    } odd[] = {{fifo, false}, {folder, false}, {huge, true}, {huge16, true}, {empty, false}};
     open(1);
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString& path : odd) {
-        SCOPED_TRACE(path.toStdString());
-        platform.files.push_back(path);
+    for (const auto& o : odd) {
+        SCOPED_TRACE(o.path.toStdString());
+        PictureReads reads;
+        platform.files.push_back(o.path);
         doubleClickPicture();
         expectPlaceholder();
         EXPECT_EQ(area().FileName, "");
         EXPECT_EQ(state("Compositor").Memo("MemoCompImagen"), "");
         EXPECT_TRUE(takeMessages().empty());
+        EXPECT_EQ(reads.read(o.path), o.read);
+        EXPECT_FALSE(reads.decoded(o.path));
     }
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(watched.released(), 0);
 
     // The second, at 16 bits a channel, takes 134 MB decoded whole: more than Qt's reader allows unless
     // told.
@@ -187,17 +193,19 @@ TEST_F(AddPictureTest, OddFilesAreNotReadAndALargePictureIsDecodedAtItsShownSize
 }
 
 // A picture kept by the window whose file has since become a FIFO, a picture too large to decode or
-// an empty file: the window comes back at once with the placeholder, and the path is saved.
+// an empty file: the window comes back with the placeholder without reading the FIFO or the empty file,
+// waiting on the FIFO or decoding the picture, and the path is saved.
 TEST_F(AddPictureTest, AKeptPictureThatBecameAnOddFileKeepsItsPath) {
     struct Case {
         const char* what;
         std::function<void(const QString&)> spoil;
+        bool read; // whether the spoilt file's content is read (then its picture is not decoded)
     };
     std::unique_ptr<WatchedFifo> watched;
     const Case cases[] = {
-        {"fifo", [&](const QString& p) { watched = std::make_unique<WatchedFifo>(p); }},
-        {"huge", [&](const QString& p) { headerOnlyBmp(p, 20000, 20000); }},
-        {"empty", [&](const QString& p) { emptyFile(p); }},
+        {"fifo", [&](const QString& p) { watched = std::make_unique<WatchedFifo>(p); }, false},
+        {"huge", [&](const QString& p) { headerOnlyBmp(p, 20000, 20000); }, true},
+        {"empty", [&](const QString& p) { emptyFile(p); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,10 +218,10 @@ TEST_F(AddPictureTest, AKeptPictureThatBecameAnOddFileKeepsItsPath) {
         QFile::remove(file);
         c.spoil(file);
 
-        QElapsedTimer timer;
-        timer.start();
+        PictureReads reads;
         leaveAndReturn(1);
-        EXPECT_LT(timer.elapsed(), 3000);
+        EXPECT_EQ(reads.read(file), c.read);
+        EXPECT_FALSE(reads.decoded(file));
         expectPlaceholder();
         EXPECT_EQ(area().FileName, file);
         EXPECT_TRUE(area().BtnImagenEliminar->isVisible());
@@ -221,6 +229,7 @@ TEST_F(AddPictureTest, AKeptPictureThatBecameAnOddFileKeepsItsPath) {
         EXPECT_EQ(scalar(QStringLiteral("SELECT Imagen FROM Compositor WHERE Apellidos = '%1'").arg(c.what)),
                   file);
     }
+    EXPECT_EQ(watched->released(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/application.h"
 #include "data/errors.h"
 #include "platform/scripted_platform.h"
+#include "support/hang_watch.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -28,7 +29,7 @@ TEST(ApplicationTest, AnErrorEscapingAHandlerIsReportedAndEndsTheEventLoop) {
     QTimer later;
     later.setSingleShot(true);
     QObject::connect(&later, &QTimer::timeout, [] { QCoreApplication::exit(2); });
-    later.start(10000);
+    later.start(HangWatchMs);
     const int status = QCoreApplication::exec();
     app->setPlatform(nullptr);
     EXPECT_EQ(status, EXIT_FAILURE);

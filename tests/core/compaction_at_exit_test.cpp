@@ -2,6 +2,7 @@
 #include "platform/long_work.h"
 #include "support/bad_catalogues.h"
 #include "support/fixture.h"
+#include "support/hang_watch.h"
 #include "support/small_disk.h"
 #include "window_factories.h"
 
@@ -41,7 +42,7 @@ class CompactionAtExitTest : public ::testing::Test {
         mdi->resize(792, 573);
         ASSERT_TRUE(mdi->MDIForm_Load(folder));
         mdi->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(mdi.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mdi.get(), HangWatchMs));
     }
     QString path() const { return QDir(folder_).filePath("DataVQ.mdb"); }
     // n Composers with notes of a few hundred characters, a third of them removed since.

@@ -5,6 +5,7 @@
 #include "platform/controls.h"
 #include "platform/qt_platform.h"
 #include "support/fixture.h"
+#include "support/hang_watch.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -66,7 +67,7 @@ class FocusTest : public ContextTest {
         QWidget* area = ctx->clientArea();
         area->show();
         area->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(area));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
         start(*ctx);
     }
     FormSolapas& s() { return ctx->formSolapas(); }
@@ -131,7 +132,7 @@ TEST(FocusAfterMessage, TheControlThatHadTheFocusHasItAgain) {
     platform.dialogParent = area->window();
     area->show();
     area->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(area));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
     start(ctx);
     FormSolapas& s = ctx.formSolapas();
     openThroughStrip(s, ctx, 1);

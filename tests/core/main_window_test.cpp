@@ -4,6 +4,7 @@
 #include "platform/qt_platform.h"
 #include "support/bad_catalogues.h"
 #include "support/fixture.h"
+#include "support/hang_watch.h"
 #include "window_factories.h"
 
 #include <QApplication>
@@ -315,7 +316,7 @@ TEST(Program, AMissingCatalogueIsNamedAndTheProgramEnds) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.start(program, {});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(HangWatchMs));
     EXPECT_NE(p.exitCode(), 0);
     const QString err = QString::fromUtf8(p.readAllStandardError());
     const QString expected =

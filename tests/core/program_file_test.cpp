@@ -1,6 +1,7 @@
 // The whole program run as a process on bad, hostile and busy catalogue files.
 #include "support/bad_catalogues.h"
 #include "support/fixture.h"
+#include "support/hang_watch.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -55,13 +56,13 @@ class ProgramFileTest : public ::testing::Test {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.start(program(), {});
-        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForStarted(HangWatchMs));
     }
     // Runs the program to its end; returns what it wrote to standard error.
     QString runToEnd(int* exitCode) {
         QProcess p;
         start(p);
-        if (!p.waitForFinished(20000)) {
+        if (!p.waitForFinished(HangWatchMs)) {
             p.kill();
             p.waitForFinished();
             ADD_FAILURE() << "the program did not end";
@@ -121,11 +122,11 @@ class ShellHolding {
         const QString shell = QStandardPaths::findExecutable("sqlite3");
         EXPECT_FALSE(shell.isEmpty());
         shell_.start(shell, {path});
-        EXPECT_TRUE(shell_.waitForStarted(10000));
+        EXPECT_TRUE(shell_.waitForStarted(HangWatchMs));
         shell_.write((sql + ";\nSELECT 'held';\n").toUtf8());
         QElapsedTimer waited;
         waited.start();
-        while (!out_.contains("held") && waited.elapsed() < 10000) {
+        while (!out_.contains("held") && waited.elapsed() < HangWatchMs) {
             shell_.waitForReadyRead(100);
             out_ += shell_.readAllStandardOutput();
         }
@@ -184,7 +185,7 @@ TEST_F(ProgramFileTest, AnotherFilesJournalBesideTheCatalogueLosesNothing) {
     QString err;
     QElapsedTimer waited;
     waited.start();
-    while (!err.contains("style 48") && p.state() == QProcess::Running && waited.elapsed() < 20000) {
+    while (!err.contains("style 48") && p.state() == QProcess::Running && waited.elapsed() < HangWatchMs) {
         p.waitForReadyRead(100);
         err += QString::fromUtf8(p.readAllStandardError());
     }
@@ -220,7 +221,7 @@ TEST_F(ProgramFileTest, ASecondCopyOnTheSameCatalogueSaysSoAndEnds) {
     start(first);
     QElapsedTimer waited;
     waited.start();
-    while (!holdsFileLock(first.processId()) && waited.elapsed() < 20000)
+    while (!holdsFileLock(first.processId()) && waited.elapsed() < HangWatchMs)
         QThread::msleep(20);
     ASSERT_TRUE(holdsFileLock(first.processId())) << first.readAllStandardError().toStdString();
     const QByteArray before = fileHash(catalogue());

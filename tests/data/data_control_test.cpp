@@ -1,6 +1,7 @@
 #include "data/data_control.h"
 #include "data/errors.h"
 #include "support/data_fixture.h"
+#include "support/hang_watch.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -248,7 +249,7 @@ TEST_F(DataControlTest, FileStaysReadableByTheStockShell) {
     QProcess p;
     p.start(shell, {catalogue.path(),
                     "PRAGMA integrity_check; SELECT Apellidos FROM Compositor ORDER BY Apellidos;"});
-    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_TRUE(p.waitForFinished(HangWatchMs));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), "ok\nbach\nÉlgar\n");
     EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));

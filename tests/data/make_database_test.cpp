@@ -1,6 +1,7 @@
 // The tool that writes an empty catalogue, run as a process in a folder of its own.
 #include "data/database.h"
 #include "support/catalogue.h"
+#include "support/hang_watch.h"
 
 #include <QProcess>
 
@@ -15,7 +16,7 @@ ToolRun makeDatabase(const QString& folder, const QStringList& arguments) {
     QProcess p;
     p.setWorkingDirectory(folder);
     p.start(QStringLiteral(MAKE_DATABASE), arguments);
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(HangWatchMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};

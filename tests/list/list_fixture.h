@@ -8,6 +8,7 @@
 #include "platform/tab_strip.h"
 #include "platform/units.h"
 #include "support/fixture.h"
+#include "support/hang_watch.h"
 #include "windows/list/list_grid.h"
 #include "windows/list/list_kinds.h"
 #include "windows/list/list_paging.h"
@@ -87,7 +88,7 @@ class ListTest : public ContextTest {
     ListGrid& grid(int n) { return *window(n).grid(); }
     // The thumbnails asked for are decoded and shown (they come on other threads).
     void waitForThumbnails(int n) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window(n).thumbnails().idle(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window(n).thumbnails().idle(); }, HangWatchMs));
     }
     bool ownEnabled(QWidget* w) { return !w->testAttribute(Qt::WA_ForceDisabled); }
 

@@ -1,11 +1,10 @@
 #include "list_fixture.h"
 #include "support/odd_files.h"
+#include "support/picture_reads.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
-#include <sys/stat.h>
 
 namespace {
 
@@ -98,18 +97,18 @@ TEST_F(ListTest, APageOfLargePicturesIsShownBeforeItsThumbnailsAreDecoded) {
                      : i == 23 ? scans[2]
                                : QString()));
     sql("COMMIT");
-    // What one decode of such a scan takes here.
-    QElapsedTimer t;
-    t.start();
+    // The scan is a picture the reader decodes.
     ASSERT_TRUE(PictureFile::read(scan, [](QSize) { return QSize(19, 13); }));
-    const qint64 oneDecode = t.elapsed();
     restart();
     open(22);
     ListWindow& w = window(22);
-    t.start();
+    // The decodes are held back while the page is filled: a window that waited for them would wait out
+    // the hold, and one that decoded them itself would do it on its own thread.
+    PictureReads reads;
+    reads.hold();
     listFields(22, {"Name", "Image"});
-    const qint64 fill = t.elapsed();
-    EXPECT_LT(fill, 2 * oneDecode + 10) << "a decode took " << oneDecode << " ms";
+    EXPECT_FALSE(reads.waitedOut());
+    EXPECT_EQ(reads.onWindowThread(), 0);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(w.Imagen(i)->picture(), thumbnailPlaceholder());
@@ -119,6 +118,7 @@ TEST_F(ListTest, APageOfLargePicturesIsShownBeforeItsThumbnailsAreDecoded) {
         EXPECT_FALSE(w.Imagen(i)->isHidden());
     }
     EXPECT_TRUE(w.Imagen(4)->picture().isNull());
+    reads.release();
     waitForThumbnails(22);
     EXPECT_EQ(w.thumbnails().decodes(), 4);
     for (int i = 0; i < 4; ++i) {
@@ -145,8 +145,12 @@ TEST_F(ListTest, APageOfLargePicturesIsShownBeforeItsThumbnailsAreDecoded) {
     EXPECT_TRUE(window(22).Imagen(0)->picture().isNull());
     EXPECT_TRUE(window(22).Imagen(1)->picture().isNull());
     EXPECT_EQ(window(22).Imagen(2)->picture().size(), QSize(39, 26));
+    EXPECT_EQ(reads.onWindowThread(), 0);
 }
 
+// A picture that cannot be shown gives an empty thumbnail: a file that is missing, empty, a FIFO, a device
+// or a folder is not read (nothing waits on the FIFO), one that is no picture or too large to decode is not
+// decoded, and no picture is read on the window's thread.
 TEST_F(ListTest, APictureThatCannotBeShownGivesAnEmptyThumbnailAtOnce) {
     const QString dir = catalogue.folder();
     const QString good = pictureFile("good.png", 50, 50);
@@ -157,7 +161,7 @@ TEST_F(ListTest, APictureThatCannotBeShownGivesAnEmptyThumbnailAtOnce) {
         f.write("not a picture at all");
     }
     const QString fifo = dir + "/fifo.png";
-    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    WatchedFifo watched(fifo);
     const QString huge = headerOnlyBmp(dir + "/huge.bmp", 20000, 20000);
     const QStringList paths = {
         dir + "/missing.png", dir + "/empty.jpg", dir + "/text.png", fifo, "/dev/zero", huge, dir, good};
@@ -167,12 +171,20 @@ TEST_F(ListTest, APictureThatCannotBeShownGivesAnEmptyThumbnailAtOnce) {
     sql("COMMIT");
     restart();
     open(50);
-    QElapsedTimer t;
-    t.start();
+    PictureReads reads;
     listFields(50, {"Instrument", "Image"});
     hscroll(50)->setValue(2);
     waitForThumbnails(50);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_EQ(reads.onWindowThread(), 0);
+    EXPECT_EQ(watched.released(), 0);
+    // Whether each file's content is read and whether its picture is decoded.
+    const bool read[] = {false, false, true, false, false, true, false, true};
+    const bool decoded[] = {false, false, false, false, false, false, false, true};
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        EXPECT_EQ(reads.read(paths[i]), read[i]);
+        EXPECT_EQ(reads.decoded(paths[i]), decoded[i]);
+    }
     ListWindow& w = window(50);
     for (int i = 0; i < paths.size() - 1; ++i) {
         SCOPED_TRACE(paths[i].toStdString());

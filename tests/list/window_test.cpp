@@ -1,5 +1,6 @@
 #include "list_fixture.h"
 
+#include "support/hang_watch.h"
 #include "support/ink.h"
 #include "support/kind_params.h"
 
@@ -804,7 +805,7 @@ TEST_F(ListTest, TheSelectionAcceptedInTheSelectWindowIsListed) {
     QWidget* area = ctx->clientArea();
     area->show();
     area->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(area));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
     open(22);
     listFields(22, {"Surname", "Date 1"});
     ASSERT_EQ(dataRows(22), 4);

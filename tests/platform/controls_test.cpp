@@ -1,6 +1,7 @@
 #include "platform/controls.h"
 #include "platform/tab_strip.h"
 #include "platform/units.h"
+#include "support/hang_watch.h"
 #include "support/ink.h"
 
 #include <QApplication>
@@ -207,7 +208,7 @@ TEST(TextBoxTest, TextFromCodeShowsItsBeginningExceptWhereTheUserTypes) {
     }
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, HangWatchMs));
     focused->setFocus();
     for (TextBox* b : {filled, readOnly}) {
         b->setTextFromCode(text);

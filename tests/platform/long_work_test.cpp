@@ -1,8 +1,10 @@
 #include "platform/long_work.h"
+#include "support/hang_watch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,7 +33,7 @@ struct Window {
         picture->setMinimumSize(40, 40);
         layout->addWidget(picture);
         top.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&top));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&top, HangWatchMs));
     }
     QWidget top;
     QPushButton* button;
@@ -42,12 +44,18 @@ TEST(LongWorkTest, TheWindowsRepaintAndTakeNoInputTillTheWorkEnds) {
     Window w;
     QSignalSpy clicks(w.button, &QPushButton::clicked);
     {
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         LongWork work;
-        // A change the work makes is painted at the next step once a while has passed, not before.
+        // A change the work makes is painted at the next step once a while has passed, not before. Only a
+        // step that came before the while was over can show the "not before": a busy machine may take
+        // longer to reach it.
         const int before = w.picture->paints;
         w.picture->update();
         work.step();
-        EXPECT_EQ(w.picture->paints, before);
+        if (sinceStart.elapsed() < LongWork::RepaintEvery) {
+            EXPECT_EQ(w.picture->paints, before);
+        }
         QThread::msleep(LongWork::RepaintEvery + 10);
         work.step();
         EXPECT_GT(w.picture->paints, before);
@@ -89,7 +97,7 @@ TEST(LongWorkTest, AModalBoxTheWorkOpensTakesItsInput) {
     QSignalSpy clicks(ok, &QPushButton::clicked);
     QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
     box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, HangWatchMs));
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 1);
     EXPECT_EQ(box.result(), QDialog::Accepted);

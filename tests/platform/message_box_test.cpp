@@ -2,6 +2,7 @@
 #include "platform/qt_platform.h"
 #include "platform/scripted_platform.h"
 #include "platform/unattended_platform.h"
+#include "support/hang_watch.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -123,7 +124,7 @@ TEST(MessageBoxTest, TheFocusGoesBackWithoutRunningAFocusHandler) {
     second->move(0, 40);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, HangWatchMs));
     second->setFocus();
     FocusHandlerRuns handler;
     second->installEventFilter(&handler);

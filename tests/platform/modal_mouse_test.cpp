@@ -1,6 +1,7 @@
 // A message box that opens while a scroll bar's arrow is held down: the desktop gives the mouse to the box,
 // so the bar stops stepping; it does not step on, and open the box again, behind the box's back.
 #include "platform/qt_platform.h"
+#include "support/hang_watch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,7 +23,7 @@ TEST(ModalMouse, AScrollBarHeldWhenABoxOpensStopsStepping) {
     bar->setRange(1, 100);
     bar->setTracking(false);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, HangWatchMs));
 
     int boxes = 0;
     QObject::connect(bar, &QScrollBar::valueChanged, [&] {

@@ -5,6 +5,7 @@
 #include "platform/long_work.h"
 #include "printing/printed_list.h"
 #include "printing/recording_surface.h"
+#include "support/hang_watch.h"
 #include "support/pdf_reading.h"
 #include "windows/select/select_window.h"
 
@@ -39,7 +40,7 @@ class PrintWindow : public ListTest {
         QWidget* area = ctx->clientArea();
         area->show();
         area->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(area));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
         auto& w = ctx->registry().window(n);
         auto choose = [&](const char* combo, const QString& text) {
             auto* cb = w.control<QComboBox>(combo);
@@ -254,7 +255,7 @@ TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndTakesNoInput) {
     seedComposers(60);
     restart();
     ctx->clientArea()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctx->clientArea()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctx->clientArea(), HangWatchMs));
     open(22);
     listFields(22, {"Surname"});
     auto* listar = c<QPushButton>(22, "BtnListar");
@@ -328,7 +329,7 @@ TEST_F(PrintWindow, AScanIsReadAtItsPrintedSizeWhileTheWindowIsPainted) {
     sql("UPDATE Compositor SET Imagen = '" + path + "' WHERE Apellidos = 'Surname2'");
     restart();
     ctx->clientArea()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctx->clientArea()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctx->clientArea(), HangWatchMs));
     open(22);
     listFields(22, {"Surname", "Image"});
     QWidget* top = c<QWidget>(22, "BtnListar")->window();

@@ -6,6 +6,7 @@
 
 #include "recording/recording_list_items.h"
 #include "recording/recording_list_window.h"
+#include "support/hang_watch.h"
 #include "windows/list/list_grid.h"
 #include "windows/list/list_paging.h"
 
@@ -27,7 +28,7 @@ class RecordingListTest : public RecordingTest {
     QListWidget* items() { return c<QListWidget>("List"); }
     // The thumbnails asked for are decoded and shown (they come on other threads).
     void waitForThumbnails() {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return list().thumbnails().idle(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list().thumbnails().idle(); }, HangWatchMs));
     }
 
     // Chooses the items by index (clicking each, as the user does) and presses "List".

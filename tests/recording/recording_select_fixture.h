@@ -3,6 +3,7 @@
 #include "recording_fixture.h"
 
 #include "recording/select_recording_window.h"
+#include "support/hang_watch.h"
 #include "support/select_steps.h"
 
 #include <QComboBox>
@@ -46,7 +47,7 @@ class RecordingSelectTest : public RecordingTest, public SelectSteps {
         QWidget* area = ctx->clientArea();
         if (!area->isActiveWindow()) {
             area->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(area));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
         }
         return window();
     }

@@ -1,6 +1,7 @@
 // The Show - Edit window of Recording: load and browse, Reduce, Modify with trips to the kinds' windows,
 // Accept and Cancel, Remove, and the counters after each.
 #include "show_recording_fixture.h"
+#include "support/hang_watch.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_F(ShowRecordingTest, BrowsesByScrollBarAndOrderBox) {
     QWidget* top = rec().root()->window();
     top->show();
     top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top, HangWatchMs));
     c("TxtNotas")->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(QApplication::focusWidget(), c("BtnRegresar"));
 }

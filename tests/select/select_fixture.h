@@ -4,6 +4,7 @@
 #include "core/window_registry.h"
 #include "platform/controls.h"
 #include "support/fixture.h"
+#include "support/hang_watch.h"
 #include "support/select_steps.h"
 #include "windows/select/select_window.h"
 
@@ -27,7 +28,7 @@ class SelectTest : public ContextTest, public SelectSteps {
         area->show();
         if (!area->isActiveWindow()) {
             area->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(area));
+            EXPECT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
         }
         current = n;
         return window(n);

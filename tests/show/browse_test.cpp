@@ -1,10 +1,10 @@
 #include "show_fixture.h"
 
+#include "support/hang_watch.h"
 #include "support/kind_params.h"
 #include "support/line_edit_checks.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -267,13 +267,13 @@ TEST_F(BrowseTest, EveryKindTabOpensAWorkingWindow) {
     }
 }
 
-TEST_F(BrowseTest, AMillionRecordsBrowseWithoutDelay) {
+// A million records, beyond 16 bits: the window opens on its saved position and the order box and the
+// scroll bar reach any record. How fast is measured by bench_show_browse.
+TEST_F(BrowseTest, AMillionRecordsBrowseToAnyOrderNumber) {
     sql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 1000000) "
         "INSERT INTO Compositor (Apellidos) SELECT 'S' || x FROM n");
     restart();
     state(15).Posicion = 999999;
-    QElapsedTimer timer;
-    timer.start();
     open(15);
     EXPECT_EQ(shown(), "S999999");
     EXPECT_EQ(c<QScrollBar>(15, "HScroll")->maximum(), 1000000);
@@ -284,7 +284,6 @@ TEST_F(BrowseTest, AMillionRecordsBrowseWithoutDelay) {
     EXPECT_EQ(state(15).Posicion, 1000000);
     scrollTo(15, 40000);
     EXPECT_EQ(shown(), "S40000");
-    EXPECT_LT(timer.elapsed(), 2000);
 }
 
 } // namespace
@@ -325,7 +324,7 @@ TEST_F(BrowseTest, BrowsingNoFieldBoxKeepsTheFocus) {
     QWidget* top = window(15).root()->window();
     top->show();
     top->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top, HangWatchMs));
     for (const char* name : {"TxtNombre", "TxtFecha1", "TxtNotas"}) {
         c<QWidget>(15, name)->setFocus(Qt::MouseFocusReason);
         EXPECT_EQ(QApplication::focusWidget(), c<QWidget>(15, "BtnRegresar")) << name;

@@ -1,14 +1,6 @@
 #include "show_fixture.h"
 #include "support/odd_files.h"
-
-#include <QElapsedTimer>
-
-#include <atomic>
-#include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
+#include "support/picture_reads.h"
 
 namespace {
 
@@ -151,27 +143,17 @@ TEST_F(PictureTest, ChoosingCancellingAndRemovingWhileModifying) {
 
 // A picture path may name a FIFO, a folder or a device. None is read: each shows as a picture that
 // cannot be loaded, its path kept, and the window never waits (opening a FIFO to read it waits for a
-// writer; the watchdog below plays that writer after a while, so a window that waits fails instead
-// of hanging).
+// writer; the FIFO's watchdog plays that writer when it finds the window waiting, so a window that waits
+// fails instead of hanging).
 TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBlocks) {
     const QString fifo = QDir(catalogue.folder()).filePath("cover.jpg");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    WatchedFifo watched(fifo);
     const QString folder = QDir(catalogue.folder()).filePath("covers.png");
     ASSERT_TRUE(QDir().mkdir(folder));
     const QStringList paths = {fifo, folder, "/dev/zero"};
     for (const QString& path : paths)
         sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1')").arg(path));
-    std::atomic<bool> done{false};
-    std::thread watchdog([&] {
-        const auto start = std::chrono::steady_clock::now();
-        for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) continue;
-            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-        }
-    });
-    QElapsedTimer timer;
-    timer.start();
+    PictureReads reads;
     restart();
     open(15);
     for (int record = 1; record <= paths.size(); ++record) {
@@ -180,16 +162,16 @@ TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBl
         EXPECT_EQ(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
         EXPECT_EQ(window(15).DialogoImagen(), paths[record - 1]);
         expectPathKeptByModify(record, paths[record - 1]);
+        EXPECT_FALSE(reads.read(paths[record - 1]));
     }
-    EXPECT_LT(timer.elapsed(), 3000);
-    done = true;
-    watchdog.join();
+    EXPECT_EQ(watched.released(), 0);
 }
 
 // A large picture is decoded at the size it is shown, whatever its depth (at 16 bits a channel this one
 // takes 134 MB decoded whole), and kept at 8 bits a channel; one too large to decode at all (a picture
 // of 20000 x 20000 pixels, or 10001 x 10000 at 16 bits a channel), an empty file and a FIFO show as
-// pictures that cannot be loaded, at once, their paths kept.
+// pictures that cannot be loaded, their paths kept: the pictures too large are never decoded, the empty
+// file and the FIFO never read, and nothing waits on the FIFO.
 TEST_F(PictureTest, PicturesAreDecodedAtTheirShownSizeAndHugeOrEmptyFilesAreNotRead) {
     const QString dir = catalogue.folder();
     const QString large = pictureFile("large.png", 4000, 2000);
@@ -202,8 +184,7 @@ TEST_F(PictureTest, PicturesAreDecodedAtTheirShownSizeAndHugeOrEmptyFilesAreNotR
     const QStringList paths = {large, deep, huge, huge16, empty, fifo};
     for (const QString& path : paths)
         sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1')").arg(path));
-    QElapsedTimer timer;
-    timer.start();
+    PictureReads reads;
     restart();
     open(15);
     PictureBox* p = imagen(15);
@@ -227,7 +208,15 @@ TEST_F(PictureTest, PicturesAreDecodedAtTheirShownSizeAndHugeOrEmptyFilesAreNotR
         EXPECT_EQ(window(15).DialogoImagen(), paths[record - 1]);
         expectPathKeptByModify(record, paths[record - 1]);
     }
-    EXPECT_LT(timer.elapsed(), 3000);
+    // Whether each file's content is read and whether its picture is decoded.
+    const bool read[] = {true, true, true, true, false, false},
+               decoded[] = {true, true, false, false, false, false};
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        EXPECT_EQ(reads.read(paths[i]), read[i]);
+        EXPECT_EQ(reads.decoded(paths[i]), decoded[i]);
+    }
+    EXPECT_EQ(watched.released(), 0);
 }
 
 } // namespace

@@ -8,8 +8,11 @@
 #include <QtEndian>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -68,30 +71,61 @@ inline QString emptyFile(const QString& path) {
     return path;
 }
 
-// A FIFO at path, with a watchdog: opening the FIFO to read it waits for a writer, so after a while
-// the watchdog plays that writer. Code that waits on the FIFO then fails a test instead of hanging it.
+// Whether a thread of this process sleeps in opening a FIFO (a reader waiting for a writer), as the kernel
+// tells where each thread sleeps.
+inline bool threadWaitsOnFifo() {
+    bool waiting = false;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return false;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        QFile wchan(QStringLiteral("/proc/self/task/%1/wchan").arg(QLatin1String(task->d_name)));
+        if (!wchan.open(QIODevice::ReadOnly)) continue;
+        const QByteArray where = wchan.readAll().trimmed();
+        waiting = waiting || where == "wait_for_partner" || where == "fifo_open";
+    }
+    ::closedir(tasks);
+    return waiting;
+}
+
+// A FIFO at path, with a watchdog: opening the FIFO to read it waits for a writer, so when a thread of the
+// program is found waiting so, the watchdog plays that writer and counts the reader it let go. Code that
+// waits on the FIFO then fails a test instead of hanging it; code that opens it without waiting never
+// meets the watchdog, however long the test takes.
 class WatchedFifo {
   public:
     explicit WatchedFifo(const QString& path) : path_(QFile::encodeName(path)) {
         EXPECT_EQ(::mkfifo(path_.constData(), 0644), 0);
         watchdog_ = std::thread([this] {
-            const auto start = std::chrono::steady_clock::now();
-            for (; !done_; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-                if (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) continue;
+            std::unique_lock lock(mutex_);
+            while (!done_.wait_for(lock, std::chrono::milliseconds(50), [this] { return finished_; })) {
+                if (!threadWaitsOnFifo()) continue;
                 const int fd = ::open(path_.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) ::close(fd);
+                if (fd < 0) continue;
+                ::close(fd);
+                ++released_;
             }
         });
     }
     ~WatchedFifo() {
-        done_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
         watchdog_.join();
     }
     WatchedFifo(const WatchedFifo&) = delete;
     WatchedFifo& operator=(const WatchedFifo&) = delete;
 
+    // Readers found waiting on the FIFO and let go.
+    int released() const { return released_; }
+
   private:
     QByteArray path_;
-    std::atomic<bool> done_{false};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::atomic<int> released_{0};
     std::thread watchdog_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hang_watch.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,7 +15,7 @@
 inline QString runTool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
+    EXPECT_TRUE(p.waitForFinished(HangWatchMs)) << program.toStdString();
     EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
