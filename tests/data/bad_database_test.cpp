@@ -33,7 +33,7 @@ TEST(BadDatabase, WhatIsNotAFileIsNamedAndNeverRead) {
         c.spoil(catalogue.path());
         DataLayer data;
         const QString error = data.openCatalogue(catalogue.folder());
-        EXPECT_EQ(error, '"' + catalogue.path() + "\" " + c.messagePart + '.');
+        EXPECT_EQ(error, '"' + catalogue.path() + "\" " + c.messagePart);
         EXPECT_FALSE(data.db.isOpen());
         EXPECT_TRUE(QFileInfo::exists(catalogue.path()));
         EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));
@@ -276,7 +276,8 @@ TEST(BadDatabase, AMissingFileIsNamed) {
     QTemporaryDir dir;
     DataLayer data;
     const QString error = data.openCatalogue(dir.path());
-    EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
+    EXPECT_EQ(error, '"' + QDir(dir.path()).filePath("DataVQ.mdb") +
+                         "\" does not exist. Restore it from a copy or put an empty catalogue in its place.");
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("DataVQ.mdb"))); // never created
 }
 
