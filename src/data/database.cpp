@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cctype>
 #include <cerrno>
@@ -159,6 +160,77 @@ QString keepBeforeRecovery(int fd, const struct stat& st, const QString& realPat
     return Sentences::open(Open::NoFreeNameForCopies);
 }
 
+enum class Soundness { Sound, Damaged, Unknown };
+
+// The engine's structural check of the open file ("PRAGMA quick_check"): sound, damaged (with *detail, the
+// first fault found), or unknown when the check itself could not run for another reason (the file busy, a
+// read error), which the checks that follow then report.
+Soundness quickCheck(sqlite3* db, QString* detail) {
+    int rc = SQLITE_OK;
+    QString found = pragmaText(db, "PRAGMA main.quick_check(1)", &rc);
+    if (rc == SQLITE_OK) {
+        if (found == QLatin1String("ok")) return Soundness::Sound;
+        // The first fault comes after a line that names the schema ("*** in database main ***").
+        if (found.startsWith(QLatin1String("***")) && found.contains('\n'))
+            found = found.mid(found.indexOf('\n') + 1);
+        *detail = found;
+        return Soundness::Damaged;
+    }
+    const int primary = sqlite3_extended_errcode(db) & 0xFF;
+    if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB) return Soundness::Unknown;
+    *detail = QString::fromUtf8(sqlite3_errmsg(db));
+    return Soundness::Damaged;
+}
+
+// Whether the file at path passes the same check, read as it lies: nothing beside it is applied to it and
+// nothing is written.
+bool soundAsItLies(const QString& path) {
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection db;
+    db.reset(raw);
+    QString detail;
+    return rc == SQLITE_OK && quickCheck(db.get(), &detail) == Soundness::Sound;
+}
+
+// Puts the copy kept at `kept` in the place of the catalogue at realPath, whose connection is closed: the
+// copy is written beside it under another name, flushed, locked and renamed over it, so that the catalogue
+// is at every moment either the one or the other and never unlocked. A journal still beside the catalogue
+// (it is kept too) is taken away first: SQLite would roll it into the copy. Returns "" with *fd the new
+// file's, locked (the old file's descriptor closed), or why not; then the catalogue is as it was.
+QString putBack(const QString& kept, const QString& realPath, const QString& journal, mode_t mode, int* fd) {
+    const int from = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (from < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    QString temp;
+    for (int n = 1; n < 100 && temp.isEmpty(); ++n) {
+        const QString name = realPath + QStringLiteral(" being put back") +
+                             (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n));
+        if (!QFileInfo::exists(name)) temp = name;
+    }
+    QString why = temp.isEmpty() ? Sentences::open(Open::NoFreeNameForCopies) : copyInto(from, temp, mode);
+    ::close(from);
+    if (!why.isEmpty()) return why;
+    const QByteArray tempName = QFile::encodeName(temp);
+    const int locked =
+        ::open(tempName.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (locked < 0 || ::flock(locked, LOCK_EX | LOCK_NB) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (hotJournal(journal) && ::unlink(QFile::encodeName(journal).constData()) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (::rename(tempName.constData(), QFile::encodeName(realPath).constData()) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    if (!why.isEmpty()) {
+        if (locked >= 0) ::close(locked);
+        ::unlink(tempName.constData());
+        return why;
+    }
+    SqliteFile::syncFolder(QFileInfo(realPath).absolutePath());
+    ::close(*fd);
+    *fd = locked;
+    return QString();
+}
+
 } // namespace
 
 QString Database::open(const QString& path) {
@@ -223,13 +295,14 @@ QString Database::open(const QString& path) {
     // program's own (a save cut short) or another file's (it would turn the catalogue into that file), and
     // nothing tells them apart: the catalogue and the journal are first kept as they are.
     const QString journal = realPath + QStringLiteral("-journal");
-    QString keptText, keptFile;
+    QString keptText, keptFile, keptJournal;
     if (hotJournal(journal)) {
         Kept kept;
         const QString why = keepBeforeRecovery(file.fd, st, realPath, journal, &kept);
         if (!why.isEmpty())
             return says(Sentences::open(Open::JournalNotKept).arg(QDir::toNativeSeparators(journal), why));
         keptFile = kept.file;
+        keptJournal = kept.journal;
         keptText = Sentences::open(Open::KeptBeforeRecovery)
                        .arg(QDir::toNativeSeparators(kept.file), QDir::toNativeSeparators(kept.journal));
         recoveryNotice_ = Sentences::open(Open::Recovered)
@@ -237,17 +310,18 @@ QString Database::open(const QString& path) {
                                    QDir::toNativeSeparators(kept.file));
     }
 
-    sqlite3* raw = nullptr;
-    // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
-    int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    conn_.reset(raw);
-    auto failWith = [&](QString message) {
+    // Said after a refusal when the catalogue was put back as it was before the recovery.
+    QString putBackText;
+    auto closeConnection = [&] {
         cache_.clear();
         beginRead_.finalize();
         commitRead_.finalize();
         dataVersionQuery_.finalize();
         tables_.clear();
         conn_.close();
+    };
+    auto failWith = [&](QString message) {
+        closeConnection();
         // A log SQLite made for a file in log mode that had none is taken away again.
         struct stat made {};
         if (!logExisted && ::lstat(logName.constData(), &made) == 0 && S_ISREG(made.st_mode) &&
@@ -263,29 +337,62 @@ QString Database::open(const QString& path) {
                        Sentences::open(Open::KeptCopyFirst)
                            .arg(QDir::toNativeSeparators(keptFile), '"' + shown + '"');
         }
+        if (!putBackText.isEmpty()) message += ' ' + putBackText;
         return message; // the file's lock goes last, with `file`
     };
-    if (rc != SQLITE_OK)
-        return failWith(says(Sentences::open(Open::CannotOpenBecause).arg(sqlite3_errstr(rc))));
+    // The connection to the file `file` holds ("" or why not).
+    int rc = SQLITE_OK;
     struct stat now {};
-    if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
-        return failWith(refused(Open::ReplacedWhileOpened));
-    sqlite3_extended_result_codes(conn_.get(), 1);
-    sqlite3_busy_timeout(conn_.get(), 2000);
-    // The catalogue is data, never code: nothing in the file may run or alter the file behind the
-    // program's back (the check below refuses triggers and views; these settings also hold against
-    // one added by another program while this one runs).
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
-    // A refused file in log mode is closed without merging its log into it.
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (sqlite3_db_readonly(conn_.get(), "main") == 1) return failWith(refused(Open::NotWritable));
-    // A file in log mode is read with the log's index in this program's memory, not in a file beside it,
-    // and the file to itself until it is back in the program's journal mode.
-    if (logMode) sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    auto connect = [&]() -> QString {
+        sqlite3* raw = nullptr;
+        // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
+        rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        conn_.reset(raw);
+        if (rc != SQLITE_OK)
+            return failWith(says(Sentences::open(Open::CannotOpenBecause).arg(sqlite3_errstr(rc))));
+        if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+            return failWith(refused(Open::ReplacedWhileOpened));
+        sqlite3_extended_result_codes(conn_.get(), 1);
+        sqlite3_busy_timeout(conn_.get(), 2000);
+        // The catalogue is data, never code: nothing in the file may run or alter the file behind the
+        // program's back (the check below refuses triggers and views; these settings also hold against
+        // one added by another program while this one runs).
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
+        // A refused file in log mode is closed without merging its log into it.
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (sqlite3_db_readonly(conn_.get(), "main") == 1) return failWith(refused(Open::NotWritable));
+        // A file in log mode is read with the log's index in this program's memory, not in a file beside
+        // it, and the file to itself until it is back in the program's journal mode.
+        if (logMode)
+            sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        return QString();
+    };
+    if (const QString error = connect(); !error.isEmpty()) return error;
+    // SQLite cannot tell a journal of another file from the catalogue's own: rolled back, it may leave the
+    // catalogue damaged, and every later save would go into a damaged file. After a recovery the file is
+    // checked; damaged, it is put back as it was before, the journal set aside, when that copy is sound.
+    if (!keptFile.isEmpty()) {
+        QString fault;
+        if (quickCheck(conn_.get(), &fault) == Soundness::Damaged) {
+            const QString damaged = says(Sentences::open(Open::Damaged).arg(fault));
+            if (!soundAsItLies(keptFile)) return failWith(damaged);
+            closeConnection();
+            if (!putBack(keptFile, realPath, journal, st.st_mode & 0666, &file.fd).isEmpty())
+                return failWith(damaged);
+            if (::fstat(file.fd, &st) != 0) return failWith(refused(Open::CannotRead));
+            putBackText = Sentences::open(Open::JournalSetAside)
+                              .arg('"' + shown + '"', QDir::toNativeSeparators(journal),
+                                   QDir::toNativeSeparators(keptJournal), QDir::toNativeSeparators(keptFile));
+            keptText.clear();
+            if (const QString error = connect(); !error.isEmpty()) return error;
+            recoveryNotice_ = putBackText;
+        }
+    }
+
     const QString logHeld = refused(Open::LogModeHeld);
     // Only a file SQLite finds malformed is called damaged: advice to restore a copy could replace a sound
     // catalogue with an older one.
