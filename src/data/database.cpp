@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "jet_text.h"
+#include "record_source.h"
 #include "schema.h"
 #include "sentences.h"
 #include "sqlite_file.h"
@@ -229,6 +230,18 @@ QString putBack(const QString& kept, const QString& realPath, const QString& jou
     ::close(*fd);
     *fd = locked;
     return QString();
+}
+
+// Whether a statement reaches one of the engine's limits on this connection: a deeper expression, more
+// SELECTs in a compound, more parameters, or more nesting than its parser's stack holds (a fixed 100
+// entries).
+bool reachesEngineLimits(sqlite3* db, const QString& sql) {
+    constexpr int ParserStackEntries = 100;
+    const StatementSize size = measureStatement(sql);
+    return size.expressionDepth > sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, -1) ||
+           size.compoundTerms > sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, -1) ||
+           size.variables > sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) ||
+           size.parserStack >= ParserStackEntries;
 }
 
 } // namespace
@@ -597,14 +610,7 @@ Database::ChangeStamp Database::changeStamp(const QString& table) {
 }
 
 int Database::errorNumber(int rc) const {
-    const int primary = rc & 0xFF;
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return ErrNo::DuplicateKey;
-    if (primary == SQLITE_ERROR && conn_.get()) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(conn_.get()));
-        if (msg.contains(QLatin1String("too large")) || msg.contains(QLatin1String("too many")) ||
-            msg.contains(QLatin1String("stack overflow")))
-            return ErrNo::QueryTooComplex;
-    }
     return rc == SQLITE_OK ? SQLITE_ERROR : rc;
 }
 
@@ -624,6 +630,10 @@ Statement Database::prepare(const QString& sql) {
     // A statement longer than the engine takes (a selection of a great many ids) is a query too complex.
     if ((rc & 0xFF) == SQLITE_TOOBIG)
         throw DbError(ErrNo::QueryTooComplex, QStringLiteral("statement too long"));
+    // So is one past the engine's other limits, which it refuses with the code it gives a misspelt name: the
+    // statement's size tells them apart.
+    if (rc == SQLITE_ERROR && reachesEngineLimits(conn_.get(), sql))
+        throw DbError(ErrNo::QueryTooComplex, QString::fromUtf8(sqlite3_errmsg(conn_.get())));
     if (rc != SQLITE_OK) fail(rc);
     if (!st) throw DbError(SQLITE_ERROR, QStringLiteral("empty statement"));
     if (tail) {
