@@ -1,6 +1,7 @@
 #include "data_forms.h"
 
 #include "errors.h"
+#include "sentences.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -138,115 +139,15 @@ void DataForm::resetSelection(int dataIndex, const QString& source) {
 
 FormBasesDatos::FormBasesDatos(Database& db) : DataForm(1, db), db_(db) {}
 
-namespace {
-
-// What a person reads after "Has occurred Error: " and a database number ("" for none): what went wrong
-// and what to do about it. %1 is the catalogue file.
-QString databaseSentence(int number, bool changedByAnotherProgram) {
-    switch (number) {
-    case ErrNo::SubscriptOutOfRange:
-        return QStringLiteral(
-            "The program asked for a part of the catalogue that does not exist, so nothing was "
-            "read or saved.");
-    case ErrNo::InvalidArgument:
-        return QStringLiteral(
-            "The program asked for a place outside the selection shown, so nothing was read "
-            "or saved.");
-    case ErrNo::UpdateWithoutAddNew:
-        return QStringLiteral(
-            "The program tried to save a record it had not begun to add or change, so nothing "
-            "was saved.");
-    case ErrNo::NoCurrentRecord:
-        return QStringLiteral("The selection holds no record at this place, so nothing was read or saved.");
-    case ErrNo::DuplicateKey:
-        return QStringLiteral(
-            "The catalogue file \"%1\" already holds a record with the same key, so this one "
-            "was not saved. What you typed is kept.");
-    case ErrNo::DeletedRecord:
-        return QStringLiteral(
-            "The record was removed from the catalogue meanwhile, so it could not be changed. "
-            "What you typed is kept.");
-    case ErrNo::ItemNotFound:
-        return QStringLiteral("The catalogue file \"%1\" lacks a field this program needs, so nothing was "
-                              "saved. What you typed is kept.");
-    case ErrNo::DataTypeConversion:
-        return QStringLiteral(
-            "A value could not be stored: its field holds whole numbers only, so nothing was "
-            "saved. What you typed is kept.");
-    case ErrNo::QueryTooComplex:
-        return QStringLiteral("The selection asks for more than the catalogue's engine can take at once (too "
-                              "many conditions or records). Use fewer filters and try again.");
-    default:
-        break;
-    }
-    switch (ErrNo::causeOf(number, changedByAnotherProgram)) {
-    case ErrNo::Cause::Other:
-        return QString();
-    case ErrNo::Cause::FileChanged:
-        return QStringLiteral(
-            "The catalogue file \"%1\" was moved, replaced or changed by another program "
-            "while this one had it open, so nothing more can be read from it or saved to it "
-            "safely. Close the program and start it again.");
-    case ErrNo::Cause::DiskFull:
-        return QStringLiteral("The disk that holds the catalogue file \"%1\" is full, so nothing was saved. "
-                              "What you typed is kept: free some space on that disk and save again.");
-    case ErrNo::Cause::NotWritable:
-        return QStringLiteral(
-            "The catalogue file \"%1\" or its folder cannot be written (it is read-only, or "
-            "this user may not change it), so nothing was saved. What you typed is kept: allow "
-            "changes to the file and its folder, then save again.");
-    case ErrNo::Cause::ReadFailed:
-        return QStringLiteral("The catalogue file \"%1\" cannot be read: the disk or device that holds it "
-                              "reported an input/output error. Check that disk, then close the program and "
-                              "start it again.");
-    case ErrNo::Cause::WriteFailed:
-        return QStringLiteral("The catalogue file \"%1\" cannot be written: the disk or device that holds it "
-                              "reported an input/output error, so nothing was saved. What you typed is kept: "
-                              "check that disk, then save again.");
-    case ErrNo::Cause::Damaged:
-        return QStringLiteral(
-            "The catalogue file \"%1\" is damaged: part of it cannot be read as a catalogue. "
-            "Close the program and restore the file from a copy.");
-    case ErrNo::Cause::InUse:
-        return QStringLiteral(
-            "The catalogue file \"%1\" is in use by another program, which is changing it or "
-            "keeps it locked, so nothing was read or saved. What you typed is kept: close that "
-            "program and try again.");
-    case ErrNo::Cause::OutOfMemory:
-        return QStringLiteral(
-            "The program ran out of memory, so nothing was read or saved. What you typed is "
-            "kept: close other programs and try again.");
-    }
-    return QString();
-}
-
-// The same for the printer's numbers.
-QString printerSentence(int number) {
-    switch (number) {
-    case PrintErrNo::Overflow:
-        return QStringLiteral("A number of the record being printed is too large to print (a movement's time "
-                              "past what the clock holds), so the printout stopped there; what was printed "
-                              "before comes out. Correct that record and print again.");
-    case PrintErrNo::PrinterError:
-        return QStringLiteral(
-            "The printer could not start, go on with or finish the printout, so it stopped; "
-            "what was printed before comes out. Check the printer and print again.");
-    default:
-        return QString();
-    }
-}
-
-} // namespace
-
 QString FormBasesDatos::errorMessage(int number) const {
-    QString sentence = databaseSentence(number, db_.changedByAnotherProgram());
+    QString sentence = Sentences::databaseError(number, db_.changedByAnotherProgram());
     if (sentence.contains(QLatin1String("%1")))
         sentence = sentence.arg(QDir::toNativeSeparators(QFileInfo(db_.path()).absoluteFilePath()));
     return withSentence(number, sentence);
 }
 
 QString FormBasesDatos::printerErrorMessage(int number) const {
-    return withSentence(number, printerSentence(number));
+    return withSentence(number, Sentences::printerError(number));
 }
 
 QString FormBasesDatos::withSentence(int number, const QString& sentence) const {

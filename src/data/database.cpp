@@ -2,13 +2,16 @@
 
 #include "errors.h"
 #include "jet_text.h"
+#include "record_source.h"
 #include "schema.h"
+#include "sentences.h"
 #include "sqlite_file.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cctype>
 #include <cerrno>
@@ -33,14 +36,16 @@ void Database::LockedFile::release() {
 
 namespace {
 
+using Sentences::Open;
+
 // Why a path that exists cannot be a catalogue file ("" for a regular file).
 QString notARegularFile(mode_t mode) {
     if (S_ISREG(mode)) return QString();
-    if (S_ISDIR(mode)) return QStringLiteral("is a folder, not a catalogue file");
-    if (S_ISFIFO(mode)) return QStringLiteral("is a named pipe (FIFO), not a catalogue file");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("is a device, not a catalogue file");
-    if (S_ISSOCK(mode)) return QStringLiteral("is a socket, not a catalogue file");
-    return QStringLiteral("is not a regular file");
+    if (S_ISDIR(mode)) return Sentences::open(Open::IsAFolder);
+    if (S_ISFIFO(mode)) return Sentences::open(Open::IsANamedPipe);
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return Sentences::open(Open::IsADevice);
+    if (S_ISSOCK(mode)) return Sentences::open(Open::IsASocket);
+    return Sentences::open(Open::IsNotARegularFile);
 }
 
 // The fixed parts of a SQLite file header that SQLite itself insists on.
@@ -153,7 +158,90 @@ QString keepBeforeRecovery(int fd, const struct stat& st, const QString& realPat
         SqliteFile::syncFolder(file.absolutePath());
         return QString();
     }
-    return QStringLiteral("no free name for the copies");
+    return Sentences::open(Open::NoFreeNameForCopies);
+}
+
+enum class Soundness { Sound, Damaged, Unknown };
+
+// The engine's structural check of the open file ("PRAGMA quick_check"): sound, damaged (with *detail, the
+// first fault found), or unknown when the check itself could not run for another reason (the file busy, a
+// read error), which the checks that follow then report.
+Soundness quickCheck(sqlite3* db, QString* detail) {
+    int rc = SQLITE_OK;
+    QString found = pragmaText(db, "PRAGMA main.quick_check(1)", &rc);
+    if (rc == SQLITE_OK) {
+        if (found == QLatin1String("ok")) return Soundness::Sound;
+        // The first fault comes after a line that names the schema ("*** in database main ***").
+        if (found.startsWith(QLatin1String("***")) && found.contains('\n'))
+            found = found.mid(found.indexOf('\n') + 1);
+        *detail = found;
+        return Soundness::Damaged;
+    }
+    const int primary = sqlite3_extended_errcode(db) & 0xFF;
+    if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB) return Soundness::Unknown;
+    *detail = QString::fromUtf8(sqlite3_errmsg(db));
+    return Soundness::Damaged;
+}
+
+// Whether the file at path passes the same check, read as it lies: nothing beside it is applied to it and
+// nothing is written.
+bool soundAsItLies(const QString& path) {
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection db;
+    db.reset(raw);
+    QString detail;
+    return rc == SQLITE_OK && quickCheck(db.get(), &detail) == Soundness::Sound;
+}
+
+// Puts the copy kept at `kept` in the place of the catalogue at realPath, whose connection is closed: the
+// copy is written beside it under another name, flushed, locked and renamed over it, so that the catalogue
+// is at every moment either the one or the other and never unlocked. A journal still beside the catalogue
+// (it is kept too) is taken away first: SQLite would roll it into the copy. Returns "" with *fd the new
+// file's, locked (the old file's descriptor closed), or why not; then the catalogue is as it was.
+QString putBack(const QString& kept, const QString& realPath, const QString& journal, mode_t mode, int* fd) {
+    const int from = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (from < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    QString temp;
+    for (int n = 1; n < 100 && temp.isEmpty(); ++n) {
+        const QString name = realPath + QStringLiteral(" being put back") +
+                             (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n));
+        if (!QFileInfo::exists(name)) temp = name;
+    }
+    QString why = temp.isEmpty() ? Sentences::open(Open::NoFreeNameForCopies) : copyInto(from, temp, mode);
+    ::close(from);
+    if (!why.isEmpty()) return why;
+    const QByteArray tempName = QFile::encodeName(temp);
+    const int locked =
+        ::open(tempName.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (locked < 0 || ::flock(locked, LOCK_EX | LOCK_NB) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (hotJournal(journal) && ::unlink(QFile::encodeName(journal).constData()) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (::rename(tempName.constData(), QFile::encodeName(realPath).constData()) != 0)
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    if (!why.isEmpty()) {
+        if (locked >= 0) ::close(locked);
+        ::unlink(tempName.constData());
+        return why;
+    }
+    SqliteFile::syncFolder(QFileInfo(realPath).absolutePath());
+    ::close(*fd);
+    *fd = locked;
+    return QString();
+}
+
+// Whether a statement reaches one of the engine's limits on this connection: a deeper expression, more
+// SELECTs in a compound, more parameters, or more nesting than its parser's stack holds (a fixed 100
+// entries).
+bool reachesEngineLimits(sqlite3* db, const QString& sql) {
+    constexpr int ParserStackEntries = 100;
+    const StatementSize size = measureStatement(sql);
+    return size.expressionDepth > sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, -1) ||
+           size.compoundTerms > sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, -1) ||
+           size.variables > sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1) ||
+           size.parserStack >= ParserStackEntries;
 }
 
 } // namespace
@@ -164,57 +252,48 @@ QString Database::open(const QString& path) {
     const QFileInfo info(path);
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
     auto says = [&](const QString& what) { return QStringLiteral("\"%1\" %2").arg(shown, what); };
+    auto refused = [&](Open which) { return says(Sentences::open(which)); };
+    auto cannotReadBecause = [&](int error) {
+        return says(
+            Sentences::open(Open::CannotReadBecause).arg(QString::fromLocal8Bit(std::strerror(error))));
+    };
     const QByteArray name = QFile::encodeName(path);
 
     // What the path names is looked at before it is opened: opening a FIFO or a device could block
     // or have effects of its own.
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return says(QStringLiteral("does not exist."));
-        return says(QStringLiteral("cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (errno == ENOENT || errno == ENOTDIR) return refused(Open::DoesNotExist);
+        return cannotReadBecause(errno);
     }
-    if (const QString what = notARegularFile(st.st_mode); !what.isEmpty()) return says(what + '.');
+    if (const QString what = notARegularFile(st.st_mode); !what.isEmpty()) return says(what);
     LockedFile file;
     file.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file.fd < 0)
-        return says(QStringLiteral("cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    if (::fstat(file.fd, &st) != 0) return says(QStringLiteral("cannot be read."));
-    if (const QString what = notARegularFile(st.st_mode); !what.isEmpty()) return says(what + '.');
+    if (file.fd < 0) return cannotReadBecause(errno);
+    if (::fstat(file.fd, &st) != 0) return refused(Open::CannotRead);
+    if (const QString what = notARegularFile(st.st_mode); !what.isEmpty()) return says(what);
 
     // One catalogue, one running copy: a second copy would write over the first one's work at
     // compaction, and SQLite's own locks last only as long as a transaction. An exclusive flock()
     // on the file itself, held until the file is closed, leaves no lock file behind after a crash
     // (the kernel drops it with the process), does not touch SQLite's fcntl() locks, and does not
     // keep other tools (the sqlite3 shell) from reading the catalogue.
-    if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        return says(
-            QStringLiteral("is already open in another copy of the program. A catalogue is used by one "
-                           "copy at a time: this copy ends without touching it."));
+    if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return refused(Open::AlreadyOpen);
 
-    if (st.st_size == 0)
-        return says(QStringLiteral("is empty (0 bytes): it is not a catalogue database. "
-                                   "Restore it from a copy or replace it with an empty catalogue."));
+    if (st.st_size == 0) return refused(Open::Empty);
     unsigned char header[100] = {};
     const ssize_t got = ::pread(file.fd, header, sizeof header, 0);
-    if (got < 0)
-        return says(QStringLiteral("cannot be read: %1.").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    if (got < 16 || std::memcmp(header, "SQLite format 3", 16) != 0)
-        return says(QStringLiteral("is not a SQLite database."));
-    if (got < 100 || !headerIsSound(header))
-        return says(
-            QStringLiteral("is damaged: it begins like a SQLite database, but its header is not valid. "
-                           "Restore it from a copy."));
+    if (got < 0) return cannotReadBecause(errno);
+    if (got < 16 || std::memcmp(header, "SQLite format 3", 16) != 0) return refused(Open::NotASqliteDatabase);
+    if (got < 100 || !headerIsSound(header)) return refused(Open::HeaderNotValid);
     // The journal and the log lie beside the file itself, so the folder that matters is the real file's.
     const QString realPath = info.canonicalFilePath();
-    if (!QFileInfo(QFileInfo(realPath).absolutePath()).isWritable())
-        return says(QStringLiteral("cannot be written: its folder cannot be written."));
+    if (!QFileInfo(QFileInfo(realPath).absolutePath()).isWritable()) return refused(Open::FolderNotWritable);
 
     // Nothing below may write to the file until every check that can refuse it has passed. SQLite writes
     // at its first read whatever it finds beside the file (a log it applies, a journal it rolls back), and
     // neither can be checked against the file it claims: they are looked at first.
-    const QString inUse = says(QStringLiteral("is in use by another program, which is changing it or keeps "
-                                              "it locked. Close that program and start this one again. The "
-                                              "file was left as it was."));
+    const QString inUse = refused(Open::InUse);
     if (anotherProgramWrites(file.fd)) return inUse;
     const bool logMode = header[18] == 2 || header[19] == 2;
     const QString log = realPath + QStringLiteral("-wal");
@@ -224,51 +303,38 @@ QString Database::open(const QString& path) {
     // A file in rollback-journal mode keeps no log: one beside it was left by another file, and applying
     // it would write that file's pages into the catalogue. An empty one holds nothing to apply.
     if (!logMode && logExisted && (!S_ISREG(logSt.st_mode) || logSt.st_size > 0))
-        return says(QStringLiteral("cannot be opened: beside it lies \"%1\", a log of changes that cannot "
-                                   "belong to it (the catalogue keeps no such log). Opening the catalogue "
-                                   "would write that log into it and damage it. Move \"%1\" to another "
-                                   "folder and start the program again. Both files were left as they were.")
-                        .arg(QDir::toNativeSeparators(log)));
+        return says(Sentences::open(Open::StrayLog).arg(QDir::toNativeSeparators(log)));
     // A journal left by a change that was not finished is rolled back at the first read. It may be this
     // program's own (a save cut short) or another file's (it would turn the catalogue into that file), and
     // nothing tells them apart: the catalogue and the journal are first kept as they are.
     const QString journal = realPath + QStringLiteral("-journal");
-    QString keptText, keptFile;
+    QString keptText, keptFile, keptJournal;
     if (hotJournal(journal)) {
         Kept kept;
         const QString why = keepBeforeRecovery(file.fd, st, realPath, journal, &kept);
         if (!why.isEmpty())
-            return says(
-                QStringLiteral("cannot be opened: beside it lies \"%1\", the journal of a change "
-                               "that was not finished, and the catalogue and its journal could not be "
-                               "kept as they are before that change is undone (%2). Make room in the "
-                               "folder and start the program again. Both files were left as they were.")
-                    .arg(QDir::toNativeSeparators(journal), why));
+            return says(Sentences::open(Open::JournalNotKept).arg(QDir::toNativeSeparators(journal), why));
         keptFile = kept.file;
-        keptText = QStringLiteral("The catalogue and its journal as they were before are kept as \"%1\" and "
-                                  "\"%2\".")
+        keptJournal = kept.journal;
+        keptText = Sentences::open(Open::KeptBeforeRecovery)
                        .arg(QDir::toNativeSeparators(kept.file), QDir::toNativeSeparators(kept.journal));
-        recoveryNotice_ =
-            QStringLiteral(
-                "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
-                "lay beside it), and that change was undone. %3 If records saved earlier are now "
-                "missing, the journal belonged to another file: close the program and put \"%4\" in "
-                "the place of %1.")
-                .arg('"' + shown + '"', QDir::toNativeSeparators(journal), keptText,
-                     QDir::toNativeSeparators(kept.file));
+        recoveryNotice_ = Sentences::open(Open::Recovered)
+                              .arg('"' + shown + '"', QDir::toNativeSeparators(journal), keptText,
+                                   QDir::toNativeSeparators(kept.file));
     }
 
-    sqlite3* raw = nullptr;
-    // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
-    int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    conn_.reset(raw);
-    auto failWith = [&](QString message) {
+    // Said after a refusal when the catalogue was put back as it was before the recovery.
+    QString putBackText;
+    auto closeConnection = [&] {
         cache_.clear();
         beginRead_.finalize();
         commitRead_.finalize();
         dataVersionQuery_.finalize();
         tables_.clear();
         conn_.close();
+    };
+    auto failWith = [&](QString message) {
+        closeConnection();
         // A log SQLite made for a file in log mode that had none is taken away again.
         struct stat made {};
         if (!logExisted && ::lstat(logName.constData(), &made) == 0 && S_ISREG(made.st_mode) &&
@@ -278,43 +344,69 @@ QString Database::open(const QString& path) {
         if (!keptText.isEmpty()) {
             // The copy kept before the recovery holds every record the catalogue held then: it is the first
             // thing to put back, before any older backup.
-            const QString restore = QStringLiteral(" Restore it from a copy.");
+            const QString restore = Sentences::open(Open::RestoreFromCopy);
             if (message.endsWith(restore)) message.chop(restore.size());
-            message += ' ' + keptText +
-                       QStringLiteral(" Put \"%1\" in the place of %2 first: it is the catalogue as it was "
-                                      "before the recovery. Restore the catalogue from a backup only if that "
-                                      "copy cannot be opened either.")
+            message += ' ' + keptText + ' ' +
+                       Sentences::open(Open::KeptCopyFirst)
                            .arg(QDir::toNativeSeparators(keptFile), '"' + shown + '"');
         }
+        if (!putBackText.isEmpty()) message += ' ' + putBackText;
         return message; // the file's lock goes last, with `file`
     };
-    if (rc != SQLITE_OK)
-        return failWith(says(QStringLiteral("cannot be opened: %1").arg(sqlite3_errstr(rc))));
+    // The connection to the file `file` holds ("" or why not).
+    int rc = SQLITE_OK;
     struct stat now {};
-    if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
-        return failWith(
-            says(QStringLiteral("was replaced while it was being opened. Start the program again.")));
-    sqlite3_extended_result_codes(conn_.get(), 1);
-    sqlite3_busy_timeout(conn_.get(), 2000);
-    // The catalogue is data, never code: nothing in the file may run or alter the file behind the
-    // program's back (the check below refuses triggers and views; these settings also hold against
-    // one added by another program while this one runs).
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
-    // A refused file in log mode is closed without merging its log into it.
-    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (sqlite3_db_readonly(conn_.get(), "main") == 1)
-        return failWith(says(QStringLiteral("cannot be written.")));
-    // A file in log mode is read with the log's index in this program's memory, not in a file beside it,
-    // and the file to itself until it is back in the program's journal mode.
-    if (logMode) sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-    const QString logHeld =
-        says(QStringLiteral("is in write-ahead-log mode and another program has it open, so it "
-                            "cannot be returned to the program's journal mode. Close the other "
-                            "program and start this one again."));
+    auto connect = [&]() -> QString {
+        sqlite3* raw = nullptr;
+        // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
+        rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        conn_.reset(raw);
+        if (rc != SQLITE_OK)
+            return failWith(says(Sentences::open(Open::CannotOpenBecause).arg(sqlite3_errstr(rc))));
+        if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+            return failWith(refused(Open::ReplacedWhileOpened));
+        sqlite3_extended_result_codes(conn_.get(), 1);
+        sqlite3_busy_timeout(conn_.get(), 2000);
+        // The catalogue is data, never code: nothing in the file may run or alter the file behind the
+        // program's back (the check below refuses triggers and views; these settings also hold against
+        // one added by another program while this one runs).
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
+        // A refused file in log mode is closed without merging its log into it.
+        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (sqlite3_db_readonly(conn_.get(), "main") == 1) return failWith(refused(Open::NotWritable));
+        // A file in log mode is read with the log's index in this program's memory, not in a file beside
+        // it, and the file to itself until it is back in the program's journal mode.
+        if (logMode)
+            sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        return QString();
+    };
+    if (const QString error = connect(); !error.isEmpty()) return error;
+    // SQLite cannot tell a journal of another file from the catalogue's own: rolled back, it may leave the
+    // catalogue damaged, and every later save would go into a damaged file. After a recovery the file is
+    // checked; damaged, it is put back as it was before, the journal set aside, when that copy is sound.
+    if (!keptFile.isEmpty()) {
+        QString fault;
+        if (quickCheck(conn_.get(), &fault) == Soundness::Damaged) {
+            const QString damaged = says(Sentences::open(Open::Damaged).arg(fault));
+            if (!soundAsItLies(keptFile)) return failWith(damaged);
+            closeConnection();
+            if (!putBack(keptFile, realPath, journal, st.st_mode & 0666, &file.fd).isEmpty())
+                return failWith(damaged);
+            if (::fstat(file.fd, &st) != 0) return failWith(refused(Open::CannotRead));
+            putBackText = Sentences::open(Open::JournalSetAside)
+                              .arg('"' + shown + '"', QDir::toNativeSeparators(journal),
+                                   QDir::toNativeSeparators(keptJournal), QDir::toNativeSeparators(keptFile));
+            keptText.clear();
+            if (const QString error = connect(); !error.isEmpty()) return error;
+            recoveryNotice_ = putBackText;
+        }
+    }
+
+    const QString logHeld = refused(Open::LogModeHeld);
     // Only a file SQLite finds malformed is called damaged: advice to restore a copy could replace a sound
     // catalogue with an older one.
     auto cannotRead = [&](int code, const QString& detail) {
@@ -324,15 +416,11 @@ QString Database::open(const QString& path) {
             return logMode ? logHeld : inUse;
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            return says(QStringLiteral("is damaged: it is not a readable catalogue database (%1). "
-                                       "Restore it from a copy.")
-                            .arg(detail));
+            return says(Sentences::open(Open::Damaged).arg(detail));
         case SQLITE_ERROR:
-            return says(QStringLiteral("cannot be used as a catalogue: this program cannot read its tables "
-                                       "(%1). It was not opened and is left as it was.")
-                            .arg(detail));
+            return says(Sentences::open(Open::TablesUnreadable).arg(detail));
         default:
-            return says(QStringLiteral("cannot be read: %1.").arg(detail));
+            return says(Sentences::open(Open::CannotReadBecause).arg(detail));
         }
     };
     auto lastError = [&] {
@@ -349,12 +437,9 @@ QString Database::open(const QString& path) {
     case Schema::Problem::Unreadable:
         return failWith(cannotRead(problem.sqliteError, problem.detail));
     case Schema::Problem::Foreign:
-        return failWith(
-            says(QStringLiteral("cannot be used as a catalogue: %1. It was not opened and is left as it was.")
-                     .arg(problem.detail)));
+        return failWith(says(Sentences::open(Open::Foreign).arg(problem.detail)));
     case Schema::Problem::Missing:
-        return failWith(
-            says(QStringLiteral("is not a complete catalogue database: it lacks %1.").arg(problem.detail)));
+        return failWith(says(Sentences::open(Open::Incomplete).arg(problem.detail)));
     }
 
     // A file cut short (or grown) outside SQLite still reads, with zeros where bytes are missing, and
@@ -365,19 +450,13 @@ QString Database::open(const QString& path) {
     auto wholePages = [&](bool logPending) -> QString {
         const QString pages = pragmaText(conn_.get(), "PRAGMA main.page_count", &rc);
         if (rc != SQLITE_OK) return lastError();
-        if (::fstat(file.fd, &now) != 0) return says(QStringLiteral("cannot be read."));
+        if (::fstat(file.fd, &now) != 0) return refused(Open::CannotRead);
         const long long size = now.st_size, expected = pages.toLongLong() * pageSize;
         const long long merged = static_cast<long long>(SqliteFile::headerPageCount(header)) * pageSize;
         const bool sound =
             logPending ? pageSize > 0 && size % pageSize == 0 && size >= merged : size == expected;
         if (sound) return QString();
-        return says(
-            QStringLiteral("is damaged: it is %1 bytes long, but its %2 pages of %3 bytes make %4. "
-                           "It may have been cut short or copied incompletely. Restore it from a copy.")
-                .arg(size)
-                .arg(pages)
-                .arg(pageSize)
-                .arg(expected));
+        return says(Sentences::open(Open::WrongSize).arg(size).arg(pages).arg(pageSize).arg(expected));
     };
     struct stat logNow {};
     const bool logPending = logMode && ::stat(logName.constData(), &logNow) == 0 && logNow.st_size > 32;
@@ -417,7 +496,7 @@ QString Database::open(const QString& path) {
         const int primary = code & 0xFF;
         return failWith(primary == SQLITE_BUSY || primary == SQLITE_LOCKED
                             ? inUse
-                            : says(QStringLiteral("cannot be written: %1").arg(why)));
+                            : says(Sentences::open(Open::NotWritableBecause).arg(why)));
     }
     path_ = path;
     filePath_ = realPath;
@@ -531,14 +610,7 @@ Database::ChangeStamp Database::changeStamp(const QString& table) {
 }
 
 int Database::errorNumber(int rc) const {
-    const int primary = rc & 0xFF;
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return ErrNo::DuplicateKey;
-    if (primary == SQLITE_ERROR && conn_.get()) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(conn_.get()));
-        if (msg.contains(QLatin1String("too large")) || msg.contains(QLatin1String("too many")) ||
-            msg.contains(QLatin1String("stack overflow")))
-            return ErrNo::QueryTooComplex;
-    }
     return rc == SQLITE_OK ? SQLITE_ERROR : rc;
 }
 
@@ -558,6 +630,10 @@ Statement Database::prepare(const QString& sql) {
     // A statement longer than the engine takes (a selection of a great many ids) is a query too complex.
     if ((rc & 0xFF) == SQLITE_TOOBIG)
         throw DbError(ErrNo::QueryTooComplex, QStringLiteral("statement too long"));
+    // So is one past the engine's other limits, which it refuses with the code it gives a misspelt name: the
+    // statement's size tells them apart.
+    if (rc == SQLITE_ERROR && reachesEngineLimits(conn_.get(), sql))
+        throw DbError(ErrNo::QueryTooComplex, QString::fromUtf8(sqlite3_errmsg(conn_.get())));
     if (rc != SQLITE_OK) fail(rc);
     if (!st) throw DbError(SQLITE_ERROR, QStringLiteral("empty statement"));
     if (tail) {

@@ -1,6 +1,8 @@
 #include "record_source.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -287,4 +289,114 @@ QString collapseOrRuns(const QString& sql) {
     }
     out += sql.mid(copied);
     return out;
+}
+
+StatementSize measureStatement(const QString& sql) {
+    std::vector<Token> all;
+    QString error;
+    StatementSize size;
+    if (!tokenize(sql, &all, &error)) return size;
+    std::vector<Token> t;
+    for (const Token& tok : all)
+        if (tok.type != Token::Space) t.push_back(tok);
+    // The parser's stack: a few entries at the top, a few for each parenthesis still open and more for one
+    // that opens a subquery (its clauses wait there too), one for each prefix operator still waiting for
+    // its operand. The figures are above what the engine takes for each.
+    constexpr int TopEntries = 12, GroupEntries = 4, SubqueryEntries = 12;
+    // One level for each parenthesis: an expression's height is at most one node for each operator on its
+    // way down, a leaf or a parenthesis, then the parenthesis' own height. A comma ends an expression.
+    struct Level {
+        int operators = 0; // of the expression being read
+        int tallestChild = 0;
+        int height = 0; // of the expressions read
+        int compoundTerms = 1;
+        int entries = 0;
+        int prefixes = 0; // prefix operators waiting for their operand
+    };
+    std::vector<Level> levels(1);
+    levels[0].entries = TopEntries;
+    int pathEntries = TopEntries;
+    int highestIndex = 0;
+    auto endExpression = [](Level& l) {
+        l.height = std::max(l.height, l.operators + 1 + l.tallestChild);
+        l.operators = l.tallestChild = 0;
+    };
+    auto close = [&] {
+        Level done = levels.back();
+        levels.pop_back();
+        endExpression(done);
+        size.compoundTerms = std::max(size.compoundTerms, done.compoundTerms);
+        pathEntries -= done.entries + done.prefixes;
+        if (levels.empty()) {
+            size.expressionDepth = done.height;
+            return;
+        }
+        levels.back().tallestChild = std::max(levels.back().tallestChild, done.height);
+    };
+    auto keyword = [&](size_t i) {
+        const QByteArray word = textOf(sql, t[i]).toUtf8();
+        return t[i].type == Token::Word && sqlite3_keyword_check(word.constData(), int(word.size())) != 0;
+    };
+    // What ends an operand: a prefix operator does not follow one.
+    auto operand = [&](size_t i) {
+        return t[i].type == Token::Punct ? textOf(sql, t[i]) == QLatin1String(")") : !keyword(i);
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        const QStringView text = textOf(sql, t[i]);
+        const bool callsOrGroups = i + 1 < t.size() && textOf(sql, t[i + 1]) == QLatin1String("(");
+        Level& level = levels.back();
+        if (text == QLatin1String("(")) {
+            const bool subquery =
+                i + 1 < t.size() && (isKeyword(sql, t[i + 1], "SELECT") ||
+                                     isKeyword(sql, t[i + 1], "VALUES") || isKeyword(sql, t[i + 1], "WITH"));
+            levels.push_back(Level());
+            levels.back().entries = subquery ? SubqueryEntries : GroupEntries;
+            pathEntries += levels.back().entries;
+        } else if (text == QLatin1String(")")) {
+            if (levels.size() > 1) close();
+        } else if (text == QLatin1String(",")) {
+            endExpression(level);
+            pathEntries -= level.prefixes;
+            level.prefixes = 0;
+        } else if (t[i].type == Token::Word) {
+            if (text.startsWith('$')) {
+                ++size.variables;
+            } else if (callsOrGroups || keyword(i)) {
+                ++level.operators;
+                if (isKeyword(sql, t[i], "UNION") || isKeyword(sql, t[i], "INTERSECT") ||
+                    isKeyword(sql, t[i], "EXCEPT"))
+                    ++level.compoundTerms;
+                if (isKeyword(sql, t[i], "NOT")) {
+                    ++level.prefixes;
+                    ++pathEntries;
+                } else if (isKeyword(sql, t[i], "AND") || isKeyword(sql, t[i], "OR")) {
+                    pathEntries -= level.prefixes;
+                    level.prefixes = 0;
+                }
+            }
+        } else if (t[i].type == Token::Quoted) {
+            if (callsOrGroups) ++level.operators;
+        } else if (t[i].type == Token::Punct) {
+            if (text == QLatin1String("?")) {
+                ++size.variables;
+                if (i + 1 < t.size() && t[i + 1].type == Token::Number)
+                    highestIndex = std::max(highestIndex, textOf(sql, t[i + 1]).toInt());
+            } else if (text == QLatin1String(":") || text == QLatin1String("@")) {
+                ++size.variables;
+            } else if (text != QLatin1String(";")) {
+                ++level.operators;
+                const bool prefix = i == 0 || !operand(i - 1);
+                if (prefix && (text == QLatin1String("-") || text == QLatin1String("+") ||
+                               text == QLatin1String("~"))) {
+                    ++level.prefixes;
+                    ++pathEntries;
+                }
+            }
+        }
+        size.parserStack = std::max(size.parserStack, pathEntries);
+    }
+    while (!levels.empty())
+        close();
+    size.variables = std::max(size.variables, highestIndex);
+    return size;
 }

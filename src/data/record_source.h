@@ -27,3 +27,13 @@ bool planRecordSource(const QString& source, RecordSourcePlan* plan, QString* er
 // a Recording selection may join thousands of such terms, beyond what the parser's
 // expression depth allows.
 QString collapseOrRuns(const QString& sql);
+
+// How far a statement goes toward the engine's limits, counted from its text. Each figure bounds the engine's
+// own from above, so that a statement the engine refuses for one of its limits measures at least that limit.
+struct StatementSize {
+    int expressionDepth = 0; // the height of its deepest expression tree
+    int compoundTerms = 0;   // the most SELECTs joined by UNION, INTERSECT or EXCEPT
+    int variables = 0;       // the parameters it numbers
+    int parserStack = 0;     // the entries of the parser's stack its nesting needs
+};
+StatementSize measureStatement(const QString& sql);

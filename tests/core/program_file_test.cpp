@@ -1,7 +1,7 @@
 // The whole program run as a process on bad, hostile and busy catalogue files.
-#include "support/bad_catalogues.h"
 #include "support/fixture.h"
 #include "support/hang_watch.h"
+#include "support/recovery.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -167,42 +167,74 @@ TEST_F(ProgramFileTest, ACatalogueAnotherProgramIsWritingIsInUse) {
     }
 }
 
-// Another file's journal beside the catalogue (it would turn the catalogue into that file): the program
-// keeps the catalogue and the journal as they were, lets the journal be rolled back, says so and goes on.
+// Another file's journal beside the catalogue: the program keeps the catalogue and the journal as they
+// were and lets the journal be rolled back. A catalogue that comes out of it sound (it has become the other
+// file) stays so, and the user is told where the earlier one is kept; one that comes out damaged is put back
+// as it was, and the user is told that the journal did not belong to it. Either way the program goes on.
 TEST_F(ProgramFileTest, AnotherFilesJournalBesideTheCatalogueLosesNothing) {
-    makeCatalogue();
-    addComposers(catalogue(), 3000, "Ours");
-    QTemporaryDir elsewhere;
-    const QString other = QDir(elsewhere.path()).filePath("other.mdb");
-    ASSERT_EQ(Schema::createEmptyDatabase(other), "");
-    addComposers(other, 2000, "Other");
-    killedDuring(other, "UPDATE Compositor SET Notas = hex(randomblob(100))");
-    ASSERT_TRUE(QFile::copy(other + "-journal", catalogue() + "-journal"));
-    const QByteArray file = fileHash(catalogue()), journal = fileHash(catalogue() + "-journal");
+    struct JournalCase {
+        const char* name;
+        std::function<void()> spoil;
+        bool putBack;
+    };
+    const std::vector<JournalCase> cases = {
+        {"one that turns the catalogue into the other file",
+         [] {
+             makeCatalogue();
+             addComposers(catalogue(), 3000, "Ours");
+             QTemporaryDir elsewhere;
+             const QString other = QDir(elsewhere.path()).filePath("other.mdb");
+             ASSERT_EQ(Schema::createEmptyDatabase(other), "");
+             addComposers(other, 2000, "Other");
+             killedDuring(other, "UPDATE Compositor SET Notas = hex(randomblob(100))");
+             ASSERT_TRUE(QFile::copy(other + "-journal", catalogue() + "-journal"));
+         },
+         false},
+        {"one that damages it", [] { withForeignJournal(catalogue()); }, true},
+    };
+    for (const JournalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearCatalogue();
+        ASSERT_NO_FATAL_FAILURE(c.spoil());
+        const QByteArray file = fileHash(catalogue()), journal = fileHash(catalogue() + "-journal");
 
-    QProcess p;
-    start(p);
-    QString err;
-    QElapsedTimer waited;
-    waited.start();
-    while (!err.contains("style 48") && p.state() == QProcess::Running && waited.elapsed() < HangWatchMs) {
-        p.waitForReadyRead(100);
+        QProcess p;
+        start(p);
+        QString err;
+        QElapsedTimer waited;
+        waited.start();
+        while (!err.contains("style 48") && p.state() == QProcess::Running &&
+               waited.elapsed() < HangWatchMs) {
+            p.waitForReadyRead(100);
+            err += QString::fromUtf8(p.readAllStandardError());
+        }
+        EXPECT_EQ(p.state(), QProcess::Running) << err.toStdString(); // it goes on
+        p.kill();
+        p.waitForFinished();
         err += QString::fromUtf8(p.readAllStandardError());
-    }
-    EXPECT_EQ(p.state(), QProcess::Running) << err.toStdString(); // it goes on
-    p.kill();
-    p.waitForFinished();
-    err += QString::fromUtf8(p.readAllStandardError());
 
-    const QStringList kept = QDir(folder()).entryList({"*before recovery*"}, QDir::Files, QDir::Name);
-    ASSERT_EQ(kept.size(), 2) << err.toStdString();
-    EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[0])), file);
-    EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[1])), journal);
-    EXPECT_TRUE(err.contains("[Tavorindela (1.01 EN), style 48] A recovery was made: \"" + catalogue() + '"'))
-        << err.toStdString();
-    EXPECT_TRUE(err.contains(QDir(folder()).filePath(kept[0]))) << err.toStdString();
-    EXPECT_TRUE(err.contains(QDir(folder()).filePath(kept[1]))) << err.toStdString();
-    EXPECT_EQ(err.count("style"), 1) << err.toStdString();
+        const QStringList kept = keptBeside(folder());
+        ASSERT_EQ(kept.size(), 2) << err.toStdString();
+        const QString keptFile = QDir(folder()).filePath(kept[0]),
+                      keptJournal = QDir(folder()).filePath(kept[1]);
+        EXPECT_EQ(fileHash(keptFile), file);
+        EXPECT_EQ(fileHash(keptJournal), journal);
+        EXPECT_FALSE(QFile::exists(catalogue() + "-journal"));
+        EXPECT_EQ(integrityCheck(catalogue()), "ok");
+        EXPECT_EQ(fileHash(catalogue()) == file, c.putBack);
+        const QString told =
+            c.putBack ? "[Tavorindela (1.01 EN), style 48] The journal \"" + catalogue() +
+                            "-journal\" that lay beside \"" + catalogue() +
+                            "\" did not belong to it: undoing the change it held damaged the catalogue. The "
+                            "catalogue was put back as it was before. The journal is set aside as \"" +
+                            keptJournal + "\", and a copy of the catalogue as it was is kept as \"" +
+                            keptFile + "\"."
+                      : "[Tavorindela (1.01 EN), style 48] A recovery was made: \"" + catalogue() + '"';
+        EXPECT_TRUE(err.contains(told)) << err.toStdString();
+        EXPECT_TRUE(err.contains(keptFile)) << err.toStdString();
+        EXPECT_TRUE(err.contains(keptJournal)) << err.toStdString();
+        EXPECT_EQ(err.count("style"), 1) << err.toStdString();
+    }
 }
 
 // Whether the process holds an exclusive flock() (on the catalogue, the only file it locks so).

@@ -1,5 +1,5 @@
-#include "support/bad_catalogues.h"
 #include "support/data_fixture.h"
+#include "support/recovery.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(BadDatabase, WhatIsNotAFileIsNamedAndNeverRead) {
         c.spoil(catalogue.path());
         DataLayer data;
         const QString error = data.openCatalogue(catalogue.folder());
-        EXPECT_EQ(error, '"' + catalogue.path() + "\" " + c.messagePart + '.');
+        EXPECT_EQ(error, '"' + catalogue.path() + "\" " + c.messagePart);
         EXPECT_FALSE(data.db.isOpen());
         EXPECT_TRUE(QFileInfo::exists(catalogue.path()));
         EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));
@@ -118,11 +118,6 @@ TEST(BadDatabase, NothingInTheFileRunsOnAWrite) {
     Statement works = data.db.prepare("SELECT count(*) FROM Obra");
     ASSERT_EQ(sqlite3_step(works.get()), SQLITE_ROW);
     EXPECT_EQ(works.columnInt64(0), 1);
-}
-
-// What a recovery keeps beside the catalogue: "DataVQ.mdb before recovery <when>" and the journal's copy.
-QStringList keptBeside(const QString& folder) {
-    return QDir(folder).entryList({"*before recovery*"}, QDir::Files, QDir::Name);
 }
 
 // A journal beside the catalogue is rolled back at the first read. It may be the program's own (a save cut
@@ -210,22 +205,96 @@ TEST(BadDatabase, TheStateKeptBeforeARecoveryIsTheCatalogueAsItWas) {
     EXPECT_EQ(data.db.recoveryNotice(), "");
 }
 
-// A journal that leaves the catalogue damaged once rolled back (it cuts the file to two pages): the open is
-// refused, and the message names the copy kept before the recovery as the first thing to put back, before
-// any older backup.
-TEST(BadDatabase, ARecoveryThatLeavesTheFileDamagedNamesTheKeptCopyFirst) {
+// After a recovery the catalogue is checked. A journal that leaves it damaged did not belong to it: the
+// catalogue is put back as it was, the journal set aside, and the user told so; the program goes on with
+// the catalogue it had. A journal of the catalogue's own (a save cut short) leaves it sound: the recovery
+// stands.
+TEST(BadDatabase, ARecoveryThatDamagesTheCatalogueIsUndone) {
+    struct RecoveryCase {
+        const char* name;
+        std::function<void(const QString& path)> spoil;
+        bool putBack;
+        QString composers; // after the open: their count and the first one
+    };
+    const std::vector<RecoveryCase> cases = {
+        {"another generated catalogue's, killed while changing its notes", withForeignJournal, true,
+         "200 Bach"},
+        {"one that cuts the file to two pages",
+         [](const QString& p) {
+             addComposers(p, 300, "Ours");
+             withTwoPageJournal(p);
+         },
+         true, "300 Ours 1"},
+        {"the catalogue's own, killed during a save",
+         [](const QString& p) {
+             generate(p, 1);
+             killedDuring(p, "UPDATE Compositor SET Notas = Notas || ' more'; "
+                             "INSERT INTO Compositor (Apellidos) SELECT 'New ' || Apellidos FROM Compositor");
+         },
+         false, "200 Bach"},
+    };
+    for (const RecoveryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCatalogue catalogue;
+        ASSERT_NO_FATAL_FAILURE(c.spoil(catalogue.path()));
+        const QByteArray file = fileHash(catalogue.path()), journal = fileHash(catalogue.path() + "-journal");
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+        EXPECT_EQ(firstValue(data.db, "SELECT count(*) || ' ' || min(Apellidos) FROM Compositor"),
+                  c.composers);
+        EXPECT_EQ(integrityCheck(catalogue.path()), "ok");
+        EXPECT_EQ(fileHash(catalogue.path()) == file, c.putBack);
+        // The journal is kept aside, and none is left beside the catalogue to be rolled in again.
+        EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));
+        const QStringList kept = keptBeside(catalogue.folder());
+        ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+        const QString keptFile = QDir(catalogue.folder()).filePath(kept[0]);
+        const QString keptJournal = QDir(catalogue.folder()).filePath(kept[1]);
+        EXPECT_EQ(fileHash(keptFile), file);
+        EXPECT_EQ(fileHash(keptJournal), journal);
+        EXPECT_EQ(QDir(catalogue.folder()).entryList(QDir::Files).size(), 3);
+        if (c.putBack)
+            EXPECT_EQ(data.db.recoveryNotice(),
+                      "The journal \"" + catalogue.path() + "-journal\" that lay beside \"" +
+                          catalogue.path() +
+                          "\" did not belong to it: undoing the change it held damaged the catalogue. The "
+                          "catalogue was put back as it was before. The journal is set aside as \"" +
+                          keptJournal + "\", and a copy of the catalogue as it was is kept as \"" + keptFile +
+                          "\".");
+        else
+            EXPECT_TRUE(data.db.recoveryNotice().startsWith("A recovery was made: ")) << c.name;
+        // The file in the catalogue's place is the one this copy holds against a second copy, and the one it
+        // writes to.
+        DataLayer second;
+        EXPECT_TRUE(second.openCatalogue(catalogue.folder()).contains("is already open in another copy"));
+        data.db.exec("INSERT INTO Compositor (Apellidos) VALUES ('Zelenka')");
+        data.db.close();
+        EXPECT_EQ(integrityCheck(catalogue.path()), "ok");
+        ASSERT_EQ(second.openCatalogue(catalogue.folder()), "");
+        EXPECT_EQ(firstValue(second.db, "SELECT count(*) FROM Compositor WHERE Apellidos = 'Zelenka'"), "1");
+        EXPECT_EQ(second.db.recoveryNotice(), "");
+    }
+}
+
+// When the copy kept before the recovery is damaged too, nothing sound is left to go on with: the open is
+// refused, and the message names that copy as the first thing to put back, before any older backup.
+TEST(BadDatabase, ADamagedRecoveryOfADamagedCatalogueIsRefused) {
     TempCatalogue catalogue;
     addComposers(catalogue.path(), 300, "Ours");
-    // A journal header (nothing to restore) whose file had two pages of 4096 bytes, with 512-byte sectors.
-    QByteArray journal(4096, '\0');
-    const unsigned char header[28] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7, 0, 0, 0, 0, 0,  0,
-                                      0,    0,    0,    0,    0,    2,    0,    0,    2, 0, 0, 0, 16, 0};
-    journal.replace(0, 28, QByteArray(reinterpret_cast<const char*>(header), 28));
-    QFile file(catalogue.path() + "-journal");
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(journal), journal.size());
-    file.close();
-    const QByteArray before = fileHash(catalogue.path());
+    // The root page of the Composers' table overwritten.
+    int root = 0;
+    {
+        Database db;
+        ASSERT_EQ(db.open(catalogue.path()), "");
+        root = firstValue(db, "SELECT rootpage FROM sqlite_master WHERE name = 'Compositor'").toInt();
+    }
+    QFile spoiled(catalogue.path());
+    ASSERT_TRUE(spoiled.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(spoiled.seek(qint64(root - 1) * 4096));
+    spoiled.write(QByteArray(64, '\xff'));
+    spoiled.close();
+    withTwoPageJournal(catalogue.path());
+    const QByteArray file = fileHash(catalogue.path()), journal = fileHash(catalogue.path() + "-journal");
 
     DataLayer data;
     const QString error = data.openCatalogue(catalogue.folder());
@@ -234,20 +303,18 @@ TEST(BadDatabase, ARecoveryThatLeavesTheFileDamagedNamesTheKeptCopyFirst) {
     ASSERT_EQ(kept.size(), 2) << error.toStdString();
     const QString keptFile = QDir(catalogue.folder()).filePath(kept[0]);
     const QString keptJournal = QDir(catalogue.folder()).filePath(kept[1]);
-    EXPECT_EQ(fileHash(keptFile), before);
-    EXPECT_TRUE(error.startsWith('"' + catalogue.path() + "\" is damaged: ")) << error.toStdString();
+    EXPECT_EQ(fileHash(keptFile), file);
+    EXPECT_EQ(fileHash(keptJournal), journal);
+    EXPECT_TRUE(
+        error.startsWith('"' + catalogue.path() + "\" is damaged: it is not a readable catalogue database ("))
+        << error.toStdString();
     const QString advice =
-        ". The catalogue and its journal as they were before are kept as \"" + keptFile + "\" and \"" +
+        "). The catalogue and its journal as they were before are kept as \"" + keptFile + "\" and \"" +
         keptJournal + "\". Put \"" + keptFile + "\" in the place of \"" + catalogue.path() +
         "\" first: it is the catalogue as it was before the recovery. Restore the catalogue from "
         "a backup only if that copy cannot be opened either.";
     EXPECT_TRUE(error.endsWith(advice)) << error.toStdString();
     EXPECT_FALSE(error.contains("Restore it from a copy")) << error.toStdString();
-    // The advice followed, the catalogue is whole again.
-    QFile::remove(catalogue.path());
-    ASSERT_TRUE(QFile::rename(keptFile, catalogue.path()));
-    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
-    EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
 }
 
 // A sound file another program holds is in use, not damaged: advice to restore a copy could replace it
@@ -276,7 +343,8 @@ TEST(BadDatabase, AMissingFileIsNamed) {
     QTemporaryDir dir;
     DataLayer data;
     const QString error = data.openCatalogue(dir.path());
-    EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
+    EXPECT_EQ(error, '"' + QDir(dir.path()).filePath("DataVQ.mdb") +
+                         "\" does not exist. Restore it from a copy or put an empty catalogue in its place.");
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("DataVQ.mdb"))); // never created
 }
 

@@ -132,7 +132,7 @@ inline std::vector<Case> badFiles() {
     return {
         {"zero bytes", [](const QString& p) { writeFile(p, QByteArray()); }, "is empty (0 bytes)"},
         {"not a database", [](const QString& p) { writeFile(p, "Standard Jet DB, or just some text\n"); },
-         "is not a SQLite database"},
+         "is not a SQLite database. Restore it from a copy or replace it with an empty catalogue."},
         {"a SQLite header and garbage",
          [](const QString& p) {
              QByteArray bytes("SQLite format 3", 16);
@@ -152,9 +152,10 @@ inline std::vector<Case> badFiles() {
         {"cut short by one byte", [](const QString& p) { resize(p, -1); },
          "pages of 4096 bytes make 122880. It may have been cut short or copied incompletely"},
         {"one byte too long", [](const QString& p) { resize(p, 1); }, "is damaged: it is 122881 bytes long"},
-        {"missing table", [](const QString& p) { runSql(p, "DROP TABLE Emisora"); }, "lacks table Emisora"},
+        {"missing table", [](const QString& p) { runSql(p, "DROP TABLE Emisora"); },
+         "lacks table Emisora. Restore it from a copy."},
         {"missing column", [](const QString& p) { runSql(p, "ALTER TABLE Obra DROP COLUMN Tonalidad"); },
-         "lacks column Obra.Tonalidad"},
+         "lacks column Obra.Tonalidad. Restore it from a copy."},
         // Saving one Composer would wipe every Work and Recording.
         {"a trigger",
          [](const QString& p) {
@@ -247,15 +248,19 @@ inline std::vector<Case> badFiles() {
     };
 }
 
-// What is no file at all at the catalogue's path: named for what it is, and never read (opening a
-// FIFO to read it waits for a writer for ever).
+// What is no file at all at the catalogue's path: named for what it is, with what to do, and never read
+// (opening a FIFO to read it waits for a writer for ever).
 inline std::vector<Case> notFiles() {
     return {
-        {"a folder", [](const QString& p) { QDir().mkdir(p); }, "is a folder, not a catalogue file"},
+        {"a folder", [](const QString& p) { QDir().mkdir(p); },
+         "is a folder, not a catalogue file. Move it away, then restore the catalogue from a copy or put an "
+         "empty catalogue in its place."},
         {"a FIFO", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0644); },
-         "is a named pipe (FIFO), not a catalogue file"},
+         "is a named pipe (FIFO), not a catalogue file. Move it away, then restore the catalogue from a copy "
+         "or put an empty catalogue in its place."},
         {"a device", [](const QString& p) { QFile::link("/dev/zero", p); },
-         "is a device, not a catalogue file"},
+         "is a device, not a catalogue file. Move it away, then restore the catalogue from a copy or put an "
+         "empty catalogue in its place."},
     };
 }
 

@@ -1,0 +1,203 @@
+#include "sentences.h"
+
+#include "errors.h"
+
+namespace Sentences {
+
+QString databaseError(int number, bool changedByAnotherProgram) {
+    switch (number) {
+    case ErrNo::SubscriptOutOfRange:
+        return QStringLiteral(
+            "The program asked for a part of the catalogue that does not exist, so nothing was "
+            "read or saved.");
+    case ErrNo::InvalidArgument:
+        return QStringLiteral(
+            "The program asked for a place outside the selection shown, so nothing was read "
+            "or saved.");
+    case ErrNo::UpdateWithoutAddNew:
+        return QStringLiteral(
+            "The program tried to save a record it had not begun to add or change, so nothing "
+            "was saved.");
+    case ErrNo::NoCurrentRecord:
+        return QStringLiteral("The selection holds no record at this place, so nothing was read or saved.");
+    case ErrNo::DuplicateKey:
+        return QStringLiteral(
+            "The catalogue file \"%1\" already holds a record with the same key, so this one "
+            "was not saved. What you typed is kept.");
+    case ErrNo::DeletedRecord:
+        return QStringLiteral(
+            "The record was removed from the catalogue meanwhile, so it could not be changed. "
+            "What you typed is kept.");
+    case ErrNo::ItemNotFound:
+        return QStringLiteral("The catalogue file \"%1\" lacks a field this program needs, so nothing was "
+                              "saved. What you typed is kept.");
+    case ErrNo::DataTypeConversion:
+        return QStringLiteral(
+            "A value could not be stored: its field holds whole numbers only, so nothing was "
+            "saved. What you typed is kept.");
+    case ErrNo::QueryTooComplex:
+        return QStringLiteral("The selection asks for more than the catalogue's engine can take at once (too "
+                              "many conditions or records). Use fewer filters and try again.");
+    default:
+        break;
+    }
+    switch (ErrNo::causeOf(number, changedByAnotherProgram)) {
+    case ErrNo::Cause::Other:
+        return QString();
+    case ErrNo::Cause::FileChanged:
+        return QStringLiteral(
+            "The catalogue file \"%1\" was moved, replaced or changed by another program "
+            "while this one had it open, so nothing more can be read from it or saved to it "
+            "safely. Close the program and start it again.");
+    case ErrNo::Cause::DiskFull:
+        return QStringLiteral("The disk that holds the catalogue file \"%1\" is full, so nothing was saved. "
+                              "What you typed is kept: free some space on that disk and save again.");
+    case ErrNo::Cause::NotWritable:
+        return QStringLiteral(
+            "The catalogue file \"%1\" or its folder cannot be written (it is read-only, or "
+            "this user may not change it), so nothing was saved. What you typed is kept: allow "
+            "changes to the file and its folder, then save again.");
+    case ErrNo::Cause::ReadFailed:
+        return QStringLiteral("The catalogue file \"%1\" cannot be read: the disk or device that holds it "
+                              "reported an input/output error. Check that disk, then close the program and "
+                              "start it again.");
+    case ErrNo::Cause::WriteFailed:
+        return QStringLiteral("The catalogue file \"%1\" cannot be written: the disk or device that holds it "
+                              "reported an input/output error, so nothing was saved. What you typed is kept: "
+                              "check that disk, then save again.");
+    case ErrNo::Cause::Damaged:
+        return QStringLiteral(
+            "The catalogue file \"%1\" is damaged: part of it cannot be read as a catalogue. "
+            "Close the program and restore the file from a copy.");
+    case ErrNo::Cause::InUse:
+        return QStringLiteral(
+            "The catalogue file \"%1\" is in use by another program, which is changing it or "
+            "keeps it locked, so nothing was read or saved. What you typed is kept: close that "
+            "program and try again.");
+    case ErrNo::Cause::OutOfMemory:
+        return QStringLiteral(
+            "The program ran out of memory, so nothing was read or saved. What you typed is "
+            "kept: close other programs and try again.");
+    }
+    return QString();
+}
+
+QString printerError(int number) {
+    switch (number) {
+    case PrintErrNo::Overflow:
+        return QStringLiteral("A number of the record being printed is too large to print (a movement's time "
+                              "past what the clock holds), so the printout stopped there; what was printed "
+                              "before comes out. Correct that record and print again.");
+    case PrintErrNo::PrinterError:
+        return QStringLiteral(
+            "The printer could not start, go on with or finish the printout, so it stopped; "
+            "what was printed before comes out. Check the printer and print again.");
+    default:
+        return QString();
+    }
+}
+
+QString open(Open which) {
+    const QString restore = QStringLiteral(" Restore it from a copy.");
+    const QString notAFile = QStringLiteral(
+        " Move it away, then restore the catalogue from a copy or put an empty catalogue in its place.");
+    switch (which) {
+    case Open::DoesNotExist:
+        return QStringLiteral(
+            "does not exist. Restore it from a copy or put an empty catalogue in its place.");
+    case Open::CannotReadBecause:
+        return QStringLiteral("cannot be read: %1.");
+    case Open::CannotRead:
+        return QStringLiteral("cannot be read.");
+    case Open::IsAFolder:
+        return QStringLiteral("is a folder, not a catalogue file.") + notAFile;
+    case Open::IsANamedPipe:
+        return QStringLiteral("is a named pipe (FIFO), not a catalogue file.") + notAFile;
+    case Open::IsADevice:
+        return QStringLiteral("is a device, not a catalogue file.") + notAFile;
+    case Open::IsASocket:
+        return QStringLiteral("is a socket, not a catalogue file.") + notAFile;
+    case Open::IsNotARegularFile:
+        return QStringLiteral("is not a regular file.") + notAFile;
+    case Open::AlreadyOpen:
+        return QStringLiteral("is already open in another copy of the program. A catalogue is used by one "
+                              "copy at a time: this copy ends without touching it.");
+    case Open::Empty:
+        return QStringLiteral("is empty (0 bytes): it is not a catalogue database. "
+                              "Restore it from a copy or replace it with an empty catalogue.");
+    case Open::NotASqliteDatabase:
+        return QStringLiteral(
+            "is not a SQLite database. Restore it from a copy or replace it with an empty catalogue.");
+    case Open::HeaderNotValid:
+        return QStringLiteral("is damaged: it begins like a SQLite database, but its header is not valid.") +
+               restore;
+    case Open::FolderNotWritable:
+        return QStringLiteral("cannot be written: its folder cannot be written.");
+    case Open::InUse:
+        return QStringLiteral("is in use by another program, which is changing it or keeps it locked. Close "
+                              "that program and start this one again. The file was left as it was.");
+    case Open::StrayLog:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", a log of changes that cannot belong to "
+            "it (the catalogue keeps no such log). Opening the catalogue would write that "
+            "log into it and damage it. Move \"%1\" to another folder and start the program "
+            "again. Both files were left as they were.");
+    case Open::JournalNotKept:
+        return QStringLiteral("cannot be opened: beside it lies \"%1\", the journal of a change that was not "
+                              "finished, and the catalogue and its journal could not be kept as they are "
+                              "before that change is undone (%2). Make room in the folder and start the "
+                              "program again. Both files were left as they were.");
+    case Open::NoFreeNameForCopies:
+        return QStringLiteral("no free name for the copies");
+    case Open::CannotOpenBecause:
+        return QStringLiteral("cannot be opened: %1");
+    case Open::ReplacedWhileOpened:
+        return QStringLiteral("was replaced while it was being opened. Start the program again.");
+    case Open::NotWritable:
+        return QStringLiteral("cannot be written.");
+    case Open::NotWritableBecause:
+        return QStringLiteral("cannot be written: %1");
+    case Open::LogModeHeld:
+        return QStringLiteral("is in write-ahead-log mode and another program has it open, so it cannot be "
+                              "returned to the program's journal mode. Close the other program and start "
+                              "this one again.");
+    case Open::Damaged:
+        return QStringLiteral("is damaged: it is not a readable catalogue database (%1).") + restore;
+    case Open::TablesUnreadable:
+        return QStringLiteral(
+            "cannot be used as a catalogue: this program cannot read its tables (%1). It was "
+            "not opened and is left as it was.");
+    case Open::Foreign:
+        return QStringLiteral("cannot be used as a catalogue: %1. It was not opened and is left as it was.");
+    case Open::Incomplete:
+        return QStringLiteral("is not a complete catalogue database: it lacks %1.") + restore;
+    case Open::WrongSize:
+        return QStringLiteral("is damaged: it is %1 bytes long, but its %2 pages of %3 bytes make %4. It may "
+                              "have been cut short or copied incompletely.") +
+               restore;
+    case Open::RestoreFromCopy:
+        return restore;
+    case Open::KeptBeforeRecovery:
+        return QStringLiteral(
+            "The catalogue and its journal as they were before are kept as \"%1\" and \"%2\".");
+    case Open::KeptCopyFirst:
+        return QStringLiteral("Put \"%1\" in the place of %2 first: it is the catalogue as it was before the "
+                              "recovery. Restore the catalogue from a backup only if that copy cannot be "
+                              "opened either.");
+    case Open::Recovered:
+        return QStringLiteral(
+            "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
+            "lay beside it), and that change was undone. %3 If records saved earlier are "
+            "now missing, the journal belonged to another file: close the program and put "
+            "\"%4\" in the place of %1.");
+    case Open::JournalSetAside:
+        return QStringLiteral(
+            "The journal \"%2\" that lay beside %1 did not belong to it: undoing the change "
+            "it held damaged the catalogue. The catalogue was put back as it was before. "
+            "The journal is set aside as \"%3\", and a copy of the catalogue as it was is "
+            "kept as \"%4\".");
+    }
+    return QString();
+}
+
+} // namespace Sentences
