@@ -233,7 +233,7 @@ void Label::widenIntoFreeRoom() {
 
 void Label::showEvent(QShowEvent* e) {
     QLabel::showEvent(e);
-    if (whole_ && !widened_) {
+    if (whole_ && widens_ && !widened_) {
         widened_ = true;
         widenIntoFreeRoom();
     }

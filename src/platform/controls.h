@@ -22,7 +22,8 @@ void placeTw(QWidget* w, double left, double top, double width, double height);
 // A label of the program's own text (a caption, a counter: setWholeText) shows its text whole instead.
 // When it is first shown and its text does not fit, it widens into free room beside it (on the side its
 // alignment grows to, where no other control of its container stands); failing that it draws the text,
-// broken between words only, in the largest smaller size that fits.
+// broken between words only, in the largest smaller size that fits. A label told not to widen (a counter,
+// whose letter stands close beside it) always takes the smaller size.
 class Label : public QLabel {
     Q_OBJECT
   public:
@@ -34,6 +35,7 @@ class Label : public QLabel {
     QFont shownFont() const;
     void setWholeText(bool whole);
     bool wholeText() const { return whole_; }
+    void setWidening(bool widens) { widens_ = widens; }
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -58,6 +60,7 @@ class Label : public QLabel {
     void drawLines(const QStringList& lines, const QFont& font, bool cut);
 
     bool whole_ = false;
+    bool widens_ = true;
     bool widened_ = false;
     // whole() for the text, size and font it was last worked out for.
     mutable struct {

@@ -22,7 +22,6 @@ namespace {
 
 using Fields::Grey;
 using Fields::LightGrey;
-using Fields::LightYellow;
 using Fields::Navy;
 
 } // namespace
@@ -64,14 +63,12 @@ void FormReg1AnaGrabacion::buildFrame(QWidget* root) {
               9.75, 0, LightGrey);
     makeLabel(frame, QStringLiteral("Label4"), QStringLiteral("New"), {0, 840, 1215, 270}, Qt::AlignHCenter,
               8.25, 0, LightGrey);
-    LabNumRegNuevos = makeLabel(frame, QStringLiteral("LabNumRegNuevos"), QStringLiteral("0"),
-                                {1500, 705, 525, 240}, Qt::AlignHCenter, 8.25, 0, LightYellow);
-    LabNumRegNuevos->setToolTip(QStringLiteral("No. of New Records"));
+    LabNumRegNuevos = makeCounter(frame, QStringLiteral("LabNumRegNuevos"), QStringLiteral("0"), 1500, 705,
+                                  QStringLiteral("No. of New Records"));
     makeLabel(frame, QStringLiteral("Label6"), QStringLiteral("R"), {2100, 705, 105, 240}, Qt::AlignLeft,
               8.25);
-    makeLabel(frame, QStringLiteral("Label5"), fields, {1500, 990, 525, 240}, Qt::AlignHCenter, 8.25, 0,
-              LightYellow)
-        ->setToolTip(QStringLiteral("No. of Fields per New Record"));
+    makeCounter(frame, QStringLiteral("Label5"), fields, 1500, 990,
+                QStringLiteral("No. of Fields per New Record"));
     makeLabel(frame, QStringLiteral("Label7"), QStringLiteral("F"), {2100, 990, 105, 240}, Qt::AlignLeft,
               8.25);
 
@@ -83,16 +80,14 @@ void FormReg1AnaGrabacion::buildFrame(QWidget* root) {
     connect(BtnGuardar, &QPushButton::clicked, this, [this] { BtnGuardar_Click(); });
     connect(BtnDeshacer, &QPushButton::clicked, this, [this] { BtnDeshacer_Click(); });
 
-    LabNumRegTotal = makeLabel(frame, QStringLiteral("LabNumRegTotal"), QStringLiteral("0"),
-                               {2070, 2745, 525, 240}, Qt::AlignHCenter, 8.25, 0, LightYellow);
-    LabNumRegTotal->setToolTip(QStringLiteral("Total No. of Records"));
+    LabNumRegTotal = makeCounter(frame, QStringLiteral("LabNumRegTotal"), QStringLiteral("0"), 2070, 2745,
+                                 QStringLiteral("Total No. of Records"));
     makeLabel(frame, QStringLiteral("Label10"), QStringLiteral("R"), {2670, 2745, 105, 240}, Qt::AlignLeft,
               8.25);
     makeLabel(frame, QStringLiteral("Label8"), QStringLiteral("Total"), {705, 2880, 1215, 270},
               Qt::AlignHCenter, 8.25, 0, LightGrey);
-    makeLabel(frame, QStringLiteral("Label9"), fields, {2070, 3030, 525, 240}, Qt::AlignHCenter, 8.25, 0,
-              LightYellow)
-        ->setToolTip(QStringLiteral("No. of Fields per Record"));
+    makeCounter(frame, QStringLiteral("Label9"), fields, 2070, 3030,
+                QStringLiteral("No. of Fields per Record"));
     makeLabel(frame, QStringLiteral("Label11"), QStringLiteral("F"), {2670, 3030, 105, 240}, Qt::AlignLeft,
               8.25);
 }

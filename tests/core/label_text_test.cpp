@@ -1,6 +1,8 @@
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
+#include "data/kinds.h"
 #include "platform/controls.h"
+#include "support/counter_checks.h"
 #include "support/fixture.h"
 
 #include <QFontMetricsF>
@@ -47,6 +49,51 @@ TEST_F(LabelTextTest, EveryWindowShowsEveryLabelsTextWhole) {
         KindWindow k;
         if (kindWindow(n, &k)) w.CargaReg();
         if (w.isLoaded()) expectEveryTextWhole(w.root());
+    }
+}
+
+// The yellow counters of records beside their "R", in a kind's windows and the Recording's: a count of
+// seven or eight digits, shown at the window's load or grown while it shows, keeps its box and stays clear
+// of its letter.
+TEST_F(LabelTextTest, ACountOfManyDigitsNeverRunsIntoItsLetter) {
+    const struct {
+        int number;
+        QStringList counters;
+    } cases[] = {
+        {1, {"LabNumRegNuevos", "LabNumRegTotal"}},
+        {8, {"LabNumRegTotal", "LabNumReg"}},
+        {15, {"LabNumRegSeleccion", "LabNumRegEliminados"}},
+        {22, {"LabNumRegSeleccion", "LabNumRegSeleccion1"}},
+        {7, {"LabNumRegNuevos", "LabNumRegTotal"}},
+        {21, {"LabNumRegSeleccion", "LabNumRegEliminados"}},
+        {28, {"LabNumRegSeleccion", "LabNumRegSeleccion1"}},
+    };
+    for (const auto& w : cases) {
+        for (std::int64_t count : {1000000LL, 99999999LL}) {
+            SCOPED_TRACE(testing::Message()
+                         << w.number << " " << WindowRegistry::formName(w.number).toStdString() << ", "
+                         << count);
+            openContext();
+            for (const KindDef& kind : Kinds::kinds()) {
+                KindState& s = ctx->dataForm(kind.group).state(kind.dataIndex);
+                s.Cont = s.ContSel = s.ContEli = s.ContNew = count;
+            }
+            ctx->clientArea()->show();
+            FormSolapas& strip = ctx->formSolapas();
+            strip.OcultarFormulario();
+            strip.MostrarFormulario(w.number);
+            AppWindow& window = ctx->registry().window(w.number);
+            window.CargaReg();
+            ASSERT_TRUE(window.isLoaded());
+            for (const QString& name : w.counters) {
+                auto* counter = window.control<QLabel>(name);
+                ASSERT_TRUE(counter) << name.toStdString();
+                // A count the load did not show is one that grows while the window shows.
+                counter->setText(QString::number(count));
+                expectCountBesideItsLetter(*counter);
+                EXPECT_EQ(letterOf(*counter)->text(), "R");
+            }
+        }
     }
 }
 

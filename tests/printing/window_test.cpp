@@ -168,6 +168,28 @@ TEST_F(PrintWindow, ToAPdfFileChosenInThePrintDialog) {
     EXPECT_TRUE(images[2].simplified().contains(" 90 120 ")) << images[2].toStdString();
 }
 
+// The printed list numbers its records whole past the grid's four digits: each number begins its record's
+// line, beside the record's picture or at the margin, and the line's room holds it.
+TEST_F(PrintWindow, TheLastOfTwentyThousandNumbersPrintWhole) {
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+        "INSERT INTO Compositor (Nombre, Apellidos) SELECT 'N' || i, 'S' || i FROM n");
+    sql("UPDATE Compositor SET Imagen = '" + pictureFile("last.png", 90, 120) + "' WHERE Nombre = 'N20000'");
+    restart();
+    open(22);
+    listFields(22, {"Name", "Surname", "Image"});
+    const QString file = QDir(catalogue.folder()).filePath("numbers.pdf");
+    platform.printAnswers = {true};
+    platform.printFile = file;
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    ASSERT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
+    const QStringList records = pdfLines(file).filter(QRegularExpression("^\\d+- /"));
+    ASSERT_EQ(records.size(), 20000);
+    for (int i : {9998, 9999, 19997, 19998, 19999})
+        EXPECT_EQ(records[i], QStringLiteral("%1- / N%1 / S%1 /").arg(i + 1));
+    // The last beside its picture.
+    EXPECT_EQ(pdfImageRows(file).size(), 3);
+}
+
 // The room a record asks for at its start, through the Composer's window: a record with a picture path
 // needs room for a picture (the height of the last picture scaled, or its own when it is printed) and two
 // lines, whether or not "Image" is chosen; one without needs five lines. Records without a path before it

@@ -2,6 +2,7 @@
 // with each Recording's linked records and the Format's thumbnails, the filler row, the kept choice, zoom
 // and page, the entry check and the restore on close, and a selection of 40,000 Recordings.
 #include "recording_fixture.h"
+#include "support/counter_checks.h"
 #include "support/grid_checks.h"
 
 #include "recording/recording_list_items.h"
@@ -12,6 +13,7 @@
 
 #include <QListWidget>
 #include <QProgressBar>
+#include <numeric>
 
 namespace {
 
@@ -32,7 +34,7 @@ class RecordingListTest : public RecordingTest {
     }
 
     // Chooses the items by index (clicking each, as the user does) and presses "List".
-    void listItems(std::initializer_list<int> chosen) {
+    void listItems(const std::vector<int>& chosen) {
         QListWidget* l = items();
         l->clearSelection();
         for (int i : chosen) {
@@ -280,6 +282,47 @@ TEST_F(RecordingListTest, FortyThousandRecordingsListToTheirEnd) {
     open();
     EXPECT_EQ(c<QScrollBar>("VScroll")->value(), 2000);
     EXPECT_EQ(numbers().last(), "40000");
+}
+
+// Every page numbers its Recordings whole, to a million and past the design's four digits: the number
+// column widens to the page's widest number, and the grid's room counts it (no row under the horizontal
+// scroll bar). The Show - Edit and List - Print counters show the count whole, clear of their "R".
+TEST_F(RecordingListTest, OrderNumbersShowWholeOnTheLastPageAtEveryZoom) {
+    std::vector<int> all(34);
+    std::iota(all.begin(), all.end(), 0);
+    for (int records : {20000, 1000000}) {
+        SCOPED_TRACE(records);
+        const QString count = QString::number(records);
+        sql("DELETE FROM Grabacion");
+        seedRecordings(records);
+        restart();
+        openTabs(2, 6);
+        ASSERT_EQ(text("LabNumRegSeleccion"), count);
+        expectCountBesideItsLetter(*c<QLabel>("LabNumRegSeleccion"));
+        open();
+        for (const char* counter : {"LabNumRegSeleccion", "LabNumRegSeleccion1"}) {
+            ASSERT_EQ(text(counter), count);
+            expectCountBesideItsLetter(*c<QLabel>(counter));
+        }
+        for (bool every : {false, true}) {
+            SCOPED_TRACE(every ? "every item" : "COM Surname, WOR Work, FOR Image");
+            listItems(every ? all : std::vector<int>{1, 4, 33});
+            EXPECT_EQ(grid().ColWidth(0), 495);
+            EXPECT_EQ(expectWholeNumbers(grid()).first(), "1");
+            auto* zoom = c<QScrollBar>("HScroll");
+            auto* pages = c<QScrollBar>("VScroll");
+            for (int z : {1, 5, 20}) {
+                SCOPED_TRACE(z);
+                zoom->setValue(z);
+                pages->setValue(pages->maximum());
+                const QStringList shown = expectWholeNumbers(grid());
+                ASSERT_FALSE(shown.isEmpty());
+                EXPECT_EQ(shown.last(), count);
+                EXPECT_EQ(shown, numbers().mid(0, shown.size()));
+                EXPECT_GT(grid().ColWidth(0), 495);
+            }
+        }
+    }
 }
 
 } // namespace

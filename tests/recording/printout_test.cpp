@@ -253,6 +253,25 @@ TEST_F(RecordingPrintTest, FortyThousandRecordingsPrintToTheirEnd) {
     EXPECT_TRUE(platform.messages.empty());
 }
 
+// The printed list numbers its Recordings whole past the grid's four digits: each number begins its
+// Recording's line, and the line's room holds it.
+TEST_F(RecordingPrintTest, TheLastOfTwentyThousandNumbersPrintWhole) {
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+        "INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) SELECT 1, 1, 2, 'Take ' || i FROM n");
+    restart();
+    open();
+    listItems({1, 32});
+    const QString file = QDir(catalogue.folder()).filePath("numbers.pdf");
+    platform.printAnswers = {true};
+    platform.printFile = file;
+    click("BtnImprimir");
+    ASSERT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
+    const QStringList records = pdfLines(file).filter(QRegularExpression("^\\d+- /"));
+    ASSERT_EQ(records.size(), 20000);
+    for (int i : {9998, 9999, 19997, 19998, 19999})
+        EXPECT_EQ(records[i], QStringLiteral("%1- / Bach / Take %1 /").arg(i + 1));
+}
+
 TEST_F(RecordingPrintTest, ToAPdfFileChosenInThePrintDialog) {
     const QString picture = pictureFile("dg.png", 90, 120);
     sql("UPDATE Soporte SET Imagen = '" + picture + "' WHERE Id = 1");

@@ -184,10 +184,7 @@ void AddWindow::buildFrame(QWidget* root) {
     Fields::setForeColor(total, 0x000000);
 
     auto count = [frame](const QString& name, const QString& text, const QString& tip, double l, double t) {
-        QLabel* label =
-            makeLabel(frame, name, text, {l, t, 525, 240}, Qt::AlignCenter, 8.25, 0, Fields::LightYellow);
-        label->setToolTip(tip);
-        return label;
+        return makeCounter(frame, name, text, l, t, tip, Qt::AlignCenter);
     };
     auto letter = [frame](const QString& text, double l, double t) {
         makeLabel(frame, QString(), text, {l, t, 195, 240}, Qt::AlignLeft | Qt::AlignVCenter, 8.25);

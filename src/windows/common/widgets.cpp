@@ -25,6 +25,15 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, 
     return label;
 }
 
+QLabel* makeCounter(QWidget* parent, const QString& name, const QString& count, double left, double top,
+                    const QString& toolTip, Qt::Alignment align) {
+    QLabel* label =
+        makeLabel(parent, name, count, {left, top, 525, 240}, align, 8.25, 0, Fields::LightYellow);
+    static_cast<Label*>(label)->setWidening(false);
+    label->setToolTip(toolTip);
+    return label;
+}
+
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
                         double pointSize, const QString& toolTip) {
     auto* button = new QPushButton(caption, parent);

@@ -22,6 +22,10 @@ constexpr std::uint32_t Transparent = 0xFFFFFFFF;
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
                   Qt::Alignment align, double pointSize, std::uint32_t textColour = 0,
                   std::uint32_t backColour = Transparent, bool bold = false);
+// A yellow counter box of 525 x 240 twips in 8.25 points, with its tool tip. Its letter stands close beside
+// it: a count wider than the box keeps the box and takes the largest smaller size that fits.
+QLabel* makeCounter(QWidget* parent, const QString& name, const QString& count, double left, double top,
+                    const QString& toolTip, Qt::Alignment align = Qt::AlignHCenter);
 QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
                         double pointSize, const QString& toolTip = {});
 // A navy line from (x1, y1) to (x2, y2); only horizontal and vertical lines are drawn.

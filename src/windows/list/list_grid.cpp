@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -567,6 +568,13 @@ void ListGrid::setColWidth(int col, double twips) {
     if (col < 0 || col >= static_cast<int>(view_->colWidths.size())) return;
     view_->colWidths[col] = twips;
     changed();
+}
+
+double ListGrid::oneLineWidth(const QString& text) const {
+    const QFontMetricsF metrics(view_->font(), view_);
+    // The advance, or the ink where the last glyph reaches past it; the insets on both sides and the line.
+    const qreal ink = std::max(metrics.horizontalAdvance(text), metrics.boundingRect(text).right());
+    return pixelsToTwips(static_cast<int>(std::ceil(ink)) + 2 * TextInset + 1);
 }
 
 double ListGrid::RowHeight(int row) const {

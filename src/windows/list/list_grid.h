@@ -71,6 +71,9 @@ class ListGrid {
 
     double ColWidth(int col) const;
     void setColWidth(int col, double twips);
+    // The width in twips of a column whose cells show text on one line, whole and clear of the cell's
+    // lines (whole pixels).
+    double oneLineWidth(const QString& text) const;
     double RowHeight(int row) const;
     void setRowHeight(int row, double twips);
 

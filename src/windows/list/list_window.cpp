@@ -39,14 +39,6 @@ constexpr double Column0Width = 495;
 constexpr double Label16Left = 195, Label16Top = 150, Label16Width = 1485, Label16Height = 285;
 constexpr double LineImagenX1 = 195, LineImagenX2 = 1680;
 
-QLabel* counter(QWidget* root, const char* name, const QString& caption, double left, double top,
-                const QString& tip) {
-    QLabel* l = makeLabel(root, QString::fromLatin1(name), caption, {left, top, 525, 240}, Qt::AlignHCenter,
-                          8.25, Black, LightYellow);
-    l->setToolTip(tip);
-    return l;
-}
-
 } // namespace
 
 ListWindow::ListWindow(AppContext& c, const ListKind& kind)
@@ -127,12 +119,12 @@ void ListWindow::build(QWidget* root) {
               Qt::AlignHCenter, 6.75, Black, Grey);
     makeLabel(root, QStringLiteral("LabSeleccion"), QStringLiteral("Selection"), {1890, 6660, 1215, 270},
               Qt::AlignHCenter, 8.25, Black, LightGrey);
-    LabNumRegSeleccion = counter(root, "LabNumRegSeleccion", QStringLiteral("0"), 2190, 7080,
-                                 QStringLiteral("No. of Selected Records"));
-    counter(root, "LabCampos", QString::number(kind_.kind->fieldsPerRecord), 2190, 7365,
-            QStringLiteral("No. of Fields per Selected Record"));
-    LabNumFiltros = counter(root, "LabNumFiltros", QStringLiteral("0"), 2190, 7650,
-                            QStringLiteral("No. of Selected Filters"));
+    LabNumRegSeleccion = makeCounter(root, QStringLiteral("LabNumRegSeleccion"), QStringLiteral("0"), 2190,
+                                     7080, QStringLiteral("No. of Selected Records"));
+    makeCounter(root, QStringLiteral("LabCampos"), QString::number(kind_.kind->fieldsPerRecord), 2190, 7365,
+                QStringLiteral("No. of Fields per Selected Record"));
+    LabNumFiltros = makeCounter(root, QStringLiteral("LabNumFiltros"), QStringLiteral("0"), 2190, 7650,
+                                QStringLiteral("No. of Selected Filters"));
     const char* letters[] = {"R", "F", "Fl"};
     const char* leftLetters[] = {"LabR", "LabC", "LabF"};
     const char* rightLetters[] = {"Label11", "Label12", "Label13"};
@@ -145,12 +137,12 @@ void ListWindow::build(QWidget* root) {
     }
     makeLabel(root, QStringLiteral("Label10"), QStringLiteral("Choose Fields"), {5310, 6570, 1305, 210},
               Qt::AlignLeft, 6.75, Navy, Transparent);
-    LabNumRegSeleccion1 = counter(root, "LabNumRegSeleccion1", QStringLiteral("0"), 5310, 7080,
-                                  QStringLiteral("No. of Listed Records"));
-    LabNumCampos = counter(root, "LabNumCampos", QStringLiteral("0"), 5310, 7365,
-                           QStringLiteral("No. of Fields per Listed Record"));
-    LabNumFiltros1 = counter(root, "LabNumFiltros1", QStringLiteral("0"), 5310, 7650,
-                             QStringLiteral("No. of Listed Filters"));
+    LabNumRegSeleccion1 = makeCounter(root, QStringLiteral("LabNumRegSeleccion1"), QStringLiteral("0"), 5310,
+                                      7080, QStringLiteral("No. of Listed Records"));
+    LabNumCampos = makeCounter(root, QStringLiteral("LabNumCampos"), QStringLiteral("0"), 5310, 7365,
+                               QStringLiteral("No. of Fields per Listed Record"));
+    LabNumFiltros1 = makeCounter(root, QStringLiteral("LabNumFiltros1"), QStringLiteral("0"), 5310, 7650,
+                                 QStringLiteral("No. of Listed Filters"));
 
     makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {6825, 7890, 1200, 180},
               Qt::AlignHCenter, 6.75, Navy, Transparent);
@@ -272,12 +264,21 @@ void ListWindow::Form_Unload() {
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
+// The number column: its design width while the numbers fit it, else as wide as the widest number.
+double ListWindow::numberColumnWidth(std::int64_t widest) const {
+    return std::max(Column0Width, grid_->oneLineWidth(QString::number(widest)));
+}
+
 // The columns a fill builds: those the grid has keep their widths, the others come at the grid's default.
+// The number column counts as wide as the selection's last number, the widest that any page shows: every
+// page is counted alike, and no page's numbers push its rows under the grid's horizontal scroll bar.
 std::int64_t ListWindow::columnsWidth() const {
     const int cols = NumColumnas > 0 ? NumColumnas : grid_->Cols();
     double sum = 0;
     for (int c = 0; c < cols; ++c)
-        sum += c < grid_->Cols() ? grid_->ColWidth(c) : ListGrid::DefaultColWidth;
+        sum += c == 0 && NumColumnas > 0 ? numberColumnWidth(data().RecordCount())
+               : c < grid_->Cols()       ? grid_->ColWidth(c)
+                                         : ListGrid::DefaultColWidth;
     return static_cast<std::int64_t>(sum);
 }
 
@@ -543,6 +544,8 @@ void ListWindow::VScroll_Change() {
     grid_->setRows(0);
     grid_->setCols(NumColumnas);
     grid_->setRows(rows);
+    // The page's numbers whole: its last is its widest.
+    grid_->setColWidth(0, numberColumnWidth((page - 1) * perPage + rows - 1));
     layOut(z);
 
     grid_->setFixedRows(1);

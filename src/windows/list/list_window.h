@@ -108,6 +108,7 @@ class ListWindow : public AppWindow {
     DataControl& data() const;
     KindState& state() const;
     std::vector<bool>& chosen() const;
+    double numberColumnWidth(std::int64_t widest) const;
     std::int64_t columnsWidth() const;
     std::pair<double, double> gridPlace(int zoom, bool scrollShown) const;
     bool overflowsAt(int zoom) const;

@@ -110,11 +110,7 @@ void FilterEditing::buildFilterControls(QObject* owner, QWidget* root, const QSt
 void FilterEditing::buildFilterCounters(QWidget* root, int fieldsPerRecord, LetterLefts letters) {
     const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
     auto counter = [root, centred](const QString& name, const QString& text, const QString& tip, double l,
-                                   double t) {
-        QLabel* label = makeLabel(root, name, text, {l, t, 525, 240}, centred, 8.25, 0, Fields::LightYellow);
-        label->setToolTip(tip);
-        return label;
-    };
+                                   double t) { return makeCounter(root, name, text, l, t, tip, centred); };
     auto letter = [root](const QString& name, const QString& text, double l, double t) {
         makeLabel(root, name, text, {l, t, 240, 240}, Qt::AlignLeft | Qt::AlignVCenter, 8.25, 0);
     };

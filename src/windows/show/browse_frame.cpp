@@ -59,23 +59,16 @@ BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fiel
     makeLabel(f, QStringLiteral("Label4"), QStringLiteral("Selection"), {60, 915, 1215, 270},
               Qt::AlignHCenter, 8.25, 0, LightGrey);
 
-    auto counter = [f](const QString& name, const QString& caption, double left, double top,
-                       const QString& tip) {
-        QLabel* l =
-            makeLabel(f, name, caption, {left, top, 525, 240}, Qt::AlignHCenter, 8.25, 0, LightYellow);
-        l->setToolTip(tip);
-        return l;
-    };
-    b.LabNumRegSeleccion = counter(QStringLiteral("LabNumRegSeleccion"), "0", 1560, 645,
-                                   QStringLiteral("No. of Selected Records"));
-    counter(names.fieldsSelected, fieldsPerRecord, 1560, 930,
-            QStringLiteral("No. of Fields per Selected Record"));
-    b.LabNumFiltros =
-        counter(QStringLiteral("LabNumFiltros"), "0", 1560, 1215, QStringLiteral("No. of Selected Filters"));
-    b.LabNumRegEliminados = counter(QStringLiteral("LabNumRegEliminados"), "0", 2280, 2925,
-                                    QStringLiteral("No. of Removed Records"));
-    counter(names.fieldsRemoved, fieldsPerRecord, 2280, 3210,
-            QStringLiteral("No. of Fields per Removed Record"));
+    b.LabNumRegSeleccion = makeCounter(f, QStringLiteral("LabNumRegSeleccion"), "0", 1560, 645,
+                                       QStringLiteral("No. of Selected Records"));
+    makeCounter(f, names.fieldsSelected, fieldsPerRecord, 1560, 930,
+                QStringLiteral("No. of Fields per Selected Record"));
+    b.LabNumFiltros = makeCounter(f, QStringLiteral("LabNumFiltros"), "0", 1560, 1215,
+                                  QStringLiteral("No. of Selected Filters"));
+    b.LabNumRegEliminados = makeCounter(f, QStringLiteral("LabNumRegEliminados"), "0", 2280, 2925,
+                                        QStringLiteral("No. of Removed Records"));
+    makeCounter(f, names.fieldsRemoved, fieldsPerRecord, 2280, 3210,
+                QStringLiteral("No. of Fields per Removed Record"));
     const std::pair<const char*, TwRect> letters[] = {{"R", {2160, 645, 105, 240}},
                                                       {"F", {2160, 930, 105, 240}},
                                                       {"Fl", {2160, 1215, 165, 240}},
