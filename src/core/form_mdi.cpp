@@ -96,10 +96,10 @@ void FormMdi::MDIForm_Unload() {
     const int answer = ctx_.platform.MsgBox(QStringLiteral("COMPACT the Database?\r\rRecommended."),
                                             MsgStyle::YesNo | MsgStyle::Question);
     if (answer == MsgAnswer::Yes) {
-        // The catalogue is never left missing, half-written or older. Of the failures only those the user
-        // can do something about are told; the rest (another program has or changed the file) are not.
+        // The catalogue is never left missing, half-written or older. Of the failures those the user can do
+        // something about are told; the rest (another program changed or replaced the file) are not.
         const QString folder = QFileInfo(ctx_.db.filePath()).absolutePath();
-        const QString told = compactFailureText(compactShowingProgress().failure, folder);
+        const QString told = compactFailureText(compactShowingProgress(), folder);
         if (!told.isEmpty()) ctx_.platform.MsgBox(told, MsgStyle::Critical);
     }
     ctx_.db.close();

@@ -185,8 +185,8 @@ bool copyIsSound(sqlite3* source, const QString& copyPath) {
 
 } // namespace
 
-QString compactFailureText(CompactFailure failure, const QString& folder) {
-    switch (failure) {
+QString compactFailureText(const CompactResult& result, const QString& folder) {
+    switch (result.failure) {
     case CompactFailure::DiskFull:
         return QStringLiteral(
             "The catalogue could not be compacted because the disk that holds it is full; it "
@@ -195,9 +195,23 @@ QString compactFailureText(CompactFailure failure, const QString& folder) {
         return QStringLiteral("The catalogue could not be compacted because its folder \"%1\" cannot be "
                               "written; it stays as it was and nothing was lost.")
             .arg(QDir::toNativeSeparators(folder));
-    default:
-        return QString();
+    case CompactFailure::LeftoverInTheWay:
+        return QStringLiteral(
+                   "The catalogue could not be compacted because \"%1\" is in the way of its "
+                   "compacted copy and cannot be removed; it stays as it was and nothing was lost.")
+            .arg(QDir::toNativeSeparators(result.leftover));
+    case CompactFailure::InUse:
+        return QStringLiteral("The catalogue could not be compacted because another program is using it; it "
+                              "stays as it was and nothing was lost.");
+    case CompactFailure::OwnerNotKept:
+        return QStringLiteral("The catalogue could not be compacted because it belongs to another user or "
+                              "group, and its compacted copy cannot be given to them; it stays as it was and "
+                              "nothing was lost.");
+    case CompactFailure::None:
+    case CompactFailure::Other:
+        break;
     }
+    return QString();
 }
 
 QString compactionTempPath(const Database& db) {
@@ -211,7 +225,7 @@ QString removeLeftoverCopy(const Database& db) {
 
 CompactResult compactCatalogue(Database& db, const CompactProgress& progress, const CompactFault& failAt) {
     auto fault = [&](CompactStep step) { return failAt ? failAt(step) : 0; };
-    if (!db.isOpen()) return {CompactFailure::Other, QStringLiteral("no catalogue is open")};
+    if (!db.isOpen()) return {CompactFailure::Other, QStringLiteral("no catalogue is open"), {}};
     const QString target = db.filePath();
     const QString temp = compactionTempPath(db);
     const QString tempJournal = temp + QStringLiteral("-journal");
@@ -222,16 +236,24 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
             QFile::remove(tempJournal);
         }
         db.close();
-        return CompactResult{failure, reason};
+        return CompactResult{failure, reason, {}};
     };
 
-    // A copy (or its journal) left by an earlier run would make the copy fail for ever.
+    // A copy (or its journal) left by an earlier run would make the copy fail for ever. One the folder keeps
+    // is told as the folder; any other (a folder of that name, a file of another user in a shared folder)
+    // by its name.
     int error = 0;
     if (const QString stale = removeLeftovers(
             temp, [&] { return fault(CompactStep::RemoveStale); }, &error);
-        !stale.isEmpty())
-        return giveUp(fromErrno(error), QStringLiteral("\"%1\" is in the way and cannot be removed: %2")
-                                            .arg(stale, QString::fromLocal8Bit(std::strerror(error))));
+        !stale.isEmpty()) {
+        const CompactFailure failure = fromErrno(error);
+        CompactResult result =
+            giveUp(failure == CompactFailure::NotWritable ? failure : CompactFailure::LeftoverInTheWay,
+                   QStringLiteral("\"%1\" is in the way and cannot be removed: %2")
+                       .arg(stale, QString::fromLocal8Bit(std::strerror(error))));
+        if (result.failure == CompactFailure::LeftoverInTheWay) result.leftover = stale;
+        return result;
+    }
 
     // From here to the rename no other connection may write the catalogue: what it wrote after the
     // copy was made would be lost. The exclusive lock is kept, once taken, until the connection closes.
@@ -250,7 +272,7 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
     if (rc != SQLITE_OK) {
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
         if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
-            return giveUp(CompactFailure::Other, QStringLiteral("another program is using the catalogue"));
+            return giveUp(CompactFailure::InUse, QStringLiteral("another program is using the catalogue"));
         return giveUp(fromSqlite(h, rc),
                       QStringLiteral("the catalogue cannot be locked: %1").arg(sqlite3_errstr(rc)));
     }
@@ -324,16 +346,20 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
         struct stat st {};
         error = fd < 0 || ::fstat(fd, &st) != 0 ? errno : fault(CompactStep::Flush);
         bool ownerKept = true;
-        if (!error && (st.st_uid != opened.st_uid || st.st_gid != opened.st_gid))
+        if (!error && fault(CompactStep::Owner))
+            ownerKept = false;
+        else if (!error && (st.st_uid != opened.st_uid || st.st_gid != opened.st_gid))
             ownerKept = ::fchown(fd, opened.st_uid, opened.st_gid) == 0;
         if (!error && ownerKept && (::fchmod(fd, opened.st_mode & 07777) != 0 || ::fsync(fd) != 0))
             error = errno;
         if (fd >= 0) ::close(fd);
         // An owner that cannot be given is no fault of the folder or the disk.
-        if (error || !ownerKept)
-            return giveUp(
-                ownerKept ? fromErrno(error) : CompactFailure::Other,
-                QStringLiteral("the copy cannot be given the catalogue's mode and owner, or flushed"));
+        if (!ownerKept)
+            return giveUp(CompactFailure::OwnerNotKept,
+                          QStringLiteral("the copy cannot be given the catalogue's owner"));
+        if (error)
+            return giveUp(fromErrno(error),
+                          QStringLiteral("the copy cannot be given the catalogue's mode, or flushed"));
     }
 
     // Looked at again at the last moment: a file moved into place takes no notice of SQLite's locks.

@@ -140,7 +140,10 @@ void DataForm::resetSelection(int dataIndex, const QString& source) {
 FormBasesDatos::FormBasesDatos(Database& db) : DataForm(1, db), db_(db) {}
 
 QString FormBasesDatos::errorMessage(int number) const {
-    QString sentence = Sentences::databaseError(number, db_.changedByAnotherProgram());
+    // The file is looked at only where the answer changes the sentence: while another program keeps it
+    // locked, the look waits for the lock.
+    const bool dependsOnFile = ErrNo::causeOf(number, false) != ErrNo::causeOf(number, true);
+    QString sentence = Sentences::databaseError(number, dependsOnFile && db_.changedByAnotherProgram());
     if (sentence.contains(QLatin1String("%1")))
         sentence = sentence.arg(QDir::toNativeSeparators(QFileInfo(db_.path()).absoluteFilePath()));
     return withSentence(number, sentence);

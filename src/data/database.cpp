@@ -525,11 +525,18 @@ int Database::close() {
     return rc;
 }
 
-std::int64_t Database::dataVersion() {
+std::int64_t Database::dataVersion(int* rc) {
     std::int64_t version = -1;
-    if (dataVersionQuery_ && sqlite3_step(dataVersionQuery_.get()) == SQLITE_ROW)
-        version = sqlite3_column_int64(dataVersionQuery_.get(), 0);
-    if (dataVersionQuery_) sqlite3_reset(dataVersionQuery_.get());
+    int result = SQLITE_MISUSE;
+    if (dataVersionQuery_) {
+        result = sqlite3_step(dataVersionQuery_.get());
+        if (result == SQLITE_ROW) {
+            version = sqlite3_column_int64(dataVersionQuery_.get(), 0);
+            result = SQLITE_OK;
+        }
+        sqlite3_reset(dataVersionQuery_.get());
+    }
+    if (rc) *rc = result;
     return version;
 }
 
@@ -539,23 +546,43 @@ bool Database::readFileState(FileState* state) const {
     state->size = st.st_size;
     state->modifiedSeconds = st.st_mtim.tv_sec;
     state->modifiedNanoseconds = st.st_mtim.tv_nsec;
-    return ::pread(file_.fd, state->header.data(), state->header.size(), 0) ==
-           static_cast<ssize_t>(state->header.size());
+    // A file cut below its header reads short: what is missing stays zero, and the size tells it anyway.
+    state->header.fill(0);
+    return ::pread(file_.fd, state->header.data(), state->header.size(), 0) >= 0;
+}
+
+int Database::checkFile() {
+    if (changedUnder_ || !isOpen()) return SQLITE_OK;
+    FileState now;
+    if (!readFileState(&now)) return SQLITE_IOERR_READ;
+    if (now != fileState_) {
+        changedUnder_ = true;
+        return SQLITE_OK;
+    }
+    // While another program holds the file locked for writing its data version cannot be read: that is no
+    // answer, and the check is made again at the next step.
+    int rc = SQLITE_OK;
+    const std::int64_t version = dataVersion(&rc);
+    if (rc != SQLITE_OK) return rc;
+    // A version the open could not read is the one found while the file is still as the open left it.
+    if (openedDataVersion_ < 0) openedDataVersion_ = version;
+    changedUnder_ = version != openedDataVersion_;
+    return SQLITE_OK;
 }
 
 bool Database::changedByAnotherProgram() {
-    if (changedUnder_ || !isOpen()) return changedUnder_;
-    FileState now;
-    changedUnder_ = !readFileState(&now) || now != fileState_ || dataVersion() != openedDataVersion_;
+    checkFile();
     return changedUnder_;
 }
 
 void Database::checkUnchanged() {
-    if (changedByAnotherProgram())
+    const int rc = checkFile();
+    if (changedUnder_)
         throw DbError(
             SQLITE_READONLY_DBMOVED,
             QStringLiteral("The catalogue file was changed by another program while this one had it "
                            "open."));
+    if (rc != SQLITE_OK) throw DbError(errorNumber(rc), QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
 void Database::settle() {
@@ -570,9 +597,25 @@ void Database::startTracking() {
     rowsHooked_ = 0;
     changesBase_ = sqlite3_total_changes64(conn_.get());
     sqlite3_update_hook(conn_.get(), &Database::rowWritten, this);
-    // Rows a rollback takes back were counted when written: every set read since may be wrong.
+    // Rows a rollback takes back were counted when written: every set read since may be wrong. A write
+    // transaction of this run that ends either way may have written to the file, whose state is then taken
+    // again (settle); a write refused before it began (the file locked by another program) wrote nothing,
+    // and the file's state is not taken while another program may be writing it.
     sqlite3_rollback_hook(
-        conn_.get(), [](void* self) { ++static_cast<Database*>(self)->epoch_; }, this);
+        conn_.get(),
+        [](void* self) {
+            auto* d = static_cast<Database*>(self);
+            ++d->epoch_;
+            d->ownWritesPending_ = true;
+        },
+        this);
+    sqlite3_commit_hook(
+        conn_.get(),
+        [](void* self) {
+            static_cast<Database*>(self)->ownWritesPending_ = true;
+            return 0;
+        },
+        this);
     sqlite3_stmt* raw = nullptr;
     sqlite3_prepare_v2(conn_.get(), "PRAGMA data_version", -1, &raw, nullptr);
     dataVersionQuery_ = Statement(raw);
@@ -667,10 +710,7 @@ int Database::step(sqlite3_stmt* stmt) {
         }
     }
     // A write outside a transaction checked at its start is checked on its own.
-    if (!sqlite3_stmt_readonly(stmt)) {
-        if (!writeGuarded_) checkUnchanged();
-        ownWritesPending_ = true;
-    }
+    if (!sqlite3_stmt_readonly(stmt) && !writeGuarded_) checkUnchanged();
     const int rc = sqlite3_step(stmt);
     settle();
     return rc;

@@ -59,10 +59,14 @@ class Database {
 
     // Whether the open file was changed by another program since this one last wrote to it: another
     // connection committed (PRAGMA data_version), or the file was rewritten in place without SQLite (its
-    // header, size or modification time differ). Once true it stays so until the file is opened again.
+    // header, size or modification time differ). Once true it stays so until the file is opened again. Only
+    // evidence of a change counts: a check that cannot be made (another program keeps the file locked, so
+    // its data version cannot be read) answers false, and is made again at the next call.
     bool changedByAnotherProgram();
     // Refuses a write to a file changed by another program: throws DbError 1032, the number of a file
-    // moved or replaced under the program. Every write statement and Transaction checks it first.
+    // moved or replaced under the program. A check that cannot be made throws the error that stopped it
+    // (SQLITE_BUSY while another program keeps the file locked). Every write statement and Transaction
+    // checks it first.
     void checkUnchanged();
 
     // A prepared statement kept for reuse: reset, bindings cleared, and reset again when the handle
@@ -119,13 +123,18 @@ class Database {
         bool begun_ = false;
     };
 
+    // Test seam: how long a step waits for a lock another program holds before it is refused with
+    // SQLITE_BUSY (the open sets 2 seconds).
+    void setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(conn_.get(), milliseconds); }
+
     // Test seam: called with the SQL text before every step; a non-zero result is returned as the
     // step's result code (the statement is not run).
     std::function<int(const QString& sql)> faultHook;
 
   private:
     void startTracking();
-    std::int64_t dataVersion();
+    // PRAGMA data_version, or -1 with the result code in rc when it cannot be read.
+    std::int64_t dataVersion(int* rc = nullptr);
     // The file as this run last left it.
     struct FileState {
         std::int64_t size = -1;
@@ -135,6 +144,9 @@ class Database {
         bool operator==(const FileState&) const = default;
     };
     bool readFileState(FileState* state) const;
+    // Compares the file with what this run left (changedUnder_ says the result): SQLITE_OK when the check
+    // was made, or the result code of the read that could not be made.
+    int checkFile();
     // After this run's own writes have ended (no transaction open): takes the file's state again.
     void settle();
     static void rowWritten(void* self, int op, const char* db, const char* table, sqlite3_int64 rowid);
@@ -154,7 +166,7 @@ class Database {
     FileState fileState_;
     std::int64_t openedDataVersion_ = -1;
     bool changedUnder_ = false;
-    bool ownWritesPending_ = false; // written since the state was last taken
+    bool ownWritesPending_ = false; // a write transaction ended since the state was last taken
     bool writeGuarded_ = false;     // a Transaction checked the file at its start
     struct CacheEntry {
         Statement statement;

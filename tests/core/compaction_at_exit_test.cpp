@@ -1,8 +1,10 @@
 #include "core/form_mdi.h"
+#include "core/form_solapas.h"
 #include "platform/long_work.h"
 #include "support/bad_catalogues.h"
 #include "support/fixture.h"
 #include "support/hang_watch.h"
+#include "support/other_program.h"
 #include "support/small_disk.h"
 #include "window_factories.h"
 
@@ -28,6 +30,11 @@ QString folderNotWritable(const QString& folder) {
     return "The catalogue could not be compacted because its folder \"" + folder +
            "\" cannot be written; it stays as it was and nothing was lost.";
 }
+const QString InUse = "The catalogue could not be compacted because another program is using it; it stays as "
+                      "it was and nothing was lost.";
+const QString OwnerNotKept = "The catalogue could not be compacted because it belongs to another user or "
+                             "group, and its compacted copy "
+                             "cannot be given to them; it stays as it was and nothing was lost.";
 
 // The program closed with Yes to compaction, on a catalogue the user has filled.
 class CompactionAtExitTest : public ::testing::Test {
@@ -63,6 +70,11 @@ class CompactionAtExitTest : public ::testing::Test {
     // After Yes, the user is told told (nothing when empty) in one critical message with the program's title;
     // the catalogue is as it was before, byte for byte, and no copy is left beside it.
     void expectToldAndKept(const QString& told, const QByteArray& before) {
+        expectTold(told, before);
+        for (const char* name : {"VQTemp.mdb", "VQTemp.mdb-journal", "DataVQ.mdb-journal"})
+            EXPECT_FALSE(QFileInfo::exists(QDir(folder_).filePath(name))) << name;
+    }
+    void expectTold(const QString& told, const QByteArray& before) {
         ASSERT_FALSE(platform.messages.empty());
         EXPECT_EQ(platform.messages[0].text, Question);
         if (told.isEmpty()) {
@@ -75,8 +87,6 @@ class CompactionAtExitTest : public ::testing::Test {
         }
         EXPECT_FALSE(ctx->db.isOpen());
         EXPECT_EQ(fileHash(path()), before);
-        for (const char* name : {"VQTemp.mdb", "VQTemp.mdb-journal", "DataVQ.mdb-journal"})
-            EXPECT_FALSE(QFileInfo::exists(QDir(folder_).filePath(name))) << name;
     }
 
     TempCatalogue catalogue;
@@ -122,9 +132,9 @@ TEST_F(CompactionAtExitTest, ARealFolderThatCannotBeWrittenIsToldAndTheCatalogue
     expectToldAndKept(folderNotWritable(catalogue.folder()), before);
 }
 
-// Every way the disk or the folder refuses the copy is told in its sentence; what another program does
-// to the catalogue is not.
-TEST_F(CompactionAtExitTest, ARefusalOfTheDiskOrTheFolderIsToldAndNothingElse) {
+// Every way the disk, the folder, another program's lock or the catalogue's owner refuses the copy is told in
+// its sentence; an unsound copy is not.
+TEST_F(CompactionAtExitTest, ARefusalOfTheDiskTheFolderALockOrTheOwnerIsToldAndNothingElse) {
     const QString folder = catalogue.folder();
     const struct {
         const char* name;
@@ -137,7 +147,8 @@ TEST_F(CompactionAtExitTest, ARefusalOfTheDiskOrTheFolderIsToldAndNothingElse) {
         {"the copy cannot be flushed", CompactStep::Flush, ENOSPC, DiskFull},
         {"the folder refuses the copy", CompactStep::Create, EACCES, folderNotWritable(folder)},
         {"the folder refuses the rename", CompactStep::Rename, EPERM, folderNotWritable(folder)},
-        {"another program holds the file", CompactStep::Lock, SQLITE_BUSY, ""},
+        {"another program holds the file", CompactStep::Lock, SQLITE_BUSY, InUse},
+        {"the copy cannot be given the owner", CompactStep::Owner, EPERM, OwnerNotKept},
         {"the copy is unsound", CompactStep::Check, 1, ""},
     };
     seed(catalogue.path(), 600);
@@ -150,6 +161,68 @@ TEST_F(CompactionAtExitTest, ARefusalOfTheDiskOrTheFolderIsToldAndNothingElse) {
         closeWithYes();
         expectToldAndKept(c.told, before);
     }
+}
+
+// Where the compacted copy is made lies what cannot be removed (here a folder of that name, with a file in it):
+// told by its name, and left there with the catalogue as it was.
+TEST_F(CompactionAtExitTest, WhatIsInTheWayOfTheCopyIsToldByName) {
+    seed(catalogue.path(), 600);
+    start(catalogue.folder());
+    const QString inTheWay = QDir(catalogue.folder()).filePath("VQTemp.mdb");
+    ASSERT_TRUE(QDir().mkdir(inTheWay));
+    BadCatalogues::writeFile(QDir(inTheWay).filePath("kept"), "the user's");
+    const QByteArray before = fileHash(path());
+    closeWithYes();
+    expectTold(
+        "The catalogue could not be compacted because \"" + inTheWay +
+            "\" is in the way of its compacted copy and cannot be removed; it stays as it was and nothing "
+            "was lost.",
+        before);
+    EXPECT_TRUE(QFileInfo(QDir(inTheWay).filePath("kept")).isFile());
+}
+
+// Another program holds the catalogue locked when the program closes (the sqlite3 shell in a transaction that
+// writes, or in one that reads): told with the in-use sentence, and the catalogue left as it was; that
+// program goes on as if nothing had happened.
+TEST_F(CompactionAtExitTest, ALockAnotherProgramHoldsAtExitIsTold) {
+    seed(catalogue.path(), 600);
+    for (const char* lock :
+         {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE", "BEGIN; SELECT count(*) FROM Compositor"}) {
+        SCOPED_TRACE(lock);
+        platform.messages.clear();
+        start(catalogue.folder());
+        ctx->db.setBusyTimeout(20); // instead of the program's two seconds
+        OtherProgram other(path());
+        ASSERT_EQ(other.exec(lock), SQLITE_OK);
+        const QByteArray before = fileHash(path());
+        closeWithYes();
+        expectToldAndKept(InUse, before);
+        EXPECT_EQ(other.exec("INSERT INTO Obra (Nombre) VALUES ('Requiem'); COMMIT"), SQLITE_OK);
+    }
+}
+
+// A lock another program held for a while during the run, and let go: compaction at exit is done.
+TEST_F(CompactionAtExitTest, ALockLetGoDuringTheRunLeavesCompactionToBeDone) {
+    seed(catalogue.path(), 600);
+    start(catalogue.folder());
+    ctx->db.setBusyTimeout(20);
+    const qint64 size = QFileInfo(path()).size();
+    {
+        OtherProgram other(path());
+        ASSERT_EQ(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+        // Meanwhile the Composer's Show - Edit window cannot read its record.
+        ctx->formSolapas().OcultarFormulario();
+        ctx->formSolapas().MostrarFormulario(15);
+        ctx->registry().window(15).CargaReg();
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].text, databaseErrorText(SQLITE_BUSY, path()));
+    }
+    platform.messages.clear();
+    closeWithYes();
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text, Question);
+    EXPECT_LT(QFileInfo(path()).size(), size);
+    EXPECT_FALSE(QFileInfo::exists(QDir(catalogue.folder()).filePath("VQTemp.mdb")));
 }
 
 // A catalogue another program changed while this one ran is left as that program left it, without a word.

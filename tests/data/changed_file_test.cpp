@@ -6,6 +6,7 @@
 #include "support/bad_catalogues.h"
 #include "support/campos.h"
 #include "support/data_fixture.h"
+#include "support/other_program.h"
 
 #include <QThread>
 
@@ -112,6 +113,54 @@ TEST_F(ChangedFileTest, AnotherConnectionsCommitStopsTheWrites) {
     ownWrites();
     runSql(catalogue.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Other')");
     expectWritesRefused();
+}
+
+// Another program holds the file locked: while it does, the check cannot be made and a write is refused as a
+// file in use, never as a changed one; once it lets go, the file is as this program left it unless that
+// program committed a change meanwhile.
+TEST_F(ChangedFileTest, ALockIsNoChangeButWhatIsCommittedUnderItIs) {
+    const struct {
+        const char* lock;
+        const char* written; // committed before the lock goes ("" for nothing)
+        bool canCheck;       // the data version can be read while the lock is held
+    } cases[] = {
+        {"BEGIN EXCLUSIVE", "", false},
+        {"BEGIN IMMEDIATE", "", true},
+        {"BEGIN; SELECT count(*) FROM Obra", "", true},
+        {"BEGIN EXCLUSIVE", "INSERT INTO Obra (Nombre) VALUES ('Written by another program')", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lock) + " " + c.written);
+        openData();
+        data->db.setBusyTimeout(20);
+        OtherProgram other(catalogue.path());
+        ASSERT_EQ(other.exec(c.lock), SQLITE_OK);
+        ASSERT_EQ(other.exec(c.written), SQLITE_OK);
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_FALSE(data->db.changedByAnotherProgram());
+            const WriteOutcome refused =
+                RecordWriter::write(data->formBasesDatos, 0, 1, -1, campos({{"Apellidos", "Rameau"}}));
+            EXPECT_TRUE(refused.failed);
+            EXPECT_EQ(refused.error, SQLITE_BUSY);
+            EXPECT_EQ(ErrNo::causeOf(refused.error, false), ErrNo::Cause::InUse);
+        }
+        if (!c.canCheck) {
+            try {
+                data->db.checkUnchanged();
+                ADD_FAILURE() << "a check that could not be made passed";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.number(), SQLITE_BUSY);
+            }
+        }
+        ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
+        other.close();
+        const bool changed = *c.written != 0;
+        EXPECT_EQ(data->db.changedByAnotherProgram(), changed);
+        const WriteOutcome after =
+            RecordWriter::write(data->formBasesDatos, 0, 1, -1, campos({{"Apellidos", "Rameau"}}));
+        EXPECT_EQ(after.failed, changed);
+        if (changed) expectWritesRefused();
+    }
 }
 
 // Another program cuts the file short while the program reads a page of a large selection (inside one read

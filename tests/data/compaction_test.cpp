@@ -1,6 +1,7 @@
 #include "data/compaction.h"
 #include "data/errors.h"
 #include "support/data_fixture.h"
+#include "support/other_program.h"
 
 #include <QCryptographicHash>
 
@@ -18,18 +19,6 @@ QByteArray hashOf(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
-
-// A second connection on the catalogue, as another program would hold it.
-struct OtherProgram {
-    explicit OtherProgram(const QString& path) { sqlite3_open(QFile::encodeName(path).constData(), &db); }
-    ~OtherProgram() { close(); }
-    int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-    void close() {
-        sqlite3_close(db);
-        db = nullptr;
-    }
-    sqlite3* db = nullptr;
-};
 
 class CompactionTest : public DataTest {
   protected:
@@ -97,8 +86,8 @@ TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
         CompactFailure failure;
     } cases[] = {
         {CompactStep::RemoveStale, EACCES, F::NotWritable},
-        {CompactStep::RemoveStale, EBUSY, F::Other},
-        {CompactStep::Lock, SQLITE_BUSY, F::Other},
+        {CompactStep::RemoveStale, EBUSY, F::LeftoverInTheWay},
+        {CompactStep::Lock, SQLITE_BUSY, F::InUse},
         {CompactStep::Lock, SQLITE_READONLY, F::NotWritable},
         {CompactStep::Create, ENOSPC, F::DiskFull},
         {CompactStep::Create, EROFS, F::NotWritable},
@@ -107,6 +96,7 @@ TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
         {CompactStep::Copy, SQLITE_READONLY, F::NotWritable},
         {CompactStep::Copy, SQLITE_CORRUPT, F::Other},
         {CompactStep::Check, 1, F::Other},
+        {CompactStep::Owner, EPERM, F::OwnerNotKept},
         {CompactStep::Flush, EDQUOT, F::DiskFull},
         {CompactStep::Flush, EIO, F::Other},
         {CompactStep::Rename, EPERM, F::NotWritable},
@@ -136,10 +126,14 @@ TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
 
 TEST_F(CompactionTest, ACopyThatCannotBeWrittenChangesNothing) {
     fill();
-    // The temporary name is taken by a folder: the copy fails.
+    // The temporary name is taken by a folder, which is not removed: the copy cannot be made, and the result
+    // names what is in the way.
     QDir(catalogue.folder()).mkdir("VQTemp.mdb");
     const QByteArray hash = QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256);
-    EXPECT_EQ(compactCatalogue(data->db).failure, CompactFailure::Other);
+    const CompactResult result = compactCatalogue(data->db);
+    EXPECT_EQ(result.failure, CompactFailure::LeftoverInTheWay);
+    EXPECT_EQ(result.leftover, temp());
+    EXPECT_TRUE(QFileInfo(temp()).isDir());
     EXPECT_EQ(QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256), hash);
     EXPECT_TRUE(QFile::exists(catalogue.path()));
 }
@@ -222,7 +216,7 @@ TEST_F(CompactionTest, AnotherWriterKeepsCompactionOff) {
     OtherProgram other(catalogue.path());
     ASSERT_EQ(other.exec("BEGIN IMMEDIATE; INSERT INTO Obra (Nombre) VALUES ('Requiem')"), SQLITE_OK);
     const CompactResult result = compactCatalogue(data->db);
-    EXPECT_EQ(result.failure, CompactFailure::Other);
+    EXPECT_EQ(result.failure, CompactFailure::InUse);
     EXPECT_TRUE(result.why.contains("another program")) << result.why.toStdString();
     EXPECT_EQ(other.exec("COMMIT"), SQLITE_OK);
     other.close();
@@ -241,7 +235,8 @@ TEST_F(CompactionTest, NoCopyReplacesAFileWithALogBesideIt) {
                          "INSERT INTO Obra (Nombre) VALUES ('Vespers')"),
               SQLITE_OK);
     ASSERT_TRUE(QFileInfo::exists(catalogue.path() + "-wal"));
-    EXPECT_EQ(compactCatalogue(data->db).failure, CompactFailure::Other);
+    // That program still has the file open: in use.
+    EXPECT_EQ(compactCatalogue(data->db).failure, CompactFailure::InUse);
     EXPECT_FALSE(QFileInfo::exists(temp()));
     // Whoever opens the file next reads it with the log beside it: they belong together.
     {

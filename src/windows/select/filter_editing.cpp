@@ -338,6 +338,12 @@ void FilterEditing::keepAccepted(KindState& s) {
 
 void FilterEditing::acceptFailed(AppContext& ctx, int number, DataControl& D, const QString& wholeTable,
                                  KindState& s) {
+    // An Accept reads under one shared lock: another program's lock stops it at its first read, before the
+    // set in force is replaced.
+    if (ErrNo::causeOf(number, false) == ErrNo::Cause::InUse) {
+        ctx.module1.reportDatabaseError(number);
+        return;
+    }
     if (number == ErrNo::QueryTooComplex)
         ctx.platform.MsgBox(ctx.formBasesDatos.MensaError3360, MsgStyle::Critical);
     else

@@ -117,7 +117,8 @@ class FilterEditing {
     // window's choices forgotten, and the kind D shows back on wholeTable, on its first record. Once the
     // whole table is in force, the kept selection, the counters and the labels say so; should even the
     // whole table fail to open, the selection in force stays, and so does what describes it (the Accept's
-    // failure is the one told).
+    // failure is the one told). A catalogue another program keeps locked refused nothing: then only the
+    // message, and the selection being built stays for the Accept to be pressed again.
     void acceptFailed(AppContext& ctx, int number, DataControl& D, const QString& wholeTable, KindState& s);
     // The window's own steps of a refused Accept: what it forgets of the selection it was building, and
     // its kept selection back to all records.

@@ -328,7 +328,8 @@ void SelectWindow::BtnAceptar_Click() {
     DataControl& D = data();
     try {
         // The query replaces the kind's record source only when it runs; a failure falls back to the
-        // whole table below.
+        // whole table below. Its reads go under one shared lock, as the Recording's do.
+        Database::ReadTransaction reads(ctx.db);
         const QString query = T::queryText(kind_.table(), Condicion, CampoOrden, CriterioOrden);
         if (Condicion == T::AllRecords) s.MemoSelLista = QString(T::LineEnd);
         D.setRecordSource(query);
