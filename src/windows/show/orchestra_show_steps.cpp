@@ -37,27 +37,26 @@ void OrchestraShowSteps::Colorear(bool Gris) {
 }
 
 bool OrchestraShowSteps::fillFields() {
-    DataForm& f = w.form();
     Colorear(true);
     // The name boxes' own rules stay out of the way while they are filled.
     w.Bloqueado = true;
-    const double t = val(f.boundText(QStringLiteral("BDReg1OrqOrGrpCor")));
+    const double t = val(w.shownText(QStringLiteral("BDReg1OrqOrGrpCor")));
     // A code this program never writes is shown as an orchestra, rather than leaving the boxes
     // with the previous record's name.
     const int used = t == 2 ? 1 : (t == 3 ? 2 : 0);
     TextBox* inUse = nameBox(used);
-    inUse->setTextFromCode(f.boundText(QStringLiteral("BDReg1OrqNom")));
+    inUse->setTextFromCode(w.shownText(QStringLiteral("BDReg1OrqNom")));
     inUse->setToolTip(inUse->text());
     for (int i = 0; i < 3; ++i)
         if (i != used) nameBox(i)->setTextFromCode(QString());
     w.setDisplayName(inUse->text());
     w.Bloqueado = false;
     TextBox* genero = w.box(QStringLiteral("TxtGenero"));
-    genero->setTextFromCode(f.boundText(QStringLiteral("BDReg1OrqGen")));
+    genero->setTextFromCode(w.shownText(QStringLiteral("BDReg1OrqGen")));
     genero->setToolTip(genero->text());
-    const QString fecha = f.boundText(QStringLiteral("BDReg1OrqFec"));
+    const QString fecha = w.shownText(QStringLiteral("BDReg1OrqFec"));
     w.box(QStringLiteral("TxtFecha"))->setTextFromCode(val(fecha) == 0 ? QString() : fecha);
-    w.TxtNotas->setStoredText(f.boundText(QStringLiteral("BDReg1OrqNot")));
+    w.TxtNotas->setStoredText(w.shownText(QStringLiteral("BDReg1OrqNot")));
     return true;
 }
 

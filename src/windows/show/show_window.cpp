@@ -193,7 +193,7 @@ void ShowWindow::buildFrame(QWidget* root) {
 // Load and unload
 
 void ShowWindow::Form_Load() {
-    shownPosition_ = 0; // the boxes are new and empty
+    shown_.reset(); // the boxes are new and empty
     KindState& s = state();
     LabNumRegEliminados->setText(QString::number(s.ContEli));
     LabNumRegSeleccion->setText(QString::number(s.ContSel));
@@ -247,22 +247,13 @@ void ShowWindow::CargaReg() {
     Bloqueado = false;
     const std::int64_t idShown = idVariable();
     setIdVariable(-2);
-    DataControl& D = data();
-    if (D.RecordCount() == 0) {
+    if (data().RecordCount() == 0) {
         Limpiar();
-        shownPosition_ = 0;
+        shown_.reset();
+    } else if (ctx.module1.readOrReport([this] { shown_ = readRecord(); })) {
+        showRecord();
     } else {
-        bool filling = false;
-        if (ctx.module1.readOrReport([&] {
-                readRecord();
-                filling = true;
-                showRecord();
-            })) {
-            shownPosition_ = HScroll->value();
-        } else {
-            if (filling) emptyBoxes();
-            keepShown(filling ? -2 : idShown);
-        }
+        showLastRead(idShown);
     }
     steps_->beforeLoadEnds();
     Bloqueado = true;
@@ -270,9 +261,9 @@ void ShowWindow::CargaReg() {
     ValoresInicio();
 }
 
-// Puts the selection at the position Posicion asks for and reads its record (the whole row at once): nothing
-// the window shows changes but the scroll bar. Throws DbError.
-void ShowWindow::readRecord() {
+// Puts the selection at the position Posicion asks for and reads its record whole: nothing the window shows
+// changes but the scroll bar. Throws DbError.
+ShowWindow::ReadRecord ShowWindow::readRecord() {
     DataControl& D = data();
     D.MoveLast();
     const std::int64_t count = D.RecordCount();
@@ -285,19 +276,30 @@ void ShowWindow::readRecord() {
     else
         HScroll->setValue(static_cast<int>(p));
     D.setAbsolutePosition(HScroll->value() - 1);
+    ReadRecord read;
+    read.position = HScroll->value();
     const KindDef& k = Kinds::byData(kind_.group, kind_.dataIndex);
-    const std::int64_t id = linkIdValue(form().boundText(k.columns.front().boundBox));
-    if (kind_.idVariable != ShowIdVariable::None) setIdVariable(id);
+    for (const ColumnDef& c : k.columns)
+        if (!c.boundBox.isEmpty()) read.texts.emplace(c.boundBox, D.fieldText(c.name));
+    read.id = linkIdValue(read.texts[k.columns.front().boundBox]);
+    return read;
 }
 
-// Fills the window from the record read.
+QString ShowWindow::shownText(const QString& boundBox) const {
+    if (!shown_) return QString();
+    const auto found = shown_->texts.find(boundBox);
+    return found == shown_->texts.end() ? QString() : found->second;
+}
+
+// Fills the window from the record last read, as it was read.
 void ShowWindow::showRecord() {
+    setIdVariable(shown_->id);
     if (!steps_->fillFields()) fillFields();
     for (const ShowField& f : kind_.fields) {
         if (!f.isPicture()) continue;
         // The picture placement rule; the remove-picture button stays as Bloquear left it.
         const bool removeShown = BtnImagenEliminar->isVisibleTo(root());
-        area_->showStored(form().boundText(f.boundBox()));
+        area_->showStored(shownText(f.boundBox()));
         BtnImagenEliminar->setVisible(removeShown);
     }
     if (steps_->rebuildsNameOnLoad()) setDisplayName(displayName());
@@ -306,25 +308,29 @@ void ShowWindow::showRecord() {
     LabNombre->setToolTip(LabNombre->text());
 }
 
-// After a record that could not be read: the window goes on showing the record it showed, with the
-// selection's position, the scroll bar and the order box back on it; when it showed none, the boxes stay
-// empty and the order box names no record, while the scroll bar still moves through the selection.
-void ShowWindow::keepShown(std::int64_t idShown) {
-    setIdVariable(idShown);
-    if (backOnShownRecord(*this, state(), data(), shownPosition_)) {
-        TxtOrden->setTextFromCode(QString::number(shownPosition_));
+// After a record that could not be read: the window shows again the record it last read, as it was read
+// (whatever was typed since), with the selection's position, the scroll bar and the order box back on it.
+// When it read none, or the selection no longer reaches it, the window shows none: the boxes and the picture
+// empty, the order box naming no record, while the scroll bar still moves through the selection; the key the
+// Recording windows take stays as it was before (idShown).
+void ShowWindow::showLastRead(std::int64_t idShown) {
+    if (shown_ && shown_->asStored && backOnShownRecord(*this, state(), data(), shown_->position)) {
+        showRecord();
         return;
     }
-    shownPosition_ = 0;
+    shown_.reset();
+    emptyBoxes();
+    area_->remove();
     TxtOrden->setTextFromCode(QString());
+    setIdVariable(idShown);
 }
 
 // Whether the window shows the record at the selection's position; when a read failed, it is read again
 // (and a failure told again): nothing is modified, removed or linked that the window did not read.
 bool ShowWindow::recordShown() {
-    if (shownPosition_ > 0 || data().RecordCount() == 0) return true;
+    if (shown_ || data().RecordCount() == 0) return true;
     CargaReg();
-    return shownPosition_ > 0;
+    return shown_.has_value();
 }
 
 void ShowWindow::fillFields() {
@@ -333,19 +339,19 @@ void ShowWindow::fillFields() {
         TextBox* b = boxes_[i];
         switch (f.kind()) {
         case ValueKind::Text:
-            b->setTextFromCode(form().boundText(f.boundBox()));
+            b->setTextFromCode(shownText(f.boundBox()));
             if (f.isIdentifier())
                 colourIdentifier(b);
             else
                 b->setToolTip(b->text());
             break;
         case ValueKind::Number: {
-            const QString t = form().boundText(f.boundBox());
+            const QString t = shownText(f.boundBox());
             b->setTextFromCode(val(t) == 0 ? QString() : t);
             break;
         }
         case ValueKind::Notes:
-            TxtNotas->setStoredText(form().boundText(f.boundBox()));
+            TxtNotas->setStoredText(shownText(f.boundBox()));
             break;
         case ValueKind::HashList:
             steps_->fillMovements();
@@ -609,6 +615,8 @@ void ShowWindow::showOutcome(Step step, const WriteOutcome& outcome, const std::
     KindState& s = state();
     DataControl& D = data();
     if (step == Step::Modify) {
+        // The record as last read is stored no more: a read that fails from now on shows none.
+        if (outcome.stored && shown_) shown_->asStored = false;
         if (outcome.failed) {
             RecordRules::emptyAgain(zeroed);
             m.reportDatabaseError(outcome);
@@ -631,6 +639,7 @@ void ShowWindow::showOutcome(Step step, const WriteOutcome& outcome, const std::
         return;
     }
     countRemoval(s, D);
+    shown_.reset();
     CargaReg();
     showRemovalCounted(*this, s);
     acceptDone();

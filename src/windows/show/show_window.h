@@ -6,7 +6,9 @@
 #include "show_kinds.h"
 
 #include <QPointer>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DataControl;
@@ -29,6 +31,11 @@ class OrchestraShowSteps;
 // Modes: browse (Bloqueado true, Modify and Remove enabled), modify (Bloqueado false, Remove
 // disabled) and remove (Bloqueado true, Modify disabled); Accept and Cancel are enabled only in the
 // last two, and the navigation tabs are locked while they are.
+//
+// A record that cannot be read is told, never shown as an empty one: the window shows again the record it
+// last read, as it was read, whatever was typed since (Cancel of Modify or Remove, a refused Accept), or
+// shows none, its order box empty. Once a write of the window is stored, or the window is opened anew,
+// there is nothing to put back.
 class ShowWindow : public AppWindow, public BrowseFrame {
     Q_OBJECT
   public:
@@ -78,6 +85,9 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     AppContext& context() const { return ctx; }
     TextBox* box(int index) const { return index >= 0 ? boxes_[index] : nullptr; }
     TextBox* box(const QString& name) const { return box(kind_.indexOfBox(name)); }
+    // The text of a column of the record shown, by its bound box (BDReg1ComNom and the like), as it was
+    // read; "" when the window shows none.
+    QString shownText(const QString& boundBox) const;
     void setDisplayName(const QString& caption);
     // The display name, by the kind's rule.
     QString displayName() const;
@@ -102,9 +112,17 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void readRecord();
+    // The record the window last read whole: its place in the selection, its key, and the texts of its
+    // columns by bound box; what the boxes, the picture and the kind's own controls show of it.
+    struct ReadRecord {
+        std::int64_t position = 0; // 1-based
+        std::int64_t id = -1;
+        std::map<QString, QString> texts;
+        bool asStored = true; // false once a write of the window stored the record otherwise
+    };
+    ReadRecord readRecord();
     void showRecord();
-    void keepShown(std::int64_t idShown);
+    void showLastRead(std::int64_t idShown);
     void emptyBoxes();
     std::int64_t idVariable() const;
     void fillFields();
@@ -130,8 +148,8 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     std::unique_ptr<ShowSteps> steps_;
     std::vector<TextBox*> boxes_; // by field index; nullptr where the field has no entry box
     std::unique_ptr<GroupBox> groupBox_;
-    // The position (1-based) of the record the boxes show; 0 when they show none.
-    std::int64_t shownPosition_ = 0;
+    // The record the boxes show, as last read; none when they show none.
+    std::optional<ReadRecord> shown_;
     // The rows of Campos (field name, value) of the record as shown when Modify was clicked.
     std::vector<std::pair<QString, QString>> shownCampos_;
 };

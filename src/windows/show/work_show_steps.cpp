@@ -49,10 +49,9 @@ void WorkShowSteps::DepurarTabla() {
 }
 
 void WorkShowSteps::fillMovements() {
-    DataForm& f = w.form();
     editor_->showLists(
-        f.boundText(QStringLiteral("BDReg1ObraMov")), f.boundText(QStringLiteral("BDReg1ObraTMo")),
-        f.boundText(QStringLiteral("BDReg1ObraTTo")), f.boundText(QStringLiteral("BDReg1ObraNMo")));
+        w.shownText(QStringLiteral("BDReg1ObraMov")), w.shownText(QStringLiteral("BDReg1ObraTMo")),
+        w.shownText(QStringLiteral("BDReg1ObraTTo")), w.shownText(QStringLiteral("BDReg1ObraNMo")));
 }
 
 void WorkShowSteps::emptyMovements() {
