@@ -119,19 +119,46 @@ TEST(QtPrintSurface, TextStandsWhereItWasMeasuredAndItsBlanksAreNotDrawn) {
     EXPECT_EQ(contents.mid(firstLine, secondLine - firstLine).count("Tj"), 13);
 }
 
-TEST(QtPrintSurface, APrinterThatCannotStartFailsAndStaysFailed) {
+TEST(QtPrintSurface, AFileThatCannotStartFailsAndStaysFailed) {
     QTemporaryDir dir;
     auto P = pdfSurface(dir.filePath("missing/folder/out.pdf"));
     try {
         P->Print("text", true);
         FAIL() << "no error";
     } catch (const PrintError& e) {
-        EXPECT_EQ(e.number, 482);
+        EXPECT_EQ(e.number, 76);
     }
     EXPECT_TRUE(P->failed());
     EXPECT_THROW(P->NewPage(), PrintError);
     EXPECT_THROW(P->PaintPicture(QImage(2, 2, QImage::Format_RGB32), 0, 0, 10, 10), PrintError);
     P->abandon(); // never raises
+}
+
+// A picture goes to the file as it is drawn: a disk it fills stops the printout there, not at its end, and
+// nothing is left on the disk.
+TEST(QtPrintSurface, ADiskThatFillsStopsThePrintoutAtTheOutputThatFilledIt) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("disk");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const auto disk = Mounted::smallDisk(folder, 64 * 1024);
+    if (!disk) GTEST_SKIP() << "this machine does not let the test mount a small disk";
+    auto P = pdfSurface(QDir(folder).filePath("out.pdf"));
+    P->Print("text", true);
+    // Noise does not compress: some 270 KB.
+    QImage noise(300, 300, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    try {
+        P->PaintPicture(noise, 0, 0, 1440, 1440);
+        FAIL() << "no error";
+    } catch (const PrintError& e) {
+        EXPECT_EQ(e.number, 61);
+    }
+    EXPECT_THROW(P->EndDoc(), PrintError);
+    P->abandon();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace
