@@ -19,7 +19,11 @@ constexpr qsizetype Piece = 64 * 1024;
 
 } // namespace
 
-PdfFile::PdfFile(const QString& path) : path_(path) {}
+PdfFile::PdfFile(const QString& path) : path_(path) {
+    // A link chosen is written through, as an open file would be, not replaced.
+    const QFileInfo chosen(path);
+    target_ = chosen.isSymLink() ? chosen.symLinkTarget() : path;
+}
 
 PdfFile::~PdfFile() {
     discard();
@@ -28,14 +32,14 @@ PdfFile::~PdfFile() {
 bool PdfFile::start() {
     discard();
     error_ = 0;
-    const QByteArray chosen = QFile::encodeName(path_);
+    const QByteArray chosen = QFile::encodeName(target_);
     struct stat before;
     const bool replaces = ::stat(chosen.constData(), &before) == 0;
     if (replaces && ::access(chosen.constData(), W_OK) != 0) {
         keep(errno);
         return false;
     }
-    const QFileInfo info(path_);
+    const QFileInfo info(target_);
     // A name of its own beside the chosen one: the rename at the end stays on the same disk.
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         written_ =
@@ -91,7 +95,7 @@ bool PdfFile::commit() {
         done = false;
     }
     fd_ = -1;
-    if (done && ::rename(written_.constData(), QFile::encodeName(path_).constData()) != 0) {
+    if (done && ::rename(written_.constData(), QFile::encodeName(target_).constData()) != 0) {
         keep(errno);
         done = false;
     }

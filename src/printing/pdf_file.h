@@ -38,7 +38,8 @@ class PdfFile : public QIODevice {
     bool writeBuffer();
     void keep(int error);
 
-    QString path_;
+    QString path_;       // the file chosen
+    QString target_;     // the file that takes the document: the chosen one, or the file a link chosen names
     QByteArray written_; // the new file's name, while it exists
     int fd_ = -1;
     int error_ = 0; // the errno of the first failure

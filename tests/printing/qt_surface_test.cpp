@@ -19,6 +19,11 @@ std::unique_ptr<QtPrintSurface> pdfSurface(const QString& file, QRectF* printabl
     return std::make_unique<QtPrintSurface>(std::move(printer));
 }
 
+QByteArray pdfFileBytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The box pdftotext gives a word: xMin, yMin, xMax, yMax in points from the paper's top-left.
 QRectF wordBox(const QString& bbox, const QString& word) {
     const QRegularExpression re(
@@ -132,6 +137,29 @@ TEST(QtPrintSurface, AFileThatCannotStartFailsAndStaysFailed) {
     EXPECT_THROW(P->NewPage(), PrintError);
     EXPECT_THROW(P->PaintPicture(QImage(2, 2, QImage::Format_RGB32), 0, 0, 10, 10), PrintError);
     P->abandon(); // never raises
+}
+
+// The document takes the chosen file's place when it ends, and not before; a link chosen is written
+// through and stays a link.
+TEST(QtPrintSurface, TheFileChosenIsReplacedWhenTheDocumentEnds) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("target.pdf"), link = dir.filePath("link.pdf");
+    for (const QString& file : {target, link}) {
+        QFile before(file == link ? target : file);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("before");
+        before.close();
+        if (file == link) ASSERT_TRUE(QFile::link(target, link));
+        auto P = pdfSurface(file);
+        P->Print("Replaced", true);
+        EXPECT_EQ(pdfFileBytes(target), QByteArray("before"));
+        P->EndDoc();
+        EXPECT_TRUE(pdfLines(target).contains("Replaced"));
+        EXPECT_EQ(QFileInfo(link).isSymLink(), file == link);
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            file == link ? QStringList({"link.pdf", "target.pdf"}) : QStringList({"target.pdf"}));
+    }
 }
 
 // A picture goes to the file as it is drawn: a disk it fills stops the printout there, not at its end, and
