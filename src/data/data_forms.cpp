@@ -139,18 +139,33 @@ void DataForm::resetSelection(int dataIndex, const QString& source) {
 
 FormBasesDatos::FormBasesDatos(Database& db) : DataForm(1, db), db_(db) {}
 
+namespace {
+
+// A file as the sentences name it.
+QString shownPath(const QString& file) {
+    return QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+}
+
+} // namespace
+
 QString FormBasesDatos::errorMessage(int number) const {
     // The file is looked at only where the answer changes the sentence: while another program keeps it
     // locked, the look waits for the lock.
     const bool dependsOnFile = ErrNo::causeOf(number, false) != ErrNo::causeOf(number, true);
     QString sentence = Sentences::databaseError(number, dependsOnFile && db_.changedByAnotherProgram());
-    if (sentence.contains(QLatin1String("%1")))
-        sentence = sentence.arg(QDir::toNativeSeparators(QFileInfo(db_.path()).absoluteFilePath()));
+    if (sentence.contains(QLatin1String("%1"))) sentence = sentence.arg(shownPath(db_.path()));
     return withSentence(number, sentence);
 }
 
-QString FormBasesDatos::printerErrorMessage(int number) const {
-    return withSentence(number, Sentences::printerError(number));
+QString FormBasesDatos::printerErrorMessage(int number, const QString& file) const {
+    QString sentence = Sentences::printerError(number);
+    if (sentence.contains(QLatin1String("%1"))) sentence = sentence.arg(shownPath(file));
+    return withSentence(number, sentence);
+}
+
+QString FormBasesDatos::printedFileSentence(const QString& file, std::int64_t records, std::int64_t count,
+                                            int pages) const {
+    return Sentences::printedFile(records, count, pages).arg(shownPath(file));
 }
 
 QString FormBasesDatos::withSentence(int number, const QString& sentence) const {

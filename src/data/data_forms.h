@@ -136,8 +136,13 @@ class FormBasesDatos : public DataForm {
     // written, an input/output error, a damaged file, a file in use, no memory left, and the old engine's
     // numbers), a sentence that says what happened and what to do.
     QString errorMessage(int number) const;
-    // The same for a failure of the printer (PrintErrNo): its numbers are not the database's.
-    QString printerErrorMessage(int number) const;
+    // The same for a failure of the printer (PrintErrNo): its numbers are not the database's. A failure of
+    // the file a printout was written to (a PDF) names that file.
+    QString printerErrorMessage(int number, const QString& file = QString()) const;
+    // What a printout to a file that stopped before its end left in the file: the first records of the
+    // count it was printing, on its pages; with no record printed, that nothing was written to it.
+    QString printedFileSentence(const QString& file, std::int64_t records, std::int64_t count,
+                                int pages) const;
 
   private:
     QString withSentence(int number, const QString& sentence) const;

@@ -41,6 +41,15 @@ Cause causeOf(int number, bool changedByAnotherProgram);
 namespace PrintErrNo {
 constexpr int Overflow = 6;       // a number out of the range the printout computes in
 constexpr int PrinterError = 482; // the printer could not start, continue or finish the document
+// A printout to a file (a PDF) that the file's disk or folder refused.
+constexpr int FileDeviceError = 57; // the disk or device reported an input/output error
+constexpr int FileDiskFull = 61;    // no room left on the file's disk
+constexpr int FileNotWritable = 70; // the file or its folder may not be written
+constexpr int FileFolderGone = 76;  // the file's folder does not exist (any more)
+inline bool isFileFailure(int number) {
+    return number == FileDeviceError || number == FileDiskFull || number == FileNotWritable ||
+           number == FileFolderGone;
+}
 } // namespace PrintErrNo
 
 // Raised by the data layer. A window's handler catches it at the step that can fail and reports it there

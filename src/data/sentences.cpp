@@ -92,9 +92,41 @@ QString printerError(int number) {
         return QStringLiteral(
             "The printer could not start, go on with or finish the printout, so it stopped; "
             "what was printed before comes out. Check the printer and print again.");
+    case PrintErrNo::FileDiskFull:
+        return QStringLiteral(
+            "The disk that holds the PDF file \"%1\" is full, so the printout stopped and "
+            "nothing was written to that file. Free some space on that disk and print again.");
+    case PrintErrNo::FileNotWritable:
+        return QStringLiteral(
+            "The PDF file \"%1\" or its folder cannot be written (it is read-only, or this user may not "
+            "change it), so the printout stopped and nothing was written to that file. Allow changes to the "
+            "file and its folder, or choose another file, then print again.");
+    case PrintErrNo::FileFolderGone:
+        return QStringLiteral(
+            "The folder of the PDF file \"%1\" does not exist any more (it was removed or renamed, or its "
+            "disk was taken away), so the printout stopped and nothing was written to that file. Choose a "
+            "folder that exists and print again.");
+    case PrintErrNo::FileDeviceError:
+        return QStringLiteral("The PDF file \"%1\" cannot be written: the disk or device that holds it "
+                              "reported an input/output error, so the printout stopped and nothing was "
+                              "written to that file. Check that disk, then print again.");
     default:
         return QString();
     }
+}
+
+QString printedFile(std::int64_t records, std::int64_t count, int pages) {
+    if (records <= 0)
+        return QStringLiteral(
+            "No record was printed before the printout stopped, so nothing was written to the PDF file "
+            "\"%1\".");
+    const QString printed = records == 1 ? QStringLiteral("record 1 of %1").arg(count)
+                                         : QStringLiteral("records 1 to %1 of %2").arg(records).arg(count);
+    const QString on = pages == 1 ? QStringLiteral("page 1") : QStringLiteral("pages 1 to %1").arg(pages);
+    // The file's %1 is kept for the caller: the arguments are put in at once, never read again.
+    return QStringLiteral(
+               "The PDF file \"%1\" holds what was printed before the printout stopped: %2, on %3.")
+        .arg(QStringLiteral("%1"), printed, on);
 }
 
 QString open(Open which) {

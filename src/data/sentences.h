@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 // What the data layer says to a person, in one place: each sentence says what happened and what to do.
 namespace Sentences {
@@ -8,8 +9,13 @@ namespace Sentences {
 // What a person reads after "Has occurred Error: " and a database number ("" for none): what went wrong
 // and what to do about it. %1 is the catalogue file.
 QString databaseError(int number, bool changedByAnotherProgram);
-// The same for the printer's numbers (PrintErrNo).
+// The same for the printer's numbers (PrintErrNo). %1 is the file a printout to a file was written to, which
+// a failure of the file names.
 QString printerError(int number);
+// What follows the message of a printout to a file that stopped before its end: what the file holds, the
+// first records of the count it was printing on its pages, or, with no record printed, that nothing was
+// written to it. %1 is the file.
+QString printedFile(std::int64_t records, std::int64_t count, int pages);
 
 // What the open of a catalogue says when it refuses the file, and what it tells after a recovery. The
 // refusals follow the file's name in quotes; %1, %2 ... are filled in by the open as noted.

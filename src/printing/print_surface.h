@@ -58,8 +58,10 @@ class PrintSurface {
     // Ends the document; what was printed comes out.
     virtual void EndDoc() = 0;
 
-    // After a failure: ends what can be ended, never raises.
+    // After a failure: ends what can be ended, never raises. A file printed to is left as it was before.
     virtual void abandon() = 0;
+    // The file the printout is written to (a PDF chosen in the print setup dialog); "" for a printer.
+    virtual QString outputFile() const { return QString(); }
     bool failed() const { return failure_ != 0; }
     int failureNumber() const { return failure_; }
     // Whether somebody has already told the user of the failure.

@@ -6,17 +6,18 @@
 #include <cmath>
 #include <vector>
 
-void PrintJob::reportFailure(int number) {
-    tell(errorMessage(number));
+void PrintJob::reportFailure(int number, const QString& after) {
+    tell(errorMessage(number), after);
 }
 
-void PrintJob::reportDatabaseFailure(int number) {
-    tell(databaseErrorMessage ? databaseErrorMessage(number) : errorMessage(number));
+void PrintJob::reportDatabaseFailure(int number, const QString& after) {
+    tell(databaseErrorMessage ? databaseErrorMessage(number) : errorMessage(number), after);
 }
 
-void PrintJob::tell(const QString& message) {
+void PrintJob::tell(QString message, const QString& after) {
     if (Printer.failureReported) return;
     Printer.failureReported = true;
+    if (!after.isEmpty()) message += QStringLiteral("\r\r") + after;
     platform.MsgBox(message, MsgStyle::Critical);
 }
 

@@ -9,20 +9,22 @@ class Platform;
 
 // A printout in progress: the printer, and where a failure is told (critical style, in the message the
 // program gives every failure of that number: "Has occurred Error: ", the number and the sentence that
-// explains it). The printer's numbers and the database's are told by their own messages.
+// explains it). The printer's numbers and the database's are told by their own messages; what a printout
+// to a file left in the file follows them.
 struct PrintJob {
     PrintSurface& Printer;
     Platform& platform;
     std::function<QString(int)> errorMessage;         // the printer's numbers (PrintErrNo)
     std::function<QString(int)> databaseErrorMessage; // a read of the records that failed
 
-    // Tells the user of the printer's failure, once per printout.
-    void reportFailure(int number);
+    // Tells the user of the printer's failure, once per printout; after: what follows the sentence ("" for
+    // nothing).
+    void reportFailure(int number, const QString& after = QString());
     // Tells the user of a failed read of the records to print, once per printout.
-    void reportDatabaseFailure(int number);
+    void reportDatabaseFailure(int number, const QString& after = QString());
 
   private:
-    void tell(const QString& message);
+    void tell(QString message, const QString& after);
 };
 
 // Prints Texto from the pen, word-wrapped up to the right limit of the page. While the pen is beside

@@ -66,32 +66,46 @@ void PrintedList::BtnImprimir_Click() {
     work_.emplace();
     // The print dialog is gone from the screen before the first page.
     work_->step(true);
-    PrintJob job{*printer, ctx_.platform,
-                 [this](int number) { return ctx_.formBasesDatos.printerErrorMessage(number); },
-                 [this](int number) { return ctx_.formBasesDatos.errorMessage(number); }};
+    PrintSurface& P = *printer;
+    PrintJob job{
+        P, ctx_.platform,
+        [this, &P](int number) { return ctx_.formBasesDatos.printerErrorMessage(number, P.outputFile()); },
+        [this](int number) { return ctx_.formBasesDatos.errorMessage(number); }};
     try {
         print(job);
     } catch (const PrintError& e) {
-        stop(job);
-        job.reportFailure(e.number);
+        const QString left = stop(job);
+        job.reportFailure(e.number, left);
     } catch (const DbError& e) {
-        stop(job);
-        job.reportDatabaseFailure(e.number());
+        const QString left = stop(job);
+        job.reportDatabaseFailure(e.number(), left);
     }
 }
 
-// Ends a printout that failed.
-void PrintedList::stop(PrintJob& job) {
+// Ends a printout that failed. What was printed so far still comes out; a file that would hold no record
+// is not left behind. Returns what the user is told of the file printed to: "" for a printer, and for a
+// failure of the printer itself, which tells its own (a file's failure leaves nothing written to it).
+QString PrintedList::stop(PrintJob& job) {
     PrintSurface& P = job.Printer;
-    // What was printed so far still comes out.
+    const QString file = P.outputFile();
+    QString left;
     if (!P.failed()) {
-        try {
-            P.EndDoc();
-        } catch (const PrintError&) {
+        if (!file.isEmpty() && printed_ == 0) {
+            left = ctx_.formBasesDatos.printedFileSentence(file, 0, count_, PaginaImpresion);
+        } else {
+            try {
+                P.EndDoc();
+                if (!file.isEmpty())
+                    left = ctx_.formBasesDatos.printedFileSentence(file, printed_, count_, PaginaImpresion);
+            } catch (const PrintError& e) {
+                // The file could not be completed: its own failure follows.
+                if (!file.isEmpty()) left = job.errorMessage(e.number);
+            }
         }
     }
     P.abandon();
     setProgress(0);
+    return left;
 }
 
 void PrintedList::setProgress(std::int64_t value) {
@@ -118,8 +132,10 @@ bool PrintedList::chosen(int item) const {
 void PrintedList::print(PrintJob& job) {
     // The records are read under one shared lock of the file, not one for each read: nothing is written
     // while the printout runs.
-    Database::ReadTransaction wholePrintout(ctx_.db);
+    printed_ = 0;
+    count_ = 0;
     PaginaImpresion = 1;
+    Database::ReadTransaction wholePrintout(ctx_.db);
     MargenIzquierdo = 904;
     XTexto = whole(ImagenTmp.WidthTw + 904 + 200);
     YLimite = 800;
@@ -127,14 +143,16 @@ void PrintedList::print(PrintJob& job) {
 
     DataControl& data = ctx_.dataForm(kind_.group).Data(kind_.dataIndex);
     font(job.Printer, 9, false, Black);
-    const std::int64_t count = data.RecordCount();
+    count_ = data.RecordCount();
     if (ProgressBar_) {
         // A maximum of 0 would make the bar a busy animation.
-        ProgressBar_->setRange(0, static_cast<int>(std::clamp<std::int64_t>(count, 1, INT_MAX)));
+        ProgressBar_->setRange(0, static_cast<int>(std::clamp<std::int64_t>(count_, 1, INT_MAX)));
         ProgressBar_->setValue(0);
     }
-    for (std::int64_t i = 0; i < count; ++i)
+    for (std::int64_t i = 0; i < count_; ++i) {
         record(job, data, i);
+        printed_ = i + 1;
+    }
     job.Printer.EndDoc();
     setProgress(0);
 }

@@ -42,7 +42,9 @@ class PrintedList {
 
     // BtnImprimir_Click: nothing when no field is chosen; Cancel in the print setup dialog prints
     // nothing and says nothing. A failure ends the document, sets the progress bar to 0 and shows
-    // "Has occurred Error: " and its number once. While it prints, the windows repaint as the progress
+    // "Has occurred Error: " and its number once. A printout to a PDF file that stops keeps the file only
+    // when it holds a record, and the message says which records and pages it holds; a failure of the
+    // file itself leaves nothing written to it. While it prints, the windows repaint as the progress
     // bar moves and take no input.
     void BtnImprimir_Click();
 
@@ -73,7 +75,7 @@ class PrintedList {
     void header(PrintJob& job);
     void record(PrintJob& job, DataControl& data, std::int64_t index);
     void imprimir(PrintJob& job, const QString& text);
-    void stop(PrintJob& job);
+    QString stop(PrintJob& job);
     void setProgress(std::int64_t value);
     // The windows repainted now and then while it prints.
     void keepPainted();
@@ -88,6 +90,8 @@ class PrintedList {
     QString& DialogoImagen;
     std::vector<const ColumnDef*> columns_; // the List's items, "Image" last
     std::optional<LongWork> work_;          // while it prints
+    std::int64_t count_ = 0;                // the records of the printout
+    std::int64_t printed_ = 0;              // the records printed whole so far
 };
 
 // The print setup dialog through the platform seam, then the printer chosen; null on Cancel.

@@ -8,6 +8,17 @@
 
 QtPrintSurface::QtPrintSurface(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {
     printer_->setFullPage(false);
+    device_ = printer_.get();
+    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
+        file_ = std::make_unique<PdfFile>(printer_->outputFileName());
+        writer_ = std::make_unique<QPdfWriter>(file_.get());
+        writer_->setPageLayout(printer_->pageLayout());
+        writer_->setResolution(printer_->resolution());
+        writer_->setPdfVersion(printer_->pdfVersion());
+        writer_->setTitle(printer_->docName());
+        writer_->setCreator(printer_->creator());
+        device_ = writer_.get();
+    }
     dpi_ = printer_->resolution();
     scaleWidth_ = printer_->pageRect(QPrinter::Point).width() * 20;
     scaleHeight_ = printer_->pageRect(QPrinter::Point).height() * 20;
@@ -34,10 +45,8 @@ QtPrintSurface::Font& QtPrintSurface::font() {
         f.setBold(FontBold());
         f.setKerning(false);
         // Measured on the printer itself: screen metrics differ from what is printed.
-        const QFont onPrinter(f, printer_.get());
-        it = fonts_
-                 .emplace(key,
-                          Font{f, QFontMetricsF(f, printer_.get()), QRawFont::fromFont(onPrinter), {}, {}})
+        const QFont onPrinter(f, device_);
+        it = fonts_.emplace(key, Font{f, QFontMetricsF(f, device_), QRawFont::fromFont(onPrinter), {}, {}})
                  .first;
     }
     font_ = &it->second;
@@ -88,14 +97,18 @@ double QtPrintSurface::TextHeight(const QString&) {
 }
 
 void QtPrintSurface::checkPrinter() {
-    if (printer_->printerState() == QPrinter::Error || printer_->printerState() == QPrinter::Aborted)
+    if (file_) {
+        if (const int number = file_->failure()) fail(number);
+    } else if (printer_->printerState() == QPrinter::Error || printer_->printerState() == QPrinter::Aborted) {
         fail(PrintErrNo::PrinterError);
+    }
 }
 
 void QtPrintSurface::ensureStarted() {
     checkNotFailed();
     if (started_) return;
-    if (!painter_.begin(printer_.get())) fail(PrintErrNo::PrinterError);
+    if (file_ && !file_->start()) fail(file_->failure());
+    if (!painter_.begin(device_)) fail(PrintErrNo::PrinterError);
     started_ = true;
     checkPrinter();
 }
@@ -140,11 +153,13 @@ void QtPrintSurface::drawText(const QString& text, double x, double y) {
 void QtPrintSurface::PaintPicture(const QImage& picture, double x, double y, double width, double height) {
     ensureStarted();
     painter_.drawImage(QRectF(device(x), device(y), device(width), device(height)), picture);
+    // A picture goes to the file at once.
+    checkPrinter();
 }
 
 void QtPrintSurface::NewPage() {
     ensureStarted();
-    if (!printer_->newPage()) fail(PrintErrNo::PrinterError);
+    if (!device_->newPage()) fail(PrintErrNo::PrinterError);
     checkPrinter();
 }
 
@@ -153,9 +168,11 @@ void QtPrintSurface::EndDoc() {
     started_ = false;
     if (!painter_.end()) fail(PrintErrNo::PrinterError);
     checkPrinter();
+    if (file_ && !file_->commit()) fail(file_->failure());
 }
 
 void QtPrintSurface::abandon() {
     if (painter_.isActive()) painter_.end();
     started_ = false;
+    if (file_) file_->discard();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "pdf_file.h"
 #include "print_surface.h"
 
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QRawFont>
 #include <array>
@@ -13,7 +15,10 @@
 #include <memory>
 #include <tuple>
 
-// The printer over a QPrinter: any printer the system knows, or a PDF file. Twips become device
+// The printer over a QPrinter: any printer the system knows, or a PDF file. A PDF file is written by a
+// PDF writer with the printer's page and resolution, through a device of the program's own (pdf_file.h)
+// that tells its failures: a full disk, a folder gone or one that cannot be written raise the file's
+// numbers, and the file takes the chosen one's place only at EndDoc. Twips become device
 // units through the printer's resolution (twips x dpi / 1440); text is measured with the printer's
 // own font metrics, as the sum of its characters' widths. Text the font draws alone, left to right (the
 // Latin, Greek and Cyrillic letters it has) is drawn as those characters' glyphs, each where the widths
@@ -38,6 +43,7 @@ class QtPrintSurface : public PrintSurface {
     void NewPage() override;
     void EndDoc() override;
     void abandon() override;
+    QString outputFile() const override { return file_ ? file_->path() : QString(); }
 
   protected:
     void drawText(const QString& text, double x, double y) override;
@@ -45,6 +51,7 @@ class QtPrintSurface : public PrintSurface {
 
   private:
     void ensureStarted();
+    // Raises the failure the printer's state or the file's device tells.
     void checkPrinter();
     double device(double twips) const { return twips * dpi_ / 1440.0; }
 
@@ -69,6 +76,9 @@ class QtPrintSurface : public PrintSurface {
     const Glyph& glyph(Font& f, QChar c);
 
     std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<PdfFile> file_;       // a PDF file: the file written
+    std::unique_ptr<QPdfWriter> writer_;  // a PDF file: what paints it
+    QPagedPaintDevice* device_ = nullptr; // what is painted on: the printer or the PDF writer
     QPainter painter_;
     bool started_ = false;
     double dpi_;

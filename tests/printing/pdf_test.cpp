@@ -71,12 +71,13 @@ TEST_F(Pdf, HeaderRecordsPagesAndPicture) {
     EXPECT_TRUE(rows[2].simplified().contains(" 60 80 ")) << rows[2].toStdString();
 }
 
-TEST_F(Pdf, APrinterThatCannotStartIsReportedOnce) {
+TEST_F(Pdf, AFolderThatDoesNotExistIsReportedOnce) {
     sql("INSERT INTO Compositor (Apellidos) VALUES ('Bach'), ('Handel')");
     openContext();
-    printToPdf("Compositor", {1}, catalogue.dir.filePath("no such folder/out.pdf"));
+    const QString file = catalogue.dir.filePath("no such folder/out.pdf");
+    printToPdf("Compositor", {1}, file);
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, printerErrorText(482));
+    EXPECT_EQ(platform.messages[0].text, printerErrorText(76, file));
     EXPECT_EQ(platform.messages[0].style, 16);
     EXPECT_EQ(win->ProgressBar.value(), 0);
 }

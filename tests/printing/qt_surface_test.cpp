@@ -19,6 +19,11 @@ std::unique_ptr<QtPrintSurface> pdfSurface(const QString& file, QRectF* printabl
     return std::make_unique<QtPrintSurface>(std::move(printer));
 }
 
+QByteArray pdfFileBytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The box pdftotext gives a word: xMin, yMin, xMax, yMax in points from the paper's top-left.
 QRectF wordBox(const QString& bbox, const QString& word) {
     const QRegularExpression re(
@@ -119,19 +124,69 @@ TEST(QtPrintSurface, TextStandsWhereItWasMeasuredAndItsBlanksAreNotDrawn) {
     EXPECT_EQ(contents.mid(firstLine, secondLine - firstLine).count("Tj"), 13);
 }
 
-TEST(QtPrintSurface, APrinterThatCannotStartFailsAndStaysFailed) {
+TEST(QtPrintSurface, AFileThatCannotStartFailsAndStaysFailed) {
     QTemporaryDir dir;
     auto P = pdfSurface(dir.filePath("missing/folder/out.pdf"));
     try {
         P->Print("text", true);
         FAIL() << "no error";
     } catch (const PrintError& e) {
-        EXPECT_EQ(e.number, 482);
+        EXPECT_EQ(e.number, 76);
     }
     EXPECT_TRUE(P->failed());
     EXPECT_THROW(P->NewPage(), PrintError);
     EXPECT_THROW(P->PaintPicture(QImage(2, 2, QImage::Format_RGB32), 0, 0, 10, 10), PrintError);
     P->abandon(); // never raises
+}
+
+// The document takes the chosen file's place when it ends, and not before; a link chosen is written
+// through and stays a link.
+TEST(QtPrintSurface, TheFileChosenIsReplacedWhenTheDocumentEnds) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("target.pdf"), link = dir.filePath("link.pdf");
+    for (const QString& file : {target, link}) {
+        QFile before(file == link ? target : file);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("before");
+        before.close();
+        if (file == link) ASSERT_TRUE(QFile::link(target, link));
+        auto P = pdfSurface(file);
+        P->Print("Replaced", true);
+        EXPECT_EQ(pdfFileBytes(target), QByteArray("before"));
+        P->EndDoc();
+        EXPECT_TRUE(pdfLines(target).contains("Replaced"));
+        EXPECT_EQ(QFileInfo(link).isSymLink(), file == link);
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            file == link ? QStringList({"link.pdf", "target.pdf"}) : QStringList({"target.pdf"}));
+    }
+}
+
+// A picture goes to the file as it is drawn: a disk it fills stops the printout there, not at its end, and
+// nothing is left on the disk.
+TEST(QtPrintSurface, ADiskThatFillsStopsThePrintoutAtTheOutputThatFilledIt) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("disk");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const auto disk = Mounted::smallDisk(folder, 64 * 1024);
+    if (!disk) GTEST_SKIP() << "this machine does not let the test mount a small disk";
+    auto P = pdfSurface(QDir(folder).filePath("out.pdf"));
+    P->Print("text", true);
+    // Noise does not compress: some 270 KB.
+    QImage noise(300, 300, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+    try {
+        P->PaintPicture(noise, 0, 0, 1440, 1440);
+        FAIL() << "no error";
+    } catch (const PrintError& e) {
+        EXPECT_EQ(e.number, 61);
+    }
+    EXPECT_THROW(P->EndDoc(), PrintError);
+    P->abandon();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "printing/printed_list.h"
 #include "printing/recording_surface.h"
 #include "recording/recording_list_window.h"
+#include "support/pdf_printouts.h"
 #include "support/pdf_reading.h"
 
 #include <QListWidget>
@@ -45,6 +46,35 @@ class RecordingPrintTest : public RecordingTest {
         for (const auto& l : lines)
             if (l.text.startsWith(QString("%1- /").arg(record))) return &l;
         return nullptr;
+    }
+
+    // 30 Recordings, their notes "Take 1" to "Take 30" chosen and listed, printed to a PDF file.
+    PdfWindow recordings() {
+        sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+            "INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) SELECT 1, 1, 2, 'Take ' || i "
+            "FROM n");
+        restart();
+        open();
+        listItems({32});
+        return PdfWindow{
+            *ctx,
+            platform,
+            *window().printout(),
+            *c<QProgressBar>("ProgressBar"),
+            [this] { click("BtnImprimir"); },
+            [this](int record) {
+                ctx->db.faultHook = [this, record](const QString& sql) {
+                    return sql == "SELECT * FROM \"Grabacion\" WHERE rowid=?" &&
+                                   f().Data(Kinds::Grabacion).currentRowId() == record
+                               ? SQLITE_IOERR_READ
+                               : 0;
+                };
+            },
+            [](int record) { return QString("%1- / Take %1 /").arg(record); },
+            [this](int number) { return errorText(number); },
+            30,
+            8 * 1024,
+        };
     }
 
     std::shared_ptr<RecordingSurface> printer;
@@ -302,6 +332,34 @@ TEST_F(RecordingPrintTest, ToAPdfFileChosenInThePrintDialog) {
     const QStringList images = pdfImageRows(file);
     ASSERT_EQ(images.size(), 3);
     EXPECT_TRUE(images[2].simplified().contains(" 90 120 ")) << images[2].toStdString();
+}
+
+// The Recording's printout to a PDF file goes the way of every kind's: a folder gone is the file's failure,
+// with its name, and nothing is written to it; a failed read keeps the file only when it holds a record.
+TEST_F(RecordingPrintTest, AFolderGoneOrAFailedReadIsToldWithWhatThePdfHolds) {
+    PdfWindow w = recordings();
+    const PdfCase cases[] = {
+        {"the whole printout replaces a file from before", PdfCase::Whole, 0, true, 0, "", 2},
+        {"the folder is removed while it prints", PdfCase::FolderGoneWhilePrinting, 10, false, 76, "", 0},
+        {"a read fails at the first Recording, a file from before", PdfCase::ReadFails, 1, true,
+         SQLITE_IOERR_READ, "", 0},
+        {"a read fails at Recording 20", PdfCase::ReadFails, 20, false, SQLITE_IOERR_READ,
+         "records 1 to 19 of 30, on page 1", 1},
+    };
+    for (const PdfCase& c : cases)
+        printToPdf(w, c);
+}
+
+TEST_F(RecordingPrintTest, AFullDiskOrAFolderThatCannotBeWrittenIsToldAndNothingWritten) {
+    if (!mountingAllowed()) GTEST_SKIP() << "this machine does not let the test mount a small disk";
+    PdfWindow w = recordings();
+    const PdfCase cases[] = {
+        {"a full disk, a file from before", PdfCase::FullDisk, 0, true, 61, "", 0},
+        {"the disk fills before the printout ends", PdfCase::DiskFills, 0, false, 61, "", 0},
+        {"a folder that cannot be written", PdfCase::FolderReadOnly, 0, false, 70, "", 0},
+    };
+    for (const PdfCase& c : cases)
+        printToPdf(w, c);
 }
 
 } // namespace

@@ -90,9 +90,29 @@ inline QString databaseErrorText(int number, const QString& path, bool fileChang
     return sentence.isEmpty() ? head : head + "\r\r" + sentence;
 }
 
-// The whole message of a printout stopped by the printer's error number (6 or 482).
-inline QString printerErrorText(int number) {
+// The whole message of a printout stopped by the printer's error number (6 or 482), or by the PDF file at
+// path it was written to (57, 61, 70, 76).
+inline QString printerErrorText(int number, const QString& path = QString()) {
     const QString head = "Has occurred Error: " + QString::number(number);
+    const QString file = '"' + path + '"';
+    if (number == 57)
+        return head + "\r\rThe PDF file " + file +
+               " cannot be written: the disk or device that holds it reported an input/output error, so the "
+               "printout stopped and nothing was written to that file. Check that disk, then print again.";
+    if (number == 61)
+        return head + "\r\rThe disk that holds the PDF file " + file +
+               " is full, so the printout stopped and nothing was written to that file. Free some space on "
+               "that disk and print again.";
+    if (number == 70)
+        return head + "\r\rThe PDF file " + file +
+               " or its folder cannot be written (it is read-only, or this user may not change it), so the "
+               "printout stopped and nothing was written to that file. Allow changes to the file and its "
+               "folder, or choose another file, then print again.";
+    if (number == 76)
+        return head + "\r\rThe folder of the PDF file " + file +
+               " does not exist any more (it was removed or renamed, or its disk was taken away), so the "
+               "printout stopped and nothing was written to that file. Choose a folder that exists and print "
+               "again.";
     if (number == 6)
         return head +
                "\r\rA number of the record being printed is too large to print (a movement's time past what "
@@ -103,4 +123,14 @@ inline QString printerErrorText(int number) {
                "\r\rThe printer could not start, go on with or finish the printout, so it stopped; what was "
                "printed before comes out. Check the printer and print again.";
     return head;
+}
+
+// What follows the message of a printout to the PDF file at path that stopped: what the file holds ("records
+// 1 to 19 of 30, on page 1"), or, with no record printed ("" for what), that nothing was written to it.
+inline QString printedFileText(const QString& path, const QString& what) {
+    if (what.isEmpty())
+        return "No record was printed before the printout stopped, so nothing was written to the PDF file "
+               "\"" +
+               path + "\".";
+    return "The PDF file \"" + path + "\" holds what was printed before the printout stopped: " + what + ".";
 }
