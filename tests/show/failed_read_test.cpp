@@ -23,18 +23,6 @@ class FailedReadTest : public ShowTest {
                 .arg(n));
         restart();
     }
-    // Every message shown since the last call (one at least) tells that the file changed under the program.
-    void expectFileChangedFailures() {
-        const auto shown = takeMessages();
-        ASSERT_FALSE(shown.empty());
-        for (const auto& message : shown) {
-            EXPECT_EQ(message.style, 16);
-            EXPECT_TRUE(message.text == errorText(SQLITE_CORRUPT, true) ||
-                        message.text == errorText(SQLITE_IOERR_SHORT_READ, true) ||
-                        message.text == errorText(SQLITE_READONLY_DBMOVED, true))
-                << message.text.toStdString();
-        }
-    }
     // What window n shows: the texts of its boxes, labels, notes (their start and hash) and grids, which
     // boxes and buttons take input, the picture's path and whether it or the placeholder shows, where, the
     // scroll bar, and the keys the Recording windows take from the Composer and Work windows.

@@ -96,6 +96,18 @@ class ContextTest : public ::testing::Test {
                     shown[0].text == errorText(SQLITE_IOERR_SHORT_READ, true))
             << shown[0].text.toStdString();
     }
+    // Every message shown since the last call (one at least) tells that the file changed under the program.
+    void expectFileChangedFailures() {
+        const auto shown = takeMessages();
+        ASSERT_FALSE(shown.empty());
+        for (const auto& message : shown) {
+            EXPECT_EQ(message.style, 16);
+            EXPECT_TRUE(message.text == errorText(SQLITE_CORRUPT, true) ||
+                        message.text == errorText(SQLITE_IOERR_SHORT_READ, true) ||
+                        message.text == errorText(SQLITE_READONLY_DBMOVED, true))
+                << message.text.toStdString();
+        }
+    }
 
     TempCatalogue catalogue;
     ScriptedPlatform platform;
