@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "core/failure_report.h"
 #include "data/errors.h"
 #include "platform/platform.h"
 
@@ -9,6 +10,10 @@
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // What the event sets off is one action, whose failures are told once; the user's input is always an
+    // action of its own, also when it comes in the modal loop of another action's message.
+    const FailureReport action =
+        event->isInputEvent() ? FailureReport(FailureReport::OwnAction) : FailureReport();
     try {
         return QApplication::notify(receiver, event);
     } catch (const DbError& e) {

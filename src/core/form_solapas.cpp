@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "data/kinds.h"
+#include "failure_report.h"
 #include "platform/focus.h"
 #include "platform/units.h"
 #include "window_registry.h"
@@ -182,6 +183,8 @@ TabStrip* FormSolapas::kindStrip(int group, int function) const {
 // Records I takes the kind before the window opens (a Recording window's unload step still sees the
 // previous one, its load procedure the new one); Records II only once the load procedure has returned.
 void FormSolapas::kindHandler(int group, Family family) {
+    // Leaving one window and loading the next is one action: a failure is told once.
+    const FailureReport action;
     TabStrip* K = kindStrip(group, static_cast<int>(family));
     setStripEnabled(false);
     OcultarFormulario();

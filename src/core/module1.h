@@ -58,6 +58,11 @@ using TablaMovimientos = std::array<std::array<QString, 4>, 151>;
 
 // The program-wide state and the shared procedures of the code module.
 //
+// A failure reaches the user one way (failure_report.h): a step that fails reports it through
+// reportDatabaseError, or runs under readOrReport, and the report of the action running (the click, the key,
+// the window's load) tells the first failure of that action and drops the rest. No step tells or keeps
+// whether another step told: it reports what it met, and the action's report sees that it is told once.
+//
 // A write goes one way and its outcome comes back the same way: a window's handler (BtnGuardar_Click) runs
 // its step (appendRecord, writeModified, ...), which calls GuardarRegistro1/2 or EliminarRegistro1/2
 // (record_writes.cpp), which call the data layer's RecordWriter on the row; the WriteOutcome returns to the
@@ -96,13 +101,15 @@ class Module1 {
     [[nodiscard]] WriteOutcome EliminarRegistro1(int Indice);
     [[nodiscard]] WriteOutcome EliminarRegistro2(int Indice);
     // The report of a failed database call, the same from every window: "Has occurred Error: " and the
-    // number, critical, with the sentence that explains the numbers meaning the file changed under us.
+    // number, critical, with the sentence that explains it (the numbers meaning the file changed under us
+    // say so). Told unless the action running has told a failure already.
     void reportDatabaseError(int number);
-    // The report of a failed write or removal (or of a step around it): its number as above; its failure
-    // told, ErrorBaseDatos is cleared.
+    // The report of a failed write or removal (or of a step around it): its number as above; reported,
+    // ErrorBaseDatos is cleared.
     void reportDatabaseError(const WriteOutcome& failed);
-    // Runs a step that reads the catalogue. A read that fails is told here, with its sentence, and false is
-    // returned: the caller keeps what it showed before, and never shows what the step did not read as empty.
+    // Runs a step that reads the catalogue. A read that fails is reported here, with its sentence, and false
+    // is returned: the caller keeps what it showed before, and never shows what the step did not read as
+    // empty.
     bool readOrReport(const std::function<void()>& step);
 
     // The picture loader (platform/picture_loader.h): loads the file named by FileName into Imagen,

@@ -1,6 +1,7 @@
 #include "navigator.h"
 
 #include "app_context.h"
+#include "failure_report.h"
 #include "form_solapas.h"
 #include "module1.h"
 
@@ -10,6 +11,8 @@
 #include <iterator>
 
 void Navigator::run(const std::function<void()>& code) {
+    // The code and the moves it asks for are one action: a failure is told once.
+    const FailureReport action;
     const int level = ++depth_;
     std::exception_ptr failure;
     try {

@@ -1,8 +1,9 @@
 // GuardarRegistro1/2 and EliminarRegistro1/2: the windows' calls of the record writer and remover, by
-// data form. Each gives its outcome back to the caller, which tells a failure through reportDatabaseError
+// data form. Each gives its outcome back to the caller, which reports a failure through reportDatabaseError
 // in one function of its window; ErrorBaseDatos stays set from the failure to that report. A removal with
 // no record chosen says so here.
 #include "core/app_context.h"
+#include "core/failure_report.h"
 #include "core/module1.h"
 #include "data/errors.h"
 #include "data/record_writer.h"
@@ -25,7 +26,7 @@ WriteOutcome Module1::EliminarRegistro2(int Indice) {
 }
 
 void Module1::reportDatabaseError(int number) {
-    ctx_.platform.MsgBox(ctx_.formBasesDatos.errorMessage(number), MsgStyle::Critical);
+    FailureReport::tell(ctx_.platform, ctx_.formBasesDatos.errorMessage(number));
 }
 
 void Module1::reportDatabaseError(const WriteOutcome& failed) {

@@ -4,6 +4,7 @@
 #include "recording_rows.h"
 
 #include "core/app_context.h"
+#include "core/failure_report.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
 #include "data/errors.h"

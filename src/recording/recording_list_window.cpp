@@ -5,12 +5,11 @@
 #include "recording_window.h"
 
 #include "core/app_context.h"
+#include "core/failure_report.h"
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
 #include "data/kinds.h"
-
-#include <utility>
 
 const ListKind& FormReg1LisGrabacion::listKind() {
     static const ListKind kind{
@@ -24,7 +23,7 @@ FormReg1LisGrabacion::FormReg1LisGrabacion(AppContext& c) : ListWindow(c, listKi
 void FormReg1LisGrabacion::Form_Load() {
     // The counters, Ocupado and PrimerRegistro on every run, then the two phases of the entry check.
     ListWindow::Form_Load();
-    if (EntryCheck::due(ComprobacionPendiente)) entryCheckTold_ = EntryCheck::run(ctx);
+    if (EntryCheck::due(ComprobacionPendiente)) EntryCheck::run(ctx);
 }
 
 void FormReg1LisGrabacion::Form_Unload() {
@@ -32,15 +31,10 @@ void FormReg1LisGrabacion::Form_Unload() {
     EntryCheck::restore(ctx);
 }
 
-// A load's first page that cannot be read is not told again when the entry check told a failure.
-bool FormReg1LisGrabacion::failureToldAlready() {
-    return std::exchange(entryCheckTold_, false);
-}
-
+// The entry check and the first page are one load: a failure is told once.
 void FormReg1LisGrabacion::CargaReg1LisGrabacion() {
-    const bool load = EntryCheck::beginLoad(ctx, ComprobacionPendiente, [this] { Form_Load(); });
-    if (load) ListWindow::CargaReg();
-    entryCheckTold_ = false;
+    const FailureReport load;
+    if (EntryCheck::beginLoad(ctx, ComprobacionPendiente, [this] { Form_Load(); })) ListWindow::CargaReg();
 }
 
 ListWindow::ListRow FormReg1LisGrabacion::readRow(int row) {

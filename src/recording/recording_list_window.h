@@ -12,8 +12,8 @@
 // data controls (recording_window.h).
 //
 // A page stops at the first row whose links cannot be read: that row and the rows after it stay empty,
-// without their numbers, and the failure is told once a page, with its sentence. The next page turn
-// reads again.
+// without their numbers, and the failure is told with its sentence (once for the load: the entry check's
+// failure stands for the first page's). The next page turn reads again.
 
 #include "recording_links.h"
 
@@ -36,11 +36,9 @@ class FormReg1LisGrabacion : public ListWindow {
     void Form_Load() override;
     void Form_Unload() override;
     ListRow readRow(int row) override;
-    bool failureToldAlready() override;
     std::unique_ptr<PrintedList> makePrintout(QListWidget& list, QProgressBar* bar,
                                               PictureBox& imagenTmp) override;
 
   private:
     RecordingLinkReader reader_;
-    bool entryCheckTold_ = false; // the load's entry check told a failure, which stands for the first page's
 };

@@ -4,6 +4,7 @@
 #include "recording_selection.h"
 
 #include "core/app_context.h"
+#include "core/failure_report.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
 #include "data/errors.h"
@@ -220,6 +221,7 @@ void FormReg1SelGrabacion::chooseSortForBuilding() {
 
 void FormReg1SelGrabacion::CargaReg1SelGrabacion() {
     if (!isLoaded()) return;
+    const FailureReport load;
     if (!beginLoad()) return;
     KindState& s = grabacion();
     LabNumRegTotal->setText(QString::number(s.Cont));

@@ -1,6 +1,7 @@
 #include "list_window.h"
 
 #include "core/app_context.h"
+#include "core/failure_report.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
 #include "data/errors.h"
@@ -421,6 +422,7 @@ void ListWindow::BtnImprimir_Click() {
 }
 
 void ListWindow::CargaReg() {
+    const FailureReport load;
     std::vector<bool>& kept = chosen();
     if (std::none_of(kept.begin(), kept.end(), [](bool b) { return b; })) {
         BtnListar_Click();
@@ -529,7 +531,7 @@ void ListWindow::VScroll_Change() {
         }
     } catch (const DbError& e) {
         readWhole = false;
-        if (!failureToldAlready()) ctx.module1.reportDatabaseError(e.number());
+        ctx.module1.reportDatabaseError(e.number());
     }
     if (!readWhole) {
         ProgressBar->setUpdatesEnabled(true);
@@ -582,7 +584,7 @@ void ListWindow::VScroll_Change() {
               !VScroll->isHidden()};
 }
 
-// After a page whose reads failed (and were told): the grid goes on showing the page it showed, and the
+// After a page whose reads failed (and were reported): the grid goes on showing the page it showed, and the
 // bars, the zoom and the kept page are put back on it; a grid that showed no page stays empty.
 void ListWindow::keepShownPage() {
     if (!shown_.valid) return;

@@ -96,8 +96,6 @@ class ListWindow : public AppWindow {
     // Reads the row of the data control's current record (row is its row of the page, from 1). Throws
     // DbError. The kinds whose rows show other records' fields read a row and print in their own way.
     virtual ListRow readRow(int row);
-    // Whether the failure of the page being read was told already (by a step of the load that ran first).
-    virtual bool failureToldAlready() { return false; }
     virtual std::unique_ptr<PrintedList> makePrintout(QListWidget& list, QProgressBar* bar,
                                                       PictureBox& imagenTmp);
     // The row's thumbnail: from the cache at once, else the placeholder until the picture is decoded.

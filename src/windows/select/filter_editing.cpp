@@ -1,6 +1,7 @@
 #include "filter_editing.h"
 
 #include "core/app_context.h"
+#include "core/failure_report.h"
 #include "data/data_control.h"
 #include "data/data_forms.h"
 #include "data/errors.h"
@@ -345,18 +346,15 @@ void FilterEditing::acceptFailed(AppContext& ctx, int number, DataControl& D, co
         return;
     }
     if (number == ErrNo::QueryTooComplex)
-        ctx.platform.MsgBox(ctx.formBasesDatos.MensaError3360, MsgStyle::Critical);
+        FailureReport::tell(ctx.platform, ctx.formBasesDatos.MensaError3360);
     else
         ctx.module1.reportDatabaseError(number);
     forgetRefusedSelection();
-    try {
+    ctx.module1.readOrReport([&] {
         D.setRecordSource(wholeTable);
         D.Refresh();
         if (D.RecordCount() != 0) D.MoveFirst();
-    } catch (const DbError& e) {
-        // The same failure again is not told twice.
-        if (e.number() != number) ctx.module1.reportDatabaseError(e.number());
-    }
+    });
     // A refresh that fails leaves the record source of the set in force.
     if (D.RecordSource() == wholeTable) {
         resetKeptSelection(s);

@@ -2,6 +2,7 @@
 
 #include "browse_frame.h"
 #include "core/app_context.h"
+#include "core/failure_report.h"
 #include "core/navigator.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
@@ -244,6 +245,7 @@ std::int64_t ShowWindow::idVariable() const {
 
 void ShowWindow::CargaReg() {
     if (!isLoaded()) return;
+    const FailureReport load;
     Bloqueado = false;
     const std::int64_t idShown = idVariable();
     setIdVariable(-2);
