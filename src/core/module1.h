@@ -111,6 +111,9 @@ class Module1 {
     // is returned: the caller keeps what it showed before, and never shows what the step did not read as
     // empty.
     bool readOrReport(const std::function<void()>& step);
+    // The same for a step after which the window shows what it has, read or kept: shown runs after the step
+    // whether it failed or not, and a failure is reported then, over the window as it stays.
+    bool readOrReport(const std::function<void()>& step, const std::function<void()>& shown);
 
     // The picture loader (platform/picture_loader.h): loads the file named by FileName into Imagen,
     // hidden, sized to fit AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName

@@ -9,6 +9,8 @@
 #include "data/record_writer.h"
 #include "platform/platform.h"
 
+#include <optional>
+
 WriteOutcome Module1::GuardarRegistro1(int Indice, int NumCampos, int Modo, const TablaCampos& Campos) {
     return guardarRegistro(1, Indice, NumCampos, Modo, Campos);
 }
@@ -35,13 +37,19 @@ void Module1::reportDatabaseError(const WriteOutcome& failed) {
 }
 
 bool Module1::readOrReport(const std::function<void()>& step) {
+    return readOrReport(step, {});
+}
+
+bool Module1::readOrReport(const std::function<void()>& step, const std::function<void()>& shown) {
+    std::optional<DbError> failure;
     try {
         step();
-        return true;
     } catch (const DbError& e) {
-        reportDatabaseError(e.number());
-        return false;
+        failure = e;
     }
+    if (shown) shown();
+    if (failure) reportDatabaseError(failure->number());
+    return !failure;
 }
 
 WriteOutcome Module1::guardarRegistro(int group, int Indice, int NumCampos, int Modo,

@@ -108,30 +108,27 @@ void FormReg1AnaGrabacion::showCounters() {
 }
 
 // A link whose record cannot be read leaves its panel as it was, and keeps the link: the failure is told
-// once, and Save reads the links again before it saves them.
+// once (the entry check and the links' reads are one load), and Save reads the links again before it saves
+// them.
 void FormReg1AnaGrabacion::CargaReg1AnaGrabacion() {
-    if (!isLoaded() || !beginLoad()) return;
-    // A load is one action: a failure of the entry check's read, told there, is its failure.
-    const bool told = entryCheckToldAFailure();
+    if (!isLoaded()) return;
+    const FailureReport load;
+    if (!beginLoad()) return;
     showCounters();
-    int failure = 0;
-    try {
-        // The Composer, Work and Format data controls on the pending links, which the imports then read.
-        const bool composer = composer_.pointAtLink();
-        const bool work = work_.pointAtLink();
-        const bool format = format_.pointAtLink();
-        if (!format) format_.colourIdentifier();
-        if (composer) LabCompositor_Click();
-        for (GroupPanel* group : groupPanels())
-            if (group->linked()) group->LabClick();
-        if (format) LabSoporte_Click();
-        if (work) LabObra_Click();
-    } catch (const DbError& e) {
-        failure = e.number();
-    }
-    linksShown_ = failure == 0;
-    TxtNotas->setStoredText(ctx.formBasesDatos.state(Kinds::Grabacion).MemoAnaGraNotas);
-    if (failure != 0 && !told) ctx.module1.reportDatabaseError(failure);
+    linksShown_ = ctx.module1.readOrReport(
+        [this] {
+            // The Composer, Work and Format data controls on the pending links, which the imports then read.
+            const bool composer = composer_.pointAtLink();
+            const bool work = work_.pointAtLink();
+            const bool format = format_.pointAtLink();
+            if (!format) format_.colourIdentifier();
+            if (composer) LabCompositor_Click();
+            for (GroupPanel* group : groupPanels())
+                if (group->linked()) group->LabClick();
+            if (format) LabSoporte_Click();
+            if (work) LabObra_Click();
+        },
+        [this] { TxtNotas->setStoredText(ctx.formBasesDatos.state(Kinds::Grabacion).MemoAnaGraNotas); });
 }
 
 void FormReg1AnaGrabacion::TxtNotas_Change() {
@@ -141,7 +138,7 @@ void FormReg1AnaGrabacion::TxtNotas_Change() {
 // ---- Save ----
 
 void FormReg1AnaGrabacion::BtnGuardar_Click() {
-    // Nothing is saved that the window could not show: the links are read again, and a failure told again.
+    // Nothing is saved that the window could not show: the links are read again, and a failure reported again.
     if (!linksShown_) {
         CargaReg1AnaGrabacion();
         if (!linksShown_) return;

@@ -5,7 +5,6 @@
 #include "core/app_context.h"
 #include "core/navigator.h"
 #include "data/data_forms.h"
-#include "data/errors.h"
 #include "platform/controls.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
@@ -65,11 +64,7 @@ void LinkPanel::buildFrame(QWidget* root) {
 
 // The panel keeps what the reads before the failing one showed, as a load does.
 void LinkPanel::titleClicked() {
-    try {
-        LabClick();
-    } catch (const DbError& e) {
-        ctx_.module1.reportDatabaseError(e.number());
-    }
+    ctx_.module1.readOrReport([this] { LabClick(); });
 }
 
 QTableWidget* LinkPanel::makeGrid(QWidget* root, const QString& name, TwRect rect, double points,

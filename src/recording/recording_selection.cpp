@@ -8,6 +8,7 @@
 #include "windows/select/select_texts.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -234,8 +235,8 @@ Chain chainOf(const QStringList& lines) {
     return chain;
 }
 
-int restoreLinkedKinds(FormBasesDatos& f) {
-    int error = 0;
+void restoreLinkedKinds(FormBasesDatos& f) {
+    std::optional<DbError> first;
     for (int k : {Kinds::Compositor, Kinds::Obra, Kinds::Director, Kinds::Orquesta, Kinds::Soporte,
                   Kinds::Interprete}) {
         try {
@@ -249,17 +250,17 @@ int restoreLinkedKinds(FormBasesDatos& f) {
             if (saved == 0) saved = 1;
             d.setAbsolutePosition(saved - 1);
         } catch (const DbError& e) {
-            if (error == 0) error = e.number();
+            if (!first) first = e;
         }
     }
     for (const RelationTable& r : relationTables()) {
         try {
             pointAtWholeTable(f, r.dataIndex);
         } catch (const DbError& e) {
-            if (error == 0) error = e.number();
+            if (!first) first = e;
         }
     }
-    return error;
+    if (first) throw *first;
 }
 
 } // namespace RecordingSelection

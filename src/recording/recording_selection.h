@@ -34,7 +34,7 @@
 //   restoreLinkedKinds(f)    the six linked kinds' data controls back on their whole tables and saved
 //                            positions, the relation tables' on their whole tables; a kind whose counters
 //                            still described a selection gets its selection reset. Goes on past a failure
-//                            and returns the number of the first one (0 when all went well).
+//                            to the other tables, and then throws the first failure's DbError.
 
 #include <QString>
 #include <QStringList>
@@ -77,6 +77,6 @@ QString recordingCondition(FormBasesDatos& f, const Conditions& conditions, cons
 // "SELECT * FROM Grabacion WHERE " and the condition.
 QString recordingQuery(const QString& condition);
 
-int restoreLinkedKinds(FormBasesDatos& f);
+void restoreLinkedKinds(FormBasesDatos& f);
 
 } // namespace RecordingSelection

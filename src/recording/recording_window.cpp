@@ -7,12 +7,10 @@
 #include "core/form_solapas.h"
 #include "core/navigator.h"
 #include "data/data_forms.h"
-#include "data/errors.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 
 #include <array>
-#include <utility>
 
 namespace {
 
@@ -61,57 +59,44 @@ bool beginLoad(AppContext& ctx, bool& pending, const std::function<void()>& form
     return onRecording(ctx);
 }
 
-bool run(AppContext& ctx) {
+void run(AppContext& ctx) {
     FormBasesDatos& f = ctx.formBasesDatos;
     const QString CR = QStringLiteral("\r");
     const QString blanks = QStringLiteral("    ");
     std::array<bool, 6> flagged{};
     bool any = false;
-    int readFailure = 0;
     QString message = CR + blanks + f.MensaSeleccionActual + CR + CR;
     for (size_t i = 0; i < Checked.size(); ++i) {
         const CheckedKind& k = Checked[i];
         const KindState& s = f.state(k.dataIndex);
         bool reduced = s.Cont != s.ContSel;
-        try {
-            if (reduced && k.linkBox) reduced = val(f.boundText(QString::fromLatin1(k.linkBox))) > 0;
-        } catch (const DbError& e) {
-            // A Recording that cannot be read may link one: resetting the kind does no harm.
-            if (readFailure == 0) readFailure = e.number();
-        }
+        // A Recording that cannot be read may link one: the kind stays flagged, as resetting it does no harm.
+        if (reduced && k.linkBox)
+            ctx.module1.readOrReport([&] { reduced = val(f.boundText(QString::fromLatin1(k.linkBox))) > 0; });
         if (!reduced) continue;
         flagged[i] = any = true;
         message += blanks + QStringLiteral("- ") + f.frameCaption(k.frame) + CR;
     }
     message += CR + blanks + f.MensaNoMuestra + QStringLiteral("   ") + CR + CR;
-    if (readFailure != 0) ctx.module1.reportDatabaseError(readFailure);
-    const bool told = readFailure != 0;
-    if (!any) return told;
+    if (!any) return;
 
     if (ctx.platform.MsgBox(message, MsgStyle::OkCancel | MsgStyle::Question) == MsgAnswer::Cancel) {
         int first = 0;
         while (!flagged[static_cast<size_t>(first)])
             ++first;
         ctx.navigator().openKindWindow(first, Family::Select);
-        return told;
+        return;
     }
-    int error = 0;
     for (size_t i = 0; i < Checked.size(); ++i) {
         if (!flagged[i]) continue;
-        try {
-            f.resetSelection(Checked[i].dataIndex, wholeTable(Checked[i].dataIndex));
-        } catch (const DbError& e) {
-            if (error == 0) error = e.number();
-        }
+        ctx.module1.readOrReport(
+            [&] { f.resetSelection(Checked[i].dataIndex, wholeTable(Checked[i].dataIndex)); });
     }
-    if (error != 0 && !told) ctx.module1.reportDatabaseError(error);
-    return told || error != 0;
 }
 
 void restore(AppContext& ctx) {
     if (!onRecording(ctx)) return;
-    if (const int error = RecordingSelection::restoreLinkedKinds(ctx.formBasesDatos))
-        ctx.module1.reportDatabaseError(error);
+    ctx.module1.readOrReport([&] { RecordingSelection::restoreLinkedKinds(ctx.formBasesDatos); });
 }
 
 } // namespace EntryCheck
@@ -124,11 +109,7 @@ void RecordingWindow::Form_Load() {
     everyFormLoad();
     if (!EntryCheck::due(ComprobacionPendiente)) return;
     beforeCheck();
-    entryCheckTold_ = EntryCheck::run(ctx);
-}
-
-bool RecordingWindow::entryCheckToldAFailure() {
-    return std::exchange(entryCheckTold_, false);
+    EntryCheck::run(ctx);
 }
 
 void RecordingWindow::Form_Unload() {

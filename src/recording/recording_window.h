@@ -22,12 +22,13 @@
 //                                       the load procedure's first step: formLoad (with the check) once per
 //                                       visit; false when the load must stop, the check's Cancel having
 //                                       asked for another window
-//   EntryCheck::run(ctx)                the check; true when it told a failure of the database
+//   EntryCheck::run(ctx)                the check
 //   EntryCheck::restore(ctx)            the restore on close
-// Neither has error handling of its own in the windows' design; a refresh that fails here is reported once
-// ("Has occurred Error: " and its number) after the other kinds have been done. A Recording row the check
-// cannot read counts as linking a Work and a Format (resetting their selections does no harm); its failure
-// is told before the question, and stands for the failures of the load that follows: one message a load.
+// Neither has error handling of its own in the windows' design; a refresh that fails here is reported
+// ("Has occurred Error: " and its number) and the other kinds are done all the same. A Recording row the
+// check cannot read counts as linking a Work and a Format (resetting their selections does no harm); its
+// failure is reported before the question. The check runs inside its window's load, which is one action:
+// the first failure of the check and the load is told, the rest are not (failure_report.h).
 
 #include "core/app_window.h"
 #include "core/window_registry.h"
@@ -42,7 +43,7 @@ int recordingWindowNumber(Family family);
 namespace EntryCheck {
 bool due(bool& pending);
 bool beginLoad(AppContext& ctx, bool& pending, const std::function<void()>& formLoad);
-bool run(AppContext& ctx);
+void run(AppContext& ctx);
 void restore(AppContext& ctx);
 } // namespace EntryCheck
 
@@ -58,9 +59,6 @@ class RecordingWindow : public AppWindow {
     // The load procedure's first step: the check once per visit; false when the load must stop because
     // the check's Cancel has moved to another window.
     bool beginLoad();
-    // Whether the entry check run by this load told a failure of the database (the load then tells none
-    // of its own); asked once a load.
-    bool entryCheckToldAFailure();
 
     void Form_Load() override;
     void Form_Unload() override;
@@ -76,7 +74,4 @@ class RecordingWindow : public AppWindow {
     // For the windows' destructors: the controls go, after the window's own unload steps, while the
     // window's members still live.
     void destroyControls();
-
-  private:
-    bool entryCheckTold_ = false;
 };

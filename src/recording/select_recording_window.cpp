@@ -307,8 +307,7 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
                 RecordingSelection::recordingCondition(form, Condiciones, RecordingSelection::chainOf(lines));
             // The linked kinds go back to their whole tables before the selection is put in force, so that
             // a failure leaves in force either the whole table or the selection accepted before.
-            if (const int error = RecordingSelection::restoreLinkedKinds(form))
-                throw DbError(error, QStringLiteral("the linked kinds could not be read"));
+            RecordingSelection::restoreLinkedKinds(form);
             D.setRecordSource(RecordingSelection::recordingQuery(w));
             D.Refresh();
         }
@@ -326,10 +325,10 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
 }
 
 // The Accept was refused: the linked kinds go back to their whole tables as well (a failure there is
-// not told again: the Accept's is).
+// reported to the Accept's report, which told the Accept's).
 void FormReg1SelGrabacion::forgetRefusedSelection() {
     clearVariables();
-    RecordingSelection::restoreLinkedKinds(f());
+    ctx.module1.readOrReport([this] { RecordingSelection::restoreLinkedKinds(f()); });
 }
 
 void FormReg1SelGrabacion::resetKeptSelection(KindState&) {

@@ -93,13 +93,13 @@ bool FormReg1MosGrabacion::eventFilter(QObject* watched, QEvent* event) {
 
 void FormReg1MosGrabacion::CargaReg1MosGrabacion() {
     if (!isLoaded()) return;
+    // The entry check and the Recording's reads are one load: a failure is told once.
+    const FailureReport load;
     if (ComprobacionPendiente) {
         bloqueado_ = true;
         if (!beginLoad()) return;
         bloqueado_ = false;
     }
-    // A load is one action: a failure of the entry check's read, told there, is its failure.
-    const bool told = entryCheckToldAFailure();
     DataControl& d = ctx.formBasesDatos.Data(Kinds::Grabacion);
     if (d.RecordCount() == 0) {
         emptyPanels();
@@ -111,19 +111,26 @@ void FormReg1MosGrabacion::CargaReg1MosGrabacion() {
         return;
     }
     bloqueado_ = false;
-    const int failure = ctx.module1.EditandoEnlaces ? showEditedRecording() : showRecordingAtPosition();
-    showCount();
-    // The order box names the Recording shown, and none when the panels show none.
-    TxtOrden->setTextFromCode(shownPosition_ > 0
-                                  ? QString::number(ctx.formBasesDatos.state(Kinds::Grabacion).Posicion)
-                                  : QString());
-    bloqueado_ = false;
-    if (!ctx.module1.EditandoEnlaces) {
-        bloqueado_ = true;
-        ValoresInicio();
-    }
-    // Told once the window shows what it keeps.
-    if (failure != 0 && !told) ctx.module1.reportDatabaseError(failure);
+    // A failure is told once the window shows what it keeps.
+    ctx.module1.readOrReport(
+        [this] {
+            if (ctx.module1.EditandoEnlaces)
+                showEditedRecording();
+            else
+                showRecordingAtPosition();
+        },
+        [this] {
+            showCount();
+            // The order box names the Recording shown, and none when the panels show none.
+            TxtOrden->setTextFromCode(
+                shownPosition_ > 0 ? QString::number(ctx.formBasesDatos.state(Kinds::Grabacion).Posicion)
+                                   : QString());
+            bloqueado_ = false;
+            if (!ctx.module1.EditandoEnlaces) {
+                bloqueado_ = true;
+                ValoresInicio();
+            }
+        });
 }
 
 void FormReg1MosGrabacion::emptyPanels() {
@@ -137,27 +144,29 @@ void FormReg1MosGrabacion::emptyPanels() {
 }
 
 // The Recording at Posicion, read and shown. When it cannot be read, the window shows the Recording it last
-// read, or none. Returns the number of the failure, 0 when there was none.
-int FormReg1MosGrabacion::showRecordingAtPosition() {
+// read, or none, and the failure is thrown on (DbError).
+void FormReg1MosGrabacion::showRecordingAtPosition() {
     // The panels and the link set show the Recording last read, as it was read.
     const bool panelsShowLastRead = shownPosition_ > 0;
     shownPosition_ = 0;
     RecordingRow row;
     try {
         row = readRecordingRow();
-    } catch (const DbError& e) {
+    } catch (const DbError&) {
         putBackLastRead(panelsShowLastRead);
-        return e.number();
+        throw;
     }
     try {
         showRecording(row);
-        return 0;
-    } catch (const DbError& e) {
+    } catch (const DbError&) {
         // The kinds' and relation tables' data controls back on their whole tables, as a whole read leaves
-        // them; a failure there is the one told.
-        RecordingSelection::restoreLinkedKinds(ctx.formBasesDatos);
+        // them; the failure told is the read's, which comes first.
+        try {
+            RecordingSelection::restoreLinkedKinds(ctx.formBasesDatos);
+        } catch (const DbError&) {
+        }
         putBackLastRead(false);
-        return e.number();
+        throw;
     }
 }
 
@@ -266,18 +275,17 @@ void FormReg1MosGrabacion::showNone() {
 }
 
 // Back from a kind's Show - Edit window while the links are edited. When a panel cannot be read, the links
-// and notes being edited stay for another try while the panels show none of them: Accept reads them again
-// before it writes. Returns the number of the failure, 0 when there was none.
-int FormReg1MosGrabacion::showEditedRecording() {
+// and notes being edited stay for another try while the panels show none of them, and the failure is thrown
+// on (DbError): Accept reads them again before it writes.
+void FormReg1MosGrabacion::showEditedRecording() {
     emptyPanels();
     try {
         showEditedLinks();
         shownPosition_ = ctx.formBasesDatos.state(Kinds::Grabacion).Posicion;
-        return 0;
-    } catch (const DbError& e) {
+    } catch (const DbError&) {
         shownPosition_ = 0;
         blankPanels();
-        return e.number();
+        throw;
     }
 }
 
@@ -397,7 +405,7 @@ void FormReg1MosGrabacion::TxtNotas_Change() {
 // ---- Modify, Remove, Accept, Cancel ----
 
 // Whether the panels show the Recording at the selection's position; when its read failed, it is read
-// again (and a failure told again): nothing is modified or removed that the window did not read.
+// again (and a failure reported again): nothing is modified or removed that the window did not read.
 bool FormReg1MosGrabacion::recordShown() {
     if (shownPosition_ > 0) return true;
     CargaReg1MosGrabacion();

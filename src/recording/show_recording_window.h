@@ -78,7 +78,7 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
         QString notes;
     };
     void emptyPanels();
-    int showRecordingAtPosition();
+    void showRecordingAtPosition();
     RecordingRow readRecordingRow();
     void showRecording(const RecordingRow& row);
     void markLinksUnread();
@@ -87,7 +87,7 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     void showNone();
     // The panels' texts and grids emptied, their placeholders shown.
     void blankPanels();
-    int showEditedRecording();
+    void showEditedRecording();
     void showEditedLinks();
     bool recordShown();
     void enterModify();
