@@ -64,8 +64,6 @@ class PrintSurface {
     virtual QString outputFile() const { return QString(); }
     bool failed() const { return failure_ != 0; }
     int failureNumber() const { return failure_; }
-    // Whether somebody has already told the user of the failure.
-    bool failureReported = false;
 
   protected:
     virtual void drawText(const QString& text, double x, double y) = 0;

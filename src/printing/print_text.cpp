@@ -1,7 +1,5 @@
 #include "print_text.h"
 
-#include "platform/platform.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -15,10 +13,8 @@ void PrintJob::reportDatabaseFailure(int number, const QString& after) {
 }
 
 void PrintJob::tell(QString message, const QString& after) {
-    if (Printer.failureReported) return;
-    Printer.failureReported = true;
     if (!after.isEmpty()) message += QStringLiteral("\r\r") + after;
-    platform.MsgBox(message, MsgStyle::Critical);
+    FailureReport::tell(platform, message);
 }
 
 void SaltoPagina(PrintSurface& Printer, int LineasRestantes, int& YLimite, int YInicio, int XTexto,

@@ -2,25 +2,29 @@
 
 #include "print_surface.h"
 
+#include "core/failure_report.h"
+
 #include <QString>
 #include <functional>
 
 class Platform;
 
-// A printout in progress: the printer, and where a failure is told (critical style, in the message the
-// program gives every failure of that number: "Has occurred Error: ", the number and the sentence that
-// explains it). The printer's numbers and the database's are told by their own messages; what a printout
-// to a file left in the file follows them.
+// A printout in progress: the printer, and the report of its failures. A printout is one action: its first
+// failure is told (critical style, in the message the program gives every failure of that number: "Has
+// occurred Error: ", the number and the sentence that explains it) and the rest are not, as everywhere in
+// the program (core/failure_report.h). The printer's numbers and the database's are told by their own
+// messages; what a printout to a file left in the file follows them.
 struct PrintJob {
     PrintSurface& Printer;
     Platform& platform;
     std::function<QString(int)> errorMessage;         // the printer's numbers (PrintErrNo)
     std::function<QString(int)> databaseErrorMessage; // a read of the records that failed
+    // Open for the printout's life (joined to the click's report, when it has one).
+    FailureReport report;
 
-    // Tells the user of the printer's failure, once per printout; after: what follows the sentence ("" for
-    // nothing).
+    // Reports the printer's failure; after: what follows the sentence ("" for nothing).
     void reportFailure(int number, const QString& after = QString());
-    // Tells the user of a failed read of the records to print, once per printout.
+    // Reports a failed read of the records to print.
     void reportDatabaseFailure(int number, const QString& after = QString());
 
   private:
