@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 
 class Platform;
 
@@ -15,6 +16,11 @@ class Platform;
 // the program (core/failure_report.h). The printer's numbers and the database's are told by their own
 // messages; what a printout to a file left in the file follows them.
 struct PrintJob {
+    PrintJob(PrintSurface& printer, Platform& platform, std::function<QString(int)> errorMessage,
+             std::function<QString(int)> databaseErrorMessage)
+        : Printer(printer), platform(platform), errorMessage(std::move(errorMessage)),
+          databaseErrorMessage(std::move(databaseErrorMessage)) {}
+
     PrintSurface& Printer;
     Platform& platform;
     std::function<QString(int)> errorMessage;         // the printer's numbers (PrintErrNo)
