@@ -14,8 +14,9 @@ class Platform;
 //   - the application opens one for every event the event loop delivers (Application::notify): a click or
 //     a key is always an action of its own, also when it arrives while another action's message waits in
 //     its modal loop;
-//   - the strip and the navigator open one for the windows they show and load, every window's load
-//     procedure (CargaReg) opens one, and so does a printout (PrintJob);
+//   - the strip and the navigator open one for the windows they leave, show and load, the load procedures
+//     that read the catalogue (the Show - Edit and List - Print windows', the Recording windows') open one,
+//     and so does a printout (PrintJob);
 //
 // a report opened while another one is open joins it. The first failure of an action is told at once, and
 // the action's later failures are dropped: a step that meets a failure after another step told one (the
