@@ -358,15 +358,23 @@ void DataControl::loadCurrentRow() {
     } else if (rc != SQLITE_DONE) {
         // A row that could not be read is no row at all: nothing is kept of it, and the next read tries again.
         db_.fail(rc);
+    } else {
+        // The set holds a row its table no longer has. This program removes a row only through the set that
+        // holds it, so another program removed it: the file changed under this one, and is told so. A record
+        // that is gone is never shown as an empty one.
+        db_.checkUnchanged();
+        throw DbError(ErrNo::DeletedRecord, QStringLiteral("Record is deleted."));
     }
     handle.reset();
-    cachedRowId_ = id; // a row deleted elsewhere reads as empty
+    cachedRowId_ = id;
 }
 
+// The column is looked up as setField looks it up: the set is read first when the control has none open,
+// and a column the table does not have is the program's mistake, raised.
 QString DataControl::fieldText(const QString& column) {
-    if (!open_ || !hasCurrent()) return QString();
     const int index = tableInfo().columnIndex(column);
-    if (index < 0) return QString();
+    if (index < 0) throw DbError(ErrNo::ItemNotFound, QStringLiteral("Item not found in this collection."));
+    if (!hasCurrent()) return QString();
     loadCurrentRow();
     return index < static_cast<int>(row_.size()) ? row_[index] : QString();
 }

@@ -46,8 +46,11 @@ class DataControl {
 
     // The table the set reads and its columns (after a successful Refresh).
     const QString& tableName() const { return table_; }
-    // Text of a column of the current row: "" for no value or no current row; numbers as decimal text.
-    // A row that cannot be read throws DbError: an empty text always means an empty value.
+    // Text of a column of the current row: "" for no value, no current row or a row this control removed;
+    // numbers as decimal text. Throws DbError when the row cannot be read, when it is gone from the table
+    // (removed by another program: the number of a file changed under the program; 3167 otherwise), for a
+    // column the table does not have (3265, as setField) and when the set, not open yet, cannot be read: an
+    // empty text always means an empty value.
     QString fieldText(const QString& column);
 
     // Editing, as the record writer uses it. Throw DbError.

@@ -1,5 +1,6 @@
 #include "data/data_control.h"
 #include "data/errors.h"
+#include "support/bad_catalogues.h"
 #include "support/data_fixture.h"
 #include "support/hang_watch.h"
 
@@ -220,6 +221,76 @@ TEST_F(DataControlTest, DeleteThenMoveNextReachesTheFollowingRow) {
     EXPECT_TRUE(d.Eof());
     EXPECT_THROW(d.Delete(), DbError);
     EXPECT_EQ(column("SELECT Apellidos FROM Compositor"), QStringList({"a"}));
+}
+
+// A column's text is empty only where there is no row to read: no current row, or the row this control
+// removed. A column the table does not have is the program's mistake, and a row another program removed under
+// the control is a file changed under the program: both fail, as a read that fails does, and are never read
+// as an empty record. A control whose set is not open yet reads it first, as setField does.
+TEST_F(DataControlTest, AColumnReadsEmptyOnlyWhereThereIsNoRow) {
+    auto nothing = [](DataControl&) {};
+    auto pastTheEnd = [](DataControl& d) {
+        d.MoveLast();
+        d.MoveNext();
+    };
+    struct Case {
+        const char* name;
+        const char*
+            source; // a control of the test's own, not open yet; nullptr: the Composers' control, open
+        std::function<void(DataControl&)> before;
+        QString column;
+        int error; // 0: the read gives text
+        QString text;
+    } cases[] = {
+        {"the current row", nullptr, nothing, "Apellidos", 0, "Bach"},
+        {"no current row", nullptr, pastTheEnd, "Apellidos", 0, ""},
+        {"an empty set", nullptr,
+         [](DataControl& d) {
+             d.setRecordSource("SELECT * FROM Compositor WHERE Apellidos = 'Nobody'");
+             d.Refresh();
+         },
+         "Apellidos", 0, ""},
+        {"the row this control removed", nullptr, [](DataControl& d) { d.Delete(); }, "Apellidos", 0, ""},
+        {"a column the table does not have", nullptr, nothing, "Apellido", ErrNo::ItemNotFound, ""},
+        {"a column the table does not have, no current row", nullptr, pastTheEnd, "Apellido",
+         ErrNo::ItemNotFound, ""},
+        {"a set not open yet", "SELECT * FROM Compositor ORDER BY Apellidos DESC", nothing, "Apellidos", 0,
+         "Mozart"},
+        {"a set not open yet that cannot be read", "SELECT * FROM Compositor",
+         [this](DataControl&) { data->db.faultHook = [](const QString&) { return SQLITE_IOERR_READ; }; },
+         "Apellidos", SQLITE_IOERR_READ, ""},
+        // The set's row ids are read, the row is not.
+        {"a row another program removed", nullptr,
+         [this](DataControl& d) {
+             d.currentRowId();
+             BadCatalogues::runSql(catalogue.path(), "DELETE FROM Compositor WHERE Apellidos = 'Bach'");
+         },
+         "Apellidos", SQLITE_READONLY_DBMOVED, ""},
+        {"a row removed beside the control", nullptr,
+         [this](DataControl& d) {
+             d.currentRowId();
+             sql("DELETE FROM Compositor WHERE Apellidos = 'Bach'");
+         },
+         "Apellidos", ErrNo::DeletedRecord, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openData(); // the file as this program left it
+        sql("DELETE FROM Compositor");
+        addComposers({"Bach", "Mozart"});
+        openData();
+        std::unique_ptr<DataControl> own;
+        if (c.source) own = std::make_unique<DataControl>(data->db, c.source);
+        DataControl& d = own ? *own : composers();
+        c.before(d);
+        try {
+            EXPECT_EQ(d.fieldText(c.column), c.text);
+            EXPECT_EQ(c.error, 0) << "read without a failure";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.number(), c.error);
+        }
+        data->db.faultHook = nullptr;
+    }
 }
 
 TEST_F(DataControlTest, RowsThatBelongTogetherAreWrittenAllOrNothing) {
