@@ -138,6 +138,27 @@ TEST_F(FailedReadTest, AWindowOpenedOnARecordThatCannotBeReadShowsNoneAndRefuses
     EXPECT_EQ(fileHash(catalogue.path()), cut);
 }
 
+// A record another program removed while the window browses is told as a file changed under the program,
+// never shown as an empty record: the window keeps the record it showed.
+TEST_F(FailedReadTest, ARecordAnotherProgramRemovedIsToldNotShownEmpty) {
+    sql("INSERT INTO Compositor (Nombre, Apellidos) VALUES ('Johann', 'Bach'), ('Georg', 'Handel'), "
+        "('Henry', 'Purcell')");
+    restart();
+    open(15);
+    ASSERT_EQ(text(15, "TxtApellidos"), "Bach");
+    BadCatalogues::runSql(catalogue.path(), "DELETE FROM Compositor WHERE Apellidos = 'Handel'");
+    scrollTo(15, 2);
+    expectFileChangedMessage(SQLITE_READONLY_DBMOVED);
+    EXPECT_EQ(text(15, "TxtApellidos"), "Bach");
+    EXPECT_EQ(text(15, "TxtNombre"), "Johann");
+    EXPECT_EQ(text(15, "TxtOrden"), "1");
+    EXPECT_EQ(state(15).Posicion, 1);
+    // The records that are still there are shown.
+    scrollTo(15, 3);
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(text(15, "TxtApellidos"), "Purcell");
+}
+
 // Every failure of the record's read, in every group, is told with its own sentence.
 TEST_F(FailedReadTest, EachReadFailureIsToldWithItsSentence) {
     sql("INSERT INTO Compositor (Nombre, Apellidos) VALUES ('Johann', 'Bach'), ('Georg', 'Handel')");
