@@ -73,8 +73,8 @@ class Module1 {
     explicit Module1(AppContext& ctx) : ctx_(ctx) {}
 
     bool SolapasRetenidas = false;
-    // A write or removal failed and its failure is not told yet: set by the four procedures below, cleared
-    // by reportDatabaseError of their outcome.
+    // A write or removal failed and its failure is not reported yet: set by the four procedures below,
+    // cleared by reportDatabaseError of their outcome.
     bool ErrorBaseDatos = false;
     bool EditandoEnlaces = false;
     bool VieneDeAnadirGrabacion = false;

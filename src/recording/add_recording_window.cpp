@@ -138,7 +138,7 @@ void FormReg1AnaGrabacion::TxtNotas_Change() {
 // ---- Save ----
 
 void FormReg1AnaGrabacion::BtnGuardar_Click() {
-    // Nothing is saved that the window could not show: the links are read again, and a failure reported again.
+    // Nothing is saved that the window could not show: the links are read again, a failure reported again.
     if (!linksShown_) {
         CargaReg1AnaGrabacion();
         if (!linksShown_) return;

@@ -328,7 +328,7 @@ void ShowWindow::showLastRead(std::int64_t idShown) {
 }
 
 // Whether the window shows the record at the selection's position; when a read failed, it is read again
-// (and a failure told again): nothing is modified, removed or linked that the window did not read.
+// (and a failure reported again): nothing is modified, removed or linked that the window did not read.
 bool ShowWindow::recordShown() {
     if (shown_ || data().RecordCount() == 0) return true;
     CargaReg();
