@@ -7,10 +7,12 @@ class Platform;
 
 // The program's application object. Every event it delivers runs inside a failure report (failure_report.h):
 // the windows' handlers catch the database errors their steps can raise and report them where they happen,
-// once for the action. An error that escapes a handler all the same is a fault of that handler. Qt's state between the handler and the application is then unknown, and leaving the event loop
-// is the only recovery Qt supports: the error is reported like the windows report theirs, "Has occurred
-// Error: " and its number, with a sentence saying the program closes, and the event loop ends with a
-// failure status. What was stored stays stored: every write the windows make is its own transaction.
+// told once for the action. An error that escapes a handler all the same is a fault of that handler. Qt's
+// state between the handler and the application is then unknown, and leaving the event loop is the only
+// recovery Qt supports: the error is told like the windows tell theirs, "Has occurred Error: " and its
+// number, with a sentence saying the program closes (always, whatever the action told before), and the
+// event loop ends with a failure status. What was stored stays stored: every write the windows make is its
+// own transaction.
 class Application : public QApplication {
   public:
     Application(int& argc, char** argv);
