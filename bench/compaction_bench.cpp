@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
 
         // The program has the catalogue open when it closes; the open is not part of compaction.
         Database db;
-        const QString error = db.open(path);
+        const QString error = db.open(path).message;
         if (!error.isEmpty()) fail(error);
         CompactResult result;
         int shown = 0;

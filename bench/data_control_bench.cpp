@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     const QString path = QDir(folder).filePath("DataVQ.mdb");
 
     Database db;
-    const QString error = db.open(path);
+    const QString error = db.open(path).message;
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         sqlite3_exec(edit, "DELETE FROM Compositor WHERE rowid % 1000 = 500", nullptr, nullptr, nullptr);
         sqlite3_close(edit);
         Database gapped;
-        const QString why = gapped.open(gaps);
+        const QString why = gapped.open(gaps).message;
         if (!why.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(why));
             return 1;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <csignal>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -19,6 +20,14 @@ int main(int argc, char** argv) {
     app.setPlatform(platform.get());
     AppContext ctx(*platform, windowFactories());
     app.setErrorText([&ctx](int number) { return ctx.formBasesDatos.errorMessage(number); });
+    // Test seam: the program dies, as if killed, when the recovery of its catalogue reaches the step of this
+    // number (Recovery::Step).
+    bool stepGiven = false;
+    const int stopAt = qEnvironmentVariableIntValue("TAVORINDELA_STOP_RECOVERY_AT", &stepGiven);
+    if (stepGiven)
+        ctx.db.recoverySeams.reached = [stopAt](Recovery::Step step) {
+            if (static_cast<int>(step) == stopAt) std::raise(SIGKILL);
+        };
     FormMdi mdi(ctx);
     if (!mdi.MDIForm_Load(QCoreApplication::applicationDirPath())) {
         app.setErrorText({});

@@ -93,6 +93,9 @@ void FormMdi::MDIForm_Unload() {
     // The windows inside close first.
     ctx_.formSolapas().OcultarFormulario();
     ctx_.formSolapas().unload();
+    // A catalogue another program replaced or removed meanwhile: where what this run saved is kept.
+    if (const QString kept = ctx_.formBasesDatos.replacedNotice(); !kept.isEmpty())
+        ctx_.platform.MsgBox(kept, MsgStyle::Exclamation);
     const int answer = ctx_.platform.MsgBox(QStringLiteral("COMPACT the Database?\r\rRecommended."),
                                             MsgStyle::YesNo | MsgStyle::Question);
     if (answer == MsgAnswer::Yes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/record_writer.h"
+#include "data/sentences.h"
 
 #include <QString>
 #include <array>
@@ -103,10 +104,12 @@ class Module1 {
     // The report of a failed database call, the same from every window: "Has occurred Error: " and the
     // number, critical, with the sentence that explains it (the numbers meaning the file changed under us
     // say so). Told unless the action running has told a failure already.
-    void reportDatabaseError(int number);
+    // typed: the failure stopped a save of what the user typed, which the window keeps (the sentence says
+    // so); a read, a page turn or a removal keeps nothing typed.
+    void reportDatabaseError(int number, Sentences::Typed typed = Sentences::Typed::No);
     // The report of a failed write or removal (or of a step around it): its number as above; reported,
-    // ErrorBaseDatos is cleared.
-    void reportDatabaseError(const WriteOutcome& failed);
+    // ErrorBaseDatos is cleared. A removal passes Typed::No.
+    void reportDatabaseError(const WriteOutcome& failed, Sentences::Typed typed = Sentences::Typed::Yes);
     // Runs a step that reads the catalogue. A read that fails is reported here, with its sentence, and false
     // is returned: the caller keeps what it showed before, and never shows what the step did not read as
     // empty.

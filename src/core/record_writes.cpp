@@ -27,12 +27,12 @@ WriteOutcome Module1::EliminarRegistro2(int Indice) {
     return eliminarRegistro(2, Indice);
 }
 
-void Module1::reportDatabaseError(int number) {
-    FailureReport::tell(ctx_.platform, ctx_.formBasesDatos.errorMessage(number));
+void Module1::reportDatabaseError(int number, Sentences::Typed typed) {
+    FailureReport::tell(ctx_.platform, ctx_.formBasesDatos.errorMessage(number, typed));
 }
 
-void Module1::reportDatabaseError(const WriteOutcome& failed) {
-    reportDatabaseError(failed.error);
+void Module1::reportDatabaseError(const WriteOutcome& failed, Sentences::Typed typed) {
+    reportDatabaseError(failed.error, typed);
     ErrorBaseDatos = false;
 }
 

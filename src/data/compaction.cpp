@@ -3,6 +3,7 @@
 #include "database.h"
 #include "kinds.h"
 #include "schema.h"
+#include "sentences.h"
 #include "sqlite_file.h"
 
 #include <QDir>
@@ -186,27 +187,19 @@ bool copyIsSound(sqlite3* source, const QString& copyPath) {
 } // namespace
 
 QString compactFailureText(const CompactResult& result, const QString& folder) {
+    using Sentences::NotCompacted;
     switch (result.failure) {
     case CompactFailure::DiskFull:
-        return QStringLiteral(
-            "The catalogue could not be compacted because the disk that holds it is full; it "
-            "stays as it was and nothing was lost.");
+        return Sentences::notCompacted(NotCompacted::DiskFull);
     case CompactFailure::NotWritable:
-        return QStringLiteral("The catalogue could not be compacted because its folder \"%1\" cannot be "
-                              "written; it stays as it was and nothing was lost.")
-            .arg(QDir::toNativeSeparators(folder));
+        return Sentences::notCompacted(NotCompacted::NotWritable).arg(QDir::toNativeSeparators(folder));
     case CompactFailure::LeftoverInTheWay:
-        return QStringLiteral(
-                   "The catalogue could not be compacted because \"%1\" is in the way of its "
-                   "compacted copy and cannot be removed; it stays as it was and nothing was lost.")
+        return Sentences::notCompacted(NotCompacted::LeftoverInTheWay)
             .arg(QDir::toNativeSeparators(result.leftover));
     case CompactFailure::InUse:
-        return QStringLiteral("The catalogue could not be compacted because another program is using it; it "
-                              "stays as it was and nothing was lost.");
+        return Sentences::notCompacted(NotCompacted::InUse);
     case CompactFailure::OwnerNotKept:
-        return QStringLiteral("The catalogue could not be compacted because it belongs to another user or "
-                              "group, and its compacted copy cannot be given to them; it stays as it was and "
-                              "nothing was lost.");
+        return Sentences::notCompacted(NotCompacted::OwnerNotKept);
     case CompactFailure::None:
     case CompactFailure::Other:
         break;

@@ -148,13 +148,43 @@ QString shownPath(const QString& file) {
 
 } // namespace
 
-QString FormBasesDatos::errorMessage(int number) const {
+QString FormBasesDatos::errorMessage(int number, Sentences::Typed typed) const {
     // The file is looked at only where the answer changes the sentence: while another program keeps it
     // locked, the look waits for the lock.
     const bool dependsOnFile = ErrNo::causeOf(number, false) != ErrNo::causeOf(number, true);
-    QString sentence = Sentences::databaseError(number, dependsOnFile && db_.changedByAnotherProgram());
+    const bool changed = dependsOnFile && db_.changedByAnotherProgram();
+    QString sentence = Sentences::databaseError(number, changed, typed);
     if (sentence.contains(QLatin1String("%1"))) sentence = sentence.arg(shownPath(db_.path()));
+    if (ErrNo::causeOf(number, changed) == ErrNo::Cause::FileChanged) {
+        // Looking at the path takes no lock.
+        db_.checkPath();
+        if (const QString kept = keptWhenReplaced(); !kept.isEmpty()) {
+            sentence += ' ' + kept;
+            replacedTold_ = true;
+        }
+    }
     return withSentence(number, sentence);
+}
+
+QString FormBasesDatos::keptWhenReplaced() const {
+    const Database::Rescue& rescue = db_.rescue();
+    if (rescue.path == Database::Rescue::Path::Holds) return QString();
+    using Sentences::Kept;
+    const Kept which = rescue.copy.isEmpty()                            ? Kept::NoCopy
+                       : !rescue.sound                                  ? Kept::CopyNotSound
+                       : rescue.path == Database::Rescue::Path::Removed ? Kept::Removed
+                                                                        : Kept::Replaced;
+    return Sentences::keptWhenReplaced(which).arg(
+        shownPath(db_.path()), rescue.copy.isEmpty() ? rescue.why : QDir::toNativeSeparators(rescue.copy));
+}
+
+QString FormBasesDatos::replacedNotice() const {
+    if (!db_.isOpen() || replacedTold_) return QString();
+    db_.checkPath();
+    const QString kept = keptWhenReplaced();
+    if (kept.isEmpty()) return QString();
+    replacedTold_ = true;
+    return Sentences::replacedAtExit().arg(shownPath(db_.path())) + ' ' + kept;
 }
 
 QString FormBasesDatos::printerErrorMessage(int number, const QString& file) const {
@@ -176,16 +206,14 @@ QString FormBasesDatos::withSentence(int number, const QString& sentence) const 
 QString loadCatalogue(Database& db, FormBasesDatos& records1, FormBasesDatos2& records2,
                       const QString& folder) {
     const QString path = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
-    const QString error = db.open(path);
-    if (!error.isEmpty()) return error;
+    const Database::OpenResult opened = db.open(path);
+    if (!opened.opened()) return opened.message;
     try {
         records1.Form_Load(folder);
         records2.Form_Load(folder);
     } catch (const DbError& e) {
         db.close();
-        return QStringLiteral("\"%1\" cannot be read: %2 (%3)")
-            .arg(QDir::toNativeSeparators(path), e.description())
-            .arg(e.number());
+        return db.unreadableAtOpen(path, e.number());
     }
     return QString();
 }

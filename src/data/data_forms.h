@@ -2,6 +2,7 @@
 
 #include "data_control.h"
 #include "kinds.h"
+#include "sentences.h"
 
 #include <QString>
 #include <array>
@@ -135,7 +136,12 @@ class FormBasesDatos : public DataForm {
     // a person can meet (the file changed by another program, a full disk, a file or folder that cannot be
     // written, an input/output error, a damaged file, a file in use, no memory left, and the old engine's
     // numbers), a sentence that says what happened and what to do.
-    QString errorMessage(int number) const;
+    // typed: the failure stopped a save of what the user typed (kept in the window). A catalogue found
+    // replaced or removed under the program adds where the copy of the file as this program left it is kept.
+    QString errorMessage(int number, Sentences::Typed typed = Sentences::Typed::No) const;
+    // At the end of a run: where the copy of a catalogue found replaced or removed under the program is kept,
+    // when no message told it yet ("" otherwise). The path is looked at once more first.
+    QString replacedNotice() const;
     // The same for a failure of the printer (PrintErrNo): its numbers are not the database's. A failure of
     // the file a printout was written to (a PDF) names that file.
     QString printerErrorMessage(int number, const QString& file = QString()) const;
@@ -146,7 +152,10 @@ class FormBasesDatos : public DataForm {
 
   private:
     QString withSentence(int number, const QString& sentence) const;
+    // The sentence of where the copy of a replaced or removed catalogue is kept ("" while the path holds it).
+    QString keptWhenReplaced() const;
     Database& db_;
+    mutable bool replacedTold_ = false;
 };
 
 // Records II.

@@ -7,14 +7,13 @@
 #include "sentences.h"
 #include "sqlite_file.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,13 +47,14 @@ QString notARegularFile(mode_t mode) {
     return Sentences::open(Open::IsNotARegularFile);
 }
 
-// The fixed parts of a SQLite file header that SQLite itself insists on.
-bool headerIsSound(const unsigned char* h) {
-    const unsigned pageSize = (unsigned(h[16]) << 8) | h[17];
-    const bool sizeOk =
-        pageSize == 1 || (pageSize >= 512 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0);
-    return sizeOk && (h[18] == 1 || h[18] == 2) && (h[19] == 1 || h[19] == 2) && h[21] == 64 && h[22] == 32 &&
-           h[23] == 32;
+// What a thing that is no file is, in a few words.
+QString whatItIs(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    if (S_ISLNK(mode)) return QStringLiteral("a symbolic link");
+    return QStringLiteral("not a regular file");
 }
 
 QString pragmaText(sqlite3* db, const char* sql, int* rc) {
@@ -83,153 +83,34 @@ bool anotherProgramWrites(int fd) {
     return ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
-// A journal SQLite would roll back at the first read: a file that is not empty and does not begin with
-// zero (a journal kept but finished does).
-bool hotJournal(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return true; // SQLite would still try it
-    char first = 0;
-    const bool hot = ::pread(fd, &first, 1, 0) != 1 || first != 0;
-    ::close(fd);
-    return hot;
+// Whether the system refuses writes to the open file: the errno value a write would meet, or 0. The file is
+// looked at through the descriptor, never opened again (closing a second descriptor of the file would drop
+// the engine's locks on it).
+int fileRefusesWrites(int fd) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::faccessat(AT_FDCWD, self.constData(), W_OK, AT_EACCESS) == 0) return 0;
+    return errno == EPERM || errno == EACCES || errno == EROFS ? errno : 0;
 }
 
-// Copies all of from into a new file at path with the given mode, flushed. "" or why not (then no file).
-QString copyInto(int from, const QString& path, mode_t mode) {
-    const QByteArray name = QFile::encodeName(path);
-    const int to = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (to < 0) return QString::fromLocal8Bit(std::strerror(errno));
-    std::vector<char> buffer(1 << 20);
-    off_t at = 0;
-    QString why;
-    for (;;) {
-        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n < 0) why = QString::fromLocal8Bit(std::strerror(errno));
-            break;
-        }
-        for (ssize_t done = 0; done < n && why.isEmpty();) {
-            const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0)
-                why = QString::fromLocal8Bit(std::strerror(w < 0 ? errno : ENOSPC));
-            else
-                done += w;
-        }
-        if (!why.isEmpty()) break;
-        at += n;
+// The sentence for a file or folder the system does not let the program write, by the errno value.
+QString notWritable(int error) {
+    switch (error) {
+    case EPERM:
+        return Sentences::open(Open::NotWritableImmutable);
+    case EACCES:
+        return Sentences::open(Open::NotWritableNoPermission);
+    case EROFS:
+        return Sentences::open(Open::NotWritableReadOnlyDisk);
+    default:
+        return Sentences::open(Open::NotWritableBecause).arg(SqliteFile::systemReason(error));
     }
-    if (why.isEmpty() && ::fsync(to) != 0) why = QString::fromLocal8Bit(std::strerror(errno));
-    ::close(to);
-    if (!why.isEmpty()) ::unlink(name.constData());
-    return why;
 }
 
-struct Kept {
-    QString file, journal;
-};
-
-// Keeps the catalogue (open as fd) and its journal as they are, beside the catalogue, under names that
-// say what they are and that SQLite never takes for a journal of either. "" or why they could not be.
-QString keepBeforeRecovery(int fd, const struct stat& st, const QString& realPath, const QString& journal,
-                           Kept* kept) {
-    const QFileInfo file(realPath);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-    for (int n = 1; n < 100; ++n) {
-        const QString suffix = QStringLiteral(" before recovery %1").arg(stamp) +
-                               (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n));
-        kept->file = file.dir().filePath(file.fileName() + suffix);
-        kept->journal = file.dir().filePath(file.fileName() + QStringLiteral("-journal") + suffix);
-        if (QFileInfo::exists(kept->file) || QFileInfo::exists(kept->journal)) continue;
-        const mode_t mode = st.st_mode & 0666;
-        if (QString why = copyInto(fd, kept->file, mode); !why.isEmpty()) return why;
-        const int from = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        QString why =
-            from < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : copyInto(from, kept->journal, mode);
-        if (from >= 0) ::close(from);
-        if (!why.isEmpty()) {
-            QFile::remove(kept->file);
-            return why;
-        }
-        SqliteFile::syncFolder(file.absolutePath());
-        return QString();
-    }
-    return Sentences::open(Open::NoFreeNameForCopies);
-}
-
-enum class Soundness { Sound, Damaged, Unknown };
-
-// The engine's structural check of the open file ("PRAGMA quick_check"): sound, damaged (with *detail, the
-// first fault found), or unknown when the check itself could not run for another reason (the file busy, a
-// read error), which the checks that follow then report.
-Soundness quickCheck(sqlite3* db, QString* detail) {
-    int rc = SQLITE_OK;
-    QString found = pragmaText(db, "PRAGMA main.quick_check(1)", &rc);
-    if (rc == SQLITE_OK) {
-        if (found == QLatin1String("ok")) return Soundness::Sound;
-        // The first fault comes after a line that names the schema ("*** in database main ***").
-        if (found.startsWith(QLatin1String("***")) && found.contains('\n'))
-            found = found.mid(found.indexOf('\n') + 1);
-        *detail = found;
-        return Soundness::Damaged;
-    }
-    const int primary = sqlite3_extended_errcode(db) & 0xFF;
-    if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB) return Soundness::Unknown;
-    *detail = QString::fromUtf8(sqlite3_errmsg(db));
-    return Soundness::Damaged;
-}
-
-// Whether the file at path passes the same check, read as it lies: nothing beside it is applied to it and
-// nothing is written.
-bool soundAsItLies(const QString& path) {
-    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    Connection db;
-    db.reset(raw);
-    QString detail;
-    return rc == SQLITE_OK && quickCheck(db.get(), &detail) == Soundness::Sound;
-}
-
-// Puts the copy kept at `kept` in the place of the catalogue at realPath, whose connection is closed: the
-// copy is written beside it under another name, flushed, locked and renamed over it, so that the catalogue
-// is at every moment either the one or the other and never unlocked. A journal still beside the catalogue
-// (it is kept too) is taken away first: SQLite would roll it into the copy. Returns "" with *fd the new
-// file's, locked (the old file's descriptor closed), or why not; then the catalogue is as it was.
-QString putBack(const QString& kept, const QString& realPath, const QString& journal, mode_t mode, int* fd) {
-    const int from = ::open(QFile::encodeName(kept).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (from < 0) return QString::fromLocal8Bit(std::strerror(errno));
-    QString temp;
-    for (int n = 1; n < 100 && temp.isEmpty(); ++n) {
-        const QString name = realPath + QStringLiteral(" being put back") +
-                             (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n));
-        if (!QFileInfo::exists(name)) temp = name;
-    }
-    QString why = temp.isEmpty() ? Sentences::open(Open::NoFreeNameForCopies) : copyInto(from, temp, mode);
-    ::close(from);
-    if (!why.isEmpty()) return why;
-    const QByteArray tempName = QFile::encodeName(temp);
-    const int locked =
-        ::open(tempName.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    if (locked < 0 || ::flock(locked, LOCK_EX | LOCK_NB) != 0)
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    else if (hotJournal(journal) && ::unlink(QFile::encodeName(journal).constData()) != 0)
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    else if (::rename(tempName.constData(), QFile::encodeName(realPath).constData()) != 0)
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    if (!why.isEmpty()) {
-        if (locked >= 0) ::close(locked);
-        ::unlink(tempName.constData());
-        return why;
-    }
-    SqliteFile::syncFolder(QFileInfo(realPath).absolutePath());
-    ::close(*fd);
-    *fd = locked;
-    return QString();
+// An amount of room on a disk, as a person reads it.
+QString roomText(qint64 bytes) {
+    const double megabytes = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    return megabytes >= 1 ? QStringLiteral("%1 MB").arg(QString::number(std::ceil(megabytes), 'f', 0))
+                          : QStringLiteral("%1 KB").arg(QString::number(std::ceil(bytes / 1024.0), 'f', 0));
 }
 
 // Whether a statement reaches one of the engine's limits on this connection: a deeper expression, more
@@ -246,187 +127,206 @@ bool reachesEngineLimits(sqlite3* db, const QString& sql) {
 
 } // namespace
 
-QString Database::open(const QString& path) {
+// What the steps of an open share: the file as it was found, and what was said of it.
+struct Database::Opening {
+    explicit Opening(const QString& path)
+        : path(path), name(QFile::encodeName(path)),
+          shown(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())) {}
+
+    // A refusal names the file first.
+    QString says(const QString& what) const { return QStringLiteral("\"%1\" %2").arg(shown, what); }
+    QString refused(Open which) const { return says(Sentences::open(which)); }
+    QString cannotReadBecause(int error) const {
+        return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
+    }
+    // The refusal for a failure the engine reported at the open, by what it means.
+    QString engineRefusal(int code) const {
+        switch (ErrNo::causeOf(code, false)) {
+        case ErrNo::Cause::InUse:
+            return logMode ? refused(Open::LogModeHeld) : refused(Open::InUse);
+        case ErrNo::Cause::Damaged:
+            return refused(Open::Damaged);
+        case ErrNo::Cause::ReadFailed:
+            return refused(Open::DeviceError);
+        case ErrNo::Cause::OutOfMemory:
+            return refused(Open::OutOfMemory);
+        case ErrNo::Cause::DiskFull:
+            return refused(Open::DiskFull);
+        case ErrNo::Cause::NotWritable:
+        case ErrNo::Cause::WriteFailed:
+            if (const int error = fileRefusesWrites(file.fd)) return says(notWritable(error));
+            return (code & 0xFF) == SQLITE_IOERR ? refused(Open::DeviceError)
+                                                 : says(Sentences::open(Open::EngineError).arg(code));
+        case ErrNo::Cause::FileChanged:
+        case ErrNo::Cause::Other:
+            break;
+        }
+        return says(Sentences::open(Open::EngineError).arg(code));
+    }
+
+    QString path;
+    QByteArray name;
+    QString shown;
+    QString realPath; // every symbolic link resolved: the journal and the log lie beside it
+    LockedFile file;
+    struct stat st {};
+    unsigned char header[100] = {};
+    bool logMode = false;
+    QString log;
+    bool logExisted = false;
+    QString journal;
+    // After a recovery: the copies kept as they were before, told after any later refusal.
+    QString keptText, keptFile;
+    // After a journal was set aside, told after any later refusal.
+    QString setAsideText;
+};
+
+Database::OpenResult Database::open(const QString& path) {
     close();
     recoveryNotice_.clear();
-    const QFileInfo info(path);
-    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
-    auto says = [&](const QString& what) { return QStringLiteral("\"%1\" %2").arg(shown, what); };
-    auto refused = [&](Open which) { return says(Sentences::open(which)); };
-    auto cannotReadBecause = [&](int error) {
-        return says(
-            Sentences::open(Open::CannotReadBecause).arg(QString::fromLocal8Bit(std::strerror(error))));
-    };
-    const QByteArray name = QFile::encodeName(path);
+    Opening o(path);
+    QString refusal = findFile(o);
+    if (refusal.isEmpty()) refusal = checkBeside(o);
+    if (refusal.isEmpty()) refusal = recoverJournal(o);
+    if (refusal.isEmpty()) refusal = connect(o);
+    if (refusal.isEmpty()) refusal = checkContents(o);
+    if (refusal.isEmpty()) refusal = startUsing(o);
+    if (!refusal.isEmpty()) return refuse(o, refusal);
+    return {OpenResult::Status::Opened, QString()};
+}
 
-    // What the path names is looked at before it is opened: opening a FIFO or a device could block
-    // or have effects of its own.
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return refused(Open::DoesNotExist);
-        return cannotReadBecause(errno);
+// What the path names is looked at before it is opened (opening a FIFO or a device could block or have
+// effects of its own), then the file is opened, locked against a second copy of the program, and its header
+// read.
+QString Database::findFile(Opening& o) {
+    if (::stat(o.name.constData(), &o.st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return o.refused(Open::DoesNotExist);
+        return o.cannotReadBecause(errno);
     }
-    if (const QString what = notARegularFile(st.st_mode); !what.isEmpty()) return says(what);
-    LockedFile file;
-    file.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file.fd < 0) return cannotReadBecause(errno);
-    if (::fstat(file.fd, &st) != 0) return refused(Open::CannotRead);
-    if (const QString what = notARegularFile(st.st_mode); !what.isEmpty()) return says(what);
+    if (const QString what = notARegularFile(o.st.st_mode); !what.isEmpty()) return o.says(what);
+    o.file.fd = ::open(o.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (o.file.fd < 0) return o.cannotReadBecause(errno);
+    if (::fstat(o.file.fd, &o.st) != 0) return o.refused(Open::CannotRead);
+    if (const QString what = notARegularFile(o.st.st_mode); !what.isEmpty()) return o.says(what);
 
     // One catalogue, one running copy: a second copy would write over the first one's work at
     // compaction, and SQLite's own locks last only as long as a transaction. An exclusive flock()
     // on the file itself, held until the file is closed, leaves no lock file behind after a crash
     // (the kernel drops it with the process), does not touch SQLite's fcntl() locks, and does not
     // keep other tools (the sqlite3 shell) from reading the catalogue.
-    if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return refused(Open::AlreadyOpen);
+    if (::flock(o.file.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return o.refused(Open::AlreadyOpen);
 
-    if (st.st_size == 0) return refused(Open::Empty);
-    unsigned char header[100] = {};
-    const ssize_t got = ::pread(file.fd, header, sizeof header, 0);
-    if (got < 0) return cannotReadBecause(errno);
-    if (got < 16 || std::memcmp(header, "SQLite format 3", 16) != 0) return refused(Open::NotASqliteDatabase);
-    if (got < 100 || !headerIsSound(header)) return refused(Open::HeaderNotValid);
-    // The journal and the log lie beside the file itself, so the folder that matters is the real file's.
-    const QString realPath = info.canonicalFilePath();
-    if (!QFileInfo(QFileInfo(realPath).absolutePath()).isWritable()) return refused(Open::FolderNotWritable);
+    if (o.st.st_size == 0) return o.refused(Open::Empty);
+    const ssize_t got = ::pread(o.file.fd, o.header, sizeof o.header, 0);
+    if (got < 0) return o.cannotReadBecause(errno);
+    if (got < 16 || std::memcmp(o.header, "SQLite format 3", 16) != 0)
+        return o.refused(Open::NotASqliteDatabase);
+    if (got < 100 || !SqliteFile::headerIsSound(o.header)) return o.refused(Open::HeaderNotValid);
+    o.realPath = QFileInfo(o.path).canonicalFilePath();
+    return QString();
+}
 
-    // Nothing below may write to the file until every check that can refuse it has passed. SQLite writes
-    // at its first read whatever it finds beside the file (a log it applies, a journal it rolls back), and
-    // neither can be checked against the file it claims: they are looked at first.
-    const QString inUse = refused(Open::InUse);
-    if (anotherProgramWrites(file.fd)) return inUse;
-    const bool logMode = header[18] == 2 || header[19] == 2;
-    const QString log = realPath + QStringLiteral("-wal");
-    const QByteArray logName = QFile::encodeName(log);
-    struct stat logSt {};
-    const bool logExisted = ::lstat(logName.constData(), &logSt) == 0;
+// Nothing may write to the file until every check that can refuse it has passed. SQLite writes at its first
+// read whatever it finds beside the file (a log it applies, a journal it rolls back), and neither can be
+// checked against the file it claims: they are looked at first.
+QString Database::checkBeside(Opening& o) {
+    if (!QFileInfo(QFileInfo(o.realPath).absolutePath()).isWritable())
+        return o.refused(Open::FolderNotWritable);
+    if (anotherProgramWrites(o.file.fd)) return o.refused(Open::InUse);
+    o.logMode = o.header[18] == 2 || o.header[19] == 2;
+    o.log = o.realPath + QStringLiteral("-wal");
+    struct stat beside {};
+    o.logExisted = ::lstat(QFile::encodeName(o.log).constData(), &beside) == 0;
     // A file in rollback-journal mode keeps no log: one beside it was left by another file, and applying
     // it would write that file's pages into the catalogue. An empty one holds nothing to apply.
-    if (!logMode && logExisted && (!S_ISREG(logSt.st_mode) || logSt.st_size > 0))
-        return says(Sentences::open(Open::StrayLog).arg(QDir::toNativeSeparators(log)));
-    // A journal left by a change that was not finished is rolled back at the first read. It may be this
-    // program's own (a save cut short) or another file's (it would turn the catalogue into that file), and
-    // nothing tells them apart: the catalogue and the journal are first kept as they are.
-    const QString journal = realPath + QStringLiteral("-journal");
-    QString keptText, keptFile, keptJournal;
-    if (hotJournal(journal)) {
-        Kept kept;
-        const QString why = keepBeforeRecovery(file.fd, st, realPath, journal, &kept);
-        if (!why.isEmpty())
-            return says(Sentences::open(Open::JournalNotKept).arg(QDir::toNativeSeparators(journal), why));
-        keptFile = kept.file;
-        keptJournal = kept.journal;
-        keptText = Sentences::open(Open::KeptBeforeRecovery)
-                       .arg(QDir::toNativeSeparators(kept.file), QDir::toNativeSeparators(kept.journal));
+    if (!o.logMode && o.logExisted && (!S_ISREG(beside.st_mode) || beside.st_size > 0))
+        return o.says(Sentences::open(Open::StrayLog).arg(QDir::toNativeSeparators(o.log)));
+    // The journal is written at the path beside the file: what is no file there stops every save.
+    o.journal = o.realPath + QStringLiteral("-journal");
+    if (::lstat(QFile::encodeName(o.journal).constData(), &beside) == 0 && !S_ISREG(beside.st_mode))
+        return o.says(Sentences::open(Open::JournalInTheWay)
+                          .arg(QDir::toNativeSeparators(o.journal), whatItIs(beside.st_mode)));
+    return QString();
+}
+
+// A journal left by a change that was not finished: the change is undone in a copy, and the catalogue
+// replaced only by a result found sound (see recovery.h).
+QString Database::recoverJournal(Opening& o) {
+    if (!SqliteFile::hotJournal(o.journal)) return QString();
+    const Recovery::Outcome r = Recovery::recover(o.realPath, &o.file.fd, recoverySeams);
+    const QString journal = QDir::toNativeSeparators(o.journal);
+    const QString quoted = '"' + o.shown + '"';
+    switch (r.kind) {
+    case Recovery::Outcome::NoRoom:
+        return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, roomText(r.needed)));
+    case Recovery::Outcome::NotDone:
+        if (!r.inTheWay.isEmpty())
+            return o.says(
+                Sentences::open(Open::RecoveryInTheWay).arg(journal, QDir::toNativeSeparators(r.inTheWay)));
+        return o.says(Sentences::open(Open::RecoveryNotDone).arg(journal, r.why));
+    case Recovery::Outcome::BothDamaged:
+    case Recovery::Outcome::Recovered:
+        o.keptFile = r.keptFile;
+        o.keptText = Sentences::open(Open::KeptBeforeRecovery)
+                         .arg(QDir::toNativeSeparators(r.keptFile), QDir::toNativeSeparators(r.keptJournal));
+        if (r.kind == Recovery::Outcome::BothDamaged) return o.refused(Open::Damaged);
         recoveryNotice_ = Sentences::open(Open::Recovered)
-                              .arg('"' + shown + '"', QDir::toNativeSeparators(journal), keptText,
-                                   QDir::toNativeSeparators(kept.file));
+                              .arg(quoted, journal, o.keptText, QDir::toNativeSeparators(r.keptFile));
+        break;
+    case Recovery::Outcome::JournalSetAside:
+        o.setAsideText = Sentences::open(Open::JournalSetAside)
+                             .arg(quoted, journal, QDir::toNativeSeparators(r.keptJournal),
+                                  QDir::toNativeSeparators(r.keptFile));
+        recoveryNotice_ = o.setAsideText;
+        break;
     }
+    // The catalogue may be another file now, with a header of its own.
+    if (::fstat(o.file.fd, &o.st) != 0 || ::pread(o.file.fd, o.header, sizeof o.header, 0) != sizeof o.header)
+        return o.refused(Open::CannotRead);
+    return QString();
+}
 
-    // Said after a refusal when the catalogue was put back as it was before the recovery.
-    QString putBackText;
-    auto closeConnection = [&] {
-        cache_.clear();
-        beginRead_.finalize();
-        commitRead_.finalize();
-        dataVersionQuery_.finalize();
-        tables_.clear();
-        conn_.close();
-    };
-    auto failWith = [&](QString message) {
-        closeConnection();
-        // A log SQLite made for a file in log mode that had none is taken away again.
-        struct stat made {};
-        if (!logExisted && ::lstat(logName.constData(), &made) == 0 && S_ISREG(made.st_mode) &&
-            made.st_size == 0)
-            ::unlink(logName.constData());
-        recoveryNotice_.clear();
-        if (!keptText.isEmpty()) {
-            // The copy kept before the recovery holds every record the catalogue held then: it is the first
-            // thing to put back, before any older backup.
-            const QString restore = Sentences::open(Open::RestoreFromCopy);
-            if (message.endsWith(restore)) message.chop(restore.size());
-            message += ' ' + keptText + ' ' +
-                       Sentences::open(Open::KeptCopyFirst)
-                           .arg(QDir::toNativeSeparators(keptFile), '"' + shown + '"');
-        }
-        if (!putBackText.isEmpty()) message += ' ' + putBackText;
-        return message; // the file's lock goes last, with `file`
-    };
-    // The connection to the file `file` holds ("" or why not).
-    int rc = SQLITE_OK;
+// The connection to the file the open holds.
+QString Database::connect(Opening& o) {
+    sqlite3* raw = nullptr;
+    // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
+    const int rc =
+        sqlite3_open_v2(o.name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    conn_.reset(raw);
+    if (rc != SQLITE_OK) return o.engineRefusal(rc);
     struct stat now {};
-    auto connect = [&]() -> QString {
-        sqlite3* raw = nullptr;
-        // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
-        rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-        conn_.reset(raw);
-        if (rc != SQLITE_OK)
-            return failWith(says(Sentences::open(Open::CannotOpenBecause).arg(sqlite3_errstr(rc))));
-        if (::stat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
-            return failWith(refused(Open::ReplacedWhileOpened));
-        sqlite3_extended_result_codes(conn_.get(), 1);
-        sqlite3_busy_timeout(conn_.get(), 2000);
-        // The catalogue is data, never code: nothing in the file may run or alter the file behind the
-        // program's back (the check below refuses triggers and views; these settings also hold against
-        // one added by another program while this one runs).
-        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
-        // A refused file in log mode is closed without merging its log into it.
-        sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        if (sqlite3_db_readonly(conn_.get(), "main") == 1) return failWith(refused(Open::NotWritable));
-        // A file in log mode is read with the log's index in this program's memory, not in a file beside
-        // it, and the file to itself until it is back in the program's journal mode.
-        if (logMode)
-            sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-        return QString();
-    };
-    if (const QString error = connect(); !error.isEmpty()) return error;
-    // SQLite cannot tell a journal of another file from the catalogue's own: rolled back, it may leave the
-    // catalogue damaged, and every later save would go into a damaged file. After a recovery the file is
-    // checked; damaged, it is put back as it was before, the journal set aside, when that copy is sound.
-    if (!keptFile.isEmpty()) {
-        QString fault;
-        if (quickCheck(conn_.get(), &fault) == Soundness::Damaged) {
-            const QString damaged = says(Sentences::open(Open::Damaged).arg(fault));
-            if (!soundAsItLies(keptFile)) return failWith(damaged);
-            closeConnection();
-            if (!putBack(keptFile, realPath, journal, st.st_mode & 0666, &file.fd).isEmpty())
-                return failWith(damaged);
-            if (::fstat(file.fd, &st) != 0) return failWith(refused(Open::CannotRead));
-            putBackText = Sentences::open(Open::JournalSetAside)
-                              .arg('"' + shown + '"', QDir::toNativeSeparators(journal),
-                                   QDir::toNativeSeparators(keptJournal), QDir::toNativeSeparators(keptFile));
-            keptText.clear();
-            if (const QString error = connect(); !error.isEmpty()) return error;
-            recoveryNotice_ = putBackText;
-        }
+    if (::stat(o.name.constData(), &now) != 0 || now.st_dev != o.st.st_dev || now.st_ino != o.st.st_ino)
+        return o.refused(Open::ReplacedWhileOpened);
+    sqlite3_extended_result_codes(conn_.get(), 1);
+    sqlite3_busy_timeout(conn_.get(), 2000);
+    // The catalogue is data, never code: nothing in the file may run or alter the file behind the
+    // program's back (the check of the schema refuses triggers and views; these settings also hold against
+    // one added by another program while this one runs).
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
+    // A refused file in log mode is closed without merging its log into it.
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // The engine opens a file it may not write for reading only.
+    if (sqlite3_db_readonly(conn_.get(), "main") == 1) {
+        const int error = fileRefusesWrites(o.file.fd);
+        return o.says(notWritable(error ? error : EACCES));
     }
+    // A file in log mode is read with the log's index in this program's memory, not in a file beside
+    // it, and the file to itself until it is back in the program's journal mode.
+    if (o.logMode) sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    return QString();
+}
 
-    const QString logHeld = refused(Open::LogModeHeld);
+// What the file holds: the catalogue's tables and nothing that does not belong, whole pages, and the
+// program's journal mode.
+QString Database::checkContents(Opening& o) {
     // Only a file SQLite finds malformed is called damaged: advice to restore a copy could replace a sound
     // catalogue with an older one.
-    auto cannotRead = [&](int code, const QString& detail) {
-        switch (code & 0xFF) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return logMode ? logHeld : inUse;
-        case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            return says(Sentences::open(Open::Damaged).arg(detail));
-        case SQLITE_ERROR:
-            return says(Sentences::open(Open::TablesUnreadable).arg(detail));
-        default:
-            return says(Sentences::open(Open::CannotReadBecause).arg(detail));
-        }
-    };
-    auto lastError = [&] {
-        return cannotRead(sqlite3_extended_errcode(conn_.get()),
-                          QString::fromUtf8(sqlite3_errmsg(conn_.get())));
-    };
+    auto lastError = [&] { return o.engineRefusal(sqlite3_extended_errcode(conn_.get())); };
 
     // The schema is read without the program's text rules: an index another tool made with the built-in
     // ones (a partial index using LIKE) is then read, and refused by name.
@@ -435,49 +335,72 @@ QString Database::open(const QString& path) {
     case Schema::Problem::None:
         break;
     case Schema::Problem::Unreadable:
-        return failWith(cannotRead(problem.sqliteError, problem.detail));
+        if ((problem.sqliteError & 0xFF) == SQLITE_ERROR)
+            return o.says(Sentences::open(Open::TablesUnreadable).arg(problem.sqliteError));
+        return o.engineRefusal(problem.sqliteError);
     case Schema::Problem::Foreign:
-        return failWith(says(Sentences::open(Open::Foreign).arg(problem.detail)));
+        return o.says(Sentences::open(Open::Foreign).arg(problem.detail));
     case Schema::Problem::Missing:
-        return failWith(says(Sentences::open(Open::Incomplete).arg(problem.detail)));
+        return o.says(Sentences::open(Open::Incomplete).arg(problem.detail));
     }
 
-    // A file cut short (or grown) outside SQLite still reads, with zeros where bytes are missing, and
-    // compaction would make that permanent. A file in log mode lacks, until its log is merged, the pages
-    // the log holds, but never a part of a page nor a page it held when its log was last merged.
+    // A file cut short outside SQLite still reads, with zeros where bytes are missing, and compaction would
+    // make that permanent. A file in log mode lacks, until its log is merged, the pages the log holds, but
+    // never a part of a page nor a page it held when its log was last merged. A file longer than its pages
+    // (a tail the engine never reads) is a catalogue if its pages are sound.
+    int rc = SQLITE_OK;
     const long long pageSize = pragmaText(conn_.get(), "PRAGMA main.page_size", &rc).toLongLong();
-    if (rc != SQLITE_OK) return failWith(lastError());
+    if (rc != SQLITE_OK) return lastError();
     auto wholePages = [&](bool logPending) -> QString {
         const QString pages = pragmaText(conn_.get(), "PRAGMA main.page_count", &rc);
         if (rc != SQLITE_OK) return lastError();
-        if (::fstat(file.fd, &now) != 0) return refused(Open::CannotRead);
+        struct stat now {};
+        if (::fstat(o.file.fd, &now) != 0) return o.refused(Open::CannotRead);
         const long long size = now.st_size, expected = pages.toLongLong() * pageSize;
-        const long long merged = static_cast<long long>(SqliteFile::headerPageCount(header)) * pageSize;
-        const bool sound =
-            logPending ? pageSize > 0 && size % pageSize == 0 && size >= merged : size == expected;
-        if (sound) return QString();
-        return says(Sentences::open(Open::WrongSize).arg(size).arg(pages).arg(pageSize).arg(expected));
+        const long long merged = static_cast<long long>(SqliteFile::headerPageCount(o.header)) * pageSize;
+        if (logPending ? pageSize > 0 && size % pageSize == 0 && size >= merged : size == expected)
+            return QString();
+        if (!logPending && size > expected) {
+            QString fault;
+            switch (SqliteFile::quickCheck(conn_.get(), &fault)) {
+            case SqliteFile::Soundness::Sound:
+                return QString();
+            case SqliteFile::Soundness::Damaged:
+                return o.refused(Open::Damaged);
+            case SqliteFile::Soundness::Unknown:
+                return lastError();
+            }
+        }
+        return o.says(Sentences::open(Open::WrongSize).arg(size).arg(pages).arg(pageSize).arg(expected));
     };
     struct stat logNow {};
-    const bool logPending = logMode && ::stat(logName.constData(), &logNow) == 0 && logNow.st_size > 32;
-    if (const QString damaged = wholePages(logPending); !damaged.isEmpty()) return failWith(damaged);
+    const bool logPending =
+        o.logMode && ::stat(QFile::encodeName(o.log).constData(), &logNow) == 0 && logNow.st_size > 32;
+    if (const QString damaged = wholePages(logPending); !damaged.isEmpty()) return damaged;
 
     // Another tool may have left the file in write-ahead-log mode. Compaction replaces the file,
     // and a log left beside the new file would be replayed onto it: the program works in rollback
     // journal mode only. Switching back merges the log into the file (an empty log beside a file in
     // rollback mode puts the connection in log mode too, with nothing to merge).
     const QString mode = pragmaText(conn_.get(), "PRAGMA main.journal_mode", &rc);
-    if (rc != SQLITE_OK) return failWith(lastError());
+    if (rc != SQLITE_OK) return lastError();
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
         const QString changed = pragmaText(conn_.get(), "PRAGMA main.journal_mode=DELETE", &rc);
         if (rc != SQLITE_OK || changed.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
-            return failWith(rc == SQLITE_OK ? logHeld : lastError());
-        if (const QString damaged = wholePages(false); !damaged.isEmpty()) return failWith(damaged);
+            return rc == SQLITE_OK ? o.refused(Open::LogModeHeld) : lastError();
+        if (const QString damaged = wholePages(false); !damaged.isEmpty()) return damaged;
+        // The log's shared index, left by the tool that used the log, belongs to no file now.
+        ::unlink(QFile::encodeName(o.realPath + QStringLiteral("-shm")).constData());
     }
-    if (logMode) sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=NORMAL", nullptr, nullptr, nullptr);
+    if (o.logMode) sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=NORMAL", nullptr, nullptr, nullptr);
+    return QString();
+}
 
-    rc = JetText::registerOn(conn_.get());
-    if (rc != SQLITE_OK) return failWith(says(QString::fromUtf8(sqlite3_errstr(rc))));
+// The program's text rules and settings on the connection, a last check that the file can be written, and
+// the file taken as this run's.
+QString Database::startUsing(Opening& o) {
+    int rc = JetText::registerOn(conn_.get());
+    if (rc != SQLITE_OK) return o.engineRefusal(rc);
     // The page cache keeps SQLite's default size, which also sizes the sorter's runs: a larger one makes a
     // million-row ORDER BY about twice as slow. Two helper threads sort runs while the scan goes on. The
     // file is never mapped into memory: a mapped file that another program cuts short kills the program
@@ -486,27 +409,80 @@ QString Database::open(const QString& path) {
     startTracking();
 
     // A write lock that cannot be taken means the file cannot be written now.
-    char* err = nullptr;
-    rc = sqlite3_exec(conn_.get(), "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, &err);
+    rc = sqlite3_exec(conn_.get(), "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int code = sqlite3_extended_errcode(conn_.get());
-        QString why = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
-        sqlite3_free(err);
         sqlite3_exec(conn_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
-        const int primary = code & 0xFF;
-        return failWith(primary == SQLITE_BUSY || primary == SQLITE_LOCKED
-                            ? inUse
-                            : says(Sentences::open(Open::NotWritableBecause).arg(why)));
+        if (const int error = fileRefusesWrites(o.file.fd)) return o.says(notWritable(error));
+        return o.engineRefusal(code);
     }
-    path_ = path;
-    filePath_ = realPath;
-    std::swap(file_.fd, file.fd);
+    path_ = o.path;
+    filePath_ = o.realPath;
+    std::swap(file_.fd, o.file.fd);
     // What the file is now: a change another program makes from here on is told before the next write.
     changedUnder_ = false;
     ownWritesPending_ = false;
+    ownJournalLeft_ = false;
+    rescue_ = Rescue();
     openedDataVersion_ = dataVersion();
-    if (!readFileState(&fileState_)) changedUnder_ = true;
+    takeFileState();
     return QString();
+}
+
+void Database::closeConnection() {
+    cache_.clear();
+    beginRead_.finalize();
+    commitRead_.finalize();
+    dataVersionQuery_.finalize();
+    tables_.clear();
+    conn_.close();
+}
+
+Database::OpenResult Database::refuse(Opening& o, QString message) {
+    closeConnection();
+    // A log SQLite made for a file in log mode that had none is taken away again.
+    struct stat made {};
+    const QByteArray log = QFile::encodeName(o.log);
+    if (!o.log.isEmpty() && !o.logExisted && ::lstat(log.constData(), &made) == 0 && S_ISREG(made.st_mode) &&
+        made.st_size == 0)
+        ::unlink(log.constData());
+    recoveryNotice_.clear();
+    const QString restore = Sentences::open(Open::RestoreFromCopy);
+    const bool damaged = message.endsWith(restore);
+    // A damaged catalogue: the newest sound copy kept beside it is the first thing to put back, before any
+    // older backup.
+    const QString soundCopy =
+        damaged && !o.realPath.isEmpty() ? Recovery::newestSoundKeptCopy(o.realPath) : QString();
+    if (!soundCopy.isEmpty()) {
+        message.chop(restore.size());
+        message += ' ' + Sentences::open(Open::SoundCopyFirst)
+                             .arg(QDir::toNativeSeparators(soundCopy), '"' + o.shown + '"');
+    }
+    if (!o.keptText.isEmpty()) {
+        // The copy kept before the recovery holds every record the catalogue held then.
+        if (message.endsWith(restore)) message.chop(restore.size());
+        message += ' ' + o.keptText;
+        if (soundCopy.isEmpty())
+            message += ' ' + Sentences::open(Open::KeptCopyFirst)
+                                 .arg(QDir::toNativeSeparators(o.keptFile), '"' + o.shown + '"');
+    }
+    if (!o.setAsideText.isEmpty()) message += ' ' + o.setAsideText;
+    return {OpenResult::Status::Refused, message}; // the file's lock goes last, with o
+}
+
+QString Database::unreadableAtOpen(const QString& path, int number) const {
+    Opening o(path);
+    o.realPath = QFileInfo(path).canonicalFilePath();
+    QString message = o.engineRefusal(number);
+    const QString restore = Sentences::open(Open::RestoreFromCopy);
+    if (message.endsWith(restore) && !o.realPath.isEmpty()) {
+        if (const QString copy = Recovery::newestSoundKeptCopy(o.realPath); !copy.isEmpty()) {
+            message.chop(restore.size());
+            message += ' ' + Sentences::open(Open::SoundCopyFirst)
+                                 .arg(QDir::toNativeSeparators(copy), '"' + o.shown + '"');
+        }
+    }
+    return message;
 }
 
 int Database::close() {
@@ -551,21 +527,67 @@ bool Database::readFileState(FileState* state) const {
     return ::pread(file_.fd, state->header.data(), state->header.size(), 0) >= 0;
 }
 
+void Database::takeFileState() {
+    if (!readFileState(&fileState_)) changedUnder_ = true;
+    struct stat folder {};
+    if (::stat(QFile::encodeName(QFileInfo(filePath_).absolutePath()).constData(), &folder) == 0) {
+        folderSeconds_ = folder.st_mtim.tv_sec;
+        folderNanoseconds_ = folder.st_mtim.tv_nsec;
+    }
+}
+
+bool Database::changeUndone(const FileState& now) {
+    if (now.size != fileState_.size || now.header != fileState_.header) return false;
+    // Every change the engine commits moves the header's change counter; a change taken back before its
+    // commit puts back the pages it had written, and moves only the file's time. This run knows its own
+    // (its undo left a journal, now rolled back); another program's leaves its journal's trace in the folder
+    // (the journal made and removed) or beside the file (a journal kept, written since).
+    const QString journal = filePath_ + QStringLiteral("-journal");
+    if (ownJournalLeft_) return !SqliteFile::hotJournal(journal);
+    struct stat seen {};
+    if (::stat(QFile::encodeName(QFileInfo(filePath_).absolutePath()).constData(), &seen) == 0 &&
+        (seen.st_mtim.tv_sec != folderSeconds_ || seen.st_mtim.tv_nsec != folderNanoseconds_))
+        return true;
+    const bool writtenSince = ::lstat(QFile::encodeName(journal).constData(), &seen) == 0 &&
+                              S_ISREG(seen.st_mode) &&
+                              (seen.st_mtim.tv_sec > fileState_.modifiedSeconds ||
+                               (seen.st_mtim.tv_sec == fileState_.modifiedSeconds &&
+                                seen.st_mtim.tv_nsec >= fileState_.modifiedNanoseconds));
+    return writtenSince && !SqliteFile::hotJournal(journal);
+}
+
 int Database::checkFile() {
     if (changedUnder_ || !isOpen()) return SQLITE_OK;
+    if (checkPath().path != Rescue::Path::Holds) return SQLITE_OK;
+    // While another program writes the file (it holds a write lock) what is read of it tells nothing yet:
+    // the check is made again at the next step.
+    if (anotherProgramWrites(file_.fd)) return SQLITE_BUSY;
+    int rc = SQLITE_OK;
+    // The journal this run's failed write left is rolled back by the engine at its next read: that read is
+    // made first, so that the file is judged as the undo leaves it.
+    if (ownJournalLeft_ && SqliteFile::hotJournal(filePath_ + QStringLiteral("-journal"))) {
+        dataVersion(&rc);
+        if (rc != SQLITE_OK) return rc;
+    }
     FileState now;
     if (!readFileState(&now)) return SQLITE_IOERR_READ;
+    bool ownUndo = false;
     if (now != fileState_) {
-        changedUnder_ = true;
-        return SQLITE_OK;
+        if (!changeUndone(now)) {
+            changedUnder_ = true;
+            return SQLITE_OK;
+        }
+        ownUndo = ownJournalLeft_;
+        ownJournalLeft_ = false;
+        takeFileState();
     }
     // While another program holds the file locked for writing its data version cannot be read: that is no
     // answer, and the check is made again at the next step.
-    int rc = SQLITE_OK;
     const std::int64_t version = dataVersion(&rc);
     if (rc != SQLITE_OK) return rc;
-    // A version the open could not read is the one found while the file is still as the open left it.
-    if (openedDataVersion_ < 0) openedDataVersion_ = version;
+    // A version the open could not read is the one found while the file is still as the open left it; the
+    // engine counts the undo of this run's own journal as a change of its own.
+    if (openedDataVersion_ < 0 || ownUndo) openedDataVersion_ = version;
     changedUnder_ = version != openedDataVersion_;
     return SQLITE_OK;
 }
@@ -585,10 +607,61 @@ void Database::checkUnchanged() {
     if (rc != SQLITE_OK) throw DbError(errorNumber(rc), QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
+const Database::Rescue& Database::checkPath() {
+    if (!isOpen()) return rescue_;
+    if (rescue_.path != Rescue::Path::Holds) {
+        // A copy that could not be made is tried again.
+        if (rescue_.copy.isEmpty()) makeRescueCopy(rescue_.path);
+        return rescue_;
+    }
+    struct stat opened {
+    }, now{};
+    if (::fstat(file_.fd, &opened) != 0) return rescue_;
+    if (::stat(QFile::encodeName(filePath_).constData(), &now) == 0) {
+        if (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino)
+            makeRescueCopy(Rescue::Path::Replaced);
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        makeRescueCopy(Rescue::Path::Removed);
+    }
+    return rescue_;
+}
+
+void Database::makeRescueCopy(Rescue::Path path) {
+    rescue_.path = path;
+    changedUnder_ = true;
+    const QString copy = Recovery::freeNameBeside(filePath_, QStringLiteral("as this program left it"));
+    if (copy.isEmpty()) {
+        rescue_.why = Sentences::open(Sentences::Open::NoFreeNameForCopies);
+        return;
+    }
+    // The file is copied as it lies: no transaction of this run is open when a check finds the path
+    // changed, so it holds every save of this run.
+    struct stat opened {};
+    const mode_t mode = ::fstat(file_.fd, &opened) == 0 ? opened.st_mode & 0666 : 0644;
+    if (const int error = SqliteFile::copyInto(file_.fd, copy, mode)) {
+        rescue_.why = SqliteFile::systemReason(error);
+        return;
+    }
+    SqliteFile::syncFolder(QFileInfo(copy).absolutePath());
+    rescue_.copy = copy;
+    rescue_.why.clear();
+    rescue_.sound = SqliteFile::soundAsItLies(copy);
+}
+
 void Database::settle() {
     if (!ownWritesPending_ || !isOpen() || !sqlite3_get_autocommit(conn_.get())) return;
     ownWritesPending_ = false;
-    if (!changedUnder_ && !readFileState(&fileState_)) changedUnder_ = true;
+    if (changedUnder_) return;
+    // A journal this run's own write left (its undo could not be written) is rolled back by the engine at
+    // the next read, which moves the file's time and the engine's count of changes: no change of another's.
+    const QString journal = filePath_ + QStringLiteral("-journal");
+    const bool undone = ownJournalLeft_ && !SqliteFile::hotJournal(journal);
+    takeFileState();
+    if (undone) {
+        ownJournalLeft_ = false;
+        if (const std::int64_t version = dataVersion(); version >= 0) openedDataVersion_ = version;
+    }
+    if (SqliteFile::hotJournal(journal)) ownJournalLeft_ = true;
 }
 
 void Database::startTracking() {
@@ -652,8 +725,29 @@ Database::ChangeStamp Database::changeStamp(const QString& table) {
     return {epoch_, it == rowsWritten_.end() ? 0 : it->second};
 }
 
+int Database::writesRefusedBySystem() const {
+    if (!isOpen()) return 0;
+    if (const int error = fileRefusesWrites(file_.fd)) return error;
+    const QByteArray folder = QFile::encodeName(QFileInfo(filePath_).absolutePath());
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0) return 0;
+    return errno == EPERM || errno == EACCES || errno == EROFS ? errno : 0;
+}
+
 int Database::errorNumber(int rc) const {
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY) return ErrNo::DuplicateKey;
+    // The engine reports a write the system refused (an immutable or read-only file, a folder that may not
+    // be written) as it reports a failing disk: the file says which it was.
+    switch (rc) {
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_DELETE:
+        if (writesRefusedBySystem()) return SQLITE_PERM;
+        break;
+    default:
+        break;
+    }
     return rc == SQLITE_OK ? SQLITE_ERROR : rc;
 }
 

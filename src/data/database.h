@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recovery.h"
 #include "sqlite_handle.h"
 
 #include <QHash>
@@ -36,17 +37,33 @@ class Database {
     Database& operator=(const Database&) = delete;
     ~Database();
 
-    // Opens an existing catalogue. Returns "" or a message that says what is wrong with which file;
-    // on failure nothing is open and the file is left exactly as it was: every check that can refuse it
-    // runs before anything is written to it (a catalogue another tool left in write-ahead-log mode is
-    // then returned to the rollback journal, its log merged). The one exception is a journal of a change
-    // not finished, which SQLite rolls back: the file and the journal are first kept beside it as they
-    // were, and recoveryNotice() says so. The file stays locked against a second copy of the program
-    // until it is closed.
-    QString open(const QString& path);
-    // After an open that rolled back a journal: what was done and where the earlier state is kept ("" when
-    // nothing was).
+    // What an open came to: the catalogue open, or refused with what the user reads (the file's name, what
+    // is wrong with it and what to do).
+    struct OpenResult {
+        enum class Status { Opened, Refused };
+        Status status = Status::Refused;
+        QString message; // "" when opened
+        bool opened() const { return status == Status::Opened; }
+    };
+    // Opens an existing catalogue, in steps: the file is found, what lies beside it looked at, a change left
+    // unfinished recovered (see recovery.h), the connection made, and what the file holds checked. On a
+    // refusal nothing is open and the file is left exactly as it was: every check that can refuse it runs
+    // before anything is written to it (a catalogue another tool left in write-ahead-log mode is then
+    // returned to the rollback journal, its log merged). The one exception is a recovery, which replaces the
+    // catalogue only by a copy already checked sound, and keeps the catalogue and the journal as they were
+    // beside it; recoveryNotice() says so. The file stays locked against a second copy of the program until
+    // it is closed.
+    OpenResult open(const QString& path);
+    // After an open that recovered the catalogue or set a journal aside: what was done and where the earlier
+    // state is kept ("" when nothing was).
     const QString& recoveryNotice() const { return recoveryNotice_; }
+    // Test seams of the recovery at the next open.
+    Recovery::Seams recoverySeams;
+
+    // The sentence that refuses a catalogue a read of the open found unreadable (the data forms' first reads),
+    // for the error number it failed with: the file's name, what is wrong and what to do.
+    QString unreadableAtOpen(const QString& path, int number) const;
+
     // Finalizes every statement and closes the file. Returns SQLite's result code.
     int close();
     bool isOpen() const { return conn_.get() != nullptr; }
@@ -58,16 +75,34 @@ class Database {
     int fileDescriptor() const { return file_.fd; }
 
     // Whether the open file was changed by another program since this one last wrote to it: another
-    // connection committed (PRAGMA data_version), or the file was rewritten in place without SQLite (its
-    // header, size or modification time differ). Once true it stays so until the file is opened again. Only
-    // evidence of a change counts: a check that cannot be made (another program keeps the file locked, so
-    // its data version cannot be read) answers false, and is made again at the next call.
+    // connection committed (PRAGMA data_version), the file was rewritten in place without SQLite (its
+    // header, size or modification time differ), or its path holds another file or none. Once true it stays
+    // so until the file is opened again. Only evidence of a change counts: a check that cannot be made
+    // (another program keeps the file locked for writing) answers false, and is made again at the next call.
+    // A change undone is no change: the file's time moved while its header and size are what this run left,
+    // after this run's own write failed and was undone, or after another program's journal came and went.
     bool changedByAnotherProgram();
     // Refuses a write to a file changed by another program: throws DbError 1032, the number of a file
     // moved or replaced under the program. A check that cannot be made throws the error that stopped it
     // (SQLITE_BUSY while another program keeps the file locked). Every write statement and Transaction
     // checks it first.
     void checkUnchanged();
+
+    // When the catalogue's path no longer holds the file this run opened (another program moved a file over
+    // it, or removed it), the file as this program left it, every save of this run in it, is copied beside
+    // the path ("DataVQ.mdb as this program left it <when>") and the copy checked. The new file at the path
+    // is never written. The copy is made as soon as a check finds the path changed.
+    struct Rescue {
+        enum class Path { Holds, Replaced, Removed };
+        Path path = Path::Holds;
+        QString copy; // "" when none could be made
+        bool sound = false;
+        QString why; // when no copy could be made: what stopped it
+    };
+    // Looks at the path (only: the file is not read, so this never waits for a lock) and makes the copy if
+    // the path no longer holds the file and none was made yet.
+    const Rescue& checkPath();
+    const Rescue& rescue() const { return rescue_; }
 
     // A prepared statement kept for reuse: reset, bindings cleared, and reset again when the handle
     // goes. The handle must go before the cache is cleared or the file closed. Throws DbError.
@@ -144,6 +179,24 @@ class Database {
         bool operator==(const FileState&) const = default;
     };
     bool readFileState(FileState* state) const;
+    // Takes the file's state (and its folder's time) as this run leaves it.
+    void takeFileState();
+    // Whether the file's time alone moved since its state was taken, and a change undone explains it.
+    bool changeUndone(const FileState& now);
+    // Whether the system refuses writes to the open file or its folder (an immutable or read-only file, a
+    // folder or disk that cannot be written): the errno value, or 0.
+    int writesRefusedBySystem() const;
+    // The steps of open, each "" or the refusal.
+    struct Opening;
+    QString findFile(Opening& o);
+    QString checkBeside(Opening& o);
+    QString recoverJournal(Opening& o);
+    QString connect(Opening& o);
+    QString checkContents(Opening& o);
+    QString startUsing(Opening& o);
+    OpenResult refuse(Opening& o, QString message);
+    void closeConnection();
+    void makeRescueCopy(Rescue::Path path);
     // Compares the file with what this run left (changedUnder_ says the result): SQLITE_OK when the check
     // was made, or the result code of the read that could not be made.
     int checkFile();
@@ -167,7 +220,10 @@ class Database {
     std::int64_t openedDataVersion_ = -1;
     bool changedUnder_ = false;
     bool ownWritesPending_ = false; // a write transaction ended since the state was last taken
-    bool writeGuarded_ = false;     // a Transaction checked the file at its start
+    bool ownJournalLeft_ = false; // a write of this run failed and its undo left its journal beside the file
+    std::int64_t folderSeconds_ = 0, folderNanoseconds_ = 0; // the folder's time with the file's state
+    Rescue rescue_;
+    bool writeGuarded_ = false; // a Transaction checked the file at its start
     struct CacheEntry {
         Statement statement;
         int lent = 0; // handles out

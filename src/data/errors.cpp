@@ -42,7 +42,10 @@ Cause causeOf(int number, bool changedByAnotherProgram) {
     case SQLITE_NOMEM:
         return Cause::OutOfMemory;
     default:
-        return Cause::Other;
+        // An error the program does not know, met after another program changed the file, is most likely
+        // that change's doing; the old engine's own numbers never are.
+        const bool ownNumber = number == SubscriptOutOfRange || (number >= 3000 && number < 4000);
+        return changedByAnotherProgram && !ownNumber ? Cause::FileChanged : Cause::Other;
     }
 }
 

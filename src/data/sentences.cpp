@@ -4,7 +4,8 @@
 
 namespace Sentences {
 
-QString databaseError(int number, bool changedByAnotherProgram) {
+QString databaseError(int number, bool changedByAnotherProgram, Typed typed) {
+    const bool kept = typed == Typed::Yes;
     switch (number) {
     case ErrNo::SubscriptOutOfRange:
         return QStringLiteral(
@@ -22,64 +23,136 @@ QString databaseError(int number, bool changedByAnotherProgram) {
         return QStringLiteral("The selection holds no record at this place, so nothing was read or saved.");
     case ErrNo::DuplicateKey:
         return QStringLiteral(
-            "The catalogue file \"%1\" already holds a record with the same key, so this one "
-            "was not saved. What you typed is kept.");
+                   "The catalogue file \"%1\" already holds a record with the same key, so this one "
+                   "was not saved.") +
+               (kept ? QStringLiteral(" What you typed is kept.") : QString());
     case ErrNo::DeletedRecord:
         return QStringLiteral(
-            "The record was removed from the catalogue meanwhile, so it could not be changed. "
-            "What you typed is kept.");
+                   "The record was removed from the catalogue meanwhile, so it could not be changed.") +
+               (kept ? QStringLiteral(" What you typed is kept.") : QString());
     case ErrNo::ItemNotFound:
-        return QStringLiteral("The catalogue file \"%1\" lacks a field this program needs, so nothing was "
-                              "saved. What you typed is kept.");
+        return kept ? QStringLiteral("The catalogue file \"%1\" lacks a field this program needs, so nothing "
+                                     "was saved. What you typed is kept.")
+                    : QStringLiteral("The catalogue file \"%1\" lacks a field this program needs, so nothing "
+                                     "was read or saved.");
     case ErrNo::DataTypeConversion:
         return QStringLiteral(
-            "A value could not be stored: its field holds whole numbers only, so nothing was "
-            "saved. What you typed is kept.");
+                   "A value could not be stored: its field holds whole numbers only, so nothing was saved.") +
+               (kept ? QStringLiteral(" What you typed is kept.") : QString());
     case ErrNo::QueryTooComplex:
         return QStringLiteral("The selection asks for more than the catalogue's engine can take at once (too "
                               "many conditions or records). Use fewer filters and try again.");
+    case SQLITE_PERM:
+        // A write the system refused: an immutable, append-only or read-only file, or one this user may not
+        // change. The disk is sound.
+        return kept
+                   ? QStringLiteral(
+                         "The system does not allow the catalogue file \"%1\" to be changed (it is read-only "
+                         "or marked immutable, or this user may not change it; the disk is not at fault), so "
+                         "nothing was saved. What you typed is kept: allow changes to the file (its "
+                         "permissions, or its immutable mark: chattr -i, as the administrator), then save "
+                         "again.")
+                   : QStringLiteral(
+                         "The system does not allow the catalogue file \"%1\" to be changed (it is read-only "
+                         "or marked immutable, or this user may not change it; the disk is not at fault), so "
+                         "nothing was changed. Allow changes to the file (its permissions, or its immutable "
+                         "mark: chattr -i, as the administrator), then try again.");
     default:
         break;
     }
     switch (ErrNo::causeOf(number, changedByAnotherProgram)) {
     case ErrNo::Cause::Other:
-        return QString();
+        return kept ? QStringLiteral(
+                          "The catalogue's engine stopped with an error this program does not know, "
+                          "so nothing was saved. What you typed is kept: try again, and if the "
+                          "error comes back, close the program and start it again.")
+                    : QStringLiteral(
+                          "The catalogue's engine stopped with an error this program does not know, "
+                          "so nothing was read or saved. Try again, and if the error comes back, "
+                          "close the program and start it again.");
     case ErrNo::Cause::FileChanged:
         return QStringLiteral(
             "The catalogue file \"%1\" was moved, replaced or changed by another program "
             "while this one had it open, so nothing more can be read from it or saved to it "
             "safely. Close the program and start it again.");
     case ErrNo::Cause::DiskFull:
-        return QStringLiteral("The disk that holds the catalogue file \"%1\" is full, so nothing was saved. "
-                              "What you typed is kept: free some space on that disk and save again.");
+        return kept ? QStringLiteral("The disk that holds the catalogue file \"%1\" is full, so nothing was "
+                                     "saved. What you typed is kept: free some space on that disk and save "
+                                     "again.")
+                    : QStringLiteral("The disk that holds the catalogue file \"%1\" is full, so nothing was "
+                                     "saved. Free some space on that disk and try again.");
     case ErrNo::Cause::NotWritable:
-        return QStringLiteral(
-            "The catalogue file \"%1\" or its folder cannot be written (it is read-only, or "
-            "this user may not change it), so nothing was saved. What you typed is kept: allow "
-            "changes to the file and its folder, then save again.");
+        return kept ? QStringLiteral(
+                          "The catalogue file \"%1\" or its folder cannot be written (it is read-only, "
+                          "or this user may not change it), so nothing was saved. What you typed is "
+                          "kept: allow changes to the file and its folder, then save again.")
+                    : QStringLiteral(
+                          "The catalogue file \"%1\" or its folder cannot be written (it is read-only, "
+                          "or this user may not change it), so nothing was changed. Allow changes "
+                          "to the file and its folder, then try again.");
     case ErrNo::Cause::ReadFailed:
         return QStringLiteral("The catalogue file \"%1\" cannot be read: the disk or device that holds it "
                               "reported an input/output error. Check that disk, then close the program and "
                               "start it again.");
     case ErrNo::Cause::WriteFailed:
-        return QStringLiteral("The catalogue file \"%1\" cannot be written: the disk or device that holds it "
-                              "reported an input/output error, so nothing was saved. What you typed is kept: "
-                              "check that disk, then save again.");
+        return kept ? QStringLiteral(
+                          "The catalogue file \"%1\" cannot be written: the disk or device that holds "
+                          "it reported an input/output error, so nothing was saved. What you typed "
+                          "is kept: check that disk, then save again.")
+                    : QStringLiteral(
+                          "The catalogue file \"%1\" cannot be written: the disk or device that holds "
+                          "it reported an input/output error, so nothing was changed. Check that "
+                          "disk, then try again.");
     case ErrNo::Cause::Damaged:
         return QStringLiteral(
             "The catalogue file \"%1\" is damaged: part of it cannot be read as a catalogue. "
             "Close the program and restore the file from a copy.");
     case ErrNo::Cause::InUse:
-        return QStringLiteral(
-            "The catalogue file \"%1\" is in use by another program, which is changing it or "
-            "keeps it locked, so nothing was read or saved. What you typed is kept: close that "
-            "program and try again.");
+        return kept ? QStringLiteral(
+                          "The catalogue file \"%1\" is in use by another program, which is changing "
+                          "it or keeps it locked, so nothing was read or saved. What you typed is "
+                          "kept: close that program and try again.")
+                    : QStringLiteral(
+                          "The catalogue file \"%1\" is in use by another program, which is changing "
+                          "it or keeps it locked, so nothing was read or saved. Close that program "
+                          "and try again.");
     case ErrNo::Cause::OutOfMemory:
-        return QStringLiteral(
-            "The program ran out of memory, so nothing was read or saved. What you typed is "
-            "kept: close other programs and try again.");
+        return kept ? QStringLiteral("The program ran out of memory, so nothing was read or saved. What you "
+                                     "typed is kept: close other programs and try again.")
+                    : QStringLiteral(
+                          "The program ran out of memory, so nothing was read or saved. Close other "
+                          "programs and try again.");
     }
     return QString();
+}
+
+QString keptWhenReplaced(Kept which) {
+    switch (which) {
+    case Kept::Replaced:
+        return QStringLiteral(
+            "Another file took its place; it was not written to. Everything saved in the "
+            "catalogue until then is kept in \"%2\", a copy of the catalogue as this program "
+            "left it, checked sound: put that copy in the place of \"%1\" to go on with it.");
+    case Kept::Removed:
+        return QStringLiteral(
+            "It was removed. Everything saved in the catalogue until then is kept in \"%2\", "
+            "a copy of the catalogue as this program left it, checked sound: put that copy "
+            "in the place of \"%1\" to go on with it.");
+    case Kept::CopyNotSound:
+        return QStringLiteral(
+            "What the catalogue held as this program left it is written to \"%2\", but that "
+            "copy did not pass the engine's check: it may lack part of the catalogue.");
+    case Kept::NoCopy:
+        return QStringLiteral("A copy of the catalogue as this program left it could not be made beside it "
+                              "(%2). Make room in its folder before you close the program: the copy is "
+                              "tried again then.");
+    }
+    return QString();
+}
+
+QString replacedAtExit() {
+    return QStringLiteral("The catalogue file \"%1\" was moved, replaced or removed by another program while "
+                          "this one had it open.");
 }
 
 QString printerError(int number) {
@@ -133,6 +206,7 @@ QString open(Open which) {
     const QString restore = QStringLiteral(" Restore it from a copy.");
     const QString notAFile = QStringLiteral(
         " Move it away, then restore the catalogue from a copy or put an empty catalogue in its place.");
+    const QString leftAlone = QStringLiteral(" The file was left as it was.");
     switch (which) {
     case Open::DoesNotExist:
         return QStringLiteral(
@@ -167,38 +241,87 @@ QString open(Open which) {
         return QStringLiteral("cannot be written: its folder cannot be written.");
     case Open::InUse:
         return QStringLiteral("is in use by another program, which is changing it or keeps it locked. Close "
-                              "that program and start this one again. The file was left as it was.");
+                              "that program and start this one again.") +
+               leftAlone;
     case Open::StrayLog:
         return QStringLiteral(
             "cannot be opened: beside it lies \"%1\", a log of changes that cannot belong to "
             "it (the catalogue keeps no such log). Opening the catalogue would write that "
             "log into it and damage it. Move \"%1\" to another folder and start the program "
             "again. Both files were left as they were.");
-    case Open::JournalNotKept:
-        return QStringLiteral("cannot be opened: beside it lies \"%1\", the journal of a change that was not "
-                              "finished, and the catalogue and its journal could not be kept as they are "
-                              "before that change is undone (%2). Make room in the folder and start the "
-                              "program again. Both files were left as they were.");
+    case Open::JournalInTheWay:
+        return QStringLiteral(
+                   "cannot be opened: \"%1\" lies where its journal is written, and it is %2, not a "
+                   "journal, so no change could be saved. Move \"%1\" to another folder and start "
+                   "the program again.") +
+               leftAlone;
+    case Open::RecoveryNeedsRoom:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the journal of a change that was not "
+            "finished, and the disk that holds them is too full to undo that change safely: "
+            "it needs %2 of free room. Free that much room on the disk and start the program "
+            "again. Both files were left as they were.");
+    case Open::RecoveryNotDone:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the journal of a change that was not "
+            "finished, and that change could not be undone safely (%2). Both files were left "
+            "as they were: start the program again once that is put right.");
+    case Open::RecoveryInTheWay:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the journal of a change that was not "
+            "finished, and \"%2\" is in the way of undoing that change safely. Move \"%2\" to "
+            "another folder and start the program again. Both files were left as they were.");
     case Open::NoFreeNameForCopies:
         return QStringLiteral("no free name for the copies");
-    case Open::CannotOpenBecause:
-        return QStringLiteral("cannot be opened: %1");
     case Open::ReplacedWhileOpened:
         return QStringLiteral("was replaced while it was being opened. Start the program again.");
-    case Open::NotWritable:
-        return QStringLiteral("cannot be written.");
+    case Open::NotWritableImmutable:
+        return QStringLiteral("cannot be written: the system does not allow any change to it (it is marked "
+                              "immutable or append-only). Remove that mark (chattr -i or chattr -a, as the "
+                              "administrator) and start the program again.") +
+               leftAlone;
+    case Open::NotWritableNoPermission:
+        return QStringLiteral("cannot be written: this user may not change it (its permissions allow reading "
+                              "only). Allow this user to change the file and start the program again.") +
+               leftAlone;
+    case Open::NotWritableReadOnlyDisk:
+        return QStringLiteral(
+                   "cannot be written: it lies on a disk that can only be read (mounted read-only). "
+                   "Make that disk writable, or copy the catalogue to a disk that is, and start the "
+                   "program again.") +
+               leftAlone;
     case Open::NotWritableBecause:
-        return QStringLiteral("cannot be written: %1");
+        return QStringLiteral("cannot be written: %1. Put that right and start the program again.") +
+               leftAlone;
     case Open::LogModeHeld:
         return QStringLiteral("is in write-ahead-log mode and another program has it open, so it cannot be "
                               "returned to the program's journal mode. Close the other program and start "
                               "this one again.");
     case Open::Damaged:
-        return QStringLiteral("is damaged: it is not a readable catalogue database (%1).") + restore;
-    case Open::TablesUnreadable:
+        return QStringLiteral("is damaged: it is not a readable catalogue database.") + restore;
+    case Open::DeviceError:
+        return QStringLiteral("cannot be read: the disk or device that holds it reported an input/output "
+                              "error. Check that disk and start the program again.") +
+               leftAlone;
+    case Open::DiskFull:
         return QStringLiteral(
-            "cannot be used as a catalogue: this program cannot read its tables (%1). It was "
-            "not opened and is left as it was.");
+                   "cannot be opened: the disk that holds it is full. Free some space on that disk "
+                   "and start the program again.") +
+               leftAlone;
+    case Open::OutOfMemory:
+        return QStringLiteral(
+                   "cannot be opened: the program ran out of memory. Close other programs and start "
+                   "this one again.") +
+               leftAlone;
+    case Open::EngineError:
+        return QStringLiteral("cannot be opened: the catalogue's engine stopped with error %1, which this "
+                              "program does not know. Start the program again; if the error comes back, "
+                              "restore the catalogue from a copy.") +
+               leftAlone;
+    case Open::TablesUnreadable:
+        return QStringLiteral("cannot be used as a catalogue: this program cannot read its tables (the "
+                              "catalogue's engine stopped "
+                              "with error %1). It was not opened and is left as it was.");
     case Open::Foreign:
         return QStringLiteral("cannot be used as a catalogue: %1. It was not opened and is left as it was.");
     case Open::Incomplete:
@@ -216,6 +339,11 @@ QString open(Open which) {
         return QStringLiteral("Put \"%1\" in the place of %2 first: it is the catalogue as it was before the "
                               "recovery. Restore the catalogue from a backup only if that copy cannot be "
                               "opened either.");
+    case Open::SoundCopyFirst:
+        return QStringLiteral(
+            "A sound copy of the catalogue is kept beside it as \"%1\": put that copy in the "
+            "place of %2 first, and restore the catalogue from a backup only if that copy "
+            "lacks records you need.");
     case Open::Recovered:
         return QStringLiteral(
             "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
@@ -228,6 +356,30 @@ QString open(Open which) {
             "it held damaged the catalogue. The catalogue was put back as it was before. "
             "The journal is set aside as \"%3\", and a copy of the catalogue as it was is "
             "kept as \"%4\".");
+    }
+    return QString();
+}
+
+QString notCompacted(NotCompacted why) {
+    switch (why) {
+    case NotCompacted::DiskFull:
+        return QStringLiteral(
+            "The catalogue could not be compacted because the disk that holds it is full; it "
+            "stays as it was and nothing was lost.");
+    case NotCompacted::NotWritable:
+        return QStringLiteral("The catalogue could not be compacted because its folder \"%1\" cannot be "
+                              "written; it stays as it was and nothing was lost.");
+    case NotCompacted::LeftoverInTheWay:
+        return QStringLiteral(
+            "The catalogue could not be compacted because \"%1\" is in the way of its "
+            "compacted copy and cannot be removed; it stays as it was and nothing was lost.");
+    case NotCompacted::InUse:
+        return QStringLiteral("The catalogue could not be compacted because another program is using it; it "
+                              "stays as it was and nothing was lost.");
+    case NotCompacted::OwnerNotKept:
+        return QStringLiteral("The catalogue could not be compacted because it belongs to another user or "
+                              "group, and its compacted copy cannot be given to them; it stays as it was and "
+                              "nothing was lost.");
     }
     return QString();
 }

@@ -2,9 +2,13 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+#include <sqlite3.h>
+#include <sys/types.h>
 
-// What the catalogue's own file says of itself, read without SQLite (its 100-byte header), and the
-// folder sync that makes a new or renamed file in it last. Shared by the checks at open and compaction.
+// What the catalogue's own file says of itself, read without SQLite (its 100-byte header, a journal beside
+// it), the engine's own check of a file, and the plain file work the open and compaction share: copies made
+// whole or not at all, and the folder sync that makes a new or renamed file in it last.
 namespace SqliteFile {
 
 // A 4-byte big-endian number of the header at p.
@@ -18,7 +22,39 @@ inline quint32 headerPageCount(const unsigned char* header) {
     return bigEndian32(header + 92) == bigEndian32(header + 24) ? bigEndian32(header + 28) : 0;
 }
 
+// The fixed parts of a SQLite file header that SQLite itself insists on.
+bool headerIsSound(const unsigned char* header);
+
+// A journal SQLite would roll back at the first read: a regular file that is not empty and does not begin
+// with zero (a journal kept but finished does).
+bool hotJournal(const QString& path);
+
+// The size in bytes of the file a journal was taken of, as its header says (its page count times its page
+// size); 0 when the header cannot be read.
+qint64 journaledFileSize(const QString& journal);
+
 // Flushes the folder's entries (a file made, renamed or removed in it) to the disk; false when it cannot.
 bool syncFolder(const QString& path);
+
+// Copies all of the open file `from` into a new file at path with the given mode, flushed. Returns 0, or the
+// errno value that stopped it (then no file is left at path). fault, when set, is asked before the copy is
+// made and may make it fail with the errno value it returns (a full disk in tests).
+int copyInto(int from, const QString& path, mode_t mode, const std::function<int()>& fault = {});
+// The same from a file named by its path.
+int copyFile(const QString& from, const QString& path, mode_t mode, const std::function<int()>& fault = {});
+// Whether two files hold the same bytes.
+bool sameBytes(const QString& a, const QString& b);
+
+// The system's sentence for an errno value.
+QString systemReason(int error);
+
+// The engine's structural check (PRAGMA quick_check) of a connection's main file: sound, damaged (with
+// *detail, the first fault it found), or unknown when the check itself could not run for another reason
+// (the file busy, a read error; *code then holds the engine's result code).
+enum class Soundness { Sound, Damaged, Unknown };
+Soundness quickCheck(sqlite3* db, QString* detail, int* code = nullptr);
+// Whether the file at path passes that check read as it lies: nothing beside it is applied to it and nothing
+// is written.
+bool soundAsItLies(const QString& path);
 
 } // namespace SqliteFile

@@ -213,7 +213,7 @@ void FormReg1AnaGrabacion::showOutcome(Step step, const WriteOutcome& outcome) {
     if (!removed) rereadAfterRollback();
     Limpiar();
     if (!removed) {
-        if (outcome.failed) ctx.module1.reportDatabaseError(outcome);
+        if (outcome.failed) ctx.module1.reportDatabaseError(outcome, Sentences::Typed::No);
         CargaReg1AnaGrabacion();
         return;
     }

@@ -586,7 +586,7 @@ void FormReg1MosGrabacion::showOutcome(Step step, const WriteOutcome& outcome, s
     }
     if (outcome.failed || outcome.noRecord) {
         rereadAfterRollback();
-        if (outcome.failed) m.reportDatabaseError(outcome);
+        if (outcome.failed) m.reportDatabaseError(outcome, Sentences::Typed::No);
         CargaReg1MosGrabacion();
         // Filled while Accept was still enabled, the panels showed their Remove buttons: browsing hides them.
         hideRemoveButtons();

@@ -2,6 +2,7 @@
 #include "add_fixture.h"
 
 #include "data/errors.h"
+#include "support/bad_catalogues.h"
 #include "windows/add/work_steps.h"
 
 #include <QTableWidget>
@@ -92,6 +93,7 @@ TEST_F(AddFailureTest, AFailedUndoChangesNoCounter) {
     click("BtnDeshacer");
     ctx->db.faultHook = nullptr;
 
+    // Nothing typed was at stake in the removal.
     expectDatabaseError(SQLITE_IOERR_WRITE);
     EXPECT_FALSE(ctx->module1.ErrorBaseDatos);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Publicacion"), "1");
@@ -113,7 +115,7 @@ TEST_F(AddFailureTest, AFailedWorkSaveKeepsItsMovementsAndTotal) {
     ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("INSERT") ? SQLITE_FULL : 0; };
     click("BtnGuardar");
     ctx->db.faultHook = nullptr;
-    EXPECT_EQ(takeMessages().at(0).text, errorText(SQLITE_FULL));
+    EXPECT_EQ(takeMessages().at(0).text, errorText(SQLITE_FULL, false, Stopped::Save));
 
     EXPECT_EQ(w.work()->editor()->MSFlexGrid1->rowCount(), 2);
     EXPECT_EQ(caption("TxtTotal"), "00:07:00");
@@ -129,19 +131,67 @@ TEST_F(AddFailureTest, AFailedWorkSaveKeepsItsMovementsAndTotal) {
               "Allemande#Courante#| 240# 180#|420|2");
 }
 
-// A backup put in the catalogue's place while the program runs: the save fails with a message
-// that says the file changed under the program, and what was typed stays.
-TEST_F(AddFailureTest, ASaveIntoAReplacedCatalogueSaysTheFileChanged) {
-    open(1);
-    const QString backup = QDir(catalogue.folder()).filePath("backup.mdb");
-    ASSERT_TRUE(QFile::copy(catalogue.path(), backup));
-    ASSERT_EQ(
-        ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(catalogue.path()).constData()), 0);
-    type("TxtApellidos", "Rameau");
-    click("BtnGuardar");
-    expectFileChangedMessage(1032);
-    EXPECT_EQ(text("TxtApellidos"), "Rameau");
-    EXPECT_EQ(state("Compositor").Cont, 0);
+// A file moved over the catalogue while the program runs (a backup put back, a sync tool), or the catalogue
+// removed: the next save fails with the message of a file changed under the program, and what was typed
+// stays. What was saved before lived only in the file the program still has open: it is written to a copy
+// beside the path, checked, and the message says where. The new file is never written.
+class CatalogueGoneTest : public AddFailureTest {
+  protected:
+    void saveAfterTheCatalogueGoes(bool removed, const QString& told) {
+        const QString backup = QDir(catalogue.folder()).filePath("backup.mdb");
+        ASSERT_TRUE(QFile::copy(catalogue.path(), backup));
+        open(1);
+        type("TxtApellidos", "Lully");
+        click("BtnGuardar");
+        EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+
+        QByteArray newFile;
+        if (removed) {
+            ASSERT_EQ(::unlink(QFile::encodeName(catalogue.path()).constData()), 0);
+        } else {
+            newFile = BadCatalogues::fileHash(backup);
+            ASSERT_EQ(::rename(QFile::encodeName(backup).constData(),
+                               QFile::encodeName(catalogue.path()).constData()),
+                      0);
+        }
+        type("TxtApellidos", "Rameau");
+        click("BtnGuardar");
+
+        const QStringList copies =
+            QDir(catalogue.folder()).entryList({"DataVQ.mdb as this program left it *"});
+        ASSERT_EQ(copies.size(), 1);
+        const QString copy = QDir(catalogue.folder()).filePath(copies[0]);
+        expectOneMessage(errorText(1032, true) + ' ' + told.arg(catalogue.path(), copy), 16);
+        EXPECT_EQ(text("TxtApellidos"), "Rameau");
+        EXPECT_EQ(integrityCheck(copy), "ok");
+        EXPECT_EQ(valueInFile(copy, "SELECT group_concat(Apellidos) FROM Compositor"), "Lully");
+        if (removed)
+            EXPECT_FALSE(QFileInfo::exists(catalogue.path()));
+        else
+            EXPECT_EQ(BadCatalogues::fileHash(catalogue.path()), newFile);
+        // Told once: the end of the run has nothing more to say of it.
+        EXPECT_EQ(ctx->formBasesDatos.replacedNotice(), "");
+        // A second save is refused the same way, and makes no second copy.
+        click("BtnGuardar");
+        EXPECT_EQ(takeMessages().size(), 1u);
+        EXPECT_EQ(QDir(catalogue.folder()).entryList({"DataVQ.mdb as this program left it *"}).size(), 1);
+        EXPECT_EQ(state("Compositor").Cont, 1);
+    }
+};
+
+TEST_F(CatalogueGoneTest, AFileMovedOverIt) {
+    saveAfterTheCatalogueGoes(false,
+                              "Another file took its place; it was not written to. Everything saved in the "
+                              "catalogue until then is kept in \"%2\", a copy of the catalogue as this "
+                              "program left it, checked sound: put that copy in the place of \"%1\" to go "
+                              "on with it.");
+}
+
+TEST_F(CatalogueGoneTest, ItsRemoval) {
+    saveAfterTheCatalogueGoes(true,
+                              "It was removed. Everything saved in the catalogue until then is kept in "
+                              "\"%2\", a copy of the catalogue as this program left it, checked sound: put "
+                              "that copy in the place of \"%1\" to go on with it.");
 }
 
 // Another catalogue copied over the open one in place (cp other.mdb DataVQ.mdb): the program's next save
@@ -187,7 +237,7 @@ TEST_F(AddFailureTest, EveryFailureOfASaveIsToldWithItsSentence) {
         ctx->db.faultHook = nullptr;
         const auto messages = takeMessages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, errorText(rc));
+        EXPECT_EQ(messages[0].text, errorText(rc, false, Stopped::Save));
         EXPECT_EQ(messages[0].style, 16);
         EXPECT_TRUE(messages[0].text.contains("\r\r")) << "a sentence follows the number";
         EXPECT_EQ(text("TxtApellidos"), "Couperin");

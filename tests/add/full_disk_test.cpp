@@ -18,7 +18,7 @@ TEST_F(AddTest, ASaveOnARealFullDiskIsToldAndKeepsWhatWasTyped) {
     type("TxtApellidos", "Couperin");
     type("TxtNombre", "Louis");
     click("BtnGuardar");
-    expectDatabaseError(SQLITE_FULL);
+    expectDatabaseError(SQLITE_FULL, Stopped::Save);
     EXPECT_EQ(text("TxtApellidos"), "Couperin");
     EXPECT_EQ(text("TxtNombre"), "Louis");
     EXPECT_EQ(state("Compositor").Memo("MemoCompApellidos"), "Couperin");

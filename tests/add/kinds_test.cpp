@@ -336,7 +336,7 @@ TEST_P(AddKindsTest, AFailedSaveKeepsWhatWasTyped) {
     click("BtnGuardar");
     ctx->db.faultHook = nullptr;
 
-    expectDatabaseError(SQLITE_FULL);
+    expectDatabaseError(SQLITE_FULL, Stopped::Save);
     EXPECT_FALSE(ctx->module1.ErrorBaseDatos);
     EXPECT_EQ(rows(c), 1);
     // The input is all there, in the boxes and in the pending input.
@@ -382,7 +382,7 @@ TEST_P(AddNumericBoxesTest, AFailedSaveLeavesThemEmpty) {
 
         const auto messages = takeMessages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].text, errorText(error));
+        EXPECT_EQ(messages[0].text, errorText(error, false, Stopped::Save));
         EXPECT_EQ(rows(c), 0);
         for (const Entry& e : c.numeric) {
             EXPECT_EQ(text(e.box), "") << e.box;

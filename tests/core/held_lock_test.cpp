@@ -214,6 +214,7 @@ class HeldLockTest : public RecordingSelectTest {
 struct Step {
     const char* name;
     bool writes;
+    Stopped stopped; // what the user typed is kept, and told so, where the step saves it
     void (HeldLockTest::*before)();
     void (HeldLockTest::*step)();
     void (HeldLockTest::*expectKept)();
@@ -221,19 +222,23 @@ struct Step {
 };
 using T = HeldLockTest;
 const Step Steps[] = {
-    {"NextInShowEdit", false, &T::showBach, &T::next, &T::expectOnBach, &T::expectOnHandel},
-    {"OpeningTheRecordingAddWindow", false, &T::leaveARecordingBeingAdded, &T::openRecordingAdd,
-     &T::expectRecordingAddOpenKept, &T::expectRecordingAddOpen},
-    {"SaveInAnAddWindow", true, &T::typeComposer, &T::save, &T::expectComposerTyped, &T::expectComposerSaved},
-    {"AcceptInShowEdit", true, &T::modifyHandel, &T::save, &T::expectModifyKept, &T::expectModified},
-    {"RemoveInShowEdit", true, &T::showPurcell, &T::removeShown, &T::expectRemoveKept, &T::expectRemoved},
-    {"SaveOfARecording", true, &T::prepareRecordingSave, &T::save, &T::expectRecordingKept,
+    {"NextInShowEdit", false, Stopped::Read, &T::showBach, &T::next, &T::expectOnBach, &T::expectOnHandel},
+    {"OpeningTheRecordingAddWindow", false, Stopped::Read, &T::leaveARecordingBeingAdded,
+     &T::openRecordingAdd, &T::expectRecordingAddOpenKept, &T::expectRecordingAddOpen},
+    {"SaveInAnAddWindow", true, Stopped::Save, &T::typeComposer, &T::save, &T::expectComposerTyped,
+     &T::expectComposerSaved},
+    {"AcceptInShowEdit", true, Stopped::Save, &T::modifyHandel, &T::save, &T::expectModifyKept,
+     &T::expectModified},
+    {"RemoveInShowEdit", true, Stopped::Read, &T::showPurcell, &T::removeShown, &T::expectRemoveKept,
+     &T::expectRemoved},
+    {"SaveOfARecording", true, Stopped::Save, &T::prepareRecordingSave, &T::save, &T::expectRecordingKept,
      &T::expectRecordingSaved},
-    {"AcceptInASelectWindow", false, &T::filterComposers, &T::accept, &T::expectComposersNotSelected,
-     &T::expectComposersSelected},
-    {"AcceptInTheRecordingSelectWindow", false, &T::filterRecordings, &T::accept,
+    {"AcceptInASelectWindow", false, Stopped::Save, &T::filterComposers, &T::accept,
+     &T::expectComposersNotSelected, &T::expectComposersSelected},
+    {"AcceptInTheRecordingSelectWindow", false, Stopped::Save, &T::filterRecordings, &T::accept,
      &T::expectRecordingsNotSelected, &T::expectRecordingsSelected},
-    {"PageTurnInListPrint", false, &T::listComposers, &T::nextPage, &T::expectPageOne, &T::expectPageTwo},
+    {"PageTurnInListPrint", false, Stopped::Read, &T::listComposers, &T::nextPage, &T::expectPageOne,
+     &T::expectPageTwo},
 };
 
 class HeldLockStepTest : public HeldLockTest, public ::testing::WithParamInterface<std::tuple<int, int>> {
@@ -261,7 +266,7 @@ TEST_P(HeldLockStepTest, IsToldWhileTheLockIsHeldAndWorksOnceItGoes) {
     ASSERT_EQ(other.exec(lock().sql), SQLITE_OK) << sqlite3_errmsg(other.db);
     (this->*s.step)();
     if (lock().blocksReads || s.writes) {
-        expectDatabaseError(SQLITE_BUSY);
+        expectDatabaseError(SQLITE_BUSY, s.stopped);
         (this->*s.expectKept)();
         // The user closes the other program and does the same again.
         other.close();
@@ -299,7 +304,7 @@ TEST_P(ChangeUnderLockTest, IsRefusedAsAChangeOnceTheLockGoes) {
     ASSERT_EQ(other.exec("BEGIN EXCLUSIVE; INSERT INTO Obra (Nombre) VALUES ('Written by another program')"),
               SQLITE_OK);
     (this->*s.step)();
-    expectDatabaseError(SQLITE_BUSY);
+    expectDatabaseError(SQLITE_BUSY, s.stopped);
     (this->*s.expectKept)();
     ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
     other.close();

@@ -154,7 +154,7 @@ TEST_F(RecordWriterTest, FlagStaysUntilTheFailureIsReported) {
     m().reportDatabaseError(failed);
     EXPECT_FALSE(m().ErrorBaseDatos);
     ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, errorText(ErrNo::ItemNotFound));
+    EXPECT_EQ(platform.messages[0].text, errorText(ErrNo::ItemNotFound, false, Stopped::Save));
     EXPECT_EQ(platform.messages[0].style, 16);
 }
 

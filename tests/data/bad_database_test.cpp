@@ -25,6 +25,22 @@ TEST(BadDatabase, SaysWhatIsWrongAndLeavesTheFileAlone) {
     }
 }
 
+// A catalogue followed by bytes its pages do not hold (a copy that added zeros, `truncate -s 2G`): the engine
+// never reads them, so a catalogue whose pages are sound opens, with every record, and is left as it was.
+TEST(BadDatabase, ACatalogueLongerThanItsPagesOpensWhenItsPagesAreSound) {
+    for (const qint64 tail : {qint64(1), qint64(4096), qint64(64) << 20}) {
+        SCOPED_TRACE(tail);
+        TempCatalogue catalogue;
+        addComposers(catalogue.path(), 50, "Ours");
+        resize(catalogue.path(), tail);
+        const QByteArray before = fileHash(catalogue.path());
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+        EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor WHERE Apellidos LIKE 'Ours *'"), "50");
+        EXPECT_EQ(fileHash(catalogue.path()), before);
+    }
+}
+
 TEST(BadDatabase, WhatIsNotAFileIsNamedAndNeverRead) {
     for (const Case& c : notFiles()) {
         SCOPED_TRACE(c.name);
@@ -285,7 +301,7 @@ TEST(BadDatabase, ADamagedRecoveryOfADamagedCatalogueIsRefused) {
     int root = 0;
     {
         Database db;
-        ASSERT_EQ(db.open(catalogue.path()), "");
+        ASSERT_EQ(db.open(catalogue.path()).message, "");
         root = firstValue(db, "SELECT rootpage FROM sqlite_master WHERE name = 'Compositor'").toInt();
     }
     QFile spoiled(catalogue.path());
@@ -306,10 +322,10 @@ TEST(BadDatabase, ADamagedRecoveryOfADamagedCatalogueIsRefused) {
     EXPECT_EQ(fileHash(keptFile), file);
     EXPECT_EQ(fileHash(keptJournal), journal);
     EXPECT_TRUE(
-        error.startsWith('"' + catalogue.path() + "\" is damaged: it is not a readable catalogue database ("))
+        error.startsWith('"' + catalogue.path() + "\" is damaged: it is not a readable catalogue database. "))
         << error.toStdString();
     const QString advice =
-        "). The catalogue and its journal as they were before are kept as \"" + keptFile + "\" and \"" +
+        " The catalogue and its journal as they were before are kept as \"" + keptFile + "\" and \"" +
         keptJournal + "\". Put \"" + keptFile + "\" in the place of \"" + catalogue.path() +
         "\" first: it is the catalogue as it was before the recovery. Restore the catalogue from "
         "a backup only if that copy cannot be opened either.";

@@ -31,7 +31,7 @@ class CatalogueGeneratorTest : public ::testing::Test {
         ASSERT_EQ(run({"--per-kind", "400", "--kinds", generatedKinds.join(','), "--recordings", "300",
                        "--seed", "7", "--quiet", path("DataVQ.mdb")}),
                   0);
-        ASSERT_EQ(db.open(path("DataVQ.mdb")), ""); // the schema of an empty catalogue, complete
+        ASSERT_EQ(db.open(path("DataVQ.mdb")).message, ""); // the schema of an empty catalogue, complete
     }
     const QStringList generatedKinds = {"Compositor", "Obra",       "Director", "Orquesta",
                                         "Soporte",    "Interprete", "Internet"};
@@ -105,7 +105,7 @@ TEST_F(CatalogueGeneratorTest, WritesARealisticCatalogueTheProgramOpens) {
     ASSERT_EQ(run({"--per-kind", "400", "--kinds", generatedKinds.join(','), "--recordings", "300", "--seed",
                    "7", "--quiet", path("again.mdb")}),
               0);
-    ASSERT_EQ(db.open(path("again.mdb")), "");
+    ASSERT_EQ(db.open(path("again.mdb")).message, "");
     EXPECT_EQ(scalar(digest), first);
 }
 
@@ -123,7 +123,7 @@ TEST_F(CatalogueGeneratorTest, RefusesToOverwriteAndExplainsItsOptions) {
     EXPECT_FALSE(QFile::exists(path("DataVQ.mdb.part")));
     // Replaced when asked.
     EXPECT_EQ(run({"--per-kind", "5", "--kinds", "Evento", "--replace", "--quiet", path("DataVQ.mdb")}), 0);
-    ASSERT_EQ(db.open(path("DataVQ.mdb")), "");
+    ASSERT_EQ(db.open(path("DataVQ.mdb")).message, "");
     EXPECT_EQ(scalar("SELECT count(*) FROM Evento"), "5");
     db.close();
     // Unknown kinds and options are refused; --help names every option.
@@ -138,7 +138,7 @@ TEST_F(CatalogueGeneratorTest, KindsCanHaveCountsOfTheirOwn) {
     ASSERT_EQ(run({"--per-kind", "30", "--kinds", "Compositor,Soporte,Interprete", "--count", "Soporte=7",
                    "--count", "Interprete=12", "--recordings", "50", "--quiet", path("DataVQ.mdb")}),
               0);
-    ASSERT_EQ(db.open(path("DataVQ.mdb")), "");
+    ASSERT_EQ(db.open(path("DataVQ.mdb")).message, "");
     EXPECT_EQ(scalar("SELECT count(*) FROM Compositor"), "30");
     EXPECT_EQ(scalar("SELECT count(*) FROM Soporte"), "7");
     EXPECT_EQ(scalar("SELECT count(*) FROM Interprete"), "12");

@@ -11,7 +11,7 @@ namespace {
 
 class EngineLimits : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(db.open(catalogue.path()), ""); }
+    void SetUp() override { ASSERT_EQ(db.open(catalogue.path()).message, ""); }
 
     // The number a statement's prepare fails with, or 0 when it prepares.
     int numberOf(const QString& sql) {

@@ -57,7 +57,7 @@ TEST(MakeDatabase, WritesAnEmptyCatalogueByAnyName) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(makeDatabase(folder.path(), {name}).status, 0);
         Database db;
-        EXPECT_EQ(db.open(QDir(folder.path()).filePath(name)), "");
+        EXPECT_EQ(db.open(QDir(folder.path()).filePath(name)).message, "");
         // A second time the file exists: left alone, and with --if-missing without complaint.
         EXPECT_EQ(makeDatabase(folder.path(), {name}).status, 1);
         EXPECT_EQ(makeDatabase(folder.path(), {"--if-missing", name}).status, 0);

@@ -5,7 +5,7 @@ namespace {
 
 class StatementCache : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(db.open(catalogue.path()), ""); }
+    void SetUp() override { ASSERT_EQ(db.open(catalogue.path()).message, ""); }
     TempCatalogue catalogue;
     Database db;
 };

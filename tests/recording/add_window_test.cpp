@@ -320,7 +320,7 @@ TEST_F(RecordingSelectionTest, AFailedSaveLeavesTheSelectionThatIsInForce) {
     ctx->db.faultHook = [](const QString& sql) { return sql.startsWith("INSERT") ? SQLITE_FULL : 0; };
     click("BtnGuardar");
     ctx->db.faultHook = nullptr;
-    EXPECT_EQ(takeMessages().at(0).text, errorText(SQLITE_FULL));
+    EXPECT_EQ(takeMessages().at(0).text, errorText(SQLITE_FULL, false, Stopped::Save));
     // Data(6) reads all the Recordings now, and the selection state says so.
     expectAllRecordings(0);
     EXPECT_EQ(state(Kinds::Grabacion).Cont, 0);

@@ -36,7 +36,7 @@ TEST_F(RecordingFailureTest, AFailureAmongTheRelationRowsLeavesNothing) {
     click("BtnGuardar");
     ctx->db.faultHook = nullptr;
 
-    expectDatabaseError(SQLITE_IOERR_WRITE);
+    expectDatabaseError(SQLITE_IOERR_WRITE, Stopped::Save);
     expectNothingWritten();
     expectWindowKept();
     const KindState& s = state(Kinds::Grabacion);
@@ -93,7 +93,7 @@ TEST_F(RecordingFailureTest, AFailureOfTheRecordingRowKeepsTheWindow) {
         ctx->db.faultHook = nullptr;
         const auto messages = takeMessages();
         ASSERT_EQ(messages.size(), 1u) << head.toStdString();
-        EXPECT_EQ(messages[0].text, errorText(rc)) << head.toStdString();
+        EXPECT_EQ(messages[0].text, errorText(rc, false, Stopped::Save)) << head.toStdString();
         expectNothingWritten();
         expectWindowKept();
         EXPECT_EQ(s.Cont, 0);
@@ -138,7 +138,18 @@ TEST_F(RecordingFailureTest, ASaveIntoAReplacedCatalogueSaysTheFileChanged) {
     ASSERT_EQ(
         ::rename(QFile::encodeName(backup).constData(), QFile::encodeName(catalogue.path()).constData()), 0);
     click("BtnGuardar");
-    expectFileChangedMessage(1032);
+    // The catalogue as the program left it (nothing saved in this run) is kept beside the new file.
+    const QStringList copies = QDir(catalogue.folder()).entryList({"DataVQ.mdb as this program left it *"});
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = QDir(catalogue.folder()).filePath(copies[0]);
+    expectOneMessage(errorText(1032, true) +
+                         " Another file took its place; it was not written to. Everything "
+                         "saved in the catalogue until then is kept in \"" +
+                         copy +
+                         "\", a copy of the catalogue as this program left it, checked sound: put that "
+                         "copy in the place of \"" +
+                         catalogue.path() + "\" to go on with it.",
+                     16);
     expectWindowKept();
     EXPECT_EQ(state(Kinds::Grabacion).Cont, 0);
     EXPECT_EQ(text("LabNumRegNuevos"), "0");

@@ -14,7 +14,7 @@ TEST_F(RecordingTest, ASaveOnARealFullDiskIsToldAndKeepsTheRecording) {
     const QByteArray before = BadCatalogues::fileHash(catalogue.path());
 
     click("BtnGuardar");
-    expectDatabaseError(SQLITE_FULL);
+    expectDatabaseError(SQLITE_FULL, Stopped::Save);
     EXPECT_EQ(BadCatalogues::fileHash(catalogue.path()), before);
     for (const char* t : {"Grabacion", "RelacionDirector", "RelacionInterprete"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)), "0") << t;

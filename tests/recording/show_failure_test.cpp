@@ -42,13 +42,13 @@ class ShowRecordingFailureTest : public ShowRecordingTest {
         EXPECT_EQ(f().boundText(QStringLiteral("BDReg1GraId")), "3");
     }
     // Accept with the fault in force: one error box with the failure's number, and nothing stored changed.
-    void expectAcceptFails(const Fault& fault, const QStringList& before) {
+    void expectAcceptFails(const Fault& fault, const QStringList& before, Stopped stopped) {
         failAt(QString::fromLatin1(fault.head), fault.n, fault.rc);
         click("BtnGuardar");
         ctx->db.faultHook = nullptr;
         const auto messages = takeMessages();
         ASSERT_EQ(messages.size(), 1u) << fault.head;
-        EXPECT_EQ(messages[0].text, errorText(fault.rc)) << fault.head;
+        EXPECT_EQ(messages[0].text, errorText(fault.rc, false, stopped)) << fault.head;
         EXPECT_EQ(messages[0].style, 16) << fault.head;
         EXPECT_EQ(stored(), before) << fault.head;
     }
@@ -75,7 +75,7 @@ TEST_F(ShowRecordingFailureTest, AFailedModifyChangesNothingAndKeepsTheEdit) {
     };
     modifyThird();
     for (const Fault& fault : faults) {
-        ASSERT_NO_FATAL_FAILURE(expectAcceptFails(fault, before));
+        ASSERT_NO_FATAL_FAILURE(expectAcceptFails(fault, before, Stopped::Save));
         expectModifyKept();
         expectCounters();
     }
@@ -103,7 +103,7 @@ TEST_F(ShowRecordingFailureTest, AFailedRemovalTakesNothingAway) {
     openShow(3);
     for (const Fault& fault : faults) {
         click("BtnEliminar");
-        ASSERT_NO_FATAL_FAILURE(expectAcceptFails(fault, before));
+        ASSERT_NO_FATAL_FAILURE(expectAcceptFails(fault, before, Stopped::Read));
         // Back in browse mode on the same Recording, with its links.
         expectBrowse();
         expectCounters();

@@ -105,7 +105,7 @@ TEST_F(FaultsTest, AFailedAcceptKeepsWhatTheUserTyped) {
         platform.messages.clear();
         click(n, "BtnGuardar");
         ASSERT_EQ(platform.messages.size(), 1u);
-        EXPECT_EQ(platform.lastText(), errorText(SQLITE_FULL));
+        EXPECT_EQ(platform.lastText(), errorText(SQLITE_FULL, false, Stopped::Save));
         EXPECT_EQ(platform.lastStyle(), 16);
         EXPECT_EQ(text(n, idBox), "Typed");
         EXPECT_TRUE(ownEnabled(n, "BtnGuardar"));
@@ -169,7 +169,7 @@ TEST_F(FaultsTest, AFailedAcceptLeavesEmptyYearBoxesEmpty) {
         click(n, "BtnGuardar");
         ctx->db.faultHook = nullptr;
         ASSERT_EQ(platform.messages.size(), 1u);
-        EXPECT_EQ(platform.lastText(), errorText(SQLITE_FULL));
+        EXPECT_EQ(platform.lastText(), errorText(SQLITE_FULL, false, Stopped::Save));
         for (const QString& year : years)
             EXPECT_EQ(text(n, year), "") << year.toStdString();
         EXPECT_EQ(text(n, plain), "Typed");

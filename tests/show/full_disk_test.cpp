@@ -26,7 +26,7 @@ TEST_F(ShowTest, AnAcceptOnARealFullDiskIsToldAndKeepsTheEdit) {
     QTest::keyClick(notes, Qt::Key_V, Qt::ControlModifier);
     retype(15, "TxtApellidos", "Couperin le Grand");
     click(15, "BtnGuardar");
-    expectDatabaseError(SQLITE_FULL);
+    expectDatabaseError(SQLITE_FULL, Stopped::Save);
     EXPECT_EQ(text(15, "TxtApellidos"), "Couperin le Grand");
     EXPECT_TRUE(tabsLocked());
     EXPECT_TRUE(ownEnabled(15, "BtnGuardar"));

@@ -151,7 +151,16 @@ inline std::vector<Case> badFiles() {
          "is damaged: it is not a readable catalogue database"},
         {"cut short by one byte", [](const QString& p) { resize(p, -1); },
          "pages of 4096 bytes make 122880. It may have been cut short or copied incompletely"},
-        {"one byte too long", [](const QString& p) { resize(p, 1); }, "is damaged: it is 122881 bytes long"},
+        // A tail the engine never reads does not make a catalogue of damaged pages.
+        {"damaged, with a tail of zeros",
+         [](const QString& p) {
+             QFile f(p);
+             f.open(QIODevice::ReadWrite);
+             f.seek(100);
+             f.write(QByteArray(3000, 'x'));
+             f.resize(f.size() + (1 << 20));
+         },
+         "is damaged: it is not a readable catalogue database"},
         {"missing table", [](const QString& p) { runSql(p, "DROP TABLE Emisora"); },
          "lacks table Emisora. Restore it from a copy."},
         {"missing column", [](const QString& p) { runSql(p, "ALTER TABLE Obra DROP COLUMN Tonalidad"); },

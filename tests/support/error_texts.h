@@ -8,12 +8,22 @@ inline constexpr int ReadFailures[] = {SQLITE_IOERR_READ, SQLITE_IOERR, SQLITE_C
                                        SQLITE_NOTADB,     SQLITE_BUSY,  SQLITE_LOCKED,
                                        SQLITE_NOMEM,      SQLITE_FULL,  SQLITE_CANTOPEN};
 
+// What a failed database call stopped: a save of what the user typed (the window keeps it, and the sentence
+// says so), or a read, a page turn or a removal (nothing typed to keep).
+enum class Stopped { Save, Read };
+
 // The whole message a person reads after a failed database call on the catalogue at path: "Has occurred Error: "
 // and the number, then the sentence that tells what happened. fileChanged: the catalogue was changed by
 // another program before the failure (SQLite's "malformed" then means that, not a damaged file).
-inline QString databaseErrorText(int number, const QString& path, bool fileChanged = false) {
+inline QString databaseErrorText(int number, const QString& path, bool fileChanged = false,
+                                 Stopped stopped = Stopped::Read) {
     const QString head = "Has occurred Error: " + QString::number(number);
     const QString file = '"' + path + '"';
+    const bool save = stopped == Stopped::Save;
+    // A save's sentence ends by keeping what was typed: "What you typed is kept: <what to do>".
+    auto then = [&](const QString& keptWhat, const QString& otherwise) {
+        return save ? " What you typed is kept: " + keptWhat : ' ' + otherwise;
+    };
     QString sentence;
     const int primary = number & 0xFF;
     if (number == 9)
@@ -27,57 +37,69 @@ inline QString databaseErrorText(int number, const QString& path, bool fileChang
     else if (number == 3021)
         sentence = "The selection holds no record at this place, so nothing was read or saved.";
     else if (number == 3022)
-        sentence =
-            "The catalogue file " + file +
-            " already holds a record with the same key, so this one was not saved. What you typed is kept.";
+        sentence = "The catalogue file " + file +
+                   " already holds a record with the same key, so this one was not saved." +
+                   (save ? " What you typed is kept." : "");
     else if (number == 3167)
         sentence =
-            "The record was removed from the catalogue meanwhile, so it could not be changed. What you typed "
-            "is kept.";
+            QString("The record was removed from the catalogue meanwhile, so it could not be changed.") +
+            (save ? " What you typed is kept." : "");
     else if (number == 3265)
-        sentence = "The catalogue file " + file +
-                   " lacks a field this program needs, so nothing was saved. What you typed is kept.";
+        sentence = "The catalogue file " + file + " lacks a field this program needs, so nothing was " +
+                   (save ? "saved. What you typed is kept." : "read or saved.");
     else if (number == 3421)
         sentence =
-            "A value could not be stored: its field holds whole numbers only, so nothing was saved. What you "
-            "typed is kept.";
+            QString(
+                "A value could not be stored: its field holds whole numbers only, so nothing was saved.") +
+            (save ? " What you typed is kept." : "");
     else if (number == 3360)
         sentence =
             "The selection asks for more than the catalogue's engine can take at once (too many conditions "
             "or records). Use fewer filters and try again.";
+    else if (number == SQLITE_PERM)
+        sentence =
+            "The system does not allow the catalogue file " + file +
+            " to be changed (it is read-only or marked immutable, or this user may not change it; the "
+            "disk is not at fault), so nothing was " +
+            (save ? "saved." : "changed.") +
+            then("allow changes to the file (its permissions, or its immutable mark: chattr -i, as the "
+                 "administrator), then save again.",
+                 "Allow changes to the file (its permissions, or its immutable mark: chattr -i, as the "
+                 "administrator), then try again.");
     else if (number == SQLITE_READONLY_DBMOVED || primary == SQLITE_SCHEMA ||
-             (fileChanged &&
-              (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || number == SQLITE_IOERR_SHORT_READ)))
+             (fileChanged && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ||
+                              number == SQLITE_IOERR_SHORT_READ || primary == SQLITE_ERROR)))
         sentence =
             "The catalogue file " + file +
             " was moved, replaced or changed by another program while this one had it open, so nothing more "
             "can be read from it or saved to it safely. Close the program and start it again.";
     else if (primary == SQLITE_FULL)
-        sentence =
-            "The disk that holds the catalogue file " + file +
-            " is full, so nothing was saved. What you typed is kept: free some space on that disk and save "
-            "again.";
-    else if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_CANTOPEN)
-        sentence =
-            "The catalogue file " + file +
-            " or its folder cannot be written (it is read-only, or this user may not change it), so "
-            "nothing was saved. What you typed is kept: allow changes to the file and its folder, then "
-            "save again.";
+        sentence = "The disk that holds the catalogue file " + file + " is full, so nothing was saved." +
+                   then("free some space on that disk and save again.",
+                        "Free some space on that disk and try again.");
+    else if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)
+        sentence = "The catalogue file " + file +
+                   " or its folder cannot be written (it is read-only, or this user may not change it), so "
+                   "nothing was " +
+                   (save ? "saved." : "changed.") +
+                   then("allow changes to the file and its folder, then save again.",
+                        "Allow changes to the file and its folder, then try again.");
     else if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || number == SQLITE_IOERR_SHORT_READ)
         sentence =
             "The catalogue file " + file +
             " is damaged: part of it cannot be read as a catalogue. Close the program and restore the file "
             "from a copy.";
     else if (number == SQLITE_IOERR_NOMEM || primary == SQLITE_NOMEM)
-        sentence =
-            "The program ran out of memory, so nothing was read or saved. What you typed is kept: close "
-            "other programs and try again.";
+        sentence = "The program ran out of memory, so nothing was read or saved." +
+                   then("close other programs and try again.", "Close other programs and try again.");
     else if (number == SQLITE_IOERR_WRITE || number == SQLITE_IOERR_FSYNC ||
              number == SQLITE_IOERR_DIR_FSYNC || number == SQLITE_IOERR_TRUNCATE ||
              number == SQLITE_IOERR_DELETE)
         sentence = "The catalogue file " + file +
                    " cannot be written: the disk or device that holds it reported an input/output error, so "
-                   "nothing was saved. What you typed is kept: check that disk, then save again.";
+                   "nothing was " +
+                   (save ? "saved." : "changed.") +
+                   then("check that disk, then save again.", "Check that disk, then try again.");
     else if (primary == SQLITE_IOERR)
         sentence = "The catalogue file " + file +
                    " cannot be read: the disk or device that holds it reported an input/output error. Check "
@@ -86,8 +108,16 @@ inline QString databaseErrorText(int number, const QString& path, bool fileChang
         sentence =
             "The catalogue file " + file +
             " is in use by another program, which is changing it or keeps it locked, so nothing was read "
-            "or saved. What you typed is kept: close that program and try again.";
-    return sentence.isEmpty() ? head : head + "\r\r" + sentence;
+            "or saved." +
+            then("close that program and try again.", "Close that program and try again.");
+    else
+        sentence =
+            QString("The catalogue's engine stopped with an error this program does not know, so nothing "
+                    "was ") +
+            (save ? "saved." : "read or saved.") +
+            then("try again, and if the error comes back, close the program and start it again.",
+                 "Try again, and if the error comes back, close the program and start it again.");
+    return head + "\r\r" + sentence;
 }
 
 // The whole message of a printout stopped by the printer's error number (6 or 482), or by the PDF file at

@@ -75,11 +75,13 @@ class ContextTest : public ::testing::Test {
                                      QFileDevice::FileModificationTime));
     }
     // The whole message of a failed database call on this catalogue.
-    QString errorText(int number, bool fileChanged = false) const {
-        return databaseErrorText(number, catalogue.path(), fileChanged);
+    QString errorText(int number, bool fileChanged = false, Stopped stopped = Stopped::Read) const {
+        return databaseErrorText(number, catalogue.path(), fileChanged, stopped);
     }
     // Exactly one message was shown since the last call: database error number with its sentence, critical.
-    void expectDatabaseError(int number) { expectOneMessage(errorText(number), 16); }
+    void expectDatabaseError(int number, Stopped stopped = Stopped::Read) {
+        expectOneMessage(errorText(number, false, stopped), 16);
+    }
     // The same for a catalogue file changed under the program.
     void expectFileChangedMessage(int number) { expectOneMessage(errorText(number, true), 16); }
     // Another program cuts the catalogue short while this one has it open.

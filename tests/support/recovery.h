@@ -4,6 +4,7 @@
 // generator is run as a process: a test program that includes this defines MAKE_CATALOGUE.
 
 #include "support/bad_catalogues.h"
+#include "support/sql_reads.h"
 
 #include <QProcess>
 
@@ -38,21 +39,6 @@ inline void withTwoPageJournal(const QString& path) {
                                       0,    0,    0,    0,    0,    2,    0,    0,    2, 0, 0, 0, 16, 0};
     journal.replace(0, 28, QByteArray(reinterpret_cast<const char*>(header), 28));
     writeFile(path + "-journal", journal);
-}
-
-// What the engine's full check says of the file at path, read as it lies: "ok" for a sound one.
-inline QString integrityCheck(const QString& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
-    QStringList found;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    if (found.isEmpty()) found << QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return found.join('\n');
 }
 
 // What a recovery keeps beside the catalogue, by name: "DataVQ.mdb before recovery <when>", then the

@@ -389,7 +389,7 @@ void AddWindow::showOutcome(Step step, const WriteOutcome& outcome, const std::v
     KindState& s = state();
     if (step == Step::Undo) {
         if (outcome.failed || outcome.noRecord) {
-            if (outcome.failed) ctx.module1.reportDatabaseError(outcome);
+            if (outcome.failed) ctx.module1.reportDatabaseError(outcome, Sentences::Typed::No);
             CargaReg();
             return;
         }

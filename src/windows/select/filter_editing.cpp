@@ -342,7 +342,7 @@ void FilterEditing::acceptFailed(AppContext& ctx, int number, DataControl& D, co
     // An Accept reads under one shared lock: another program's lock stops it at its first read, before the
     // set in force is replaced.
     if (ErrNo::causeOf(number, false) == ErrNo::Cause::InUse) {
-        ctx.module1.reportDatabaseError(number);
+        ctx.module1.reportDatabaseError(number, Sentences::Typed::Yes);
         return;
     }
     if (number == ErrNo::QueryTooComplex)

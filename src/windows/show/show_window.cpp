@@ -634,7 +634,7 @@ void ShowWindow::showOutcome(Step step, const WriteOutcome& outcome, const std::
         return;
     }
     if (outcome.failed || outcome.noRecord) {
-        if (outcome.failed) m.reportDatabaseError(outcome);
+        if (outcome.failed) m.reportDatabaseError(outcome, Sentences::Typed::No);
         CargaReg();
         m.BloquearSolapas(false);
         Bloquear(true);

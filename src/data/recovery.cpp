@@ -1,0 +1,342 @@
+#include "recovery.h"
+
+#include "sqlite_file.h"
+#include "sqlite_handle.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace Recovery {
+
+namespace {
+
+using SqliteFile::Soundness;
+
+QString stamp() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+}
+
+bool exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The names of a recovery's files beside the catalogue and in its work folder.
+struct Names {
+    QString catalogue, journal, folder, name;
+    QString work;                        // the work folder
+    QString workFile, workJournal;       // the copy the change is undone in, and its journal
+    QString keepingFile, keepingJournal; // the kept copies while they are made
+
+    explicit Names(const QString& path) : catalogue(path), journal(path + QStringLiteral("-journal")) {
+        const QFileInfo info(path);
+        folder = info.absolutePath();
+        name = info.fileName();
+        work = path + QStringLiteral(" being recovered");
+        workFile = QDir(work).filePath(name);
+        workJournal = workFile + QStringLiteral("-journal");
+        keepingFile = QDir(work).filePath(QStringLiteral("kept catalogue"));
+        keepingJournal = QDir(work).filePath(QStringLiteral("kept journal"));
+    }
+    QString keptFile(const QString& suffix) const { return catalogue + suffix; }
+    QString keptJournal(const QString& suffix) const { return journal + suffix; }
+};
+
+const QString BeforeRecovery = QStringLiteral(" before recovery ");
+
+// Takes away the work folder and what an attempt cut short left in it. "" or what is in the way.
+QString removeWork(const Names& n) {
+    struct stat st {};
+    const QByteArray work = QFile::encodeName(n.work);
+    if (::lstat(work.constData(), &st) != 0) return QString();
+    if (!S_ISDIR(st.st_mode)) return n.work;
+    for (const QString& ours : {n.workFile, n.workJournal, n.keepingFile, n.keepingJournal})
+        if (exists(ours)) ::unlink(QFile::encodeName(ours).constData());
+    return ::rmdir(work.constData()) == 0 ? QString() : n.work;
+}
+
+// The suffix of a pair of copies kept by an earlier attempt on this very journal (its copy holds the same
+// bytes), or "" when there is none.
+QString earlierAttempt(const Names& n) {
+    const QFileInfo journal(n.journal);
+    const QDir folder(n.folder);
+    const QString prefix = journal.fileName() + BeforeRecovery;
+    for (const QFileInfo& kept :
+         folder.entryInfoList({prefix + '*'}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (kept.isSymLink() || kept.size() != journal.size()) continue;
+        if (SqliteFile::sameBytes(kept.filePath(), n.journal))
+            return kept.fileName().mid(journal.fileName().size());
+    }
+    return QString();
+}
+
+// A suffix free for both copies of a new pair.
+QString freeSuffix(const Names& n) {
+    const QString when = BeforeRecovery + stamp();
+    for (int i = 1; i < 100; ++i) {
+        const QString suffix = when + (i == 1 ? QString() : QStringLiteral(" (%1)").arg(i));
+        if (!exists(n.keptFile(suffix)) && !exists(n.keptJournal(suffix))) return suffix;
+    }
+    return QString();
+}
+
+// The free room on the disk that holds path, in bytes (-1 when it cannot be told).
+qint64 freeRoom(const QString& path) {
+    struct statvfs vfs {};
+    if (::statvfs(QFile::encodeName(path).constData(), &vfs) != 0) return -1;
+    return static_cast<qint64>(vfs.f_bavail) * static_cast<qint64>(vfs.f_frsize);
+}
+
+bool roomLacking(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+class Attempt {
+  public:
+    Attempt(const QString& catalogue, int* fd, const Seams& seams) : n_(catalogue), fd_(fd), seams_(seams) {}
+
+    Outcome run() {
+        reach(Step::Tidy);
+        if (const QString inTheWay = removeWork(n_); !inTheWay.isEmpty())
+            return notDone(SqliteFile::systemReason(EEXIST), inTheWay);
+        if (::fstat(*fd_, &st_) != 0) return notDone(SqliteFile::systemReason(errno));
+        struct stat journal {};
+        if (::stat(QFile::encodeName(n_.journal).constData(), &journal) != 0)
+            return notDone(SqliteFile::systemReason(errno));
+
+        // The copies kept by an earlier attempt on this journal are the catalogue as it was before it: the
+        // catalogue has not changed since, as only a recovery that ends replaces it.
+        suffix_ = earlierAttempt(n_);
+        const bool keptBefore = !suffix_.isEmpty();
+        if (!keptBefore) suffix_ = freeSuffix(n_);
+        if (suffix_.isEmpty()) return notDone(QStringLiteral("no free name for the copies"));
+        outcome_.keptFile = n_.keptFile(suffix_);
+        outcome_.keptJournal = n_.keptJournal(suffix_);
+        const bool fileKept = keptBefore && exists(outcome_.keptFile);
+
+        // Room for what is written: the kept copies not made yet, and the work copies, the catalogue's
+        // growing to the size the journal gives it back.
+        const qint64 work =
+            std::max<qint64>(st_.st_size, SqliteFile::journaledFileSize(n_.journal)) + journal.st_size;
+        outcome_.needed = work + (keptBefore ? 0 : journal.st_size) + (fileKept ? 0 : st_.st_size);
+        const qint64 room = freeRoom(n_.folder);
+        if (room >= 0 && room < outcome_.needed) return noRoom();
+
+        if (::mkdir(QFile::encodeName(n_.work).constData(), 0700) != 0) return failedWrite(errno);
+        const mode_t keptMode = st_.st_mode & 0666;
+        // Each kept copy is made whole in the work folder, then renamed into its place: a kept copy is
+        // whole or absent. The journal's copy first: it is what a later attempt finds them by.
+        if (!keptBefore) {
+            reach(Step::KeepJournal);
+            if (const int e =
+                    SqliteFile::copyFile(n_.journal, n_.keepingJournal, keptMode, fault(Step::KeepJournal)))
+                return failedWrite(e);
+            if (::rename(QFile::encodeName(n_.keepingJournal).constData(),
+                         QFile::encodeName(outcome_.keptJournal).constData()) != 0)
+                return failedWrite(errno);
+        }
+        if (!fileKept) {
+            reach(Step::KeepCatalogue);
+            if (const int e =
+                    SqliteFile::copyInto(*fd_, n_.keepingFile, keptMode, fault(Step::KeepCatalogue)))
+                return failedWrite(e);
+            if (::rename(QFile::encodeName(n_.keepingFile).constData(),
+                         QFile::encodeName(outcome_.keptFile).constData()) != 0)
+                return failedWrite(errno);
+        }
+        SqliteFile::syncFolder(n_.folder);
+
+        reach(Step::CopyCatalogue);
+        if (const int e =
+                SqliteFile::copyInto(*fd_, n_.workFile, S_IRUSR | S_IWUSR, fault(Step::CopyCatalogue)))
+            return failedWrite(e);
+        reach(Step::CopyJournal);
+        if (const int e =
+                SqliteFile::copyFile(n_.journal, n_.workJournal, S_IRUSR | S_IWUSR, fault(Step::CopyJournal)))
+            return failedWrite(e);
+
+        reach(Step::RollBack);
+        switch (rollBackInCopy()) {
+        case Soundness::Sound:
+            return replace();
+        case Soundness::Damaged:
+            break;
+        case Soundness::Unknown:
+            return finish(outcome_); // rollBackInCopy said why
+        }
+        // The change the journal held damaged the copy: the journal is not the catalogue's, unless the
+        // catalogue was damaged already.
+        if (!SqliteFile::soundAsItLies(n_.catalogue)) {
+            outcome_.kind = Outcome::BothDamaged;
+            return finish(outcome_);
+        }
+        reach(Step::SetJournalAside);
+        // Left beside the catalogue, the journal would be rolled into it at the first read.
+        if (const int e = writeFault(Step::SetJournalAside);
+            e || ::unlink(QFile::encodeName(n_.journal).constData()) != 0)
+            return notDone(SqliteFile::systemReason(e ? e : errno), n_.journal);
+        SqliteFile::syncFolder(n_.folder);
+        outcome_.kind = Outcome::JournalSetAside;
+        return finish(outcome_);
+    }
+
+  private:
+    void reach(Step step) {
+        if (seams_.reached) seams_.reached(step);
+    }
+    int writeFault(Step step) const { return seams_.failWrite ? seams_.failWrite(step) : 0; }
+    std::function<int()> fault(Step step) const {
+        return [this, step] { return writeFault(step); };
+    }
+
+    // Ends the attempt: the work folder goes, whatever the outcome.
+    Outcome finish(Outcome outcome) {
+        removeWork(n_);
+        reach(Step::Done);
+        return outcome;
+    }
+    // What stopped the attempt, said in outcome_; the attempt is then finished by its caller.
+    void stoppedBy(const QString& why, const QString& inTheWay = QString()) {
+        outcome_.kind = Outcome::NotDone;
+        outcome_.why = why;
+        outcome_.inTheWay = inTheWay;
+    }
+    void stoppedByWrite(int error) {
+        if (roomLacking(error))
+            outcome_.kind = Outcome::NoRoom;
+        else
+            stoppedBy(SqliteFile::systemReason(error));
+    }
+    Outcome notDone(const QString& why, const QString& inTheWay = QString()) {
+        stoppedBy(why, inTheWay);
+        return finish(outcome_);
+    }
+    Outcome noRoom() {
+        outcome_.kind = Outcome::NoRoom;
+        return finish(outcome_);
+    }
+    Outcome failedWrite(int error) {
+        stoppedByWrite(error);
+        return finish(outcome_);
+    }
+
+    // Undoes the change in the work copy (the engine rolls the journal back at its first read) and checks
+    // the result.
+    Soundness rollBackInCopy() {
+        if (const int e = writeFault(Step::RollBack)) {
+            stoppedByWrite(e);
+            return Soundness::Unknown;
+        }
+        sqlite3* raw = nullptr;
+        int rc =
+            sqlite3_open_v2(QFile::encodeName(n_.workFile).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        Connection copy;
+        copy.reset(raw);
+        QString detail;
+        int code = rc;
+        const Soundness found =
+            rc == SQLITE_OK ? SqliteFile::quickCheck(copy.get(), &detail, &code) : Soundness::Unknown;
+        const int system = copy.get() ? sqlite3_system_errno(copy.get()) : 0;
+        copy.close();
+        if (found == Soundness::Unknown || SqliteFile::hotJournal(n_.workJournal)) {
+            if ((code & 0xFF) == SQLITE_FULL || roomLacking(system))
+                outcome_.kind = Outcome::NoRoom;
+            else
+                stoppedBy(QStringLiteral("the change could not be undone in its copy%1")
+                              .arg(system ? QStringLiteral(" (%1)").arg(SqliteFile::systemReason(system))
+                                          : QString()));
+            return Soundness::Unknown;
+        }
+        return found;
+    }
+
+    // Puts the checked copy in the catalogue's place, then sets the journal aside.
+    Outcome replace() {
+        reach(Step::Flush);
+        const QByteArray work = QFile::encodeName(n_.workFile);
+        const int fd = ::open(work.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return failedWrite(errno);
+        struct stat copied {};
+        int error = writeFault(Step::Flush);
+        if (!error && ::fstat(fd, &copied) != 0) error = errno;
+        // A copy whose owner would change is not put in the catalogue's place: the catalogue's owner could no
+        // longer use it.
+        if (!error && (copied.st_uid != st_.st_uid || copied.st_gid != st_.st_gid) &&
+            ::fchown(fd, st_.st_uid, st_.st_gid) != 0) {
+            ::close(fd);
+            return notDone(QStringLiteral("the recovered copy cannot be given the catalogue's owner"));
+        }
+        if (!error && (::fchmod(fd, st_.st_mode & 07777) != 0 || ::fsync(fd) != 0)) error = errno;
+        // Locked before it takes the catalogue's place: a second copy of the program never finds it open.
+        if (!error && ::flock(fd, LOCK_EX | LOCK_NB) != 0) error = errno;
+        if (error) {
+            ::close(fd);
+            return failedWrite(error);
+        }
+        reach(Step::Replace);
+        error = writeFault(Step::Replace);
+        if (!error && ::rename(work.constData(), QFile::encodeName(n_.catalogue).constData()) != 0)
+            error = errno;
+        if (error) {
+            ::close(fd);
+            return failedWrite(error);
+        }
+        SqliteFile::syncFolder(n_.folder);
+        ::close(*fd_);
+        *fd_ = fd;
+        // The journal goes only now: left beside the recovered catalogue by a step cut short, it is rolled in
+        // again at the next start, which writes the same pages again.
+        reach(Step::SetJournalAside);
+        if (!writeFault(Step::SetJournalAside) && ::unlink(QFile::encodeName(n_.journal).constData()) == 0)
+            SqliteFile::syncFolder(n_.folder);
+        outcome_.kind = Outcome::Recovered;
+        return finish(outcome_);
+    }
+
+    Names n_;
+    int* fd_;
+    const Seams& seams_;
+    struct stat st_ {};
+    QString suffix_;
+    Outcome outcome_;
+};
+
+} // namespace
+
+Outcome recover(const QString& catalogue, int* fd, const Seams& seams) {
+    return Attempt(catalogue, fd, seams).run();
+}
+
+QString newestSoundKeptCopy(const QString& catalogue) {
+    const QFileInfo info(catalogue);
+    QFileInfoList copies =
+        info.dir().entryInfoList({info.fileName() + BeforeRecovery + '*',
+                                  info.fileName() + QStringLiteral(" as this program left it *")},
+                                 QDir::Files | QDir::Hidden);
+    std::sort(copies.begin(), copies.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
+    for (const QFileInfo& copy : copies)
+        if (!copy.isSymLink() && SqliteFile::soundAsItLies(copy.filePath())) return copy.filePath();
+    return QString();
+}
+
+QString freeNameBeside(const QString& catalogue, const QString& what) {
+    const QString base = catalogue + ' ' + what + ' ' + stamp();
+    for (int i = 1; i < 100; ++i) {
+        const QString name = base + (i == 1 ? QString() : QStringLiteral(" (%1)").arg(i));
+        if (!exists(name)) return name;
+    }
+    return QString();
+}
+
+} // namespace Recovery
