@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -18,6 +19,19 @@
 
 void placeTw(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(twipsRect(left, top, width, height));
+}
+
+std::optional<QFont> largestFittingFont(const QFont& font, const std::function<bool(const QFont&)>& fits) {
+    // A quarter of a point at a time, down to the smallest size a screen can still show.
+    constexpr double Step = 0.25, Smallest = 1;
+    if (fits(font)) return font;
+    if (font.pointSizeF() <= 0) return std::nullopt;
+    QFont smaller = font;
+    for (double points = font.pointSizeF() - Step; points >= Smallest; points -= Step) {
+        smaller.setPointSizeF(points);
+        if (fits(smaller)) return smaller;
+    }
+    return std::nullopt;
 }
 
 Label::Label(QWidget* parent) : QLabel(parent) {}
@@ -161,8 +175,6 @@ Label::Whole Label::wholeIn(const QFont& font, const QSize& area) const {
 }
 
 const Label::Whole& Label::whole() const {
-    // A quarter of a point at a time, down to the smallest size a screen can still show.
-    constexpr double Step = 0.25, Smallest = 1;
     auto& c = wholeCache_;
     const QSize area = textRect().size();
     if (c.valid && c.text == text() && c.area == area && c.font == font()) return c.result;
@@ -170,18 +182,12 @@ const Label::Whole& Label::whole() const {
     c.area = area;
     c.font = font();
     c.valid = true;
-    c.result = wholeIn(font(), area);
-    if (c.result.fits || font().pointSizeF() <= 0) return c.result;
-    QFont smaller = font();
-    for (double points = font().pointSizeF() - Step; points >= Smallest; points -= Step) {
-        smaller.setPointSizeF(points);
-        Whole w = wholeIn(smaller, area);
-        if (w.fits) {
-            c.result = std::move(w);
-            return c.result;
-        }
-    }
     c.result = Whole{font(), {}, false};
+    largestFittingFont(font(), [&](const QFont& f) {
+        Whole w = wholeIn(f, area);
+        if (w.fits) c.result = std::move(w);
+        return c.result.fits;
+    });
     return c.result;
 }
 
@@ -286,6 +292,18 @@ void Label::drawLines(const QStringList& lines, const QFont& font, bool cut) {
     }
 }
 
+void ScrollBar::keyPressEvent(QKeyEvent* e) {
+    const bool left = e->key() == Qt::Key_Left, right = e->key() == Qt::Key_Right;
+    if (orientation() != Qt::Horizontal || !(left || right)) {
+        QScrollBar::keyPressEvent(e);
+        return;
+    }
+    // The maximum lies at the right end unless the bar is drawn the other way round.
+    const bool towardsMaximum = right != (isRightToLeft() != invertedAppearance());
+    triggerAction(towardsMaximum ? SliderSingleStepAdd : SliderSingleStepSub);
+    e->accept();
+}
+
 ClickLabel::ClickLabel(QWidget* parent) : Label(parent) {}
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
@@ -298,7 +316,60 @@ void ClickLabel::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) emit doubleClicked();
 }
 
-TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {}
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
+    // Before any handler of the box's owner: what they see of the box is drawn as it will be.
+    connect(this, &QLineEdit::textChanged, this, [this] { fitText(); });
+}
+
+void TextBox::setWholeText(bool whole) {
+    if (whole_ == whole) return;
+    if (whole) ownFont_ = font();
+    whole_ = whole;
+    fitText();
+}
+
+// Qt lays the line out in the contents less the text margins and two pixels each side, and scrolls it as
+// soon as the text's width, a pixel and the cursor after it are wider than that. The ink of the last letter
+// may reach past its advance into those two pixels, not beyond.
+bool TextBox::fitsInOneLine(const QFont& font) const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &option, this) - textMargins();
+    constexpr int LineMargin = 2;
+    const int room = contents.width() - 2 * LineMargin;
+    const int cursor = style()->pixelMetric(QStyle::PM_TextCursorWidth, &option, this);
+    QTextLayout layout(text(), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    const qreal natural = line.isValid() ? line.naturalTextWidth() : 0;
+    layout.endLayout();
+    const QFontMetricsF metrics(font);
+    const qreal width = std::max(natural, metrics.horizontalAdvance(text()));
+    return qRound(width) + 1 + cursor <= room && metrics.boundingRect(text()).right() <= room + LineMargin;
+}
+
+void TextBox::fitText() {
+    if (!whole_) return;
+    const QFont fitted =
+        largestFittingFont(ownFont_, [this](const QFont& f) { return fitsInOneLine(f); }).value_or(ownFont_);
+    if (fitted == font()) return;
+    const QScopedValueRollback own(fitting_, true);
+    setFont(fitted);
+}
+
+void TextBox::changeEvent(QEvent* e) {
+    QLineEdit::changeEvent(e);
+    if (e->type() != QEvent::FontChange || fitting_ || !whole_) return;
+    // A font given by code is the box's own from now on.
+    ownFont_ = font();
+    fitText();
+}
+
+void TextBox::resizeEvent(QResizeEvent* e) {
+    QLineEdit::resizeEvent(e);
+    fitText();
+}
 
 void TextBox::setMaxLengthLimit(int limit) {
     limit_ = limit;

@@ -5,13 +5,20 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 // Controls that behave as the program's designs expect. Positions and sizes are given in twips.
 
 // Places a widget at (left, top) with (width, height), all in twips.
 void placeTw(QWidget* w, double left, double top, double width, double height);
+
+// The largest size of font, its own or smaller by quarters of a point down to the smallest a screen still
+// shows, in which fits holds; none when no size does. The labels and boxes that show a whole text in their
+// place take their size from it.
+std::optional<QFont> largestFittingFont(const QFont& font, const std::function<bool(const QFont&)>& fits);
 
 // A label whose text, when it does not fit, shows its beginning: broken between words (inside a word only
 // when the word is wider than the label) while the label has lines to spare, each line aligned as the
@@ -72,6 +79,18 @@ class Label : public QLabel {
     } wholeCache_;
 };
 
+// A scroll bar whose Left and Right keys move towards the end they name, as the wheel and the arrows of the
+// bar do. Qt 6.4 turns the two keys round on a horizontal scroll bar (it inverts a scroll bar's controls for
+// the wheel), so that Right would go to the previous record.
+class ScrollBar : public QScrollBar {
+    Q_OBJECT
+  public:
+    using QScrollBar::QScrollBar;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
 // A label that can act as a button: clicks on mouse release, double-clicks too.
 class ClickLabel : public Label {
     Q_OBJECT
@@ -90,6 +109,10 @@ class ClickLabel : public Label {
 // changes, also when code sets it. The maximum length binds typing and pasting only: text set by
 // code is never cut (setTextFromCode widens the limit for it). Text set by code shows from its
 // beginning, except in the box the user is typing in.
+//
+// A box told to show its text whole (setWholeText: the order number) keeps its place and draws a text wider
+// than it in the largest smaller size of its font that fits, whether code set the text or the user typed
+// it; the font code gives it stays its own, for the texts that fit.
 class TextBox : public QLineEdit {
     Q_OBJECT
   public:
@@ -97,6 +120,8 @@ class TextBox : public QLineEdit {
     void setMaxLengthLimit(int limit); // 0 means none
     int maxLengthLimit() const { return limit_; }
     void setTextFromCode(const QString& text);
+    void setWholeText(bool whole);
+    bool wholeText() const { return whole_; }
     // Selects the whole text whenever the box receives the focus from the user.
     bool selectAllOnFocus = true;
     // Characters that may not be typed (they are swallowed) or pasted (stripped by the owner).
@@ -106,10 +131,19 @@ class TextBox : public QLineEdit {
     void focusInEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
   private:
+    // Whether the text, with the cursor after it, fits the line Qt lays it out on in a font.
+    bool fitsInOneLine(const QFont& font) const;
+    void fitText();
+
     int limit_ = 0;
     bool userEditing_ = false; // a key or an input method's text is being handled
+    bool whole_ = false;
+    bool fitting_ = false; // the font being changed is the fitted one, not a new own font
+    QFont ownFont_;
 };
 
 // A multi-line plain-text box for notes and long fields: at most maxChars characters typed or

@@ -4,6 +4,8 @@
 
 int ScriptedPlatform::MsgBox(const QString& prompt, int style) {
     messages.push_back({prompt, style, ApplicationTitle});
+    // A copy: what runs behind the message may show messages of its own.
+    if (whenShown) whenShown(Message(messages.back()));
     if (!answers.empty()) {
         const int a = answers.front();
         answers.pop_front();

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ class ScriptedPlatform : public Platform {
     std::deque<bool> printAnswers;            // printSetup results
     QString printFile;                        // when set, an accepted print setup prints to this PDF file
     std::vector<QString> fileDialogTitles;
+    // Runs as each message is shown, before it is answered: the windows as the user sees them behind it.
+    std::function<void(const Message&)> whenShown;
 
     int MsgBox(const QString& prompt, int style) override;
     bool chooseFile(QString& fileName, const QString& title, const QString& filter) override;

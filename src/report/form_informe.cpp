@@ -91,10 +91,15 @@ QString labelName(int number) {
     return QStringLiteral("Label%1").arg(number);
 }
 
-LabelLook cellLook(std::uint32_t back) {
+// A cell of a figure, 240 twips high: it keeps its place between its neighbours, and a figure wider than
+// it takes the largest smaller size that fits, as the record windows' counters do.
+QLabel* addCell(QWidget* parent, const QString& name, const QString& figure, double left, double top,
+                double width, std::uint32_t back, const QString& toolTip) {
     LabelLook look;
     look.back = back;
-    return look;
+    auto* cell = static_cast<Label*>(addLabel(parent, name, figure, left, top, width, 240, look, toolTip));
+    cell->setWidening(false);
+    return cell;
 }
 
 } // namespace
@@ -168,7 +173,6 @@ void FormInforme::build(QWidget* root) {
     LabelLook rowCaption;
     rowCaption.points = 9;
     rowCaption.back = RowGrey;
-    const LabelLook kindCell = cellLook(KindCell);
     int k = 1;
     for (const Row& r : rows()) {
         const KindDef* kind = Kinds::byTable(r.table);
@@ -176,13 +180,13 @@ void FormInforme::build(QWidget* root) {
         const double cellTop = 1050 + RowStep * (k - 1);
         addLabel(root, labelName(18 + 3 * k), r.caption, 315, captionTop, 1770, 300, rowCaption);
         for (const Column& c : KindColumns)
-            addLabel(root, name("Lab", r.abbreviation, c.suffix), QStringLiteral("0"), c.left, cellTop, 525,
-                     240, kindCell, QLatin1String(c.toolTip));
+            addCell(root, name("Lab", r.abbreviation, c.suffix), QStringLiteral("0"), c.left, cellTop, 525,
+                    KindCell, QLatin1String(c.toolTip));
         const QString fields = QString::number(kind->fieldsPerRecord);
-        addLabel(root, labelName(19 + 3 * k), fields, 3030, cellTop, 525, 240, kindCell,
-                 QStringLiteral("No. of Fields per Record"));
-        addLabel(root, labelName(20 + 3 * k), fields, 4470, cellTop, 525, 240, kindCell,
-                 QStringLiteral("No. of Fields per Selected Record"));
+        addCell(root, labelName(19 + 3 * k), fields, 3030, cellTop, 525, KindCell,
+                QStringLiteral("No. of Fields per Record"));
+        addCell(root, labelName(20 + 3 * k), fields, 4470, cellTop, 525, KindCell,
+                QStringLiteral("No. of Fields per Selected Record"));
         ++k;
     }
 
@@ -197,13 +201,12 @@ void FormInforme::build(QWidget* root) {
     weightedCaption.back = PanelGrey;
     addLabel(root, QStringLiteral("Label67"), QStringLiteral("Sum of (R x F)"), 315, 7095, 1770, 270,
              weightedCaption);
-    const LabelLook sumCell = cellLook(SumCell);
     for (const SumCellDef& s : SumRow)
-        addLabel(root, QLatin1String(s.name), QLatin1String(s.caption), s.left, SumTop, s.width, 240, sumCell,
-                 QLatin1String(s.toolTip));
+        addCell(root, QLatin1String(s.name), QLatin1String(s.caption), s.left, SumTop, s.width, SumCell,
+                QLatin1String(s.toolTip));
     for (const SumCellDef& s : WeightedRow)
-        addLabel(root, QLatin1String(s.name), QLatin1String(s.caption), s.left, WeightedTop, s.width, 240,
-                 sumCell, QLatin1String(s.toolTip));
+        addCell(root, QLatin1String(s.name), QLatin1String(s.caption), s.left, WeightedTop, s.width, SumCell,
+                QLatin1String(s.toolTip));
 
     // The legend of the letters.
     const struct {

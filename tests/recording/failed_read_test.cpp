@@ -33,6 +33,14 @@ class RecordingFailedReadTest : public ShowRecordingTest {
         EXPECT_EQ(state(Kinds::Grabacion).Posicion, p);
         EXPECT_EQ(f().Data(Kinds::Grabacion).AbsolutePosition(), p - 1);
     }
+    // The order box, the scroll bar, the counters and the performers' count.
+    QStringList browsing() {
+        QStringList out{text("TxtOrden"), QString::number(scroll()->value())};
+        for (const char* counter :
+             {"LabNumRegSeleccion", "LabNumFiltros", "LabNumRegEliminados", "LabInterpreteNumeroInterprete"})
+            out << text(counter);
+        return out;
+    }
     // The window shows Recording 1 at position 1, and the link set holds its links.
     void expectFirstShown() {
         EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
@@ -87,9 +95,14 @@ TEST_F(RecordingFailedReadTest, ARecordingThatCannotBeReadLeavesTheOneShown) {
         for (int rc : ReadFailures) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(p).arg(rc).toStdString());
             failOn(statement, rc);
+            // Behind the message the window already names the Recording it shows.
+            QList<QStringList> behind;
+            platform.whenShown = [&](const ScriptedPlatform::Message&) { behind << browsing(); };
             scrollTo(p);
             ctx->db.faultHook = nullptr;
+            platform.whenShown = nullptr;
             expectDatabaseError(rc);
+            EXPECT_EQ(behind, QList<QStringList>{browsing()});
             expectFirstShown();
             EXPECT_TRUE(visible("ImagenCompositor"));
             expectBrowse();

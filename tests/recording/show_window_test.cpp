@@ -2,6 +2,7 @@
 // Accept and Cancel, Remove, and the counters after each.
 #include "show_recording_fixture.h"
 #include "support/hang_watch.h"
+#include "support/order_box_checks.h"
 
 namespace {
 
@@ -177,6 +178,19 @@ TEST_F(ShowRecordingTest, EachSingleLinkToARecordThatIsGoneKeepsItsMarker) {
         EXPECT_EQ(text(link.label), "");
         EXPECT_EQ(m().EnlacesMostrar.*link.id, -2);
     }
+}
+
+// A million Recordings: the order box shows every order number whole, as the kinds' windows do.
+TEST_F(ShowRecordingTest, EveryOrderNumberOfAMillionShowsWhole) {
+    sql("DELETE FROM Grabacion");
+    sql(millionRows("Grabacion", "IdGrabacion"));
+    restart();
+    openShow(1);
+    expectEveryOrderNumberWhole(
+        c<TextBox>("TxtOrden"), c<QScrollBar>("HScroll"), [this] { click("BtnReducirAmpliar"); },
+        [this] { return state(Kinds::Grabacion).Posicion; });
+    EXPECT_TRUE(state(Kinds::Grabacion).MemoRedAmp);
+    EXPECT_TRUE(takeMessages().empty());
 }
 
 TEST_F(ShowRecordingTest, ReduceIsKeptAcrossVisits) {

@@ -3,10 +3,13 @@
 #include "platform/controls.h"
 #include "platform/units.h"
 #include "support/fixture.h"
+#include "support/ink.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -288,6 +291,70 @@ TEST_F(ReportTest, SumsBeyondSixteenAndThirtyTwoBitsAreExact) {
         EXPECT_EQ(cell("LabRxCNumRegTotal"), c.weighted);
         EXPECT_EQ(cell("LabRxCNumRegSeleccion"), c.weighted);
         EXPECT_EQ(cell("LabRxCNumRegSeleccion1"), c.listed);
+    }
+}
+
+// The cells of figures, yellow in the kinds' rows and orange in the sums' rows, by name.
+std::map<QString, QLabel*> figureCells(QWidget* root) {
+    std::map<QString, QLabel*> out;
+    for (QLabel* l : root->findChildren<QLabel*>()) {
+        const QColor back = l->palette().color(QPalette::Window);
+        if (l->autoFillBackground() && (back == vbColor(0xC0FFFF) || back == vbColor(0xC0E0FF)))
+            out[l->objectName()] = l;
+    }
+    return out;
+}
+
+// Figures of seven to ten digits, and their sums: every cell shows its figure whole on one line inside its own
+// box, in the place, size and colours a figure of one digit has, its ink clear of the box's edges; no cell
+// covers another.
+TEST_F(ReportTest, ManyDigitFiguresStayInsideTheirOwnCells) {
+    ctx->clientArea()->show();
+    openReport();
+    std::map<QString, std::pair<QRect, QColor>> design;
+    for (const auto& [name, cell] : figureCells(ctx->registry().window(57).root()))
+        design[name] = {cell->geometry(), cell->palette().color(QPalette::Window)};
+    ASSERT_EQ(design.size(), 14u * 11 + std::size(SumCells) + 3);
+
+    const struct {
+        const char* what;
+        std::int64_t figure;
+        bool everyKind;
+    } cases[] = {{"a million Composers", 1000000, false}, {"ten digits everywhere", 9876543210, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const KindDef& kind : Kinds::kinds()) {
+            if (!c.everyKind && kind.table != "Compositor") continue;
+            KindState& s = state(kind.table.toLatin1().constData());
+            s.Cont = s.ContSel = c.figure;
+            if (c.everyKind) s.ContFil = s.ContEli = s.ContNew = s.Posicion = c.figure;
+        }
+        openReport();
+        EXPECT_EQ(kindCell("Com", "NumRegTotal"), QString::number(c.figure));
+        EXPECT_EQ(kindCell("Com", "NumRegSeleccion1"), QString::number(c.figure));
+        const std::map<QString, QLabel*> cells = figureCells(ctx->registry().window(57).root());
+        ASSERT_EQ(cells.size(), design.size());
+        for (const auto& [name, cell] : cells) {
+            SCOPED_TRACE(testing::Message() << name.toStdString() << " " << cell->text().toStdString());
+            ASSERT_TRUE(design.count(name));
+            EXPECT_EQ(cell->geometry(), design[name].first);
+            EXPECT_EQ(cell->palette().color(QPalette::Window), design[name].second);
+            auto* own = qobject_cast<Label*>(cell);
+            ASSERT_TRUE(own);
+            EXPECT_EQ(own->shownLines(), QStringList{cell->text()});
+            const QFontMetricsF metrics(own->shownFont());
+            const QString figure = cell->text();
+            EXPECT_LE(std::max(metrics.horizontalAdvance(figure), metrics.boundingRect(figure).right()),
+                      cell->contentsRect().width());
+            EXPECT_LE(metrics.height(), cell->contentsRect().height());
+            const auto [first, last] = inkColumns(*cell);
+            EXPECT_GT(first, 0);
+            EXPECT_LT(last, cell->width() - 1);
+            for (const auto& [otherName, other] : cells) {
+                if (other == cell) continue;
+                EXPECT_FALSE(cell->geometry().intersects(other->geometry())) << otherName.toStdString();
+            }
+        }
     }
 }
 

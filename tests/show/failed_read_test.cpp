@@ -72,6 +72,20 @@ class FailedReadTest : public ShowTest {
         out << QStringLiteral("keys %1 %2").arg(shown.IdCompositor).arg(shown.IdObra);
         return out;
     }
+    // The order box, the scroll bar and the counters of window n, and the text of one of its boxes.
+    QStringList browsing(int n, const QString& box) {
+        QStringList out{text(n, box), text(n, "TxtOrden"),
+                        QString::number(c<QScrollBar>(n, "HScroll")->value())};
+        for (const char* counter : {"LabNumRegSeleccion", "LabNumFiltros", "LabNumRegEliminados"})
+            out << text(n, counter);
+        return out;
+    }
+    // From now on, what window n shows of its browsing (browsing()) behind each message as it is shown.
+    void watchBehindMessages(int n, const QString& box) {
+        behind.clear();
+        platform.whenShown = [this, n, box](const ScriptedPlatform::Message&) { behind << browsing(n, box); };
+    }
+    QList<QStringList> behind;
 };
 
 TEST_F(FailedReadTest, AFileCutShortWhileBrowsingKeepsTheRecordShownAndRefusesTheEdit) {
@@ -84,9 +98,13 @@ TEST_F(FailedReadTest, AFileCutShortWhileBrowsingKeepsTheRecordShownAndRefusesTh
     cutShort(1'000'000);
     const QByteArray cut = fileHash(catalogue.path());
 
-    // The next record is asked for: the pages that lead to it are gone.
+    // The next record is asked for: the pages that lead to it are gone. Behind the message the window
+    // already names the record it shows.
+    watchBehindMessages(15, "TxtApellidos");
     scrollTo(15, 3);
     expectFileChangedRead();
+    EXPECT_EQ(behind, QList<QStringList>{browsing(15, "TxtApellidos")});
+    platform.whenShown = nullptr;
     EXPECT_EQ(text(15, "TxtApellidos"), "Surname 2");
     EXPECT_EQ(text(15, "TxtNombre"), "Name 2");
     EXPECT_EQ(text(15, "TxtOrden"), "2");
@@ -190,6 +208,54 @@ TEST_F(FailedReadTest, EachReadFailureIsToldWithItsSentence) {
             scrollTo(win.number, 2);
             EXPECT_TRUE(takeMessages().empty());
             EXPECT_EQ(text(win.number, win.box), win.second);
+        }
+    }
+}
+
+// Behind the message of a failed read the order box, the scroll bar and the counters name the record the
+// window shows, as they do once the message is answered: the record asked for by the scroll bar, by its
+// Next key or typed in the order box.
+TEST_F(FailedReadTest, BehindTheMessageTheOrderBoxNamesTheRecordShown) {
+    sql("INSERT INTO Compositor (Nombre, Apellidos) VALUES ('Johann', 'Bach'), ('Georg', 'Handel'), "
+        "('Henry', 'Purcell')");
+    sql("INSERT INTO Escenario (Escenario, Ciudad) VALUES ('Hall A', 'Wien'), ('Hall B', 'Graz'), "
+        "('Hall C', 'Linz')");
+    restart();
+    const struct {
+        int number;
+        const char* table;
+        const char* box;
+        const char* second;
+    } windows[] = {{15, "Compositor", "TxtApellidos", "Handel"}, {46, "Escenario", "TxtEscenario", "Hall B"}};
+    enum class Way { Bar, NextKey, Typed };
+    for (const auto& win : windows) {
+        for (const Way way : {Way::Bar, Way::NextKey, Way::Typed}) {
+            SCOPED_TRACE(testing::Message() << win.table << " by way " << static_cast<int>(way));
+            state(win.number).Posicion = 2;
+            open(win.number);
+            ASSERT_EQ(text(win.number, win.box), win.second);
+            const QStringList shown = browsing(win.number, win.box);
+            EXPECT_EQ(shown.mid(0, 3), (QStringList{win.second, "2", "2"}));
+            const QString row = QStringLiteral("SELECT * FROM \"%1\" WHERE rowid=?").arg(win.table);
+            ctx->db.faultHook = [&](const QString& s) { return s == row ? SQLITE_IOERR_READ : 0; };
+            watchBehindMessages(win.number, win.box);
+            switch (way) {
+            case Way::Bar:
+                scrollTo(win.number, 3);
+                break;
+            case Way::NextKey:
+                QTest::keyClick(c<QScrollBar>(win.number, "HScroll"), Qt::Key_Right);
+                break;
+            case Way::Typed:
+                typeOrder(win.number, "3");
+                break;
+            }
+            ctx->db.faultHook = nullptr;
+            platform.whenShown = nullptr;
+            expectDatabaseError(SQLITE_IOERR_READ);
+            EXPECT_EQ(behind, QList<QStringList>{shown});
+            EXPECT_EQ(browsing(win.number, win.box), shown);
+            EXPECT_EQ(state(win.number).Posicion, 2);
         }
     }
 }

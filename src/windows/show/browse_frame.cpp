@@ -77,7 +77,7 @@ BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fiel
     for (int i = 0; i < 5; ++i)
         makeLabel(f, names.letters[i], letters[i].first, letters[i].second, Qt::AlignLeft, 8.25);
 
-    b.HScroll = new QScrollBar(Qt::Horizontal, f);
+    b.HScroll = new ScrollBar(Qt::Horizontal, f);
     b.HScroll->setObjectName(QStringLiteral("HScroll"));
     b.HScroll->setRange(1, 1);
     b.HScroll->setValue(1);
@@ -96,6 +96,8 @@ BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fiel
     b.TxtOrden->selectAllOnFocus = false;
     b.TxtOrden->setFocusPolicy(Qt::ClickFocus);
     b.TxtOrden->setFont(programFont(8.25));
+    // Every order number whole, however many digits the selection has.
+    b.TxtOrden->setWholeText(true);
     b.TxtOrden->setFrame(false);
     Fields::setBackColor(b.TxtOrden, LightYellow);
     b.TxtOrden->setToolTip(QStringLiteral("Order No. of the Record. Insert No."));

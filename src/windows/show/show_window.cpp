@@ -252,10 +252,15 @@ void ShowWindow::CargaReg() {
     if (data().RecordCount() == 0) {
         Limpiar();
         shown_.reset();
-    } else if (ctx.module1.readOrReport([this] { shown_ = readRecord(); })) {
-        showRecord();
     } else {
-        showLastRead(idShown);
+        // A failure is told once the scroll bar and the order box are back on the record the window shows.
+        bool read = false;
+        ctx.module1.readOrReport(
+            [&] {
+                shown_ = readRecord();
+                read = true;
+            },
+            [&] { read ? showRecord() : showLastRead(idShown); });
     }
     steps_->beforeLoadEnds();
     Bloqueado = true;
