@@ -111,43 +111,29 @@ void SelectWindow::buildKindColumn(QWidget* root) {
 
 // The drawn workflow along the bottom: nothing in it works.
 void SelectWindow::buildDiagram(QWidget* root) {
-    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    int n = 14;
-    auto caption = [&](const QString& text, double l, double t, double w) {
-        makeLabel(root, QStringLiteral("Label%1").arg(n++), text, {l, t, w, 255}, centred, 9, 0, LightGrey);
-    };
-    auto step = [&](const QString& text, double l, double t) {
-        auto* b = new QPushButton(text, root);
-        b->setObjectName(QStringLiteral("Command%1").arg(n++));
-        b->setFont(programFont(8.25));
-        b->setEnabled(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        placeTw(b, l, t, 1095, 300);
-    };
+    Diagram d(root, Diagram::StepLook::Buttons);
 
     // Show - Edit.
-    caption(QStringLiteral("Show"), 300, 5790, 2310);
-    drawnScrollBar(root, 300, 6135, 2310, 255);
-    makeLabel(root, QStringLiteral("Label%1").arg(n++), QStringLiteral("Previous   -   Next"),
-              {300, 6405, 2310, 210}, centred, 6.75, Navy);
-    step(QStringLiteral("Modify"), 300, 6720);
-    step(QStringLiteral("Remove"), 1515, 6720);
-    step(QStringLiteral("Accept"), 300, 7110);
-    step(QStringLiteral("Cancel"), 1515, 7110);
+    d.caption(QStringLiteral("Show"), 300, 5790, 2310);
+    d.scrollBar(300, 6135, 2310, 255);
+    d.step(QStringLiteral("Modify"), 300, 6720);
+    d.step(QStringLiteral("Remove"), 1515, 6720);
+    d.step(QStringLiteral("Accept"), 300, 7110);
+    d.step(QStringLiteral("Cancel"), 1515, 7110);
 
     // List - Print.
-    caption(QStringLiteral("List"), 2925, 5790, 2385);
-    List2 = drawnList(root, kind_.diagramFields, 2925, 6135, 2385, 1275);
-    step(QStringLiteral("List"), 5445, 6480);
-    step(QStringLiteral("Print"), 5445, 6870);
+    d.caption(QStringLiteral("List"), 2925, 5790, 2385);
+    List2 = d.list(kind_.diagramFields, 2925, 6135, 2385, 1275);
+    d.step(QStringLiteral("List"), 5445, 6480);
+    d.step(QStringLiteral("Print"), 5445, 6870);
 
     // Add.
-    caption(QStringLiteral("Add"), 6780, 5790, 1215);
-    step(QStringLiteral("Save"), 6840, 6135);
-    step(QStringLiteral("New"), 6840, 6525);
-    step(QStringLiteral("Undo"), 6840, 6915);
+    d.caption(QStringLiteral("Add"), 6780, 5790, 1215);
+    d.step(QStringLiteral("Save"), 6840, 6135);
+    d.step(QStringLiteral("New"), 6840, 6525);
+    d.step(QStringLiteral("Undo"), 6840, 6915);
 
-    legend(root, n, 8340, 6135, 330, 1095);
+    d.legend(8340, 6135, 330, 1095);
 }
 
 void SelectWindow::setTabOrder() {
