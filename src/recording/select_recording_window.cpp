@@ -7,7 +7,6 @@
 #include "core/failure_report.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
-#include "data/errors.h"
 #include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/units.h"
@@ -280,9 +279,7 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
     FormBasesDatos& form = f();
     KindState& s = grabacion();
     DataControl& D = form.Data(Kinds::Grabacion);
-    try {
-        // The Accept's many reads under one shared lock, not one lock per row read.
-        Database::ReadTransaction reads(ctx.db);
+    const auto reads = [&] {
         D.setRecordSource(WholeTable);
         D.Refresh();
         if (Condicion == T::AllRecords) {
@@ -301,10 +298,8 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
             D.Refresh();
         }
         countSelected(D);
-    } catch (const DbError& e) {
-        acceptFailed(ctx, e.number(), D, WholeTable, s);
-        return;
-    }
+    };
+    if (!acceptReads(ctx, D, WholeTable, s, reads)) return;
     keepAccepted(s);
     clearVariables();
     s.MemoSelNT = 2;

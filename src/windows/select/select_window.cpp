@@ -3,7 +3,6 @@
 #include "core/app_context.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
-#include "data/errors.h"
 #include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/units.h"
@@ -312,20 +311,16 @@ void SelectWindow::BtnAceptar_Click() {
     if (CampoOrden.isEmpty() || CriterioOrden.isEmpty()) return;
     KindState& s = state();
     DataControl& D = data();
-    try {
-        // The query replaces the kind's record source only when it runs; a failure falls back to the
-        // whole table below. Its reads go under one shared lock, as the Recording's do.
-        Database::ReadTransaction reads(ctx.db);
+    // The query replaces the kind's record source only when it runs; a refused one puts the kind back on
+    // its whole table, with the trailing blank.
+    const auto reads = [&] {
         const QString query = T::queryText(kind_.table(), Condicion, CampoOrden, CriterioOrden);
         if (Condicion == T::AllRecords) s.MemoSelLista = QString(T::LineEnd);
         D.setRecordSource(query);
         D.Refresh();
         countSelected(D);
-    } catch (const DbError& e) {
-        // The query was refused: the kind goes back to its whole table, with the trailing blank.
-        acceptFailed(ctx, e.number(), D, T::wholeTableAfterError(kind_.table()), s);
-        return;
-    }
+    };
+    if (!acceptReads(ctx, D, T::wholeTableAfterError(kind_.table()), s, reads)) return;
     keepAccepted(s);
     s.MemoSelCampoOrden = ComboCampoOrden->currentIndex();
     s.MemoSelCriterioOrden = ComboCriterioOrden->currentIndex();
