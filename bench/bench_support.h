@@ -3,9 +3,13 @@
 // What the benchmarks share: their command line, the clock, the resident set, catalogues written by the
 // generator (tools/make_catalogue, whose path the build gives as MAKE_CATALOGUE) and kept where --dir says,
 // their picture paths made real files, the check that a figure and its anchor found the same rows, the PDF
-// printer and a catalogue opened as the program opens it.
+// printer, a catalogue opened as the program opens it, and the start of a benchmark of the windows.
 #include "core/app_context.h"
 #include "data/jet_text.h"
+#include "platform/scripted_platform.h"
+#include "window_factories.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +30,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -129,6 +134,22 @@ class Options {
     const char* about_;
     std::vector<Option> options_;
 };
+
+// Where the benchmarks that keep their catalogues for later runs keep them unless --dir says otherwise.
+inline QString keptCatalogues() {
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("tavorindela-bench"));
+}
+
+// A benchmark of the windows draws them offscreen unless QT_QPA_PLATFORM names a platform: called before it
+// makes its application.
+inline void drawOffscreen() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The catalogue file in a catalogue's folder.
+inline QString catalogueFile(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -242,6 +263,28 @@ class Workspace {
                            QStringList{"--quiet", QDir(folder).filePath(QStringLiteral("DataVQ.mdb"))});
             if (finish) finish(folder);
         });
+    }
+    // The folder holding the generator's catalogue of `rows` Composers (notes of a few hundred characters),
+    // the one the benchmarks on a single kind share.
+    QString composers(std::int64_t rows) const {
+        return catalogue(QStringLiteral("composers-%1").arg(rows),
+                         {"--per-kind", QString::number(rows), "--kinds", "Compositor"});
+    }
+    // The folder `name`-N holding the generator's catalogue of N Recordings, each linked to records of the
+    // kinds given: N / share records of each (at least one), written in the order given.
+    QString recordings(const QString& name, std::int64_t recordings,
+                       std::initializer_list<std::pair<const char*, int>> shares) const {
+        QStringList kinds, counts;
+        for (const auto& [kind, share] : shares) {
+            kinds << QLatin1String(kind);
+            counts << "--count"
+                   << QStringLiteral("%1=%2")
+                          .arg(QLatin1String(kind))
+                          .arg(std::max<std::int64_t>(recordings / share, 1));
+        }
+        return catalogue(
+            QStringLiteral("%1-%2").arg(name).arg(recordings),
+            QStringList{"--kinds", kinds.join(','), "--recordings", QString::number(recordings)} + counts);
     }
     // The folder `name` holding a DataVQ.mdb that `write` writes there. A file beside it marks it complete:
     // a kept one is used as it is, one cut short by an earlier run is written again.
@@ -391,5 +434,37 @@ inline void openOrExit(AppContext& ctx, const QString& folder) {
     std::fprintf(stderr, "%s\n", qPrintable(error));
     std::exit(1);
 }
+
+// A benchmark of the program's windows, in the order it needs them: its command line read (options, which
+// take --dir into the dir given), the application, drawing offscreen unless QT_QPA_PLATFORM names a platform,
+// the workspace that keeps its catalogues, and the program's context on the scripted platform, opened on a
+// catalogue by open.
+class WindowsBench {
+  public:
+    WindowsBench(int& argc, char** argv, const Options& options, const QString& dir)
+        : commandLine_(options, argc, argv), app_(argc, argv), workspace(dir),
+          ctx(platform, windowFactories()) {}
+
+    // Opens the catalogue in the folder as the program does, or ends the benchmark with what is wrong; the
+    // path of its file.
+    QString open(const QString& folder) {
+        openOrExit(ctx, folder);
+        return catalogueFile(folder);
+    }
+
+  private:
+    struct CommandLine {
+        CommandLine(const Options& options, int argc, char** argv) {
+            options.parse(argc, argv);
+            drawOffscreen();
+        }
+    } commandLine_;
+    QApplication app_;
+
+  public:
+    const Workspace workspace;
+    ScriptedPlatform platform;
+    AppContext ctx;
+};
 
 } // namespace bench

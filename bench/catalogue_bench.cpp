@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
         .runs("runs of each operation and of its anchor", &runs)
         .dir(&dir)
         .parse(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::drawOffscreen();
     QApplication app(argc, argv);
     const QString sqlite3 = QStandardPaths::findExecutable("sqlite3");
     if (sqlite3.isEmpty()) fail("the sqlite3 shell is not installed");
@@ -305,10 +305,8 @@ int main(int argc, char** argv) {
         everyKind << k.table;
     const QString all =
         workspace.catalogue("every-kind-" + n, {"--per-kind", n, "--kinds", everyKind.join(',')});
-    const QString composers =
-        workspace.catalogue("composers-" + n, {"--per-kind", n, "--kinds", "Compositor"});
-    const QString small =
-        workspace.catalogue("composers-1000", {"--per-kind", "1000", "--kinds", "Compositor"});
+    const QString composers = workspace.composers(rows);
+    const QString small = workspace.composers(1000);
 
     std::printf("\n%lld records per kind, best of %lld runs (writes: of %d)\n\n",
                 static_cast<long long>(rows), static_cast<long long>(runs), Writes);

@@ -58,12 +58,11 @@ int main(int argc, char** argv) {
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (shell.isEmpty()) fail("the sqlite3 shell is not installed");
     const bench::Workspace workspace(dir);
-    const QString kept = workspace.catalogue(QStringLiteral("composers-%1").arg(rows),
-                                             {"--per-kind", QString::number(rows), "--kinds", "Compositor"});
+    const QString kept = workspace.composers(rows);
     const QString scratch = workspace.scratch();
     const QString path = QDir(scratch).filePath(QStringLiteral("DataVQ.mdb"));
     const QString shellCopy = QDir(scratch).filePath(QStringLiteral("shell-copy.mdb"));
-    if (!QFile::copy(QDir(kept).filePath("DataVQ.mdb"), path)) fail("cannot copy the catalogue to " + path);
+    if (!QFile::copy(bench::catalogueFile(kept), path)) fail("cannot copy the catalogue to " + path);
     std::printf("catalogue: %lld Composers, %.1f MB\n", static_cast<long long>(rows),
                 QFileInfo(path).size() / 1e6);
 

@@ -147,23 +147,20 @@ class NotingSurface : public QtPrintSurface {
 int main(int argc, char** argv) {
     std::int64_t records = 10000;
     QString dir;
-    bench::Options("bench_print", About).rows("Composers printed", &records).dir(&dir).parse(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const bench::Workspace workspace(dir);
-    const QString folder = workspace.catalogue(
+    bench::WindowsBench session(
+        argc, argv, bench::Options("bench_print", About).rows("Composers printed", &records).dir(&dir), dir);
+    const QString folder = session.workspace.catalogue(
         QStringLiteral("print-composers-%1").arg(records),
         {"--per-kind", QString::number(records), "--kinds", "Compositor"}, [](const QString& folder) {
             sqlite3* db = nullptr;
-            sqlite3_open(QDir(folder).filePath("DataVQ.mdb").toUtf8().constData(), &db);
+            sqlite3_open(bench::catalogueFile(folder).toUtf8().constData(), &db);
             bench::realPictures(db, folder, "Compositor");
             sqlite3_close(db);
         });
-    const QString out = workspace.scratch();
-
-    ScriptedPlatform platform;
-    AppContext ctx(platform, windowFactories());
-    bench::openOrExit(ctx, folder);
+    const QString out = session.workspace.scratch();
+    session.open(folder);
+    ScriptedPlatform& platform = session.platform;
+    AppContext& ctx = session.ctx;
     const KindDef& kind = *Kinds::byTable("Compositor");
     const std::int64_t count = ctx.formBasesDatos.Data(kind.dataIndex).RecordCount();
     QListWidget list;

@@ -176,7 +176,7 @@ struct PrintControls {
 
 int main(int argc, char** argv) {
     std::int64_t total = 1000000;
-    QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("tavorindela-bench"));
+    QString dir = bench::keptCatalogues();
     bench::Options("bench_recording_list", About)
         .rows("Recordings in the catalogue", &total)
         .dir(&dir)

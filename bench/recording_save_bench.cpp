@@ -137,30 +137,27 @@ double shellInserts(const QString& path, std::int64_t id, int round, QString* fa
 int main(int argc, char** argv) {
     std::int64_t recordings = 1000000;
     QString dir;
-    bench::Options("bench_recording_save", About)
-        .rows("Recordings in the catalogue, and as many relation rows", &recordings)
-        .dir(&dir)
-        .parse(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const bench::Workspace workspace(dir);
-    const QString kept = workspace.catalogue(
+    bench::WindowsBench session(
+        argc, argv,
+        bench::Options("bench_recording_save", About)
+            .rows("Recordings in the catalogue, and as many relation rows", &recordings)
+            .dir(&dir),
+        dir);
+    const QString kept = session.workspace.catalogue(
         QStringLiteral("recording-save-%1").arg(recordings),
         {"--per-kind", QString::number(Linked), "--kinds",
          "Compositor,Obra,Director,Orquesta,Soporte,Interprete", "--recordings", QString::number(recordings)},
         [recordings](const QString& folder) { trimRelations(folder, recordings); });
 
-    const QString scratch = workspace.scratch();
+    const QString scratch = session.workspace.scratch();
     const QString path = QDir(scratch).filePath("DataVQ.mdb");
     const QString shellPath = QDir(scratch).filePath("shell.mdb");
     for (const QString& copy : {path, shellPath})
-        if (!QFile::copy(QDir(kept).filePath("DataVQ.mdb"), copy))
-            fail("cannot copy the catalogue to " + copy);
+        if (!QFile::copy(bench::catalogueFile(kept), copy)) fail("cannot copy the catalogue to " + copy);
     const auto [recordingsBefore, relationsBefore] = rowsOf(path);
-
-    ScriptedPlatform platform;
-    AppContext ctx(platform, windowFactories());
-    bench::openOrExit(ctx, scratch);
+    session.open(scratch);
+    ScriptedPlatform& platform = session.platform;
+    AppContext& ctx = session.ctx;
     const std::int64_t before = ctx.formBasesDatos.state(Kinds::Grabacion).Cont;
     FormSolapas& strip = ctx.formSolapas();
     strip.MostrarFormulario(0);

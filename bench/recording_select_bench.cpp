@@ -89,28 +89,22 @@ std::vector<std::int64_t> runAnchor(sqlite3* db, const QString& anchor) {
 
 int main(int argc, char** argv) {
     std::int64_t recordings = 1000000;
-    QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("tavorindela-bench"));
-    bench::Options("bench_recording_select", About)
-        .rows("Recordings in the catalogue", &recordings)
-        .dir(&dir)
-        .parse(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const bench::Workspace workspace(dir);
-    QStringList arguments = {"--kinds", "Compositor,Obra,Director,Orquesta,Soporte,Interprete",
-                             "--recordings", QString::number(recordings)};
-    const std::pair<const char*, int> shares[] = {{"Compositor", 10}, {"Obra", 5},      {"Soporte", 20},
-                                                  {"Director", 50},   {"Orquesta", 50}, {"Interprete", 10}};
-    for (const auto& [kind, share] : shares)
-        arguments << "--count"
-                  << QStringLiteral("%1=%2").arg(kind).arg(std::max<std::int64_t>(recordings / share, 1));
-    const QString folder =
-        workspace.catalogue(QStringLiteral("recording-select-%1").arg(recordings), arguments);
-    const QString path = QDir(folder).filePath("DataVQ.mdb");
-
-    ScriptedPlatform platform;
-    AppContext ctx(platform, windowFactories());
-    bench::openOrExit(ctx, folder);
+    QString dir = bench::keptCatalogues();
+    bench::WindowsBench session(argc, argv,
+                                bench::Options("bench_recording_select", About)
+                                    .rows("Recordings in the catalogue", &recordings)
+                                    .dir(&dir),
+                                dir);
+    const QString path =
+        session.open(session.workspace.recordings(QStringLiteral("recording-select"), recordings,
+                                                  {{"Compositor", 10},
+                                                   {"Obra", 5},
+                                                   {"Director", 50},
+                                                   {"Orquesta", 50},
+                                                   {"Soporte", 20},
+                                                   {"Interprete", 10}}));
+    ScriptedPlatform& platform = session.platform;
+    AppContext& ctx = session.ctx;
     FormSolapas& s = ctx.formSolapas();
     s.load();
     s.OcultarFormulario();

@@ -130,21 +130,12 @@ struct Filter {
 int main(int argc, char** argv) {
     std::int64_t rows = 1000000;
     QString dir;
-    bench::Options("bench_select", About)
-        .rows("Composers in the catalogue", &rows)
-        .dir(&dir)
-        .parse(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const bench::Workspace workspace(dir);
-    const QString folder =
-        workspace.catalogue(QStringLiteral("composers-%1").arg(rows),
-                            {"--per-kind", QString::number(rows), "--kinds", "Compositor"});
-    const QString path = QDir(folder).filePath("DataVQ.mdb");
-
-    ScriptedPlatform platform;
-    AppContext ctx(platform, windowFactories());
-    bench::openOrExit(ctx, folder);
+    bench::WindowsBench session(
+        argc, argv, bench::Options("bench_select", About).rows("Composers in the catalogue", &rows).dir(&dir),
+        dir);
+    const QString path = session.open(session.workspace.composers(rows));
+    ScriptedPlatform& platform = session.platform;
+    AppContext& ctx = session.ctx;
     Window win(ctx);
     KindState& state = ctx.formBasesDatos.state(0);
     DataControl& data = ctx.formBasesDatos.Data(0);

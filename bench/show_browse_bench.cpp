@@ -101,23 +101,16 @@ void typeKey(QWidget* box, QChar key) {
 
 int main(int argc, char** argv) {
     std::int64_t rows = 1000000, runs = 5;
-    QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("tavorindela-bench"));
-    bench::Options("bench_show_browse", About)
-        .rows("Composers in the catalogue", &rows)
-        .runs("runs of the browse, the best of which is shown", &runs)
-        .dir(&dir)
-        .parse(argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const bench::Workspace workspace(dir);
-    const QString folder =
-        workspace.catalogue(QStringLiteral("composers-%1").arg(rows),
-                            {"--per-kind", QString::number(rows), "--kinds", "Compositor"});
-    const QString path = QDir(folder).filePath(QStringLiteral("DataVQ.mdb"));
-
-    ScriptedPlatform platform;
-    AppContext ctx(platform, windowFactories());
-    bench::openOrExit(ctx, folder);
+    QString dir = bench::keptCatalogues();
+    bench::WindowsBench session(argc, argv,
+                                bench::Options("bench_show_browse", About)
+                                    .rows("Composers in the catalogue", &rows)
+                                    .runs("runs of the browse, the best of which is shown", &runs)
+                                    .dir(&dir),
+                                dir);
+    const QString path = session.open(session.workspace.composers(rows));
+    ScriptedPlatform& platform = session.platform;
+    AppContext& ctx = session.ctx;
     const ShowKind& kind = *ShowKinds::byNumber(15);
     KindState& state = ctx.dataForm(kind.group).state(kind.dataIndex);
     DataControl& data = ctx.dataForm(kind.group).Data(kind.dataIndex);

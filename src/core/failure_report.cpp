@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+#include <QtGlobal>
+
 #include <utility>
 
 FailureReport* FailureReport::open_ = nullptr;
@@ -14,7 +16,14 @@ FailureReport::FailureReport(NewAction) : outer_(open_), action_(this) {
     open_ = this;
 }
 
+// Reports live in scopes (a handler's, a load procedure's, a printout's), so the one that closes is the
+// innermost open. One closed out of that order would leave a closed report in the chain, where the next
+// action would join it: a fault of the program, ended here at once rather than left to report into freed
+// memory.
 FailureReport::~FailureReport() {
+    if (open_ != this)
+        qFatal("A failure report was closed while a report opened after it was still open: reports must "
+               "close in the reverse order of their opening.");
     open_ = outer_;
 }
 

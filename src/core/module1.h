@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class AppContext;
@@ -117,6 +118,11 @@ class Module1 {
     // The same for a step after which the window shows what it has, read or kept: shown runs after the step
     // whether it failed or not, and a failure is reported then, over the window as it stays.
     bool readOrReport(const std::function<void()>& step, const std::function<void()>& shown);
+    // The same for a step whose failure the caller goes on from: reported as above and its number given
+    // back (none when the step read whole). ownMessage, when given, may word the failure of a number in the
+    // caller's own message; where it gives none, the database's sentence tells it.
+    std::optional<int> readFailure(const std::function<void()>& step,
+                                   const std::function<QString(int number)>& ownMessage = {});
 
     // The picture loader (platform/picture_loader.h): loads the file named by FileName into Imagen,
     // hidden, sized to fit AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName
@@ -135,6 +141,9 @@ class Module1 {
   private:
     WriteOutcome guardarRegistro(int group, int Indice, int NumCampos, int Modo, const TablaCampos& Campos);
     WriteOutcome eliminarRegistro(int group, int Indice);
+    // readOrReport and readFailure: the step, then shown, then the failure told.
+    std::optional<int> runRead(const std::function<void()>& step, const std::function<void()>& shown,
+                               const std::function<QString(int)>& ownMessage);
 
     AppContext& ctx_;
     std::map<QString, std::vector<bool>> camposElegidos_;

@@ -41,15 +41,30 @@ bool Module1::readOrReport(const std::function<void()>& step) {
 }
 
 bool Module1::readOrReport(const std::function<void()>& step, const std::function<void()>& shown) {
-    std::optional<DbError> failure;
+    return !runRead(step, shown, {});
+}
+
+std::optional<int> Module1::readFailure(const std::function<void()>& step,
+                                        const std::function<QString(int)>& ownMessage) {
+    return runRead(step, {}, ownMessage);
+}
+
+std::optional<int> Module1::runRead(const std::function<void()>& step, const std::function<void()>& shown,
+                                    const std::function<QString(int)>& ownMessage) {
+    std::optional<int> failure;
     try {
         step();
     } catch (const DbError& e) {
-        failure = e;
+        failure = e.number();
     }
     if (shown) shown();
-    if (failure) reportDatabaseError(failure->number());
-    return !failure;
+    if (!failure) return failure;
+    const QString own = ownMessage ? ownMessage(*failure) : QString();
+    if (own.isEmpty())
+        reportDatabaseError(*failure);
+    else
+        FailureReport::tell(ctx_.platform, own);
+    return failure;
 }
 
 WriteOutcome Module1::guardarRegistro(int group, int Indice, int NumCampos, int Modo,

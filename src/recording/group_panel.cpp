@@ -27,111 +27,103 @@ QString nameAndSurname(DataControl& d, const char* table) {
     return field(d, table, "Nombre") + ' ' + field(d, table, "Apellidos");
 }
 
-GroupPanelDef makeConductors() {
-    GroupPanelDef g;
-    g.group = 0;
-    g.limitMessage = &FormBasesDatos::MensaMax10Directores;
-    g.members = QStringLiteral("conductors");
-    g.table = QStringLiteral("Director");
-    g.relationIndex = Kinds::RelacionDirector;
-    g.list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoDirector); };
-    g.displayText = [](DataControl& d) { return nameAndSurname(d, "Director"); };
-    g.titleName = QStringLiteral("LabDirector");
-    g.title = QStringLiteral("Conductor");
-    g.titleAt = {5895, 2430};
-    g.gridName = QStringLiteral("FlexDirectores");
-    g.gridRect = {8010, 2460, 1995, 915};
-    g.gridPoints = 8.25;
-    g.rowHeight = 450;
-    g.nameWidth = 1770;
-    g.pictureName = QStringLiteral("ImagenDirector");
-    g.placeholderName = QStringLiteral("ImagenTontaDirector");
-    g.box = {5925, 2700};
-    g.pictureToolTip = QStringLiteral("Show Conductor (Double Click)");
-    g.removeName = QStringLiteral("BtnEliImaDirector");
-    g.removeAt = {6285, 4350};
-    g.removeToolTip = QStringLiteral("Remove Conductor");
-    g.countLabel = false;
-    return g;
-}
-
-GroupPanelDef makeOrchestras() {
-    GroupPanelDef g;
-    g.group = 1;
-    g.limitMessage = &FormBasesDatos::MensaMax10OrqGrpCor;
-    g.members = QStringLiteral("orchestras, ensembles and choirs");
-    g.table = QStringLiteral("Orquesta");
-    g.relationIndex = Kinds::RelacionOrquesta;
-    g.list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoOrquesta); };
-    g.displayText = [](DataControl& d) { return field(d, "Orquesta", "Nombre"); };
-    g.titleName = QStringLiteral("LabOrquesta");
-    g.title = QStringLiteral("Orchestra  -  Ensemble");
-    g.titleAt = {3750, 2430};
-    g.gridName = QStringLiteral("FlexOrquesta");
-    g.gridRect = {3720, 4710, 1995, 795};
-    g.gridPoints = 6.75;
-    g.rowHeight = 390;
-    g.nameWidth = 1770;
-    g.pictureName = QStringLiteral("ImagenOrquesta");
-    g.placeholderName = QStringLiteral("ImagenTontaOrquesta");
-    g.box = {3780, 2700};
-    g.pictureToolTip = QStringLiteral("Show Orchestra-Ensemble (Double Click)");
-    g.removeName = QStringLiteral("BtnEliImaOrquesta");
-    g.removeAt = {4140, 4350};
-    g.removeToolTip = QStringLiteral("Remove Orchestra-Ensemble");
-    g.countLabel = false;
-    return g;
-}
-
-GroupPanelDef makePerformers() {
-    GroupPanelDef g;
-    g.group = 2;
-    g.limitMessage = &FormBasesDatos::MensaMax100Interpretes;
-    g.members = QStringLiteral("performers");
-    g.table = QStringLiteral("Interprete");
-    g.relationIndex = Kinds::RelacionInterprete;
-    g.list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoInterprete); };
-    g.displayText = [](DataControl& d) {
-        return nameAndSurname(d, "Interprete") + QStringLiteral(", ") + field(d, "Interprete", "Instrumento");
-    };
-    g.titleName = QStringLiteral("LabInterprete");
-    g.title = QStringLiteral("Performers");
-    g.titleAt = {5895, 4740};
-    g.gridName = QStringLiteral("FlexInterpretes");
-    g.gridRect = {4350, 7065, 3510, 825};
-    g.gridPoints = 8.25;
-    g.rowHeight = 270;
-    g.nameWidth = 3255;
-    g.pictureName = QStringLiteral("ImagenInterprete");
-    g.placeholderName = QStringLiteral("ImagenTontaInterprete");
-    g.box = {5925, 5010};
-    g.pictureToolTip = QStringLiteral("Show Performers (Double Click)");
-    g.removeName = QStringLiteral("BtnEliImaInterprete");
-    g.removeAt = {6285, 6660};
-    g.removeToolTip = QStringLiteral("Remove Performers");
-    g.countLabel = true;
-    return g;
-}
-
 } // namespace
 
 namespace GroupPanels {
 const GroupPanelDef& conductors() {
-    static const GroupPanelDef g = makeConductors();
+    static const GroupPanelDef g{
+        .frame = {.table = "Director",
+                  .titleName = "LabDirector",
+                  .title = "Conductor",
+                  .titleAt = {5895, 2430},
+                  .pictureName = "ImagenDirector",
+                  .placeholderName = "ImagenTontaDirector",
+                  .box = {5925, 2700},
+                  .pictureToolTip = "Show Conductor (Double Click)",
+                  .removeName = "BtnEliImaDirector",
+                  .removeAt = {6285, 4350},
+                  .removeToolTip = "Remove Conductor"},
+        .group = 0,
+        .limitMessage = &FormBasesDatos::MensaMax10Directores,
+        .members = "conductors",
+        .relationIndex = Kinds::RelacionDirector,
+        .list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoDirector); },
+        .displayText = [](DataControl& d) { return nameAndSurname(d, "Director"); },
+        .gridName = "FlexDirectores",
+        .gridRect = {8010, 2460, 1995, 915},
+        .gridPoints = 8.25,
+        .rowHeight = 450,
+        .nameWidth = 1770,
+        .countLabel = false,
+    };
     return g;
 }
+
 const GroupPanelDef& orchestras() {
-    static const GroupPanelDef g = makeOrchestras();
+    static const GroupPanelDef g{
+        .frame = {.table = "Orquesta",
+                  .titleName = "LabOrquesta",
+                  .title = "Orchestra  -  Ensemble",
+                  .titleAt = {3750, 2430},
+                  .pictureName = "ImagenOrquesta",
+                  .placeholderName = "ImagenTontaOrquesta",
+                  .box = {3780, 2700},
+                  .pictureToolTip = "Show Orchestra-Ensemble (Double Click)",
+                  .removeName = "BtnEliImaOrquesta",
+                  .removeAt = {4140, 4350},
+                  .removeToolTip = "Remove Orchestra-Ensemble"},
+        .group = 1,
+        .limitMessage = &FormBasesDatos::MensaMax10OrqGrpCor,
+        .members = "orchestras, ensembles and choirs",
+        .relationIndex = Kinds::RelacionOrquesta,
+        .list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoOrquesta); },
+        .displayText = [](DataControl& d) { return field(d, "Orquesta", "Nombre"); },
+        .gridName = "FlexOrquesta",
+        .gridRect = {3720, 4710, 1995, 795},
+        .gridPoints = 6.75,
+        .rowHeight = 390,
+        .nameWidth = 1770,
+        .countLabel = false,
+    };
     return g;
 }
+
 const GroupPanelDef& performers() {
-    static const GroupPanelDef g = makePerformers();
+    static const GroupPanelDef g{
+        .frame = {.table = "Interprete",
+                  .titleName = "LabInterprete",
+                  .title = "Performers",
+                  .titleAt = {5895, 4740},
+                  .pictureName = "ImagenInterprete",
+                  .placeholderName = "ImagenTontaInterprete",
+                  .box = {5925, 5010},
+                  .pictureToolTip = "Show Performers (Double Click)",
+                  .removeName = "BtnEliImaInterprete",
+                  .removeAt = {6285, 6660},
+                  .removeToolTip = "Remove Performers"},
+        .group = 2,
+        .limitMessage = &FormBasesDatos::MensaMax100Interpretes,
+        .members = "performers",
+        .relationIndex = Kinds::RelacionInterprete,
+        .list = [](LinkSet& s) { return std::span<LinkSlot>(s.GrupoInterprete); },
+        .displayText =
+            [](DataControl& d) {
+                return nameAndSurname(d, "Interprete") + QStringLiteral(", ") +
+                       field(d, "Interprete", "Instrumento");
+            },
+        .gridName = "FlexInterpretes",
+        .gridRect = {4350, 7065, 3510, 825},
+        .gridPoints = 8.25,
+        .rowHeight = 270,
+        .nameWidth = 3255,
+        .countLabel = true,
+    };
     return g;
 }
 } // namespace GroupPanels
 
 GroupPanel::GroupPanel(AppContext& ctx, PanelHost& host, const GroupPanelDef& def)
-    : LinkPanel(ctx, host, def), def_(def) {}
+    : LinkPanel(ctx, host, def.frame), def_(def) {}
 
 std::span<LinkSlot> GroupPanel::list() const {
     return def_.list(links());
@@ -243,7 +235,7 @@ void GroupPanel::LabClick() {
     std::vector<Member> found;
     if (!condition.isEmpty()) {
         DataControl& d = data();
-        d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE ").arg(def_.table) + condition);
+        d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE ").arg(def_.frame.table) + condition);
         d.Refresh();
         found = readMembers();
     }
@@ -274,7 +266,7 @@ std::vector<GroupPanel::Member> GroupPanel::readMembers() {
     std::vector<Member> found;
     if (n == 0) return found;
     found.reserve(static_cast<size_t>(n));
-    const QString pictureColumn = Kinds::column(def_.table, QStringLiteral("Imagen")).name;
+    const QString pictureColumn = Kinds::column(def_.frame.table, QStringLiteral("Imagen")).name;
     d.MoveFirst();
     for (std::int64_t i = 0; i < n; ++i) {
         found.push_back({def_.displayText(d), d.fieldText(pictureColumn), d.fieldText(kind().keyColumn)});

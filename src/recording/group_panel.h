@@ -47,19 +47,21 @@ class QLabel;
 struct GroupBeyondSlots;
 struct LinkSlot;
 
-struct GroupPanelDef : LinkPanelDef {
-    int relationIndex; // Data(7): the relation rows of the Recording shown (Show - Edit window)
-    std::span<LinkSlot> (*list)(LinkSet&);
-    QString (*displayText)(DataControl&);
-    QString gridName; // FlexDirectores
-    TwRect gridRect;
-    double gridPoints;
-    double rowHeight;
-    double nameWidth;                      // of column 0
-    bool countLabel;                       // LabInterpreteNumeroInterprete
-    int group;                             // its place in LinkSet::beyondSlots
-    QString FormBasesDatos::*limitMessage; // MensaMax100Interpretes
-    QString members;                       // "performers"
+// A group panel's kind: a table of designated fields, one for each of the three groups.
+struct GroupPanelDef {
+    LinkPanelDef frame{};                            // the title, the picture and Remove
+    int group = 0;                                   // its place in LinkSet::beyondSlots
+    QString FormBasesDatos::*limitMessage = nullptr; // MensaMax100Interpretes
+    QString members{};                               // "performers"
+    int relationIndex = 0; // Data(7): the relation rows of the Recording shown (Show - Edit window)
+    std::span<LinkSlot> (*list)(LinkSet&) = nullptr;
+    QString (*displayText)(DataControl&) = nullptr;
+    QString gridName{}; // FlexDirectores
+    TwRect gridRect{};
+    double gridPoints = 0;
+    double rowHeight = 0;
+    double nameWidth = 0;    // of column 0
+    bool countLabel = false; // LabInterpreteNumeroInterprete
 };
 
 namespace GroupPanels {

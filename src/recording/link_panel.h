@@ -30,18 +30,18 @@ struct TwPoint {
 };
 
 struct LinkPanelDef {
-    QString table;     // Compositor: the kind linked
-    QString titleName; // LabCompositor
-    QString title;     // "Composer"
-    TwPoint titleAt;
-    QString pictureName;          // ImagenCompositor
-    QString placeholderName;      // ImagenTontaCompositor
-    TwPoint box;                  // the picture's place once placed, inside its bordered square
+    QString table{};     // Compositor: the kind linked
+    QString titleName{}; // LabCompositor
+    QString title{};     // "Composer"
+    TwPoint titleAt{};
+    QString pictureName{};        // ImagenCompositor
+    QString placeholderName{};    // ImagenTontaCompositor
+    TwPoint box{};                // the picture's place once placed, inside its bordered square
     double pictureStartShift = 0; // the Work's picture stands 5 twips right of its box until first placed
-    QString pictureToolTip;       // "Show Composer (Double Click)"
-    QString removeName;           // BtnEliImaCompositor
-    TwPoint removeAt;
-    QString removeToolTip; // "Remove Composer"
+    QString pictureToolTip{};     // "Show Composer (Double Click)"
+    QString removeName{};         // BtnEliImaCompositor
+    TwPoint removeAt{};
+    QString removeToolTip{}; // "Remove Composer"
 };
 
 class LinkPanel {

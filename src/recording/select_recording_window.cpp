@@ -7,7 +7,6 @@
 #include "core/failure_report.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
-#include "data/errors.h"
 #include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/units.h"
@@ -112,56 +111,45 @@ void FormReg1SelGrabacion::buildKindColumn(QWidget* root) {
 
 // The drawn functions of the other Recording windows along the bottom: nothing in it works.
 void FormReg1SelGrabacion::buildDiagram(QWidget* root) {
-    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    int n = 14;
-    auto caption = [&](const QString& text, double l, double t, double w) {
-        makeLabel(root, QStringLiteral("Label%1").arg(n++), text, {l, t, w, 255}, centred, 9, 0, LightGrey);
-    };
-    auto step = [&](const QString& text, double l, double t) {
-        makeLabel(root, QStringLiteral("Label%1").arg(n++), text, {l, t, 900, 255}, centred, 8.25, 0,
-                  LightGrey);
-    };
-    auto line = [root](double x1, double y1, double x2, double y2) { navyLine(root, x1, y1, x2, y2); };
+    C::Diagram d(root, C::Diagram::StepLook::Labels);
 
     // Add.
-    step(QStringLiteral("Save"), 315, 5760);
-    step(QStringLiteral("Undo"), 315, 6150);
-    step(QStringLiteral("New"), 315, 6540);
-    line(1215, 5887, 1455, 5887);
-    line(1455, 5887, 1455, 6667);
-    line(1215, 6277, 1455, 6277);
-    line(1215, 6667, 1455, 6667);
-    line(1455, 5887, 2145, 5887);
+    d.step(QStringLiteral("Save"), 315, 5760);
+    d.step(QStringLiteral("Undo"), 315, 6150);
+    d.step(QStringLiteral("New"), 315, 6540);
+    d.line(1215, 5887, 1455, 5887);
+    d.line(1455, 5887, 1455, 6667);
+    d.line(1215, 6277, 1455, 6277);
+    d.line(1215, 6667, 1455, 6667);
+    d.line(1455, 5887, 2145, 5887);
 
     // Show - Edit.
-    caption(QStringLiteral("Show"), 2145, 5460, 1905);
-    C::drawnScrollBar(root, 2145, 5730, 1905, 360);
-    makeLabel(root, QStringLiteral("Label%1").arg(n++), QStringLiteral("Previous   -   Next"),
-              {2145, 6105, 1905, 210}, centred, 6.75, Navy);
-    step(QStringLiteral("Modify"), 2145, 6405);
-    step(QStringLiteral("Remove"), 3150, 6405);
-    step(QStringLiteral("Accept"), 2145, 6795);
-    step(QStringLiteral("Cancel"), 3150, 6795);
-    line(3097, 6090, 3097, 6405);
-    line(2595, 6660, 2595, 6795);
-    line(3600, 6660, 3600, 6795);
-    line(4050, 5910, 5085, 5910);
+    d.caption(QStringLiteral("Show"), 2145, 5460, 1905);
+    d.scrollBar(2145, 5730, 1905, 360);
+    d.step(QStringLiteral("Modify"), 2145, 6405);
+    d.step(QStringLiteral("Remove"), 3150, 6405);
+    d.step(QStringLiteral("Accept"), 2145, 6795);
+    d.step(QStringLiteral("Cancel"), 3150, 6795);
+    d.line(3097, 6090, 3097, 6405);
+    d.line(2595, 6660, 2595, 6795);
+    d.line(3600, 6660, 3600, 6795);
+    d.line(4050, 5910, 5085, 5910);
 
     // List - Print.
-    caption(QStringLiteral("List"), 5085, 5460, 1950);
-    C::drawnList(root, fieldLabels(), 5085, 5745, 1950, 1080);
-    step(QStringLiteral("List"), 7290, 5760);
-    step(QStringLiteral("Print"), 7290, 6150);
-    line(7035, 5887, 7290, 5887);
-    line(7035, 6277, 7290, 6277);
+    d.caption(QStringLiteral("List"), 5085, 5460, 1950);
+    d.list(fieldLabels(), 5085, 5745, 1950, 1080);
+    d.step(QStringLiteral("List"), 7290, 5760);
+    d.step(QStringLiteral("Print"), 7290, 6150);
+    d.line(7035, 5887, 7290, 5887);
+    d.line(7035, 6277, 7290, 6277);
 
-    // Legend.
+    // Legend, in a box of its own.
     auto* legend = new QFrame(root);
     legend->setObjectName(QStringLiteral("FrameLeyenda"));
     legend->setFrameShape(QFrame::Box);
     Fields::setBackColor(legend, LightGrey);
     placeTw(legend, 8610, 7005, 1395, 840);
-    C::legend(root, n, 8700, 7050, 255, 960);
+    d.legend(8700, 7050, 255, 960);
 }
 
 void FormReg1SelGrabacion::setTabOrder() {
@@ -291,9 +279,7 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
     FormBasesDatos& form = f();
     KindState& s = grabacion();
     DataControl& D = form.Data(Kinds::Grabacion);
-    try {
-        // The Accept's many reads under one shared lock, not one lock per row read.
-        Database::ReadTransaction reads(ctx.db);
+    const auto reads = [&] {
         D.setRecordSource(WholeTable);
         D.Refresh();
         if (Condicion == T::AllRecords) {
@@ -312,10 +298,8 @@ void FormReg1SelGrabacion::BtnAceptar_Click() {
             D.Refresh();
         }
         countSelected(D);
-    } catch (const DbError& e) {
-        acceptFailed(ctx, e.number(), D, WholeTable, s);
-        return;
-    }
+    };
+    if (!acceptReads(ctx, D, WholeTable, s, reads)) return;
     keepAccepted(s);
     clearVariables();
     s.MemoSelNT = 2;

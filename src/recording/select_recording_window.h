@@ -19,7 +19,7 @@
 // ("Too Complex." for a query the engine cannot run) and leaves all Recordings selected, the counters,
 // labels and kept state saying so, and the linked kinds on their whole tables; should even all Recordings
 // fail to be read, the selection in force stays, and so does what describes it (the Select windows' one
-// step, FilterEditing::acceptFailed).
+// step, FilterEditing::acceptReads).
 //
 // Entering runs the entry check of the Recording windows; leaving restores nothing.
 

@@ -30,124 +30,23 @@ constexpr Qt::Alignment Right = Qt::AlignRight;
 
 PanelValueLabel value(const char* name, const char* column, TwRect rect,
                       Qt::Alignment align = Qt::AlignLeft) {
-    PanelValueLabel v;
-    v.name = QString::fromLatin1(name);
-    v.column = QString::fromLatin1(column);
-    v.rect = rect;
-    v.align = align;
-    return v;
+    return {.name = name, .column = column, .rect = rect, .align = align};
 }
 
 // A year: empty while 0, its tool tip "Numerical" in both windows.
 PanelValueLabel year(const char* name, const char* column, TwRect rect) {
-    PanelValueLabel v = value(name, column, rect);
-    v.emptyWhenZero = true;
-    v.toolTipIsCaption = false;
-    v.designToolTip = Numerical;
-    return v;
-}
-
-SinglePanelDef makeComposer() {
-    SinglePanelDef d;
-    d.table = QStringLiteral("Compositor");
-    d.linkId = &LinkSet::IdCompositor;
-    d.recordingBox = QStringLiteral("BDReg1GraIdComp");
-    d.titleName = QStringLiteral("LabCompositor");
-    d.title = QStringLiteral("Composer");
-    d.titleAt = {465, 120};
-    d.importToolTip = QStringLiteral("Import Composer");
-    d.pictureName = QStringLiteral("ImagenCompositor");
-    d.placeholderName = QStringLiteral("ImagenTontaCompositor");
-    d.box = {495, 390};
-    d.pictureToolTip = QStringLiteral("Show Composer (Double Click)");
-    d.removeName = QStringLiteral("BtnEliImaCompositor");
-    d.removeAt = {855, 2040};
-    d.removeToolTip = QStringLiteral("Remove Composer");
-    d.values = {value("LabCompositorNombre", "Nombre", {495, 2430, 1905, 225}, Centre),
-                value("LabCompositorApellidos", "Apellidos", {495, 2655, 1905, 225}, Centre),
-                year("LabCompositorFecha1", "Fecha1", {1185, 2910, 420, 225}),
-                year("LabCompositorFecha2", "Fecha2", {1755, 2910, 420, 225})};
-    d.statics = {{QStringLiteral("Dates"), {495, 2910, 600, 225}}};
-    return d;
-}
-
-SinglePanelDef makeWork() {
-    SinglePanelDef d;
-    d.table = QStringLiteral("Obra");
-    d.linkId = &LinkSet::IdObra;
-    d.recordingBox = QStringLiteral("BDReg1GraIdObr");
-    d.titleName = QStringLiteral("LabObra");
-    d.title = QStringLiteral("Work");
-    d.titleAt = {2610, 120};
-    d.importToolTip = QStringLiteral("Import Work");
-    d.pictureName = QStringLiteral("ImagenObra");
-    d.placeholderName = QStringLiteral("ImagenTontaObra");
-    d.box = {2640, 390};
-    d.pictureStartShift = 5;
-    d.pictureToolTip = QStringLiteral("Show Work (Double Click)");
-    d.removeName = QStringLiteral("BtnEliImaObra");
-    d.removeAt = {3000, 2040};
-    d.removeToolTip = QStringLiteral("Remove Work");
-    d.values = {value("LabObraNombre", "Nombre", {4830, 135, 3900, 225}),
-                value("LabObraNumero", "Numero", {9120, 135, 825, 225}),
-                value("LabObraTonalidad", "Tonalidad", {5130, 390, 2205, 225}),
-                value("LabObraOpus", "Opus", {8010, 390, 690, 225}),
-                value("LabObraNumeroOpus", "NumeroOpus", {9120, 390, 825, 225}),
-                value("LabObraCatalogo", "Catalogo", {8010, 645, 690, 225}),
-                value("LabObraNumeroCatalogo", "NumeroCatalogo", {9120, 645, 825, 225}),
-                year("LabObraFecha1", "Fecha1", {5520, 645, 420, 225}),
-                year("LabObraFecha2", "Fecha2", {6090, 645, 420, 225}),
-                value("LabObraSubtitulo", "Subtitulo", {5820, 900, 4065, 225})};
-    d.statics = {{QStringLiteral("No."), {8760, 135, 285, 225}, Right},
-                 {QStringLiteral("In"), {4830, 390, 210, 225}},
-                 {QStringLiteral("Opus"), {7485, 390, 435, 225}, Right},
-                 {QStringLiteral("No."), {8760, 390, 285, 225}},
-                 {QStringLiteral("Dates"), {4830, 645, 600, 225}},
-                 {QStringLiteral("Catalogue"), {6930, 645, 990, 225}, Right},
-                 {QStringLiteral("No."), {8760, 645, 285, 225}},
-                 {QStringLiteral("Subtitle"), {4830, 900, 900, 225}},
-                 {QStringLiteral("Movements"), {6540, 1215, 1290, 195}}};
-    d.movements = true;
-    d.toolTipClearedByRemove = QStringLiteral("LabObraSubtitulo");
-    return d;
-}
-
-SinglePanelDef makeFormat() {
-    SinglePanelDef d;
-    d.table = QStringLiteral("Soporte");
-    d.linkId = &LinkSet::IdSoporte;
-    d.recordingBox = QStringLiteral("BDReg1GraIdSop");
-    d.titleName = QStringLiteral("LabSoporte");
-    d.title = QStringLiteral("Format");
-    d.titleAt = {8040, 3540};
-    d.importToolTip = QStringLiteral("Import Format. Identifier");
-    d.pictureName = QStringLiteral("ImagenSoporte");
-    d.placeholderName = QStringLiteral("ImagenTontaSoporte");
-    d.box = {8070, 3810};
-    d.pictureToolTip = QStringLiteral("Show Format (Double Click)");
-    d.removeName = QStringLiteral("BtnEliImaSoporte");
-    d.removeAt = {8430, 5460};
-    d.removeToolTip = QStringLiteral("Remove Format");
-    d.values = {value("LabSoporteDiscografica", "Discografica", {8070, 5850, 1905, 225}, Centre),
-                value("LabSoporteNumeroCatalogo", "NumeroCatalogo", {8070, 6105, 1905, 225}, Centre),
-                value("LabSoporteColeccion", "Coleccion", {8070, 6360, 1905, 225}, Centre),
-                value("LabSoporteNumeroColeccion", "NumeroReferencia", {8070, 6615, 1905, 225}, Centre),
-                value("LabSoporteFormato", "Formato", {8070, 6870, 945, 225}, Centre),
-                value("LabSoporteGrabacion", "Grabacion", {9015, 6870, 960, 225}, Centre),
-                value("LabSoporteRecopilacion", "Recopilacion", {8730, 7125, 1005, 225}),
-                value("LabSoporteEdicion", "Edicion", {8730, 7380, 1005, 225}),
-                value("LabSoporteEmplazamiento", "Emplazamiento", {8070, 7635, 1905, 225}, Centre)};
-    d.statics = {{QStringLiteral("P"), {8415, 7125, 225, 225}, Centre, true},
-                 {QStringLiteral("C"), {8415, 7395, 225, 225}, Centre, true}};
-    d.identifier = true;
-    d.removeWaitsWhileBrowsing = false;
-    return d;
+    return {.name = name,
+            .column = column,
+            .rect = rect,
+            .emptyWhenZero = true,
+            .toolTipIsCaption = false,
+            .designToolTip = Numerical};
 }
 
 // Each label refers to its column in the kind's description (a misspelt column fails here).
 SinglePanelDef described(SinglePanelDef d) {
     for (PanelValueLabel& v : d.values)
-        v.def = &Kinds::column(d.table, v.column);
+        v.def = &Kinds::column(d.frame.table, v.column);
     return d;
 }
 
@@ -155,28 +54,114 @@ SinglePanelDef described(SinglePanelDef d) {
 
 namespace SinglePanels {
 const SinglePanelDef& composer() {
-    static const SinglePanelDef d = described(makeComposer());
+    static const SinglePanelDef d = described({
+        .frame = {.table = "Compositor",
+                  .titleName = "LabCompositor",
+                  .title = "Composer",
+                  .titleAt = {465, 120},
+                  .pictureName = "ImagenCompositor",
+                  .placeholderName = "ImagenTontaCompositor",
+                  .box = {495, 390},
+                  .pictureToolTip = "Show Composer (Double Click)",
+                  .removeName = "BtnEliImaCompositor",
+                  .removeAt = {855, 2040},
+                  .removeToolTip = "Remove Composer"},
+        .linkId = &LinkSet::IdCompositor,
+        .recordingBox = "BDReg1GraIdComp",
+        .importToolTip = "Import Composer",
+        .values = {value("LabCompositorNombre", "Nombre", {495, 2430, 1905, 225}, Centre),
+                   value("LabCompositorApellidos", "Apellidos", {495, 2655, 1905, 225}, Centre),
+                   year("LabCompositorFecha1", "Fecha1", {1185, 2910, 420, 225}),
+                   year("LabCompositorFecha2", "Fecha2", {1755, 2910, 420, 225})},
+        .statics = {{"Dates", {495, 2910, 600, 225}}},
+    });
     return d;
 }
+
 const SinglePanelDef& work() {
-    static const SinglePanelDef d = described(makeWork());
+    static const SinglePanelDef d = described({
+        .frame = {.table = "Obra",
+                  .titleName = "LabObra",
+                  .title = "Work",
+                  .titleAt = {2610, 120},
+                  .pictureName = "ImagenObra",
+                  .placeholderName = "ImagenTontaObra",
+                  .box = {2640, 390},
+                  .pictureStartShift = 5,
+                  .pictureToolTip = "Show Work (Double Click)",
+                  .removeName = "BtnEliImaObra",
+                  .removeAt = {3000, 2040},
+                  .removeToolTip = "Remove Work"},
+        .linkId = &LinkSet::IdObra,
+        .recordingBox = "BDReg1GraIdObr",
+        .importToolTip = "Import Work",
+        .values = {value("LabObraNombre", "Nombre", {4830, 135, 3900, 225}),
+                   value("LabObraNumero", "Numero", {9120, 135, 825, 225}),
+                   value("LabObraTonalidad", "Tonalidad", {5130, 390, 2205, 225}),
+                   value("LabObraOpus", "Opus", {8010, 390, 690, 225}),
+                   value("LabObraNumeroOpus", "NumeroOpus", {9120, 390, 825, 225}),
+                   value("LabObraCatalogo", "Catalogo", {8010, 645, 690, 225}),
+                   value("LabObraNumeroCatalogo", "NumeroCatalogo", {9120, 645, 825, 225}),
+                   year("LabObraFecha1", "Fecha1", {5520, 645, 420, 225}),
+                   year("LabObraFecha2", "Fecha2", {6090, 645, 420, 225}),
+                   value("LabObraSubtitulo", "Subtitulo", {5820, 900, 4065, 225})},
+        .statics = {{"No.", {8760, 135, 285, 225}, Right},
+                    {"In", {4830, 390, 210, 225}},
+                    {"Opus", {7485, 390, 435, 225}, Right},
+                    {"No.", {8760, 390, 285, 225}},
+                    {"Dates", {4830, 645, 600, 225}},
+                    {"Catalogue", {6930, 645, 990, 225}, Right},
+                    {"No.", {8760, 645, 285, 225}},
+                    {"Subtitle", {4830, 900, 900, 225}},
+                    {"Movements", {6540, 1215, 1290, 195}}},
+        .movements = true,
+        .toolTipClearedByRemove = "LabObraSubtitulo",
+    });
     return d;
 }
+
 const SinglePanelDef& format() {
-    static const SinglePanelDef d = described(makeFormat());
+    static const SinglePanelDef d = described({
+        .frame = {.table = "Soporte",
+                  .titleName = "LabSoporte",
+                  .title = "Format",
+                  .titleAt = {8040, 3540},
+                  .pictureName = "ImagenSoporte",
+                  .placeholderName = "ImagenTontaSoporte",
+                  .box = {8070, 3810},
+                  .pictureToolTip = "Show Format (Double Click)",
+                  .removeName = "BtnEliImaSoporte",
+                  .removeAt = {8430, 5460},
+                  .removeToolTip = "Remove Format"},
+        .linkId = &LinkSet::IdSoporte,
+        .recordingBox = "BDReg1GraIdSop",
+        .importToolTip = "Import Format. Identifier",
+        .values = {value("LabSoporteDiscografica", "Discografica", {8070, 5850, 1905, 225}, Centre),
+                   value("LabSoporteNumeroCatalogo", "NumeroCatalogo", {8070, 6105, 1905, 225}, Centre),
+                   value("LabSoporteColeccion", "Coleccion", {8070, 6360, 1905, 225}, Centre),
+                   value("LabSoporteNumeroColeccion", "NumeroReferencia", {8070, 6615, 1905, 225}, Centre),
+                   value("LabSoporteFormato", "Formato", {8070, 6870, 945, 225}, Centre),
+                   value("LabSoporteGrabacion", "Grabacion", {9015, 6870, 960, 225}, Centre),
+                   value("LabSoporteRecopilacion", "Recopilacion", {8730, 7125, 1005, 225}),
+                   value("LabSoporteEdicion", "Edicion", {8730, 7380, 1005, 225}),
+                   value("LabSoporteEmplazamiento", "Emplazamiento", {8070, 7635, 1905, 225}, Centre)},
+        .statics = {{"P", {8415, 7125, 225, 225}, Centre, true}, {"C", {8415, 7395, 225, 225}, Centre, true}},
+        .identifier = true,
+        .removeWaitsWhileBrowsing = false,
+    });
     return d;
 }
 } // namespace SinglePanels
 
 SingleLinkPanel::SingleLinkPanel(AppContext& ctx, PanelHost& host, const SinglePanelDef& def)
-    : LinkPanel(ctx, host, def), def_(def) {}
+    : LinkPanel(ctx, host, def.frame), def_(def) {}
 
 std::int64_t& SingleLinkPanel::linkId() const {
     return links().*def_.linkId;
 }
 
 QString SingleLinkPanel::field(const QString& column) const {
-    return data().fieldText(Kinds::column(def_.table, column).name);
+    return data().fieldText(Kinds::column(def_.frame.table, column).name);
 }
 
 // ---- The design ----
@@ -249,7 +234,7 @@ void SingleLinkPanel::showLink() {
     const QString wanted =
         id == -2 ? linkText(ctx_.formBasesDatos.boundText(def_.recordingBox)) : QString::number(id);
     DataControl& d = data();
-    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.table) + wanted);
+    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.frame.table) + wanted);
     d.Refresh();
     if (d.RecordCount() > 0) {
         const LinkedRecord record = readRecord();
@@ -336,7 +321,8 @@ bool SingleLinkPanel::pointAtLink() {
     std::int64_t& id = linkId();
     if (id <= 0) return false;
     DataControl& d = data();
-    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.table) + QString::number(id));
+    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.frame.table) +
+                      QString::number(id));
     d.Refresh();
     if (d.RecordCount() > 0) return true;
     // Removed since it was imported: a Recording is never saved with a link to a record that is gone.

@@ -40,33 +40,35 @@ class QLabel;
 struct ColumnDef;
 
 struct PanelValueLabel {
-    QString name;                   // LabCompositorNombre
-    QString column;                 // Nombre
+    QString name{};                 // LabCompositorNombre
+    QString column{};               // Nombre
     const ColumnDef* def = nullptr; // the column's description
-    TwRect rect;
+    TwRect rect{};
     Qt::Alignment align = Qt::AlignLeft;
     bool emptyWhenZero = false;   // years: empty when the numeric value is 0
     bool toolTipIsCaption = true; // Show - Edit window: its tool tip is its caption
-    QString designToolTip;        // "Numerical"
+    QString designToolTip{};      // "Numerical"
 };
 
 struct PanelStaticLabel {
-    QString caption;
-    TwRect rect;
+    QString caption{};
+    TwRect rect{};
     Qt::Alignment align = Qt::AlignLeft;
     bool boxed = false; // in a square of its own (the Format's "P" and "C", 9 points)
 };
 
-struct SinglePanelDef : LinkPanelDef {
-    std::int64_t LinkSet::*linkId;
-    QString recordingBox;  // the Recording row's id field: BDReg1GraIdComp
-    QString importToolTip; // Add window: "Import Composer"
-    std::vector<PanelValueLabel> values;
-    std::vector<PanelStaticLabel> statics;
+// A single link panel's kind: a table of designated fields, one for each of the three kinds.
+struct SinglePanelDef {
+    LinkPanelDef frame{}; // the title, the picture and Remove
+    std::int64_t LinkSet::*linkId = nullptr;
+    QString recordingBox{};  // the Recording row's id field: BDReg1GraIdComp
+    QString importToolTip{}; // Add window: "Import Composer"
+    std::vector<PanelValueLabel> values{};
+    std::vector<PanelStaticLabel> statics{};
     bool identifier = false;              // the Format
     bool movements = false;               // the Work
     bool removeWaitsWhileBrowsing = true; // Show - Edit window: Remove does nothing in browse mode
-    QString toolTipClearedByRemove;       // Show - Edit window: LabObraSubtitulo
+    QString toolTipClearedByRemove{};     // Show - Edit window: LabObraSubtitulo
 };
 
 namespace SinglePanels {

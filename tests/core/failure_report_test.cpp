@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -80,31 +81,48 @@ class FailureReportTest : public ::testing::Test {
     Buttons window;
 };
 
-TEST_F(FailureReportTest, AClickTellsItsFirstFailureOnly) {
+// How a case's steps reach the program: in a click's handler, in an event the loop delivers, or called
+// on their own, in no action.
+enum class Delivery { Click, PostedEvent, NoAction };
+
+TEST_F(FailureReportTest, EachActionTellsItsFirstFailureOnly) {
+    // The second button's handler, for the clicks that come while a message of the first click waits.
+    const auto secondFails = [](FailureReportTest& t) {
+        t.window.onSecond = [&t] {
+            t.fail("second's A");
+            t.fail("second's B");
+        };
+        t.platform.whileShown = [&t] { t.click(t.window.second); };
+    };
     struct Case {
         const char* name;
-        std::function<void(FailureReportTest&)> handler;
+        Delivery delivery;
+        std::function<void(FailureReportTest&)> steps;
         QStringList told;
     } cases[] = {
         {"two failures",
+         Delivery::Click,
          [](FailureReportTest& t) {
              t.fail("A");
              t.fail("B");
          },
          {"A"}},
         {"a load after the click's failure",
+         Delivery::Click,
          [](FailureReportTest& t) {
              t.fail("A");
              t.loadFailing("B");
          },
          {"A"}},
         {"the load's failure first",
+         Delivery::Click,
          [](FailureReportTest& t) {
              t.loadFailing("A");
              t.fail("B");
          },
          {"A"}},
         {"two loads",
+         Delivery::Click,
          [](FailureReportTest& t) {
              t.loadFailing("A");
              t.loadFailing("B");
@@ -112,76 +130,108 @@ TEST_F(FailureReportTest, AClickTellsItsFirstFailureOnly) {
          {"A"}},
         // A question is no failure: the failure after it is still the click's first.
         {"a question, then failures",
+         Delivery::Click,
          [](FailureReportTest& t) {
              t.question("Q");
              t.fail("A");
              t.fail("B");
          },
          {"Q", "A"}},
-        {"no failure", [](FailureReportTest&) {}, {}},
+        {"no failure", Delivery::Click, [](FailureReportTest&) {}, {}},
+        // The click comes while the first click's failure is told: it tells its own first failure, and the
+        // first click's later failures are still dropped.
+        {"a click while a failure's message waits",
+         Delivery::Click,
+         [secondFails](FailureReportTest& t) {
+             secondFails(t);
+             t.fail("first's A");
+             t.fail("first's B");
+             t.loadFailing("first's C");
+         },
+         {"first's A", "second's A"}},
+        // The click comes while a question waits, before the first click failed: each tells its own first
+        // failure.
+        {"a click while a question waits",
+         Delivery::Click,
+         [secondFails](FailureReportTest& t) {
+             secondFails(t);
+             t.question("Q");
+             t.fail("first's A");
+             t.fail("first's B");
+         },
+         {"Q", "second's A", "first's A"}},
+        {"an event the loop delivers",
+         Delivery::PostedEvent,
+         [](FailureReportTest& t) {
+             t.fail("A");
+             t.loadFailing("B");
+         },
+         {"A"}},
+        // A step run on its own, in no action, has nobody to share its report with: each failure is told.
+        {"outside any action",
+         Delivery::NoAction,
+         [](FailureReportTest& t) {
+             t.fail("A");
+             t.fail("B");
+             t.loadFailing("C");
+             t.loadFailing("D");
+         },
+         {"A", "B", "C", "D"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto deliver = [&] {
+            switch (c.delivery) {
+            case Delivery::Click:
+                window.onFirst = [&] { c.steps(*this); };
+                click(window.first);
+                break;
+            case Delivery::PostedEvent: {
+                Posted object;
+                object.step = [&] { c.steps(*this); };
+                QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
+                QCoreApplication::sendPostedEvents(&object, QEvent::User);
+                break;
+            }
+            case Delivery::NoAction:
+                c.steps(*this);
+                break;
+            }
+        };
         platform.messages.clear();
-        window.onFirst = [&] { c.handler(*this); };
-        click(window.first);
+        deliver();
         EXPECT_EQ(platform.texts(), c.told);
         for (const auto& m : platform.messages)
             EXPECT_EQ(m.style, m.text == "Q" ? MsgStyle::YesNo | MsgStyle::Question : MsgStyle::Critical);
-        // The next click is another action, told again.
+        // The next one is another action, told again.
         platform.messages.clear();
-        click(window.first);
+        deliver();
         EXPECT_EQ(platform.texts(), c.told);
     }
 }
 
-TEST_F(FailureReportTest, AClickWhileAMessageWaitsIsAnActionOfItsOwn) {
-    window.onSecond = [this] {
-        fail("second's A");
-        fail("second's B");
-    };
-    // The click comes while the first click's failure is told: it tells its own first failure, and the
-    // first click's later failures are still dropped.
-    window.onFirst = [this] {
-        platform.whileShown = [this] { click(window.second); };
-        fail("first's A");
-        fail("first's B");
-        loadFailing("first's C");
-    };
-    click(window.first);
-    EXPECT_EQ(platform.texts(), QStringList({"first's A", "second's A"}));
-
-    // The click comes while a question waits, before the first click failed: each tells its own first
-    // failure.
-    platform.messages.clear();
-    window.onFirst = [this] {
-        platform.whileShown = [this] { click(window.second); };
-        question("Q");
-        fail("first's A");
-        fail("first's B");
-    };
-    click(window.first);
-    EXPECT_EQ(platform.texts(), QStringList({"Q", "second's A", "first's A"}));
-}
-
-TEST_F(FailureReportTest, AnEventTheLoopDeliversIsAnAction) {
-    Posted object;
-    object.step = [this] {
-        fail("A");
-        loadFailing("B");
-    };
-    QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
-    QCoreApplication::sendPostedEvents(&object, QEvent::User);
-    EXPECT_EQ(platform.texts(), QStringList({"A"}));
-}
-
-// A step run on its own, in no action, has nobody to share its report with: each failure is told.
-TEST_F(FailureReportTest, OutsideAnyActionEachFailureIsTold) {
-    fail("A");
-    fail("B");
-    loadFailing("C");
-    loadFailing("D");
-    EXPECT_EQ(platform.texts(), QStringList({"A", "B", "C", "D"}));
+// Reports close in the reverse order of their opening; one closed while a report opened after it is still
+// open would leave the chain pointing at a closed report, and ends the program at once.
+TEST_F(FailureReportTest, AReportClosedOutOfOrderEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto outer = std::make_unique<FailureReport>();
+            const FailureReport inner;
+            outer.reset();
+        },
+        "reports must close in the reverse order");
+    // In order, nothing happens; and a report closed inside a message's modal loop is in order too.
+    platform.whileShown = [this] { loadFailing("during"); };
+    {
+        auto outer = std::make_unique<FailureReport>();
+        {
+            const FailureReport inner;
+            fail("A");
+        }
+        outer.reset();
+    }
+    EXPECT_EQ(platform.texts(), QStringList({"A", "during"}));
 }
 
 } // namespace

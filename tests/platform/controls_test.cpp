@@ -53,7 +53,9 @@ TEST(LabelTest, TextThatDoesNotFitShowsItsBeginningOnTheLinesThereIsRoomFor) {
         label.setAlignment(c.align);
         placeTw(&label, 0, 0, c.widthTw, c.heightTw);
         const QStringList lines = label.shownLines();
-        if (!c.lines.isEmpty()) EXPECT_EQ(lines, c.lines);
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(lines, c.lines);
+        }
         if (c.look == Centred) { // lines narrower than the label, cut on neither side
             const auto [first, last] = inkColumns(label);
             EXPECT_GT(first, 0);
@@ -128,8 +130,12 @@ TEST(LabelTest, TheProgramsOwnTextShowsWholeInFreeRoomOrASmallerSize) {
         if (c.outcome == Widens) {
             EXPECT_GT(shown.width(), design.width());
             EXPECT_EQ(label->shownFont().pointSizeF(), 9.75);
-            if (c.align & Qt::AlignRight) EXPECT_EQ(shown.right(), design.right());
-            if (c.align & Qt::AlignLeft) EXPECT_EQ(shown.left(), design.left());
+            if (c.align & Qt::AlignRight) {
+                EXPECT_EQ(shown.right(), design.right());
+            }
+            if (c.align & Qt::AlignLeft) {
+                EXPECT_EQ(shown.left(), design.left());
+            }
         } else if (c.outcome == Wraps) {
             EXPECT_EQ(shown, design);
             EXPECT_EQ(label->shownFont().pointSizeF(), 9.75);
@@ -145,7 +151,9 @@ TEST(LabelTest, TheProgramsOwnTextShowsWholeInFreeRoomOrASmallerSize) {
             bool fits = true;
             for (const QString& line : lines)
                 fits = fits && more.horizontalAdvance(line) <= shown.width();
-            if (lines.size() == 1) EXPECT_FALSE(fits);
+            if (lines.size() == 1) {
+                EXPECT_FALSE(fits);
+            }
         }
         // What is drawn is what the label says it shows: its line in that font, as Qt draws a text that fits.
         if (lines.size() == 1) {

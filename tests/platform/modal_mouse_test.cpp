@@ -4,7 +4,6 @@
 #include "support/hang_watch.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,6 +12,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A scroll bar whose arrow is held repeats its step after 500 ms; a box is answered well after that.
+constexpr int RepeatLongDueMs = 1000;
 
 TEST(ModalMouse, AScrollBarHeldWhenABoxOpensStopsStepping) {
     QtPlatform platform;
@@ -25,31 +27,30 @@ TEST(ModalMouse, AScrollBarHeldWhenABoxOpensStopsStepping) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, HangWatchMs));
 
+    // Each box stays open until the bar's repeat of its step is long due, then is answered. Timers fire in
+    // the order they fall due, however loaded the machine: a bar still stepping behind the box's back steps,
+    // and opens a second box, before the first is answered.
+    const auto answerBox = [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->defaultButton()->click();
+    };
     int boxes = 0;
     QObject::connect(bar, &QScrollBar::valueChanged, [&] {
         ++boxes;
+        QTimer::singleShot(RepeatLongDueMs, Qt::PreciseTimer, answerBox);
         platform.MsgBox("The record cannot be read.", 16);
     });
-    // Each box stays open longer than the bar waits before it repeats a step, then is answered.
-    QElapsedTimer open;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            open.invalidate();
-            return;
-        }
-        if (!open.isValid()) open.start();
-        if (open.elapsed() > 900) {
-            open.invalidate();
-            box->defaultButton()->click();
-        }
+    // Should a box not be answered, the test ends all the same.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        ADD_FAILURE() << "a box was still open after the watchdog's minute";
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isModal() && top->isVisible()) top->hide();
     });
-    answer.start();
-    // The right arrow pressed, and held.
+    watchdog.start(HangWatchMs);
+    // The right arrow pressed, and held: the box opens and is answered before the press returns.
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() - 5, 10));
-    QTest::qWait(900);
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(bar->value(), 2);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() - 5, 10));

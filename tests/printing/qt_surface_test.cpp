@@ -149,7 +149,9 @@ TEST(QtPrintSurface, TheFileChosenIsReplacedWhenTheDocumentEnds) {
         ASSERT_TRUE(before.open(QIODevice::WriteOnly));
         before.write("before");
         before.close();
-        if (file == link) ASSERT_TRUE(QFile::link(target, link));
+        if (file == link) {
+            ASSERT_TRUE(QFile::link(target, link));
+        }
         auto P = pdfSurface(file);
         P->Print("Replaced", true);
         EXPECT_EQ(pdfFileBytes(target), QByteArray("before"));

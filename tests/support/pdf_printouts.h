@@ -91,10 +91,11 @@ inline void printToPdf(PdfWindow& w, const PdfCase& c) {
     }
     if (c.way == PdfCase::FullDisk) fillTheDisk(QDir(folder).filePath("filler"));
     if (c.way == PdfCase::FolderReadOnly) {
-        if (::geteuid() == 0)
+        if (::geteuid() == 0) {
             ASSERT_TRUE(readOnly = Mounted::readOnly(folder));
-        else
+        } else {
             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        }
     }
     w.printout.openPrinter = [&] {
         std::shared_ptr<PrintSurface> printer = openSystemPrinter(w.ctx);
@@ -120,10 +121,11 @@ inline void printToPdf(PdfWindow& w, const PdfCase& c) {
     } else {
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].style, 16);
-        if (c.way == PdfCase::ReadFails)
+        if (c.way == PdfCase::ReadFails) {
             EXPECT_EQ(told[0].text, w.readFailed(c.told) + "\r\r" + printedFileText(file, c.left));
-        else
+        } else {
             EXPECT_EQ(told[0].text, printerErrorText(c.told, file));
+        }
     }
     EXPECT_EQ(w.bar.value(), 0);
 
@@ -140,13 +142,16 @@ inline void printToPdf(PdfWindow& w, const PdfCase& c) {
         return;
     }
     // The file replaced keeps its permissions.
-    if (c.fileBefore)
+    if (c.fileBefore) {
         EXPECT_EQ(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                                                 QFile::WriteUser | QFile::ReadGroup);
+    }
     EXPECT_TRUE(pdfInfo(file).contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(c.pages))));
     const int printed = c.way == PdfCase::Whole ? w.count : c.at - 1;
     const QStringList lines = pdfLines(file);
     for (int record = 1; record <= printed; ++record)
         EXPECT_TRUE(lines.contains(w.line(record))) << record;
-    if (printed < w.count) EXPECT_FALSE(lines.contains(w.line(printed + 1)));
+    if (printed < w.count) {
+        EXPECT_FALSE(lines.contains(w.line(printed + 1)));
+    }
 }

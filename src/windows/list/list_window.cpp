@@ -4,7 +4,6 @@
 #include "core/failure_report.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
-#include "data/errors.h"
 #include "data/kinds.h"
 #include "list_cells.h"
 #include "list_grid.h"
@@ -339,6 +338,33 @@ void ListWindow::setPageBar(int perPage) {
     }
 }
 
+// A listing starts: the page bar back on page 1 and held still (Ocupado), the zoom bar and Zoom 5 enabled,
+// the grid and the thumbnails emptied.
+void ListWindow::startListing() {
+    VScroll->setEnabled(false);
+    Ocupado = true;
+    VScroll->setMaximum(1);
+    VScroll->setValue(1);
+    HScroll->setEnabled(true);
+    BtnAImagen->setEnabled(true);
+    grid_->setRows(0);
+    shown_ = ShownPage();
+    clearThumbnails(FilasPagina);
+}
+
+// The columns listed are the fields chosen in the list, each of its own but the picture (the last field);
+// the grid keeps only its number column, at its design width.
+void ListWindow::takeListedColumns() {
+    const int n = static_cast<int>(kind_.items.size());
+    NumColumnas = 1;
+    for (int i = 0; i < n; ++i) {
+        CamposListados[i] = List->item(i)->isSelected();
+        if (CamposListados[i] && i < n - 1) ++NumColumnas;
+    }
+    grid_->setCols(1);
+    grid_->setColWidth(0, Column0Width);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Listing, zoom and restore
 
@@ -370,25 +396,10 @@ void ListWindow::BtnListar_Click() {
         }
         return;
     }
-    VScroll->setEnabled(false);
-    Ocupado = true;
     PrimerRegistro = 1;
-    VScroll->setMaximum(1);
-    VScroll->setValue(1);
-    HScroll->setEnabled(true);
-    BtnAImagen->setEnabled(true);
-    grid_->setRows(0);
-    shown_ = ShownPage();
-    clearThumbnails(FilasPagina);
-    NumColumnas = 1;
-    for (int i = 0; i < n; ++i) {
-        const bool on = List->item(i)->isSelected();
-        CamposListados[i] = on;
-        kept[i] = on;
-        if (on && i < n - 1) ++NumColumnas;
-    }
-    grid_->setCols(1);
-    grid_->setColWidth(0, Column0Width);
+    startListing();
+    takeListedColumns();
+    std::copy(CamposListados.begin(), CamposListados.end(), kept.begin());
     state().MemoLisPosicion = 1;
     state().MemoLisPosicion2 = HScroll->value();
     VScroll->setEnabled(true);
@@ -428,26 +439,12 @@ void ListWindow::CargaReg() {
         BtnListar_Click();
         return;
     }
-    VScroll->setEnabled(false);
-    Ocupado = true;
-    VScroll->setMaximum(1);
-    VScroll->setValue(1);
-    HScroll->setEnabled(true);
-    BtnAImagen->setEnabled(true);
-    grid_->setRows(0);
-    shown_ = ShownPage();
-    clearThumbnails(FilasPagina);
+    startListing();
     const int n = static_cast<int>(kind_.items.size());
     for (int i = 0; i < n; ++i)
         if (kept[i]) List->item(i)->setSelected(true);
     LabNumCampos->setText(QString::number(selectedCount()));
-    NumColumnas = 1;
-    for (int i = 0; i < n; ++i) {
-        CamposListados[i] = List->item(i)->isSelected();
-        if (CamposListados[i] && i < n - 1) ++NumColumnas;
-    }
-    grid_->setCols(1);
-    grid_->setColWidth(0, Column0Width);
+    takeListedColumns();
     Ocupado = true;
     HScroll->setEnabled(true);
     HScroll->setValue(std::clamp(state().MemoLisPosicion2, 1, ListPaging::MaxZoom));
@@ -520,8 +517,7 @@ void ListWindow::VScroll_Change() {
     ProgressBar->setUpdatesEnabled(false);
     ProgressBar->setValue(0);
     ProgressBar->setMaximum(std::max(rows - 1, 0));
-    bool readWhole = true;
-    try {
+    const bool readWhole = ctx.module1.readOrReport([&] {
         Database::ReadTransaction onePage(ctx.db);
         for (int r = 1; r < rows; ++r) {
             if (!ProgressBar->updatesEnabled() && slow.elapsed() > 100) ProgressBar->setUpdatesEnabled(true);
@@ -529,10 +525,7 @@ void ListWindow::VScroll_Change() {
             d.setAbsolutePosition((page - 1) * perPage + r - 1);
             read[static_cast<size_t>(r - 1)] = readRow(r);
         }
-    } catch (const DbError& e) {
-        readWhole = false;
-        ctx.module1.reportDatabaseError(e.number());
-    }
+    });
     if (!readWhole) {
         ProgressBar->setUpdatesEnabled(true);
         ProgressBar->setValue(0);

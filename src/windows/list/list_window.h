@@ -116,6 +116,8 @@ class ListWindow : public AppWindow {
     void thumbnailReady(const QString& key, const std::optional<Thumbnail>& thumbnail);
     void setLineImagenEnd(double x2);
     void setPageBar(int perPage);
+    void startListing();
+    void takeListedColumns();
     void layOut(int zoom);
     void showRow(int row, std::int64_t record, int zoom, const ListRow& read);
     void keepShownPage();

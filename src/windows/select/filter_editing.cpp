@@ -1,7 +1,6 @@
 #include "filter_editing.h"
 
 #include "core/app_context.h"
-#include "core/failure_report.h"
 #include "data/data_control.h"
 #include "data/data_forms.h"
 #include "data/errors.h"
@@ -337,18 +336,23 @@ void FilterEditing::keepAccepted(KindState& s) {
     LabOpcionSQL->setToolTip(Descripcion);
 }
 
-void FilterEditing::acceptFailed(AppContext& ctx, int number, DataControl& D, const QString& wholeTable,
-                                 KindState& s) {
-    // An Accept reads under one shared lock: another program's lock stops it at its first read, before the
-    // set in force is replaced.
-    if (ErrNo::causeOf(number, false) == ErrNo::Cause::InUse) {
-        ctx.module1.reportDatabaseError(number, Sentences::Typed::Yes);
-        return;
-    }
-    if (number == ErrNo::QueryTooComplex)
-        FailureReport::tell(ctx.platform, ctx.formBasesDatos.MensaError3360);
-    else
-        ctx.module1.reportDatabaseError(number);
+bool FilterEditing::acceptReads(AppContext& ctx, DataControl& D, const QString& wholeTable, KindState& s,
+                                const std::function<void()>& reads) {
+    const std::optional<int> refused = ctx.module1.readFailure(
+        [&] {
+            Database::ReadTransaction shared(ctx.db);
+            reads();
+        },
+        [&](int number) {
+            if (number == ErrNo::QueryTooComplex) return ctx.formBasesDatos.MensaError3360;
+            // Refused by another program's lock, the selection being built is kept for another Accept.
+            if (ErrNo::causeOf(number, false) == ErrNo::Cause::InUse)
+                return ctx.formBasesDatos.errorMessage(number, Sentences::Typed::Yes);
+            return QString();
+        });
+    if (!refused) return true;
+    // Another program's lock stops the Accept at its first read, before the set in force is replaced.
+    if (ErrNo::causeOf(*refused, false) == ErrNo::Cause::InUse) return false;
     forgetRefusedSelection();
     ctx.module1.readOrReport([&] {
         D.setRecordSource(wholeTable);
@@ -369,6 +373,7 @@ void FilterEditing::acceptFailed(AppContext& ctx, int number, DataControl& D, co
         ListFiltros->clear();
     }
     ValoresInicio();
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

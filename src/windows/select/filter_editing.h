@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 
 class AppContext;
@@ -113,13 +114,15 @@ class FilterEditing {
     // Accept: the selected records counted, and the selection's counters and readable text kept.
     void countSelected(DataControl& D);
     void keepAccepted(KindState& s);
-    // Accept refused with error `number`: the message ("Too Complex." for a query too complex), the
-    // window's choices forgotten, and the kind D shows back on wholeTable, on its first record. Once the
-    // whole table is in force, the kept selection, the counters and the labels say so; should even the
-    // whole table fail to open, the selection in force stays, and so does what describes it (the Accept's
-    // failure is the one told). A catalogue another program keeps locked refused nothing: then only the
-    // message, and the selection being built stays for the Accept to be pressed again.
-    void acceptFailed(AppContext& ctx, int number, DataControl& D, const QString& wholeTable, KindState& s);
+    // Runs the Accept's reads under one shared lock; false when they were refused. A refused Accept is told
+    // ("Too Complex." for a query too complex), the window's choices are forgotten, and the kind D shows goes
+    // back to wholeTable, on its first record. Once the whole table is in force, the kept selection, the
+    // counters and the labels say so; should even the whole table fail to open, the selection in force
+    // stays, and so does what describes it (the Accept's failure is the one told). A catalogue another
+    // program keeps locked refused nothing: then only the message, and the selection being built stays for
+    // the Accept to be pressed again.
+    bool acceptReads(AppContext& ctx, DataControl& D, const QString& wholeTable, KindState& s,
+                     const std::function<void()>& reads);
     // The window's own steps of a refused Accept: what it forgets of the selection it was building, and
     // its kept selection back to all records.
     virtual void forgetRefusedSelection() = 0;

@@ -77,17 +77,41 @@ QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& it
     return c;
 }
 
-QScrollBar* drawnScrollBar(QWidget* parent, double l, double t, double w, double h) {
-    auto* scroll = new QScrollBar(Qt::Horizontal, parent);
+Diagram::Diagram(QWidget* root, StepLook steps) : root_(root), steps_(steps) {}
+
+QString Diagram::nextName(const char* prefix) {
+    return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(n_++);
+}
+
+void Diagram::caption(const QString& text, double l, double t, double w) {
+    makeLabel(root_, nextName("Label"), text, {l, t, w, 255}, Centred, 9, 0, LightGrey);
+}
+
+void Diagram::step(const QString& text, double l, double t) {
+    if (steps_ == StepLook::Labels) {
+        makeLabel(root_, nextName("Label"), text, {l, t, 900, 255}, Centred, 8.25, 0, LightGrey);
+        return;
+    }
+    auto* b = new QPushButton(text, root_);
+    b->setObjectName(nextName("Command"));
+    b->setFont(programFont(8.25));
+    b->setEnabled(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    placeTw(b, l, t, 1095, 300);
+}
+
+void Diagram::scrollBar(double l, double t, double w, double h) {
+    auto* scroll = new QScrollBar(Qt::Horizontal, root_);
     scroll->setObjectName(QStringLiteral("HScroll"));
     scroll->setEnabled(false);
     scroll->setFocusPolicy(Qt::NoFocus);
     placeTw(scroll, l, t, w, h);
-    return scroll;
+    makeLabel(root_, nextName("Label"), QStringLiteral("Previous   -   Next"), {l, t + h + 15, w, 210},
+              Centred, 6.75, Navy);
 }
 
-QListWidget* drawnList(QWidget* parent, const QStringList& items, double l, double t, double w, double h) {
-    auto* list = new QListWidget(parent);
+QListWidget* Diagram::list(const QStringList& items, double l, double t, double w, double h) {
+    auto* list = new QListWidget(root_);
     list->setObjectName(QStringLiteral("List2"));
     list->setFont(programFont(8.25));
     list->addItems(items);
@@ -96,14 +120,18 @@ QListWidget* drawnList(QWidget* parent, const QStringList& items, double l, doub
     return list;
 }
 
-void legend(QWidget* parent, int& n, double left, double top, double rowStep, double wordWidth) {
+void Diagram::line(double x1, double y1, double x2, double y2) {
+    navyLine(root_, x1, y1, x2, y2);
+}
+
+void Diagram::legend(double left, double top, double rowStep, double wordWidth) {
     const std::pair<const char*, const char*> entries[] = {
         {"R", "Records"}, {"F", "Fields"}, {"Fl", "Filters"}};
     for (int i = 0; i < 3; ++i) {
         const double rowTop = top + rowStep * i;
-        makeLabel(parent, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(entries[i].first),
-                  {left, rowTop, 240, 240}, Qt::AlignLeft | Qt::AlignVCenter, 8.25, 0);
-        makeLabel(parent, QStringLiteral("Label%1").arg(n++), QString::fromLatin1(entries[i].second),
+        makeLabel(root_, nextName("Label"), QString::fromLatin1(entries[i].first), {left, rowTop, 240, 240},
+                  Qt::AlignLeft | Qt::AlignVCenter, 8.25, 0);
+        makeLabel(root_, nextName("Label"), QString::fromLatin1(entries[i].second),
                   {left + 300, rowTop, wordWidth, 240}, Qt::AlignLeft | Qt::AlignVCenter, 8.25, Navy);
     }
 }

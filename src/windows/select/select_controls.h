@@ -9,11 +9,11 @@
 //   entryLook                 navy text on light grey, 9 pt: the entry controls, the lists and the
 //                             readable text
 //   makeCombo                 a drop-down list of the given items, none chosen, 2385 x 375 twips
-//   drawnScrollBar, drawnList the diagram's scroll bar HScroll and list List2: shown, never working
-//   legend                    the diagram's legend (R Records, F Fields, Fl Filters)
+//   Diagram                   the drawn workflow along the bottom of a Select window
 
 #include <QString>
 #include <QStringList>
+#include <Qt>
 #include <cstdint>
 
 class QComboBox;
@@ -32,10 +32,35 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 void entryLook(QWidget* w);
 QComboBox* makeCombo(QWidget* parent, const QString& name, const QStringList& items, const QString& tip,
                      double l, double t);
-QScrollBar* drawnScrollBar(QWidget* parent, double l, double t, double w, double h);
-QListWidget* drawnList(QWidget* parent, const QStringList& items, double l, double t, double w, double h);
-// The letters at `left` and their words 300 twips to the right, `wordWidth` wide, a row every `rowStep`
-// twips from `top`; the labels are named Label<n>, n counting on.
-void legend(QWidget* parent, int& n, double left, double top, double rowStep, double wordWidth);
+// The drawn workflow along the bottom of a Select window: the functions of the kind's other windows, shown
+// and never working. Its labels and buttons are named Label<n> and Command<n>, n counting on from 14 in the
+// order they are drawn.
+class Diagram {
+  public:
+    // The steps of the other windows are drawn as disabled buttons, or as labels.
+    enum class StepLook { Buttons, Labels };
+    Diagram(QWidget* root, StepLook steps);
+
+    // A window's caption, 255 twips high, black on light grey.
+    void caption(const QString& text, double l, double t, double w);
+    // A step (a button of the window drawn): a disabled button of 1095 x 300 twips, or a label of 900 x 255.
+    void step(const QString& text, double l, double t);
+    // The scroll bar HScroll, and "Previous   -   Next" under it, as wide.
+    void scrollBar(double l, double t, double w, double h);
+    // The field list List2.
+    QListWidget* list(const QStringList& items, double l, double t, double w, double h);
+    // A navy line joining steps.
+    void line(double x1, double y1, double x2, double y2);
+    // The legend: the letters (R Records, F Fields, Fl Filters) at `left` and their words 300 twips to the
+    // right, `wordWidth` wide, a row every `rowStep` twips from `top`.
+    void legend(double left, double top, double rowStep, double wordWidth);
+
+  private:
+    static constexpr Qt::Alignment Centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    QString nextName(const char* prefix);
+    QWidget* root_;
+    StepLook steps_;
+    int n_ = 14;
+};
 
 } // namespace SelectControls

@@ -3,7 +3,6 @@
 #include "core/app_context.h"
 #include "core/window_registry.h"
 #include "data/data_forms.h"
-#include "data/errors.h"
 #include "platform/controls.h"
 #include "platform/platform.h"
 #include "platform/units.h"
@@ -111,43 +110,29 @@ void SelectWindow::buildKindColumn(QWidget* root) {
 
 // The drawn workflow along the bottom: nothing in it works.
 void SelectWindow::buildDiagram(QWidget* root) {
-    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
-    int n = 14;
-    auto caption = [&](const QString& text, double l, double t, double w) {
-        makeLabel(root, QStringLiteral("Label%1").arg(n++), text, {l, t, w, 255}, centred, 9, 0, LightGrey);
-    };
-    auto step = [&](const QString& text, double l, double t) {
-        auto* b = new QPushButton(text, root);
-        b->setObjectName(QStringLiteral("Command%1").arg(n++));
-        b->setFont(programFont(8.25));
-        b->setEnabled(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        placeTw(b, l, t, 1095, 300);
-    };
+    Diagram d(root, Diagram::StepLook::Buttons);
 
     // Show - Edit.
-    caption(QStringLiteral("Show"), 300, 5790, 2310);
-    drawnScrollBar(root, 300, 6135, 2310, 255);
-    makeLabel(root, QStringLiteral("Label%1").arg(n++), QStringLiteral("Previous   -   Next"),
-              {300, 6405, 2310, 210}, centred, 6.75, Navy);
-    step(QStringLiteral("Modify"), 300, 6720);
-    step(QStringLiteral("Remove"), 1515, 6720);
-    step(QStringLiteral("Accept"), 300, 7110);
-    step(QStringLiteral("Cancel"), 1515, 7110);
+    d.caption(QStringLiteral("Show"), 300, 5790, 2310);
+    d.scrollBar(300, 6135, 2310, 255);
+    d.step(QStringLiteral("Modify"), 300, 6720);
+    d.step(QStringLiteral("Remove"), 1515, 6720);
+    d.step(QStringLiteral("Accept"), 300, 7110);
+    d.step(QStringLiteral("Cancel"), 1515, 7110);
 
     // List - Print.
-    caption(QStringLiteral("List"), 2925, 5790, 2385);
-    List2 = drawnList(root, kind_.diagramFields, 2925, 6135, 2385, 1275);
-    step(QStringLiteral("List"), 5445, 6480);
-    step(QStringLiteral("Print"), 5445, 6870);
+    d.caption(QStringLiteral("List"), 2925, 5790, 2385);
+    List2 = d.list(kind_.diagramFields, 2925, 6135, 2385, 1275);
+    d.step(QStringLiteral("List"), 5445, 6480);
+    d.step(QStringLiteral("Print"), 5445, 6870);
 
     // Add.
-    caption(QStringLiteral("Add"), 6780, 5790, 1215);
-    step(QStringLiteral("Save"), 6840, 6135);
-    step(QStringLiteral("New"), 6840, 6525);
-    step(QStringLiteral("Undo"), 6840, 6915);
+    d.caption(QStringLiteral("Add"), 6780, 5790, 1215);
+    d.step(QStringLiteral("Save"), 6840, 6135);
+    d.step(QStringLiteral("New"), 6840, 6525);
+    d.step(QStringLiteral("Undo"), 6840, 6915);
 
-    legend(root, n, 8340, 6135, 330, 1095);
+    d.legend(8340, 6135, 330, 1095);
 }
 
 void SelectWindow::setTabOrder() {
@@ -326,20 +311,16 @@ void SelectWindow::BtnAceptar_Click() {
     if (CampoOrden.isEmpty() || CriterioOrden.isEmpty()) return;
     KindState& s = state();
     DataControl& D = data();
-    try {
-        // The query replaces the kind's record source only when it runs; a failure falls back to the
-        // whole table below. Its reads go under one shared lock, as the Recording's do.
-        Database::ReadTransaction reads(ctx.db);
+    // The query replaces the kind's record source only when it runs; a refused one puts the kind back on
+    // its whole table, with the trailing blank.
+    const auto reads = [&] {
         const QString query = T::queryText(kind_.table(), Condicion, CampoOrden, CriterioOrden);
         if (Condicion == T::AllRecords) s.MemoSelLista = QString(T::LineEnd);
         D.setRecordSource(query);
         D.Refresh();
         countSelected(D);
-    } catch (const DbError& e) {
-        // The query was refused: the kind goes back to its whole table, with the trailing blank.
-        acceptFailed(ctx, e.number(), D, T::wholeTableAfterError(kind_.table()), s);
-        return;
-    }
+    };
+    if (!acceptReads(ctx, D, T::wholeTableAfterError(kind_.table()), s, reads)) return;
     keepAccepted(s);
     s.MemoSelCampoOrden = ComboCampoOrden->currentIndex();
     s.MemoSelCriterioOrden = ComboCriterioOrden->currentIndex();
