@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "jet_text.h"
+#include "read_ahead.h"
 #include "record_source.h"
 #include "schema.h"
 #include "sentences.h"
@@ -359,7 +360,9 @@ QString Database::open(const QString& path) {
     auto connect = [&]() -> QString {
         sqlite3* raw = nullptr;
         // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
-        rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // Its file is read through the layer that reads whole tables ahead (ReadAhead).
+        rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             ReadAhead::vfsName());
         conn_.reset(raw);
         if (rc != SQLITE_OK)
             return failWith(says(Sentences::open(Open::CannotOpenBecause).arg(sqlite3_errstr(rc))));
