@@ -1,6 +1,7 @@
 #include "data_control.h"
 
 #include "errors.h"
+#include "read_ahead.h"
 #include "record_source.h"
 #include "value_text.h"
 
@@ -116,8 +117,11 @@ DataControl::Set DataControl::readSet(const RecordSourcePlan& plan, const Databa
             set.idsRead = set.counted == 0;
             return set;
         }
-        // Counted now; the ids are read when a row is first needed.
-        set.counted = scalar(db_, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        // Counted now, a pass over every page of the table; the ids are read when a row is first needed.
+        {
+            const ReadAhead ahead(db_.handle());
+            set.counted = scalar(db_, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        }
         if (set.counted != 0) {
             set.lastCountedId = set.tableMax =
                 scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
@@ -294,7 +298,10 @@ void DataControl::ensureIds() {
         asCounted ? QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(table)
                   : QStringLiteral("SELECT rowid FROM %1 WHERE rowid<=? ORDER BY rowid").arg(table));
     if (!asCounted) sqlite3_bind_int64(st.get(), 1, lastCountedId_);
-    readIds(db_, st.get(), &ids);
+    {
+        const ReadAhead ahead(db_.handle());
+        readIds(db_, st.get(), &ids);
+    }
     ids_ = std::move(ids);
     idsRead_ = true;
 }

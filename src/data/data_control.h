@@ -14,7 +14,8 @@
 // its table (Database::changeStamp) at which its set was read, and its own last write. A set whose table
 // is unchanged is kept; after its own write of one row it adds, drops or keeps that row where it can
 // prove the result equal to running the source again, and runs the source otherwise. A whole table is
-// counted at Refresh and its row ids read when a row is first needed.
+// counted at Refresh and its row ids read when a row is first needed; both passes read the file ahead
+// (ReadAhead).
 class DataControl {
   public:
     DataControl(Database& db, const QString& designSource);

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "jet_text.h"
+#include "read_ahead.h"
 #include "record_source.h"
 #include "schema.h"
 #include "sentences.h"
@@ -291,8 +292,9 @@ QString Database::recoverJournal(Opening& o) {
 QString Database::connect(Opening& o) {
     sqlite3* raw = nullptr;
     // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
-    const int rc =
-        sqlite3_open_v2(o.name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Its file is read through the layer that reads whole tables ahead (ReadAhead).
+    const int rc = sqlite3_open_v2(o.name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   ReadAhead::vfsName());
     conn_.reset(raw);
     if (rc != SQLITE_OK) return o.engineRefusal(rc);
     struct stat now {};

@@ -312,42 +312,105 @@ TEST_F(RefreshTest, StartUpCountsAndReadsIdsOnFirstNeed) {
 }
 
 // The ids of a whole table counted as it stands, running without a gap, are known without reading them;
-// a table with a gap, or changed since its count, is read.
-TEST_F(RefreshTest, IdsWithoutAGapAreKnownWithoutReadingThem) {
-    // What is done before the count, and after it; whether the ids are then read.
-    const std::vector<std::tuple<const char*, const char*, const char*, bool>> cases = {
-        {"rows only ever added", nullptr, nullptr, false},
-        {"the first rows removed", "DELETE FROM Compositor WHERE rowid <= 2", nullptr, false},
-        {"the last row removed", "DELETE FROM Compositor WHERE rowid = 10", nullptr, false},
-        {"a row in the middle removed", "DELETE FROM Compositor WHERE rowid = 5", nullptr, true},
-        {"a row added after the count", nullptr, "INSERT INTO Compositor (Apellidos) VALUES ('Bull')", true},
+// a table with a gap, or changed since its count, is read. Either way the set holds the table's rows in
+// order of their ids, at every position and at both ends, and keeps so through the program's own Save of a
+// row after the gaps and its removal of a row among them. Tables of many pages are read ahead.
+TEST_F(RefreshTest, AWholeTableHoldsItsRowsInOrderOfTheirIds) {
+    // The rows the table is made with (10: the seed; more: many pages of long notes), what is done before
+    // the count and after it, and whether the ids are then read.
+    struct Case {
+        const char* name;
+        int rows;
+        const char* before;
+        const char* after;
+        bool read;
     };
-    for (const auto& [name, before, after, read] : cases) {
-        SCOPED_TRACE(name);
+    const char* const addedAfter = "INSERT INTO Compositor (Apellidos) VALUES ('Bull')";
+    const Case cases[] = {
+        {"rows only ever added", 10, nullptr, nullptr, false},
+        {"the first rows removed", 10, "DELETE FROM Compositor WHERE rowid <= 2", nullptr, false},
+        {"the last row removed", 10, "DELETE FROM Compositor WHERE rowid = 10", nullptr, false},
+        {"a row in the middle removed", 10, "DELETE FROM Compositor WHERE rowid = 5", nullptr, true},
+        {"a row added after the count", 10, nullptr, addedAfter, true},
+        {"one row left", 10, "DELETE FROM Compositor WHERE rowid <> 4", nullptr, false},
+        {"gaps at both ends and in the middle", 10, "DELETE FROM Compositor WHERE rowid IN (1, 2, 6, 10)",
+         nullptr, true},
+        {"every other row removed", 10, "DELETE FROM Compositor WHERE rowid % 2 = 0", nullptr, true},
+        {"many pages without a gap", 3000, nullptr, nullptr, false},
+        {"many pages, one row in fifty removed", 3000, "DELETE FROM Compositor WHERE rowid % 50 = 7", nullptr,
+         true},
+        {"many pages, removed at both ends and a long run in the middle", 3000,
+         "DELETE FROM Compositor WHERE rowid <= 3 OR rowid > 2990 OR rowid BETWEEN 1000 AND 1700", nullptr,
+         true},
+        {"many pages, one row in fifty removed, a row added after the count", 3000,
+         "DELETE FROM Compositor WHERE rowid % 50 = 7", addedAfter, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         sql("DELETE FROM Compositor");
-        seed();
+        if (c.rows == 10)
+            seed();
+        else
+            sql(QStringLiteral(
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                    "INSERT INTO Compositor (Apellidos, Notas) SELECT 'c' || i, hex(randomblob(400)) "
+                    "FROM n")
+                    .arg(c.rows));
         const std::int64_t first = scalar("SELECT min(rowid) FROM Compositor").toLongLong();
         sql(QStringLiteral("UPDATE Compositor SET rowid = rowid - %1 + 1").arg(first));
-        if (before) sql(before);
+        if (c.before) sql(c.before);
         openData();
         DataControl& d = composers();
-        if (after) sql(after);
+        if (c.after) sql(c.after);
+        const auto table = [this] {
+            return column("SELECT rowid || ' ' || Apellidos FROM Compositor ORDER BY rowid");
+        };
+        QStringList want = table();
+        if (c.after) want.removeLast();
+        const auto idOf = [](const QString& row) { return row.section(' ', 0, 0).toLongLong(); };
         // Every row shown, with each step of a statement that reads a table's ids noted.
         QStringList idReads;
         data->db.faultHook = [&](const QString& text) {
             if (text.startsWith("SELECT rowid FROM")) idReads << text;
             return 0;
         };
+        ASSERT_EQ(d.RecordCount(), want.size());
         d.MoveLast();
+        EXPECT_EQ(d.AbsolutePosition(), want.size() - 1);
+        EXPECT_EQ(d.currentRowId(), idOf(want.back()));
+        d.MoveFirst();
+        EXPECT_EQ(d.AbsolutePosition(), 0);
+        EXPECT_EQ(d.currentRowId(), idOf(want.front()));
         QStringList shown;
         for (std::int64_t i = 0; i < d.RecordCount(); ++i) {
             d.setAbsolutePosition(i);
+            EXPECT_EQ(d.AbsolutePosition(), i);
             shown << QString::number(d.currentRowId()) + ' ' + d.fieldText("Apellidos");
         }
         data->db.faultHook = nullptr;
-        EXPECT_EQ(!idReads.isEmpty(), read) << idReads.join('|').toStdString();
-        EXPECT_EQ(shown, column("SELECT rowid || ' ' || Apellidos FROM Compositor WHERE Apellidos <> 'Bull' "
-                                "ORDER BY rowid"));
+        EXPECT_EQ(!idReads.isEmpty(), c.read) << idReads.join('|').toStdString();
+        EXPECT_EQ(shown, want);
+
+        // The program's Save comes last, after every gap; its removal of a row in the middle leaves the row
+        // that followed it at the place.
+        writeRow(1, -1, campos({{"Apellidos", "Bax"}}));
+        ASSERT_EQ(failure, 0);
+        want = table();
+        ASSERT_EQ(d.RecordCount(), want.size());
+        d.MoveLast();
+        EXPECT_EQ(d.fieldText("Apellidos"), "Bax");
+        EXPECT_EQ(d.currentRowId(), idOf(want.back()));
+        const std::int64_t middle = (d.RecordCount() - 1) / 2;
+        d.setAbsolutePosition(middle);
+        removeRow();
+        ASSERT_EQ(failure, 0);
+        want.removeAt(middle);
+        EXPECT_EQ(d.RecordCount(), want.size());
+        EXPECT_EQ(d.currentRowId(), idOf(want[middle]));
+        EXPECT_EQ(d.fieldText("Apellidos"), want[middle].section(' ', 1));
+        d.Refresh();
+        EXPECT_EQ(table(), want);
+        expectAsFresh(d);
     }
 }
 
