@@ -13,7 +13,7 @@ namespace {
 class ReadAheadTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(db.open(catalogue.path()), "");
+        ASSERT_EQ(db.open(catalogue.path()).message, "");
         // Many pages of long notes, and a page cache too small to keep them: every pass reads the file. The
         // table's first page is not the one after the file's first: a read after a change that starts with
         // them does not read a new piece before it reaches the table's last pages.
