@@ -26,9 +26,14 @@ ensure_packages() {
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures the build folder once, then builds the targets named, or every target when none is.
 configure_and_build() {
     if [ ! -f "$BUILD/build.ninja" ]; then
         cmake -S "$here" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
-    cmake --build "$BUILD" --parallel
+    if [ $# -gt 0 ]; then
+        cmake --build "$BUILD" --parallel --target "$@"
+    else
+        cmake --build "$BUILD" --parallel
+    fi
 }
