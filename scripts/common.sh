@@ -3,11 +3,16 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${TAVORINDELA_BUILD:-$here/build}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libsqlite3-dev sqlite3
-          googletest libgtest-dev libbenchmark-dev fonts-comic-neue qt6-image-formats-plugins poppler-utils clang-format)
+          libcups2-dev googletest libgtest-dev libbenchmark-dev fonts-comic-neue qt6-image-formats-plugins
+          poppler-utils clang-format)
+# What the tests alone need: the print service, which the printing tests start on their own as the user
+# who runs them.
+TEST_PACKAGES=(cups-daemon)
 
+# Installs what is missing of PACKAGES and of the packages named.
 ensure_packages() {
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "${PACKAGES[@]}" "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$p")
         fi
@@ -21,9 +26,14 @@ ensure_packages() {
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures the build folder once, then builds the targets named, or every target when none is.
 configure_and_build() {
     if [ ! -f "$BUILD/build.ninja" ]; then
         cmake -S "$here" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
-    cmake --build "$BUILD" --parallel
+    if [ $# -gt 0 ]; then
+        cmake --build "$BUILD" --parallel --target "$@"
+    else
+        cmake --build "$BUILD" --parallel
+    fi
 }

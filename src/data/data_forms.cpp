@@ -187,9 +187,16 @@ QString FormBasesDatos::replacedNotice() const {
     return Sentences::replacedAtExit().arg(shownPath(db_.path())) + ' ' + kept;
 }
 
-QString FormBasesDatos::printerErrorMessage(int number, const QString& file) const {
+QString FormBasesDatos::printerErrorMessage(int number, const QString& file, const QString& printer,
+                                            const QString& folder) const {
     QString sentence = Sentences::printerError(number);
-    if (sentence.contains(QLatin1String("%1"))) sentence = sentence.arg(shownPath(file));
+    if (PrintErrNo::isPrinterRefusal(number)) {
+        sentence = sentence.contains(QLatin1String("%2"))
+                       ? sentence.arg(printer, QDir::toNativeSeparators(folder))
+                       : sentence.arg(printer);
+    } else if (sentence.contains(QLatin1String("%1"))) {
+        sentence = sentence.arg(shownPath(file));
+    }
     return withSentence(number, sentence);
 }
 

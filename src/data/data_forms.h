@@ -143,8 +143,10 @@ class FormBasesDatos : public DataForm {
     // when no message told it yet ("" otherwise). The path is looked at once more first.
     QString replacedNotice() const;
     // The same for a failure of the printer (PrintErrNo): its numbers are not the database's. A failure of
-    // the file a printout was written to (a PDF) names that file.
-    QString printerErrorMessage(int number, const QString& file = QString()) const;
+    // the file a printout was written to (a PDF) names that file; a printout to a printer that the print
+    // service did not take names the printer, and one the temporary folder did not keep, that folder too.
+    QString printerErrorMessage(int number, const QString& file = QString(),
+                                const QString& printer = QString(), const QString& folder = QString()) const;
     // What a printout to a file that stopped before its end left in the file: the first records of the
     // count it was printing, on its pages; with no record printed, that nothing was written to it.
     QString printedFileSentence(const QString& file, std::int64_t records, std::int64_t count,

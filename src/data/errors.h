@@ -50,6 +50,16 @@ inline bool isFileFailure(int number) {
     return number == FileDeviceError || number == FileDiskFull || number == FileNotWritable ||
            number == FileFolderGone;
 }
+// A printout to a printer that the print service did not take: nothing of it is printed.
+constexpr int PrinterNotAccepting = 483;     // the printer's queue does not accept jobs now
+constexpr int PrinterUnknown = 484;          // the print service does not know the printer (any more)
+constexpr int PrinterNotAllowed = 485;       // this user may not print on the printer
+constexpr int PrintServiceUnreachable = 486; // the print service does not answer
+constexpr int PrinterRefused = 487;          // refused for a reason of the service's own
+constexpr int PrinterSpoolFailed = 488;      // its document could not be kept in the temporary folder
+inline bool isPrinterRefusal(int number) {
+    return number >= PrinterNotAccepting && number <= PrinterSpoolFailed;
+}
 } // namespace PrintErrNo
 
 // Raised by the data layer. A window's handler catches it at the step that can fail and reports it there

@@ -183,6 +183,36 @@ QString printerError(int number) {
         return QStringLiteral("The PDF file \"%1\" cannot be written: the disk or device that holds it "
                               "reported an input/output error, so the printout stopped and nothing was "
                               "written to that file. Check that disk, then print again.");
+    case PrintErrNo::PrinterNotAccepting:
+        return QStringLiteral(
+            "The print service refused the printout for the printer \"%1\" because that printer's queue "
+            "does not accept printouts now, so nothing was printed. Let its queue accept printouts again in "
+            "the system's printer settings, or choose another printer, then print again.");
+    case PrintErrNo::PrinterUnknown:
+        return QStringLiteral(
+            "The print service no longer knows the printer \"%1\" (it was removed or renamed after it was "
+            "chosen), so nothing was printed. Choose a printer the system knows and print again.");
+    case PrintErrNo::PrinterNotAllowed:
+        return QStringLiteral(
+            "The print service did not let this user print on the printer \"%1\" (no right to print "
+            "there, a password not given, or a print quota used up), so nothing was printed. Ask whoever "
+            "looks after that printer, then print again.");
+    case PrintErrNo::PrintServiceUnreachable:
+        return QStringLiteral(
+            "The print service of the printer \"%1\" does not answer (it is stopped, or its computer cannot "
+            "be reached), so nothing was printed. Start the print service or check the connection to it, "
+            "then print again.");
+    case PrintErrNo::PrinterRefused:
+        return QStringLiteral(
+            "The print service refused the printout for the printer \"%1\" for a reason of its own, so "
+            "nothing was printed. Its log tells the reason; check the printer in the system's printer "
+            "settings and print again.");
+    case PrintErrNo::PrinterSpoolFailed:
+        return QStringLiteral(
+            "The printout for the printer \"%1\" could not be kept in the temporary folder \"%2\" until it "
+            "was handed to the print service (the folder's disk is full, cannot be written, or reported an "
+            "input/output error), so nothing was printed. Free some space there or check that disk, then "
+            "print again.");
     default:
         return QString();
     }

@@ -19,7 +19,8 @@ QString keptWhenReplaced(Kept which);
 // file, then the sentence of keptWhenReplaced.
 QString replacedAtExit();
 // The same for the printer's numbers (PrintErrNo). %1 is the file a printout to a file was written to, which
-// a failure of the file names.
+// a failure of the file names; in a refusal of a printout to a printer it is the printer, and %2 the
+// temporary folder its document is kept in.
 QString printerError(int number);
 // What follows the message of a printout to a file that stopped before its end: what the file holds, the
 // first records of the count it was printing on its pages, or, with no record printed, that nothing was

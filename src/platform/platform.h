@@ -1,7 +1,10 @@
 #pragma once
 
+#include "print_service.h"
+
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class QPrinter;
@@ -60,6 +63,13 @@ class Platform {
 
     // The print setup dialog on a printer. Returns false when the user cancelled.
     virtual bool printSetup(QPrinter& printer) = 0;
+
+    // Hands a printout made as a PDF to the print service and returns its answer; going() is called while
+    // the document is sent.
+    virtual PrintServiceAnswer handOverPrintout(const PrintServiceJob& job,
+                                                const std::function<void()>& going) {
+        return handToPrintService(job, going);
+    }
 
     // The widget that owns modal dialogs (may be null).
     QWidget* dialogParent = nullptr;

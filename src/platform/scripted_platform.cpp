@@ -1,5 +1,7 @@
 #include "scripted_platform.h"
 
+#include <QFile>
+#include <QPrintEngine>
 #include <QPrinter>
 
 int ScriptedPlatform::MsgBox(const QString& prompt, int style) {
@@ -32,6 +34,22 @@ bool ScriptedPlatform::printSetup(QPrinter& printer) {
     if (a && !printFile.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printFile);
+    } else if (a && !printPrinter.isEmpty()) {
+        // The printer is named as the dialog names the one chosen; no printer of this machine is used.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.printEngine()->setProperty(QPrintEngine::PPK_PrinterName, printPrinter);
     }
+    return a;
+}
+
+PrintServiceAnswer ScriptedPlatform::handOverPrintout(const PrintServiceJob& job,
+                                                      const std::function<void()>& going) {
+    QFile document(job.file);
+    printouts.push_back({job, document.open(QIODevice::ReadOnly) ? document.readAll() : QByteArray()});
+    if (realPrintService) return Platform::handOverPrintout(job, going);
+    if (going) going();
+    if (printServiceAnswers.empty()) return PrintServiceAnswer::Accepted;
+    const PrintServiceAnswer a = printServiceAnswers.front();
+    printServiceAnswers.pop_front();
     return a;
 }

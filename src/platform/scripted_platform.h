@@ -21,6 +21,18 @@ class ScriptedPlatform : public Platform {
     std::deque<std::optional<QString>> files; // chooseFile results; nullopt is Cancel
     std::deque<bool> printAnswers;            // printSetup results
     QString printFile;                        // when set, an accepted print setup prints to this PDF file
+    // Else when set, an accepted print setup chooses a printer of this name.
+    QString printPrinter;
+    // A printout handed to the print service, with its document as it was handed over.
+    struct HandedPrintout {
+        PrintServiceJob job;
+        QByteArray document;
+    };
+    std::vector<HandedPrintout> printouts;
+    // The print service's answers, in order; Accepted when none is left.
+    std::deque<PrintServiceAnswer> printServiceAnswers;
+    // Hands the printouts to the system's print service instead of answering them.
+    bool realPrintService = false;
     std::vector<QString> fileDialogTitles;
     // Runs as each message is shown, before it is answered: the windows as the user sees them behind it.
     std::function<void(const Message&)> whenShown;
@@ -28,6 +40,8 @@ class ScriptedPlatform : public Platform {
     int MsgBox(const QString& prompt, int style) override;
     bool chooseFile(QString& fileName, const QString& title, const QString& filter) override;
     bool printSetup(QPrinter& printer) override;
+    PrintServiceAnswer handOverPrintout(const PrintServiceJob& job,
+                                        const std::function<void()>& going) override;
 
     // The last message's text, or "" when none was shown.
     QString lastText() const { return messages.empty() ? QString() : messages.back().text; }

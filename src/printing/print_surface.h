@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // The printer as the print routines see it: a page measured in twips from the top-left corner of
 // its printable area, a pen (CurrentX, CurrentY) and a font. Text is written with its top at the
@@ -62,6 +63,14 @@ class PrintSurface {
     virtual void abandon() = 0;
     // The file the printout is written to (a PDF chosen in the print setup dialog); "" for a printer.
     virtual QString outputFile() const { return QString(); }
+    // The printer the printout goes to, as the print setup dialog names it; "" for a file.
+    virtual QString printerName() const { return QString(); }
+    // The temporary folder a printout to a printer is kept in until it is handed over; "" for a file.
+    virtual QString spoolFolder() const { return QString(); }
+    // The document's name, which the printer's queue shows as its job's: set before the first output.
+    virtual void setTitle(const QString&) {}
+    // Called now and then while the finished document is handed over to the printer, which can take a while.
+    std::function<void()> whileHandingOver;
     bool failed() const { return failure_ != 0; }
     int failureNumber() const { return failure_; }
 

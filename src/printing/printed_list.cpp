@@ -41,7 +41,7 @@ void font(PrintSurface& P, double size, bool bold, std::uint32_t colour) {
 std::shared_ptr<PrintSurface> openSystemPrinter(AppContext& ctx) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!ctx.platform.printSetup(*printer)) return nullptr;
-    return std::make_shared<QtPrintSurface>(std::move(printer));
+    return std::make_shared<QtPrintSurface>(std::move(printer), &ctx.platform);
 }
 
 PrintedList::PrintedList(AppContext& ctx, const KindDef& kind, QListWidget& List, QProgressBar* ProgressBar,
@@ -67,10 +67,15 @@ void PrintedList::BtnImprimir_Click() {
     // The print dialog is gone from the screen before the first page.
     work_->step(true);
     PrintSurface& P = *printer;
-    PrintJob job{
-        P, ctx_.platform,
-        [this, &P](int number) { return ctx_.formBasesDatos.printerErrorMessage(number, P.outputFile()); },
-        [this](int number) { return ctx_.formBasesDatos.errorMessage(number); }};
+    // The name the printer's queue shows for the job.
+    P.setTitle(QStringLiteral("Tavorindela - ") + kind_.select.title);
+    P.whileHandingOver = [this] { keepPainted(); };
+    PrintJob job{P, ctx_.platform,
+                 [this, &P](int number) {
+                     return ctx_.formBasesDatos.printerErrorMessage(number, P.outputFile(), P.printerName(),
+                                                                    P.spoolFolder());
+                 },
+                 [this](int number) { return ctx_.formBasesDatos.errorMessage(number); }};
     try {
         print(job);
     } catch (const PrintError& e) {
@@ -83,7 +88,8 @@ void PrintedList::BtnImprimir_Click() {
 }
 
 // Ends a printout that failed. What was printed so far still comes out; a file that would hold no record
-// is not left behind. Returns what the user is told of the file printed to: "" for a printer, and for a
+// is not left behind. Returns what the user is told of what came out: of the file printed to, what it holds;
+// of a printer, nothing, unless the print service did not take what was printed; and nothing after a
 // failure of the printer itself, which tells its own (a file's failure leaves nothing written to it).
 QString PrintedList::stop(PrintJob& job) {
     PrintSurface& P = job.Printer;
@@ -98,8 +104,9 @@ QString PrintedList::stop(PrintJob& job) {
                 if (!file.isEmpty())
                     left = ctx_.formBasesDatos.printedFileSentence(file, printed_, count_, PaginaImpresion);
             } catch (const PrintError& e) {
-                // The file could not be completed: its own failure follows.
-                if (!file.isEmpty()) left = job.errorMessage(e.number);
+                // The file could not be completed, or the printer's document was not taken: its own failure
+                // follows.
+                left = job.errorMessage(e.number);
             }
         }
     }

@@ -1,24 +1,96 @@
 #include "qt_print_surface.h"
 
+#include "platform/platform.h"
 #include "platform/units.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGlyphRun>
+#include <QPrintEngine>
+#include <QTemporaryDir>
 
 #include <cmath>
 
-QtPrintSurface::QtPrintSurface(std::unique_ptr<QPrinter> printer) : printer_(std::move(printer)) {
-    printer_->setFullPage(false);
-    device_ = printer_.get();
-    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
-        file_ = std::make_unique<PdfFile>(printer_->outputFileName());
-        writer_ = std::make_unique<QPdfWriter>(file_.get());
-        writer_->setPageLayout(printer_->pageLayout());
-        writer_->setResolution(printer_->resolution());
-        writer_->setPdfVersion(printer_->pdfVersion());
-        writer_->setTitle(printer_->docName());
-        writer_->setCreator(printer_->creator());
-        device_ = writer_.get();
+namespace {
+
+// What the print service is told of the printer's settings, as Qt's own printer tells it: the paper, the
+// copies, the sides, the orientation and the options chosen in the dialog's properties.
+std::vector<std::pair<QByteArray, QByteArray>> serviceOptions(QPrinter& printer) {
+    std::vector<std::pair<QByteArray, QByteArray>> options;
+    const QPageLayout layout = printer.pageLayout();
+    options.emplace_back("media", layout.pageSize().key().toUtf8());
+    const int copies = printer.copyCount();
+    if (copies > 1) {
+        options.emplace_back("copies", QByteArray::number(copies));
+        if (printer.collateCopies()) options.emplace_back("Collate", "True");
     }
+    const bool landscape = layout.orientation() == QPageLayout::Landscape;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        options.emplace_back("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        options.emplace_back("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        options.emplace_back("sides", "two-sided-short-edge");
+        break;
+    }
+    if (landscape) options.emplace_back("landscape", "");
+    // The options of the dialog's properties (pages per sheet, page set, job options ...), as name, value,
+    // name, value: the print engine's key for them is Qt's.
+    constexpr auto CupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    const QStringList chosen = printer.printEngine()->property(CupsOptions).toStringList();
+    for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+        options.emplace_back(chosen[i].toUtf8(), chosen[i + 1].toUtf8());
+    return options;
+}
+
+int refusalNumber(PrintServiceAnswer answer) {
+    switch (answer) {
+    case PrintServiceAnswer::Accepted:
+        return 0;
+    case PrintServiceAnswer::NotAccepting:
+        return PrintErrNo::PrinterNotAccepting;
+    case PrintServiceAnswer::UnknownPrinter:
+        return PrintErrNo::PrinterUnknown;
+    case PrintServiceAnswer::NotAllowed:
+        return PrintErrNo::PrinterNotAllowed;
+    case PrintServiceAnswer::Unreachable:
+        return PrintErrNo::PrintServiceUnreachable;
+    case PrintServiceAnswer::DocumentUnreadable:
+        return PrintErrNo::PrinterSpoolFailed;
+    case PrintServiceAnswer::Refused:
+        break;
+    }
+    return PrintErrNo::PrinterRefused;
+}
+
+} // namespace
+
+QtPrintSurface::QtPrintSurface(std::unique_ptr<QPrinter> printer, Platform* platform)
+    : printer_(std::move(printer)), platform_(platform) {
+    printer_->setFullPage(false);
+    QString file = printer_->outputFileName();
+    if (file.isEmpty()) {
+        // A folder only this user may read: the document stays there until the print service has it. Qt
+        // gives no temporary folder for a TMPDIR that does not exist: that one is named, and cannot be used.
+        spoolFolder_ = QDir::tempPath();
+        if (spoolFolder_.isEmpty()) spoolFolder_ = QDir::cleanPath(qEnvironmentVariable("TMPDIR"));
+        spool_ = std::make_unique<QTemporaryDir>(
+            QDir(spoolFolder_).filePath(QStringLiteral("tavorindela-XXXXXX")));
+        file = spool_->isValid() ? spool_->filePath(QStringLiteral("printout.pdf")) : QString();
+    }
+    file_ = std::make_unique<PdfFile>(file);
+    writer_ = std::make_unique<QPdfWriter>(file_.get());
+    writer_->setPageLayout(printer_->pageLayout());
+    writer_->setResolution(printer_->resolution());
+    writer_->setPdfVersion(printer_->pdfVersion());
+    writer_->setTitle(printer_->docName());
+    writer_->setCreator(printer_->creator());
     dpi_ = printer_->resolution();
     scaleWidth_ = printer_->pageRect(QPrinter::Point).width() * 20;
     scaleHeight_ = printer_->pageRect(QPrinter::Point).height() * 20;
@@ -28,6 +100,11 @@ QtPrintSurface::QtPrintSurface(std::unique_ptr<QPrinter> printer) : printer_(std
 
 QtPrintSurface::~QtPrintSurface() {
     if (painter_.isActive()) painter_.end();
+}
+
+void QtPrintSurface::setTitle(const QString& title) {
+    printer_->setDocName(title);
+    writer_->setTitle(title);
 }
 
 void QtPrintSurface::fontChanged() {
@@ -45,9 +122,11 @@ QtPrintSurface::Font& QtPrintSurface::font() {
         f.setBold(FontBold());
         f.setKerning(false);
         // Measured on the printer itself: screen metrics differ from what is printed.
-        const QFont onPrinter(f, device_);
-        it = fonts_.emplace(key, Font{f, QFontMetricsF(f, device_), QRawFont::fromFont(onPrinter), {}, {}})
-                 .first;
+        const QFont onPrinter(f, writer_.get());
+        it =
+            fonts_
+                .emplace(key, Font{f, QFontMetricsF(f, writer_.get()), QRawFont::fromFont(onPrinter), {}, {}})
+                .first;
     }
     font_ = &it->second;
     return *font_;
@@ -96,19 +175,21 @@ double QtPrintSurface::TextHeight(const QString&) {
     return font().metrics.height() * 1440.0 / dpi_;
 }
 
+int QtPrintSurface::fileFailure() const {
+    return spool_ ? PrintErrNo::PrinterSpoolFailed : file_->failure();
+}
+
 void QtPrintSurface::checkPrinter() {
-    if (file_) {
-        if (const int number = file_->failure()) fail(number);
-    } else if (printer_->printerState() == QPrinter::Error || printer_->printerState() == QPrinter::Aborted) {
-        fail(PrintErrNo::PrinterError);
-    }
+    if (file_->failure()) fail(fileFailure());
 }
 
 void QtPrintSurface::ensureStarted() {
     checkNotFailed();
     if (started_) return;
-    if (file_ && !file_->start()) fail(file_->failure());
-    if (!painter_.begin(device_)) fail(PrintErrNo::PrinterError);
+    // A printer needs a name to be handed to, and a folder of its own for the document.
+    if (spool_ && printer_->printerName().isEmpty()) fail(PrintErrNo::PrinterError);
+    if ((spool_ && !spool_->isValid()) || !file_->start()) fail(fileFailure());
+    if (!painter_.begin(writer_.get())) fail(PrintErrNo::PrinterError);
     started_ = true;
     checkPrinter();
 }
@@ -159,7 +240,7 @@ void QtPrintSurface::PaintPicture(const QImage& picture, double x, double y, dou
 
 void QtPrintSurface::NewPage() {
     ensureStarted();
-    if (!device_->newPage()) fail(PrintErrNo::PrinterError);
+    if (!writer_->newPage()) fail(PrintErrNo::PrinterError);
     checkPrinter();
 }
 
@@ -168,11 +249,22 @@ void QtPrintSurface::EndDoc() {
     started_ = false;
     if (!painter_.end()) fail(PrintErrNo::PrinterError);
     checkPrinter();
-    if (file_ && !file_->commit()) fail(file_->failure());
+    if (!file_->commit()) fail(fileFailure());
+    if (spool_) handOver();
+}
+
+void QtPrintSurface::handOver() {
+    const PrintServiceJob job{printer_->printerName(), file_->path(), printer_->docName(),
+                              serviceOptions(*printer_)};
+    const PrintServiceAnswer answer = platform_ ? platform_->handOverPrintout(job, whileHandingOver)
+                                                : handToPrintService(job, whileHandingOver);
+    QFile::remove(job.file);
+    if (const int number = refusalNumber(answer)) fail(number);
 }
 
 void QtPrintSurface::abandon() {
     if (painter_.isActive()) painter_.end();
     started_ = false;
-    if (file_) file_->discard();
+    file_->discard();
+    if (spool_) QFile::remove(file_->path());
 }

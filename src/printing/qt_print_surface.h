@@ -15,20 +15,33 @@
 #include <memory>
 #include <tuple>
 
-// The printer over a QPrinter: any printer the system knows, or a PDF file. A PDF file is written by a
-// PDF writer with the printer's page and resolution, through a device of the program's own (pdf_file.h)
-// that tells its failures: a full disk, a folder gone or one that cannot be written raise the file's
-// numbers, and the file takes the chosen one's place only at EndDoc. Twips become device
-// units through the printer's resolution (twips x dpi / 1440); text is measured with the printer's
-// own font metrics, as the sum of its characters' widths. Text the font draws alone, left to right (the
-// Latin, Greek and Cyrillic letters it has) is drawn as those characters' glyphs, each where the widths
+class Platform;
+class QTemporaryDir;
+
+// The printer over a QPrinter: any printer the system knows, or a PDF file. The document is a PDF either way,
+// written by a PDF writer with the printer's page and resolution, through a device of the program's own
+// (pdf_file.h) that tells its failures.
+//
+// A PDF file chosen: a full disk, a folder gone or one that cannot be written raise the file's numbers, and
+// the file takes the chosen one's place only at EndDoc.
+//
+// A printer: Qt's own would hand the document to the print service without a word of whether the service
+// took it. Here the PDF is written to a folder of the program's own in the temporary folder and handed at
+// EndDoc to the print service, through the platform's seam (the system's service when no platform is given),
+// with the document's title as the job's name and the paper, copies, sides, orientation and options chosen
+// in the print dialog. A printout the service did not take, or one the temporary folder could not keep,
+// raises a number whose sentence names the printer; the file is removed either way.
+//
+// Twips become device units through the printer's resolution (twips x dpi / 1440); text is measured with the
+// printer's own font metrics, as the sum of its characters' widths. Text the font draws alone, left to right
+// (the Latin, Greek and Cyrillic letters it has) is drawn as those characters' glyphs, each where the widths
 // before it end, rounded to the device unit, and a blank draws no glyph: no shaping, and a document a third
 // smaller than one with a glyph and a fractional place for each character. Other text is drawn by Qt without
 // kerning. The document starts with the first output. Every failure Qt reports only by a false result
-// (begin, newPage, end) or by the printer's state is raised as PrintError.
+// (begin, newPage, end) is raised as PrintError.
 class QtPrintSurface : public PrintSurface {
   public:
-    explicit QtPrintSurface(std::unique_ptr<QPrinter> printer);
+    explicit QtPrintSurface(std::unique_ptr<QPrinter> printer, Platform* platform = nullptr);
     QPrinter& printer() { return *printer_; }
     ~QtPrintSurface() override;
 
@@ -43,7 +56,10 @@ class QtPrintSurface : public PrintSurface {
     void NewPage() override;
     void EndDoc() override;
     void abandon() override;
-    QString outputFile() const override { return file_ ? file_->path() : QString(); }
+    QString outputFile() const override { return spool_ ? QString() : file_->path(); }
+    QString printerName() const override { return spool_ ? printer_->printerName() : QString(); }
+    QString spoolFolder() const override { return spoolFolder_; }
+    void setTitle(const QString& title) override;
 
   protected:
     void drawText(const QString& text, double x, double y) override;
@@ -51,8 +67,12 @@ class QtPrintSurface : public PrintSurface {
 
   private:
     void ensureStarted();
-    // Raises the failure the printer's state or the file's device tells.
+    // Raises the failure the file's device tells.
     void checkPrinter();
+    // The number a failure of the file's device raises.
+    int fileFailure() const;
+    // A printer: hands the document to the print service and raises its refusal.
+    void handOver();
     double device(double twips) const { return twips * dpi_ / 1440.0; }
 
     // What the printer knows of one character in a font, found at its first use.
@@ -76,9 +96,11 @@ class QtPrintSurface : public PrintSurface {
     const Glyph& glyph(Font& f, QChar c);
 
     std::unique_ptr<QPrinter> printer_;
-    std::unique_ptr<PdfFile> file_;       // a PDF file: the file written
-    std::unique_ptr<QPdfWriter> writer_;  // a PDF file: what paints it
-    QPagedPaintDevice* device_ = nullptr; // what is painted on: the printer or the PDF writer
+    Platform* platform_;
+    QString spoolFolder_;                  // a printer: the temporary folder
+    std::unique_ptr<QTemporaryDir> spool_; // a printer: the folder of its own in it, for its document
+    std::unique_ptr<PdfFile> file_;        // the file written
+    std::unique_ptr<QPdfWriter> writer_;   // what paints it
     QPainter painter_;
     bool started_ = false;
     double dpi_;

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -332,6 +333,31 @@ TEST_F(RecordingPrintTest, ToAPdfFileChosenInThePrintDialog) {
     const QStringList images = pdfImageRows(file);
     ASSERT_EQ(images.size(), 3);
     EXPECT_TRUE(images[2].simplified().contains(" 90 120 ")) << images[2].toStdString();
+}
+
+// A printer chosen in the print setup dialog is handed the Recordings' list under the list's own name.
+TEST_F(RecordingPrintTest, ToAPrinterTheJobIsNamedForTheRecordings) {
+    sql("INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) VALUES (1, 1, 2, 'Take 1'), "
+        "(1, 1, 2, 'Take 2')");
+    restart();
+    open();
+    listItems({32});
+    platform.printAnswers = {true};
+    platform.printPrinter = "Office Laser";
+    click("BtnImprimir");
+    ASSERT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
+    ASSERT_EQ(platform.printouts.size(), 1u);
+    EXPECT_EQ(platform.printouts[0].job.printer, "Office Laser");
+    EXPECT_EQ(platform.printouts[0].job.title, "Tavorindela - Recording");
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("handed.pdf");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(platform.printouts[0].document);
+    out.close();
+    const QStringList lines = pdfLines(file);
+    EXPECT_TRUE(lines.contains("'Recording'"));
+    EXPECT_TRUE(lines.contains("2- / Take 2 /"));
 }
 
 // The Recording's printout to a PDF file goes the way of every kind's: a folder gone is the file's failure,

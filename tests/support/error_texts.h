@@ -121,8 +121,10 @@ inline QString databaseErrorText(int number, const QString& path, bool fileChang
 }
 
 // The whole message of a printout stopped by the printer's error number (6 or 482), or by the PDF file at
-// path it was written to (57, 61, 70, 76).
-inline QString printerErrorText(int number, const QString& path = QString()) {
+// path it was written to (57, 61, 70, 76); or of a printout to the printer at path that the print service did
+// not take (483 to 487), or whose document the temporary folder did not keep (488).
+inline QString printerErrorText(int number, const QString& path = QString(),
+                                const QString& folder = QString()) {
     const QString head = "Has occurred Error: " + QString::number(number);
     const QString file = '"' + path + '"';
     if (number == 57)
@@ -143,6 +145,33 @@ inline QString printerErrorText(int number, const QString& path = QString()) {
                " does not exist any more (it was removed or renamed, or its disk was taken away), so the "
                "printout stopped and nothing was written to that file. Choose a folder that exists and print "
                "again.";
+    if (number == 483)
+        return head + "\r\rThe print service refused the printout for the printer " + file +
+               " because that printer's queue does not accept printouts now, so nothing was printed. Let its "
+               "queue accept printouts again in the system's printer settings, or choose another printer, "
+               "then print again.";
+    if (number == 484)
+        return head + "\r\rThe print service no longer knows the printer " + file +
+               " (it was removed or renamed after it was chosen), so nothing was printed. Choose a printer "
+               "the system knows and print again.";
+    if (number == 485)
+        return head + "\r\rThe print service did not let this user print on the printer " + file +
+               " (no right to print there, a password not given, or a print quota used up), so nothing was "
+               "printed. Ask whoever looks after that printer, then print again.";
+    if (number == 486)
+        return head + "\r\rThe print service of the printer " + file +
+               " does not answer (it is stopped, or its computer cannot be reached), so nothing was printed. "
+               "Start the print service or check the connection to it, then print again.";
+    if (number == 487)
+        return head + "\r\rThe print service refused the printout for the printer " + file +
+               " for a reason of its own, so nothing was printed. Its log tells the reason; check the "
+               "printer in the system's printer settings and print again.";
+    if (number == 488)
+        return head + "\r\rThe printout for the printer " + file +
+               " could not be kept in the temporary folder \"" + folder +
+               "\" until it was handed to the print service (the folder's disk is full, cannot be written, "
+               "or reported an input/output error), so nothing was printed. Free some space there or check "
+               "that disk, then print again.";
     if (number == 6)
         return head +
                "\r\rA number of the record being printed is too large to print (a movement's time past what "
