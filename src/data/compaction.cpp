@@ -250,6 +250,8 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
 
     // From here to the rename no other connection may write the catalogue: what it wrote after the
     // copy was made would be lost. The exclusive lock is kept, once taken, until the connection closes.
+    // The transaction that takes it is rolled back: committed, it would write the header of a file another
+    // program emptied, before the check below finds the file changed.
     sqlite3* h = db.handle();
     for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
         sqlite3_reset(s);
@@ -260,7 +262,7 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(h,
                           "PRAGMA main.cache_size=-2000; PRAGMA main.mmap_size=0; "
-                          "PRAGMA main.locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;",
+                          "PRAGMA main.locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; ROLLBACK;",
                           nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -235,6 +235,79 @@ TEST_F(CompactionAtExitTest, AFileChangedByAnotherProgramIsLeftWithoutAWord) {
     expectToldAndKept("", before);
 }
 
+// A catalogue another program emptied or cut short while this one ran: a read of it is told with its number
+// and a sentence, and compaction at exit writes nothing into it (an empty catalogue written over it would be
+// a new file the user never had).
+TEST_F(CompactionAtExitTest, AFileEmptiedOrCutByAnotherProgramIsToldAndNotCompacted) {
+    for (const qint64 size : {qint64(0), qint64(50000)}) {
+        SCOPED_TRACE(size);
+        platform.messages.clear();
+        TempCatalogue spoilt;
+        seed(spoilt.path(), 600);
+        start(spoilt.folder());
+        ASSERT_EQ(::truncate(QFile::encodeName(path()).constData(), size), 0);
+        ctx->formSolapas().OcultarFormulario();
+        ctx->formSolapas().MostrarFormulario(15);
+        ctx->registry().window(15).CargaReg();
+        for (const auto& m : platform.messages) {
+            EXPECT_TRUE(m.text.startsWith("Has occurred Error: ")) << m.text.toStdString();
+            EXPECT_TRUE(m.text.contains("\r\r")) << "a sentence follows the number: " << m.text.toStdString();
+        }
+        platform.messages.clear();
+        const QByteArray before = fileHash(path());
+        closeWithYes();
+        expectToldAndKept("", before);
+        EXPECT_EQ(QFileInfo(path()).size(), size);
+    }
+}
+
+// A file another program moved over the catalogue, or the catalogue removed, while this one ran without
+// saving into it since: at exit the user is told where the catalogue as this program left it is kept, and
+// nothing is written into the new file.
+TEST_F(CompactionAtExitTest, ACatalogueReplacedOrRemovedIsKeptAsThisProgramLeftItAndTold) {
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed);
+        platform.messages.clear();
+        TempCatalogue ours;
+        seed(ours.path(), 600);
+        start(ours.folder());
+        TempCatalogue other;
+        BadCatalogues::runSql(other.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Other')");
+        if (removed)
+            ASSERT_EQ(::unlink(QFile::encodeName(path()).constData()), 0);
+        else
+            ASSERT_EQ(
+                ::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(path()).constData()),
+                0);
+        const QByteArray newFile = removed ? QByteArray() : fileHash(path());
+        platform.answers = {MsgAnswer::Ok, MsgAnswer::Yes};
+        mdi->close();
+        const QStringList copies = QDir(folder_).entryList({"DataVQ.mdb as this program left it *"});
+        ASSERT_EQ(copies.size(), 1);
+        const QString copy = QDir(folder_).filePath(copies[0]);
+        ASSERT_EQ(platform.messages.size(), 2u);
+        EXPECT_EQ(
+            platform.messages[0].text,
+            "The catalogue file \"" + path() +
+                "\" was moved, replaced or removed by another program while this one had it open. " +
+                (removed ? QString("It was removed.")
+                         : QString("Another file took its place; it was not written to.")) +
+                " Everything saved in the catalogue until then is kept in \"" + copy +
+                "\", a copy of the catalogue as this program left it, checked sound: put that copy in the "
+                "place of \"" +
+                path() + "\" to go on with it.");
+        EXPECT_EQ(platform.messages[0].style, 48);
+        EXPECT_EQ(platform.messages[1].text, Question);
+        EXPECT_EQ(valueInFile(copy, "SELECT count(*) FROM Compositor"), "400");
+        EXPECT_EQ(integrityCheck(copy), "ok");
+        if (removed)
+            EXPECT_FALSE(QFileInfo::exists(path()));
+        else
+            EXPECT_EQ(fileHash(path()), newFile);
+        EXPECT_FALSE(QFileInfo::exists(QDir(folder_).filePath("VQTemp.mdb")));
+    }
+}
+
 // While the catalogue is compacted the main window shows what it is doing and how far it has gone,
 // repaints (also after the user made it larger), and a close request meant for it is dropped.
 TEST_F(CompactionAtExitTest, WhileCompactingTheWindowShowsHowFarItIsAndTakesNoInput) {
