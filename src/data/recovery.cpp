@@ -184,7 +184,7 @@ class Attempt {
         // Left beside the catalogue, the journal would be rolled into it at the first read.
         if (const int e = writeFault(Step::SetJournalAside);
             e || ::unlink(QFile::encodeName(n_.journal).constData()) != 0)
-            return notDone(SqliteFile::systemReason(e ? e : errno), n_.journal);
+            return failedWrite(e ? e : errno);
         SqliteFile::syncFolder(n_.folder);
         outcome_.kind = Outcome::JournalSetAside;
         return finish(outcome_);

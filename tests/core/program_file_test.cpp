@@ -1,4 +1,5 @@
 // The whole program run as a process on bad, hostile and busy catalogue files.
+#include "data/recovery.h"
 #include "support/fixture.h"
 #include "support/hang_watch.h"
 #include "support/recovery.h"
@@ -50,10 +51,12 @@ class ProgramFileTest : public ::testing::Test {
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
 
-    void start(QProcess& p) {
+    void start(QProcess& p, const std::vector<std::pair<QString, QString>>& more = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TAVORINDELA_UNATTENDED", "1");
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const auto& [name, value] : more)
+            env.insert(name, value);
         p.setProcessEnvironment(env);
         p.start(program(), {});
         ASSERT_TRUE(p.waitForStarted(HangWatchMs));
@@ -234,6 +237,112 @@ TEST_F(ProgramFileTest, AnotherFilesJournalBesideTheCatalogueLosesNothing) {
         EXPECT_TRUE(err.contains(keptFile)) << err.toStdString();
         EXPECT_TRUE(err.contains(keptJournal)) << err.toStdString();
         EXPECT_EQ(err.count("style"), 1) << err.toStdString();
+    }
+}
+
+// The program killed at each step of a recovery, then started again: the next start finds the catalogue and
+// its journal as they were (or the recovery whole) and makes the recovery again from the start. It ends with
+// the catalogue sound and as the journal leaves it (the catalogue's own journal undone; another file's set
+// aside), one pair of copies kept as they were before the first attempt, and never a damaged file opened.
+bool holdsFileLock(qint64 pid);
+
+TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsMadeWholeAtTheNextStart) {
+    struct JournalCase {
+        const char* name;
+        std::function<void(const QString&)> make;
+        bool foreign;
+    };
+    const JournalCase cases[] = {
+        {"the catalogue's own",
+         [](const QString& p) {
+             generate(p, 1);
+             killedDuring(p,
+                          "UPDATE Compositor SET Notas = Notas || ' more'; UPDATE Obra SET Notas = Notas || "
+                          "' more'");
+         },
+         false},
+        {"another catalogue's", [](const QString& p) { withForeignJournal(p); }, true},
+    };
+    const QString journalPath = catalogue() + "-journal";
+    const QString work = catalogue() + " being recovered";
+    for (const JournalCase& c : cases) {
+        // The catalogue and its journal, and what the catalogue must become: made once, put back each time.
+        clearCatalogue();
+        ASSERT_NO_FATAL_FAILURE(c.make(catalogue()));
+        QTemporaryDir made;
+        const QString file = QDir(made.path()).filePath("DataVQ.mdb");
+        ASSERT_TRUE(QFile::copy(catalogue(), file));
+        ASSERT_TRUE(QFile::copy(journalPath, file + "-journal"));
+        const QByteArray fileBefore = fileHash(file), journalBefore = fileHash(file + "-journal");
+        QByteArray after = fileBefore;
+        if (!c.foreign) {
+            QTemporaryDir undo;
+            const QString copy = QDir(undo.path()).filePath("DataVQ.mdb");
+            QFile::copy(file, copy);
+            QFile::copy(file + "-journal", copy + "-journal");
+            sqlite3* db = nullptr;
+            sqlite3_open(QFile::encodeName(copy).constData(), &db);
+            ASSERT_EQ(sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            after = fileHash(copy);
+        }
+        for (int k = 0; k < Recovery::StepCount; ++k) {
+            SCOPED_TRACE(std::string(c.name) + ", killed at step " + std::to_string(k));
+            clearCatalogue();
+            ASSERT_TRUE(QFile::copy(file, catalogue()));
+            ASSERT_TRUE(QFile::copy(file + "-journal", journalPath));
+
+            // Killed at step k (a step the road does not take lets the program go on: it is ended then).
+            QProcess killed;
+            start(killed, {{"TAVORINDELA_STOP_RECOVERY_AT", QString::number(k)}});
+            QString err;
+            QElapsedTimer waited;
+            waited.start();
+            while (killed.state() == QProcess::Running && !err.contains("style") &&
+                   waited.elapsed() < HangWatchMs) {
+                killed.waitForReadyRead(50);
+                err += QString::fromUtf8(killed.readAllStandardError());
+            }
+            // A step on the road stops the program there, before anything is told.
+            const bool onTheRoad =
+                !(c.foreign && (k == int(Recovery::Step::Flush) || k == int(Recovery::Step::Replace)));
+            EXPECT_EQ(killed.state() == QProcess::NotRunning && killed.exitStatus() == QProcess::CrashExit,
+                      onTheRoad)
+                << err.toStdString();
+            killed.kill();
+            killed.waitForFinished();
+            EXPECT_FALSE(err.contains("style 16")) << err.toStdString();
+
+            // The next start, left to run until its catalogue is open.
+            const bool journalLeft = QFileInfo::exists(journalPath);
+            QProcess next;
+            start(next);
+            err.clear();
+            waited.restart();
+            while (next.state() == QProcess::Running && waited.elapsed() < HangWatchMs) {
+                next.waitForReadyRead(50);
+                err += QString::fromUtf8(next.readAllStandardError());
+                if (err.contains("style")) break;
+                if (!journalLeft && holdsFileLock(next.processId())) break;
+            }
+            EXPECT_EQ(next.state(), QProcess::Running) << err.toStdString();
+            next.kill();
+            next.waitForFinished();
+            err += QString::fromUtf8(next.readAllStandardError());
+            EXPECT_FALSE(err.contains("style 16")) << err.toStdString();
+            if (journalLeft)
+                EXPECT_TRUE(err.contains(c.foreign ? "did not belong to it" : "A recovery was made"))
+                    << err.toStdString();
+
+            EXPECT_EQ(fileHash(catalogue()), after);
+            EXPECT_EQ(integrityCheck(catalogue()), "ok");
+            EXPECT_FALSE(QFileInfo::exists(journalPath));
+            EXPECT_FALSE(QFileInfo::exists(work));
+            const QStringList kept = keptBeside(folder());
+            ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+            EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[0])), fileBefore);
+            EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[1])), journalBefore);
+        }
     }
 }
 

@@ -1,0 +1,305 @@
+// A journal left beside the catalogue by a change that was not finished: the change is undone in a copy and
+// the catalogue replaced only by a result found sound, so that a recovery stopped at any write (a full disk)
+// leaves the catalogue and its journal as they were, and the next start makes it again, whole.
+#include "data/recovery.h"
+#include "support/data_fixture.h"
+#include "support/recovery.h"
+#include "support/small_disk.h"
+
+#include <cerrno>
+
+namespace {
+
+using namespace BadCatalogues;
+using Recovery::Step;
+
+// A catalogue with a journal beside it, and what the catalogue must be once the journal is dealt with.
+struct JournalCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    bool foreign; // the journal is another file's: the catalogue stays as it was, the journal set aside
+};
+
+const std::vector<JournalCase>& journalCases() {
+    static const std::vector<JournalCase> cases = {
+        {"the catalogue's own, a save cut short",
+         [](const QString& p) {
+             generate(p, 1);
+             killedDuring(p,
+                          "UPDATE Compositor SET Notas = Notas || ' more'; UPDATE Obra SET Notas = Notas || "
+                          "' more'");
+         },
+         false},
+        {"another catalogue's", [](const QString& p) { withForeignJournal(p); }, true},
+    };
+    return cases;
+}
+
+// The catalogue the engine makes of a catalogue and its journal, undone in a folder of the test's own.
+QByteArray undoneElsewhere(const QString& path) {
+    QTemporaryDir elsewhere;
+    const QString copy = QDir(elsewhere.path()).filePath("DataVQ.mdb");
+    QFile::copy(path, copy);
+    QFile::copy(path + "-journal", copy + "-journal");
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(copy).constData(), &db);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(QFileInfo::exists(copy + "-journal"));
+    return fileHash(copy);
+}
+
+// The room sentence of a recovery stopped for want of room: the needed room is checked apart.
+QString roomRefusal(const QString& path) {
+    return '"' + path + "\" cannot be opened: beside it lies \"" + path +
+           "-journal\", the journal of a change that was not finished, and the disk that holds them is too "
+           "full "
+           "to undo that change safely: it needs ";
+}
+const QString RoomEnd =
+    " of free room. Free that much room on the disk and start the program again. Both files "
+    "were left as they were.";
+
+class RecoveryTest : public ::testing::Test {
+  protected:
+    void prepare(const JournalCase& c) {
+        c.make(catalogue.path());
+        ASSERT_TRUE(hotJournal());
+        file = fileHash(catalogue.path());
+        journal = fileHash(catalogue.path() + "-journal");
+        after = c.foreign ? file : undoneElsewhere(catalogue.path());
+    }
+    bool hotJournal() const {
+        QFile j(catalogue.path() + "-journal");
+        return j.open(QIODevice::ReadOnly) && j.size() > 0 && j.read(1) != QByteArray(1, '\0');
+    }
+    // Nothing changed: the catalogue and its journal as they were, and every copy kept beside them whole.
+    void expectAsItWas() {
+        EXPECT_EQ(fileHash(catalogue.path()), file);
+        EXPECT_EQ(fileHash(catalogue.path() + "-journal"), journal);
+        expectKeptWhole(false);
+        EXPECT_FALSE(QFileInfo::exists(catalogue.path() + " being recovered"));
+    }
+    // The kept copies: one pair at most (exactly one when all must be there), the catalogue and the journal
+    // as they were before the first attempt.
+    void expectKeptWhole(bool all) {
+        const QStringList kept = keptBeside(catalogue.folder());
+        if (all) ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+        ASSERT_LE(kept.size(), 2) << kept.join(", ").toStdString();
+        for (const QString& name : kept)
+            EXPECT_EQ(fileHash(QDir(catalogue.folder()).filePath(name)),
+                      name.startsWith("DataVQ.mdb-journal") ? journal : file)
+                << name.toStdString();
+    }
+    // The open that follows, with nothing in its way: the catalogue as the journal leaves it, sound.
+    void expectOpensWhole() {
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+        EXPECT_EQ(firstValue(data.db, "PRAGMA integrity_check"), "ok");
+        data.db.close();
+        EXPECT_EQ(fileHash(catalogue.path()), after);
+        EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
+        expectKeptWhole(true);
+        EXPECT_FALSE(QFileInfo::exists(catalogue.path() + " being recovered"));
+    }
+
+    TempCatalogue catalogue;
+    QByteArray file, journal, after;
+};
+
+// A full disk at each write of the recovery: the open is refused with the room it needs, and nothing changed;
+// the next open recovers, keeping one pair of copies, both as they were before the first attempt. Once the
+// recovered catalogue is in place, the journal left beside it is undone into it again, which writes what it
+// already holds.
+TEST_F(RecoveryTest, AFullDiskAtAnyWriteLeavesBothFilesAndTheNextStartRecovers) {
+    const Step writes[] = {Step::KeepJournal, Step::KeepCatalogue,  Step::CopyCatalogue,
+                           Step::CopyJournal, Step::RollBack,       Step::Flush,
+                           Step::Replace,     Step::SetJournalAside};
+    for (const JournalCase& c : journalCases()) {
+        for (const Step full : writes) {
+            // A journal that did not belong never replaces the catalogue.
+            if (c.foreign && (full == Step::Flush || full == Step::Replace)) continue;
+            SCOPED_TRACE(std::string(c.name) + ", full at step " + std::to_string(int(full)));
+            for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+                QFile::remove(QDir(catalogue.folder()).filePath(name));
+            ASSERT_NO_FATAL_FAILURE(prepare(c));
+            {
+                DataLayer data;
+                data.db.recoverySeams.failWrite = [full](Step s) { return s == full ? ENOSPC : 0; };
+                const QString error = data.openCatalogue(catalogue.folder());
+                if (full == Step::SetJournalAside && !c.foreign) {
+                    // Recovered: the journal left beside it is the engine's to undo again.
+                    EXPECT_EQ(error, "");
+                    EXPECT_EQ(firstValue(data.db, "PRAGMA integrity_check"), "ok");
+                    data.db.close();
+                    EXPECT_EQ(fileHash(catalogue.path()), after);
+                    expectKeptWhole(true);
+                    continue;
+                }
+                EXPECT_TRUE(error.startsWith(roomRefusal(catalogue.path()))) << error.toStdString();
+                EXPECT_TRUE(error.endsWith(RoomEnd)) << error.toStdString();
+                EXPECT_FALSE(data.db.isOpen());
+            }
+            expectAsItWas();
+            expectOpensWhole();
+        }
+    }
+}
+
+// A real disk with room for the copies kept as they were, but not for the work: refused with the room it
+// needs, before anything is written; with that room freed, the next start recovers.
+TEST_F(RecoveryTest, ADiskWithoutTheRoomItNeedsIsToldAndNothingWritten) {
+    QTemporaryDir base;
+    const QString disk = QDir(base.path()).filePath("disk");
+    ASSERT_TRUE(QDir().mkdir(disk));
+    TempCatalogue made;
+    journalCases()[0].make(made.path());
+    const qint64 catalogueSize = QFileInfo(made.path()).size(),
+                 journalSize = QFileInfo(made.path() + "-journal").size();
+    // Room for both files and one copy of each, not for the copies the change is undone in.
+    const auto mounted = Mounted::smallDisk(disk, 2 * (catalogueSize + journalSize) + 256 * 1024);
+    if (!mounted) GTEST_SKIP() << "this machine does not let the test mount a small disk";
+    const QString path = QDir(disk).filePath("DataVQ.mdb");
+    ASSERT_TRUE(QFile::copy(made.path(), path));
+    ASSERT_TRUE(QFile::copy(made.path() + "-journal", path + "-journal"));
+    const QByteArray before = fileHash(path), journalBefore = fileHash(path + "-journal");
+    const auto folderBefore = folderState(disk);
+    {
+        DataLayer data;
+        const QString error = data.openCatalogue(disk);
+        EXPECT_TRUE(error.startsWith(roomRefusal(path))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(RoomEnd)) << error.toStdString();
+        // What it needs: the work copies of both files, and the copies kept as they were, in whole MB (or KB).
+        const qint64 needed = 2 * (catalogueSize + journalSize);
+        const QString room = needed >= (1 << 20) ? QStringLiteral("%1 MB").arg((needed + (1 << 20) - 1) >> 20)
+                                                 : QStringLiteral("%1 KB").arg((needed + 1023) >> 10);
+        EXPECT_TRUE(error.contains("it needs " + room + " of free room")) << error.toStdString();
+    }
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_EQ(fileHash(path + "-journal"), journalBefore);
+    EXPECT_EQ(folderState(disk), folderBefore);
+
+    // The same disk made larger: recovered.
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_REMOUNT,
+                      QByteArray("size=" + QByteArray::number(4 * (catalogueSize + journalSize) + (1 << 20)))
+                          .constData()),
+              0);
+    DataLayer data;
+    ASSERT_EQ(data.openCatalogue(disk), "");
+    EXPECT_EQ(firstValue(data.db, "PRAGMA integrity_check"), "ok");
+    EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+    EXPECT_EQ(keptBeside(disk).size(), 2);
+}
+
+// What lies in the way of the recovery's work folder, or where the journal is written, is named with what to
+// do, and nothing is written.
+TEST_F(RecoveryTest, WhatLiesInTheWayIsNamed) {
+    ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+    const QString work = catalogue.path() + " being recovered";
+    writeFile(work, "a file of the user's");
+    DataLayer data;
+    EXPECT_EQ(data.openCatalogue(catalogue.folder()),
+              '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
+                  "-journal\", the journal of a change that was not finished, and \"" + work +
+                  "\" is in the way of undoing that change safely. Move \"" + work +
+                  "\" to another folder and start the program again. Both files were left as they were.");
+    EXPECT_EQ(fileHash(catalogue.path()), file);
+    EXPECT_EQ(fileHash(catalogue.path() + "-journal"), journal);
+    EXPECT_TRUE(QFileInfo(work).isFile());
+}
+
+TEST(BadDatabaseBeside, ANonFileWhereTheJournalIsWrittenIsNamed) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& journal)> make;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"a folder", [](const QString& j) { QDir().mkdir(j); }, "a folder"},
+        {"a named pipe", [](const QString& j) { ::mkfifo(QFile::encodeName(j).constData(), 0644); },
+         "a named pipe"},
+        {"a symbolic link", [](const QString& j) { QFile::link("/tmp", j); }, "a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCatalogue catalogue;
+        const QString journal = catalogue.path() + "-journal";
+        c.make(journal);
+        const QByteArray before = fileHash(catalogue.path());
+        DataLayer data;
+        EXPECT_EQ(data.openCatalogue(catalogue.folder()),
+                  '"' + catalogue.path() + "\" cannot be opened: \"" + journal +
+                      "\" lies where its journal is written, and it is " + c.what +
+                      ", not a journal, so no change could be saved. Move \"" + journal +
+                      "\" to another folder and start the program again. The file was left as it was.");
+        EXPECT_FALSE(data.db.isOpen());
+        EXPECT_EQ(fileHash(catalogue.path()), before);
+    }
+}
+
+// A catalogue the engine finds damaged, with a sound copy kept beside it by an earlier recovery or when the
+// catalogue was replaced under the program: the message names the newest sound copy first, before any older
+// backup. A damaged copy is never named so.
+TEST(BadDatabaseBeside, ADamagedCatalogueNamesTheNewestSoundCopyKeptBesideIt) {
+    TempCatalogue catalogue;
+    addComposers(catalogue.path(), 300, "Ours");
+    const QString older = catalogue.path() + " before recovery 2026-01-01 10.00.00";
+    const QString newer = catalogue.path() + " as this program left it 2026-02-01 10.00.00";
+    const QString damagedNewest = catalogue.path() + " before recovery 2026-03-01 10.00.00";
+    ASSERT_TRUE(QFile::copy(catalogue.path(), older));
+    ASSERT_TRUE(QFile::copy(catalogue.path(), newer));
+    writeFile(damagedNewest, "SQLite format 3");
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto& [path, age] :
+         {std::pair{older, 300}, std::pair{newer, 200}, std::pair{damagedNewest, 100}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(now.addSecs(-age), QFileDevice::FileModificationTime));
+    }
+    // Damaged where the open reads (the schema), and where only the first read of the records does.
+    struct Damage {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Damage damages[] = {
+        {"its schema",
+         [&] {
+             QFile f(catalogue.path());
+             f.open(QIODevice::ReadWrite);
+             f.seek(100);
+             f.write(QByteArray(3000, 'x'));
+         }},
+        {"the Composers' table",
+         [&] {
+             const int root = valueInFile(catalogue.path(), "SELECT rootpage FROM sqlite_master WHERE name = "
+                                                            "'Compositor'")
+                                  .toInt();
+             QFile f(catalogue.path());
+             f.open(QIODevice::ReadWrite);
+             f.seek(qint64(root - 1) * 4096);
+             f.write(QByteArray(64, '\xff'));
+         }},
+    };
+    const QByteArray original = [&] {
+        QFile f(catalogue.path());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        writeFile(catalogue.path(), original);
+        d.make();
+        DataLayer data;
+        const QString error = data.openCatalogue(catalogue.folder());
+        EXPECT_FALSE(data.db.isOpen());
+        EXPECT_EQ(error,
+                  '"' + catalogue.path() +
+                      "\" is damaged: it is not a readable catalogue database. A sound copy of the catalogue "
+                      "is kept beside it as \"" +
+                      newer + "\": put that copy in the place of \"" + catalogue.path() +
+                      "\" first, and restore the catalogue from a backup only if that copy lacks records "
+                      "you need.");
+    }
+}
+
+} // namespace
