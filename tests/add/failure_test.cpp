@@ -3,6 +3,7 @@
 
 #include "data/errors.h"
 #include "support/bad_catalogues.h"
+#include "support/immutable.h"
 #include "windows/add/work_steps.h"
 
 #include <QTableWidget>
@@ -192,6 +193,39 @@ TEST_F(CatalogueGoneTest, ItsRemoval) {
                               "It was removed. Everything saved in the catalogue until then is kept in "
                               "\"%2\", a copy of the catalogue as this program left it, checked sound: put "
                               "that copy in the place of \"%1\" to go on with it.");
+}
+
+// The system refuses the write (the file made immutable while the program runs): told as not allowed, not as
+// a failing disk, and what was typed stays. Once the file may be written again, the same Save stores: the
+// program's own undone write is no change of another program's.
+TEST_F(AddFailureTest, ASaveTheSystemRefusesIsToldAsNotAllowedAndStoresOnceAllowed) {
+    open(1);
+    type("TxtApellidos", "Lully");
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+    Immutable mark(catalogue.path());
+    if (!mark) GTEST_SKIP() << "this machine does not let the test mark a file immutable";
+    type("TxtApellidos", "Rameau");
+    type("TxtNombre", "Jean-Philippe");
+    click("BtnGuardar");
+    expectDatabaseError(SQLITE_PERM, Stopped::Save);
+    EXPECT_EQ(text("TxtApellidos"), "Rameau");
+    // The write's undo could not be written either: its journal is left, for the engine to undo later.
+    EXPECT_TRUE(QFileInfo(catalogue.path() + "-journal").size() > 0);
+    // A second try while it stays so is told the same way.
+    click("BtnGuardar");
+    expectDatabaseError(SQLITE_PERM, Stopped::Save);
+
+    mark.lift();
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+    EXPECT_EQ(scalar("SELECT group_concat(Apellidos, ',') FROM Compositor"), "Lully,Rameau");
+    EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
+    EXPECT_EQ(integrityCheck(catalogue.path()), "ok");
+    type("TxtApellidos", "Couperin");
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+    EXPECT_EQ(state("Compositor").Cont, 3);
 }
 
 // Another catalogue copied over the open one in place (cp other.mdb DataVQ.mdb): the program's next save

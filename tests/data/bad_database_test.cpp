@@ -1,4 +1,5 @@
 #include "support/data_fixture.h"
+#include "support/immutable.h"
 #include "support/recovery.h"
 
 namespace {
@@ -91,6 +92,8 @@ TEST(BadDatabase, ACatalogueLeftInLogModeIsMergedAndReturnedToTheJournal) {
     QFile::remove(catalogue.path());
     ASSERT_TRUE(QFile::copy(original.path(), catalogue.path()));
     ASSERT_TRUE(QFile::copy(original.path() + "-wal", catalogue.path() + "-wal"));
+    // The log's shared index the tool left goes too: it belongs to no file once the log is merged.
+    ASSERT_TRUE(QFile::copy(original.path() + "-shm", catalogue.path() + "-shm"));
     sqlite3_close(tool);
 
     DataLayer data;
@@ -101,6 +104,24 @@ TEST(BadDatabase, ACatalogueLeftInLogModeIsMergedAndReturnedToTheJournal) {
     Statement mode = data.db.prepare("PRAGMA journal_mode");
     ASSERT_EQ(sqlite3_step(mode.get()), SQLITE_ROW);
     EXPECT_EQ(mode.columnText(0), "delete");
+}
+
+// A catalogue the system does not let anybody change (chattr +i) is refused at the start with why and what
+// to do, and left as it was.
+TEST(BadDatabase, AnImmutableCatalogueIsToldWhyItCannotBeWritten) {
+    TempCatalogue catalogue;
+    const QByteArray before = fileHash(catalogue.path());
+    const Immutable mark(catalogue.path());
+    if (!mark) GTEST_SKIP() << "this machine does not let the test mark a file immutable";
+    DataLayer data;
+    EXPECT_EQ(
+        data.openCatalogue(catalogue.folder()),
+        '"' + catalogue.path() +
+            "\" cannot be written: the system does not allow any change to it (it is marked immutable or "
+            "append-only). Remove that mark (chattr -i or chattr -a, as the administrator) and start the "
+            "program again. The file was left as it was.");
+    EXPECT_FALSE(data.db.isOpen());
+    EXPECT_EQ(fileHash(catalogue.path()), before);
 }
 
 // ... unless another program still has it open: then the file is not opened.

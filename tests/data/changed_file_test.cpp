@@ -109,6 +109,36 @@ TEST_F(ChangedFileTest, ACopyWithTheSameHeaderAndSizeIsToldByItsTime) {
     expectWritesRefused();
 }
 
+// Another program changes the file and takes the change back (its pages spilled into the file before the
+// end, as a large change does): the file holds what it held, only its time moved. That is no change, whatever
+// that program's journal mode; a change it commits is.
+TEST_F(ChangedFileTest, AChangeAnotherProgramTookBackIsNoChange) {
+    ownWrites();
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO Obra (Nombre, Notas) SELECT 'Mass', hex(randomblob(1000)) FROM n");
+    for (const char* mode : {"DELETE", "PERSIST", "TRUNCATE"}) {
+        SCOPED_TRACE(mode);
+        const QByteArray header = headerOf(catalogue.path());
+        const QDateTime time = QFileInfo(catalogue.path()).lastModified();
+        QThread::msleep(20);
+        {
+            OtherProgram other(catalogue.path());
+            ASSERT_EQ(other.exec((QByteArray("PRAGMA journal_mode=") + mode).constData()), SQLITE_OK);
+            ASSERT_EQ(other.exec("PRAGMA cache_size=2; BEGIN; UPDATE Obra SET Notas = hex(randomblob(1200))"),
+                      SQLITE_OK);
+            ASSERT_EQ(other.exec("ROLLBACK"), SQLITE_OK);
+        }
+        ASSERT_NE(QFileInfo(catalogue.path()).lastModified(), time) << "the change reached the file";
+        ASSERT_EQ(headerOf(catalogue.path()), header);
+        EXPECT_FALSE(data->db.changedByAnotherProgram());
+        EXPECT_FALSE(
+            RecordWriter::write(data->formBasesDatos, 0, 1, -1, campos({{"Apellidos", mode}})).failed);
+    }
+    QFile::remove(catalogue.path() + "-journal");
+    runSql(catalogue.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Other')");
+    expectWritesRefused();
+}
+
 TEST_F(ChangedFileTest, AnotherConnectionsCommitStopsTheWrites) {
     ownWrites();
     runSql(catalogue.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Other')");

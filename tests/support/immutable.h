@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+// A file the system lets nobody change (chattr +i) for as long as the mark lives, where the machine lets the
+// test set it (the superuser on a filesystem that keeps the mark). The file is looked at through a descriptor
+// of its own: in a process that has the catalogue open, call it only while no transaction is open (closing a
+// second descriptor of the file drops the engine's locks on it).
+class Immutable {
+  public:
+    explicit Immutable(const QString& path) : path_(path) { set_ = mark(true); }
+    ~Immutable() { lift(); }
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+
+    explicit operator bool() const { return set_; }
+    // Takes the mark away before the end of the test.
+    void lift() {
+        if (set_) mark(false);
+        set_ = false;
+    }
+
+  private:
+    bool mark(bool on) const {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QString path_;
+    bool set_ = false;
+};
