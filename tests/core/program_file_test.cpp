@@ -247,25 +247,9 @@ TEST_F(ProgramFileTest, AnotherFilesJournalBesideTheCatalogueLosesNothing) {
 bool holdsFileLock(qint64 pid);
 
 TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsMadeWholeAtTheNextStart) {
-    struct JournalCase {
-        const char* name;
-        std::function<void(const QString&)> make;
-        bool foreign;
-    };
-    const JournalCase cases[] = {
-        {"the catalogue's own",
-         [](const QString& p) {
-             generate(p, 1);
-             killedDuring(p,
-                          "UPDATE Compositor SET Notas = Notas || ' more'; UPDATE Obra SET Notas = Notas || "
-                          "' more'");
-         },
-         false},
-        {"another catalogue's", [](const QString& p) { withForeignJournal(p); }, true},
-    };
     const QString journalPath = catalogue() + "-journal";
     const QString work = catalogue() + " being recovered";
-    for (const JournalCase& c : cases) {
+    for (const JournalCase& c : journalCases()) {
         // The catalogue and its journal, and what the catalogue must become: made once, put back each time.
         clearCatalogue();
         ASSERT_NO_FATAL_FAILURE(c.make(catalogue()));
@@ -274,18 +258,7 @@ TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsMadeWholeAtTheNextStart) {
         ASSERT_TRUE(QFile::copy(catalogue(), file));
         ASSERT_TRUE(QFile::copy(journalPath, file + "-journal"));
         const QByteArray fileBefore = fileHash(file), journalBefore = fileHash(file + "-journal");
-        QByteArray after = fileBefore;
-        if (!c.foreign) {
-            QTemporaryDir undo;
-            const QString copy = QDir(undo.path()).filePath("DataVQ.mdb");
-            QFile::copy(file, copy);
-            QFile::copy(file + "-journal", copy + "-journal");
-            sqlite3* db = nullptr;
-            sqlite3_open(QFile::encodeName(copy).constData(), &db);
-            ASSERT_EQ(sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
-            after = fileHash(copy);
-        }
+        const QByteArray after = c.foreign ? fileBefore : undoneElsewhere(file);
         for (int k = 0; k < Recovery::StepCount; ++k) {
             SCOPED_TRACE(std::string(c.name) + ", killed at step " + std::to_string(k));
             clearCatalogue();

@@ -13,42 +13,6 @@ namespace {
 using namespace BadCatalogues;
 using Recovery::Step;
 
-// A catalogue with a journal beside it, and what the catalogue must be once the journal is dealt with.
-struct JournalCase {
-    const char* name;
-    std::function<void(const QString& path)> make;
-    bool foreign; // the journal is another file's: the catalogue stays as it was, the journal set aside
-};
-
-const std::vector<JournalCase>& journalCases() {
-    static const std::vector<JournalCase> cases = {
-        {"the catalogue's own, a save cut short",
-         [](const QString& p) {
-             generate(p, 1);
-             killedDuring(p,
-                          "UPDATE Compositor SET Notas = Notas || ' more'; UPDATE Obra SET Notas = Notas || "
-                          "' more'");
-         },
-         false},
-        {"another catalogue's", [](const QString& p) { withForeignJournal(p); }, true},
-    };
-    return cases;
-}
-
-// The catalogue the engine makes of a catalogue and its journal, undone in a folder of the test's own.
-QByteArray undoneElsewhere(const QString& path) {
-    QTemporaryDir elsewhere;
-    const QString copy = QDir(elsewhere.path()).filePath("DataVQ.mdb");
-    QFile::copy(path, copy);
-    QFile::copy(path + "-journal", copy + "-journal");
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(copy).constData(), &db);
-    EXPECT_EQ(sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    EXPECT_FALSE(QFileInfo::exists(copy + "-journal"));
-    return fileHash(copy);
-}
-
 // The room sentence of a recovery stopped for want of room: the needed room is checked apart.
 QString roomRefusal(const QString& path) {
     return '"' + path + "\" cannot be opened: beside it lies \"" + path +

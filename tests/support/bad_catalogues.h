@@ -63,6 +63,14 @@ inline void resize(const QString& path, qint64 by) {
     f.resize(f.size() + by);
 }
 
+// The catalogue at path with its first pages (the schema) overwritten.
+inline void damageSchema(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    f.seek(100);
+    f.write(QByteArray(3000, 'x'));
+}
+
 // The catalogue at path as another tool leaves it when it is killed while writing in write-ahead-log
 // mode: its log (holding what sql wrote) beside it, not yet merged.
 inline void withUnmergedLog(const QString& path, const char* sql) {
@@ -141,24 +149,15 @@ inline std::vector<Case> badFiles() {
              writeFile(p, bytes);
          },
          "is damaged: it begins like a SQLite database, but its header is not valid"},
-        {"damaged",
-         [](const QString& p) {
-             QFile f(p);
-             f.open(QIODevice::ReadWrite);
-             f.seek(100);
-             f.write(QByteArray(3000, 'x'));
-         },
+        {"damaged", [](const QString& p) { damageSchema(p); },
          "is damaged: it is not a readable catalogue database"},
         {"cut short by one byte", [](const QString& p) { resize(p, -1); },
          "pages of 4096 bytes make 122880. It may have been cut short or copied incompletely"},
         // A tail the engine never reads does not make a catalogue of damaged pages.
         {"damaged, with a tail of zeros",
          [](const QString& p) {
-             QFile f(p);
-             f.open(QIODevice::ReadWrite);
-             f.seek(100);
-             f.write(QByteArray(3000, 'x'));
-             f.resize(f.size() + (1 << 20));
+             damageSchema(p);
+             resize(p, 1 << 20);
          },
          "is damaged: it is not a readable catalogue database"},
         {"missing table", [](const QString& p) { runSql(p, "DROP TABLE Emisora"); },

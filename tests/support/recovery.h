@@ -31,6 +31,43 @@ inline void withForeignJournal(const QString& path) {
     ASSERT_TRUE(QFile::copy(other + "-journal", path + "-journal"));
 }
 
+// A catalogue of the generator with a journal beside it: the catalogue's own (a save cut short) or another
+// catalogue's (it damages this one).
+struct JournalCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    bool foreign; // dealt with, the catalogue stays as it was and the journal is set aside
+};
+inline const std::vector<JournalCase>& journalCases() {
+    static const std::vector<JournalCase> cases = {
+        {"the catalogue's own, a save cut short",
+         [](const QString& p) {
+             generate(p, 1);
+             killedDuring(p,
+                          "UPDATE Compositor SET Notas = Notas || ' more'; UPDATE Obra SET Notas = Notas || "
+                          "' more'");
+         },
+         false},
+        {"another catalogue's", [](const QString& p) { withForeignJournal(p); }, true},
+    };
+    return cases;
+}
+
+// The catalogue the engine makes of the catalogue at path and its journal, undone in a folder of the test's
+// own: what a recovery must give.
+inline QByteArray undoneElsewhere(const QString& path) {
+    QTemporaryDir elsewhere;
+    const QString copy = QDir(elsewhere.path()).filePath("DataVQ.mdb");
+    QFile::copy(path, copy);
+    QFile::copy(path + "-journal", copy + "-journal");
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(copy).constData(), &db);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(QFileInfo::exists(copy + "-journal"));
+    return fileHash(copy);
+}
+
 // A journal header with nothing to restore whose file had two pages (of 4096 bytes, with 512-byte sectors):
 // rolled back, it cuts the catalogue beside it to those two pages.
 inline void withTwoPageJournal(const QString& path) {
