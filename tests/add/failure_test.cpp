@@ -166,10 +166,11 @@ class CatalogueGoneTest : public AddFailureTest {
         EXPECT_EQ(text("TxtApellidos"), "Rameau");
         EXPECT_EQ(integrityCheck(copy), "ok");
         EXPECT_EQ(valueInFile(copy, "SELECT group_concat(Apellidos) FROM Compositor"), "Lully");
-        if (removed)
+        if (removed) {
             EXPECT_FALSE(QFileInfo::exists(catalogue.path()));
-        else
+        } else {
             EXPECT_EQ(BadCatalogues::fileHash(catalogue.path()), newFile);
+        }
         // Told once: the end of the run has nothing more to say of it.
         EXPECT_EQ(ctx->formBasesDatos.replacedNotice(), "");
         // A second save is refused the same way, and makes no second copy.

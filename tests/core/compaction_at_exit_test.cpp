@@ -300,10 +300,11 @@ TEST_F(CompactionAtExitTest, ACatalogueReplacedOrRemovedIsKeptAsThisProgramLeftI
         EXPECT_EQ(platform.messages[1].text, Question);
         EXPECT_EQ(valueInFile(copy, "SELECT count(*) FROM Compositor"), "400");
         EXPECT_EQ(integrityCheck(copy), "ok");
-        if (removed)
+        if (removed) {
             EXPECT_FALSE(QFileInfo::exists(path()));
-        else
+        } else {
             EXPECT_EQ(fileHash(path()), newFile);
+        }
         EXPECT_FALSE(QFileInfo::exists(QDir(folder_).filePath("VQTemp.mdb")));
     }
 }

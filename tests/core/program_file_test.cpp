@@ -303,9 +303,10 @@ TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsMadeWholeAtTheNextStart) {
             next.waitForFinished();
             err += QString::fromUtf8(next.readAllStandardError());
             EXPECT_FALSE(err.contains("style 16")) << err.toStdString();
-            if (journalLeft)
+            if (journalLeft) {
                 EXPECT_TRUE(err.contains(c.foreign ? "did not belong to it" : "A recovery was made"))
                     << err.toStdString();
+            }
 
             EXPECT_EQ(fileHash(catalogue()), after);
             EXPECT_EQ(integrityCheck(catalogue()), "ok");

@@ -48,7 +48,9 @@ class RecoveryTest : public ::testing::Test {
     // as they were before the first attempt.
     void expectKeptWhole(bool all) {
         const QStringList kept = keptBeside(catalogue.folder());
-        if (all) ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+        if (all) {
+            ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+        }
         ASSERT_LE(kept.size(), 2) << kept.join(", ").toStdString();
         for (const QString& name : kept)
             EXPECT_EQ(fileHash(QDir(catalogue.folder()).filePath(name)),
