@@ -273,12 +273,13 @@ TEST_F(CompactionAtExitTest, ACatalogueReplacedOrRemovedIsKeptAsThisProgramLeftI
         start(ours.folder());
         TempCatalogue other;
         BadCatalogues::runSql(other.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Other')");
-        if (removed)
+        if (removed) {
             ASSERT_EQ(::unlink(QFile::encodeName(path()).constData()), 0);
-        else
+        } else {
             ASSERT_EQ(
                 ::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(path()).constData()),
                 0);
+        }
         const QByteArray newFile = removed ? QByteArray() : fileHash(path());
         platform.answers = {MsgAnswer::Ok, MsgAnswer::Yes};
         mdi->close();
