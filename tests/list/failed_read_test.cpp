@@ -33,16 +33,25 @@ TEST_F(ListFailedReadTest, APageThatCannotBeReadLeavesThePageShown) {
     ASSERT_EQ(numbers(22).size(), 21); // 20 records and the filler
     const int zoom = hscroll(22)->value();
 
+    // While the failure's message waits, the bars already name the page the grid shows.
+    int pageBehind = -1, zoomBehind = -1;
+    platform.whenShown = [&](const ScriptedPlatform::Message&) {
+        pageBehind = vscroll(22)->value();
+        zoomBehind = hscroll(22)->value();
+    };
     // Paging on.
     failRecord(25, SQLITE_IOERR_READ);
     vscroll(22)->setValue(2);
     ctx->db.faultHook = nullptr;
     expectDatabaseError(SQLITE_IOERR_READ);
     expectPageOne();
+    EXPECT_EQ(pageBehind, 1);
     // A zoom whose page cannot be read.
     failRecord(2, SQLITE_CORRUPT);
     hscroll(22)->setValue(10);
     ctx->db.faultHook = nullptr;
+    EXPECT_EQ(zoomBehind, zoom);
+    platform.whenShown = nullptr;
     expectDatabaseError(SQLITE_CORRUPT);
     expectPageOne();
     EXPECT_EQ(hscroll(22)->value(), zoom);

@@ -517,21 +517,28 @@ void ListWindow::VScroll_Change() {
     ProgressBar->setUpdatesEnabled(false);
     ProgressBar->setValue(0);
     ProgressBar->setMaximum(std::max(rows - 1, 0));
-    const bool readWhole = ctx.module1.readOrReport([&] {
-        Database::ReadTransaction onePage(ctx.db);
-        for (int r = 1; r < rows; ++r) {
-            if (!ProgressBar->updatesEnabled() && slow.elapsed() > 100) ProgressBar->setUpdatesEnabled(true);
-            ProgressBar->setValue(r);
-            d.setAbsolutePosition((page - 1) * perPage + r - 1);
-            read[static_cast<size_t>(r - 1)] = readRow(r);
-        }
-    });
-    if (!readWhole) {
-        ProgressBar->setUpdatesEnabled(true);
-        ProgressBar->setValue(0);
-        keepShownPage();
-        return;
-    }
+    // A page that cannot be read puts back the bars of the page shown before its failure is told, so that
+    // behind the message they name the page the grid still shows.
+    bool readWhole = false;
+    ctx.module1.readOrReport(
+        [&] {
+            Database::ReadTransaction onePage(ctx.db);
+            for (int r = 1; r < rows; ++r) {
+                if (!ProgressBar->updatesEnabled() && slow.elapsed() > 100)
+                    ProgressBar->setUpdatesEnabled(true);
+                ProgressBar->setValue(r);
+                d.setAbsolutePosition((page - 1) * perPage + r - 1);
+                read[static_cast<size_t>(r - 1)] = readRow(r);
+            }
+            readWhole = true;
+        },
+        [&] {
+            if (readWhole) return;
+            ProgressBar->setUpdatesEnabled(true);
+            ProgressBar->setValue(0);
+            keepShownPage();
+        });
+    if (!readWhole) return;
     state().MemoLisPosicion = page;
 
     clearThumbnails(Thumbnails - 2);
