@@ -160,7 +160,8 @@ QString FormBasesDatos::errorMessage(int number, Sentences::Typed typed) const {
         db_.checkPath();
         if (const QString kept = keptWhenReplaced(); !kept.isEmpty()) {
             sentence += ' ' + kept;
-            replacedTold_ = true;
+            // A copy that could not be made yet is tried again, and told, at the end of the run.
+            replacedTold_ = !db_.rescue().copy.isEmpty();
         }
     }
     return withSentence(number, sentence);

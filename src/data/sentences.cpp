@@ -140,12 +140,12 @@ QString keptWhenReplaced(Kept which) {
             "in the place of \"%1\" to go on with it.");
     case Kept::CopyNotSound:
         return QStringLiteral(
-            "What the catalogue held as this program left it is written to \"%2\", but that "
-            "copy did not pass the engine's check: it may lack part of the catalogue.");
+            "What \"%1\" held as this program left it is written to \"%2\", but that copy did not pass "
+            "the engine's check: it may lack part of the catalogue.");
     case Kept::NoCopy:
-        return QStringLiteral("A copy of the catalogue as this program left it could not be made beside it "
-                              "(%2). Make room in its folder before you close the program: the copy is "
-                              "tried again then.");
+        return QStringLiteral("A copy of \"%1\" as this program left it could not be made beside it (%2). "
+                              "Make room in its folder before you close the program: the copy is tried again "
+                              "then.");
     }
     return QString();
 }

@@ -7,6 +7,7 @@
 #include "support/campos.h"
 #include "support/data_fixture.h"
 #include "support/other_program.h"
+#include "support/small_disk.h"
 
 #include <QThread>
 
@@ -137,6 +138,75 @@ TEST_F(ChangedFileTest, AChangeAnotherProgramTookBackIsNoChange) {
     QFile::remove(catalogue.path() + "-journal");
     runSql(catalogue.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Other')");
     expectWritesRefused();
+}
+
+// A file moved over the catalogue where the copy of the catalogue as this program left it cannot be made
+// (its folder mounted read-only meanwhile): the refusal says so and why, and the copy is made, and told, at
+// the end of the run once it can be. A copy that does not pass the engine's check is told as such.
+TEST_F(ChangedFileTest, ACopyOfAReplacedCatalogueNotMadeIsToldAndMadeAtTheEnd) {
+    EXPECT_FALSE(RecordWriter::write(data->formBasesDatos, 0, 1, -1, campos({{"Apellidos", "Bach"}})).failed);
+    TempCatalogue other;
+    ASSERT_EQ(::rename(QFile::encodeName(other.path()).constData(),
+                       QFile::encodeName(catalogue.path()).constData()),
+              0);
+    auto copies = [&] {
+        return QDir(catalogue.folder()).entryList({"DataVQ.mdb as this program left it *"});
+    };
+    {
+        const auto readOnly = Mounted::readOnly(catalogue.folder());
+        if (!readOnly) GTEST_SKIP() << "this machine does not let the test mount the folder read-only";
+        const WriteOutcome refused =
+            RecordWriter::write(data->formBasesDatos, 0, 1, -1, campos({{"Apellidos", "Rameau"}}));
+        EXPECT_EQ(refused.error, SQLITE_READONLY_DBMOVED);
+        const QString told = data->formBasesDatos.errorMessage(refused.error, Sentences::Typed::Yes);
+        EXPECT_TRUE(
+            told.endsWith(" A copy of \"" + catalogue.path() +
+                          "\" as this program left it could not be made beside it "
+                          "(Read-only file system). Make room in its folder before you close the program: "
+                          "the copy is tried again then."))
+            << told.toStdString();
+        EXPECT_TRUE(copies().isEmpty());
+    }
+    const QString atExit = data->formBasesDatos.replacedNotice();
+    ASSERT_EQ(copies().size(), 1);
+    const QString copy = QDir(catalogue.folder()).filePath(copies()[0]);
+    EXPECT_EQ(atExit,
+              "The catalogue file \"" + catalogue.path() +
+                  "\" was moved, replaced or removed by another program while this one had it open. "
+                  "Another file took its place; it was not written to. Everything saved in the catalogue "
+                  "until then is kept in \"" +
+                  copy +
+                  "\", a copy of the catalogue as this program left it, checked sound: put that "
+                  "copy in the place of \"" +
+                  catalogue.path() + "\" to go on with it.");
+    EXPECT_EQ(valueInFile(copy, "SELECT group_concat(Apellidos) FROM Compositor"), "Bach");
+    EXPECT_EQ(data->formBasesDatos.replacedNotice(), "");
+}
+
+TEST_F(ChangedFileTest, AnUnsoundCopyOfAReplacedCatalogueIsToldSo) {
+    EXPECT_FALSE(RecordWriter::write(data->formBasesDatos, 0, 1, -1, campos({{"Apellidos", "Bach"}})).failed);
+    TempCatalogue other;
+    ASSERT_EQ(::rename(QFile::encodeName(other.path()).constData(),
+                       QFile::encodeName(catalogue.path()).constData()),
+              0);
+    // The file the program still has open, damaged through its descriptor (no transaction is open).
+    {
+        QFile opened(QStringLiteral("/proc/self/fd/%1").arg(data->db.fileDescriptor()));
+        ASSERT_TRUE(opened.open(QIODevice::WriteOnly | QIODevice::ExistingOnly));
+        ASSERT_TRUE(opened.seek(100));
+        opened.write(QByteArray(3000, 'x'));
+    }
+    const WriteOutcome refused =
+        RecordWriter::write(data->formBasesDatos, 0, 1, -1, campos({{"Apellidos", "x"}}));
+    const QString told = data->formBasesDatos.errorMessage(refused.error, Sentences::Typed::Yes);
+    const QStringList copies = QDir(catalogue.folder()).entryList({"DataVQ.mdb as this program left it *"});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(told.endsWith(" What \"" + catalogue.path() +
+                              "\" held as this program left it is written to \"" +
+                              QDir(catalogue.folder()).filePath(copies[0]) +
+                              "\", but that copy did not pass the engine's check: it may lack part of the "
+                              "catalogue."))
+        << told.toStdString();
 }
 
 TEST_F(ChangedFileTest, AnotherConnectionsCommitStopsTheWrites) {
