@@ -24,11 +24,6 @@ const char* const TempName = "VQTemp.mdb";
 // times a second, too seldom to slow it.
 constexpr int ProgressEvery = 1000;
 
-bool exists(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 // What an error of the system means for the user: the disk is full, the folder cannot be written, or
 // something else.
 CompactFailure fromErrno(int error) {
@@ -65,7 +60,7 @@ CompactFailure fromSqlite(sqlite3* h, int rc) {
 // with the errno value in error; fault lets tests make a removal fail.
 QString removeLeftovers(const QString& temp, const std::function<int()>& fault, int* error) {
     for (const QString& left : {temp, temp + QStringLiteral("-journal")}) {
-        if (!exists(left)) continue;
+        if (!SqliteFile::exists(left)) continue;
         int e = fault ? fault() : 0;
         if (e == 0 && ::unlink(QFile::encodeName(left).constData()) != 0) e = errno;
         if (e != 0) {
@@ -282,7 +277,7 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
         return ::stat(QFile::encodeName(target).constData(), &now) == 0 && now.st_dev == opened.st_dev &&
                now.st_ino == opened.st_ino;
     };
-    auto logBeside = [&] { return exists(target + QStringLiteral("-wal")); };
+    auto logBeside = [&] { return SqliteFile::exists(target + QStringLiteral("-wal")); };
     if (!pathHoldsOpenedFile())
         return giveUp(CompactFailure::Other, QStringLiteral("the catalogue file was replaced or moved"));
     if (logBeside())

@@ -165,6 +165,20 @@ struct Database::Opening {
         return says(Sentences::open(Open::EngineError).arg(code));
     }
 
+    // A refusal that sends the user to a copy (a damaged catalogue): the newest sound copy kept beside the
+    // catalogue is named as the first thing to put back, before any older backup. Whether one was.
+    bool nameSoundCopyFirst(QString& message) const {
+        const QString restore = Sentences::open(Open::RestoreFromCopy);
+        if (!message.endsWith(restore) || realPath.isEmpty()) return false;
+        const QString copy = Recovery::newestSoundKeptCopy(realPath);
+        if (copy.isEmpty()) return false;
+        message.chop(restore.size());
+        message +=
+            ' ' +
+            Sentences::open(Open::SoundCopyFirst).arg(QDir::toNativeSeparators(copy), '"' + shown + '"');
+        return true;
+    }
+
     QString path;
     QByteArray name;
     QString shown;
@@ -232,8 +246,11 @@ QString Database::findFile(Opening& o) {
 // read whatever it finds beside the file (a log it applies, a journal it rolls back), and neither can be
 // checked against the file it claims: they are looked at first.
 QString Database::checkBeside(Opening& o) {
-    if (!QFileInfo(QFileInfo(o.realPath).absolutePath()).isWritable())
-        return o.refused(Open::FolderNotWritable);
+    // The journal is made in the file's folder: one that cannot be written stops every save. A disk mounted
+    // read-only is told as such.
+    const QByteArray folder = QFile::encodeName(QFileInfo(o.realPath).absolutePath());
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
+        return errno == EROFS ? o.says(notWritable(EROFS)) : o.refused(Open::FolderNotWritable);
     if (anotherProgramWrites(o.file.fd)) return o.refused(Open::InUse);
     o.logMode = o.header[18] == 2 || o.header[19] == 2;
     o.log = o.realPath + QStringLiteral("-wal");
@@ -431,13 +448,13 @@ QString Database::startUsing(Opening& o) {
     return QString();
 }
 
-void Database::closeConnection() {
+int Database::closeConnection() {
     cache_.clear();
     beginRead_.finalize();
     commitRead_.finalize();
     dataVersionQuery_.finalize();
     tables_.clear();
-    conn_.close();
+    return conn_.close();
 }
 
 Database::OpenResult Database::refuse(Opening& o, QString message) {
@@ -449,22 +466,13 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
         made.st_size == 0)
         ::unlink(log.constData());
     recoveryNotice_.clear();
-    const QString restore = Sentences::open(Open::RestoreFromCopy);
-    const bool damaged = message.endsWith(restore);
-    // A damaged catalogue: the newest sound copy kept beside it is the first thing to put back, before any
-    // older backup.
-    const QString soundCopy =
-        damaged && !o.realPath.isEmpty() ? Recovery::newestSoundKeptCopy(o.realPath) : QString();
-    if (!soundCopy.isEmpty()) {
-        message.chop(restore.size());
-        message += ' ' + Sentences::open(Open::SoundCopyFirst)
-                             .arg(QDir::toNativeSeparators(soundCopy), '"' + o.shown + '"');
-    }
+    const bool soundCopyNamed = o.nameSoundCopyFirst(message);
     if (!o.keptText.isEmpty()) {
         // The copy kept before the recovery holds every record the catalogue held then.
+        const QString restore = Sentences::open(Open::RestoreFromCopy);
         if (message.endsWith(restore)) message.chop(restore.size());
         message += ' ' + o.keptText;
-        if (soundCopy.isEmpty())
+        if (!soundCopyNamed)
             message += ' ' + Sentences::open(Open::KeptCopyFirst)
                                  .arg(QDir::toNativeSeparators(o.keptFile), '"' + o.shown + '"');
     }
@@ -476,25 +484,13 @@ QString Database::unreadableAtOpen(const QString& path, int number) const {
     Opening o(path);
     o.realPath = QFileInfo(path).canonicalFilePath();
     QString message = o.engineRefusal(number);
-    const QString restore = Sentences::open(Open::RestoreFromCopy);
-    if (message.endsWith(restore) && !o.realPath.isEmpty()) {
-        if (const QString copy = Recovery::newestSoundKeptCopy(o.realPath); !copy.isEmpty()) {
-            message.chop(restore.size());
-            message += ' ' + Sentences::open(Open::SoundCopyFirst)
-                                 .arg(QDir::toNativeSeparators(copy), '"' + o.shown + '"');
-        }
-    }
+    o.nameSoundCopyFirst(message);
     return message;
 }
 
 int Database::close() {
-    cache_.clear();
-    beginRead_.finalize();
-    commitRead_.finalize();
-    tables_.clear();
-    dataVersionQuery_.finalize();
     ++epoch_;
-    const int rc = conn_.close();
+    const int rc = closeConnection();
     if (rc == SQLITE_OK) {
         path_.clear();
         filePath_.clear();

@@ -195,7 +195,7 @@ class Database {
     QString checkContents(Opening& o);
     QString startUsing(Opening& o);
     OpenResult refuse(Opening& o, QString message);
-    void closeConnection();
+    int closeConnection(); // finalizes every statement and closes the connection: SQLite's result code
     void makeRescueCopy(Rescue::Path path);
     // Compares the file with what this run left (changedUnder_ says the result): SQLITE_OK when the check
     // was made, or the result code of the read that could not be made.

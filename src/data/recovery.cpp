@@ -26,11 +26,6 @@ QString stamp() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
 }
 
-bool exists(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 // The names of a recovery's files beside the catalogue and in its work folder.
 struct Names {
     QString catalogue, journal, folder, name;
@@ -61,7 +56,7 @@ QString removeWork(const Names& n) {
     if (::lstat(work.constData(), &st) != 0) return QString();
     if (!S_ISDIR(st.st_mode)) return n.work;
     for (const QString& ours : {n.workFile, n.workJournal, n.keepingFile, n.keepingJournal})
-        if (exists(ours)) ::unlink(QFile::encodeName(ours).constData());
+        if (SqliteFile::exists(ours)) ::unlink(QFile::encodeName(ours).constData());
     return ::rmdir(work.constData()) == 0 ? QString() : n.work;
 }
 
@@ -85,7 +80,8 @@ QString freeSuffix(const Names& n) {
     const QString when = BeforeRecovery + stamp();
     for (int i = 1; i < 100; ++i) {
         const QString suffix = when + (i == 1 ? QString() : QStringLiteral(" (%1)").arg(i));
-        if (!exists(n.keptFile(suffix)) && !exists(n.keptJournal(suffix))) return suffix;
+        if (!SqliteFile::exists(n.keptFile(suffix)) && !SqliteFile::exists(n.keptJournal(suffix)))
+            return suffix;
     }
     return QString();
 }
@@ -122,7 +118,7 @@ class Attempt {
         if (suffix_.isEmpty()) return notDone(QStringLiteral("no free name for the copies"));
         outcome_.keptFile = n_.keptFile(suffix_);
         outcome_.keptJournal = n_.keptJournal(suffix_);
-        const bool fileKept = keptBefore && exists(outcome_.keptFile);
+        const bool fileKept = keptBefore && SqliteFile::exists(outcome_.keptFile);
 
         // Room for what is written: the kept copies not made yet, and the work copies, the catalogue's
         // growing to the size the journal gives it back.
@@ -334,7 +330,7 @@ QString freeNameBeside(const QString& catalogue, const QString& what) {
     const QString base = catalogue + ' ' + what + ' ' + stamp();
     for (int i = 1; i < 100; ++i) {
         const QString name = base + (i == 1 ? QString() : QStringLiteral(" (%1)").arg(i));
-        if (!exists(name)) return name;
+        if (!SqliteFile::exists(name)) return name;
     }
     return QString();
 }

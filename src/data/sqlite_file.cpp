@@ -46,6 +46,11 @@ qint64 journaledFileSize(const QString& journal) {
     return qint64(bigEndian32(header + 16)) * bigEndian32(header + 24);
 }
 
+bool exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 bool syncFolder(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;

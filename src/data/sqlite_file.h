@@ -33,6 +33,9 @@ bool hotJournal(const QString& path);
 // size); 0 when the header cannot be read.
 qint64 journaledFileSize(const QString& journal);
 
+// Whether anything (a file, a folder, a link, even a broken one) lies at path.
+bool exists(const QString& path);
+
 // Flushes the folder's entries (a file made, renamed or removed in it) to the disk; false when it cannot.
 bool syncFolder(const QString& path);
 

@@ -1,6 +1,7 @@
 #include "support/data_fixture.h"
 #include "support/immutable.h"
 #include "support/recovery.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -122,6 +123,22 @@ TEST(BadDatabase, AnImmutableCatalogueIsToldWhyItCannotBeWritten) {
             "program again. The file was left as it was.");
     EXPECT_FALSE(data.db.isOpen());
     EXPECT_EQ(fileHash(catalogue.path()), before);
+}
+
+// A catalogue on a disk mounted read-only is told as such, with what to do.
+TEST(BadDatabase, ACatalogueOnAReadOnlyDiskIsToldSo) {
+    TempCatalogue catalogue;
+    const auto readOnly = Mounted::readOnly(catalogue.folder());
+    if (!readOnly) GTEST_SKIP() << "this machine does not let the test mount the folder read-only";
+    DataLayer data;
+    EXPECT_EQ(
+        data.openCatalogue(catalogue.folder()),
+        '"' + catalogue.path() +
+            "\" cannot be written: it lies on a disk that can only be read (mounted read-only). Make that "
+            "disk "
+            "writable, or copy the catalogue to a disk that is, and start the program again. The file was "
+            "left as it was.");
+    EXPECT_FALSE(data.db.isOpen());
 }
 
 // ... unless another program still has it open: then the file is not opened.
