@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
                 work.step();
             });
         });
-        if (!result.compacted()) fail("compaction failed: " + result.why);
+        if (!result.compacted()) fail("compaction failed: " + compactFailureText(result));
         if (shown != 1000) fail(QStringLiteral("the progress ended at %1 of 1000").arg(shown));
         std::printf("round %d: program %.0f ms, shell %.0f ms\n", round + 1, programSeconds * 1e3,
                     shellSeconds * 1e3);

@@ -2,10 +2,12 @@
 
 #include "core/failure_report.h"
 #include "data/errors.h"
+#include "data/sentences.h"
 #include "platform/platform.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -18,18 +20,20 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const DbError& e) {
         endAfter(errorText_ ? errorText_(e.number())
-                            : QStringLiteral("Has occurred Error: %1").arg(e.number()));
+                            : Sentences::program(Sentences::Program::ErrorNumber).arg(e.number()));
+    } catch (const std::bad_alloc&) {
+        endAfter(Sentences::program(Sentences::Program::OutOfMemory));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        endAfter(QStringLiteral("Has occurred Error: %1").arg(QString::fromLocal8Bit(e.what())));
+        // The exception's own words are for whoever debugs the program, not for its user.
+        std::fprintf(stderr, "tavorindela: unexpected exception: %s\n", e.what());
+        endAfter(Sentences::program(Sentences::Program::UnexpectedFailure));
     }
     return false;
 }
 
 void Application::endAfter(const QString& error) {
     if (platform_)
-        platform_->MsgBox(
-            error + QStringLiteral("\r\rThe program cannot go on safely after this error and closes."),
-            MsgStyle::Critical);
+        platform_->MsgBox(error + Sentences::program(Sentences::Program::ClosesAfterError),
+                          MsgStyle::Critical);
     exit(EXIT_FAILURE);
 }

@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "data/compaction.h"
+#include "data/sentences.h"
 #include "form_solapas.h"
 #include "platform/controls.h"
 #include "platform/long_work.h"
@@ -32,7 +33,8 @@ bool FormMdi::MDIForm_Load(const QString& programFolder) {
     ctx_.PathBaseDatos = programFolder;
     // Only a missing file is "Not Found"; anything else at that path is named by the open below.
     if (!QFileInfo::exists(ctx_.databasePath())) {
-        ctx_.platform.MsgBox(QStringLiteral("Not Found: ") + ctx_.databasePath(), MsgStyle::Critical);
+        ctx_.platform.MsgBox(Sentences::program(Sentences::Program::NotFound) + ctx_.databasePath(),
+                             MsgStyle::Critical);
         return false;
     }
     ctx_.VentanaMostrandose = 0;
@@ -42,9 +44,10 @@ bool FormMdi::MDIForm_Load(const QString& programFolder) {
         ctx_.platform.MsgBox(error, MsgStyle::Critical);
         return false;
     }
-    // A journal left beside the catalogue was rolled back: the user learns where the earlier state is kept.
-    if (!ctx_.db.recoveryNotice().isEmpty())
-        ctx_.platform.MsgBox(ctx_.db.recoveryNotice(), MsgStyle::Exclamation);
+    // A journal left beside the catalogue was dealt with: the user learns where the earlier state is kept; and
+    // a catalogue that cannot be locked against a second copy of the program is told.
+    for (const QString& notice : ctx_.db.notices())
+        ctx_.platform.MsgBox(notice, MsgStyle::Exclamation);
     ctx_.module1.ErrorBaseDatos = false;
     ctx_.formSolapas().MostrarFormulario(ctx_.VentanaMostrandose);
     loaded_ = true;
@@ -80,10 +83,8 @@ void FormMdi::closeEvent(QCloseEvent* e) {
 bool FormMdi::MDIForm_QueryUnload() {
     if (unloaded_ || !loaded_ || !ctx_.module1.holdsUnsavedWork()) return false;
     // Work that closing would lose goes only when the user says so: Enter keeps it.
-    const int answer = ctx_.platform.MsgBox(
-        QStringLiteral("ATTENTION:\r\rThe changes being made have NOT been SAVED.\r\rWould you like to exit "
-                       "without saving them?"),
-        MsgStyle::YesNo | MsgStyle::Question | MsgStyle::DefaultButton2);
+    const int answer = ctx_.platform.MsgBox(Sentences::program(Sentences::Program::UnsavedWorkAtExit),
+                                            MsgStyle::YesNo | MsgStyle::Question | MsgStyle::DefaultButton2);
     return answer != MsgAnswer::Yes;
 }
 
@@ -96,13 +97,11 @@ void FormMdi::MDIForm_Unload() {
     // A catalogue another program replaced or removed meanwhile: where what this run saved is kept.
     if (const QString kept = ctx_.formBasesDatos.replacedNotice(); !kept.isEmpty())
         ctx_.platform.MsgBox(kept, MsgStyle::Exclamation);
-    const int answer = ctx_.platform.MsgBox(QStringLiteral("COMPACT the Database?\r\rRecommended."),
+    const int answer = ctx_.platform.MsgBox(Sentences::program(Sentences::Program::CompactQuestion),
                                             MsgStyle::YesNo | MsgStyle::Question);
     if (answer == MsgAnswer::Yes) {
-        // The catalogue is never left missing, half-written or older. Of the failures those the user can do
-        // something about are told; the rest (another program changed or replaced the file) are not.
-        const QString folder = QFileInfo(ctx_.db.filePath()).absolutePath();
-        const QString told = compactFailureText(compactShowingProgress(), folder);
+        // The catalogue is never left missing, half-written or older; a Yes that could not be done is told.
+        const QString told = compactFailureText(compactShowingProgress());
         if (!told.isEmpty()) ctx_.platform.MsgBox(told, MsgStyle::Critical);
     }
     ctx_.db.close();

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -24,36 +25,48 @@ const char* const TempName = "VQTemp.mdb";
 // times a second, too seldom to slow it.
 constexpr int ProgressEvery = 1000;
 
+CompactResult failure(CompactFailure why, int code = 0) {
+    CompactResult result;
+    result.failure = why;
+    result.code = code;
+    return result;
+}
+
 // What an error of the system means for the user: the disk is full, the folder cannot be written, or
-// something else.
-CompactFailure fromErrno(int error) {
+// something else, which is told by the system's reason.
+CompactResult fromErrno(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-        return CompactFailure::DiskFull;
+        return failure(CompactFailure::DiskFull);
     case EACCES:
     case EPERM:
     case EROFS:
-        return CompactFailure::NotWritable;
+        return failure(CompactFailure::NotWritable);
     default:
-        return CompactFailure::Other;
+        return failure(CompactFailure::SystemError, error);
     }
 }
 
 // The same for an SQLite result code; an I/O error or a file it cannot open says it through the system's.
-CompactFailure fromSqlite(sqlite3* h, int rc) {
+CompactResult fromSqlite(sqlite3* h, int rc) {
     switch (rc & 0xFF) {
     case SQLITE_FULL:
-        return CompactFailure::DiskFull;
+        return failure(CompactFailure::DiskFull);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return failure(CompactFailure::InUse);
     case SQLITE_READONLY:
-        // A file moved away under the connection is not a folder that cannot be written.
-        return rc == SQLITE_READONLY_DBMOVED ? CompactFailure::Other : CompactFailure::NotWritable;
+        if (rc != SQLITE_READONLY_DBMOVED) return failure(CompactFailure::NotWritable);
+        return failure(CompactFailure::Replaced);
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
-        return fromErrno(sqlite3_system_errno(h));
+        if (const int error = sqlite3_system_errno(h)) return fromErrno(error);
+        break;
     default:
-        return CompactFailure::Other;
+        break;
     }
+    return failure(CompactFailure::EngineError, rc);
 }
 
 // Removes the temporary copy and its journal when present. Returns "" or the one that could not be removed,
@@ -181,13 +194,17 @@ bool copyIsSound(sqlite3* source, const QString& copyPath) {
 
 } // namespace
 
-QString compactFailureText(const CompactResult& result, const QString& folder) {
+QString compactFailureText(const CompactResult& result) {
     using Sentences::NotCompacted;
+    const QString catalogue = QDir::toNativeSeparators(result.catalogue);
     switch (result.failure) {
+    case CompactFailure::None:
+        break;
     case CompactFailure::DiskFull:
         return Sentences::notCompacted(NotCompacted::DiskFull);
     case CompactFailure::NotWritable:
-        return Sentences::notCompacted(NotCompacted::NotWritable).arg(QDir::toNativeSeparators(folder));
+        return Sentences::notCompacted(NotCompacted::NotWritable)
+            .arg(QDir::toNativeSeparators(QFileInfo(result.catalogue).absolutePath()));
     case CompactFailure::LeftoverInTheWay:
         return Sentences::notCompacted(NotCompacted::LeftoverInTheWay)
             .arg(QDir::toNativeSeparators(result.leftover));
@@ -195,9 +212,29 @@ QString compactFailureText(const CompactResult& result, const QString& folder) {
         return Sentences::notCompacted(NotCompacted::InUse);
     case CompactFailure::OwnerNotKept:
         return Sentences::notCompacted(NotCompacted::OwnerNotKept);
-    case CompactFailure::None:
-    case CompactFailure::Other:
-        break;
+    case CompactFailure::Changed:
+        return Sentences::notCompacted(NotCompacted::Changed).arg(catalogue);
+    case CompactFailure::Cut:
+        return Sentences::notCompacted(NotCompacted::Cut).arg(catalogue);
+    case CompactFailure::Replaced:
+        if (result.keptCopy.isEmpty()) return Sentences::notCompacted(NotCompacted::Replaced).arg(catalogue);
+        return Sentences::notCompacted(NotCompacted::ReplacedKept)
+            .arg(catalogue, QDir::toNativeSeparators(result.keptCopy));
+    case CompactFailure::LogBeside:
+        return Sentences::notCompacted(NotCompacted::LogBeside).arg(catalogue);
+    case CompactFailure::CopyNotSound:
+        return Sentences::notCompacted(NotCompacted::CopyNotSound);
+    case CompactFailure::Marked: {
+        const auto mark = result.mark == static_cast<int>(SqliteFile::Mark::Immutable)
+                              ? Sentences::Mark::Immutable
+                              : Sentences::Mark::AppendOnly;
+        return Sentences::notCompacted(NotCompacted::Marked)
+            .arg(QDir::toNativeSeparators(result.marked), Sentences::marked(mark), Sentences::unmark(mark));
+    }
+    case CompactFailure::EngineError:
+        return Sentences::notCompacted(NotCompacted::EngineError).arg(result.code);
+    case CompactFailure::SystemError:
+        return Sentences::notCompacted(NotCompacted::SystemError).arg(SqliteFile::systemReason(result.code));
     }
     return QString();
 }
@@ -211,20 +248,59 @@ QString removeLeftoverCopy(const Database& db) {
     return removeLeftovers(compactionTempPath(db), {}, &error);
 }
 
+namespace {
+
+// The mark on the catalogue (looked at through the open file) or its folder that keeps the copy from taking
+// its place, when one does.
+CompactResult markedResult(const Database& db) {
+    const QString folder = QFileInfo(db.filePath()).absolutePath();
+    for (const auto& [path, mark] : {std::pair{db.filePath(), SqliteFile::markOf(db.fileDescriptor())},
+                                     std::pair{folder, SqliteFile::markOf(folder)}})
+        if (mark != SqliteFile::Mark::None) {
+            CompactResult result = failure(CompactFailure::Marked);
+            result.marked = path;
+            result.mark = static_cast<int>(mark);
+            return result;
+        }
+    return {};
+}
+
+// What another program did to the file, when it did anything: replaced or removed it (what this run saved
+// is then kept in a copy beside it), emptied or cut it short, or changed it.
+CompactResult changedResult(Database& db) {
+    if (!db.changedByAnotherProgram()) return {};
+    const Database::Rescue& rescue = db.checkPath();
+    if (rescue.path != Database::Rescue::Path::Holds) {
+        CompactResult result = failure(CompactFailure::Replaced);
+        if (rescue.sound) result.keptCopy = rescue.copy;
+        return result;
+    }
+    return failure(db.cutByAnotherProgram() ? CompactFailure::Cut : CompactFailure::Changed);
+}
+
+} // namespace
+
 CompactResult compactCatalogue(Database& db, const CompactProgress& progress, const CompactFault& failAt) {
     auto fault = [&](CompactStep step) { return failAt ? failAt(step) : 0; };
-    if (!db.isOpen()) return {CompactFailure::Other, QStringLiteral("no catalogue is open"), {}};
+    if (!db.isOpen()) return failure(CompactFailure::SystemError, EBADF);
     const QString target = db.filePath();
+    const QString shown = db.path();
     const QString temp = compactionTempPath(db);
     const QString tempJournal = temp + QStringLiteral("-journal");
     bool tempIsOurs = false;
-    auto giveUp = [&](CompactFailure failure, const QString& reason) {
+    auto giveUp = [&](CompactResult result) {
         if (tempIsOurs) {
             QFile::remove(temp);
             QFile::remove(tempJournal);
         }
+        // A step the engine or the system stopped, because another program changed, replaced or removed the
+        // file, is told as that change.
+        if (result.failure == CompactFailure::EngineError || result.failure == CompactFailure::SystemError ||
+            result.failure == CompactFailure::CopyNotSound)
+            if (CompactResult changed = changedResult(db); !changed.compacted()) result = changed;
         db.close();
-        return CompactResult{failure, reason, {}};
+        result.catalogue = shown;
+        return result;
     };
 
     // A copy (or its journal) left by an earlier run would make the copy fail for ever. One the folder keeps
@@ -234,13 +310,12 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
     if (const QString stale = removeLeftovers(
             temp, [&] { return fault(CompactStep::RemoveStale); }, &error);
         !stale.isEmpty()) {
-        const CompactFailure failure = fromErrno(error);
-        CompactResult result =
-            giveUp(failure == CompactFailure::NotWritable ? failure : CompactFailure::LeftoverInTheWay,
-                   QStringLiteral("\"%1\" is in the way and cannot be removed: %2")
-                       .arg(stale, QString::fromLocal8Bit(std::strerror(error))));
-        if (result.failure == CompactFailure::LeftoverInTheWay) result.leftover = stale;
-        return result;
+        CompactResult result = fromErrno(error);
+        if (result.failure != CompactFailure::NotWritable) {
+            result = failure(CompactFailure::LeftoverInTheWay);
+            result.leftover = stale;
+        }
+        return giveUp(result);
     }
 
     // From here to the rename no other connection may write the catalogue: what it wrote after the
@@ -261,31 +336,25 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
                           nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-        if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
-            return giveUp(CompactFailure::InUse, QStringLiteral("another program is using the catalogue"));
-        return giveUp(fromSqlite(h, rc),
-                      QStringLiteral("the catalogue cannot be locked: %1").arg(sqlite3_errstr(rc)));
+        return giveUp(fromSqlite(h, rc));
     }
 
     // The path must still hold the file this run opened (a backup may have been put in its place),
     // and no write-ahead log may lie beside it to be replayed onto the copy.
     struct stat opened {};
-    if (::fstat(db.fileDescriptor(), &opened) != 0)
-        return giveUp(CompactFailure::Other, QStringLiteral("the catalogue cannot be read"));
+    if (::fstat(db.fileDescriptor(), &opened) != 0) return giveUp(fromErrno(errno));
     auto pathHoldsOpenedFile = [&] {
         struct stat now {};
         return ::stat(QFile::encodeName(target).constData(), &now) == 0 && now.st_dev == opened.st_dev &&
                now.st_ino == opened.st_ino;
     };
     auto logBeside = [&] { return SqliteFile::exists(target + QStringLiteral("-wal")); };
-    if (!pathHoldsOpenedFile())
-        return giveUp(CompactFailure::Other, QStringLiteral("the catalogue file was replaced or moved"));
-    if (logBeside())
-        return giveUp(CompactFailure::Other, QStringLiteral("a write-ahead log lies beside the catalogue"));
     // Nor is a file another program changed while this one ran written by it.
-    if (db.changedByAnotherProgram())
-        return giveUp(CompactFailure::Other,
-                      QStringLiteral("the catalogue file was changed by another program"));
+    if (CompactResult changed = changedResult(db); !changed.compacted()) return giveUp(changed);
+    if (!pathHoldsOpenedFile()) return giveUp(failure(CompactFailure::Replaced));
+    if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
+    // A mark that keeps the copy from taking the catalogue's place is found before the copy is made.
+    if (CompactResult marked = markedResult(db); !marked.compacted()) return giveUp(marked);
 
     // The copy is made in a file created here, private until it gets the catalogue's own mode.
     {
@@ -294,11 +363,7 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
                            ? -1
                            : ::open(QFile::encodeName(temp).constData(),
                                     O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-        if (fd < 0) {
-            if (!error) error = errno;
-            return giveUp(fromErrno(error), QStringLiteral("the copy cannot be created: %1")
-                                                .arg(QString::fromLocal8Bit(std::strerror(error))));
-        }
+        if (fd < 0) return giveUp(fromErrno(error ? error : errno));
         ::close(fd);
         tempIsOurs = true;
     }
@@ -320,15 +385,11 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
         }
         rc = sqlite3_exec(h, vacuum.constData(), nullptr, nullptr, nullptr);
         if (progress) sqlite3_progress_handler(h, 0, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            return giveUp(fromSqlite(h, rc),
-                          QStringLiteral("the copy failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
     }
-    if (rc != SQLITE_OK)
-        return giveUp(fromSqlite(h, rc), QStringLiteral("the copy failed: %1").arg(sqlite3_errstr(rc)));
+    if (rc != SQLITE_OK) return giveUp(fromSqlite(h, rc));
     if (progress) progress(1);
     if (fault(CompactStep::Check) || !copyIsSound(h, temp))
-        return giveUp(CompactFailure::Other, QStringLiteral("the copy is not sound"));
+        return giveUp(failure(CompactFailure::CopyNotSound));
 
     // The copy takes the catalogue's mode and owner; a copy whose owner would change is not used.
     {
@@ -344,23 +405,22 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
             error = errno;
         if (fd >= 0) ::close(fd);
         // An owner that cannot be given is no fault of the folder or the disk.
-        if (!ownerKept)
-            return giveUp(CompactFailure::OwnerNotKept,
-                          QStringLiteral("the copy cannot be given the catalogue's owner"));
-        if (error)
-            return giveUp(fromErrno(error),
-                          QStringLiteral("the copy cannot be given the catalogue's mode, or flushed"));
+        if (!ownerKept) return giveUp(failure(CompactFailure::OwnerNotKept));
+        if (error) return giveUp(fromErrno(error));
     }
 
     // Looked at again at the last moment: a file moved into place takes no notice of SQLite's locks.
-    if (!pathHoldsOpenedFile() || logBeside())
-        return giveUp(CompactFailure::Other, QStringLiteral("the catalogue file was replaced or moved"));
+    if (!pathHoldsOpenedFile()) return giveUp(failure(CompactFailure::Replaced));
+    if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
     error = fault(CompactStep::Rename);
     if (!error && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
         error = errno;
-    if (error)
-        return giveUp(fromErrno(error), QStringLiteral("the copy cannot be renamed: %1")
-                                            .arg(QString::fromLocal8Bit(std::strerror(error))));
+    if (error) {
+        // A mark set meanwhile is told as the mark, not as the folder.
+        if (error == EPERM)
+            if (CompactResult marked = markedResult(db); !marked.compacted()) return giveUp(marked);
+        return giveUp(fromErrno(error));
+    }
     tempIsOurs = false;
     SqliteFile::syncFolder(QFileInfo(target).absolutePath());
     db.close();

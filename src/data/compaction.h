@@ -11,25 +11,42 @@ class Database;
 // over the file in one atomic step. The copy replaces the file only while its path still holds the
 // very file this run opened, no write-ahead log lies beside it and no other program changed it while
 // this one ran (Database::changedByAnotherProgram); otherwise, and on any failure,
-// the catalogue stays exactly as it was. No temporary file or journal is left in any case.
+// the catalogue stays exactly as it was, and the result says why. No temporary file or journal is left in any
+// case.
 enum class CompactStep { RemoveStale, Lock, Create, Copy, Check, Owner, Flush, Rename };
 
-// What kept a compaction from being done. The user, who asked for it, is told of a full disk, a folder that
-// cannot be written, a copy left by an earlier compaction that cannot be removed, a catalogue another
-// program keeps in use and one whose owner the copy cannot be given; the rest (another program changed or
-// replaced the file, a copy found unsound) are not. In every case the catalogue stays as it was.
-enum class CompactFailure { None, DiskFull, NotWritable, LeftoverInTheWay, InUse, OwnerNotKept, Other };
+// What kept a compaction from being done; every one is told to the user, who asked for it. In every case the
+// catalogue stays as it was.
+enum class CompactFailure {
+    None,
+    DiskFull,
+    NotWritable,      // the folder (or the file) may not be written
+    LeftoverInTheWay, // a copy left by an earlier compaction cannot be removed (leftover)
+    InUse,            // another program keeps the catalogue in use
+    OwnerNotKept,     // the copy cannot be given the catalogue's owner
+    Changed,          // another program changed the file while this one had it open
+    Cut,              // another program emptied it or cut it short
+    Replaced,         // its path no longer holds the file this run opened (keptCopy: what this run saved)
+    LogBeside,        // a write-ahead log lies beside it
+    CopyNotSound,     // the compacted copy did not pass its check
+    Marked,           // marked (the file or its folder) carries a mark the system keeps every change from
+    EngineError,      // the engine stopped with an error this program does not know (code)
+    SystemError,      // the system refused a step for a reason of its own (code, an errno value)
+};
 
 struct CompactResult {
     CompactFailure failure = CompactFailure::None;
-    QString why;      // what stopped it, in a few words; "" when compacted
-    QString leftover; // LeftoverInTheWay: the file that cannot be removed
+    QString catalogue; // the catalogue file, as the user reads it
+    QString leftover;  // LeftoverInTheWay: the file that cannot be removed
+    QString keptCopy;  // Replaced: the sound copy that holds what this run saved, "" when there is none
+    QString marked;    // Marked: the file or folder that carries the mark
+    int mark = 0;      // Marked: which (SqliteFile::Mark)
+    int code = 0;      // EngineError, SystemError
     bool compacted() const { return failure == CompactFailure::None; }
 };
 
-// The sentence that tells the user why the catalogue in folder was not compacted; "" for a failure that is
-// not told.
-QString compactFailureText(const CompactResult& result, const QString& folder);
+// The sentence that tells the user why the catalogue was not compacted ("" when it was).
+QString compactFailureText(const CompactResult& result);
 
 // Called now and then while the copy is made, with the share of the catalogue copied (0 to 1). It may let
 // the windows repaint, but nothing it runs may use the catalogue's connection.

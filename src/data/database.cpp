@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cctype>
 #include <cerrno>
@@ -37,25 +38,29 @@ void Database::LockedFile::release() {
 namespace {
 
 using Sentences::Open;
+using SqliteFile::Mark;
+
+// What lies at a path where a file was to be.
+Sentences::Thing thingAt(mode_t mode) {
+    using Sentences::Thing;
+    if (S_ISDIR(mode)) return Thing::Folder;
+    if (S_ISFIFO(mode)) return Thing::NamedPipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return Thing::Device;
+    if (S_ISSOCK(mode)) return Thing::Socket;
+    if (S_ISLNK(mode)) return Thing::SymbolicLink;
+    return Thing::Other;
+}
 
 // Why a path that exists cannot be a catalogue file ("" for a regular file).
 QString notARegularFile(mode_t mode) {
     if (S_ISREG(mode)) return QString();
-    if (S_ISDIR(mode)) return Sentences::open(Open::IsAFolder);
-    if (S_ISFIFO(mode)) return Sentences::open(Open::IsANamedPipe);
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return Sentences::open(Open::IsADevice);
-    if (S_ISSOCK(mode)) return Sentences::open(Open::IsASocket);
-    return Sentences::open(Open::IsNotARegularFile);
+    const Sentences::Thing what = thingAt(mode);
+    if (what == Sentences::Thing::Other) return Sentences::open(Open::IsNotARegularFile);
+    return Sentences::open(Open::IsA).arg(Sentences::thing(what));
 }
 
-// What a thing that is no file is, in a few words.
-QString whatItIs(mode_t mode) {
-    if (S_ISDIR(mode)) return QStringLiteral("a folder");
-    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe");
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
-    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
-    if (S_ISLNK(mode)) return QStringLiteral("a symbolic link");
-    return QStringLiteral("not a regular file");
+Sentences::Mark sentenceMark(SqliteFile::Mark mark) {
+    return mark == SqliteFile::Mark::Immutable ? Sentences::Mark::Immutable : Sentences::Mark::AppendOnly;
 }
 
 QString pragmaText(sqlite3* db, const char* sql, int* rc) {
@@ -93,8 +98,17 @@ int fileRefusesWrites(int fd) {
     return errno == EPERM || errno == EACCES || errno == EROFS ? errno : 0;
 }
 
-// The sentence for a file or folder the system does not let the program write, by the errno value.
-QString notWritable(int error) {
+// The sentence for a file the system does not let the program write: by the mark it carries, else by the
+// errno value.
+QString notWritable(int fd, int error) {
+    switch (SqliteFile::markOf(fd)) {
+    case SqliteFile::Mark::Immutable:
+        return Sentences::open(Open::NotWritableImmutable);
+    case SqliteFile::Mark::AppendOnly:
+        return Sentences::open(Open::NotWritableAppendOnly);
+    case SqliteFile::Mark::None:
+        break;
+    }
     switch (error) {
     case EPERM:
         return Sentences::open(Open::NotWritableImmutable);
@@ -107,11 +121,34 @@ QString notWritable(int error) {
     }
 }
 
-// An amount of room on a disk, as a person reads it.
-QString roomText(qint64 bytes) {
-    const double megabytes = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    return megabytes >= 1 ? QStringLiteral("%1 MB").arg(QString::number(std::ceil(megabytes), 'f', 0))
-                          : QStringLiteral("%1 KB").arg(QString::number(std::ceil(bytes / 1024.0), 'f', 0));
+// What stopped a recovery, in a few words.
+QString recoveryStop(const Recovery::Outcome& r) {
+    using Stop = Recovery::Outcome::Stop;
+    switch (r.stop) {
+    case Stop::NoFreeName:
+        return Sentences::open(Open::NoFreeNameForCopies);
+    case Stop::NotUndone:
+        return r.error ? Sentences::open(Open::NotUndoneInCopyBecause).arg(SqliteFile::systemReason(r.error))
+                       : Sentences::open(Open::NotUndoneInCopy);
+    case Stop::OwnerNotKept:
+        return Sentences::open(Open::OwnerNotKept);
+    case Stop::SystemError:
+    case Stop::InTheWay:
+        break;
+    }
+    return SqliteFile::systemReason(r.error);
+}
+
+// Whether the file at path is a catalogue the engine finds sound as it lies, with every table a catalogue
+// has: a copy that could take the catalogue's place on its own.
+bool soundCatalogueAsItLies(const QString& path) {
+    if (!SqliteFile::soundAsItLies(path)) return false;
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection copy;
+    copy.reset(raw);
+    return rc == SQLITE_OK && Schema::check(copy.get()).kind == Schema::Problem::None;
 }
 
 // Whether a statement reaches one of the engine's limits on this connection: a deeper expression, more
@@ -155,7 +192,9 @@ struct Database::Opening {
             return refused(Open::DiskFull);
         case ErrNo::Cause::NotWritable:
         case ErrNo::Cause::WriteFailed:
-            if (const int error = fileRefusesWrites(file.fd)) return says(notWritable(error));
+            if (const int error = fileRefusesWrites(file.fd);
+                error || SqliteFile::markOf(file.fd) != Mark::None)
+                return says(notWritable(file.fd, error));
             return (code & 0xFF) == SQLITE_IOERR ? refused(Open::DeviceError)
                                                  : says(Sentences::open(Open::EngineError).arg(code));
         case ErrNo::Cause::FileChanged:
@@ -166,16 +205,23 @@ struct Database::Opening {
     }
 
     // A refusal that sends the user to a copy (a damaged catalogue): the newest sound copy kept beside the
-    // catalogue is named as the first thing to put back, before any older backup. Whether one was.
+    // catalogue (alone, or a pair kept before a recovery, to be put back together) is named as the first
+    // thing to put back, before any older backup. A pair this open kept is not: it gives this catalogue.
+    // Whether one was.
     bool nameSoundCopyFirst(QString& message) const {
         const QString restore = Sentences::open(Open::RestoreFromCopy);
         if (!message.endsWith(restore) || realPath.isEmpty()) return false;
-        const QString copy = Recovery::newestSoundKeptCopy(realPath);
-        if (copy.isEmpty()) return false;
+        const Recovery::KeptCopy copy = Recovery::newestSoundKeptCopy(realPath, keptFile);
+        if (!copy.found()) return false;
         message.chop(restore.size());
+        const QString quoted = '"' + shown + '"';
         message +=
             ' ' +
-            Sentences::open(Open::SoundCopyFirst).arg(QDir::toNativeSeparators(copy), '"' + shown + '"');
+            (copy.journal.isEmpty()
+                 ? Sentences::open(Open::SoundCopyFirst).arg(QDir::toNativeSeparators(copy.file), quoted)
+                 : Sentences::open(Open::SoundPairFirst)
+                       .arg(QDir::toNativeSeparators(copy.file), QDir::toNativeSeparators(copy.journal),
+                            quoted, QDir::toNativeSeparators(realPath + QStringLiteral("-journal"))));
         return true;
     }
 
@@ -194,19 +240,65 @@ struct Database::Opening {
     QString keptText, keptFile;
     // After a journal was set aside, told after any later refusal.
     QString setAsideText;
+    // The file could not be locked against a second copy of the program: told once it is open.
+    QString lockText;
+    // The refusal came from what the file holds (not from its disk, a lock or the program's memory).
+    bool contentsRefused = false;
 };
+
+namespace {
+
+// What a recovery that undid the change tells, naming the copies it kept. The copy of the catalogue is named
+// as the way back only where it is sound on its own: otherwise it is the file the change left half-written.
+QString recoveredNotice(const QString& quoted, const QString& journal, const QString& keptFile,
+                        const QString& keptJournal) {
+    const QString kept = Sentences::open(Open::KeptBeforeRecovery)
+                             .arg(QDir::toNativeSeparators(keptFile), QDir::toNativeSeparators(keptJournal));
+    if (SqliteFile::soundAsItLies(keptFile))
+        return Sentences::open(Open::Recovered)
+            .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile));
+    return Sentences::open(Open::RecoveredHalfWritten).arg(quoted, journal, kept);
+}
+
+// What a recovery that set the journal aside tells: why it was not the catalogue's, and the copies kept.
+QString setAsideNotice(const QString& quoted, const QString& journal, const Recovery::Outcome& r) {
+    const QString keptJournal = QDir::toNativeSeparators(r.keptJournal),
+                  keptFile = QDir::toNativeSeparators(r.keptFile);
+    switch (r.foreign) {
+    case Recovery::Outcome::Foreign::Damaging:
+        break;
+    case Recovery::Outcome::Foreign::HeaderUnusable:
+        return Sentences::open(Open::JournalNotUsable)
+            .arg(quoted, journal, keptJournal, keptFile, Sentences::open(Open::JournalHeaderUnusable));
+    case Recovery::Outcome::Foreign::TooLarge:
+        return Sentences::open(Open::JournalNotUsable)
+            .arg(quoted, journal, keptJournal, keptFile,
+                 Sentences::open(Open::JournalTooLarge).arg(Sentences::amount(r.journaledSize)));
+    }
+    return Sentences::open(Open::JournalSetAside).arg(quoted, journal, keptJournal, keptFile);
+}
+
+} // namespace
 
 Database::OpenResult Database::open(const QString& path) {
     close();
     recoveryNotice_.clear();
+    notices_.clear();
     Opening o(path);
     QString refusal = findFile(o);
     if (refusal.isEmpty()) refusal = checkBeside(o);
     if (refusal.isEmpty()) refusal = recoverJournal(o);
     if (refusal.isEmpty()) refusal = connect(o);
-    if (refusal.isEmpty()) refusal = checkContents(o);
+    if (refusal.isEmpty()) {
+        refusal = checkContents(o);
+        o.contentsRefused = !refusal.isEmpty();
+    }
+    if (refusal.isEmpty()) refusal = tidyEarlierRecovery(o);
     if (refusal.isEmpty()) refusal = startUsing(o);
     if (!refusal.isEmpty()) return refuse(o, refusal);
+    notices_.clear();
+    if (!recoveryNotice_.isEmpty()) notices_.push_back(recoveryNotice_);
+    if (!o.lockText.isEmpty()) notices_.push_back(o.lockText);
     return {OpenResult::Status::Opened, QString()};
 }
 
@@ -229,8 +321,13 @@ QString Database::findFile(Opening& o) {
     // on the file itself, held until the file is closed, leaves no lock file behind after a crash
     // (the kernel drops it with the process), does not touch SQLite's fcntl() locks, and does not
     // keep other tools (the sqlite3 shell) from reading the catalogue.
-    if (::flock(o.file.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        return o.refused(Open::AlreadyOpen);
+    // A file system that keeps no such locks (the call fails for another reason) cannot keep the second copy
+    // out: the user is told, and the catalogue opened.
+    if (const int error =
+            lockFault ? lockFault() : (::flock(o.file.fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno)) {
+        if (error == EWOULDBLOCK) return o.refused(Open::AlreadyOpen);
+        o.lockText = o.says(Sentences::open(Open::CannotLock).arg(SqliteFile::systemReason(error)));
+    }
 
     if (o.st.st_size == 0) return o.refused(Open::Empty);
     const ssize_t got = ::pread(o.file.fd, o.header, sizeof o.header, 0);
@@ -248,9 +345,14 @@ QString Database::findFile(Opening& o) {
 QString Database::checkBeside(Opening& o) {
     // The journal is made in the file's folder: one that cannot be written stops every save. A disk mounted
     // read-only is told as such.
-    const QByteArray folder = QFile::encodeName(QFileInfo(o.realPath).absolutePath());
+    const QString folderPath = QFileInfo(o.realPath).absolutePath();
+    if (const Mark mark = SqliteFile::markOf(folderPath); mark != Mark::None)
+        return o.says(Sentences::open(Open::FolderMarked)
+                          .arg(QDir::toNativeSeparators(folderPath), Sentences::marked(sentenceMark(mark)),
+                               Sentences::unmark(sentenceMark(mark))));
+    const QByteArray folder = QFile::encodeName(folderPath);
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
-        return errno == EROFS ? o.says(notWritable(EROFS)) : o.refused(Open::FolderNotWritable);
+        return errno == EROFS ? o.says(notWritable(-1, EROFS)) : o.refused(Open::FolderNotWritable);
     if (anotherProgramWrites(o.file.fd)) return o.refused(Open::InUse);
     o.logMode = o.header[18] == 2 || o.header[19] == 2;
     o.log = o.realPath + QStringLiteral("-wal");
@@ -263,8 +365,9 @@ QString Database::checkBeside(Opening& o) {
     // The journal is written at the path beside the file: what is no file there stops every save.
     o.journal = o.realPath + QStringLiteral("-journal");
     if (::lstat(QFile::encodeName(o.journal).constData(), &beside) == 0 && !S_ISREG(beside.st_mode))
-        return o.says(Sentences::open(Open::JournalInTheWay)
-                          .arg(QDir::toNativeSeparators(o.journal), whatItIs(beside.st_mode)));
+        return o.says(
+            Sentences::open(Open::JournalInTheWay)
+                .arg(QDir::toNativeSeparators(o.journal), Sentences::thing(thingAt(beside.st_mode))));
     return QString();
 }
 
@@ -274,28 +377,34 @@ QString Database::recoverJournal(Opening& o) {
     if (!SqliteFile::hotJournal(o.journal)) return QString();
     const Recovery::Outcome r = Recovery::recover(o.realPath, &o.file.fd, recoverySeams);
     const QString journal = QDir::toNativeSeparators(o.journal);
-    const QString quoted = '"' + o.shown + '"';
     switch (r.kind) {
     case Recovery::Outcome::NoRoom:
-        return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, roomText(r.needed)));
+        return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::amount(r.needed)));
+    case Recovery::Outcome::Marked: {
+        const Sentences::Mark mark = sentenceMark(static_cast<Mark>(r.mark));
+        return o.says(Sentences::open(Open::RecoveryMarked)
+                          .arg(journal, QDir::toNativeSeparators(r.marked), Sentences::marked(mark),
+                               Sentences::unmark(mark)));
+    }
+    case Recovery::Outcome::NotSynced:
+        return o.says(
+            Sentences::open(Open::RecoveryNotSynced).arg(journal, SqliteFile::systemReason(r.error)));
     case Recovery::Outcome::NotDone:
-        if (!r.inTheWay.isEmpty())
+        if (r.stop == Recovery::Outcome::Stop::InTheWay)
             return o.says(
                 Sentences::open(Open::RecoveryInTheWay).arg(journal, QDir::toNativeSeparators(r.inTheWay)));
-        return o.says(Sentences::open(Open::RecoveryNotDone).arg(journal, r.why));
+        return o.says(Sentences::open(Open::RecoveryNotDone).arg(journal, recoveryStop(r)));
     case Recovery::Outcome::BothDamaged:
     case Recovery::Outcome::Recovered:
         o.keptFile = r.keptFile;
         o.keptText = Sentences::open(Open::KeptBeforeRecovery)
                          .arg(QDir::toNativeSeparators(r.keptFile), QDir::toNativeSeparators(r.keptJournal));
         if (r.kind == Recovery::Outcome::BothDamaged) return o.refused(Open::Damaged);
-        recoveryNotice_ = Sentences::open(Open::Recovered)
-                              .arg(quoted, journal, o.keptText, QDir::toNativeSeparators(r.keptFile));
+        recoveryNotice_ = recoveredNotice('"' + o.shown + '"', journal, r.keptFile, r.keptJournal);
         break;
     case Recovery::Outcome::JournalSetAside:
-        o.setAsideText = Sentences::open(Open::JournalSetAside)
-                             .arg(quoted, journal, QDir::toNativeSeparators(r.keptJournal),
-                                  QDir::toNativeSeparators(r.keptFile));
+        o.keptFile = r.keptFile;
+        o.setAsideText = setAsideNotice('"' + o.shown + '"', journal, r);
         recoveryNotice_ = o.setAsideText;
         break;
     }
@@ -332,7 +441,7 @@ QString Database::connect(Opening& o) {
     // The engine opens a file it may not write for reading only.
     if (sqlite3_db_readonly(conn_.get(), "main") == 1) {
         const int error = fileRefusesWrites(o.file.fd);
-        return o.says(notWritable(error ? error : EACCES));
+        return o.says(notWritable(o.file.fd, error ? error : EACCES));
     }
     // A file in log mode is read with the log's index in this program's memory, not in a file beside
     // it, and the file to itself until it is back in the program's journal mode.
@@ -380,8 +489,7 @@ QString Database::checkContents(Opening& o) {
         if (logPending ? pageSize > 0 && size % pageSize == 0 && size >= merged : size == expected)
             return QString();
         if (!logPending && size > expected) {
-            QString fault;
-            switch (SqliteFile::quickCheck(conn_.get(), &fault)) {
+            switch (SqliteFile::quickCheck(conn_.get())) {
             case SqliteFile::Soundness::Sound:
                 return QString();
             case SqliteFile::Soundness::Damaged:
@@ -415,6 +523,36 @@ QString Database::checkContents(Opening& o) {
     return QString();
 }
 
+// The work folder of a recovery cut short after its journal went (killed before the folder was removed): once
+// the catalogue is found sound, the folder goes, and the notice that start could not give is given now.
+QString Database::tidyEarlierRecovery(Opening& o) {
+    if (!recoveryNotice_.isEmpty() || !Recovery::workLeftBehind(o.realPath)) return QString();
+    switch (SqliteFile::quickCheck(conn_.get())) {
+    case SqliteFile::Soundness::Sound:
+        break;
+    case SqliteFile::Soundness::Damaged:
+        return o.refused(Open::Damaged);
+    case SqliteFile::Soundness::Unknown:
+        return o.engineRefusal(sqlite3_extended_errcode(conn_.get()));
+    }
+    Recovery::removeWorkLeftBehind(o.realPath);
+    const Recovery::EarlierRecovery earlier = Recovery::earlierRecovery(o.realPath);
+    if (earlier.keptFile.isEmpty()) return QString();
+    const QString quoted = '"' + o.shown + '"', journal = QDir::toNativeSeparators(o.journal);
+    if (!earlier.journalSetAside) {
+        recoveryNotice_ = recoveredNotice(quoted, journal, earlier.keptFile, earlier.keptJournal);
+        return QString();
+    }
+    // Which way the journal was found not to be the catalogue's, its kept copy tells again.
+    Recovery::Outcome r;
+    r.keptFile = earlier.keptFile;
+    r.keptJournal = earlier.keptJournal;
+    r.foreign = Recovery::foreignByHeader(earlier.keptJournal, QFileInfo(o.realPath).absolutePath(),
+                                          &r.journaledSize);
+    recoveryNotice_ = setAsideNotice(quoted, journal, r);
+    return QString();
+}
+
 // The program's text rules and settings on the connection, a last check that the file can be written, and
 // the file taken as this run's.
 QString Database::startUsing(Opening& o) {
@@ -432,7 +570,9 @@ QString Database::startUsing(Opening& o) {
     if (rc != SQLITE_OK) {
         const int code = sqlite3_extended_errcode(conn_.get());
         sqlite3_exec(conn_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
-        if (const int error = fileRefusesWrites(o.file.fd)) return o.says(notWritable(error));
+        if (const int error = fileRefusesWrites(o.file.fd);
+            error || SqliteFile::markOf(o.file.fd) != Mark::None)
+            return o.says(notWritable(o.file.fd, error));
         return o.engineRefusal(code);
     }
     path_ = o.path;
@@ -440,6 +580,7 @@ QString Database::startUsing(Opening& o) {
     std::swap(file_.fd, o.file.fd);
     // What the file is now: a change another program makes from here on is told before the next write.
     changedUnder_ = false;
+    cutUnder_ = false;
     ownWritesPending_ = false;
     ownJournalLeft_ = false;
     rescue_ = Rescue();
@@ -466,15 +607,21 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
         made.st_size == 0)
         ::unlink(log.constData());
     recoveryNotice_.clear();
+    notices_.clear();
+    const QString restore = Sentences::open(Open::RestoreFromCopy);
+    const bool contents = o.contentsRefused || message.endsWith(restore);
     const bool soundCopyNamed = o.nameSoundCopyFirst(message);
     if (!o.keptText.isEmpty()) {
-        // The copy kept before the recovery holds every record the catalogue held then.
-        const QString restore = Sentences::open(Open::RestoreFromCopy);
         if (message.endsWith(restore)) message.chop(restore.size());
         message += ' ' + o.keptText;
-        if (!soundCopyNamed)
-            message += ' ' + Sentences::open(Open::KeptCopyFirst)
-                                 .arg(QDir::toNativeSeparators(o.keptFile), '"' + o.shown + '"');
+        // What is wrong with the catalogue a recovery left is mended by a copy that is sound on its own: the
+        // copy kept before it, where the journal proved not to be the catalogue's (it is then the catalogue
+        // as it was), or else a backup. The kept pair put back gives this same catalogue again.
+        if (contents && !soundCopyNamed)
+            message += ' ' + (soundCatalogueAsItLies(o.keptFile)
+                                  ? Sentences::open(Open::KeptCopyFirst)
+                                        .arg(QDir::toNativeSeparators(o.keptFile), '"' + o.shown + '"')
+                                  : Sentences::open(Open::RecoveryNotTheCause));
     }
     if (!o.setAsideText.isEmpty()) message += ' ' + o.setAsideText;
     return {OpenResult::Status::Refused, message}; // the file's lock goes last, with o
@@ -573,6 +720,8 @@ int Database::checkFile() {
     if (now != fileState_) {
         if (!changeUndone(now)) {
             changedUnder_ = true;
+            // Cut: what is left is the beginning of the file as this run left it (or too little to tell).
+            cutUnder_ = now.size < fileState_.size && (now.size < 100 || now.header == fileState_.header);
             return SQLITE_OK;
         }
         ownUndo = ownJournalLeft_;
@@ -602,7 +751,7 @@ void Database::checkUnchanged() {
             SQLITE_READONLY_DBMOVED,
             QStringLiteral("The catalogue file was changed by another program while this one had it "
                            "open."));
-    if (rc != SQLITE_OK) throw DbError(errorNumber(rc), QString::fromUtf8(sqlite3_errstr(rc)));
+    if (rc != SQLITE_OK) throw DbError(errorNumber(rc));
 }
 
 const Database::Rescue& Database::checkPath() {
@@ -750,9 +899,7 @@ int Database::errorNumber(int rc) const {
 }
 
 void Database::fail(int rc) const {
-    const QString msg =
-        conn_.get() ? QString::fromUtf8(sqlite3_errmsg(conn_.get())) : QString(sqlite3_errstr(rc));
-    throw DbError(errorNumber(rc), msg);
+    throw DbError(errorNumber(rc));
 }
 
 Statement Database::prepare(const QString& sql) {
@@ -768,7 +915,7 @@ Statement Database::prepare(const QString& sql) {
     // So is one past the engine's other limits, which it refuses with the code it gives a misspelt name: the
     // statement's size tells them apart.
     if (rc == SQLITE_ERROR && reachesEngineLimits(conn_.get(), sql))
-        throw DbError(ErrNo::QueryTooComplex, QString::fromUtf8(sqlite3_errmsg(conn_.get())));
+        throw DbError(ErrNo::QueryTooComplex, QStringLiteral("past the engine's limits"));
     if (rc != SQLITE_OK) fail(rc);
     if (!st) throw DbError(SQLITE_ERROR, QStringLiteral("empty statement"));
     if (tail) {

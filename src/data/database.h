@@ -57,8 +57,13 @@ class Database {
     // After an open that recovered the catalogue or set a journal aside: what was done and where the earlier
     // state is kept ("" when nothing was).
     const QString& recoveryNotice() const { return recoveryNotice_; }
+    // What the user is told once the catalogue is open (each a message of its own): the recovery's notice,
+    // and that the file cannot be locked against a second copy of the program.
+    const std::vector<QString>& notices() const { return notices_; }
     // Test seams of the recovery at the next open.
     Recovery::Seams recoverySeams;
+    // Test seam: the lock that keeps a second copy out fails with the errno value returned (0: it is taken).
+    std::function<int()> lockFault;
 
     // The sentence that refuses a catalogue a read of the open found unreadable (the data forms' first reads),
     // for the error number it failed with: the file's name, what is wrong and what to do.
@@ -82,6 +87,8 @@ class Database {
     // A change undone is no change: the file's time moved while its header and size are what this run left,
     // after this run's own write failed and was undone, or after another program's journal came and went.
     bool changedByAnotherProgram();
+    // Whether that change emptied the file or cut it short (it is smaller than this run left it).
+    bool cutByAnotherProgram() const { return cutUnder_; }
     // Refuses a write to a file changed by another program: throws DbError 1032, the number of a file
     // moved or replaced under the program. A check that cannot be made throws the error that stopped it
     // (SQLITE_BUSY while another program keeps the file locked). Every write statement and Transaction
@@ -193,6 +200,7 @@ class Database {
     QString recoverJournal(Opening& o);
     QString connect(Opening& o);
     QString checkContents(Opening& o);
+    QString tidyEarlierRecovery(Opening& o);
     QString startUsing(Opening& o);
     OpenResult refuse(Opening& o, QString message);
     int closeConnection(); // finalizes every statement and closes the connection: SQLite's result code
@@ -216,9 +224,11 @@ class Database {
     QString path_;
     QString filePath_;
     QString recoveryNotice_;
+    std::vector<QString> notices_;
     FileState fileState_;
     std::int64_t openedDataVersion_ = -1;
     bool changedUnder_ = false;
+    bool cutUnder_ = false;
     bool ownWritesPending_ = false; // a write transaction ended since the state was last taken
     bool ownJournalLeft_ = false; // a write of this run failed and its undo left its journal beside the file
     std::int64_t folderSeconds_ = 0, folderNanoseconds_ = 0; // the folder's time with the file's state

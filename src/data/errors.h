@@ -63,10 +63,11 @@ inline bool isPrinterRefusal(int number) {
 } // namespace PrintErrNo
 
 // Raised by the data layer. A window's handler catches it at the step that can fail and reports it there
-// (Module1::reportDatabaseError); the record writer and remover turn it into the outcome they give back.
+// (Module1::reportDatabaseError); the record writer and remover turn it into the outcome they give back. The
+// user reads the sentence of its number; the description is a note for whoever debugs the program.
 class DbError : public std::runtime_error {
   public:
-    DbError(int number, const QString& description)
+    explicit DbError(int number, const QString& description = QString())
         : std::runtime_error(description.toStdString()), number_(number), description_(description) {}
     int number() const { return number_; }
     const QString& description() const { return description_; }

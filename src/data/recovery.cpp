@@ -21,6 +21,7 @@ namespace Recovery {
 namespace {
 
 using SqliteFile::Soundness;
+using Stop = Outcome::Stop;
 
 QString stamp() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
@@ -86,7 +87,7 @@ QString freeSuffix(const Names& n) {
     return QString();
 }
 
-// The free room on the disk that holds path, in bytes (-1 when it cannot be told).
+// The free room on the disk that holds path, and all the room it has, in bytes (-1 when it cannot be told).
 qint64 freeRoom(const QString& path) {
     struct statvfs vfs {};
     if (::statvfs(QFile::encodeName(path).constData(), &vfs) != 0) return -1;
@@ -104,18 +105,30 @@ class Attempt {
     Outcome run() {
         reach(Step::Tidy);
         if (const QString inTheWay = removeWork(n_); !inTheWay.isEmpty())
-            return notDone(SqliteFile::systemReason(EEXIST), inTheWay);
-        if (::fstat(*fd_, &st_) != 0) return notDone(SqliteFile::systemReason(errno));
+            return notDone(Stop::InTheWay, 0, inTheWay);
+        if (::fstat(*fd_, &st_) != 0) return notDone(Stop::SystemError, errno);
         struct stat journal {};
         if (::stat(QFile::encodeName(n_.journal).constData(), &journal) != 0)
-            return notDone(SqliteFile::systemReason(errno));
+            return notDone(Stop::SystemError, errno);
+        // What carries a mark the system keeps every change from (the catalogue, replaced; the journal,
+        // removed; the folder, written) stops the recovery before anything is written.
+        if (const auto mark = SqliteFile::markOf(*fd_); mark != SqliteFile::Mark::None)
+            return marked(n_.catalogue, mark);
+        for (const QString& path : {n_.journal, n_.folder})
+            if (const auto mark = SqliteFile::markOf(path); mark != SqliteFile::Mark::None)
+                return marked(path, mark);
+
+        // A journal the engine would undo nothing of, or one taken of a file larger than the whole disk, is
+        // not the catalogue's: it is set aside without being tried.
+        outcome_.foreign = foreignByHeader(n_.journal, n_.folder, &outcome_.journaledSize);
+        const bool tryUndo = outcome_.foreign == Outcome::Foreign::Damaging;
 
         // The copies kept by an earlier attempt on this journal are the catalogue as it was before it: the
         // catalogue has not changed since, as only a recovery that ends replaces it.
         suffix_ = earlierAttempt(n_);
         const bool keptBefore = !suffix_.isEmpty();
         if (!keptBefore) suffix_ = freeSuffix(n_);
-        if (suffix_.isEmpty()) return notDone(QStringLiteral("no free name for the copies"));
+        if (suffix_.isEmpty()) return notDone(Stop::NoFreeName);
         outcome_.keptFile = n_.keptFile(suffix_);
         outcome_.keptJournal = n_.keptJournal(suffix_);
         const bool fileKept = keptBefore && SqliteFile::exists(outcome_.keptFile);
@@ -123,7 +136,7 @@ class Attempt {
         // Room for what is written: the kept copies not made yet, and the work copies, the catalogue's
         // growing to the size the journal gives it back.
         const qint64 work =
-            std::max<qint64>(st_.st_size, SqliteFile::journaledFileSize(n_.journal)) + journal.st_size;
+            tryUndo ? std::max<qint64>(st_.st_size, outcome_.journaledSize) + journal.st_size : 0;
         outcome_.needed = work + (keptBefore ? 0 : journal.st_size) + (fileKept ? 0 : st_.st_size);
         const qint64 room = freeRoom(n_.folder);
         if (room >= 0 && room < outcome_.needed) return noRoom();
@@ -150,28 +163,31 @@ class Attempt {
                          QFile::encodeName(outcome_.keptFile).constData()) != 0)
                 return failedWrite(errno);
         }
-        SqliteFile::syncFolder(n_.folder);
+        // The kept copies must last before anything they stand for is changed.
+        if (const int e = SqliteFile::syncFolder(n_.folder)) return failedWrite(e);
 
-        reach(Step::CopyCatalogue);
-        if (const int e =
-                SqliteFile::copyInto(*fd_, n_.workFile, S_IRUSR | S_IWUSR, fault(Step::CopyCatalogue)))
-            return failedWrite(e);
-        reach(Step::CopyJournal);
-        if (const int e =
-                SqliteFile::copyFile(n_.journal, n_.workJournal, S_IRUSR | S_IWUSR, fault(Step::CopyJournal)))
-            return failedWrite(e);
+        if (tryUndo) {
+            reach(Step::CopyCatalogue);
+            if (const int e =
+                    SqliteFile::copyInto(*fd_, n_.workFile, S_IRUSR | S_IWUSR, fault(Step::CopyCatalogue)))
+                return failedWrite(e);
+            reach(Step::CopyJournal);
+            if (const int e = SqliteFile::copyFile(n_.journal, n_.workJournal, S_IRUSR | S_IWUSR,
+                                                   fault(Step::CopyJournal)))
+                return failedWrite(e);
 
-        reach(Step::RollBack);
-        switch (rollBackInCopy()) {
-        case Soundness::Sound:
-            return replace();
-        case Soundness::Damaged:
-            break;
-        case Soundness::Unknown:
-            return finish(outcome_); // rollBackInCopy said why
+            reach(Step::RollBack);
+            switch (rollBackInCopy()) {
+            case Soundness::Sound:
+                return replace();
+            case Soundness::Damaged:
+                break;
+            case Soundness::Unknown:
+                return finish(outcome_); // rollBackInCopy said why
+            }
         }
-        // The change the journal held damaged the copy: the journal is not the catalogue's, unless the
-        // catalogue was damaged already.
+        // The change the journal held damaged the copy, or could not be the catalogue's: the journal is not
+        // the catalogue's, unless the catalogue was damaged already.
         if (!SqliteFile::soundAsItLies(n_.catalogue)) {
             outcome_.kind = Outcome::BothDamaged;
             return finish(outcome_);
@@ -197,24 +213,32 @@ class Attempt {
 
     // Ends the attempt: the work folder goes, whatever the outcome.
     Outcome finish(Outcome outcome) {
+        reach(Step::RemoveWork);
         removeWork(n_);
         reach(Step::Done);
         return outcome;
     }
     // What stopped the attempt, said in outcome_; the attempt is then finished by its caller.
-    void stoppedBy(const QString& why, const QString& inTheWay = QString()) {
+    void stoppedBy(Stop stop, int error = 0, const QString& inTheWay = QString()) {
         outcome_.kind = Outcome::NotDone;
-        outcome_.why = why;
+        outcome_.stop = stop;
+        outcome_.error = error;
         outcome_.inTheWay = inTheWay;
     }
     void stoppedByWrite(int error) {
         if (roomLacking(error))
             outcome_.kind = Outcome::NoRoom;
         else
-            stoppedBy(SqliteFile::systemReason(error));
+            stoppedBy(Stop::SystemError, error);
     }
-    Outcome notDone(const QString& why, const QString& inTheWay = QString()) {
-        stoppedBy(why, inTheWay);
+    Outcome notDone(Stop stop, int error = 0, const QString& inTheWay = QString()) {
+        stoppedBy(stop, error, inTheWay);
+        return finish(outcome_);
+    }
+    Outcome marked(const QString& path, SqliteFile::Mark mark) {
+        outcome_.kind = Outcome::Marked;
+        outcome_.marked = path;
+        outcome_.mark = static_cast<int>(mark);
         return finish(outcome_);
     }
     Outcome noRoom() {
@@ -238,19 +262,16 @@ class Attempt {
             sqlite3_open_v2(QFile::encodeName(n_.workFile).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
         Connection copy;
         copy.reset(raw);
-        QString detail;
         int code = rc;
         const Soundness found =
-            rc == SQLITE_OK ? SqliteFile::quickCheck(copy.get(), &detail, &code) : Soundness::Unknown;
+            rc == SQLITE_OK ? SqliteFile::quickCheck(copy.get(), &code) : Soundness::Unknown;
         const int system = copy.get() ? sqlite3_system_errno(copy.get()) : 0;
         copy.close();
         if (found == Soundness::Unknown || SqliteFile::hotJournal(n_.workJournal)) {
             if ((code & 0xFF) == SQLITE_FULL || roomLacking(system))
                 outcome_.kind = Outcome::NoRoom;
             else
-                stoppedBy(QStringLiteral("the change could not be undone in its copy%1")
-                              .arg(system ? QStringLiteral(" (%1)").arg(SqliteFile::systemReason(system))
-                                          : QString()));
+                stoppedBy(Stop::NotUndone, system);
             return Soundness::Unknown;
         }
         return found;
@@ -270,11 +291,12 @@ class Attempt {
         if (!error && (copied.st_uid != st_.st_uid || copied.st_gid != st_.st_gid) &&
             ::fchown(fd, st_.st_uid, st_.st_gid) != 0) {
             ::close(fd);
-            return notDone(QStringLiteral("the recovered copy cannot be given the catalogue's owner"));
+            return notDone(Stop::OwnerNotKept);
         }
         if (!error && (::fchmod(fd, st_.st_mode & 07777) != 0 || ::fsync(fd) != 0)) error = errno;
-        // Locked before it takes the catalogue's place: a second copy of the program never finds it open.
-        if (!error && ::flock(fd, LOCK_EX | LOCK_NB) != 0) error = errno;
+        // Locked before it takes the catalogue's place: a second copy of the program never finds it open. A
+        // file system that keeps no such locks is told at the open, as it is for the catalogue.
+        if (!error && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) error = errno;
         if (error) {
             ::close(fd);
             return failedWrite(error);
@@ -287,11 +309,16 @@ class Attempt {
             ::close(fd);
             return failedWrite(error);
         }
-        SqliteFile::syncFolder(n_.folder);
         ::close(*fd_);
         *fd_ = fd;
-        // The journal goes only now: left beside the recovered catalogue by a step cut short, it is rolled in
-        // again at the next start, which writes the same pages again.
+        // The journal goes only once the disk has the recovered catalogue in its place: should the rename
+        // not last, the journal is what the catalogue back in its place needs. Left beside the recovered
+        // catalogue, it is undone into it again at the next start, which writes the same pages again.
+        if (const int e = SqliteFile::syncFolder(n_.folder)) {
+            outcome_.kind = Outcome::NotSynced;
+            outcome_.error = e;
+            return finish(outcome_);
+        }
         reach(Step::SetJournalAside);
         if (!writeFault(Step::SetJournalAside) && ::unlink(QFile::encodeName(n_.journal).constData()) == 0)
             SqliteFile::syncFolder(n_.folder);
@@ -309,21 +336,70 @@ class Attempt {
 
 } // namespace
 
+Outcome::Foreign foreignByHeader(const QString& journal, const QString& folder, qint64* journaledSize) {
+    const SqliteFile::JournalHeader header = SqliteFile::journalHeader(journal);
+    *journaledSize = header.fileSize;
+    if (!header.usable) return Outcome::Foreign::HeaderUnusable;
+    struct statvfs vfs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &vfs) == 0 &&
+        header.fileSize > static_cast<qint64>(vfs.f_blocks) * static_cast<qint64>(vfs.f_frsize))
+        return Outcome::Foreign::TooLarge;
+    return Outcome::Foreign::Damaging;
+}
+
 Outcome recover(const QString& catalogue, int* fd, const Seams& seams) {
     return Attempt(catalogue, fd, seams).run();
 }
 
-QString newestSoundKeptCopy(const QString& catalogue) {
+KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver) {
     const QFileInfo info(catalogue);
-    QFileInfoList copies =
-        info.dir().entryInfoList({info.fileName() + BeforeRecovery + '*',
-                                  info.fileName() + QStringLiteral(" as this program left it *")},
-                                 QDir::Files | QDir::Hidden);
+    const QString beforeRecovery = info.fileName() + BeforeRecovery;
+    QFileInfoList copies = info.dir().entryInfoList(
+        {beforeRecovery + '*', info.fileName() + QStringLiteral(" as this program left it *")},
+        QDir::Files | QDir::Hidden);
     std::sort(copies.begin(), copies.end(),
               [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
-    for (const QFileInfo& copy : copies)
-        if (!copy.isSymLink() && SqliteFile::soundAsItLies(copy.filePath())) return copy.filePath();
-    return QString();
+    for (const QFileInfo& copy : copies) {
+        if (copy.isSymLink() || copy.filePath() == passedOver || !SqliteFile::soundAsItLies(copy.filePath()))
+            continue;
+        // A copy kept before a recovery goes back with its journal: alone it may be the file that change
+        // left half-written.
+        KeptCopy kept{copy.filePath(), {}};
+        if (copy.fileName().startsWith(beforeRecovery)) {
+            const Names n(catalogue);
+            const QString journal = n.keptJournal(copy.fileName().mid(info.fileName().size()));
+            if (SqliteFile::hotJournal(journal)) kept.journal = journal;
+        }
+        return kept;
+    }
+    return {};
+}
+
+bool workLeftBehind(const QString& catalogue) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(Names(catalogue).work).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void removeWorkLeftBehind(const QString& catalogue) {
+    const Names n(catalogue);
+    removeWork(n);
+    SqliteFile::syncFolder(n.folder);
+}
+
+EarlierRecovery earlierRecovery(const QString& catalogue) {
+    const Names n(catalogue);
+    const QFileInfo journal(n.journal);
+    QFileInfoList kept = QDir(n.folder).entryInfoList({journal.fileName() + BeforeRecovery + '*'},
+                                                      QDir::Files | QDir::Hidden, QDir::Name);
+    std::sort(kept.begin(), kept.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
+    for (const QFileInfo& keptJournal : kept) {
+        const QString suffix = keptJournal.fileName().mid(journal.fileName().size());
+        const QString keptFile = n.keptFile(suffix);
+        if (keptJournal.isSymLink() || !SqliteFile::exists(keptFile)) continue;
+        return {keptFile, keptJournal.filePath(), SqliteFile::sameBytes(keptFile, catalogue)};
+    }
+    return {};
 }
 
 QString freeNameBeside(const QString& catalogue, const QString& what) {

@@ -117,7 +117,6 @@ struct Reader {
         }
         problem.kind = Problem::Unreadable;
         problem.sqliteError = sqlite3_extended_errcode(db);
-        problem.detail = QString::fromUtf8(sqlite3_errmsg(db));
         return false;
     }
 };

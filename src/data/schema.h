@@ -33,7 +33,7 @@ QString createEmptyDatabase(const QString& path);
 struct Problem {
     enum Kind {
         None,
-        Unreadable, // the schema cannot be read; detail is SQLite's message, sqliteError its code
+        Unreadable, // the schema cannot be read; sqliteError is the engine's code
         Foreign, // detail says what does not belong: it holds trigger "x", column Obra.Fecha1 is declared TEXT ...
         Missing, // detail names the missing tables and columns
     };

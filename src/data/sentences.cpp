@@ -232,6 +232,50 @@ QString printedFile(std::int64_t records, std::int64_t count, int pages) {
         .arg(QStringLiteral("%1"), printed, on);
 }
 
+QString thing(Thing which) {
+    switch (which) {
+    case Thing::Folder:
+        return QStringLiteral("a folder");
+    case Thing::NamedPipe:
+        return QStringLiteral("a named pipe (FIFO)");
+    case Thing::Device:
+        return QStringLiteral("a device");
+    case Thing::Socket:
+        return QStringLiteral("a socket");
+    case Thing::SymbolicLink:
+        return QStringLiteral("a symbolic link");
+    case Thing::Other:
+        return QStringLiteral("not a regular file");
+    }
+    return QString();
+}
+
+QString amount(std::int64_t bytes) {
+    // Whole units, rounded up (the room asked for is never less than what is needed), in a unit that keeps
+    // the number short.
+    constexpr std::int64_t KB = 1024, MB = KB * 1024, GB = MB * 1024, TB = GB * 1024;
+    struct Unit {
+        std::int64_t size, below;
+        const char* name;
+    };
+    static const Unit units[] = {{KB, MB, "KB"}, {MB, 10 * GB, "MB"}, {GB, 10 * TB, "GB"}, {TB, 0, "TB"}};
+    for (const Unit& u : units)
+        if (u.below == 0 || bytes < u.below)
+            return QStringLiteral("%1 %2")
+                .arg(bytes / u.size + (bytes % u.size != 0))
+                .arg(QLatin1String(u.name));
+    return QString();
+}
+
+QString marked(Mark which) {
+    return which == Mark::Immutable ? QStringLiteral("marked immutable")
+                                    : QStringLiteral("marked append-only");
+}
+
+QString unmark(Mark which) {
+    return which == Mark::Immutable ? QStringLiteral("chattr -i") : QStringLiteral("chattr -a");
+}
+
 QString open(Open which) {
     const QString restore = QStringLiteral(" Restore it from a copy.");
     const QString notAFile = QStringLiteral(
@@ -245,19 +289,19 @@ QString open(Open which) {
         return QStringLiteral("cannot be read: %1.");
     case Open::CannotRead:
         return QStringLiteral("cannot be read.");
-    case Open::IsAFolder:
-        return QStringLiteral("is a folder, not a catalogue file.") + notAFile;
-    case Open::IsANamedPipe:
-        return QStringLiteral("is a named pipe (FIFO), not a catalogue file.") + notAFile;
-    case Open::IsADevice:
-        return QStringLiteral("is a device, not a catalogue file.") + notAFile;
-    case Open::IsASocket:
-        return QStringLiteral("is a socket, not a catalogue file.") + notAFile;
+    case Open::IsA:
+        return QStringLiteral("is %1, not a catalogue file.") + notAFile;
     case Open::IsNotARegularFile:
         return QStringLiteral("is not a regular file.") + notAFile;
     case Open::AlreadyOpen:
         return QStringLiteral("is already open in another copy of the program. A catalogue is used by one "
                               "copy at a time: this copy ends without touching it.");
+    case Open::CannotLock:
+        return QStringLiteral(
+            "lies on a file system that cannot lock it (%1), so this program cannot keep a second copy of "
+            "itself from using the catalogue at the same time, and two copies at once would undo each "
+            "other's work: use it in one copy of the program at a time, or move it to a disk that allows "
+            "locks.");
     case Open::Empty:
         return QStringLiteral("is empty (0 bytes): it is not a catalogue database. "
                               "Restore it from a copy or replace it with an empty catalogue.");
@@ -269,6 +313,13 @@ QString open(Open which) {
                restore;
     case Open::FolderNotWritable:
         return QStringLiteral("cannot be written: its folder cannot be written.");
+    case Open::FolderMarked:
+        return QStringLiteral(
+                   "cannot be written: its folder \"%1\" is %2, so the system lets no file in it be "
+                   "removed or replaced, and the catalogue's journal is made and removed there at "
+                   "every save. Remove that mark (%3, as the administrator) and start the program "
+                   "again.") +
+               leftAlone;
     case Open::InUse:
         return QStringLiteral("is in use by another program, which is changing it or keeps it locked. Close "
                               "that program and start this one again.") +
@@ -301,14 +352,40 @@ QString open(Open which) {
             "cannot be opened: beside it lies \"%1\", the journal of a change that was not "
             "finished, and \"%2\" is in the way of undoing that change safely. Move \"%2\" to "
             "another folder and start the program again. Both files were left as they were.");
+    case Open::RecoveryMarked:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the journal of a change that was not "
+            "finished, and \"%2\" is %3, so the system allows no change to it and that change "
+            "cannot be undone safely. Remove that mark (%4, as the administrator) and start the "
+            "program again. Both files were left as they were.");
+    case Open::RecoveryNotSynced:
+        return QStringLiteral(
+            "cannot be opened yet: beside it lay \"%1\", the journal of a change that was not "
+            "finished, and that change was undone and the catalogue put in its place, but the disk did "
+            "not confirm that it keeps the catalogue there (%2). The journal was left beside it, so that "
+            "nothing depends on that: check the disk and start the program again, and the change is "
+            "undone once more.");
     case Open::NoFreeNameForCopies:
-        return QStringLiteral("no free name for the copies");
+        return QStringLiteral("every name for the copies kept beside the catalogue is taken");
+    case Open::NotUndoneInCopy:
+        return QStringLiteral("the catalogue's engine could not undo it in a copy");
+    case Open::NotUndoneInCopyBecause:
+        return QStringLiteral("the catalogue's engine could not undo it in a copy: %1");
+    case Open::OwnerNotKept:
+        return QStringLiteral("the undone copy cannot be given the catalogue's owner");
     case Open::ReplacedWhileOpened:
         return QStringLiteral("was replaced while it was being opened. Start the program again.");
     case Open::NotWritableImmutable:
-        return QStringLiteral("cannot be written: the system does not allow any change to it (it is marked "
-                              "immutable or append-only). Remove that mark (chattr -i or chattr -a, as the "
-                              "administrator) and start the program again.") +
+        return QStringLiteral(
+                   "cannot be written: it is marked immutable, so the system does not allow any "
+                   "change to it. Remove that mark (chattr -i, as the administrator) and start the "
+                   "program again.") +
+               leftAlone;
+    case Open::NotWritableAppendOnly:
+        return QStringLiteral(
+                   "cannot be written: it is marked append-only, so the system lets nothing in it "
+                   "be changed, only more be added at its end. Remove that mark (chattr -a, as the "
+                   "administrator) and start the program again.") +
                leftAlone;
     case Open::NotWritableNoPermission:
         return QStringLiteral("cannot be written: this user may not change it (its permissions allow reading "
@@ -369,6 +446,18 @@ QString open(Open which) {
         return QStringLiteral("Put \"%1\" in the place of %2 first: it is the catalogue as it was before the "
                               "recovery. Restore the catalogue from a backup only if that copy cannot be "
                               "opened either.");
+    case Open::RecoveryNotTheCause:
+        return QStringLiteral(
+            "The recovery is not the cause: put back together, those two copies give this same catalogue "
+            "again, and the copy of the catalogue alone is the file as the unfinished change left it. "
+            "Restore "
+            "the catalogue from a backup.");
+    case Open::SoundPairFirst:
+        return QStringLiteral(
+            "A sound copy of the catalogue is kept beside it with its journal, as \"%1\" and \"%2\": put "
+            "the two back together first, the first in the place of %3 and the second in the place of "
+            "\"%4\" (the program then undoes that journal's change again), and restore the catalogue from a "
+            "backup only if that copy lacks records you need.");
     case Open::SoundCopyFirst:
         return QStringLiteral(
             "A sound copy of the catalogue is kept beside it as \"%1\": put that copy in the "
@@ -380,6 +469,21 @@ QString open(Open which) {
             "lay beside it), and that change was undone. %3 If records saved earlier are "
             "now missing, the journal belonged to another file: close the program and put "
             "\"%4\" in the place of %1.");
+    case Open::RecoveredHalfWritten:
+        return QStringLiteral(
+            "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
+            "lay beside it), and that change was undone. %3 The copy of the catalogue is the "
+            "file as that change left it, half-written: it is of use only put back together "
+            "with its journal's copy.");
+    case Open::JournalNotUsable:
+        return QStringLiteral("The journal \"%2\" that lay beside %1 did not belong to it: %5, so it was not "
+                              "undone. The catalogue was left as it was. The journal is set aside as \"%3\", "
+                              "and a copy of the catalogue as it was is kept as \"%4\".");
+    case Open::JournalHeaderUnusable:
+        return QStringLiteral("its header is not one the catalogue's engine can use");
+    case Open::JournalTooLarge:
+        return QStringLiteral("its header describes a file of %1, more than the whole disk that holds the "
+                              "catalogue can hold");
     case Open::JournalSetAside:
         return QStringLiteral(
             "The journal \"%2\" that lay beside %1 did not belong to it: undoing the change "
@@ -410,8 +514,77 @@ QString notCompacted(NotCompacted why) {
         return QStringLiteral("The catalogue could not be compacted because it belongs to another user or "
                               "group, and its compacted copy cannot be given to them; it stays as it was and "
                               "nothing was lost.");
+    case NotCompacted::Changed:
+        return QStringLiteral(
+            "The catalogue was not compacted because another program changed the file \"%1\" while this "
+            "one had it open, and a copy made now would write over that program's work; the file stays as "
+            "that program left it, and nothing was taken from it.");
+    case NotCompacted::Cut:
+        return QStringLiteral(
+            "The catalogue was not compacted because another program emptied or cut short the file \"%1\" "
+            "while this one had it open; this program wrote nothing to it since, so it stays as that program "
+            "left it: restore the catalogue from a copy.");
+    case NotCompacted::Replaced:
+        return QStringLiteral(
+            "The catalogue was not compacted because the file \"%1\" was replaced or removed by another "
+            "program while this one had it open; nothing was written to what lies at that place now.");
+    case NotCompacted::ReplacedKept:
+        return QStringLiteral(
+            "The catalogue was not compacted because the file \"%1\" was replaced or removed by another "
+            "program while this one had it open; nothing was written to what lies at that place now, and "
+            "everything saved in this run is kept in \"%2\".");
+    case NotCompacted::LogBeside:
+        return QStringLiteral(
+            "The catalogue was not compacted because another program left a log of changes, \"%1-wal\", "
+            "beside it, which would be written into the compacted copy; it stays as it was and nothing was "
+            "lost.");
+    case NotCompacted::CopyNotSound:
+        return QStringLiteral("The catalogue was not compacted because its compacted copy did not pass the "
+                              "check made of it; it stays as it was and nothing was lost.");
+    case NotCompacted::Marked:
+        return QStringLiteral(
+            "The catalogue could not be compacted because \"%1\" is %2, so the system lets nothing put the "
+            "compacted copy in its place; it stays as it was and nothing was lost (remove that mark with %3, "
+            "as the administrator, to let it be compacted).");
+    case NotCompacted::EngineError:
+        return QStringLiteral("The catalogue could not be compacted because the catalogue's engine stopped "
+                              "with error %1, which this program does not know; it stays as it was and "
+                              "nothing was lost.");
+    case NotCompacted::SystemError:
+        return QStringLiteral("The catalogue could not be compacted because the system refused a step of it "
+                              "(%1); it stays as it was and nothing was lost.");
     }
     return QString();
+}
+
+QString program(Program which) {
+    switch (which) {
+    case Program::NotFound:
+        return QStringLiteral("Not Found: ");
+    case Program::UnsavedWorkAtExit:
+        return QStringLiteral(
+            "ATTENTION:\r\rThe changes being made have NOT been SAVED.\r\rWould you like to "
+            "exit without saving them?");
+    case Program::CompactQuestion:
+        return QStringLiteral("COMPACT the Database?\r\rRecommended.");
+    case Program::ClosesAfterError:
+        return QStringLiteral("\r\rThe program cannot go on safely after this error and closes.");
+    case Program::OutOfMemory:
+        return QStringLiteral("The program ran out of memory, so what it was doing was not finished. Close "
+                              "other programs before you start it again.");
+    case Program::UnexpectedFailure:
+        return QStringLiteral("The program met a failure of its own that it cannot put right, so what it was "
+                              "doing was not finished.");
+    case Program::ErrorNumber:
+        return QStringLiteral("Has occurred Error: %1");
+    }
+    return QString();
+}
+
+QString groupBeyondSlots() {
+    return QStringLiteral("\r\rThis Recording holds %1 %2, more than this window can change: accepting a "
+                          "change to them would lose %3 of them. Cancel keeps them as they are stored; the "
+                          "Remove button of the group removes them all.");
 }
 
 } // namespace Sentences

@@ -27,31 +27,48 @@ QString printerError(int number);
 // written to it. %1 is the file.
 QString printedFile(std::int64_t records, std::int64_t count, int pages);
 
+// What lies at a path where a file was to be, in a few words ("a folder").
+enum class Thing { Folder, NamedPipe, Device, Socket, SymbolicLink, Other };
+QString thing(Thing which);
+// An amount of room on a disk or the size of a file, as a person reads it ("12 MB").
+QString amount(std::int64_t bytes);
+// A mark that makes the system refuse every change to a file or folder (SqliteFile::Mark): what it is
+// ("marked immutable") and the command that takes it away ("chattr -i").
+enum class Mark { Immutable, AppendOnly };
+QString marked(Mark which);
+QString unmark(Mark which);
+
 // What the open of a catalogue says when it refuses the file, and what it tells after a recovery. The
 // refusals follow the file's name in quotes; %1, %2 ... are filled in by the open as noted.
 enum class Open {
     DoesNotExist,
     CannotReadBecause, // %1 the system's reason
     CannotRead,
-    IsAFolder,
-    IsANamedPipe,
-    IsADevice,
-    IsASocket,
+    IsA, // %1 what it is (thing)
     IsNotARegularFile,
     AlreadyOpen,
+    CannotLock, // a notice: %1 the system's reason
+
     Empty,
     NotASqliteDatabase,
     HeaderNotValid,
     FolderNotWritable,
+    FolderMarked, // %1 the folder, %2 its mark (marked), %3 the command that takes it away (unmark)
     InUse,
-    StrayLog,            // %1 the log
-    JournalInTheWay,     // %1 the journal's path, %2 what lies there
-    RecoveryNeedsRoom,   // %1 the journal, %2 the room it needs
-    RecoveryNotDone,     // %1 the journal, %2 what stopped it
-    RecoveryInTheWay,    // %1 the journal, %2 what is in the way
-    NoFreeNameForCopies, // why: every name for them is taken
+    StrayLog,               // %1 the log
+    JournalInTheWay,        // %1 the journal's path, %2 what lies there
+    RecoveryNeedsRoom,      // %1 the journal, %2 the room it needs
+    RecoveryNotDone,        // %1 the journal, %2 what stopped it
+    RecoveryInTheWay,       // %1 the journal, %2 what is in the way
+    RecoveryMarked,         // %1 the journal, %2 what is marked, %3 its mark (marked), %4 unmark
+    RecoveryNotSynced,      // %1 the journal, %2 the system's reason
+    NoFreeNameForCopies,    // why: every name for them is taken
+    NotUndoneInCopy,        // why: the engine could not undo the change in its copy
+    NotUndoneInCopyBecause, // why, %1 the system's reason
+    OwnerNotKept,           // why: the recovered copy cannot be given the catalogue's owner
     ReplacedWhileOpened,
     NotWritableImmutable,    // the system refuses every change to it
+    NotWritableAppendOnly,   // the system lets nothing in it change, only more be added
     NotWritableNoPermission, // this user may not change it
     NotWritableReadOnlyDisk, // it lies on a disk mounted read-only
     NotWritableBecause,      // %1 the system's reason
@@ -67,17 +84,56 @@ enum class Open {
     WrongSize,        // %1 its size, %2 its pages, %3 the page size, %4 what they make
     RestoreFromCopy,  // how the damaged ones end
     // Whole sentences, not after the file's name.
-    KeptBeforeRecovery, // %1 the kept catalogue, %2 the kept journal
-    KeptCopyFirst,      // %1 the kept catalogue, %2 the catalogue in quotes
-    SoundCopyFirst,     // %1 a sound copy kept beside the catalogue, %2 the catalogue in quotes
+    KeptBeforeRecovery,  // %1 the kept catalogue, %2 the kept journal
+    KeptCopyFirst,       // %1 the kept catalogue, %2 the catalogue in quotes
+    RecoveryNotTheCause, // after KeptBeforeRecovery: the pair gives the same catalogue again
+    SoundCopyFirst,      // %1 a sound copy kept beside the catalogue, %2 the catalogue in quotes
+    SoundPairFirst,      // %1 a sound kept copy, %2 its journal's, %3 the catalogue in quotes, %4 its journal
     Recovered, // %1 the catalogue in quotes, %2 its journal, %3 KeptBeforeRecovery, %4 the kept catalogue
+    RecoveredHalfWritten, // %1 the catalogue in quotes, %2 its journal, %3 KeptBeforeRecovery
     JournalSetAside, // %1 the catalogue in quotes, %2 its journal, %3 the kept journal, %4 the kept catalogue
+    JournalNotUsable, // the same, %5 why it cannot be the catalogue's (JournalHeaderUnusable, JournalTooLarge)
+    JournalHeaderUnusable,
+    JournalTooLarge, // %1 the size its header gives (amount)
 };
 QString open(Open which);
 
 // Why the catalogue could not be compacted at the end of a run; it stays as it was. %1 is the catalogue's
-// folder (NotWritable) or what is in the way (LeftoverInTheWay).
-enum class NotCompacted { DiskFull, NotWritable, LeftoverInTheWay, InUse, OwnerNotKept };
+// folder (NotWritable), what is in the way (LeftoverInTheWay), the catalogue file (Changed, Cut, Replaced,
+// ReplacedKept, LogBeside, Marked) or the engine's error number (EngineError); %2 the copy that keeps what
+// this run saved (ReplacedKept) or the mark (Marked), %3 the command that takes the mark away (Marked).
+enum class NotCompacted {
+    DiskFull,
+    NotWritable,
+    LeftoverInTheWay,
+    InUse,
+    OwnerNotKept,
+    Changed,
+    Cut,
+    Replaced,
+    ReplacedKept,
+    LogBeside,
+    CopyNotSound,
+    Marked,
+    EngineError,
+    SystemError, // %1 the system's reason
+};
 QString notCompacted(NotCompacted why);
+
+// What the program itself asks and says, outside the catalogue's data.
+enum class Program {
+    NotFound,          // followed by the catalogue's path
+    UnsavedWorkAtExit, // the question before closing over work not saved
+    CompactQuestion,   // the question at the end of a run
+    ClosesAfterError,  // follows the error that ends the program
+    OutOfMemory,       // an action ended for want of memory
+    UnexpectedFailure, // an action ended by a failure of the program's own
+    ErrorNumber,       // %1 an error number with no sentence of its own
+};
+QString program(Program which);
+
+// What the Recording windows say of a group holding more members than the window can change, after the
+// group's own limit message: %1 the members it holds, %2 what they are, %3 how many an Accept would lose.
+QString groupBeyondSlots();
 
 } // namespace Sentences

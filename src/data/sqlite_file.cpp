@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,16 +36,48 @@ bool hotJournal(const QString& path) {
     return hot;
 }
 
-qint64 journaledFileSize(const QString& journal) {
-    // A journal's header: 8 bytes of magic, the record count, a nonce, the file's page count before the
-    // change, the sector size and the page size.
+namespace {
+
+// A power of two from low to high.
+bool powerOfTwoWithin(quint32 n, quint32 low, quint32 high) {
+    return n >= low && n <= high && (n & (n - 1)) == 0;
+}
+
+} // namespace
+
+JournalHeader journalHeader(const QString& journal) {
+    // 8 bytes of magic, the record count, a nonce, the file's page count before the change, the sector size
+    // and the page size.
+    static const unsigned char Magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
     const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return 0;
+    if (fd < 0) return {};
     unsigned char header[28] = {};
     const bool read = ::pread(fd, header, sizeof header, 0) == sizeof header;
     ::close(fd);
-    if (!read) return 0;
-    return qint64(bigEndian32(header + 16)) * bigEndian32(header + 24);
+    if (!read || std::memcmp(header, Magic, sizeof Magic) != 0) return {};
+    const quint32 pages = bigEndian32(header + 16), sector = bigEndian32(header + 20),
+                  pageSize = bigEndian32(header + 24);
+    if (!powerOfTwoWithin(sector, 32, 65536) || !powerOfTwoWithin(pageSize, 512, 65536)) return {};
+    // At most 2^32 pages of 2^16 bytes: the product stays far inside 64 bits.
+    return {true, qint64(pages) * qint64(pageSize)};
+}
+
+Mark markOf(int fd) {
+    int flags = 0;
+    if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return Mark::None;
+    if (flags & FS_IMMUTABLE_FL) return Mark::Immutable;
+    if (flags & FS_APPEND_FL) return Mark::AppendOnly;
+    return Mark::None;
+}
+
+Mark markOf(const QString& path) {
+    // Opened for reading only, without following a link or waiting on a pipe or device.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return Mark::None;
+    const Mark mark = markOf(fd);
+    ::close(fd);
+    return mark;
 }
 
 bool exists(const QString& path) {
@@ -51,12 +85,12 @@ bool exists(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-bool syncFolder(const QString& path) {
+int syncFolder(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
+    if (fd < 0) return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return ok;
+    return error == EINVAL || error == ENOTSUP ? 0 : error;
 }
 
 int copyInto(int from, const QString& path, mode_t mode, const std::function<int()>& fault) {
@@ -112,7 +146,7 @@ QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-Soundness quickCheck(sqlite3* db, QString* detail, int* code) {
+Soundness quickCheck(sqlite3* db, int* code) {
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA main.quick_check(1)", -1, &raw, nullptr);
     Statement st(raw);
@@ -124,20 +158,11 @@ Soundness quickCheck(sqlite3* db, QString* detail, int* code) {
             rc = SQLITE_OK;
         }
     }
-    if (rc == SQLITE_OK) {
-        if (found == QLatin1String("ok")) return Soundness::Sound;
-        // The first fault comes after a line that names the schema ("*** in database main ***").
-        if (found.startsWith(QLatin1String("***")) && found.contains('\n'))
-            found = found.mid(found.indexOf('\n') + 1);
-        *detail = found;
-        return Soundness::Damaged;
-    }
+    if (rc == SQLITE_OK) return found == QLatin1String("ok") ? Soundness::Sound : Soundness::Damaged;
     const int extended = sqlite3_extended_errcode(db);
     if (code) *code = extended;
     const int primary = extended & 0xFF;
-    if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB) return Soundness::Unknown;
-    *detail = QString::fromUtf8(sqlite3_errmsg(db));
-    return Soundness::Damaged;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Soundness::Damaged : Soundness::Unknown;
 }
 
 bool soundAsItLies(const QString& path) {
@@ -146,8 +171,7 @@ bool soundAsItLies(const QString& path) {
     const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     Connection db;
     db.reset(raw);
-    QString detail;
-    return rc == SQLITE_OK && quickCheck(db.get(), &detail) == Soundness::Sound;
+    return rc == SQLITE_OK && quickCheck(db.get()) == Soundness::Sound;
 }
 
 } // namespace SqliteFile

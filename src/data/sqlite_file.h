@@ -29,15 +29,28 @@ bool headerIsSound(const unsigned char* header);
 // with zero (a journal kept but finished does).
 bool hotJournal(const QString& path);
 
-// The size in bytes of the file a journal was taken of, as its header says (its page count times its page
-// size); 0 when the header cannot be read.
-qint64 journaledFileSize(const QString& journal);
+// A journal's header, read as the engine reads it before it undoes anything: its magic number, a sector
+// size and a page size each a power of two within the engine's bounds. The engine undoes nothing of a
+// journal whose header it cannot use.
+struct JournalHeader {
+    bool usable = false;
+    qint64 fileSize = 0; // usable: the size of the file the journal was taken of (pages times page size)
+};
+JournalHeader journalHeader(const QString& journal);
+
+// The marks a file or folder can carry that make the system refuse to change it, whoever asks (chattr +i,
+// chattr +a): none, or the one it carries (immutable first).
+enum class Mark { None, Immutable, AppendOnly };
+Mark markOf(int fd);
+Mark markOf(const QString& path);
 
 // Whether anything (a file, a folder, a link, even a broken one) lies at path.
 bool exists(const QString& path);
 
-// Flushes the folder's entries (a file made, renamed or removed in it) to the disk; false when it cannot.
-bool syncFolder(const QString& path);
+// Flushes the folder's entries (a file made, renamed or removed in it) to the disk. Returns 0, or the errno
+// value that stopped it; a file system that keeps no folder to flush (it refuses the call as not supported)
+// is no failure.
+int syncFolder(const QString& path);
 
 // Copies all of the open file `from` into a new file at path with the given mode, flushed. Returns 0, or the
 // errno value that stopped it (then no file is left at path). fault, when set, is asked before the copy is
@@ -51,11 +64,11 @@ bool sameBytes(const QString& a, const QString& b);
 // The system's sentence for an errno value.
 QString systemReason(int error);
 
-// The engine's structural check (PRAGMA quick_check) of a connection's main file: sound, damaged (with
-// *detail, the first fault it found), or unknown when the check itself could not run for another reason
-// (the file busy, a read error; *code then holds the engine's result code).
+// The engine's structural check (PRAGMA quick_check) of a connection's main file: sound, damaged, or unknown
+// when the check itself could not run for another reason (the file busy, a read error; *code then holds the
+// engine's result code).
 enum class Soundness { Sound, Damaged, Unknown };
-Soundness quickCheck(sqlite3* db, QString* detail, int* code = nullptr);
+Soundness quickCheck(sqlite3* db, int* code = nullptr);
 // Whether the file at path passes that check read as it lies: nothing beside it is applied to it and nothing
 // is written.
 bool soundAsItLies(const QString& path);

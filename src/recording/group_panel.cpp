@@ -5,6 +5,7 @@
 
 #include "core/app_context.h"
 #include "data/data_forms.h"
+#include "data/sentences.h"
 #include "platform/controls.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
@@ -161,12 +162,7 @@ QString GroupPanel::beyondSlotsMessage() const {
     const GroupBeyondSlots& b = beyondSlots();
     const auto room = static_cast<std::int64_t>(list().size()) - 1;
     return ctx_.formBasesDatos.*def_.limitMessage +
-           QStringLiteral("\r\rThis Recording holds %1 %2, more than this window can change: accepting a "
-                          "change to them would lose %3 of them. Cancel keeps them as they are stored; the "
-                          "Remove button of the group removes them all.")
-               .arg(b.members)
-               .arg(def_.members)
-               .arg(b.members - room);
+           Sentences::groupBeyondSlots().arg(b.members).arg(def_.members).arg(b.members - room);
 }
 
 // ---- The design ----

@@ -4,6 +4,7 @@
 #include "support/bad_catalogues.h"
 #include "support/fixture.h"
 #include "support/hang_watch.h"
+#include "support/immutable.h"
 #include "support/other_program.h"
 #include "support/small_disk.h"
 #include "window_factories.h"
@@ -35,6 +36,9 @@ const QString InUse = "The catalogue could not be compacted because another prog
 const QString OwnerNotKept = "The catalogue could not be compacted because it belongs to another user or "
                              "group, and its compacted copy "
                              "cannot be given to them; it stays as it was and nothing was lost.";
+const QString CopyNotSound =
+    "The catalogue was not compacted because its compacted copy did not pass the check "
+    "made of it; it stays as it was and nothing was lost.";
 
 // The program closed with Yes to compaction, on a catalogue the user has filled.
 class CompactionAtExitTest : public ::testing::Test {
@@ -133,8 +137,8 @@ TEST_F(CompactionAtExitTest, ARealFolderThatCannotBeWrittenIsToldAndTheCatalogue
 }
 
 // Every way the disk, the folder, another program's lock or the catalogue's owner refuses the copy is told in
-// its sentence; an unsound copy is not.
-TEST_F(CompactionAtExitTest, ARefusalOfTheDiskTheFolderALockOrTheOwnerIsToldAndNothingElse) {
+// its sentence, and so is a copy found unsound.
+TEST_F(CompactionAtExitTest, ARefusalOfTheDiskTheFolderALockOrTheOwnerIsTold) {
     const QString folder = catalogue.folder();
     const struct {
         const char* name;
@@ -149,7 +153,7 @@ TEST_F(CompactionAtExitTest, ARefusalOfTheDiskTheFolderALockOrTheOwnerIsToldAndN
         {"the folder refuses the rename", CompactStep::Rename, EPERM, folderNotWritable(folder)},
         {"another program holds the file", CompactStep::Lock, SQLITE_BUSY, InUse},
         {"the copy cannot be given the owner", CompactStep::Owner, EPERM, OwnerNotKept},
-        {"the copy is unsound", CompactStep::Check, 1, ""},
+        {"the copy is unsound", CompactStep::Check, 1, CopyNotSound},
     };
     seed(catalogue.path(), 600);
     for (const auto& c : cases) {
@@ -225,19 +229,46 @@ TEST_F(CompactionAtExitTest, ALockLetGoDuringTheRunLeavesCompactionToBeDone) {
     EXPECT_FALSE(QFileInfo::exists(QDir(catalogue.folder()).filePath("VQTemp.mdb")));
 }
 
-// A catalogue another program changed while this one ran is left as that program left it, without a word.
-TEST_F(CompactionAtExitTest, AFileChangedByAnotherProgramIsLeftWithoutAWord) {
+// A catalogue another program changed while this one ran is left as that program left it, and the Yes is
+// answered with why it was not compacted.
+TEST_F(CompactionAtExitTest, AFileChangedByAnotherProgramIsToldAndLeftAsThatProgramLeftIt) {
     seed(catalogue.path(), 600);
     start(catalogue.folder());
     BadCatalogues::runSql(path(), "INSERT INTO Compositor (Apellidos) VALUES ('Written by another program')");
     const QByteArray before = fileHash(path());
     closeWithYes();
-    expectToldAndKept("", before);
+    expectToldAndKept(
+        "The catalogue was not compacted because another program changed the file \"" + path() +
+            "\" while this one had it open, and a copy made now would write over that program's "
+            "work; the file stays as that program left it, and nothing was taken from it.",
+        before);
+}
+
+// A mark set on the catalogue while the program ran (chattr +i or +a): the Yes is answered with the mark and
+// what takes it away, not as the folder, and the catalogue is as it was.
+TEST_F(CompactionAtExitTest, AMarkSetDuringTheRunIsToldAsTheMark) {
+    seed(catalogue.path(), 600);
+    for (const auto& [flag, words] : {std::pair{FS_IMMUTABLE_FL, QString("marked immutable")},
+                                      std::pair{FS_APPEND_FL, QString("marked append-only")}}) {
+        SCOPED_TRACE(words.toStdString());
+        platform.messages.clear();
+        start(catalogue.folder());
+        const Immutable mark(path(), flag);
+        if (!mark) GTEST_SKIP() << "this machine does not let the test mark a file";
+        const QByteArray before = fileHash(path());
+        closeWithYes();
+        expectToldAndKept("The catalogue could not be compacted because \"" + path() + "\" is " + words +
+                              ", so the system lets nothing put the compacted copy in its place; it stays as "
+                              "it was and nothing was lost (remove that mark with chattr -" +
+                              (flag == FS_IMMUTABLE_FL ? "i" : "a") +
+                              ", as the administrator, to let it be compacted).",
+                          before);
+    }
 }
 
 // A catalogue another program emptied or cut short while this one ran: a read of it is told with its number
 // and a sentence, and compaction at exit writes nothing into it (an empty catalogue written over it would be
-// a new file the user never had).
+// a new file the user never had), and says so.
 TEST_F(CompactionAtExitTest, AFileEmptiedOrCutByAnotherProgramIsToldAndNotCompacted) {
     for (const qint64 size : {qint64(0), qint64(50000)}) {
         SCOPED_TRACE(size);
@@ -256,14 +287,19 @@ TEST_F(CompactionAtExitTest, AFileEmptiedOrCutByAnotherProgramIsToldAndNotCompac
         platform.messages.clear();
         const QByteArray before = fileHash(path());
         closeWithYes();
-        expectToldAndKept("", before);
+        expectToldAndKept("The catalogue was not compacted because another program emptied or cut short the "
+                          "file \"" +
+                              path() +
+                              "\" while this one had it open; this program wrote nothing to it since, so it "
+                              "stays as that program left it: restore the catalogue from a copy.",
+                          before);
         EXPECT_EQ(QFileInfo(path()).size(), size);
     }
 }
 
 // A file another program moved over the catalogue, or the catalogue removed, while this one ran without
 // saving into it since: at exit the user is told where the catalogue as this program left it is kept, and
-// nothing is written into the new file.
+// nothing is written into the new file; a Yes to compaction is answered with why it was not done.
 TEST_F(CompactionAtExitTest, ACatalogueReplacedOrRemovedIsKeptAsThisProgramLeftItAndTold) {
     for (const bool removed : {false, true}) {
         SCOPED_TRACE(removed);
@@ -286,7 +322,7 @@ TEST_F(CompactionAtExitTest, ACatalogueReplacedOrRemovedIsKeptAsThisProgramLeftI
         const QStringList copies = QDir(folder_).entryList({"DataVQ.mdb as this program left it *"});
         ASSERT_EQ(copies.size(), 1);
         const QString copy = QDir(folder_).filePath(copies[0]);
-        ASSERT_EQ(platform.messages.size(), 2u);
+        ASSERT_EQ(platform.messages.size(), 3u);
         EXPECT_EQ(
             platform.messages[0].text,
             "The catalogue file \"" + path() +
@@ -299,6 +335,13 @@ TEST_F(CompactionAtExitTest, ACatalogueReplacedOrRemovedIsKeptAsThisProgramLeftI
                 path() + "\" to go on with it.");
         EXPECT_EQ(platform.messages[0].style, 48);
         EXPECT_EQ(platform.messages[1].text, Question);
+        EXPECT_EQ(
+            platform.messages[2].text,
+            "The catalogue was not compacted because the file \"" + path() +
+                "\" was replaced or removed by another program while this one had it open; nothing was "
+                "written to what lies at that place now, and everything saved in this run is kept in \"" +
+                copy + "\".");
+        EXPECT_EQ(platform.messages[2].style, 16);
         EXPECT_EQ(valueInFile(copy, "SELECT count(*) FROM Compositor"), "400");
         EXPECT_EQ(integrityCheck(copy), "ok");
         if (removed) {

@@ -286,8 +286,10 @@ TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsMadeWholeAtTheNextStart) {
             killed.waitForFinished();
             EXPECT_FALSE(err.contains("style 16")) << err.toStdString();
 
-            // The next start, left to run until its catalogue is open.
+            // The next start, left to run until its catalogue is open (and a recovery's work folder left behind
+            // is gone, with the notice that the start killed did not give).
             const bool journalLeft = QFileInfo::exists(journalPath);
+            const bool workLeft = QFileInfo::exists(work);
             QProcess next;
             start(next);
             err.clear();
@@ -296,14 +298,14 @@ TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsMadeWholeAtTheNextStart) {
                 next.waitForReadyRead(50);
                 err += QString::fromUtf8(next.readAllStandardError());
                 if (err.contains("style")) break;
-                if (!journalLeft && holdsFileLock(next.processId())) break;
+                if (!journalLeft && !workLeft && holdsFileLock(next.processId())) break;
             }
             EXPECT_EQ(next.state(), QProcess::Running) << err.toStdString();
             next.kill();
             next.waitForFinished();
             err += QString::fromUtf8(next.readAllStandardError());
             EXPECT_FALSE(err.contains("style 16")) << err.toStdString();
-            if (journalLeft) {
+            if (journalLeft || workLeft) {
                 EXPECT_TRUE(err.contains(c.foreign ? "did not belong to it" : "A recovery was made"))
                     << err.toStdString();
             }
@@ -316,6 +318,10 @@ TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsMadeWholeAtTheNextStart) {
             ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
             EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[0])), fileBefore);
             EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[1])), journalBefore);
+            if (workLeft) {
+                for (const QString& name : kept)
+                    EXPECT_TRUE(err.contains(QDir(folder()).filePath(name))) << err.toStdString();
+            }
         }
     }
 }

@@ -107,22 +107,51 @@ TEST(BadDatabase, ACatalogueLeftInLogModeIsMergedAndReturnedToTheJournal) {
     EXPECT_EQ(mode.columnText(0), "delete");
 }
 
-// A catalogue the system does not let anybody change (chattr +i) is refused at the start with why and what
-// to do, and left as it was.
-TEST(BadDatabase, AnImmutableCatalogueIsToldWhyItCannotBeWritten) {
-    TempCatalogue catalogue;
-    const QByteArray before = fileHash(catalogue.path());
-    const Immutable mark(catalogue.path());
-    if (!mark) GTEST_SKIP() << "this machine does not let the test mark a file immutable";
-    DataLayer data;
-    EXPECT_EQ(
-        data.openCatalogue(catalogue.folder()),
-        '"' + catalogue.path() +
-            "\" cannot be written: the system does not allow any change to it (it is marked immutable or "
-            "append-only). Remove that mark (chattr -i or chattr -a, as the administrator) and start the "
-            "program again. The file was left as it was.");
-    EXPECT_FALSE(data.db.isOpen());
-    EXPECT_EQ(fileHash(catalogue.path()), before);
+// A catalogue, or a folder, the system does not let anybody change (chattr +i), or only add to (chattr +a),
+// is refused at the start naming the mark and what takes it away, and left as it was.
+TEST(BadDatabase, AMarkedCatalogueOrFolderIsToldByItsMark) {
+    struct Case {
+        const char* name;
+        bool folder;
+        int flag;
+        QString told; // after the file's name; %1 the folder
+    };
+    const QString leftAlone = " The file was left as it was.";
+    const Case cases[] = {
+        {"an immutable catalogue", false, FS_IMMUTABLE_FL,
+         "cannot be written: it is marked immutable, so the system does not allow any change to it. Remove "
+         "that mark (chattr -i, as the administrator) and start the program again." +
+             leftAlone},
+        {"an append-only catalogue", false, FS_APPEND_FL,
+         "cannot be written: it is marked append-only, so the system lets nothing in it be changed, only "
+         "more be added at its end. Remove that mark (chattr -a, as the administrator) and start the program "
+         "again." +
+             leftAlone},
+        {"an immutable folder", true, FS_IMMUTABLE_FL,
+         "cannot be written: its folder \"%1\" is marked immutable, so the system lets no file in it be "
+         "removed or replaced, and the catalogue's journal is made and removed there at every save. Remove "
+         "that mark (chattr -i, as the administrator) and start the program again." +
+             leftAlone},
+        {"an append-only folder", true, FS_APPEND_FL,
+         "cannot be written: its folder \"%1\" is marked append-only, so the system lets no file in it be "
+         "removed or replaced, and the catalogue's journal is made and removed there at every save. Remove "
+         "that mark (chattr -a, as the administrator) and start the program again." +
+             leftAlone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCatalogue catalogue;
+        const QByteArray before = fileHash(catalogue.path());
+        const auto folderBefore = folderState(catalogue.folder());
+        const Immutable mark(c.folder ? catalogue.folder() : catalogue.path(), c.flag);
+        if (!mark) GTEST_SKIP() << "this machine does not let the test mark a file";
+        DataLayer data;
+        EXPECT_EQ(data.openCatalogue(catalogue.folder()),
+                  '"' + catalogue.path() + "\" " + QString(c.told).arg(catalogue.folder()));
+        EXPECT_FALSE(data.db.isOpen());
+        EXPECT_EQ(fileHash(catalogue.path()), before);
+        EXPECT_EQ(folderState(catalogue.folder()), folderBefore);
+    }
 }
 
 // A catalogue on a disk mounted read-only is told as such, with what to do.
@@ -362,11 +391,14 @@ TEST(BadDatabase, ADamagedRecoveryOfADamagedCatalogueIsRefused) {
     EXPECT_TRUE(
         error.startsWith('"' + catalogue.path() + "\" is damaged: it is not a readable catalogue database. "))
         << error.toStdString();
+    // The copy kept of the catalogue is the damaged file itself: no advice to put it back.
     const QString advice =
         " The catalogue and its journal as they were before are kept as \"" + keptFile + "\" and \"" +
-        keptJournal + "\". Put \"" + keptFile + "\" in the place of \"" + catalogue.path() +
-        "\" first: it is the catalogue as it was before the recovery. Restore the catalogue from "
-        "a backup only if that copy cannot be opened either.";
+        keptJournal +
+        "\". The recovery is not the cause: put back together, those two copies give this same catalogue "
+        "again, and the copy of the catalogue alone is the file as the unfinished change left it. Restore "
+        "the "
+        "catalogue from a backup.";
     EXPECT_TRUE(error.endsWith(advice)) << error.toStdString();
     EXPECT_FALSE(error.contains("Restore it from a copy")) << error.toStdString();
 }

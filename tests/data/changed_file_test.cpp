@@ -82,8 +82,12 @@ class ChangedFileTest : public DataTest {
         EXPECT_TRUE(data->formBasesDatos.errorMessage(SQLITE_READONLY_DBMOVED)
                         .contains("was moved, replaced or changed by another program"));
         const CompactResult compaction = compactCatalogue(data->db);
-        EXPECT_EQ(compaction.failure, CompactFailure::Other);
-        EXPECT_EQ(compaction.why, "the catalogue file was changed by another program");
+        EXPECT_EQ(compaction.failure, CompactFailure::Changed);
+        EXPECT_EQ(compactFailureText(compaction),
+                  "The catalogue was not compacted because another program changed the file \"" +
+                      catalogue.path() +
+                      "\" while this one had it open, and a copy made now would write over that program's "
+                      "work; the file stays as that program left it, and nothing was taken from it.");
         EXPECT_EQ(fileHash(catalogue.path()), before);
         EXPECT_FALSE(QFile::exists(QDir(catalogue.folder()).filePath("VQTemp.mdb")));
     }

@@ -57,8 +57,8 @@ TEST_F(CompactionTest, KeepsEveryRowAndKeyAndShrinksTheFile) {
     // The share copied is told from 0 to 1 along the way, never going back.
     std::vector<double> shares;
     const CompactResult result = compactCatalogue(data->db, [&](double done) { shares.push_back(done); });
-    ASSERT_TRUE(result.compacted()) << result.why.toStdString();
-    EXPECT_TRUE(result.why.isEmpty());
+    ASSERT_TRUE(result.compacted()) << compactFailureText(result).toStdString();
+    EXPECT_TRUE(compactFailureText(result).isEmpty());
     ASSERT_FALSE(shares.empty());
     EXPECT_EQ(shares.front(), 0.0);
     EXPECT_EQ(shares.back(), 1.0);
@@ -75,7 +75,7 @@ TEST_F(CompactionTest, KeepsEveryRowAndKeyAndShrinksTheFile) {
 }
 
 // A step that fails leaves the catalogue as it was and no copy beside it; the failure says whether the
-// disk is full, the folder cannot be written, or neither.
+// disk is full, the folder cannot be written, or what else stopped it, and every one is told.
 TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
     fill();
     const QString before = contents();
@@ -91,16 +91,16 @@ TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
         {CompactStep::Lock, SQLITE_READONLY, F::NotWritable},
         {CompactStep::Create, ENOSPC, F::DiskFull},
         {CompactStep::Create, EROFS, F::NotWritable},
-        {CompactStep::Create, EEXIST, F::Other},
+        {CompactStep::Create, EEXIST, F::SystemError},
         {CompactStep::Copy, SQLITE_FULL, F::DiskFull},
         {CompactStep::Copy, SQLITE_READONLY, F::NotWritable},
-        {CompactStep::Copy, SQLITE_CORRUPT, F::Other},
-        {CompactStep::Check, 1, F::Other},
+        {CompactStep::Copy, SQLITE_CORRUPT, F::EngineError},
+        {CompactStep::Check, 1, F::CopyNotSound},
         {CompactStep::Owner, EPERM, F::OwnerNotKept},
         {CompactStep::Flush, EDQUOT, F::DiskFull},
-        {CompactStep::Flush, EIO, F::Other},
+        {CompactStep::Flush, EIO, F::SystemError},
         {CompactStep::Rename, EPERM, F::NotWritable},
-        {CompactStep::Rename, EXDEV, F::Other},
+        {CompactStep::Rename, EXDEV, F::SystemError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.step) << ", error " << c.error);
@@ -113,8 +113,10 @@ TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
         const QByteArray hash = QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256);
         const CompactResult result =
             compactCatalogue(data->db, {}, [&](CompactStep s) { return s == c.step ? c.error : 0; });
-        EXPECT_EQ(result.failure, c.failure) << result.why.toStdString();
-        EXPECT_FALSE(result.why.isEmpty());
+        EXPECT_EQ(result.failure, c.failure);
+        const QString told = compactFailureText(result);
+        EXPECT_TRUE(told.startsWith("The catalogue ")) << told.toStdString();
+        EXPECT_TRUE(told.contains("stays as it was and nothing was lost")) << told.toStdString();
         EXPECT_FALSE(data->db.isOpen());
         EXPECT_EQ(QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256), hash);
         if (c.step != CompactStep::RemoveStale) expectNoLeftovers(catalogue.folder());
@@ -201,8 +203,13 @@ TEST_F(CompactionTest, ARestoredBackupIsNeitherWrittenNorReplaced) {
         EXPECT_TRUE(message.contains(catalogue.path())) << message.toStdString();
     }
     const CompactResult result = compactCatalogue(data->db);
-    EXPECT_EQ(result.failure, CompactFailure::Other);
-    EXPECT_TRUE(result.why.contains("replaced")) << result.why.toStdString();
+    EXPECT_EQ(result.failure, CompactFailure::Replaced);
+    EXPECT_FALSE(result.keptCopy.isEmpty());
+    EXPECT_EQ(compactFailureText(result),
+              "The catalogue was not compacted because the file \"" + catalogue.path() +
+                  "\" was replaced or removed by another program while this one had it open; nothing was "
+                  "written to what lies at that place now, and everything saved in this run is kept in \"" +
+                  result.keptCopy + "\".");
     EXPECT_EQ(hashOf(catalogue.path()), restored);
     expectNoLeftovers(catalogue.folder());
     openData();
@@ -217,7 +224,7 @@ TEST_F(CompactionTest, AnotherWriterKeepsCompactionOff) {
     ASSERT_EQ(other.exec("BEGIN IMMEDIATE; INSERT INTO Obra (Nombre) VALUES ('Requiem')"), SQLITE_OK);
     const CompactResult result = compactCatalogue(data->db);
     EXPECT_EQ(result.failure, CompactFailure::InUse);
-    EXPECT_TRUE(result.why.contains("another program")) << result.why.toStdString();
+    EXPECT_TRUE(compactFailureText(result).contains("another program is using it"));
     EXPECT_EQ(other.exec("COMMIT"), SQLITE_OK);
     other.close();
     expectNoLeftovers(catalogue.folder());

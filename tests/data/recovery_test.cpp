@@ -183,7 +183,7 @@ TEST(BadDatabaseBeside, ANonFileWhereTheJournalIsWrittenIsNamed) {
     const Case cases[] = {
         {"a folder", [](const QString& j) { QDir().mkdir(j); }, "a folder"},
         {"a named pipe", [](const QString& j) { ::mkfifo(QFile::encodeName(j).constData(), 0644); },
-         "a named pipe"},
+         "a named pipe (FIFO)"},
         {"a symbolic link", [](const QString& j) { QFile::link("/tmp", j); }, "a symbolic link"},
     };
     for (const Case& c : cases) {

@@ -7,13 +7,16 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-// A file the system lets nobody change (chattr +i) for as long as the mark lives, where the machine lets the
-// test set it (the superuser on a filesystem that keeps the mark). The file is looked at through a descriptor
-// of its own: in a process that has the catalogue open, call it only while no transaction is open (closing a
-// second descriptor of the file drops the engine's locks on it).
+// A file or folder the system lets nobody change (chattr +i), or only add to (chattr +a: flag FS_APPEND_FL),
+// for as long as the mark lives, where the machine lets the test set it (the superuser on a filesystem that
+// keeps the mark). The file is looked at through a descriptor of its own: in a process that has the catalogue
+// open, call it only while no transaction is open (closing a second descriptor of the file drops the
+// engine's locks on it).
 class Immutable {
   public:
-    explicit Immutable(const QString& path) : path_(path) { set_ = mark(true); }
+    explicit Immutable(const QString& path, int flag = FS_IMMUTABLE_FL) : path_(path), flag_(flag) {
+        set_ = mark(true);
+    }
     ~Immutable() { lift(); }
     Immutable(const Immutable&) = delete;
     Immutable& operator=(const Immutable&) = delete;
@@ -32,7 +35,7 @@ class Immutable {
         int flags = 0;
         bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
         if (ok) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            flags = on ? flags | flag_ : flags & ~flag_;
             ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
         }
         ::close(fd);
@@ -40,5 +43,6 @@ class Immutable {
     }
 
     QString path_;
+    int flag_;
     bool set_ = false;
 };
