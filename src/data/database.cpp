@@ -526,6 +526,7 @@ QString Database::checkContents(Opening& o) {
 // The work folder of a recovery cut short after its journal went (killed before the folder was removed): once
 // the catalogue is found sound, the folder goes, and the notice that start could not give is given now.
 QString Database::tidyEarlierRecovery(Opening& o) {
+    Recovery::removeTrialLeftBehind(o.realPath);
     if (!recoveryNotice_.isEmpty() || !Recovery::workLeftBehind(o.realPath)) return QString();
     switch (SqliteFile::quickCheck(conn_.get())) {
     case SqliteFile::Soundness::Sound:

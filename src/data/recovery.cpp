@@ -33,6 +33,7 @@ struct Names {
     QString work;                        // the work folder
     QString workFile, workJournal;       // the copy the change is undone in, and its journal
     QString keepingFile, keepingJournal; // the kept copies while they are made
+    QString trial, trialFile;            // where a kept pair is tried (pairUndoesSound)
 
     explicit Names(const QString& path) : catalogue(path), journal(path + QStringLiteral("-journal")) {
         const QFileInfo info(path);
@@ -43,6 +44,8 @@ struct Names {
         workJournal = workFile + QStringLiteral("-journal");
         keepingFile = QDir(work).filePath(QStringLiteral("kept catalogue"));
         keepingJournal = QDir(work).filePath(QStringLiteral("kept journal"));
+        trial = path + QStringLiteral(" being checked");
+        trialFile = QDir(trial).filePath(name);
     }
     QString keptFile(const QString& suffix) const { return catalogue + suffix; }
     QString keptJournal(const QString& suffix) const { return journal + suffix; }
@@ -164,7 +167,7 @@ class Attempt {
                 return failedWrite(errno);
         }
         // The kept copies must last before anything they stand for is changed.
-        if (const int e = SqliteFile::syncFolder(n_.folder)) return failedWrite(e);
+        if (const int e = syncFolder(Step::KeepCatalogue)) return failedWrite(e);
 
         if (tryUndo) {
             reach(Step::CopyCatalogue);
@@ -207,6 +210,10 @@ class Attempt {
         if (seams_.reached) seams_.reached(step);
     }
     int writeFault(Step step) const { return seams_.failWrite ? seams_.failWrite(step) : 0; }
+    int syncFolder(Step step) const {
+        if (const int e = seams_.failSync ? seams_.failSync(step) : 0) return e;
+        return SqliteFile::syncFolder(n_.folder);
+    }
     std::function<int()> fault(Step step) const {
         return [this, step] { return writeFault(step); };
     }
@@ -314,7 +321,7 @@ class Attempt {
         // The journal goes only once the disk has the recovered catalogue in its place: should the rename
         // not last, the journal is what the catalogue back in its place needs. Left beside the recovered
         // catalogue, it is undone into it again at the next start, which writes the same pages again.
-        if (const int e = SqliteFile::syncFolder(n_.folder)) {
+        if (const int e = syncFolder(Step::Replace)) {
             outcome_.kind = Outcome::NotSynced;
             outcome_.error = e;
             return finish(outcome_);
@@ -360,19 +367,58 @@ KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver
     std::sort(copies.begin(), copies.end(),
               [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
     for (const QFileInfo& copy : copies) {
-        if (copy.isSymLink() || copy.filePath() == passedOver || !SqliteFile::soundAsItLies(copy.filePath()))
-            continue;
+        if (copy.isSymLink() || copy.filePath() == passedOver) continue;
         // A copy kept before a recovery goes back with its journal: alone it may be the file that change
-        // left half-written.
+        // left half-written. The pair is sound when its catalogue's copy is (whatever the journal proves to
+        // be, the recovery then ends sound), or when the change undone in a copy of the pair leaves it so.
         KeptCopy kept{copy.filePath(), {}};
         if (copy.fileName().startsWith(beforeRecovery)) {
-            const Names n(catalogue);
-            const QString journal = n.keptJournal(copy.fileName().mid(info.fileName().size()));
+            const QString journal = Names(catalogue).keptJournal(copy.fileName().mid(info.fileName().size()));
             if (SqliteFile::hotJournal(journal)) kept.journal = journal;
         }
-        return kept;
+        if (SqliteFile::soundAsItLies(copy.filePath()) ||
+            (!kept.journal.isEmpty() && pairUndoesSound(catalogue, kept.file, kept.journal)))
+            return kept;
     }
     return {};
+}
+
+bool pairUndoesSound(const QString& catalogue, const QString& keptFile, const QString& keptJournal) {
+    const Names n(catalogue);
+    removeTrialLeftBehind(catalogue);
+    const QByteArray folder = QFile::encodeName(n.trial);
+    struct stat file {
+    }, journal{};
+    if (::stat(QFile::encodeName(keptFile).constData(), &file) != 0 ||
+        ::stat(QFile::encodeName(keptJournal).constData(), &journal) != 0)
+        return false;
+    const qint64 room = freeRoom(n.folder);
+    if (room >= 0 && room < 2 * (file.st_size + journal.st_size)) return false;
+    if (::mkdir(folder.constData(), 0700) != 0) return false;
+    Soundness found = Soundness::Unknown;
+    if (SqliteFile::copyFile(keptFile, n.trialFile, S_IRUSR | S_IWUSR) == 0 &&
+        SqliteFile::copyFile(keptJournal, n.trialFile + QStringLiteral("-journal"), S_IRUSR | S_IWUSR) == 0) {
+        sqlite3* raw = nullptr;
+        const int rc =
+            sqlite3_open_v2(QFile::encodeName(n.trialFile).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        Connection copy;
+        copy.reset(raw);
+        if (rc == SQLITE_OK) found = SqliteFile::quickCheck(copy.get());
+        copy.close();
+        if (SqliteFile::hotJournal(n.trialFile + QStringLiteral("-journal"))) found = Soundness::Unknown;
+    }
+    removeTrialLeftBehind(catalogue);
+    return found == Soundness::Sound;
+}
+
+void removeTrialLeftBehind(const QString& catalogue) {
+    const Names n(catalogue);
+    struct stat st {};
+    const QByteArray folder = QFile::encodeName(n.trial);
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    for (const QString& ours : {n.trialFile, n.trialFile + QStringLiteral("-journal")})
+        if (SqliteFile::exists(ours)) ::unlink(QFile::encodeName(ours).constData());
+    ::rmdir(folder.constData());
 }
 
 bool workLeftBehind(const QString& catalogue) {

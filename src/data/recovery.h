@@ -33,10 +33,13 @@ enum class Step {
 constexpr int StepCount = static_cast<int>(Step::Done) + 1;
 
 // Test seams: reached is called as each step begins (a test may stop the program there); failWrite, asked
-// at each step that writes, makes its write fail with the errno value it returns (ENOSPC: a full disk).
+// at each step that writes, makes its write fail with the errno value it returns (ENOSPC: a full disk);
+// failSync, asked where the folder is flushed after the step's renames (KeepCatalogue, Replace), makes that
+// flush fail so.
 struct Seams {
     std::function<void(Step)> reached;
     std::function<int(Step)> failWrite;
+    std::function<int(Step)> failSync;
 };
 
 struct Outcome {
@@ -97,6 +100,13 @@ struct KeptCopy {
 // The newest of the copies kept beside the catalogue (before a recovery, or when the catalogue was replaced
 // under the program) that can take its place, other than passedOver; none found when there is none.
 KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver = QString());
+
+// Whether a pair kept before a recovery, put back together, makes a sound catalogue: the change is undone in
+// copies of the two in a folder of the program's beside the catalogue ("DataVQ.mdb being checked"), which
+// goes again. False also where the disk lacks the room.
+bool pairUndoesSound(const QString& catalogue, const QString& keptFile, const QString& keptJournal);
+// Takes away that folder, where a trial cut short left it.
+void removeTrialLeftBehind(const QString& catalogue);
 
 // The work folder of a recovery cut short after the journal was taken away (the program killed before the
 // folder went): what a later start finds beside a catalogue with no journal left. The newest pair kept

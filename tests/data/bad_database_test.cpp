@@ -403,6 +403,139 @@ TEST(BadDatabase, ADamagedRecoveryOfADamagedCatalogueIsRefused) {
     EXPECT_FALSE(error.contains("Restore it from a copy")) << error.toStdString();
 }
 
+// A catalogue refused after a sound recovery (it lacks a table) is mended only by what is sound on its own:
+// the copy kept before the recovery where the journal proved not to be the catalogue's (it then turned the
+// catalogue into an incomplete one, and that copy is the catalogue as it was), otherwise a backup; never the
+// copy of a file the catalogue's own unfinished change left half-written.
+TEST(BadDatabase, AfterASoundRecoveryOnlyWhatIsSoundOnItsOwnIsAdvised) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        bool keptCopyAdvised;
+    };
+    const std::vector<Case> cases = {
+        {"a catalogue lacking a table, with a journal of its own",
+         [](const QString& p) {
+             runSql(p, "DROP TABLE Emisora");
+             addComposers(p, 3000, "Ours");
+             killedDuring(p, "UPDATE Compositor SET Notas = hex(randomblob(300))");
+         },
+         false},
+        {"a whole catalogue, with the journal of another file that lacks a table",
+         [](const QString& p) {
+             addComposers(p, 3000, "Ours");
+             QTemporaryDir elsewhere;
+             const QString other = QDir(elsewhere.path()).filePath("other.mdb");
+             ASSERT_TRUE(QFile::copy(p, other));
+             runSql(other, "DROP TABLE Emisora; UPDATE Compositor SET Apellidos = 'Other'");
+             withJournalTurningItInto(p, other);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCatalogue catalogue;
+        ASSERT_NO_FATAL_FAILURE(c.make(catalogue.path()));
+        DataLayer data;
+        const QString error = data.openCatalogue(catalogue.folder());
+        EXPECT_FALSE(data.db.isOpen());
+        const QStringList kept = keptBeside(catalogue.folder());
+        ASSERT_EQ(kept.size(), 2) << error.toStdString();
+        const QString keptFile = QDir(catalogue.folder()).filePath(kept[0]);
+        const QString keptJournal = QDir(catalogue.folder()).filePath(kept[1]);
+        const QString refusal =
+            '"' + catalogue.path() +
+            "\" is not a complete catalogue database: it lacks table Emisora. The catalogue and "
+            "its journal as they were before are kept as \"" +
+            keptFile + "\" and \"" + keptJournal + "\". ";
+        const QString advice =
+            c.keptCopyAdvised
+                ? "Put \"" + keptFile + "\" in the place of \"" + catalogue.path() +
+                      "\" first: it is the catalogue as it was before the recovery. Restore the catalogue "
+                      "from a "
+                      "backup only if that copy cannot be opened either."
+                : QString(
+                      "The recovery is not the cause: put back together, those two copies give this same "
+                      "catalogue again, and the copy of the catalogue alone is the file as the unfinished "
+                      "change left it. Restore the catalogue from a backup.");
+        EXPECT_EQ(error, refusal + advice);
+        if (c.keptCopyAdvised) {
+            // Following the advice gives back the catalogue, whole.
+            QFile::remove(catalogue.path());
+            ASSERT_TRUE(QFile::rename(keptFile, catalogue.path()));
+            DataLayer restored;
+            ASSERT_EQ(restored.openCatalogue(catalogue.folder()), "");
+            EXPECT_EQ(firstValue(restored.db, "SELECT count(*) || ' ' || min(Apellidos) FROM Compositor"),
+                      "3000 Ours 1");
+        }
+    }
+}
+
+// A catalogue damaged later, with a pair kept before an earlier recovery beside it: the pair is named to be
+// put back together (alone, the catalogue's copy may be the file the change left half-written), and
+// following that advice gives back the catalogue as that recovery made it.
+TEST(BadDatabase, APairKeptBeforeARecoveryIsNamedToBePutBackTogether) {
+    TempCatalogue catalogue;
+    generate(catalogue.path(), 1);
+    killedDuring(catalogue.path(), "UPDATE Compositor SET Notas = Notas || ' more'; UPDATE Obra SET Notas = "
+                                   "Notas || ' more'");
+    QByteArray recovered;
+    {
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+        data.db.close();
+        recovered = fileHash(catalogue.path());
+    }
+    const QStringList kept = keptBeside(catalogue.folder());
+    ASSERT_EQ(kept.size(), 2);
+    const QString keptFile = QDir(catalogue.folder()).filePath(kept[0]);
+    const QString keptJournal = QDir(catalogue.folder()).filePath(kept[1]);
+    damageSchema(catalogue.path());
+    {
+        DataLayer data;
+        EXPECT_EQ(
+            data.openCatalogue(catalogue.folder()),
+            '"' + catalogue.path() +
+                "\" is damaged: it is not a readable catalogue database. A sound copy of the catalogue is "
+                "kept beside it with its journal, as \"" +
+                keptFile + "\" and \"" + keptJournal +
+                "\": put the two back together first, the first in the place of \"" + catalogue.path() +
+                "\" and the second in the place of \"" + catalogue.path() +
+                "-journal\" (the program then undoes that journal's change again), and restore the "
+                "catalogue from a backup only if that copy lacks records you need.");
+    }
+    QFile::remove(catalogue.path());
+    ASSERT_TRUE(QFile::copy(keptFile, catalogue.path()));
+    ASSERT_TRUE(QFile::copy(keptJournal, catalogue.path() + "-journal"));
+    DataLayer data;
+    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    data.db.close();
+    EXPECT_EQ(fileHash(catalogue.path()), recovered);
+    EXPECT_EQ(keptBeside(catalogue.folder()).size(), 2);
+}
+
+// A file system that cannot lock the catalogue against a second copy of the program (the lock fails for
+// another reason than another copy holding it): the catalogue opens, and the user is told what that means.
+TEST(BadDatabase, ACatalogueThatCannotBeLockedOpensAndIsTold) {
+    TempCatalogue catalogue;
+    DataLayer data;
+    data.db.lockFault = [] { return ENOLCK; };
+    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    EXPECT_EQ(
+        data.db.notices(),
+        std::vector<QString>{'"' + catalogue.path() +
+                             "\" lies on a file system that cannot lock it (No locks available), so this "
+                             "program cannot keep a second copy of itself from using the catalogue at the "
+                             "same time, and two copies at once would undo each other's work: use it in one "
+                             "copy of the program at a time, or move it to a disk that allows locks."});
+    DataLayer second;
+    second.db.lockFault = [] { return EWOULDBLOCK; };
+    EXPECT_TRUE(second.openCatalogue(catalogue.folder())
+                    .endsWith("is already open in another copy of the "
+                              "program. A catalogue is used by one copy at a "
+                              "time: this copy ends without touching it."));
+}
+
 // A sound file another program holds is in use, not damaged: advice to restore a copy could replace it
 // with an older one.
 TEST(BadDatabase, AFileLockedByAnotherProgramIsInUse) {

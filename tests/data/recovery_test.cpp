@@ -3,6 +3,7 @@
 // leaves the catalogue and its journal as they were, and the next start makes it again, whole.
 #include "data/recovery.h"
 #include "support/data_fixture.h"
+#include "support/immutable.h"
 #include "support/recovery.h"
 #include "support/small_disk.h"
 
@@ -269,3 +270,215 @@ TEST(BadDatabaseBeside, ADamagedCatalogueNamesTheNewestSoundCopyKeptBesideIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A journal beside the catalogue of nothing but a header, 4096 bytes long, with the given numbers.
+void writeJournalHeader(const QString& catalogue, quint32 pages, quint32 sector, quint32 pageSize,
+                        bool engineMagic = true) {
+    QByteArray journal(4096, '\0');
+    const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    for (int i = 0; i < 8; ++i)
+        journal[i] = static_cast<char>(engineMagic ? magic[i] : 0x41 + i);
+    auto put = [&](int at, quint32 n) {
+        for (int i = 0; i < 4; ++i)
+            journal[at + i] = static_cast<char>((n >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, pages);
+    put(20, sector);
+    put(24, pageSize);
+    writeFile(catalogue + "-journal", journal);
+}
+
+} // namespace
+
+// A journal whose header the engine could not use, or that gives a file larger than a disk holds (0x7FFFFFFF
+// pages of 64 KiB, sizes that overflow when multiplied carelessly), is not the catalogue's: it is set aside
+// without being tried, a sound catalogue opens as it was, and a damaged one is refused as damaged. Never a
+// demand for room no disk has.
+TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
+    const QString unusable = "its header is not one the catalogue's engine can use";
+    const struct {
+        const char* name;
+        quint32 pages, sector, pageSize;
+        bool magic;
+        QString why;
+    } cases[] = {
+        {"0x7FFFFFFF pages of 64 KiB", 0x7FFFFFFF, 512, 65536, true,
+         "its header describes a file of 128 TB, more than the whole disk that holds the catalogue can hold"},
+        {"0xFFFFFFFF pages of 0xFFFFFFFF bytes", 0xFFFFFFFF, 512, 0xFFFFFFFF, true, unusable},
+        {"a page size no power of two", 2, 512, 1000, true, unusable},
+        {"a page size past 64 KiB", 2, 512, 131072, true, unusable},
+        {"a sector of 16 bytes", 2, 16, 4096, true, unusable},
+        {"no journal's magic", 2, 512, 4096, false, unusable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+            QFile::remove(QDir(catalogue.folder()).filePath(name));
+        ASSERT_EQ(Schema::createEmptyDatabase(catalogue.path()), "");
+        addComposers(catalogue.path(), 300, "Ours");
+        writeJournalHeader(catalogue.path(), c.pages, c.sector, c.pageSize, c.magic);
+        file = fileHash(catalogue.path());
+        journal = fileHash(catalogue.path() + "-journal");
+        {
+            DataLayer data;
+            ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+            EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
+            const QStringList kept = keptBeside(catalogue.folder());
+            ASSERT_EQ(kept.size(), 2);
+            const QString keptFile = QDir(catalogue.folder()).filePath(kept[0]),
+                          keptJournal = QDir(catalogue.folder()).filePath(kept[1]);
+            EXPECT_EQ(
+                data.db.recoveryNotice(),
+                "The journal \"" + catalogue.path() + "-journal\" that lay beside \"" + catalogue.path() +
+                    "\" did not belong to it: " + c.why +
+                    ", so it was not undone. The catalogue was left as it was. The journal is set aside "
+                    "as \"" +
+                    keptJournal + "\", and a copy of the catalogue as it was is kept as \"" + keptFile +
+                    "\".");
+            data.db.close();
+            EXPECT_EQ(fileHash(catalogue.path()), file);
+            EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
+            expectKeptWhole(true);
+            EXPECT_FALSE(QFileInfo::exists(catalogue.path() + " being recovered"));
+        }
+
+        // The same journal beside a damaged catalogue: refused as damaged, and the journal left where it lay.
+        for (const QString& name : keptBeside(catalogue.folder()))
+            QFile::remove(QDir(catalogue.folder()).filePath(name));
+        damageSchema(catalogue.path());
+        writeJournalHeader(catalogue.path(), c.pages, c.sector, c.pageSize, c.magic);
+        DataLayer data;
+        const QString error = data.openCatalogue(catalogue.folder());
+        EXPECT_TRUE(error.startsWith('"' + catalogue.path() + "\" is damaged")) << error.toStdString();
+        EXPECT_FALSE(error.contains("too full")) << error.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(catalogue.path() + "-journal"));
+    }
+}
+
+// The folder flushed after a step's renames: where the disk does not confirm the kept copies, nothing more is
+// done; where it does not confirm the recovered catalogue's place, the journal stays beside it (the catalogue
+// put back by the disk would need it) and the start says so; the next start undoes it again, whole.
+TEST_F(RecoveryTest, AFolderThatCannotBeFlushedKeepsTheJournalAndIsTold) {
+    ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+    {
+        DataLayer data;
+        data.db.recoverySeams.failSync = [](Step s) { return s == Step::KeepCatalogue ? EIO : 0; };
+        EXPECT_EQ(
+            data.openCatalogue(catalogue.folder()),
+            '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
+                "-journal\", the journal of a change that was not finished, and that change could not be "
+                "undone safely (Input/output error). Both files were left as they were: start the "
+                "program again once that is put right.");
+        EXPECT_FALSE(data.db.isOpen());
+    }
+    expectAsItWas();
+    {
+        DataLayer data;
+        data.db.recoverySeams.failSync = [](Step s) { return s == Step::Replace ? EIO : 0; };
+        EXPECT_EQ(data.openCatalogue(catalogue.folder()),
+                  '"' + catalogue.path() + "\" cannot be opened yet: beside it lay \"" + catalogue.path() +
+                      "-journal\", the journal of a change that was not finished, and that change was undone "
+                      "and the catalogue put in its place, but the disk did not confirm that it keeps the "
+                      "catalogue there (Input/output error). The journal was left beside it, so that nothing "
+                      "depends on that: check the disk and start the program again, and the change is undone "
+                      "once more.");
+        EXPECT_FALSE(data.db.isOpen());
+    }
+    EXPECT_EQ(fileHash(catalogue.path()), after);
+    EXPECT_EQ(fileHash(catalogue.path() + "-journal"), journal);
+    EXPECT_FALSE(QFileInfo::exists(catalogue.path() + " being recovered"));
+    expectOpensWhole();
+}
+
+// A mark the system keeps every change from (chattr +i, +a) on the catalogue or its journal stops the
+// recovery before anything is written, and is named with what takes it away.
+TEST_F(RecoveryTest, AMarkThatStopsTheRecoveryIsNamed) {
+    ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+    const struct {
+        const char* name;
+        QString path;
+        int flag;
+        QString mark, unmark;
+    } cases[] = {
+        {"an immutable catalogue", catalogue.path(), FS_IMMUTABLE_FL, "marked immutable", "chattr -i"},
+        {"an append-only catalogue", catalogue.path(), FS_APPEND_FL, "marked append-only", "chattr -a"},
+        {"an immutable journal", catalogue.path() + "-journal", FS_IMMUTABLE_FL, "marked immutable",
+         "chattr -i"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = folderState(catalogue.folder());
+        {
+            const Immutable mark(c.path, c.flag);
+            if (!mark) GTEST_SKIP() << "this machine does not let the test mark a file";
+            DataLayer data;
+            EXPECT_EQ(data.openCatalogue(catalogue.folder()),
+                      '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
+                          "-journal\", the journal of a change that was not finished, and \"" + c.path +
+                          "\" is " + c.mark +
+                          ", so the system allows no change to it and that change cannot be undone safely. "
+                          "Remove that mark (" +
+                          c.unmark +
+                          ", as the administrator) and start the program again. Both files were left as they "
+                          "were.");
+            EXPECT_EQ(folderState(catalogue.folder()), before);
+        }
+        expectAsItWas();
+    }
+    expectOpensWhole();
+}
+
+// The work folder of a recovery whose start was killed after the journal went, before the folder did: the
+// next start finds the catalogue sound, takes the folder away and gives the notice that start could not give,
+// naming the pair it kept; a catalogue found damaged is refused, and the folder left.
+TEST_F(RecoveryTest, AWorkFolderLeftBehindGoesWithTheNoticeNotGiven) {
+    for (const JournalCase& c : journalCases()) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+            QFile::remove(QDir(catalogue.folder()).filePath(name));
+        ASSERT_NO_FATAL_FAILURE(prepare(c));
+        QString told;
+        {
+            DataLayer data;
+            ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+            told = data.db.recoveryNotice();
+        }
+        // What a start killed before the folder's removal leaves: the work copies in it.
+        const QString work = catalogue.path() + " being recovered";
+        ASSERT_TRUE(QDir().mkdir(work));
+        ASSERT_TRUE(QFile::copy(catalogue.path(), QDir(work).filePath("DataVQ.mdb")));
+        writeFile(QDir(work).filePath("kept journal"), "part of a copy");
+        {
+            DataLayer data;
+            ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+            EXPECT_EQ(data.db.recoveryNotice(), told);
+            EXPECT_EQ(data.db.notices(), std::vector<QString>{told});
+        }
+        EXPECT_FALSE(QFileInfo::exists(work));
+        EXPECT_EQ(fileHash(catalogue.path()), after);
+        expectKeptWhole(true);
+        {
+            // Once gone, nothing more is told.
+            DataLayer data;
+            ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+            EXPECT_EQ(data.db.recoveryNotice(), "");
+        }
+
+        ASSERT_TRUE(QDir().mkdir(work));
+        const int root = valueInFile(catalogue.path(), "SELECT rootpage FROM sqlite_master WHERE name = "
+                                                       "'Compositor'")
+                             .toInt();
+        QFile spoiled(catalogue.path());
+        ASSERT_TRUE(spoiled.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(spoiled.seek(qint64(root - 1) * 4096));
+        spoiled.write(QByteArray(64, '\xff'));
+        spoiled.close();
+        DataLayer data;
+        const QString error = data.openCatalogue(catalogue.folder());
+        EXPECT_TRUE(error.startsWith('"' + catalogue.path() + "\" is damaged")) << error.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(work));
+        QDir(work).removeRecursively();
+    }
+}
