@@ -284,6 +284,23 @@ TEST_F(MainWindowTest, ARecoveryAtStartIsToldFirst) {
     EXPECT_TRUE(ctx->registry().window(0).isLoaded());
 }
 
+// A catalogue on a file system that cannot lock it against a second copy of the program: it is opened, and
+// the user told first what that means.
+TEST_F(MainWindowTest, ACatalogueThatCannotBeLockedIsToldFirst) {
+    ctx->db.lockFault = [] { return ENOLCK; };
+    ASSERT_TRUE(mdi->MDIForm_Load(catalogue.folder()));
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(
+        platform.messages[0].text,
+        '"' + catalogue.path() +
+            "\" lies on a file system that cannot lock it (No locks available), so this program cannot "
+            "keep a second copy of itself from using the catalogue at the same time, and two copies at "
+            "once would undo each other's work: use it in one copy of the program at a time, or move it "
+            "to a disk that allows locks.");
+    EXPECT_EQ(platform.messages[0].style, 48);
+    EXPECT_TRUE(ctx->registry().window(0).isLoaded());
+}
+
 // A compaction cut short (the program killed) left its copy, up to the catalogue's size, and the copy's
 // journal: the next start removes them, unless the catalogue itself is refused.
 TEST_F(MainWindowTest, ACopyLeftByACompactionCutShortGoesAtTheNextStart) {
