@@ -278,6 +278,21 @@ void Label::drawLines(const QStringList& lines, const QFont& font, bool cut) {
         else if (alignment() & Qt::AlignVCenter)
             top = r.top() + (r.height() - height) / 2;
     }
+    // One line drawn smaller than the label's own size keeps the vertical middle its ink has at that size,
+    // where the figures of the labels beside it, drawn at that size, have theirs.
+    if (!cut && lines.size() == 1 && font != this->font()) {
+        const QFontMetrics own(this->font());
+        int ownTop = r.top();
+        if (alignment() & Qt::AlignBottom)
+            ownTop = r.bottom() + 1 - own.height();
+        else if (alignment() & Qt::AlignVCenter)
+            ownTop = r.top() + (r.height() - own.height()) / 2;
+        const qreal middle =
+            ownTop + own.ascent() + QFontMetricsF(this->font()).tightBoundingRect(lines.front()).center().y();
+        top =
+            qRound(middle - fm.ascent() - QFontMetricsF(font).tightBoundingRect(lines.front()).center().y());
+        top = std::clamp(top, r.top(), std::max(r.top(), r.bottom() + 1 - fm.height()));
+    }
     QPainter p(this);
     drawFrame(&p);
     p.setFont(font);

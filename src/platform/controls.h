@@ -30,7 +30,8 @@ std::optional<QFont> largestFittingFont(const QFont& font, const std::function<b
 // When it is first shown and its text does not fit, it widens into free room beside it (on the side its
 // alignment grows to, where no other control of its container stands); failing that it draws the text,
 // broken between words only, in the largest smaller size that fits. A label told not to widen (a counter,
-// whose letter stands close beside it) always takes the smaller size.
+// whose letter stands close beside it) always takes the smaller size. A single line drawn smaller keeps the
+// vertical middle its ink has at the label's own size, where the figures of the labels beside it sit.
 class Label : public QLabel {
     Q_OBJECT
   public:
