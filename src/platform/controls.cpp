@@ -346,9 +346,10 @@ void TextBox::setWholeText(bool whole) {
 // Qt lays the line out in the contents less the text margins and two pixels each side, and scrolls it as
 // soon as the text's width, a pixel and the cursor after it are wider than that. The ink of the last letter
 // may reach past its advance into those two pixels, not beyond.
-bool TextBox::fitsInOneLine(const QFont& font) const {
+bool TextBox::fitsInOneLine(const QFont& font, int extra) const {
     QStyleOptionFrame option;
     initStyleOption(&option);
+    option.rect.setWidth(option.rect.width() + extra);
     const QRect contents =
         style()->subElementRect(QStyle::SE_LineEditContents, &option, this) - textMargins();
     constexpr int LineMargin = 2;
@@ -364,13 +365,48 @@ bool TextBox::fitsInOneLine(const QFont& font) const {
     return qRound(width) + 1 + cursor <= room && metrics.boundingRect(text()).right() <= room + LineMargin;
 }
 
+void TextBox::setRoomBeside(RoomBeside room) {
+    roomBeside_ = std::move(room);
+    fitText();
+}
+
+void TextBox::setPlace(const QRect& place) {
+    place_ = place;
+    if (!whole_ || !place_.isValid()) {
+        setGeometry(place);
+        return;
+    }
+    fitText();
+}
+
 void TextBox::fitText() {
     if (!whole_) return;
-    const QFont fitted =
-        largestFittingFont(ownFont_, [this](const QFont& f) { return fitsInOneLine(f); }).value_or(ownFont_);
-    if (fitted == font()) return;
+    // Measured against the box at its place, whatever width it has now.
+    const int back = place_.isValid() ? place_.width() - width() : 0;
+    QFont fitted = ownFont_;
+    int extra = 0;
+    if (!fitsInOneLine(ownFont_, back)) {
+        const int room = place_.isValid() && roomBeside_ ? std::max(0, roomBeside_(place_)) : 0;
+        if (room > 0 && fitsInOneLine(ownFont_, back + room)) {
+            int low = 0, high = room; // the text does not fit low more pixels, fits high more
+            while (high - low > 1) {
+                const int mid = (low + high) / 2;
+                (fitsInOneLine(ownFont_, back + mid) ? high : low) = mid;
+            }
+            extra = high;
+        } else {
+            extra = room;
+            fitted = largestFittingFont(ownFont_, [&](const QFont& f) {
+                         return fitsInOneLine(f, back + extra);
+                     }).value_or(ownFont_);
+        }
+    }
     const QScopedValueRollback own(fitting_, true);
-    setFont(fitted);
+    if (place_.isValid()) {
+        const QRect at = place_.adjusted(0, 0, extra, 0);
+        if (at != geometry()) setGeometry(at);
+    }
+    if (fitted != font()) setFont(fitted);
 }
 
 void TextBox::changeEvent(QEvent* e) {
@@ -383,7 +419,7 @@ void TextBox::changeEvent(QEvent* e) {
 
 void TextBox::resizeEvent(QResizeEvent* e) {
     QLineEdit::resizeEvent(e);
-    fitText();
+    if (!fitting_) fitText();
 }
 
 void TextBox::setMaxLengthLimit(int limit) {
