@@ -278,6 +278,21 @@ void Label::drawLines(const QStringList& lines, const QFont& font, bool cut) {
         else if (alignment() & Qt::AlignVCenter)
             top = r.top() + (r.height() - height) / 2;
     }
+    // One line drawn smaller than the label's own size keeps the vertical middle its ink has at that size,
+    // where the figures of the labels beside it, drawn at that size, have theirs.
+    if (!cut && lines.size() == 1 && font != this->font()) {
+        const QFontMetrics own(this->font());
+        int ownTop = r.top();
+        if (alignment() & Qt::AlignBottom)
+            ownTop = r.bottom() + 1 - own.height();
+        else if (alignment() & Qt::AlignVCenter)
+            ownTop = r.top() + (r.height() - own.height()) / 2;
+        const qreal middle =
+            ownTop + own.ascent() + QFontMetricsF(this->font()).tightBoundingRect(lines.front()).center().y();
+        top =
+            qRound(middle - fm.ascent() - QFontMetricsF(font).tightBoundingRect(lines.front()).center().y());
+        top = std::clamp(top, r.top(), std::max(r.top(), r.bottom() + 1 - fm.height()));
+    }
     QPainter p(this);
     drawFrame(&p);
     p.setFont(font);
@@ -331,9 +346,10 @@ void TextBox::setWholeText(bool whole) {
 // Qt lays the line out in the contents less the text margins and two pixels each side, and scrolls it as
 // soon as the text's width, a pixel and the cursor after it are wider than that. The ink of the last letter
 // may reach past its advance into those two pixels, not beyond.
-bool TextBox::fitsInOneLine(const QFont& font) const {
+bool TextBox::fitsInOneLine(const QFont& font, int extra) const {
     QStyleOptionFrame option;
     initStyleOption(&option);
+    option.rect.setWidth(option.rect.width() + extra);
     const QRect contents =
         style()->subElementRect(QStyle::SE_LineEditContents, &option, this) - textMargins();
     constexpr int LineMargin = 2;
@@ -349,13 +365,48 @@ bool TextBox::fitsInOneLine(const QFont& font) const {
     return qRound(width) + 1 + cursor <= room && metrics.boundingRect(text()).right() <= room + LineMargin;
 }
 
+void TextBox::setRoomBeside(RoomBeside room) {
+    roomBeside_ = std::move(room);
+    fitText();
+}
+
+void TextBox::setPlace(const QRect& place) {
+    place_ = place;
+    if (!whole_ || !place_.isValid()) {
+        setGeometry(place);
+        return;
+    }
+    fitText();
+}
+
 void TextBox::fitText() {
     if (!whole_) return;
-    const QFont fitted =
-        largestFittingFont(ownFont_, [this](const QFont& f) { return fitsInOneLine(f); }).value_or(ownFont_);
-    if (fitted == font()) return;
+    // Measured against the box at its place, whatever width it has now.
+    const int back = place_.isValid() ? place_.width() - width() : 0;
+    QFont fitted = ownFont_;
+    int extra = 0;
+    if (!fitsInOneLine(ownFont_, back)) {
+        const int room = place_.isValid() && roomBeside_ ? std::max(0, roomBeside_(place_)) : 0;
+        if (room > 0 && fitsInOneLine(ownFont_, back + room)) {
+            int low = 0, high = room; // the text does not fit low more pixels, fits high more
+            while (high - low > 1) {
+                const int mid = (low + high) / 2;
+                (fitsInOneLine(ownFont_, back + mid) ? high : low) = mid;
+            }
+            extra = high;
+        } else {
+            extra = room;
+            fitted = largestFittingFont(ownFont_, [&](const QFont& f) {
+                         return fitsInOneLine(f, back + extra);
+                     }).value_or(ownFont_);
+        }
+    }
     const QScopedValueRollback own(fitting_, true);
-    setFont(fitted);
+    if (place_.isValid()) {
+        const QRect at = place_.adjusted(0, 0, extra, 0);
+        if (at != geometry()) setGeometry(at);
+    }
+    if (fitted != font()) setFont(fitted);
 }
 
 void TextBox::changeEvent(QEvent* e) {
@@ -368,7 +419,7 @@ void TextBox::changeEvent(QEvent* e) {
 
 void TextBox::resizeEvent(QResizeEvent* e) {
     QLineEdit::resizeEvent(e);
-    fitText();
+    if (!fitting_) fitText();
 }
 
 void TextBox::setMaxLengthLimit(int limit) {

@@ -30,7 +30,8 @@ std::optional<QFont> largestFittingFont(const QFont& font, const std::function<b
 // When it is first shown and its text does not fit, it widens into free room beside it (on the side its
 // alignment grows to, where no other control of its container stands); failing that it draws the text,
 // broken between words only, in the largest smaller size that fits. A label told not to widen (a counter,
-// whose letter stands close beside it) always takes the smaller size.
+// whose letter stands close beside it) always takes the smaller size. A single line drawn smaller keeps the
+// vertical middle its ink has at the label's own size, where the figures of the labels beside it sit.
 class Label : public QLabel {
     Q_OBJECT
   public:
@@ -113,6 +114,10 @@ class ClickLabel : public Label {
 // A box told to show its text whole (setWholeText: the order number) keeps its place and draws a text wider
 // than it in the largest smaller size of its font that fits, whether code set the text or the user typed
 // it; the font code gives it stays its own, for the texts that fit.
+//
+// Such a box given its place and the room beside it (setPlace, setRoomBeside) reads a wider text at its own
+// size: it widens to the right as far as the text needs and the room goes, and takes a smaller size only
+// for what the room cannot hold. A text that fits puts it back in its place at its own width.
 class TextBox : public QLineEdit {
     Q_OBJECT
   public:
@@ -122,6 +127,12 @@ class TextBox : public QLineEdit {
     void setTextFromCode(const QString& text);
     void setWholeText(bool whole);
     bool wholeText() const { return whole_; }
+    // The pixels free to the right of a place of the box, in its parent's coordinates.
+    using RoomBeside = std::function<int(const QRect& place)>;
+    void setRoomBeside(RoomBeside room);
+    // Where the box lies while its text fits (in its parent's coordinates); it widens from there.
+    void setPlace(const QRect& place);
+    QRect place() const { return place_; }
     // Selects the whole text whenever the box receives the focus from the user.
     bool selectAllOnFocus = true;
     // Characters that may not be typed (they are swallowed) or pasted (stripped by the owner).
@@ -135,8 +146,9 @@ class TextBox : public QLineEdit {
     void resizeEvent(QResizeEvent* e) override;
 
   private:
-    // Whether the text, with the cursor after it, fits the line Qt lays it out on in a font.
-    bool fitsInOneLine(const QFont& font) const;
+    // Whether the text, with the cursor after it, fits the line Qt lays it out on in a font, the box being
+    // extra pixels wider than it is.
+    bool fitsInOneLine(const QFont& font, int extra = 0) const;
     void fitText();
 
     int limit_ = 0;
@@ -144,6 +156,8 @@ class TextBox : public QLineEdit {
     bool whole_ = false;
     bool fitting_ = false; // the font being changed is the fitted one, not a new own font
     QFont ownFont_;
+    QRect place_; // none: the box stays where code puts it
+    RoomBeside roomBeside_;
 };
 
 // A multi-line plain-text box for notes and long fields: at most maxChars characters typed or

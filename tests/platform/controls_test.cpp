@@ -155,7 +155,9 @@ TEST(LabelTest, TheProgramsOwnTextShowsWholeInFreeRoomOrASmallerSize) {
                 EXPECT_FALSE(fits);
             }
         }
-        // What is drawn is what the label says it shows: its line in that font, as Qt draws a text that fits.
+        // What is drawn is what the label says it shows: its line in that font, as Qt draws a text that fits,
+        // moved up or down only; a line drawn smaller has the middle of its ink where the line has it at the
+        // label's own size.
         if (lines.size() == 1) {
             QWidget other;
             other.resize(window.size());
@@ -163,9 +165,27 @@ TEST(LabelTest, TheProgramsOwnTextShowsWholeInFreeRoomOrASmallerSize) {
             reference->setFont(label->shownFont());
             reference->setAlignment(c.align);
             reference->setGeometry(label->geometry());
+            auto* ownSize = new QLabel(c.text, &other);
+            ownSize->setFont(label->font());
+            ownSize->setAlignment(c.align);
+            ownSize->setGeometry(0, 0, other.width(), label->height());
             other.show();
-            EXPECT_EQ(label->grab().toImage().convertToFormat(QImage::Format_RGB32),
-                      reference->grab().toImage().convertToFormat(QImage::Format_RGB32));
+            const auto [top, bottom] = inkRows(*label);
+            const auto [referenceTop, referenceBottom] = inkRows(*reference);
+            ASSERT_GE(top, 0);
+            ASSERT_GE(referenceTop, 0);
+            const int down = top - referenceTop;
+            const QImage drawn = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage expected = reference->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const int rows = drawn.height() - std::abs(down);
+            EXPECT_EQ(drawn.copy(0, std::max(down, 0), drawn.width(), rows),
+                      expected.copy(0, std::max(-down, 0), expected.width(), rows));
+            if (c.outcome == Shrinks) {
+                const auto [ownTop, ownBottom] = inkRows(*ownSize);
+                EXPECT_NEAR((top + bottom) / 2.0, (ownTop + ownBottom) / 2.0, 1.0);
+            } else {
+                EXPECT_EQ(down, 0);
+            }
         }
     }
     // A text the program sets later (a counter that grew) shrinks to fit where the label stands.

@@ -180,15 +180,17 @@ TEST_F(ShowRecordingTest, EachSingleLinkToARecordThatIsGoneKeepsItsMarker) {
     }
 }
 
-// A million Recordings: the order box shows every order number whole, as the kinds' windows do.
+// A million Recordings: the order box shows every order number whole, as the kinds' windows do; beside the
+// counters frame the Orchestra - Ensemble grid (extended) and the notes box (reduced) leave it room for seven
+// digits at its own size.
 TEST_F(ShowRecordingTest, EveryOrderNumberOfAMillionShowsWhole) {
     sql("DELETE FROM Grabacion");
     sql(millionRows("Grabacion", "IdGrabacion"));
     restart();
     openShow(1);
     expectEveryOrderNumberWhole(
-        c<TextBox>("TxtOrden"), c<QScrollBar>("HScroll"), [this] { click("BtnReducirAmpliar"); },
-        [this] { return state(Kinds::Grabacion).Posicion; });
+        c<TextBox>("TxtOrden"), c<QScrollBar>("HScroll"), c("Frame1"), [this] { click("BtnReducirAmpliar"); },
+        [this] { return state(Kinds::Grabacion).Posicion; }, {});
     EXPECT_TRUE(state(Kinds::Grabacion).MemoRedAmp);
     EXPECT_TRUE(takeMessages().empty());
 }

@@ -2,6 +2,7 @@
 #include "core/window_registry.h"
 #include "platform/controls.h"
 #include "platform/units.h"
+#include "support/counter_checks.h"
 #include "support/fixture.h"
 #include "support/ink.h"
 
@@ -334,6 +335,10 @@ TEST_F(ReportTest, ManyDigitFiguresStayInsideTheirOwnCells) {
         EXPECT_EQ(kindCell("Com", "NumRegSeleccion1"), QString::number(c.figure));
         const std::map<QString, QLabel*> cells = figureCells(ctx->registry().window(57).root());
         ASSERT_EQ(cells.size(), design.size());
+        // A figure drawn smaller sits where the full-size figures of its row sit.
+        if (!c.everyKind) {
+            expectFigureMiddleAsBeside(*cells.at("LabComNumRegTotal"), *cells.at("LabComNumFiltros"));
+        }
         for (const auto& [name, cell] : cells) {
             SCOPED_TRACE(testing::Message() << name.toStdString() << " " << cell->text().toStdString());
             ASSERT_TRUE(design.count(name));

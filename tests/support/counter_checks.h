@@ -38,3 +38,24 @@ inline void expectCountBesideItsLetter(QLabel& counter) {
     EXPECT_GE((letter->x() + letterFirst) - (counter.x() + countLast) - 1, room)
         << letter->text().toStdString();
 }
+
+// A figure drawn smaller than its label's own size (a count wider than its box) sits where the figures of the
+// labels beside it, drawn at that size, sit: the middle of its ink's rows, from the label's top, is theirs
+// within a pixel.
+inline void expectFigureMiddleAsBeside(QLabel& figure, QLabel& beside) {
+    SCOPED_TRACE(figure.objectName().toStdString() + " \"" + figure.text().toStdString() + "\" beside " +
+                 beside.objectName().toStdString() + " \"" + beside.text().toStdString() + "\"");
+    auto* smaller = qobject_cast<Label*>(&figure);
+    auto* own = qobject_cast<Label*>(&beside);
+    ASSERT_TRUE(smaller && own);
+    ASSERT_EQ(figure.font(), beside.font());
+    ASSERT_EQ(figure.height(), beside.height());
+    ASSERT_LT(smaller->shownFont().pointSizeF(), figure.font().pointSizeF());
+    ASSERT_EQ(own->shownFont(), beside.font());
+    const auto [top, bottom] = inkRows(figure);
+    const auto [besideTop, besideBottom] = inkRows(beside);
+    ASSERT_GE(top, 0);
+    ASSERT_GE(besideTop, 0);
+    EXPECT_NEAR((top + bottom) / 2.0, (besideTop + besideBottom) / 2.0, 1.0)
+        << "rows " << top << " to " << bottom << " against " << besideTop << " to " << besideBottom;
+}

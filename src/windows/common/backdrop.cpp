@@ -7,28 +7,71 @@
 #include "widgets.h"
 
 #include <QFrame>
+#include <QList>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const char* const BackdropProperty = "backdrop";
+
+QWidget* markBackdrop(QWidget* w) {
+    w->setProperty(BackdropProperty, true);
+    return w;
+}
+
+} // namespace
 
 namespace Backdrop {
 
 void build(QWidget* root, const QString& faceName) {
     Fields::setBackColor(root, 0x8000000F);
     auto* shape = new QFrame(root);
+    markBackdrop(shape);
     shape->setObjectName(faceName);
     Fields::setBackColor(shape, Fields::Grey);
     placeTw(shape, 90, 90, 10155, 7935);
 
-    navyLine(root, 15, 0, 10320, 0, 0x80000014);
-    navyLine(root, 0, 0, 0, 8115, 0x80000014);
-    navyLine(root, 0, 8115, 10320, 8115, 0x80000015);
-    navyLine(root, 15, 8100, 10320, 8100, 0x80000010);
+    markBackdrop(navyLine(root, 15, 0, 10320, 0, 0x80000014));
+    markBackdrop(navyLine(root, 0, 0, 0, 8115, 0x80000014));
+    markBackdrop(navyLine(root, 0, 8115, 10320, 8115, 0x80000015));
+    markBackdrop(navyLine(root, 15, 8100, 10320, 8100, 0x80000010));
 
     auto* fondo = new PictureBox(root);
+    markBackdrop(fondo);
     fondo->setObjectName(QStringLiteral("ImagenFondo"));
     fondo->Stretch = true;
     fondo->moveTw(3360, 210);
     fondo->setSizeTw(6750, 5445);
     fondo->setPicture(backgroundPicture());
     fondo->ignoreClicks = true;
+}
+
+bool isBackdrop(const QWidget* w) {
+    return w->property(BackdropProperty).toBool();
+}
+
+int roomRightOf(const QWidget* control, const QRect& place) {
+    const QWidget* container = control->parentWidget();
+    if (!container) return 0;
+    QList<QRect> others;
+    const std::function<void(const QWidget*, QPoint)> collect = [&](const QWidget* parent, QPoint offset) {
+        for (QObject* o : parent->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w == control || w->isWindow() || isBackdrop(w)) continue;
+            const QRect at = w->geometry().translated(offset);
+            if (at.intersects(place))
+                collect(w, at.topLeft());
+            else if (!at.isEmpty())
+                others << at;
+        }
+    };
+    collect(container, QPoint());
+    int room = container->rect().right() - place.right();
+    for (const QRect& o : others)
+        if (o.top() <= place.bottom() && o.bottom() >= place.top() && o.left() > place.right())
+            room = std::min(room, o.left() - place.right() - 1);
+    return std::max(room, 0);
 }
 
 } // namespace Backdrop

@@ -5,6 +5,7 @@
 // three-dimensional edge along the window's border, and the faint background picture of the entry area
 // (ImagenFondo), on which clicks do nothing.
 
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -12,5 +13,10 @@ class QWidget;
 namespace Backdrop {
 
 void build(QWidget* root, const QString& faceName = QStringLiteral("Shape1"));
+bool isBackdrop(const QWidget* w);
+// The pixels free to the right of a place of a control of the window (in its container's coordinates):
+// room inside the window over the backdrop alone, clear of every other control, shown or not. A panel the
+// place already lies on stands in no one's way; its own controls do.
+int roomRightOf(const QWidget* control, const QRect& place);
 
 } // namespace Backdrop

@@ -4,6 +4,7 @@
 #include "data/data_forms.h"
 #include "platform/controls.h"
 #include "platform/units.h"
+#include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
 #include "windows/common/widgets.h"
 
@@ -21,6 +22,8 @@ using Fields::Navy;
 // The counters frame, extended and reduced.
 constexpr double FrameLeft = 300, FrameWidth = 3000;
 constexpr double FrameTop = 3750, FrameHeight = 3870, ReducedTop = 4260, ReducedHeight = 2255;
+// The order box's place in the frame.
+const TwRect OrderPlace{2445, 1650, 525, 240};
 
 // The names of the counters frame's labels differ between the two groups' designs.
 struct FrameNames {
@@ -33,6 +36,12 @@ const FrameNames RecordsOneFrame{
     "Label6", "Label14", "Label11", {"Label7", "Label8", "Label9", "Label12", "Label13"}};
 const FrameNames RecordsTwoFrame{
     "Label5", "Label11", "Label6", {"Label8", "Label9", "Label10", "Label12", "Label13"}};
+
+// The order box lies over the frame, at its place in it.
+void placeOrderBox(const BrowseFrame& b) {
+    b.TxtOrden->setPlace(twipsRect(OrderPlace.left, OrderPlace.top, OrderPlace.width, OrderPlace.height)
+                             .translated(b.Frame1->pos()));
+}
 
 } // namespace
 
@@ -89,7 +98,8 @@ BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fiel
     makeLabel(f, names.previousNext, QStringLiteral("Previous   -   Next"), {420, 2040, 1905, 210},
               Qt::AlignHCenter, 6.75, 0, LightGrey);
 
-    b.TxtOrden = new TextBox(f);
+    // The window's, not the frame's: a long number widens it past the frame's edge, over the backdrop.
+    b.TxtOrden = new TextBox(root);
     b.TxtOrden->setObjectName(QStringLiteral("TxtOrden"));
     b.TxtOrden->setMaxLengthLimit(5);
     b.TxtOrden->setTextFromCode(QStringLiteral("1"));
@@ -101,9 +111,11 @@ BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fiel
     b.TxtOrden->setFrame(false);
     Fields::setBackColor(b.TxtOrden, LightYellow);
     b.TxtOrden->setToolTip(QStringLiteral("Order No. of the Record. Insert No."));
-    placeTw(b.TxtOrden, 2445, 1650, 525, 240);
-    b.LabOrden = makeLabel(f, QStringLiteral("LabOrden"), QStringLiteral("Order"), {2445, 1905, 525, 210},
-                           Qt::AlignHCenter, 6.75);
+    TextBox* order = b.TxtOrden;
+    order->setRoomBeside([order](const QRect& place) { return Backdrop::roomRightOf(order, place); });
+    placeOrderBox(b);
+    b.LabOrden = makeLabel(f, QStringLiteral("LabOrden"), QStringLiteral("Order"),
+                           {OrderPlace.left, 1905, OrderPlace.width, 210}, Qt::AlignHCenter, 6.75);
 
     b.BtnModificar = makeButton(f, QStringLiteral("BtnModificar"), QStringLiteral("Modify"),
                                 {0, 2535, 1215, 330}, 8.25, QStringLiteral("Modify the Record"));
@@ -141,6 +153,7 @@ bool toggleBrowseFrame(const BrowseFrame& b, const FormBasesDatos& texts) {
         placeTw(b.Frame1, FrameLeft, FrameTop, FrameWidth, FrameHeight);
         b.BtnReducirAmpliar->setText(texts.EtiReducir);
     }
+    placeOrderBox(b);
     b.Frame1->setVisible(true);
     return reduce;
 }

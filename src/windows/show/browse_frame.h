@@ -22,7 +22,8 @@
 //   connectBrowseFrame(frame, window)            the controls to the window's handlers of the same names
 //
 // The windows that show the frame hold its controls as their own (they derive from BrowseFrame), so that
-// code and tests reach them by their names.
+// code and tests reach them by their names. The order box lies over the frame at its place in it but is the
+// window's control: a number wider than the box widens it past the frame's edge, over the window's backdrop.
 
 #include "platform/controls.h"
 
