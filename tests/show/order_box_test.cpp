@@ -12,16 +12,12 @@
 namespace {
 
 // Where each kind's order box reads a long number, extended and reduced: at its own size over the backdrop
-// beside the counters frame, up to the notes box or the group box (every layout but one); in the Work's
-// extended layout the notes caption leaves it a few pixels.
+// beside the counters frame, up to the notes box or the group box (in the Work's extended layout over the
+// blank part of the notes caption, short of its text).
 const std::map<QString, std::array<OrderBoxRoom, 2>> Rooms = {
-    {"Compositor", {}},  {"Obra", {{{"Label32"}, {}}}},
-    {"Orquesta", {}},    {"Director", {}},
-    {"Interprete", {}},  {"Soporte", {}},
-    {"Instrumento", {}}, {"Agrupacion", {}},
-    {"Evento", {}},      {"Escenario", {}},
-    {"Publicacion", {}}, {"Emisora", {}},
-    {"Internet", {}},
+    {"Compositor", {}},  {"Obra", {}},        {"Orquesta", {}},   {"Director", {}}, {"Interprete", {}},
+    {"Soporte", {}},     {"Instrumento", {}}, {"Agrupacion", {}}, {"Evento", {}},   {"Escenario", {}},
+    {"Publicacion", {}}, {"Emisora", {}},     {"Internet", {}},
 };
 
 class OrderBoxTest : public ShowTest, public ::testing::WithParamInterface<const ShowKind*> {};

@@ -3,6 +3,7 @@
 // The order box of the Show - Edit windows (a kind's and the Recording's) on a selection of a million.
 #include "platform/controls.h"
 #include "platform/units.h"
+#include "support/ink.h"
 #include "support/line_edit_checks.h"
 
 #include <QAbstractButton>
@@ -28,20 +29,29 @@ struct OrderBoxRoom {
     const char* upTo = nullptr; // none: the room holds every number at the box's own size
 };
 
-// The box covers no control the user acts on or reads: no button, box, bar, grid, picture or label of its
-// window, shown or not, but the background picture it may lie over.
+// The box covers no control the user acts on or reads: no button, box, bar, grid or picture of its window,
+// shown or not, nor a label's text (its drawn ink; a caption's blank part is the background), but the
+// background picture it may lie over.
 inline void expectOverNoControl(QWidget* box) {
     QWidget* window = box->parentWidget();
     const QRect at = box->geometry();
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (w == box || box->isAncestorOf(w)) continue;
-        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
-                             qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
-                             (qobject_cast<QLabel*>(w) && w->objectName() != QLatin1String("ImagenFondo"));
-        if (control) {
-            EXPECT_FALSE(at.intersects(QRect(w->mapTo(window, QPoint()), w->size())))
-                << w->objectName().toStdString() << " " << w->metaObject()->className();
+        if (w == box || box->isAncestorOf(w) || w->objectName() == QLatin1String("ImagenFondo")) continue;
+        QRect covered = QRect(w->mapTo(window, QPoint()), w->size());
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
+            const QImage drawn = label->grab().toImage();
+            const QRgb background = label->palette().color(label->backgroundRole()).rgb();
+            const auto [left, right] = inkColumns(drawn, drawn.rect(), background);
+            const auto [top, bottom] = inkRows(drawn, drawn.rect(), background);
+            if (left < 0) continue;
+            covered = QRect(QPoint(left, top), QPoint(right, bottom)).translated(covered.topLeft());
+        } else if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+                   !qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QAbstractScrollArea*>(w) &&
+                   !qobject_cast<QLabel*>(w)) {
+            continue;
         }
+        EXPECT_FALSE(at.intersects(covered))
+            << w->objectName().toStdString() << " " << w->metaObject()->className();
     }
 }
 

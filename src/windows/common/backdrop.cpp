@@ -7,7 +7,9 @@
 #include "widgets.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QList>
+#include <QStyle>
 #include <algorithm>
 #include <functional>
 
@@ -51,6 +53,22 @@ bool isBackdrop(const QWidget* w) {
     return w->property(BackdropProperty).toBool();
 }
 
+QRect inkArea(const QWidget* w) {
+    const auto* label = qobject_cast<const QLabel*>(w);
+    // A caption's blank part is backdrop too: only its text is in the way.
+    if (!label || label->textFormat() == Qt::RichText || !label->pixmap().isNull() || label->frameWidth() > 0)
+        return w->rect();
+    const auto* own = qobject_cast<const Label*>(label);
+    const QStringList lines = own ? own->shownLines() : label->text().split('\n');
+    const QFontMetrics metrics(own ? own->shownFont() : label->font());
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    if (width == 0) return QRect();
+    const QSize text(width + 2, static_cast<int>(lines.size()) * metrics.height());
+    return QStyle::alignedRect(label->layoutDirection(), label->alignment(), text, label->contentsRect());
+}
+
 int roomRightOf(const QWidget* control, const QRect& place) {
     const QWidget* container = control->parentWidget();
     if (!container) return 0;
@@ -62,8 +80,8 @@ int roomRightOf(const QWidget* control, const QRect& place) {
             const QRect at = w->geometry().translated(offset);
             if (at.intersects(place))
                 collect(w, at.topLeft());
-            else if (!at.isEmpty())
-                others << at;
+            else if (const QRect ink = inkArea(w).translated(at.topLeft()); !ink.isEmpty())
+                others << ink;
         }
     };
     collect(container, QPoint());

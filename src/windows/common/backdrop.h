@@ -14,6 +14,9 @@ namespace Backdrop {
 
 void build(QWidget* root, const QString& faceName = QStringLiteral("Shape1"));
 bool isBackdrop(const QWidget* w);
+// Where a control of the window is in the way of another, in its own coordinates: all of it, but a caption's
+// text alone (the rest of a caption is backdrop).
+QRect inkArea(const QWidget* w);
 // The pixels free to the right of a place of a control of the window (in its container's coordinates):
 // room inside the window over the backdrop alone, clear of every other control, shown or not. A panel the
 // place already lies on stands in no one's way; its own controls do.
