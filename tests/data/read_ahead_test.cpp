@@ -1,9 +1,12 @@
 // The program's connection reads whole tables ahead: what it reads so is what plain reads of the file give,
 // whatever changed the file since the last read.
+#include "data/data_control.h"
 #include "data/database.h"
 #include "data/read_ahead.h"
 #include "support/catalogue.h"
+#include "support/sql_reads.h"
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -119,6 +122,55 @@ TEST_F(ReadAheadTest, AWriteIsReadBackInItsTransaction) {
     }
     EXPECT_EQ(inside, readAll(plain, &rc, "ORDER BY rowid DESC"));
     EXPECT_NE(inside.find("|y"), std::string::npos);
+}
+
+// The calls this thread made to the system to read (pread among them), as the kernel counts them.
+long long systemReads() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == "syscr:") return value;
+    return -1;
+}
+
+// A whole table's pass reads the file in pieces of many pages: a call to the system for every few dozen
+// pages, where a plain connection makes one for every page. Judged by the system's own count of this
+// thread's reads, a pass of SQLite's and the data control's count of a whole table.
+TEST_F(ReadAheadTest, AWholeTablesPassReadsTheFileInPiecesOfManyPages) {
+    if (systemReads() < 0) GTEST_SKIP() << "this system does not count a thread's reads";
+    const long long pages =
+        firstValue(db, "SELECT count(*) FROM dbstat WHERE name = 'Director'").toLongLong();
+    ASSERT_GT(pages, 300);
+    auto readsOf = [](const std::function<void()>& pass) {
+        const long long before = systemReads();
+        pass();
+        return systemReads() - before;
+    };
+    int rc = SQLITE_OK, plainRc = SQLITE_OK;
+    std::string rows, plainRows;
+    const long long plainReads = readsOf([&] { plainRows = readAll(plain, &plainRc); });
+    const long long aheadReads = readsOf([&] {
+        const ReadAhead ahead(db.handle());
+        rows = readAll(db.handle(), &rc);
+    });
+    EXPECT_EQ(rc, SQLITE_DONE);
+    EXPECT_EQ(rows, plainRows);
+    EXPECT_GE(plainReads, pages);
+    EXPECT_LE(aheadReads * 8, plainReads) << aheadReads << " reads ahead, " << plainReads << " plain";
+
+    // The data control's count of a whole table, against the same count on a connection of SQLite's own.
+    sqlite3_close(plain);
+    ASSERT_EQ(sqlite3_open_v2(catalogue.path().toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const long long plainCount = readsOf([&] {
+        EXPECT_EQ(sqlite3_exec(plain, "SELECT count(*) FROM Director", nullptr, nullptr, nullptr), SQLITE_OK);
+    });
+    DataControl directors(db, QStringLiteral("Director"));
+    const long long controlCount = readsOf([&] { directors.Refresh(); });
+    EXPECT_EQ(directors.RecordCount(), 3000);
+    EXPECT_GE(plainCount, pages);
+    EXPECT_LE(controlCount * 8, plainCount) << controlCount << " reads ahead, " << plainCount << " plain";
 }
 
 } // namespace
