@@ -2,6 +2,7 @@
 #include "data/recovery.h"
 #include "support/fixture.h"
 #include "support/hang_watch.h"
+#include "support/immutable.h"
 #include "support/recovery.h"
 
 #include <QElapsedTimer>
@@ -237,6 +238,107 @@ TEST_F(ProgramFileTest, AnotherFilesJournalBesideTheCatalogueLosesNothing) {
         EXPECT_TRUE(err.contains(keptFile)) << err.toStdString();
         EXPECT_TRUE(err.contains(keptJournal)) << err.toStdString();
         EXPECT_EQ(err.count("style"), 1) << err.toStdString();
+    }
+}
+
+// The corners of a start on a catalogue with a journal beside it, or marked, told as they are by the real
+// program: a mark named with what takes it away, a journal header no catalogue could have set aside with the
+// catalogue opened (never a demand for room no disk has), and a catalogue refused after a sound recovery
+// without advice to put back the half-written copy alone.
+TEST_F(ProgramFileTest, TheCornersOfAStartAreToldAsTheyAre) {
+    struct Corner {
+        const char* name;
+        std::function<void()> spoil;
+        int mark; // set on the catalogue for the run (0: none)
+        bool opens;
+        QStringList told, notTold;
+    };
+    const std::vector<Corner> corners = {
+        {"an append-only catalogue",
+         [] { makeCatalogue(); },
+         FS_APPEND_FL,
+         false,
+         {"\" cannot be written: it is marked append-only, so the system lets nothing in it be changed, only "
+          "more "
+          "be added at its end. Remove that mark (chattr -a, as the administrator) and start the program "
+          "again."},
+         {"permissions"}},
+        {"an immutable catalogue with a journal of its own",
+         [] {
+             makeCatalogue();
+             addComposers(catalogue(), 3000, "Ours");
+             killedDuring(catalogue(), "UPDATE Compositor SET Notas = hex(randomblob(300))");
+         },
+         FS_IMMUTABLE_FL,
+         false,
+         {"\" cannot be opened: beside it lies \"" + catalogue() +
+          "-journal\", the journal of a change that was not finished, and \"" + catalogue() +
+          "\" is marked immutable, so the system allows no change to it and that change cannot be undone "
+          "safely. Remove that mark (chattr -i, as the administrator)"},
+         {"Operation not permitted"}},
+        {"a journal header of 0x7FFFFFFF pages of 64 KiB",
+         [] {
+             makeCatalogue();
+             addComposers(catalogue(), 300, "Ours");
+             writeJournalHeader(catalogue(), 0x7FFFFFFF, 512, 65536);
+         },
+         0,
+         true,
+         {"[Tavorindela (1.01 EN), style 48] The journal \"" + catalogue() + "-journal\" that lay beside \"" +
+          catalogue() +
+          "\" did not belong to it: its header describes a file of 128 TB, more than the whole disk that "
+          "holds "
+          "the catalogue can hold, so it was not undone. The catalogue was left as it was."},
+         {"too full", "style 16"}},
+        {"a catalogue lacking a table, with a journal of its own",
+         [] {
+             makeCatalogue();
+             runSql(catalogue(), "DROP TABLE Emisora");
+             addComposers(catalogue(), 3000, "Ours");
+             killedDuring(catalogue(), "UPDATE Compositor SET Notas = hex(randomblob(300))");
+         },
+         0,
+         false,
+         {"\" is not a complete catalogue database: it lacks table Emisora.",
+          "The recovery is not the cause: put back together, those two copies give this same catalogue "
+          "again, "
+          "and the copy of the catalogue alone is the file as the unfinished change left it. Restore the "
+          "catalogue from a backup."},
+         {"first: it is the catalogue as it was before the recovery"}},
+    };
+    for (const Corner& c : corners) {
+        SCOPED_TRACE(c.name);
+        clearCatalogue();
+        ASSERT_NO_FATAL_FAILURE(c.spoil());
+        std::unique_ptr<Immutable> mark;
+        if (c.mark) {
+            mark = std::make_unique<Immutable>(catalogue(), c.mark);
+            if (!*mark) GTEST_SKIP() << "this machine does not let the test mark a file";
+        }
+        const QByteArray before = fileHash(catalogue());
+        QProcess p;
+        start(p);
+        QString err;
+        QElapsedTimer waited;
+        waited.start();
+        while (!err.contains("style") && p.state() == QProcess::Running && waited.elapsed() < HangWatchMs) {
+            p.waitForReadyRead(100);
+            err += QString::fromUtf8(p.readAllStandardError());
+        }
+        EXPECT_EQ(p.state() == QProcess::Running, c.opens) << err.toStdString();
+        p.kill();
+        p.waitForFinished();
+        err += QString::fromUtf8(p.readAllStandardError());
+        mark.reset();
+        EXPECT_EQ(err.count("style"), 1) << err.toStdString();
+        for (const QString& part : c.told)
+            EXPECT_TRUE(err.contains(part)) << part.toStdString() << "\n" << err.toStdString();
+        for (const QString& part : c.notTold)
+            EXPECT_FALSE(err.contains(part)) << part.toStdString() << "\n" << err.toStdString();
+        if (c.opens) {
+            EXPECT_EQ(fileHash(catalogue()), before);
+            EXPECT_FALSE(QFileInfo::exists(catalogue() + "-journal"));
+        }
     }
 }
 

@@ -111,6 +111,23 @@ inline void withJournalTurningItInto(const QString& path, const QString& into) {
     writeFile(path + "-journal", journal + records);
 }
 
+// A journal beside the catalogue of nothing but a header, 4096 bytes long, with the given numbers.
+inline void writeJournalHeader(const QString& catalogue, quint32 pages, quint32 sector, quint32 pageSize,
+                               bool engineMagic = true) {
+    QByteArray journal(4096, '\0');
+    const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    for (int i = 0; i < 8; ++i)
+        journal[i] = static_cast<char>(engineMagic ? magic[i] : 0x41 + i);
+    auto put = [&](int at, quint32 n) {
+        for (int i = 0; i < 4; ++i)
+            journal[at + i] = static_cast<char>((n >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, pages);
+    put(20, sector);
+    put(24, pageSize);
+    writeFile(catalogue + "-journal", journal);
+}
+
 // What a recovery keeps beside the catalogue, by name: "DataVQ.mdb before recovery <when>", then the
 // journal's copy.
 inline QStringList keptBeside(const QString& folder) {
