@@ -364,18 +364,7 @@ TEST(BadDatabase, ARecoveryThatDamagesTheCatalogueIsUndone) {
 TEST(BadDatabase, ADamagedRecoveryOfADamagedCatalogueIsRefused) {
     TempCatalogue catalogue;
     addComposers(catalogue.path(), 300, "Ours");
-    // The root page of the Composers' table overwritten.
-    int root = 0;
-    {
-        Database db;
-        ASSERT_EQ(db.open(catalogue.path()).message, "");
-        root = firstValue(db, "SELECT rootpage FROM sqlite_master WHERE name = 'Compositor'").toInt();
-    }
-    QFile spoiled(catalogue.path());
-    ASSERT_TRUE(spoiled.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(spoiled.seek(qint64(root - 1) * 4096));
-    spoiled.write(QByteArray(64, '\xff'));
-    spoiled.close();
+    ASSERT_NO_FATAL_FAILURE(damageComposers(catalogue.path()));
     withTwoPageJournal(catalogue.path());
     const QByteArray file = fileHash(catalogue.path()), journal = fileHash(catalogue.path() + "-journal");
 
@@ -439,10 +428,7 @@ TEST(BadDatabase, AfterASoundRecoveryOnlyWhatIsSoundOnItsOwnIsAdvised) {
         DataLayer data;
         const QString error = data.openCatalogue(catalogue.folder());
         EXPECT_FALSE(data.db.isOpen());
-        const QStringList kept = keptBeside(catalogue.folder());
-        ASSERT_EQ(kept.size(), 2) << error.toStdString();
-        const QString keptFile = QDir(catalogue.folder()).filePath(kept[0]);
-        const QString keptJournal = QDir(catalogue.folder()).filePath(kept[1]);
+        const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
         const QString refusal =
             '"' + catalogue.path() +
             "\" is not a complete catalogue database: it lacks table Emisora. The catalogue and "
@@ -486,10 +472,7 @@ TEST(BadDatabase, APairKeptBeforeARecoveryIsNamedToBePutBackTogether) {
         data.db.close();
         recovered = fileHash(catalogue.path());
     }
-    const QStringList kept = keptBeside(catalogue.folder());
-    ASSERT_EQ(kept.size(), 2);
-    const QString keptFile = QDir(catalogue.folder()).filePath(kept[0]);
-    const QString keptJournal = QDir(catalogue.folder()).filePath(kept[1]);
+    const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
     damageSchema(catalogue.path());
     {
         DataLayer data;

@@ -236,16 +236,7 @@ TEST(BadDatabaseBeside, ADamagedCatalogueNamesTheNewestSoundCopyKeptBesideIt) {
              f.seek(100);
              f.write(QByteArray(3000, 'x'));
          }},
-        {"the Composers' table",
-         [&] {
-             const int root = valueInFile(catalogue.path(), "SELECT rootpage FROM sqlite_master WHERE name = "
-                                                            "'Compositor'")
-                                  .toInt();
-             QFile f(catalogue.path());
-             f.open(QIODevice::ReadWrite);
-             f.seek(qint64(root - 1) * 4096);
-             f.write(QByteArray(64, '\xff'));
-         }},
+        {"the Composers' table", [&] { damageComposers(catalogue.path()); }},
     };
     const QByteArray original = [&] {
         QFile f(catalogue.path());
@@ -446,14 +437,7 @@ TEST_F(RecoveryTest, AWorkFolderLeftBehindGoesWithTheNoticeNotGiven) {
         }
 
         ASSERT_TRUE(QDir().mkdir(work));
-        const int root = valueInFile(catalogue.path(), "SELECT rootpage FROM sqlite_master WHERE name = "
-                                                       "'Compositor'")
-                             .toInt();
-        QFile spoiled(catalogue.path());
-        ASSERT_TRUE(spoiled.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(spoiled.seek(qint64(root - 1) * 4096));
-        spoiled.write(QByteArray(64, '\xff'));
-        spoiled.close();
+        ASSERT_NO_FATAL_FAILURE(damageComposers(catalogue.path()));
         DataLayer data;
         const QString error = data.openCatalogue(catalogue.folder());
         EXPECT_TRUE(error.startsWith('"' + catalogue.path() + "\" is damaged")) << error.toStdString();

@@ -128,10 +128,33 @@ inline void writeJournalHeader(const QString& catalogue, quint32 pages, quint32 
     writeFile(catalogue + "-journal", journal);
 }
 
+// The catalogue at path with the first bytes of the Composers' table's root page overwritten: damaged where
+// only a read of the records (or the engine's check) finds it, not the open.
+inline void damageComposers(const QString& path) {
+    const int root =
+        valueInFile(path, "SELECT rootpage FROM sqlite_master WHERE name = 'Compositor'").toInt();
+    ASSERT_GT(root, 0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(root - 1) * 4096));
+    f.write(QByteArray(64, '\xff'));
+}
+
 // What a recovery keeps beside the catalogue, by name: "DataVQ.mdb before recovery <when>", then the
 // journal's copy.
 inline QStringList keptBeside(const QString& folder) {
     return QDir(folder).entryList({"*before recovery*"}, QDir::Files, QDir::Name);
+}
+
+// The pair of copies a recovery kept beside the catalogue in folder (the only pair there).
+struct KeptPair {
+    QString file, journal;
+};
+inline KeptPair keptPairBeside(const QString& folder) {
+    const QStringList kept = keptBeside(folder);
+    EXPECT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+    if (kept.size() != 2) return {};
+    return {QDir(folder).filePath(kept[0]), QDir(folder).filePath(kept[1])};
 }
 
 } // namespace BadCatalogues
