@@ -64,8 +64,8 @@ class Platform {
     // The print setup dialog on a printer. Returns false when the user cancelled.
     virtual bool printSetup(QPrinter& printer) = 0;
 
-    // Hands a printout made as a PDF to the print service and returns its answer; going() is called while
-    // the document is sent.
+    // Hands a printout made as a PDF to the print service and returns its answer; going() is called now and
+    // then until the answer is in.
     virtual PrintServiceAnswer handOverPrintout(const PrintServiceJob& job,
                                                 const std::function<void()>& going) {
         return handToPrintService(job, going);

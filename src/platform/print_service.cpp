@@ -1,36 +1,122 @@
 #include "print_service.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <cups/cups.h>
+#include <future>
 #include <memory>
 
 namespace {
 
-// What the document is sent in: a piece at a time, so that the windows can repaint between them.
+// What the document is sent in: a piece at a time, so that the windows can repaint between them; each piece
+// is a step of its own.
 constexpr qint64 Piece = 256 * 1024;
 
-// How long a connection to the print service may take to be made, in milliseconds.
-constexpr int ConnectWithin = 30'000;
+// How long a wait on the print service goes before the windows may repaint: libcups calls back then.
+constexpr std::chrono::milliseconds LookEvery{50};
 
 struct HttpClose {
     void operator()(http_t* http) const { httpClose(http); }
 };
 using Connection = std::unique_ptr<http_t, HttpClose>;
 
-struct DestFree {
-    void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+struct IppDelete {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using Response = std::unique_ptr<ipp_t, IppDelete>;
+
+// The hand-over's waits on the print service, on the caller's thread: libcups keeps its settings for each
+// thread (the service, its port, the user, and the question for a password that Qt's print support asks in
+// a dialog), so the requests are made where they were set. libcups calls back whenever the service has said
+// nothing for a while: the windows repaint then, and a step of the exchange (a request answered, a piece of
+// the document taken) that has not ended within the bound ends there, the service told as not answering.
+class Waits {
+  public:
+    Waits(const std::function<void()>& going, std::chrono::milliseconds silence)
+        : going_(going), silence_(silence) {
+        sinceStep_.start();
+    }
+
+    // A connection to the service; null when none was made within the bound. Neither the lookup of the
+    // service's name nor the connection calls back, so they are made on a thread of their own while the
+    // windows repaint. Made not blocking (libcups then waits at most 10 s for each read), a secure
+    // connection's handshake is bounded too.
+    Connection connect() {
+        const QByteArray server = cupsServer();
+        const int port = ippPort();
+        const http_encryption_t encryption = cupsEncryption();
+        const int within = static_cast<int>(silence_.count());
+        std::future<http_t*> made = std::async(std::launch::async, [=] {
+            return httpConnect2(server.constData(), port, nullptr, AF_UNSPEC, encryption, 0, within, nullptr);
+        });
+        while (made.wait_for(LookEvery) != std::future_status::ready)
+            if (going_) going_();
+        Connection http(made.get());
+        if (!http) return http;
+        httpBlocking(http.get(), 1);
+        httpSetTimeout(http.get(), std::chrono::duration<double>(LookEvery).count(), stillWaiting, this);
+        return http;
+    }
+
+    // A new step of the exchange: the service has the whole bound again.
+    void step() { sinceStep_.restart(); }
+
+    // Whether the service said nothing for the whole bound at a step.
+    bool silent() const { return silent_; }
+
+  private:
+    // libcups' time-out callback: whether to wait on.
+    static int stillWaiting(http_t*, void* data) {
+        Waits& waits = *static_cast<Waits*>(data);
+        if (waits.sinceStep_.elapsed() >= waits.silence_.count()) {
+            waits.silent_ = true;
+            return 0;
+        }
+        if (waits.going_) waits.going_();
+        return 1;
+    }
+
+    const std::function<void()>& going_;
+    const std::chrono::milliseconds silence_;
+    QElapsedTimer sinceStep_;
+    bool silent_ = false;
 };
 
-Connection connectToService() {
-    return Connection(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                   ConnectWithin, nullptr));
+QByteArray resourceOf(const QByteArray& queue) {
+    return "/printers/" + queue;
+}
+
+// A request about the queue, from this user, as libcups' own make it.
+ipp_t* queueRequest(ipp_op_t operation, const QByteArray& queue) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.constData());
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
+// The job made for the queue, or 0 with the service's status as libcups' last error. Made here rather than
+// by cupsCreateJob, which looks the queue up first and, when that fails, looks again on connections of its
+// own, beyond the bound.
+int createJob(http_t* http, const QByteArray& queue, const QByteArray& title, int count,
+              cups_option_t* options) {
+    ipp_t* request = queueRequest(IPP_OP_CREATE_JOB, queue);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+    const Response response(cupsDoRequest(http, request, resourceOf(queue).constData()));
+    if (cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) return 0;
+    return ippGetInteger(ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER), 0);
 }
 
 // The answer of a status the service gave. A failure of the connection itself is told by the service's
 // library as an internal error (a closed socket, a file that is not there): a new connection that cannot be
 // made tells it apart from a printer the service does not know.
-PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue) {
+PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue, Waits& waits) {
+    if (waits.silent()) return PrintServiceAnswer::Unreachable;
     switch (status) {
     case IPP_STATUS_OK:
     case IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED:
@@ -58,34 +144,52 @@ PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue) {
     default:
         break;
     }
-    const Connection again = connectToService();
+    const Connection again = waits.connect();
     if (!again) return PrintServiceAnswer::Unreachable;
-    const std::unique_ptr<cups_dest_t, DestFree> dest(
-        cupsGetNamedDest(again.get(), queue.constData(), nullptr));
-    if (!dest && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return PrintServiceAnswer::UnknownPrinter;
+    waits.step();
+    ipp_t* ask = queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+    const Response known(cupsDoRequest(again.get(), ask, resourceOf(queue).constData()));
+    if (waits.silent()) return PrintServiceAnswer::Unreachable;
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return PrintServiceAnswer::UnknownPrinter;
     return PrintServiceAnswer::Refused;
 }
 
 } // namespace
 
-PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& going) {
+PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& going,
+                                      std::chrono::milliseconds silence) {
     // The service knows the printer by its queue; an instance names only settings the dialog has read.
     const QByteArray queue = job.printer.section(QLatin1Char('/'), 0, 0).toUtf8();
     QFile document(job.file);
     if (queue.isEmpty()) return PrintServiceAnswer::UnknownPrinter;
     if (!document.open(QIODevice::ReadOnly)) return PrintServiceAnswer::DocumentUnreadable;
 
-    const Connection http = connectToService();
+    Waits waits(going, silence);
+    Connection http = waits.connect();
     if (!http) return PrintServiceAnswer::Unreachable;
     cups_option_t* options = nullptr;
     int count = 0;
     for (const auto& [name, value] : job.options)
         count = cupsAddOption(name.constData(), value.constData(), count, &options);
     const QByteArray title = job.title.toUtf8();
-    const int id = cupsCreateJob(http.get(), queue.constData(), title.constData(), count, options);
+    waits.step();
+    int id = createJob(http.get(), queue, title, count, options);
+    if (id <= 0 && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+        // Not a queue of the service: it may be a printer found on the network, which libcups makes a queue
+        // for as it makes the job. That look-up goes on connections of libcups' own, which the bound does not
+        // reach; the service has just answered.
+        waits.step();
+        id = cupsCreateJob(http.get(), queue.constData(), title.constData(), count, options);
+    }
+    const ipp_status_t made = cupsLastError();
     cupsFreeOptions(count, options);
-    if (id <= 0) return answerOf(cupsLastError(), queue);
+    // A job not made with a status that says it was is the service's failure.
+    if (id <= 0)
+        return answerOf(made < IPP_STATUS_REDIRECTION_OTHER_SITE ? IPP_STATUS_ERROR_INTERNAL : made, queue,
+                        waits);
 
+    waits.step();
     bool sent = cupsStartDocument(http.get(), queue.constData(), id, title.constData(), CUPS_FORMAT_PDF, 1) ==
                 HTTP_STATUS_CONTINUE;
     bool unreadable = false;
@@ -95,18 +199,32 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
             unreadable = true;
             break;
         }
+        waits.step();
         sent = cupsWriteRequestData(http.get(), piece.constData(), static_cast<size_t>(piece.size())) ==
                HTTP_STATUS_CONTINUE;
         if (going) going();
     }
-    // The service answers for the whole document at its end, also when a piece could not be sent.
-    PrintServiceAnswer answer = answerOf(cupsFinishDocument(http.get(), queue.constData()), queue);
+    // The service answers for the whole document at its end, also when a piece could not be sent; one that
+    // fell silent is not waited for again.
+    PrintServiceAnswer answer = PrintServiceAnswer::Unreachable;
+    if (!waits.silent()) {
+        waits.step();
+        answer = answerOf(cupsFinishDocument(http.get(), queue.constData()), queue, waits);
+    }
     if (unreadable) {
         answer = PrintServiceAnswer::DocumentUnreadable;
     } else if (!sent && answer == PrintServiceAnswer::Accepted) {
         // A document the service did not take whole is not printed, whatever it answers at the end.
-        answer = answerOf(IPP_STATUS_ERROR_INTERNAL, queue);
+        answer = answerOf(IPP_STATUS_ERROR_INTERNAL, queue, waits);
     }
-    if (answer != PrintServiceAnswer::Accepted) cupsCancelJob2(http.get(), queue.constData(), id, 0);
+    if (answer != PrintServiceAnswer::Accepted) {
+        // The job is cancelled on a connection of its own: the one that failed may be broken, or still
+        // waiting for an answer that does not come.
+        http.reset();
+        if (const Connection again = waits.connect()) {
+            waits.step();
+            cupsCancelJob2(again.get(), queue.constData(), id, 0);
+        }
+    }
     return answer;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -28,6 +29,13 @@ enum class PrintServiceAnswer {
     DocumentUnreadable, // the document could not be read back from its file to be sent
 };
 
-// Hands the printout to the system's print service (CUPS) and waits for its answer; going() is called
-// between the pieces of the document sent. A job the service took and could not complete is cancelled.
-PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& going);
+// How long one step of a hand-over may wait on the print service before the service is told as not
+// answering: a connection to be made, a request to be answered, a piece of the document to be taken.
+inline constexpr std::chrono::milliseconds PrintServiceSilence{30'000};
+
+// Hands the printout to the system's print service (CUPS) and waits for its answer. A job the service took and
+// could not complete is cancelled, on a connection of its own. going() is called now and then until the
+// answer is in, so that the windows can repaint meanwhile; a service silent for `silence` at any step of the
+// exchange (a connection made, a request answered, a piece of the document taken) is Unreachable.
+PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& going,
+                                      std::chrono::milliseconds silence = PrintServiceSilence);

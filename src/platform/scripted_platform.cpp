@@ -46,7 +46,7 @@ PrintServiceAnswer ScriptedPlatform::handOverPrintout(const PrintServiceJob& job
                                                       const std::function<void()>& going) {
     QFile document(job.file);
     printouts.push_back({job, document.open(QIODevice::ReadOnly) ? document.readAll() : QByteArray()});
-    if (realPrintService) return Platform::handOverPrintout(job, going);
+    if (realPrintService) return handToPrintService(job, going, printServiceSilence);
     if (going) going();
     if (printServiceAnswers.empty()) return PrintServiceAnswer::Accepted;
     const PrintServiceAnswer a = printServiceAnswers.front();

@@ -33,6 +33,8 @@ class ScriptedPlatform : public Platform {
     std::deque<PrintServiceAnswer> printServiceAnswers;
     // Hands the printouts to the system's print service instead of answering them.
     bool realPrintService = false;
+    // How long the system's print service may be silent before it is told as not answering.
+    std::chrono::milliseconds printServiceSilence = PrintServiceSilence;
     std::vector<QString> fileDialogTitles;
     // Runs as each message is shown, before it is answered: the windows as the user sees them behind it.
     std::function<void(const Message&)> whenShown;

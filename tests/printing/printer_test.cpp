@@ -2,17 +2,20 @@
 // as a PDF and handed to the print service, whose answer is checked. A printout the service did not take is
 // told with the printer's name and why, nothing of it left behind; one it took carries the list's name and
 // the printer's chosen settings. First through the platform's seam (a printer of a name, the service's answer
-// scripted), then through a print service of the test's own where this machine has one.
+// scripted), then through a print service of the test's own where this machine has one, and through one that
+// takes the connection and says nothing.
 #include "list/list_fixture.h"
 #include "printing/printed_list.h"
 #include "printing/qt_print_surface.h"
 #include "support/pdf_reading.h"
 #include "support/print_service.h"
+#include "support/silent_print_service.h"
 
 #include <QFileInfo>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -245,6 +248,80 @@ TEST_F(RealPrintServiceTest, AServiceStoppedOrAQueueRemovedAfterTheDialogIsTold)
         expectGone(platform.printouts[0]);
         platform.printouts.clear();
         service.reset();
+    }
+}
+
+// A print service that takes the connection and says nothing, from the start or once it has made the job:
+// the printout is told as not taken, the service not answering, once it has been silent for the bound (made
+// short here); the windows repaint while it is waited for; a job it made is cancelled on a connection of its
+// own.
+TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWindowsRepaint) {
+    composers();
+    ctx->clientArea()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctx->clientArea(), HangWatchMs));
+    using Service = SilentPrintService;
+    const struct Case {
+        const char* name;
+        Service::Answers answers;
+        std::vector<std::vector<int>> asked; // connection by connection
+    } cases[] = {
+        {"silent from the start", Service::Answers::Nothing, {{Service::CreateJob}}},
+        {"silent once the job is made",
+         Service::Answers::CreateJob,
+         {{Service::CreateJob, Service::SendDocument}, {Service::CancelJob}}},
+    };
+    platform.printPrinter = "Office Laser";
+    platform.realPrintService = true;
+    platform.printServiceSilence = std::chrono::seconds(2);
+    QWidget* button = c<QPushButton>(22, "BtnListar");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        platform.printouts.clear();
+        // What the windows do, in order: a connection the service took, told while the printout is being
+        // handed over (its document is there till the hand-over ends), a paint of the window asked for then,
+        // the message.
+        const auto handingOver = [&] {
+            return !platform.printouts.empty() && QFileInfo::exists(platform.printouts.back().job.file);
+        };
+        QStringList seen;
+        struct Paints : QObject {
+            QStringList& seen;
+            std::function<bool()> during;
+            Paints(QStringList& seen, std::function<bool()> during) : seen(seen), during(std::move(during)) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint && seen.endsWith("connected") && during()) seen << "painted";
+                return false;
+            }
+        } paints(seen, handingOver);
+        // The service tells its connections to the window's thread through paints: it ends first.
+        Service service(k.answers);
+        ASSERT_TRUE(service.listening());
+        service.whenConnected(&paints, [&] {
+            seen << (handingOver() ? "connected" : "connected after the hand-over");
+            button->update();
+        });
+        button->installEventFilter(&paints);
+        platform.whenShown = [&](const ScriptedPlatform::Message&) { seen << "told"; };
+        // The service is chosen in the print dialog.
+        window(22).printout()->openPrinter = [&] {
+            std::shared_ptr<PrintSurface> printer = openSystemPrinter(*ctx);
+            cupsSetServer(service.address().constData());
+            return printer;
+        };
+        press();
+        cupsSetServer(nullptr);
+        platform.whenShown = nullptr;
+        button->removeEventFilter(&paints);
+        expectOneMessage(printerErrorText(486, "Office Laser"), 16);
+        EXPECT_FALSE(service.watchdogFired());
+        EXPECT_EQ(service.operations(), k.asked);
+        QStringList expected;
+        for (std::size_t connection = 0; connection < k.asked.size(); ++connection)
+            expected << "connected"
+                     << "painted";
+        EXPECT_EQ(seen, expected << "told");
+        ASSERT_EQ(platform.printouts.size(), 1u);
+        expectGone(platform.printouts[0]);
     }
 }
 

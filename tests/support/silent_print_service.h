@@ -1,0 +1,259 @@
+#pragma once
+
+#include "support/hang_watch.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// A print service that takes connections and says nothing: from the start, or once it has made a job (it
+// answers the creation of a job, lets the body of each request come, and says nothing else). A listener on
+// the loopback, on a thread of its own, so that it takes connections and reads requests whatever the
+// window's thread does. It keeps what each connection asked. Should a hand-over wait on it for the
+// watchdog's minute, it closes every connection and refuses new ones, so that the hand-over ends, and tells
+// it.
+class SilentPrintService {
+  public:
+    // The operations of the printing protocol a hand-over asks for.
+    enum Operation : int { CreateJob = 0x0005, SendDocument = 0x0006, CancelJob = 0x0008 };
+    enum class Answers { Nothing, CreateJob };
+
+    explicit SilentPrintService(Answers answers) : answers_(answers) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            ::listen(listener_, 8) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0 ||
+            ::pipe2(wake_, O_CLOEXEC) != 0)
+            return;
+        port_ = ntohs(at.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~SilentPrintService() {
+        if (thread_.joinable()) {
+            // It closes the listener as it ends.
+            const char end = 0;
+            (void)!::write(wake_[1], &end, 1);
+            thread_.join();
+        } else if (listener_ >= 0) {
+            ::close(listener_);
+        }
+        for (const int fd : {wake_[0], wake_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+
+    bool listening() const { return thread_.joinable(); }
+    // As the print service's address is given: "host:port".
+    QByteArray address() const { return "127.0.0.1:" + QByteArray::number(port_); }
+
+    // Runs on the thread of context, through its event loop, each time a connection is taken.
+    void whenConnected(QObject* context, std::function<void()> run) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        context_ = context;
+        connected_ = std::move(run);
+    }
+
+    // The operations each connection asked for, connection by connection, in order.
+    std::vector<std::vector<int>> operations() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return operations_;
+    }
+
+    // Whether the watchdog's minute ran out with a connection still waiting.
+    bool watchdogFired() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return watchdog_;
+    }
+
+  private:
+    // A connection, and where its reading of the requests is.
+    struct Connection {
+        int fd = -1;
+        std::size_t index = 0; // in operations_
+        QByteArray in;         // read and not yet taken
+        bool inBody = false;
+        bool chunked = false;
+        qint64 left = 0;       // of a body of a known length, or of a chunk; -1 before a chunk's size line
+        bool chunkEnd = false; // a chunk's data read: its line end comes next
+        bool last = false;     // the last chunk, whose line end ends the request
+        QByteArray head;   // the first bytes of the body: the protocol's version, operation and request id
+        bool told = false; // the operation kept
+    };
+
+    void run() {
+        std::list<Connection> connections;
+        const auto deadline = std::chrono::steady_clock::now() + HangWatch;
+        for (;;) {
+            std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+            for (const Connection& c : connections)
+                fds.push_back({c.fd, POLLIN, 0});
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || ::poll(fds.data(), fds.size(), static_cast<int>(left.count())) == 0) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                watchdog_ = !connections.empty();
+                break;
+            }
+            if (fds[0].revents) break;
+            if (fds[1].revents & POLLIN) accept(connections);
+            auto c = connections.begin();
+            for (std::size_t i = 2; i < fds.size(); ++i) {
+                if (fds[i].revents && !read(*c)) {
+                    ::close(c->fd);
+                    c = connections.erase(c);
+                } else {
+                    ++c;
+                }
+            }
+        }
+        // Whatever comes later is refused.
+        for (const Connection& c : connections)
+            ::close(c.fd);
+        ::close(listener_);
+    }
+
+    void accept(std::list<Connection>& connections) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Connection& c = connections.emplace_back();
+        c.fd = fd;
+        c.index = operations_.size();
+        operations_.emplace_back();
+        if (context_ && connected_) QMetaObject::invokeMethod(context_, connected_, Qt::QueuedConnection);
+    }
+
+    // Reads what came; false once the other end closed.
+    bool read(Connection& c) {
+        char buffer[64 * 1024];
+        const ssize_t got = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (got <= 0) return false;
+        c.in.append(buffer, got);
+        take(c);
+        return true;
+    }
+
+    // Takes the requests read, as far as they came.
+    void take(Connection& c) {
+        for (;;) {
+            if (!c.inBody) {
+                const qsizetype end = c.in.indexOf("\r\n\r\n");
+                if (end < 0) return;
+                const QByteArray head = c.in.left(end).toLower();
+                c.in.remove(0, end + 4);
+                c.inBody = true;
+                c.chunked = head.contains("transfer-encoding: chunked");
+                c.left = c.chunked ? -1 : 0;
+                c.chunkEnd = false;
+                const qsizetype length = head.indexOf("content-length:");
+                if (!c.chunked && length >= 0)
+                    c.left = head.mid(length + 15, head.indexOf('\r', length) - length - 15)
+                                 .trimmed()
+                                 .toLongLong();
+                c.head.clear();
+                c.told = false;
+                if (answers_ == Answers::CreateJob && head.contains("expect: 100-continue"))
+                    send(c, "HTTP/1.1 100 Continue\r\n\r\n");
+            }
+            if (c.chunked && c.chunkEnd) {
+                if (c.in.size() < 2) return;
+                c.in.remove(0, 2);
+                c.chunkEnd = false;
+                c.left = -1;
+                if (c.last) finished(c);
+                continue;
+            }
+            if (c.chunked && c.left < 0) {
+                const qsizetype end = c.in.indexOf("\r\n");
+                if (end < 0) return;
+                c.left = c.in.left(end).toLongLong(nullptr, 16);
+                c.in.remove(0, end + 2);
+                if (c.left == 0) {
+                    // The last chunk, empty: the request's end follows.
+                    c.last = true;
+                    c.chunkEnd = true;
+                    continue;
+                }
+            }
+            const qsizetype part = std::min<qint64>(c.left, c.in.size());
+            if (c.head.size() < 8) c.head += c.in.left(std::min<qsizetype>(part, 8 - c.head.size()));
+            c.in.remove(0, part);
+            c.left -= part;
+            if (c.head.size() >= 4 && !c.told) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                operations_[c.index].push_back((uchar(c.head[2]) << 8) | uchar(c.head[3]));
+                c.told = true;
+            }
+            if (c.left > 0) return;
+            if (c.chunked) {
+                c.chunkEnd = true;
+                continue;
+            }
+            finished(c);
+        }
+    }
+
+    // A whole request came: a job made is answered when this service answers that.
+    void finished(Connection& c) {
+        c.inBody = false;
+        c.last = false;
+        if (answers_ != Answers::CreateJob || c.head.size() < 8 ||
+            ((uchar(c.head[2]) << 8) | uchar(c.head[3])) != CreateJob)
+            return;
+        QByteArray ipp("\x02\x00\x00\x00", 4); // version 2.0, successful
+        ipp += c.head.mid(4, 4);               // the request's id
+        ipp += '\x01';                         // the operation's attributes
+        attribute(ipp, 0x47, "attributes-charset", "utf-8");
+        attribute(ipp, 0x48, "attributes-natural-language", "en");
+        ipp += '\x02'; // the job's
+        attribute(ipp, 0x21, "job-id", QByteArray("\x00\x00\x00\x07", 4));
+        ipp += '\x03';
+        send(c, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                    QByteArray::number(ipp.size()) + "\r\n\r\n" + ipp);
+    }
+
+    static void attribute(QByteArray& ipp, char tag, const QByteArray& name, const QByteArray& value) {
+        ipp += tag;
+        ipp += char(name.size() >> 8);
+        ipp += char(name.size() & 0xff);
+        ipp += name;
+        ipp += char(value.size() >> 8);
+        ipp += char(value.size() & 0xff);
+        ipp += value;
+    }
+
+    static void send(const Connection& c, const QByteArray& data) {
+        for (qsizetype sent = 0; sent < data.size();) {
+            const ssize_t n = ::send(c.fd, data.constData() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += n;
+        }
+    }
+
+    Answers answers_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    quint16 port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    QObject* context_ = nullptr;
+    std::function<void()> connected_;
+    std::vector<std::vector<int>> operations_;
+    bool watchdog_ = false;
+};
