@@ -325,7 +325,15 @@ TEST_F(ProgramFileTest, TheCornersOfAStartAreToldAsTheyAre) {
             p.waitForReadyRead(100);
             err += QString::fromUtf8(p.readAllStandardError());
         }
-        EXPECT_EQ(p.state() == QProcess::Running, c.opens) << err.toStdString();
+        // A refusal ends the program once its message is told; an open goes on.
+        if (c.opens) {
+            EXPECT_EQ(p.state(), QProcess::Running) << err.toStdString();
+        } else {
+            if (p.state() != QProcess::NotRunning) {
+                EXPECT_TRUE(p.waitForFinished(HangWatchMs)) << err.toStdString();
+            }
+            EXPECT_EQ(p.exitCode(), 1);
+        }
         p.kill();
         p.waitForFinished();
         err += QString::fromUtf8(p.readAllStandardError());
