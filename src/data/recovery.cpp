@@ -347,8 +347,9 @@ Outcome::Foreign foreignByHeader(const QString& journal, const QString& folder, 
     const SqliteFile::JournalHeader header = SqliteFile::journalHeader(journal);
     *journaledSize = header.fileSize;
     if (!header.usable) return Outcome::Foreign::HeaderUnusable;
+    // A file system that tells no size of its own (some network ones say 0) proves nothing.
     struct statvfs vfs {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &vfs) == 0 &&
+    if (::statvfs(QFile::encodeName(folder).constData(), &vfs) == 0 && vfs.f_blocks > 0 &&
         header.fileSize > static_cast<qint64>(vfs.f_blocks) * static_cast<qint64>(vfs.f_frsize))
         return Outcome::Foreign::TooLarge;
     return Outcome::Foreign::Damaging;
@@ -371,10 +372,14 @@ KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver
         // A copy kept before a recovery goes back with its journal: alone it may be the file that change
         // left half-written. The pair is sound when its catalogue's copy is (whatever the journal proves to
         // be, the recovery then ends sound), or when the change undone in a copy of the pair leaves it so.
+        // A journal its header alone proves not the catalogue's is no part of the way back.
         KeptCopy kept{copy.filePath(), {}};
         if (copy.fileName().startsWith(beforeRecovery)) {
             const QString journal = Names(catalogue).keptJournal(copy.fileName().mid(info.fileName().size()));
-            if (SqliteFile::hotJournal(journal)) kept.journal = journal;
+            qint64 size = 0;
+            if (SqliteFile::hotJournal(journal) &&
+                foreignByHeader(journal, info.absolutePath(), &size) == Outcome::Foreign::Damaging)
+                kept.journal = journal;
         }
         if (SqliteFile::soundAsItLies(copy.filePath()) ||
             (!kept.journal.isEmpty() && pairUndoesSound(catalogue, kept.file, kept.journal)))
