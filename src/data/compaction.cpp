@@ -224,13 +224,10 @@ QString compactFailureText(const CompactResult& result) {
         return Sentences::notCompacted(NotCompacted::LogBeside).arg(catalogue);
     case CompactFailure::CopyNotSound:
         return Sentences::notCompacted(NotCompacted::CopyNotSound);
-    case CompactFailure::Marked: {
-        const auto mark = result.mark == static_cast<int>(SqliteFile::Mark::Immutable)
-                              ? Sentences::Mark::Immutable
-                              : Sentences::Mark::AppendOnly;
+    case CompactFailure::Marked:
         return Sentences::notCompacted(NotCompacted::Marked)
-            .arg(QDir::toNativeSeparators(result.marked), Sentences::marked(mark), Sentences::unmark(mark));
-    }
+            .arg(QDir::toNativeSeparators(result.marked), Sentences::marked(result.mark),
+                 Sentences::unmark(result.mark));
     case CompactFailure::EngineError:
         return Sentences::notCompacted(NotCompacted::EngineError).arg(result.code);
     case CompactFailure::SystemError:
@@ -259,7 +256,7 @@ CompactResult markedResult(const Database& db) {
         if (mark != SqliteFile::Mark::None) {
             CompactResult result = failure(CompactFailure::Marked);
             result.marked = path;
-            result.mark = static_cast<int>(mark);
+            result.mark = mark;
             return result;
         }
     return {};
@@ -294,9 +291,10 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
             QFile::remove(tempJournal);
         }
         // A step the engine or the system stopped, because another program changed, replaced or removed the
-        // file, is told as that change.
+        // file, is told as that change; a file found replaced at any step, with the copy that keeps this run's
+        // saves.
         if (result.failure == CompactFailure::EngineError || result.failure == CompactFailure::SystemError ||
-            result.failure == CompactFailure::CopyNotSound)
+            result.failure == CompactFailure::CopyNotSound || result.failure == CompactFailure::Replaced)
             if (CompactResult changed = changedResult(db); !changed.compacted()) result = changed;
         db.close();
         result.catalogue = shown;

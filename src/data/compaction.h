@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sqlite_file.h"
+
 #include <QString>
 #include <functional>
 
@@ -40,8 +42,8 @@ struct CompactResult {
     QString leftover;  // LeftoverInTheWay: the file that cannot be removed
     QString keptCopy;  // Replaced: the sound copy that holds what this run saved, "" when there is none
     QString marked;    // Marked: the file or folder that carries the mark
-    int mark = 0;      // Marked: which (SqliteFile::Mark)
-    int code = 0;      // EngineError, SystemError
+    SqliteFile::Mark mark = SqliteFile::Mark::None; // Marked: which
+    int code = 0;                                   // EngineError, SystemError
     bool compacted() const { return failure == CompactFailure::None; }
 };
 

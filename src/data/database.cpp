@@ -59,10 +59,6 @@ QString notARegularFile(mode_t mode) {
     return Sentences::open(Open::IsA).arg(Sentences::thing(what));
 }
 
-Sentences::Mark sentenceMark(SqliteFile::Mark mark) {
-    return mark == SqliteFile::Mark::Immutable ? Sentences::Mark::Immutable : Sentences::Mark::AppendOnly;
-}
-
 QString pragmaText(sqlite3* db, const char* sql, int* rc) {
     sqlite3_stmt* raw = nullptr;
     *rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
@@ -250,10 +246,14 @@ namespace {
 
 // What a recovery that undid the change tells, naming the copies it kept. The copy of the catalogue is named
 // as the way back only where it is sound on its own: otherwise it is the file the change left half-written.
+QString keptPairText(const QString& keptFile, const QString& keptJournal) {
+    return Sentences::open(Open::KeptBeforeRecovery)
+        .arg(QDir::toNativeSeparators(keptFile), QDir::toNativeSeparators(keptJournal));
+}
+
 QString recoveredNotice(const QString& quoted, const QString& journal, const QString& keptFile,
                         const QString& keptJournal) {
-    const QString kept = Sentences::open(Open::KeptBeforeRecovery)
-                             .arg(QDir::toNativeSeparators(keptFile), QDir::toNativeSeparators(keptJournal));
+    const QString kept = keptPairText(keptFile, keptJournal);
     if (SqliteFile::soundAsItLies(keptFile))
         return Sentences::open(Open::Recovered)
             .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile));
@@ -280,10 +280,17 @@ QString setAsideNotice(const QString& quoted, const QString& journal, const Reco
 
 } // namespace
 
+std::vector<QString> Database::notices() const {
+    std::vector<QString> told;
+    for (const QString* notice : {&recoveryNotice_, &lockNotice_})
+        if (!notice->isEmpty()) told.push_back(*notice);
+    return told;
+}
+
 Database::OpenResult Database::open(const QString& path) {
     close();
     recoveryNotice_.clear();
-    notices_.clear();
+    lockNotice_.clear();
     Opening o(path);
     QString refusal = findFile(o);
     if (refusal.isEmpty()) refusal = checkBeside(o);
@@ -296,9 +303,7 @@ Database::OpenResult Database::open(const QString& path) {
     if (refusal.isEmpty()) refusal = tidyEarlierRecovery(o);
     if (refusal.isEmpty()) refusal = startUsing(o);
     if (!refusal.isEmpty()) return refuse(o, refusal);
-    notices_.clear();
-    if (!recoveryNotice_.isEmpty()) notices_.push_back(recoveryNotice_);
-    if (!o.lockText.isEmpty()) notices_.push_back(o.lockText);
+    lockNotice_ = o.lockText;
     return {OpenResult::Status::Opened, QString()};
 }
 
@@ -347,9 +352,9 @@ QString Database::checkBeside(Opening& o) {
     // read-only is told as such.
     const QString folderPath = QFileInfo(o.realPath).absolutePath();
     if (const Mark mark = SqliteFile::markOf(folderPath); mark != Mark::None)
-        return o.says(Sentences::open(Open::FolderMarked)
-                          .arg(QDir::toNativeSeparators(folderPath), Sentences::marked(sentenceMark(mark)),
-                               Sentences::unmark(sentenceMark(mark))));
+        return o.says(
+            Sentences::open(Open::FolderMarked)
+                .arg(QDir::toNativeSeparators(folderPath), Sentences::marked(mark), Sentences::unmark(mark)));
     const QByteArray folder = QFile::encodeName(folderPath);
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
         return errno == EROFS ? o.says(notWritable(-1, EROFS)) : o.refused(Open::FolderNotWritable);
@@ -381,7 +386,7 @@ QString Database::recoverJournal(Opening& o) {
     case Recovery::Outcome::NoRoom:
         return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::amount(r.needed)));
     case Recovery::Outcome::Marked: {
-        const Sentences::Mark mark = sentenceMark(static_cast<Mark>(r.mark));
+        const Mark mark = r.mark;
         return o.says(Sentences::open(Open::RecoveryMarked)
                           .arg(journal, QDir::toNativeSeparators(r.marked), Sentences::marked(mark),
                                Sentences::unmark(mark)));
@@ -397,8 +402,7 @@ QString Database::recoverJournal(Opening& o) {
     case Recovery::Outcome::BothDamaged:
     case Recovery::Outcome::Recovered:
         o.keptFile = r.keptFile;
-        o.keptText = Sentences::open(Open::KeptBeforeRecovery)
-                         .arg(QDir::toNativeSeparators(r.keptFile), QDir::toNativeSeparators(r.keptJournal));
+        o.keptText = keptPairText(r.keptFile, r.keptJournal);
         if (r.kind == Recovery::Outcome::BothDamaged) return o.refused(Open::Damaged);
         recoveryNotice_ = recoveredNotice('"' + o.shown + '"', journal, r.keptFile, r.keptJournal);
         break;
@@ -608,7 +612,6 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
         made.st_size == 0)
         ::unlink(log.constData());
     recoveryNotice_.clear();
-    notices_.clear();
     const QString restore = Sentences::open(Open::RestoreFromCopy);
     const bool contents = o.contentsRefused || message.endsWith(restore);
     const bool soundCopyNamed = o.nameSoundCopyFirst(message);

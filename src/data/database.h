@@ -59,7 +59,7 @@ class Database {
     const QString& recoveryNotice() const { return recoveryNotice_; }
     // What the user is told once the catalogue is open (each a message of its own): the recovery's notice,
     // and that the file cannot be locked against a second copy of the program.
-    const std::vector<QString>& notices() const { return notices_; }
+    std::vector<QString> notices() const;
     // Test seams of the recovery at the next open.
     Recovery::Seams recoverySeams;
     // Test seam: the lock that keeps a second copy out fails with the errno value returned (0: it is taken).
@@ -224,7 +224,7 @@ class Database {
     QString path_;
     QString filePath_;
     QString recoveryNotice_;
-    std::vector<QString> notices_;
+    QString lockNotice_;
     FileState fileState_;
     std::int64_t openedDataVersion_ = -1;
     bool changedUnder_ = false;

@@ -245,7 +245,7 @@ class Attempt {
     Outcome marked(const QString& path, SqliteFile::Mark mark) {
         outcome_.kind = Outcome::Marked;
         outcome_.marked = path;
-        outcome_.mark = static_cast<int>(mark);
+        outcome_.mark = mark;
         return finish(outcome_);
     }
     Outcome noRoom() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sqlite_file.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -77,7 +79,7 @@ struct Outcome {
     int error = 0;    // NotDone, NotSynced: the errno value, when the system gave one
     QString inTheWay; // NotDone: a file or folder that is in the work's way, when that is why
     QString marked;   // Marked: the file or folder that carries the mark
-    int mark = 0;     // Marked: the mark it carries (SqliteFile::Mark)
+    SqliteFile::Mark mark = SqliteFile::Mark::None; // Marked: the mark it carries
 };
 
 // What a journal's header alone proves of it: that it is not the catalogue's (the engine could not use the

@@ -267,13 +267,13 @@ QString amount(std::int64_t bytes) {
     return QString();
 }
 
-QString marked(Mark which) {
-    return which == Mark::Immutable ? QStringLiteral("marked immutable")
-                                    : QStringLiteral("marked append-only");
+QString marked(SqliteFile::Mark which) {
+    return which == SqliteFile::Mark::Immutable ? QStringLiteral("marked immutable")
+                                                : QStringLiteral("marked append-only");
 }
 
-QString unmark(Mark which) {
-    return which == Mark::Immutable ? QStringLiteral("chattr -i") : QStringLiteral("chattr -a");
+QString unmark(SqliteFile::Mark which) {
+    return which == SqliteFile::Mark::Immutable ? QStringLiteral("chattr -i") : QStringLiteral("chattr -a");
 }
 
 QString open(Open which) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sqlite_file.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -32,11 +34,10 @@ enum class Thing { Folder, NamedPipe, Device, Socket, SymbolicLink, Other };
 QString thing(Thing which);
 // An amount of room on a disk or the size of a file, as a person reads it ("12 MB").
 QString amount(std::int64_t bytes);
-// A mark that makes the system refuse every change to a file or folder (SqliteFile::Mark): what it is
-// ("marked immutable") and the command that takes it away ("chattr -i").
-enum class Mark { Immutable, AppendOnly };
-QString marked(Mark which);
-QString unmark(Mark which);
+// A mark that makes the system refuse every change to a file or folder: what it is ("marked immutable") and
+// the command that takes it away ("chattr -i").
+QString marked(SqliteFile::Mark which);
+QString unmark(SqliteFile::Mark which);
 
 // What the open of a catalogue says when it refuses the file, and what it tells after a recovery. The
 // refusals follow the file's name in quotes; %1, %2 ... are filled in by the open as noted.

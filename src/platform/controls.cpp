@@ -34,6 +34,16 @@ std::optional<QFont> largestFittingFont(const QFont& font, const std::function<b
     return std::nullopt;
 }
 
+int leastWideningThatFits(int room, const std::function<bool(int extra)>& fits) {
+    int low = 0, high = room; // the text does not fit low more pixels, fits high more
+    if (fits(low)) return low;
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (fits(mid) ? high : low) = mid;
+    }
+    return high;
+}
+
 Label::Label(QWidget* parent) : QLabel(parent) {}
 
 Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent) {}
@@ -229,12 +239,7 @@ void Label::widenIntoFreeRoom() {
     while (free(grown(room + 1)))
         ++room;
     if (room == 0 || !fits(room)) return;
-    int low = 0, high = room; // the text does not fit low more pixels, fits high more
-    while (high - low > 1) {
-        const int mid = (low + high) / 2;
-        (fits(mid) ? high : low) = mid;
-    }
-    setGeometry(grown(high));
+    setGeometry(grown(leastWideningThatFits(room, fits)));
 }
 
 void Label::showEvent(QShowEvent* e) {
@@ -388,12 +393,8 @@ void TextBox::fitText() {
     if (!fitsInOneLine(ownFont_, back)) {
         const int room = place_.isValid() && roomBeside_ ? std::max(0, roomBeside_(place_)) : 0;
         if (room > 0 && fitsInOneLine(ownFont_, back + room)) {
-            int low = 0, high = room; // the text does not fit low more pixels, fits high more
-            while (high - low > 1) {
-                const int mid = (low + high) / 2;
-                (fitsInOneLine(ownFont_, back + mid) ? high : low) = mid;
-            }
-            extra = high;
+            extra =
+                leastWideningThatFits(room, [&](int more) { return fitsInOneLine(ownFont_, back + more); });
         } else {
             extra = room;
             fitted = largestFittingFont(ownFont_, [&](const QFont& f) {

@@ -19,6 +19,9 @@ void placeTw(QWidget* w, double left, double top, double width, double height);
 // shows, in which fits holds; none when no size does. The labels and boxes that show a whole text in their
 // place take their size from it.
 std::optional<QFont> largestFittingFont(const QFont& font, const std::function<bool(const QFont&)>& fits);
+// The fewest of up to room more pixels with which fits holds (it must hold with room); the labels and boxes
+// that widen into free room beside them take that much of it.
+int leastWideningThatFits(int room, const std::function<bool(int extra)>& fits);
 
 // A label whose text, when it does not fit, shows its beginning: broken between words (inside a word only
 // when the word is wider than the label) while the label has lines to spare, each line aligned as the

@@ -497,6 +497,47 @@ TEST(BadDatabase, APairKeptBeforeARecoveryIsNamedToBePutBackTogether) {
     EXPECT_EQ(keptBeside(catalogue.folder()).size(), 2);
 }
 
+// A recovery whose kept catalogue copy is not sound on its own (the change left it half-written): the notice
+// says the copy is of use only with its journal's copy, and a later damaged catalogue names that pair, found
+// sound by undoing the change in copies of the two, to be put back together.
+TEST(BadDatabase, AHalfWrittenCopyIsNamedOnlyWithItsJournal) {
+    TempCatalogue catalogue;
+    addComposers(catalogue.path(), 300, "Ours");
+    QTemporaryDir elsewhere;
+    const QString whole = QDir(elsewhere.path()).filePath("whole.mdb");
+    ASSERT_TRUE(QFile::copy(catalogue.path(), whole));
+    // The catalogue as the change left it: its Composers' table overwritten; the journal gives it back.
+    ASSERT_NO_FATAL_FAILURE(damageComposers(catalogue.path()));
+    withJournalTurningItInto(catalogue.path(), whole);
+    QByteArray recovered;
+    {
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+        const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
+        EXPECT_EQ(
+            data.db.recoveryNotice(),
+            "A recovery was made: \"" + catalogue.path() +
+                "\" had a change that was not finished (its journal \"" + catalogue.path() +
+                "-journal\" lay beside it), and that change was undone. The catalogue and its journal as "
+                "they were before are kept as \"" +
+                keptFile + "\" and \"" + keptJournal +
+                "\". The copy of the catalogue is the file as that change left it, half-written: it is of "
+                "use only put back together with its journal's copy.");
+        EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
+        data.db.close();
+        recovered = fileHash(catalogue.path());
+    }
+    EXPECT_EQ(recovered, fileHash(whole));
+    damageSchema(catalogue.path());
+    const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
+    DataLayer data;
+    const QString error = data.openCatalogue(catalogue.folder());
+    EXPECT_TRUE(error.contains("A sound copy of the catalogue is kept beside it with its journal, as \"" +
+                               keptFile + "\" and \"" + keptJournal + "\""))
+        << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(catalogue.path() + " being checked"));
+}
+
 // A file system that cannot lock the catalogue against a second copy of the program (the lock fails for
 // another reason than another copy holding it): the catalogue opens, and the user is told what that means.
 TEST(BadDatabase, ACatalogueThatCannotBeLockedOpensAndIsTold) {

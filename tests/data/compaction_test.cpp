@@ -216,6 +216,52 @@ TEST_F(CompactionTest, ARestoredBackupIsNeitherWrittenNorReplaced) {
     EXPECT_EQ(scalar("SELECT count(*) FROM Compositor WHERE Apellidos LIKE 'after*'"), "0");
 }
 
+// A file moved over the catalogue while its compacted copy is made, found at the last look before the rename:
+// the copy is not renamed over it, and the sentence names the copy that keeps what this run saved.
+TEST_F(CompactionTest, AFileMovedInWhileTheCopyIsMadeIsToldWithTheCopyOfThisRun) {
+    fill();
+    const QString before = contents();
+    const QString other = QDir(catalogue.folder()).filePath("other.mdb");
+    ASSERT_EQ(Schema::createEmptyDatabase(other), "");
+    const QByteArray moved = hashOf(other);
+    const CompactResult result = compactCatalogue(data->db, {}, [&](CompactStep step) {
+        if (step == CompactStep::Flush)
+            ::rename(QFile::encodeName(other).constData(), QFile::encodeName(catalogue.path()).constData());
+        return 0;
+    });
+    EXPECT_EQ(result.failure, CompactFailure::Replaced);
+    ASSERT_FALSE(result.keptCopy.isEmpty());
+    EXPECT_TRUE(compactFailureText(result).endsWith("everything saved in this run is kept in \"" +
+                                                    result.keptCopy + "\"."))
+        << compactFailureText(result).toStdString();
+    EXPECT_EQ(hashOf(catalogue.path()), moved);
+    expectNoLeftovers(catalogue.folder());
+    QFile::remove(catalogue.path());
+    ASSERT_TRUE(QFile::rename(result.keptCopy, catalogue.path()));
+    openData();
+    EXPECT_EQ(contents(), before);
+}
+
+// A log of changes another program left beside the catalogue, with no change of the file: no copy replaces a
+// file a log would be replayed onto, and the Yes is told why.
+TEST_F(CompactionTest, AStrayLogBesideTheCatalogueIsToldAndKeepsItAsItWas) {
+    fill();
+    QFile log(catalogue.path() + "-wal");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.close();
+    const QByteArray hash = hashOf(catalogue.path());
+    const CompactResult result = compactCatalogue(data->db);
+    EXPECT_EQ(result.failure, CompactFailure::LogBeside);
+    EXPECT_EQ(compactFailureText(result),
+              "The catalogue was not compacted because another program left a log of changes, \"" +
+                  catalogue.path() +
+                  "-wal\", beside it, which would be written into the compacted copy; it stays as it was and "
+                  "nothing was lost.");
+    EXPECT_EQ(hashOf(catalogue.path()), hash);
+    EXPECT_FALSE(QFileInfo::exists(temp()));
+    QFile::remove(catalogue.path() + "-wal");
+}
+
 // Another program in the middle of a write: compaction waits for it a little, then gives up
 // rather than lose what it commits.
 TEST_F(CompactionTest, AnotherWriterKeepsCompactionOff) {
