@@ -114,7 +114,7 @@ void AddWindow::buildCommon(QWidget* root) {
     fondo->moveTw(3360, 210);
     fondo->setSizeTw(6750, 5445);
     fondo->setPicture(backgroundPicture());
-    fondo->ignoreClicks = true;
+    fondo->setIgnoreClicks(true);
 
     makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {5205, 7890, 1200, 180},
               Qt::AlignHCenter | Qt::AlignTop, 6.75, Fields::Navy);

@@ -81,7 +81,7 @@ void ListWindow::build(QWidget* root) {
     auto* fondo = new PictureBox(root);
     fondo->setObjectName(QStringLiteral("ImagenFondo"));
     fondo->Stretch = true;
-    fondo->ignoreClicks = true;
+    fondo->setIgnoreClicks(true);
     fondo->moveTw(6315, 6555);
     fondo->setSizeTw(1800, 1455);
     fondo->setPicture(backgroundPicture());
@@ -105,7 +105,7 @@ void ListWindow::build(QWidget* root) {
         auto* p = new PictureBox(root);
         p->setObjectName(QStringLiteral("Imagen(%1)").arg(i));
         p->Stretch = true;
-        p->ignoreClicks = true;
+        p->setIgnoreClicks(true);
         p->moveTw(315, 480 + 300 * i);
         p->setSizeTw(300, 285);
         imagen_[i] = p;

@@ -105,7 +105,7 @@ void ShowWindow::build(QWidget* root) {
     LabNombre = area_->LabNombre;
     BtnImagenEliminar = area_->BtnImagenEliminar;
     // Disabled at design: a double-click does nothing until Modify.
-    Imagen->ignoreClicks = true;
+    Imagen->setIgnoreClicks(true);
     connect(Imagen, &PictureBox::doubleClicked, this, [this] { Imagen_DblClick(); });
     connect(BtnImagenEliminar, &QPushButton::clicked, this, [this] { BtnImagenEliminar_Click(); });
 
@@ -409,7 +409,7 @@ void ShowWindow::Bloquear(bool Valor) {
         if (kind_.fields[i].isNotes()) TxtNotas->setReadOnly(Valor);
         if (kind_.fields[i].isMovements()) steps_->lockMovements(Valor);
     }
-    Imagen->ignoreClicks = Valor;
+    Imagen->setIgnoreClicks(Valor);
     BtnImagenEliminar->setVisible(!Valor);
     HScroll->setEnabled(Valor);
     TxtOrden->setEnabled(Valor);
@@ -663,7 +663,7 @@ void ShowWindow::BtnDeshacer_Click() {
 // The picture
 
 void ShowWindow::Imagen_DblClick() {
-    if (Imagen->ignoreClicks) return;
+    if (Imagen->ignoresClicks()) return;
     area_->choose();
 }
 
