@@ -9,6 +9,7 @@
 #include "list_grid.h"
 #include "list_paging.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
 #include "platform/units.h"
 #include "printing/printed_list.h"
 #include "windows/common/fields.h"
@@ -226,9 +227,7 @@ void ListWindow::build(QWidget* root) {
     connect(BtnImprimir, &QPushButton::clicked, this, [this] { BtnImprimir_Click(); });
     connect(BtnAImagen, &QPushButton::clicked, this, [this] { BtnAImagen_Click(); });
 
-    QWidget* order[] = {List, BtnListar, BtnImprimir, HScroll, BtnAImagen, VScroll, grid_->view()};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        QWidget::setTabOrder(order[i], order[i + 1]);
+    setTabChain({List, BtnListar, BtnImprimir, HScroll, BtnAImagen, VScroll, grid_->view()});
 }
 
 void ListWindow::Form_Load() {
