@@ -187,6 +187,28 @@ TEST_F(KeyboardTest, TheMovementsGridIsOneStopWithRows) {
     EXPECT_EQ(chain.forward.count(QStringLiteral("MSFlexGrid1")), 1);
 }
 
+// Once a list shows, the List - Print window's Expand Rows bar, Zoom 5, its row bar and its grid are stops too,
+// each showing its focus, and the chain still goes round.
+TEST_F(KeyboardTest, AListedSelectionsBarsAndGridAreStops) {
+    sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+        "INSERT INTO Compositor (Nombre, Apellidos) SELECT 'Name ' || i, 'Surname ' || i FROM n");
+    openContext();
+    showArea();
+    startThroughStartUp(*ctx);
+    const int n = windowNumber(1, Family::ListPrint, 0);
+    open(n);
+    tabTo(QStringLiteral("List"));
+    pressKey(Qt::Key_Home);
+    pressKey(Qt::Key_Space);
+    tabTo(QStringLiteral("BtnListar"));
+    pressKey(Qt::Key_Return);
+    ASSERT_GT(static_cast<ListWindow&>(window(n)).grid()->Rows(), 2);
+    const TabChain chain = walkTabChain();
+    expectTabChain(chain);
+    for (const char* stop : {"HScroll", "BtnAImagen", "VScroll", "Tabla"})
+        EXPECT_TRUE(chain.forward.contains(QLatin1String(stop))) << stop;
+}
+
 // Composer and Instrument Show - Edit, and Format and Publication - Video with boxes of their own kinds: Tab
 // from Remove passes the read-only boxes, never onto the sink hidden under the notes, and Shift+Tab comes
 // back to Remove.
