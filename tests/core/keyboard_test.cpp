@@ -251,24 +251,20 @@ TEST_F(KeyboardTest, LabelsAndPicturesUsedAsButtonsAnswerSpaceAndReturn) {
     startThroughStartUp(*ctx);
     for (Qt::Key k : {Qt::Key_Return, Qt::Key_Space}) {
         SCOPED_TRACE(k);
-        // Reduce - Extend in Show - Edit.
-        open(FirstWindow);
-        auto* reduce = window(FirstWindow).control<ClickLabel>("BtnReducirAmpliar");
-        const QString caption = reduce->text();
-        tabTo(QStringLiteral("BtnReducirAmpliar"));
-        pressKey(k);
-        EXPECT_NE(reduce->text(), caption);
-        pressKey(k);
-        EXPECT_EQ(reduce->text(), caption);
-        // Extend - Reduce of the movements in the Work's Add window.
-        const int work = windowNumber(1, Family::Add, 1);
-        open(work);
-        auto* expand = window(work).control<ClickLabel>("LabExpandir");
-        const QString arrows = expand->text();
-        tabTo(QStringLiteral("LabExpandir"));
-        pressKey(k);
-        EXPECT_NE(expand->text(), arrows);
-        pressKey(k);
+        // Reduce - Extend in Show - Edit, and Extend - Reduce of the movements in the Work's Add window: a press
+        // turns the layout over, the next turns it back.
+        const std::pair<int, const char*> toggles[] = {{FirstWindow, "BtnReducirAmpliar"},
+                                                       {windowNumber(1, Family::Add, 1), "LabExpandir"}};
+        for (const auto& [number, name] : toggles) {
+            open(number);
+            auto* label = window(number).control<ClickLabel>(QLatin1String(name));
+            const QString caption = label->text();
+            tabTo(QLatin1String(name));
+            pressKey(k);
+            EXPECT_NE(label->text(), caption) << name;
+            pressKey(k);
+            EXPECT_EQ(label->text(), caption) << name;
+        }
         // The picture of the Add window opens the picture dialog, as its double-click does.
         open(windowNumber(1, Family::Add, 0));
         platform.files.push_back(std::nullopt);
