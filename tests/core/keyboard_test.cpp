@@ -209,6 +209,30 @@ TEST_F(KeyboardTest, AListedSelectionsBarsAndGridAreStops) {
         EXPECT_TRUE(chain.forward.contains(QLatin1String(stop))) << stop;
 }
 
+// A Select window's filter controls, on as a new selection starts and once a filter is added, are stops
+// showing their focus in a chain that goes round.
+TEST_F(KeyboardTest, ASelectWindowsFilterControlsAreStopsWhenOn) {
+    startThroughStartUp(*ctx);
+    open(windowNumber(1, Family::Select, 0));
+    pressKey(Qt::Key_Return); // New
+    TabChain chain = walkTabChain();
+    expectTabChain(chain);
+    for (const char* stop : {"ComboCampo", "ComboCriterio", "TxtValFiltro", "BtnAnadir"})
+        EXPECT_TRUE(chain.forward.contains(QLatin1String(stop))) << stop;
+    tabTo(QStringLiteral("ComboCampo"));
+    pressKey(Qt::Key_Home);
+    tabTo(QStringLiteral("ComboCriterio"));
+    pressKey(Qt::Key_Home);
+    tabTo(QStringLiteral("TxtValFiltro"));
+    typeKeys(QStringLiteral("B"));
+    tabTo(QStringLiteral("BtnAnadir"));
+    pressKey(Qt::Key_Return);
+    chain = walkTabChain();
+    expectTabChain(chain);
+    for (const char* stop : {"BtnY", "BtnO", "ComboCampoOrden", "ComboCriterioOrden", "BtnAceptar"})
+        EXPECT_TRUE(chain.forward.contains(QLatin1String(stop))) << stop;
+}
+
 // Composer and Instrument Show - Edit, and Format and Publication - Video with boxes of their own kinds: Tab
 // from Remove passes the read-only boxes, never onto the sink hidden under the notes, and Shift+Tab comes
 // back to Remove.
