@@ -225,6 +225,21 @@ TEST(BadDatabaseBeside, ANonFileWhereTheJournalIsWrittenIsNamed) {
     }
 }
 
+// The advice of a refusal that names a sound copy kept beside the catalogue.
+QString soundCopyAdvice(const QString& catalogue, const QString& copy) {
+    return "A sound copy of the catalogue is kept beside it as \"" + copy +
+           "\": put that copy in the place of \"" + catalogue +
+           "\" first, and restore the catalogue from a backup only if that copy lacks records you need.";
+}
+
+// Following that advice gives back the catalogue of 300 Composers, which opens.
+void expectFollowingItOpens(const TempCatalogue& catalogue, const QString& copy) {
+    writeFile(catalogue.path(), fileBytes(copy));
+    DataLayer data;
+    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
+}
+
 // A catalogue found damaged, empty or no catalogue database at all, with a sound copy kept beside it by an
 // earlier recovery or when the catalogue was replaced under the program: the message names the newest sound
 // copy first, before any older backup, and following it gives back a catalogue that opens. A damaged copy is
@@ -270,17 +285,10 @@ TEST(BadDatabaseBeside, ACatalogueFoundNoCatalogueNamesTheNewestSoundCopyKeptBes
             DataLayer data;
             const QString error = data.openCatalogue(catalogue.folder());
             EXPECT_FALSE(data.db.isOpen());
-            EXPECT_EQ(error, '"' + catalogue.path() + "\" " + d.found +
-                                 " A sound copy of the catalogue is kept beside it as \"" + newer +
-                                 "\": put that copy in the place of \"" + catalogue.path() +
-                                 "\" first, and restore the catalogue from a backup only if that copy lacks "
-                                 "records you need.");
+            EXPECT_EQ(error, '"' + catalogue.path() + "\" " + d.found + ' ' +
+                                 soundCopyAdvice(catalogue.path(), newer));
         }
-        // Following the advice.
-        writeFile(catalogue.path(), fileBytes(newer));
-        DataLayer data;
-        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
-        EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
+        expectFollowingItOpens(catalogue, newer);
     }
 }
 
@@ -306,19 +314,11 @@ TEST(BadDatabaseBeside, APairIsNamedToBePutBackOnlyWhereItGivesACatalogue) {
         damageSchema(catalogue.path());
         {
             DataLayer data;
-            EXPECT_EQ(
-                data.openCatalogue(catalogue.folder()),
-                '"' + catalogue.path() +
-                    "\" is damaged: it is not a readable catalogue database. A sound copy of the catalogue "
-                    "is kept beside it as \"" +
-                    keptFile + "\": put that copy in the place of \"" + catalogue.path() +
-                    "\" first, and restore the catalogue from a backup only if that copy lacks records you "
-                    "need.");
+            EXPECT_EQ(data.openCatalogue(catalogue.folder()),
+                      '"' + catalogue.path() + "\" is damaged: it is not a readable catalogue database. " +
+                          soundCopyAdvice(catalogue.path(), keptFile));
         }
-        writeFile(catalogue.path(), fileBytes(keptFile));
-        DataLayer data;
-        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
-        EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
+        expectFollowingItOpens(catalogue, keptFile);
     }
 }
 
