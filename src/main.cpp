@@ -20,14 +20,19 @@ int main(int argc, char** argv) {
     app.setPlatform(platform.get());
     AppContext ctx(*platform, windowFactories());
     app.setErrorText([&ctx](int number) { return ctx.formBasesDatos.errorMessage(number); });
-    // Test seam: the program dies, as if killed, when the recovery of its catalogue reaches the step of this
-    // number (Recovery::Step).
-    bool stepGiven = false;
-    const int stopAt = qEnvironmentVariableIntValue("TAVORINDELA_STOP_RECOVERY_AT", &stepGiven);
-    if (stepGiven)
-        ctx.db.recoverySeams.reached = [stopAt](Recovery::Step step) {
-            if (static_cast<int>(step) == stopAt) std::raise(SIGKILL);
+    // Test seams: the program dies, as if killed, or stands still until it is let go on or killed, when the
+    // recovery of its catalogue reaches the step of this number (Recovery::Step); the lock that keeps a second
+    // copy out fails with this errno value, as on a file system that cannot lock.
+    bool stopGiven = false, pauseGiven = false, lockFaultGiven = false;
+    const int stopAt = qEnvironmentVariableIntValue("TAVORINDELA_STOP_RECOVERY_AT", &stopGiven);
+    const int pauseAt = qEnvironmentVariableIntValue("TAVORINDELA_PAUSE_RECOVERY_AT", &pauseGiven);
+    const int lockFault = qEnvironmentVariableIntValue("TAVORINDELA_LOCK_FAULT", &lockFaultGiven);
+    if (stopGiven || pauseGiven)
+        ctx.db.recoverySeams.reached = [=](Recovery::Step step) {
+            if (stopGiven && static_cast<int>(step) == stopAt) std::raise(SIGKILL);
+            if (pauseGiven && static_cast<int>(step) == pauseAt) std::raise(SIGSTOP);
         };
+    if (lockFaultGiven) ctx.db.lockFault = [lockFault] { return lockFault; };
     FormMdi mdi(ctx);
     if (!mdi.MDIForm_Load(QCoreApplication::applicationDirPath())) {
         app.setErrorText({});

@@ -46,8 +46,8 @@ bool FormMdi::MDIForm_Load(const QString& programFolder) {
     }
     // A journal left beside the catalogue was dealt with: the user learns where the earlier state is kept; and
     // a catalogue that cannot be locked against a second copy of the program is told.
-    for (const QString& notice : ctx_.db.notices())
-        ctx_.platform.MsgBox(notice, MsgStyle::Exclamation);
+    ctx_.db.tellNotices(
+        [this](const QString& notice) { ctx_.platform.MsgBox(notice, MsgStyle::Exclamation); });
     ctx_.module1.ErrorBaseDatos = false;
     ctx_.formSolapas().MostrarFormulario(ctx_.VentanaMostrandose);
     loaded_ = true;

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <cctype>
 #include <cerrno>
@@ -135,18 +134,6 @@ QString recoveryStop(const Recovery::Outcome& r) {
     return SqliteFile::systemReason(r.error);
 }
 
-// Whether the file at path is a catalogue the engine finds sound as it lies, with every table a catalogue
-// has: a copy that could take the catalogue's place on its own.
-bool soundCatalogueAsItLies(const QString& path) {
-    if (!SqliteFile::soundAsItLies(path)) return false;
-    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    Connection copy;
-    copy.reset(raw);
-    return rc == SQLITE_OK && Schema::check(copy.get()).kind == Schema::Problem::None;
-}
-
 // Whether a statement reaches one of the engine's limits on this connection: a deeper expression, more
 // SELECTs in a compound, more parameters, or more nesting than its parser's stack holds (a fixed 100
 // entries).
@@ -170,6 +157,26 @@ struct Database::Opening {
     // A refusal names the file first.
     QString says(const QString& what) const { return QStringLiteral("\"%1\" %2").arg(shown, what); }
     QString refused(Open which) const { return says(Sentences::open(which)); }
+    // The refusal of a file the checks of a catalogue at rest found no catalogue.
+    QString refusedAs(const Recovery::Check& check) const {
+        using Check = Recovery::Check;
+        switch (check.kind) {
+        case Check::Sound:
+        case Check::Damaged:
+            break;
+        case Check::Empty:
+            return refused(Open::Empty);
+        case Check::NotACatalogue:
+            return says(Sentences::open(check.lacks ? Open::Incomplete : Open::Foreign).arg(check.detail));
+        case Check::WrongSize:
+            return says(Sentences::open(Open::WrongSize)
+                            .arg(check.size)
+                            .arg(check.pageSize > 0 ? check.expected / check.pageSize : 0)
+                            .arg(check.pageSize)
+                            .arg(check.expected));
+        }
+        return refused(Open::Damaged);
+    }
     QString cannotReadBecause(int error) const {
         return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
     }
@@ -205,7 +212,9 @@ struct Database::Opening {
     // thing to put back, before any older backup. A pair this open kept is not: it gives this catalogue.
     // Whether one was.
     bool nameSoundCopyFirst(QString& message) const {
-        const QString restore = Sentences::open(Open::RestoreFromCopy);
+        // The advice the sentences of a damaged file, and of one that is no catalogue database, end with.
+        QString restore = Sentences::open(Open::RestoreFromCopy);
+        if (!message.endsWith(restore)) restore = Sentences::open(Open::RestoreOrReplace);
         if (!message.endsWith(restore) || realPath.isEmpty()) return false;
         const Recovery::KeptCopy copy = Recovery::newestSoundKeptCopy(realPath, keptFile);
         if (!copy.found()) return false;
@@ -254,31 +263,62 @@ QString keptPairText(const QString& keptFile, const QString& keptJournal) {
 QString recoveredNotice(const QString& quoted, const QString& journal, const QString& keptFile,
                         const QString& keptJournal) {
     const QString kept = keptPairText(keptFile, keptJournal);
-    if (SqliteFile::soundAsItLies(keptFile))
+    if (Recovery::checkCatalogue(keptFile).sound())
         return Sentences::open(Open::Recovered)
             .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile));
     return Sentences::open(Open::RecoveredHalfWritten).arg(quoted, journal, kept);
+}
+
+// Why a journal set aside was not the catalogue's, in a few words (the Damaging one has a sentence of its own).
+QString notTheCataloguesBecause(const Recovery::Outcome& r) {
+    using Foreign = Recovery::Outcome::Foreign;
+    switch (r.foreign) {
+    case Foreign::None:
+    case Foreign::Damaging:
+        break;
+    case Foreign::HeaderUnusable:
+        return Sentences::open(Open::JournalHeaderUnusable);
+    case Foreign::TooLarge:
+        return Sentences::open(Open::JournalTooLarge).arg(Sentences::amount(r.journaledSize));
+    case Foreign::Empties:
+        return Sentences::open(Open::JournalEmpties);
+    case Foreign::Grows:
+        return Sentences::open(Open::JournalGrows)
+            .arg(Sentences::amount(r.journaledSize), Sentences::amount(r.reach));
+    case Foreign::NotACatalogue:
+        if (r.undone.kind == Recovery::Check::Empty) return Sentences::open(Open::UndoneEmpty);
+        return Sentences::open(r.undone.lacks ? Open::UndoneLacking : Open::UndoneNotACatalogue)
+            .arg(r.undone.detail);
+    case Foreign::WrongSize:
+        return Sentences::open(Open::UndoneWrongSize).arg(r.undone.size).arg(r.undone.expected);
+    }
+    return QString();
 }
 
 // What a recovery that set the journal aside tells: why it was not the catalogue's, and the copies kept.
 QString setAsideNotice(const QString& quoted, const QString& journal, const Recovery::Outcome& r) {
     const QString keptJournal = QDir::toNativeSeparators(r.keptJournal),
                   keptFile = QDir::toNativeSeparators(r.keptFile);
-    switch (r.foreign) {
-    case Recovery::Outcome::Foreign::Damaging:
-        break;
-    case Recovery::Outcome::Foreign::HeaderUnusable:
-        return Sentences::open(Open::JournalNotUsable)
-            .arg(quoted, journal, keptJournal, keptFile, Sentences::open(Open::JournalHeaderUnusable));
-    case Recovery::Outcome::Foreign::TooLarge:
-        return Sentences::open(Open::JournalNotUsable)
-            .arg(quoted, journal, keptJournal, keptFile,
-                 Sentences::open(Open::JournalTooLarge).arg(Sentences::amount(r.journaledSize)));
-    }
-    return Sentences::open(Open::JournalSetAside).arg(quoted, journal, keptJournal, keptFile);
+    const QString why = notTheCataloguesBecause(r);
+    if (why.isEmpty())
+        return Sentences::open(Open::JournalSetAside).arg(quoted, journal, keptJournal, keptFile);
+    return Sentences::open(Open::JournalNotUsable).arg(quoted, journal, keptJournal, keptFile, why);
 }
 
 } // namespace
+
+void Database::tellNotices(const std::function<void(const QString&)>& tell) {
+    if (!recoveryNotice_.isEmpty()) {
+        const auto reach = [this](Recovery::Step step) {
+            if (recoverySeams.reached) recoverySeams.reached(step);
+        };
+        reach(Recovery::Step::Tell);
+        tell(recoveryNotice_);
+        reach(Recovery::Step::Told);
+        if (!filePath_.isEmpty()) Recovery::removeRecord(filePath_);
+    }
+    if (!lockNotice_.isEmpty()) tell(lockNotice_);
+}
 
 std::vector<QString> Database::notices() const {
     std::vector<QString> told;
@@ -334,13 +374,14 @@ QString Database::findFile(Opening& o) {
         o.lockText = o.says(Sentences::open(Open::CannotLock).arg(SqliteFile::systemReason(error)));
     }
 
+    // Every link resolved: the journal and the log lie beside the file itself, and so do the copies kept of it.
+    o.realPath = QFileInfo(o.path).canonicalFilePath();
     if (o.st.st_size == 0) return o.refused(Open::Empty);
     const ssize_t got = ::pread(o.file.fd, o.header, sizeof o.header, 0);
     if (got < 0) return o.cannotReadBecause(errno);
     if (got < 16 || std::memcmp(o.header, "SQLite format 3", 16) != 0)
         return o.refused(Open::NotASqliteDatabase);
     if (got < 100 || !SqliteFile::headerIsSound(o.header)) return o.refused(Open::HeaderNotValid);
-    o.realPath = QFileInfo(o.path).canonicalFilePath();
     return QString();
 }
 
@@ -379,7 +420,12 @@ QString Database::checkBeside(Opening& o) {
 // A journal left by a change that was not finished: the change is undone in a copy, and the catalogue
 // replaced only by a result found sound (see recovery.h).
 QString Database::recoverJournal(Opening& o) {
-    if (!SqliteFile::hotJournal(o.journal)) return QString();
+    if (!SqliteFile::hotJournal(o.journal)) {
+        // A recovery stopped before its notice was told (the program killed) has it told now, from its record.
+        if (const std::optional<Recovery::Outcome> r = Recovery::recorded(o.realPath, o.file.fd))
+            takeRecovery(o, *r);
+        return QString();
+    }
     const Recovery::Outcome r = Recovery::recover(o.realPath, &o.file.fd, recoverySeams);
     const QString journal = QDir::toNativeSeparators(o.journal);
     switch (r.kind) {
@@ -394,28 +440,46 @@ QString Database::recoverJournal(Opening& o) {
     case Recovery::Outcome::NotSynced:
         return o.says(
             Sentences::open(Open::RecoveryNotSynced).arg(journal, SqliteFile::systemReason(r.error)));
+    case Recovery::Outcome::UnderWay:
+        if (r.elsewhere.isEmpty())
+            return o.says(
+                Sentences::open(Open::RecoveryUnderWay).arg(journal, QDir::toNativeSeparators(r.inTheWay)));
+        return o.says(Sentences::open(Open::RecoveryUnderWayElsewhere)
+                          .arg(journal, QDir::toNativeSeparators(r.inTheWay), r.elsewhere));
     case Recovery::Outcome::NotDone:
         if (r.stop == Recovery::Outcome::Stop::InTheWay)
             return o.says(
                 Sentences::open(Open::RecoveryInTheWay).arg(journal, QDir::toNativeSeparators(r.inTheWay)));
         return o.says(Sentences::open(Open::RecoveryNotDone).arg(journal, recoveryStop(r)));
     case Recovery::Outcome::BothDamaged:
-    case Recovery::Outcome::Recovered:
         o.keptFile = r.keptFile;
         o.keptText = keptPairText(r.keptFile, r.keptJournal);
-        if (r.kind == Recovery::Outcome::BothDamaged) return o.refused(Open::Damaged);
-        recoveryNotice_ = recoveredNotice('"' + o.shown + '"', journal, r.keptFile, r.keptJournal);
-        break;
+        o.contentsRefused = true;
+        // Told by what the checks of the open find in the catalogue as it lies.
+        return o.refusedAs(Recovery::checkCatalogue(o.realPath));
+    case Recovery::Outcome::Recovered:
     case Recovery::Outcome::JournalSetAside:
-        o.keptFile = r.keptFile;
-        o.setAsideText = setAsideNotice('"' + o.shown + '"', journal, r);
-        recoveryNotice_ = o.setAsideText;
+        takeRecovery(o, r);
         break;
     }
     // The catalogue may be another file now, with a header of its own.
     if (::fstat(o.file.fd, &o.st) != 0 || ::pread(o.file.fd, o.header, sizeof o.header, 0) != sizeof o.header)
         return o.refused(Open::CannotRead);
     return QString();
+}
+
+// A recovery that recovered the catalogue or set its journal aside, in this start or in one stopped before
+// its notice was told: its notice, and what any later refusal tells of the copies it kept.
+void Database::takeRecovery(Opening& o, const Recovery::Outcome& r) {
+    const QString quoted = '"' + o.shown + '"', journal = QDir::toNativeSeparators(o.journal);
+    o.keptFile = r.keptFile;
+    if (r.kind == Recovery::Outcome::Recovered) {
+        o.keptText = keptPairText(r.keptFile, r.keptJournal);
+        recoveryNotice_ = recoveredNotice(quoted, journal, r.keptFile, r.keptJournal);
+    } else {
+        o.setAsideText = setAsideNotice(quoted, journal, r);
+        recoveryNotice_ = o.setAsideText;
+    }
 }
 
 // The connection to the file the open holds.
@@ -528,10 +592,10 @@ QString Database::checkContents(Opening& o) {
 }
 
 // The work folder of a recovery cut short after its journal went (killed before the folder was removed): once
-// the catalogue is found sound, the folder goes, and the notice that start could not give is given now.
+// the catalogue is found sound, the folder goes. What that recovery did its record told (recoverJournal).
 QString Database::tidyEarlierRecovery(Opening& o) {
     Recovery::removeTrialLeftBehind(o.realPath);
-    if (!recoveryNotice_.isEmpty() || !Recovery::workLeftBehind(o.realPath)) return QString();
+    if (!Recovery::workLeftBehind(o.realPath)) return QString();
     switch (SqliteFile::quickCheck(conn_.get())) {
     case SqliteFile::Soundness::Sound:
         break;
@@ -541,20 +605,6 @@ QString Database::tidyEarlierRecovery(Opening& o) {
         return o.engineRefusal(sqlite3_extended_errcode(conn_.get()));
     }
     Recovery::removeWorkLeftBehind(o.realPath);
-    const Recovery::EarlierRecovery earlier = Recovery::earlierRecovery(o.realPath);
-    if (earlier.keptFile.isEmpty()) return QString();
-    const QString quoted = '"' + o.shown + '"', journal = QDir::toNativeSeparators(o.journal);
-    if (!earlier.journalSetAside) {
-        recoveryNotice_ = recoveredNotice(quoted, journal, earlier.keptFile, earlier.keptJournal);
-        return QString();
-    }
-    // Which way the journal was found not to be the catalogue's, its kept copy tells again.
-    Recovery::Outcome r;
-    r.keptFile = earlier.keptFile;
-    r.keptJournal = earlier.keptJournal;
-    r.foreign = Recovery::foreignByHeader(earlier.keptJournal, QFileInfo(o.realPath).absolutePath(),
-                                          &r.journaledSize);
-    recoveryNotice_ = setAsideNotice(quoted, journal, r);
     return QString();
 }
 
@@ -622,7 +672,7 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
         // copy kept before it, where the journal proved not to be the catalogue's (it is then the catalogue
         // as it was), or else a backup. The kept pair put back gives this same catalogue again.
         if (contents && !soundCopyNamed)
-            message += ' ' + (soundCatalogueAsItLies(o.keptFile)
+            message += ' ' + (Recovery::checkCatalogue(o.keptFile).sound()
                                   ? Sentences::open(Open::KeptCopyFirst)
                                         .arg(QDir::toNativeSeparators(o.keptFile), '"' + o.shown + '"')
                                   : Sentences::open(Open::RecoveryNotTheCause));
@@ -796,7 +846,7 @@ void Database::makeRescueCopy(Rescue::Path path) {
     SqliteFile::syncFolder(QFileInfo(copy).absolutePath());
     rescue_.copy = copy;
     rescue_.why.clear();
-    rescue_.sound = SqliteFile::soundAsItLies(copy);
+    rescue_.sound = Recovery::checkCatalogue(copy).sound();
 }
 
 void Database::settle() {

@@ -60,6 +60,9 @@ class Database {
     // What the user is told once the catalogue is open (each a message of its own): the recovery's notice,
     // and that the file cannot be locked against a second copy of the program.
     std::vector<QString> notices() const;
+    // Tells those notices, each through tell, in that order. Once the recovery's is told, its record goes: a
+    // start stopped before then tells it again.
+    void tellNotices(const std::function<void(const QString&)>& tell);
     // Test seams of the recovery at the next open.
     Recovery::Seams recoverySeams;
     // Test seam: the lock that keeps a second copy out fails with the errno value returned (0: it is taken).
@@ -198,6 +201,7 @@ class Database {
     QString findFile(Opening& o);
     QString checkBeside(Opening& o);
     QString recoverJournal(Opening& o);
+    void takeRecovery(Opening& o, const Recovery::Outcome& r);
     QString connect(Opening& o);
     QString checkContents(Opening& o);
     QString tidyEarlierRecovery(Opening& o);

@@ -1,12 +1,19 @@
 #include "recovery.h"
 
+#include "schema.h"
 #include "sqlite_file.h"
 #include "sqlite_handle.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,12 +34,15 @@ QString stamp() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
 }
 
+const QString OwnerPrefix = QStringLiteral("owner ");
+
 // The names of a recovery's files beside the catalogue and in its work folder.
 struct Names {
     QString catalogue, journal, folder, name;
     QString work;                        // the work folder
     QString workFile, workJournal;       // the copy the change is undone in, and its journal
     QString keepingFile, keepingJournal; // the kept copies while they are made
+    QString record, recording;           // the record beside the catalogue, and while it is written
     QString trial, trialFile;            // where a kept pair is tried (pairUndoesSound)
 
     explicit Names(const QString& path) : catalogue(path), journal(path + QStringLiteral("-journal")) {
@@ -44,6 +54,8 @@ struct Names {
         workJournal = workFile + QStringLiteral("-journal");
         keepingFile = QDir(work).filePath(QStringLiteral("kept catalogue"));
         keepingJournal = QDir(work).filePath(QStringLiteral("kept journal"));
+        record = path + QStringLiteral(" recovery record");
+        recording = QDir(work).filePath(QStringLiteral("record"));
         trial = path + QStringLiteral(" being checked");
         trialFile = QDir(trial).filePath(name);
     }
@@ -53,15 +65,135 @@ struct Names {
 
 const QString BeforeRecovery = QStringLiteral(" before recovery ");
 
-// Takes away the work folder and what an attempt cut short left in it. "" or what is in the way.
-QString removeWork(const Names& n) {
+bool unlinkPath(const QString& path) {
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+// A copy of the program that works in a recovery's work folder, as the name of the file it leaves there says:
+// "owner <computer> <boot> <process> <process start> <attempt>". A file system that cannot lock lets two
+// copies start on one journal at once: the one that made the folder and its owner's file works, the other
+// says so and touches nothing.
+struct Owner {
+    QString computer, boot, attempt;
+    qint64 process = 0;
+    quint64 started = 0;
+
+    QString fileName() const {
+        return OwnerPrefix +
+               QStringList{computer, boot, QString::number(process), QString::number(started), attempt}.join(
+                   ' ');
+    }
+    static std::optional<Owner> parse(const QString& fileName) {
+        const QStringList parts = fileName.mid(OwnerPrefix.size()).split(' ');
+        if (!fileName.startsWith(OwnerPrefix) || parts.size() != 5) return std::nullopt;
+        Owner o;
+        bool processRead = false, startRead = false;
+        o.computer = parts[0];
+        o.boot = parts[1];
+        o.process = parts[2].toLongLong(&processRead);
+        o.started = parts[3].toULongLong(&startRead);
+        o.attempt = parts[4];
+        if (!processRead || !startRead) return std::nullopt;
+        return o;
+    }
+};
+
+QString computerName() {
+    const QString name = QSysInfo::machineHostName().simplified().replace(' ', '-');
+    return name.isEmpty() ? QStringLiteral("-") : name;
+}
+
+QString bootId() {
+    QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QStringLiteral("-");
+}
+
+// A process's state and start (in clock ticks since the boot) as the system tells them; false when it is
+// gone.
+bool processState(qint64 process, char* state, quint64* started) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray stat = f.readAll();
+    // "pid (name) state ppid ...": the name may hold anything, the fields after its last ')' do not.
+    const int end = stat.lastIndexOf(')');
+    if (end < 0) return false;
+    const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
+    if (fields.size() < 20 || fields[0].isEmpty()) return false;
+    *state = fields[0][0];
+    *started = fields[19].toULongLong();
+    return true;
+}
+
+Owner thisAttempt() {
+    Owner o;
+    o.computer = computerName();
+    o.boot = bootId();
+    o.process = ::getpid();
+    char state = 0;
+    processState(o.process, &state, &o.started);
+    o.attempt = QString::number(QRandomGenerator::global()->generate64(), 16);
+    return o;
+}
+
+// Whether the copy that left owner still works: the same attempt as this one (not another copy), alive on this
+// computer, gone, or on another computer, which this one cannot look at.
+enum class Working { This, Alive, Gone, Elsewhere };
+Working working(const Owner& owner, const Owner& self) {
+    if (owner.attempt == self.attempt && owner.process == self.process) return Working::This;
+    if (owner.computer != self.computer) return Working::Elsewhere;
+    if (owner.boot != self.boot) return Working::Gone;
+    char state = 0;
+    quint64 started = 0;
+    if (!processState(owner.process, &state, &started) || started != owner.started) return Working::Gone;
+    return state == 'Z' || state == 'X' ? Working::Gone : Working::Alive;
+}
+
+// What lies in the work folder's place, once what a recovery cut short left there is taken away.
+struct WorkPlace {
+    enum Kind { Free, UnderWay, Marked, InTheWay };
+    Kind kind = Free;
+    QString path;      // UnderWay: the work folder; Marked, InTheWay: what is in the way
+    QString elsewhere; // UnderWay: the computer the other copy works on, when not this one
+    SqliteFile::Mark mark = SqliteFile::Mark::None;
+};
+
+// The owners named in the work folder: another copy at work in it, when one is.
+std::optional<WorkPlace> otherAtWork(const Names& n, const Owner& self, QStringList* gone = nullptr) {
+    const QStringList owners =
+        QDir(n.work).entryList({OwnerPrefix + '*'}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : owners) {
+        const std::optional<Owner> owner = Owner::parse(name);
+        const Working w = owner ? working(*owner, self) : Working::Gone;
+        if (w == Working::Alive) return WorkPlace{WorkPlace::UnderWay, n.work, QString(), {}};
+        if (w == Working::Elsewhere) return WorkPlace{WorkPlace::UnderWay, n.work, owner->computer, {}};
+        // This attempt's own, or a gone copy's: the folder's to go with it.
+        if (gone) gone->push_back(QDir(n.work).filePath(name));
+    }
+    return std::nullopt;
+}
+
+// Takes away the work folder and what an attempt cut short (or this one) left in it, unless another copy of
+// the program is at work in it; says what is in the way when something is.
+WorkPlace clearWork(const Names& n, const Owner& self) {
     struct stat st {};
     const QByteArray work = QFile::encodeName(n.work);
-    if (::lstat(work.constData(), &st) != 0) return QString();
-    if (!S_ISDIR(st.st_mode)) return n.work;
-    for (const QString& ours : {n.workFile, n.workJournal, n.keepingFile, n.keepingJournal})
-        if (SqliteFile::exists(ours)) ::unlink(QFile::encodeName(ours).constData());
-    return ::rmdir(work.constData()) == 0 ? QString() : n.work;
+    if (::lstat(work.constData(), &st) != 0) return {};
+    if (!S_ISDIR(st.st_mode)) return {WorkPlace::InTheWay, n.work, QString(), {}};
+    QStringList ours;
+    if (const auto other = otherAtWork(n, self, &ours)) return *other;
+    // An owner's file that appears meanwhile is not taken away: the folder then stays, and is found in use.
+    ours << n.workFile << n.workJournal << n.keepingFile << n.keepingJournal << n.recording;
+    for (const QString& path : ours)
+        if (SqliteFile::exists(path)) unlinkPath(path);
+    if (::rmdir(work.constData()) == 0) return {};
+    // A mark on the folder, or on what is left in it, keeps it there whatever is done.
+    QStringList left = ours;
+    left.prepend(n.work);
+    for (const QString& path : left)
+        if (const auto mark = SqliteFile::markOf(path); mark != SqliteFile::Mark::None)
+            return {WorkPlace::Marked, path, QString(), mark};
+    if (const auto other = otherAtWork(n, self)) return *other;
+    return {WorkPlace::InTheWay, n.work, QString(), {}};
 }
 
 // The suffix of a pair of copies kept by an earlier attempt on this very journal (its copy holds the same
@@ -101,14 +233,165 @@ bool roomLacking(int error) {
     return error == ENOSPC || error == EDQUOT;
 }
 
+// What undoing the journal beside a copy of the program's own gave: the copy checked, or why it could not be
+// undone there.
+struct Undo {
+    enum Kind { Checked, NoRoom, NotUndone };
+    Kind kind = NotUndone;
+    int system = 0; // NotUndone: the errno value, when the system gave one
+    Check check;    // Checked
+};
+Undo undoIn(const QString& copy) {
+    Undo undo;
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Connection db;
+    db.reset(raw);
+    // The engine rolls the journal back as it takes its first lock to read.
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(db.get(), "PRAGMA main.schema_version", -1, &st, nullptr);
+        Statement version(st);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(version.get())) == SQLITE_ROW) rc = SQLITE_OK;
+        if (rc != SQLITE_OK) rc = sqlite3_extended_errcode(db.get());
+    }
+    const int system = db.get() ? sqlite3_system_errno(db.get()) : 0;
+    db.close();
+    const int primary = rc & 0xFF;
+    if (SqliteFile::hotJournal(copy + QStringLiteral("-journal")) ||
+        (rc != SQLITE_OK && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) {
+        undo.kind = primary == SQLITE_FULL || roomLacking(system) ? Undo::NoRoom : Undo::NotUndone;
+        undo.system = system;
+        return undo;
+    }
+    undo.kind = Undo::Checked;
+    undo.check = rc == SQLITE_OK ? checkCatalogue(copy, Size::Exact) : Check{};
+    return undo;
+}
+
+// How a journal undone in a copy proved not to be the catalogue's, by what the copy became.
+Outcome::Foreign foreignByUndone(const Check& check) {
+    switch (check.kind) {
+    case Check::Sound:
+        return Outcome::Foreign::None;
+    case Check::Empty:
+    case Check::NotACatalogue:
+        return Outcome::Foreign::NotACatalogue;
+    case Check::WrongSize:
+        return Outcome::Foreign::WrongSize;
+    case Check::Damaged:
+        break;
+    }
+    return Outcome::Foreign::Damaging;
+}
+
+// The record of a recovery: what it did, the kept pair by name, and the catalogue as it left it. Written as
+// one object with the check sum of its text after it.
+QByteArray recordText(const Outcome& o, const struct stat& file) {
+    QJsonObject undone{{"kind", int(o.undone.kind)},
+                       {"detail", o.undone.detail},
+                       {"lacks", o.undone.lacks},
+                       {"size", QString::number(o.undone.size)},
+                       {"expected", QString::number(o.undone.expected)},
+                       {"pageSize", QString::number(o.undone.pageSize)}};
+    QJsonObject record{
+        {"what", o.kind == Outcome::Recovered ? "recovered" : "journal set aside"},
+        {"foreign", int(o.foreign)},
+        {"journaled", QString::number(o.journaledSize)},
+        {"reach", QString::number(o.reach)},
+        {"undone", undone},
+        {"kept", QFileInfo(o.keptFile).fileName()},
+        {"keptJournal", QFileInfo(o.keptJournal).fileName()},
+        {"file", QJsonObject{{"device", QString::number(quint64(file.st_dev))},
+                             {"inode", QString::number(quint64(file.st_ino))},
+                             {"size", QString::number(qint64(file.st_size))},
+                             {"seconds", QString::number(qint64(file.st_mtim.tv_sec))},
+                             {"nanoseconds", QString::number(qint64(file.st_mtim.tv_nsec))}}},
+    };
+    const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    return body + '\n' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+bool sameFile(const QJsonObject& recorded, const struct stat& file) {
+    return recorded.value("device").toString() == QString::number(quint64(file.st_dev)) &&
+           recorded.value("inode").toString() == QString::number(quint64(file.st_ino)) &&
+           recorded.value("size").toString() == QString::number(qint64(file.st_size)) &&
+           recorded.value("seconds").toString() == QString::number(qint64(file.st_mtim.tv_sec)) &&
+           recorded.value("nanoseconds").toString() == QString::number(qint64(file.st_mtim.tv_nsec));
+}
+
+// The outcome a record holds, when it is whole and describes the catalogue open as fd.
+std::optional<Outcome> readRecord(const Names& n, int fd) {
+    QFile f(n.record);
+    constexpr qint64 Largest = 64 * 1024;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > Largest) return std::nullopt;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    if (lines.size() != 3 || !lines[2].isEmpty() ||
+        QCryptographicHash::hash(lines[0], QCryptographicHash::Sha256).toHex() != lines[1])
+        return std::nullopt;
+    const QJsonObject r = QJsonDocument::fromJson(lines[0]).object();
+    struct stat file {};
+    if (::fstat(fd, &file) != 0 || !sameFile(r.value("file").toObject(), file)) return std::nullopt;
+    Outcome o;
+    const QString what = r.value("what").toString();
+    if (what == QLatin1String("recovered"))
+        o.kind = Outcome::Recovered;
+    else if (what == QLatin1String("journal set aside"))
+        o.kind = Outcome::JournalSetAside;
+    else
+        return std::nullopt;
+    const int foreign = r.value("foreign").toInt(-1);
+    if (foreign < int(Outcome::Foreign::None) || foreign > int(Outcome::Foreign::WrongSize))
+        return std::nullopt;
+    o.foreign = Outcome::Foreign(foreign);
+    o.journaledSize = r.value("journaled").toString().toLongLong();
+    o.reach = r.value("reach").toString().toLongLong();
+    const QJsonObject undone = r.value("undone").toObject();
+    const int kind = undone.value("kind").toInt(-1);
+    if (kind < int(Check::Sound) || kind > int(Check::Damaged)) return std::nullopt;
+    o.undone.kind = Check::Kind(kind);
+    o.undone.detail = undone.value("detail").toString();
+    o.undone.lacks = undone.value("lacks").toBool();
+    o.undone.size = undone.value("size").toString().toLongLong();
+    o.undone.expected = undone.value("expected").toString().toLongLong();
+    o.undone.pageSize = undone.value("pageSize").toString().toLongLong();
+    // Both kept copies lie beside the catalogue, under the names a recovery gives them.
+    const QString kept = r.value("kept").toString(), keptJournal = r.value("keptJournal").toString();
+    const QString suffix = kept.mid(n.name.size());
+    if (!kept.startsWith(n.name + BeforeRecovery) || kept.contains('/') ||
+        keptJournal != QFileInfo(n.journal).fileName() + suffix)
+        return std::nullopt;
+    o.keptFile = n.keptFile(suffix);
+    o.keptJournal = n.keptJournal(suffix);
+    for (const QString& path : {o.keptFile, o.keptJournal}) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return std::nullopt;
+    }
+    return o;
+}
+
 class Attempt {
   public:
-    Attempt(const QString& catalogue, int* fd, const Seams& seams) : n_(catalogue), fd_(fd), seams_(seams) {}
+    Attempt(const QString& catalogue, int* fd, const Seams& seams)
+        : n_(catalogue), fd_(fd), seams_(seams), self_(thisAttempt()) {}
 
     Outcome run() {
         reach(Step::Tidy);
-        if (const QString inTheWay = removeWork(n_); !inTheWay.isEmpty())
-            return notDone(Stop::InTheWay, 0, inTheWay);
+        switch (const WorkPlace place = clearWork(n_, self_); place.kind) {
+        case WorkPlace::Free:
+            break;
+        case WorkPlace::UnderWay:
+            return underWay(place);
+        case WorkPlace::Marked:
+            return marked(place.path, place.mark);
+        case WorkPlace::InTheWay:
+            return notDone(Stop::InTheWay, 0, place.path);
+        }
+        // The record is written at its place by a rename, which nothing but a file may stand in the way of.
+        struct stat beside {};
+        if (::lstat(QFile::encodeName(n_.record).constData(), &beside) == 0 && !S_ISREG(beside.st_mode))
+            return notDone(Stop::InTheWay, 0, n_.record);
         if (::fstat(*fd_, &st_) != 0) return notDone(Stop::SystemError, errno);
         struct stat journal {};
         if (::stat(QFile::encodeName(n_.journal).constData(), &journal) != 0)
@@ -121,10 +404,10 @@ class Attempt {
             if (const auto mark = SqliteFile::markOf(path); mark != SqliteFile::Mark::None)
                 return marked(path, mark);
 
-        // A journal the engine would undo nothing of, or one taken of a file larger than the whole disk, is
-        // not the catalogue's: it is set aside without being tried.
-        outcome_.foreign = foreignByHeader(n_.journal, n_.folder, &outcome_.journaledSize);
-        const bool tryUndo = outcome_.foreign == Outcome::Foreign::Damaging;
+        // A journal whose header proves it not the catalogue's is set aside without being tried.
+        outcome_.foreign =
+            foreignByHeader(n_.journal, n_.catalogue, &outcome_.journaledSize, &outcome_.reach);
+        const bool tryUndo = outcome_.foreign == Outcome::Foreign::None;
 
         // The copies kept by an earlier attempt on this journal are the catalogue as it was before it: the
         // catalogue has not changed since, as only a recovery that ends replaces it.
@@ -137,14 +420,16 @@ class Attempt {
         const bool fileKept = keptBefore && SqliteFile::exists(outcome_.keptFile);
 
         // Room for what is written: the kept copies not made yet, and the work copies, the catalogue's
-        // growing to the size the journal gives it back.
+        // growing to the size the journal gives it back (never past the pages it holds).
         const qint64 work =
             tryUndo ? std::max<qint64>(st_.st_size, outcome_.journaledSize) + journal.st_size : 0;
         outcome_.needed = work + (keptBefore ? 0 : journal.st_size) + (fileKept ? 0 : st_.st_size);
         const qint64 room = freeRoom(n_.folder);
         if (room >= 0 && room < outcome_.needed) return noRoom();
 
-        if (::mkdir(QFile::encodeName(n_.work).constData(), 0700) != 0) return failedWrite(errno);
+        if (const std::optional<Outcome> taken = claimWork()) return *taken;
+        // A record left by an earlier attempt whose journal is still here is no longer true.
+        if (SqliteFile::exists(n_.record)) unlinkPath(n_.record);
         const mode_t keptMode = st_.st_mode & 0666;
         // Each kept copy is made whole in the work folder, then renamed into its place: a kept copy is
         // whole or absent. The journal's copy first: it is what a later attempt finds them by.
@@ -180,20 +465,29 @@ class Attempt {
                 return failedWrite(e);
 
             reach(Step::RollBack);
-            switch (rollBackInCopy()) {
-            case Soundness::Sound:
-                return replace();
-            case Soundness::Damaged:
+            if (const int e = writeFault(Step::RollBack)) return failedWrite(e);
+            const Undo undo = undoIn(n_.workFile);
+            switch (undo.kind) {
+            case Undo::NoRoom:
+                return noRoom();
+            case Undo::NotUndone:
+                stoppedBy(Stop::NotUndone, undo.system);
+                return finish(outcome_);
+            case Undo::Checked:
                 break;
-            case Soundness::Unknown:
-                return finish(outcome_); // rollBackInCopy said why
             }
+            if (undo.check.sound()) return replace();
+            outcome_.foreign = foreignByUndone(undo.check);
+            outcome_.undone = undo.check;
         }
-        // The change the journal held damaged the copy, or could not be the catalogue's: the journal is not
-        // the catalogue's, unless the catalogue was damaged already.
-        if (!SqliteFile::soundAsItLies(n_.catalogue)) {
+        // The change the journal held gave no catalogue, or could not be the catalogue's: the journal is not
+        // the catalogue's. It is set aside all the same where the catalogue was no catalogue already: left
+        // beside it, it would be undone into whatever is put in the catalogue's place.
+        if (checkCatalogue(n_.catalogue).sound()) {
+            outcome_.kind = Outcome::JournalSetAside;
+            if (const int e = writeRecord(st_)) return failedWrite(e);
+        } else {
             outcome_.kind = Outcome::BothDamaged;
-            return finish(outcome_);
         }
         reach(Step::SetJournalAside);
         // Left beside the catalogue, the journal would be rolled into it at the first read.
@@ -201,7 +495,6 @@ class Attempt {
             e || ::unlink(QFile::encodeName(n_.journal).constData()) != 0)
             return failedWrite(e ? e : errno);
         SqliteFile::syncFolder(n_.folder);
-        outcome_.kind = Outcome::JournalSetAside;
         return finish(outcome_);
     }
 
@@ -218,10 +511,47 @@ class Attempt {
         return [this, step] { return writeFault(step); };
     }
 
-    // Ends the attempt: the work folder goes, whatever the outcome.
+    // The work folder made, with this attempt's owner's file in it: no other copy of the program works in it
+    // then. Another copy that made it first, or made it again meanwhile, is told (an outcome).
+    std::optional<Outcome> claimWork() {
+        const QByteArray work = QFile::encodeName(n_.work);
+        if (::mkdir(work.constData(), 0700) != 0) {
+            if (errno != EEXIST) return failedWrite(errno);
+            return underWay(otherAtWork(n_, self_).value_or(WorkPlace{WorkPlace::UnderWay, n_.work, {}, {}}));
+        }
+        const int folder = ::open(work.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        const QByteArray owner = QFile::encodeName(self_.fileName());
+        const int made = folder < 0 ? -1
+                                    : ::openat(folder, owner.constData(),
+                                               O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int error = made < 0 ? errno : 0;
+        struct stat opened {
+        }, now{};
+        const bool same = folder >= 0 && ::fstat(folder, &opened) == 0 &&
+                          ::lstat(work.constData(), &now) == 0 && opened.st_dev == now.st_dev &&
+                          opened.st_ino == now.st_ino;
+        if (made >= 0) ::close(made);
+        if (folder >= 0) ::close(folder);
+        // The folder taken away and made again by another copy between the two calls: that copy works.
+        if (error == EEXIST || error == ENOENT || (made >= 0 && !same))
+            return underWay(WorkPlace{WorkPlace::UnderWay, n_.work, {}, {}});
+        if (error) return failedWrite(error);
+        // Two copies that made their owners' files in the one folder at once both stop.
+        if (const auto other = otherAtWork(n_, self_)) {
+            unlinkPath(QDir(n_.work).filePath(self_.fileName()));
+            return underWay(*other);
+        }
+        ownsWork_ = true;
+        return std::nullopt;
+    }
+
+    // Ends the attempt: the work folder goes, whatever the outcome, and the record with any outcome that did
+    // not change the catalogue or its journal.
     Outcome finish(Outcome outcome) {
         reach(Step::RemoveWork);
-        removeWork(n_);
+        if (recordWritten_ && outcome.kind != Outcome::Recovered && outcome.kind != Outcome::JournalSetAside)
+            unlinkPath(n_.record);
+        if (ownsWork_) clearWork(n_, self_);
         reach(Step::Done);
         return outcome;
     }
@@ -231,12 +561,6 @@ class Attempt {
         outcome_.stop = stop;
         outcome_.error = error;
         outcome_.inTheWay = inTheWay;
-    }
-    void stoppedByWrite(int error) {
-        if (roomLacking(error))
-            outcome_.kind = Outcome::NoRoom;
-        else
-            stoppedBy(Stop::SystemError, error);
     }
     Outcome notDone(Stop stop, int error = 0, const QString& inTheWay = QString()) {
         stoppedBy(stop, error, inTheWay);
@@ -248,40 +572,49 @@ class Attempt {
         outcome_.mark = mark;
         return finish(outcome_);
     }
+    Outcome underWay(const WorkPlace& place) {
+        outcome_.kind = Outcome::UnderWay;
+        outcome_.inTheWay = place.path;
+        outcome_.elsewhere = place.elsewhere;
+        return finish(outcome_);
+    }
     Outcome noRoom() {
         outcome_.kind = Outcome::NoRoom;
         return finish(outcome_);
     }
     Outcome failedWrite(int error) {
-        stoppedByWrite(error);
-        return finish(outcome_);
+        if (roomLacking(error)) return noRoom();
+        return notDone(Stop::SystemError, error);
     }
 
-    // Undoes the change in the work copy (the engine rolls the journal back at its first read) and checks
-    // the result.
-    Soundness rollBackInCopy() {
-        if (const int e = writeFault(Step::RollBack)) {
-            stoppedByWrite(e);
-            return Soundness::Unknown;
+    // Records the outcome (of the catalogue file the recovery leaves, as file), written whole in the work
+    // folder, flushed and renamed into its place beside the catalogue. Returns 0, or the errno value that
+    // stopped it.
+    int writeRecord(const struct stat& file) {
+        reach(Step::Record);
+        const QByteArray text = recordText(outcome_, file);
+        const QByteArray recording = QFile::encodeName(n_.recording);
+        int error = writeFault(Step::Record);
+        const int fd = error
+                           ? -1
+                           : ::open(recording.constData(),
+                                    O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        if (!error && fd < 0) error = errno;
+        if (fd >= 0) {
+            if (::write(fd, text.constData(), size_t(text.size())) != text.size())
+                error = errno ? errno : ENOSPC;
+            else if (::fsync(fd) != 0)
+                error = errno;
+            ::close(fd);
         }
-        sqlite3* raw = nullptr;
-        int rc =
-            sqlite3_open_v2(QFile::encodeName(n_.workFile).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        Connection copy;
-        copy.reset(raw);
-        int code = rc;
-        const Soundness found =
-            rc == SQLITE_OK ? SqliteFile::quickCheck(copy.get(), &code) : Soundness::Unknown;
-        const int system = copy.get() ? sqlite3_system_errno(copy.get()) : 0;
-        copy.close();
-        if (found == Soundness::Unknown || SqliteFile::hotJournal(n_.workJournal)) {
-            if ((code & 0xFF) == SQLITE_FULL || roomLacking(system))
-                outcome_.kind = Outcome::NoRoom;
-            else
-                stoppedBy(Stop::NotUndone, system);
-            return Soundness::Unknown;
+        if (!error && ::rename(recording.constData(), QFile::encodeName(n_.record).constData()) != 0)
+            error = errno;
+        if (error) {
+            ::unlink(recording.constData());
+            return error;
         }
-        return found;
+        recordWritten_ = true;
+        return SqliteFile::syncFolder(n_.folder);
     }
 
     // Puts the checked copy in the catalogue's place, then sets the journal aside.
@@ -304,6 +637,10 @@ class Attempt {
         // Locked before it takes the catalogue's place: a second copy of the program never finds it open. A
         // file system that keeps no such locks is told at the open, as it is for the catalogue.
         if (!error && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) error = errno;
+        // The catalogue the recovery leaves is this file, as it is now.
+        outcome_.kind = Outcome::Recovered;
+        if (!error && ::fstat(fd, &copied) != 0) error = errno;
+        if (!error) error = writeRecord(copied);
         if (error) {
             ::close(fd);
             return failedWrite(error);
@@ -329,34 +666,128 @@ class Attempt {
         reach(Step::SetJournalAside);
         if (!writeFault(Step::SetJournalAside) && ::unlink(QFile::encodeName(n_.journal).constData()) == 0)
             SqliteFile::syncFolder(n_.folder);
-        outcome_.kind = Outcome::Recovered;
         return finish(outcome_);
     }
 
     Names n_;
     int* fd_;
     const Seams& seams_;
+    Owner self_;
     struct stat st_ {};
     QString suffix_;
     Outcome outcome_;
+    bool ownsWork_ = false;
+    bool recordWritten_ = false;
 };
+
+// A read-only connection to the file at path as it lies; false when none could be made.
+bool openAsItLies(const QString& path, Connection* db) {
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    db->reset(raw);
+    return rc == SQLITE_OK;
+}
+
+qint64 pragmaNumber(sqlite3* db, const char* sql, bool* ok) {
+    sqlite3_stmt* raw = nullptr;
+    *ok = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) == SQLITE_OK;
+    Statement st(raw);
+    *ok = *ok && sqlite3_step(st.get()) == SQLITE_ROW;
+    return *ok ? st.columnInt64(0) : 0;
+}
 
 } // namespace
 
-Outcome::Foreign foreignByHeader(const QString& journal, const QString& folder, qint64* journaledSize) {
-    const SqliteFile::JournalHeader header = SqliteFile::journalHeader(journal);
-    *journaledSize = header.fileSize;
-    if (!header.usable) return Outcome::Foreign::HeaderUnusable;
+Check checkCatalogue(const QString& path, Size size) {
+    Check check;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return check;
+    check.size = st.st_size;
+    if (st.st_size == 0) {
+        check.kind = Check::Empty;
+        return check;
+    }
+    Connection db;
+    if (!openAsItLies(path, &db)) return check;
+    const Schema::Problem problem = Schema::check(db.get());
+    switch (problem.kind) {
+    case Schema::Problem::None:
+        break;
+    case Schema::Problem::Unreadable:
+        return check;
+    case Schema::Problem::Foreign:
+    case Schema::Problem::Missing:
+        check.kind = Check::NotACatalogue;
+        check.detail = problem.detail;
+        check.lacks = problem.kind == Schema::Problem::Missing;
+        return check;
+    }
+    bool pagesRead = false, sizeRead = false;
+    const qint64 pages = pragmaNumber(db.get(), "PRAGMA main.page_count", &pagesRead);
+    const qint64 pageSize = pragmaNumber(db.get(), "PRAGMA main.page_size", &sizeRead);
+    if (!pagesRead || !sizeRead) return check;
+    check.pageSize = pageSize;
+    check.expected = pages * pageSize;
+    if (check.size != check.expected && (size == Size::Exact || check.size < check.expected)) {
+        check.kind = Check::WrongSize;
+        return check;
+    }
+    if (SqliteFile::quickCheck(db.get()) == Soundness::Sound) check.kind = Check::Sound;
+    return check;
+}
+
+Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogue, qint64* journaledSize,
+                                 qint64* reach) {
+    // The catalogue's own page size stands for a journal's page size of 0.
+    unsigned char header[100] = {};
+    qint64 size = 0;
+    quint32 pageSize = 4096;
+    if (const int fd = ::open(QFile::encodeName(catalogue).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) size = st.st_size;
+        if (::pread(fd, header, sizeof header, 0) == sizeof header) pageSize = SqliteFile::pageSizeOf(header);
+        ::close(fd);
+    }
+    const SqliteFile::JournalHeader h = SqliteFile::journalHeader(journal, pageSize);
+    *journaledSize = h.fileSize;
+    if (!h.usable) return Outcome::Foreign::HeaderUnusable;
     // A file system that tells no size of its own (some network ones say 0) proves nothing.
     struct statvfs vfs {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &vfs) == 0 && vfs.f_blocks > 0 &&
-        header.fileSize > static_cast<qint64>(vfs.f_blocks) * static_cast<qint64>(vfs.f_frsize))
+    if (::statvfs(QFile::encodeName(QFileInfo(catalogue).absolutePath()).constData(), &vfs) == 0 &&
+        vfs.f_blocks > 0 &&
+        h.fileSize > static_cast<qint64>(vfs.f_blocks) * static_cast<qint64>(vfs.f_frsize))
         return Outcome::Foreign::TooLarge;
-    return Outcome::Foreign::Damaging;
+    if (h.originalPages == 0) return Outcome::Foreign::Empties;
+    // The engine journals every page of a file it shortens: a journal that lengthens the file past its pages
+    // gives back nothing in what it adds.
+    if (h.fileSize > size && !h.holdsUpToOriginal()) {
+        if (reach) *reach = std::max<qint64>(size, qint64(h.highestPageHeld) * h.pageSize);
+        return Outcome::Foreign::Grows;
+    }
+    return Outcome::Foreign::None;
 }
 
 Outcome recover(const QString& catalogue, int* fd, const Seams& seams) {
     return Attempt(catalogue, fd, seams).run();
+}
+
+std::optional<Outcome> recorded(const QString& catalogue, int fd) {
+    const Names n(catalogue);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(n.record).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    std::optional<Outcome> outcome = readRecord(n, fd);
+    if (!outcome) removeRecord(catalogue);
+    return outcome;
+}
+
+void removeRecord(const QString& catalogue) {
+    const Names n(catalogue);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(n.record).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (unlinkPath(n.record)) SqliteFile::syncFolder(n.folder);
 }
 
 KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver) {
@@ -369,26 +800,22 @@ KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver
               [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
     for (const QFileInfo& copy : copies) {
         if (copy.isSymLink() || copy.filePath() == passedOver) continue;
-        // A copy kept before a recovery goes back with its journal: alone it may be the file that change
-        // left half-written. The pair is sound when its catalogue's copy is (whatever the journal proves to
-        // be, the recovery then ends sound), or when the change undone in a copy of the pair leaves it so.
-        // A journal its header alone proves not the catalogue's is no part of the way back.
-        KeptCopy kept{copy.filePath(), {}};
+        // A copy kept before a recovery goes back with its journal where undoing that journal gives a
+        // catalogue: alone, it may be the file the change left half-written. Otherwise it goes back alone,
+        // where it is a catalogue as it lies.
         if (copy.fileName().startsWith(beforeRecovery)) {
             const QString journal = Names(catalogue).keptJournal(copy.fileName().mid(info.fileName().size()));
-            qint64 size = 0;
-            if (SqliteFile::hotJournal(journal) &&
-                foreignByHeader(journal, info.absolutePath(), &size) == Outcome::Foreign::Damaging)
-                kept.journal = journal;
+            if (SqliteFile::hotJournal(journal) && pairUndoesSound(catalogue, copy.filePath(), journal))
+                return {copy.filePath(), journal};
         }
-        if (SqliteFile::soundAsItLies(copy.filePath()) ||
-            (!kept.journal.isEmpty() && pairUndoesSound(catalogue, kept.file, kept.journal)))
-            return kept;
+        if (checkCatalogue(copy.filePath()).sound()) return {copy.filePath(), {}};
     }
     return {};
 }
 
 bool pairUndoesSound(const QString& catalogue, const QString& keptFile, const QString& keptJournal) {
+    qint64 journaled = 0;
+    if (foreignByHeader(keptJournal, keptFile, &journaled) != Outcome::Foreign::None) return false;
     const Names n(catalogue);
     removeTrialLeftBehind(catalogue);
     const QByteArray folder = QFile::encodeName(n.trial);
@@ -398,22 +825,16 @@ bool pairUndoesSound(const QString& catalogue, const QString& keptFile, const QS
         ::stat(QFile::encodeName(keptJournal).constData(), &journal) != 0)
         return false;
     const qint64 room = freeRoom(n.folder);
-    if (room >= 0 && room < 2 * (file.st_size + journal.st_size)) return false;
+    if (room >= 0 && room < std::max<qint64>(file.st_size, journaled) + journal.st_size) return false;
     if (::mkdir(folder.constData(), 0700) != 0) return false;
-    Soundness found = Soundness::Unknown;
+    bool sound = false;
     if (SqliteFile::copyFile(keptFile, n.trialFile, S_IRUSR | S_IWUSR) == 0 &&
         SqliteFile::copyFile(keptJournal, n.trialFile + QStringLiteral("-journal"), S_IRUSR | S_IWUSR) == 0) {
-        sqlite3* raw = nullptr;
-        const int rc =
-            sqlite3_open_v2(QFile::encodeName(n.trialFile).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        Connection copy;
-        copy.reset(raw);
-        if (rc == SQLITE_OK) found = SqliteFile::quickCheck(copy.get());
-        copy.close();
-        if (SqliteFile::hotJournal(n.trialFile + QStringLiteral("-journal"))) found = Soundness::Unknown;
+        const Undo undo = undoIn(n.trialFile);
+        sound = undo.kind == Undo::Checked && undo.check.sound();
     }
     removeTrialLeftBehind(catalogue);
-    return found == Soundness::Sound;
+    return sound;
 }
 
 void removeTrialLeftBehind(const QString& catalogue) {
@@ -422,7 +843,7 @@ void removeTrialLeftBehind(const QString& catalogue) {
     const QByteArray folder = QFile::encodeName(n.trial);
     if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     for (const QString& ours : {n.trialFile, n.trialFile + QStringLiteral("-journal")})
-        if (SqliteFile::exists(ours)) ::unlink(QFile::encodeName(ours).constData());
+        if (SqliteFile::exists(ours)) unlinkPath(ours);
     ::rmdir(folder.constData());
 }
 
@@ -433,24 +854,8 @@ bool workLeftBehind(const QString& catalogue) {
 
 void removeWorkLeftBehind(const QString& catalogue) {
     const Names n(catalogue);
-    removeWork(n);
+    clearWork(n, thisAttempt());
     SqliteFile::syncFolder(n.folder);
-}
-
-EarlierRecovery earlierRecovery(const QString& catalogue) {
-    const Names n(catalogue);
-    const QFileInfo journal(n.journal);
-    QFileInfoList kept = QDir(n.folder).entryInfoList({journal.fileName() + BeforeRecovery + '*'},
-                                                      QDir::Files | QDir::Hidden, QDir::Name);
-    std::sort(kept.begin(), kept.end(),
-              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
-    for (const QFileInfo& keptJournal : kept) {
-        const QString suffix = keptJournal.fileName().mid(journal.fileName().size());
-        const QString keptFile = n.keptFile(suffix);
-        if (keptJournal.isSymLink() || !SqliteFile::exists(keptFile)) continue;
-        return {keptFile, keptJournal.filePath(), SqliteFile::sameBytes(keptFile, catalogue)};
-    }
-    return {};
 }
 
 QString freeNameBeside(const QString& catalogue, const QString& what) {

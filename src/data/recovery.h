@@ -5,20 +5,25 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 
 // A journal left beside the catalogue by a change that was not finished. SQLite would roll it back into the
 // catalogue at the first read, and nothing tells whose it is: the catalogue's own (a save cut short) or
 // another file's (rolled in, it damages the catalogue or turns it into that file). The recovery never undoes
 // it in place: the catalogue and its journal are copied into a folder of the program's beside the catalogue
-// ("DataVQ.mdb being recovered"), the change is undone there and the result checked, and only a result found
-// sound takes the catalogue's place, by one rename. Until that rename the catalogue and its journal are as
-// they were, so a recovery cut short at any moment (the program killed, the power gone, a full disk) is made
-// again from the start at the next start. The catalogue and the journal as they were before the first attempt
-// are kept beside it for good ("DataVQ.mdb before recovery <when>" and "DataVQ.mdb-journal before recovery
-// <when>"); a later attempt on the same journal keeps no other copy.
+// ("DataVQ.mdb being recovered"), the change is undone there and the result checked, and only a result that
+// is a catalogue by every check the open makes takes the catalogue's place, by one rename. Until that rename
+// the catalogue and its journal are as they were, so a recovery cut short at any moment (the program killed,
+// the power gone, a full disk) is made again from the start at the next start. The catalogue and the journal
+// as they were before the first attempt are kept beside it for good ("DataVQ.mdb before recovery <when>" and
+// "DataVQ.mdb-journal before recovery <when>"); a later attempt on the same journal keeps no other copy.
+// What a recovery did is recorded beside the catalogue ("DataVQ.mdb recovery record") before it changes
+// anything, and the record lasts until its notice has been told: a start after one killed at any later
+// moment tells that notice from the record.
 namespace Recovery {
 
-// The steps of a recovery, in order; Done is reached when it ended, whatever the outcome.
+// The steps of a recovery, in order; Done is reached when it ended, whatever the outcome. Tell and Told are
+// reached by the open's owner as it tells the notice, and once it has told it (the record then goes).
 enum class Step {
     Tidy,            // what an attempt cut short left in the work folder goes
     KeepJournal,     // the journal is copied aside for good
@@ -27,12 +32,15 @@ enum class Step {
     CopyJournal,     // so is its journal
     RollBack,        // the change is undone in the copy, which is then checked
     Flush,           // the checked copy takes the catalogue's mode and owner, and is flushed
-    Replace,         // it is renamed over the catalogue
+    Record,          // what the recovery is about to do is recorded beside the catalogue
+    Replace,         // the copy is renamed over the catalogue
     SetJournalAside, // the journal beside the catalogue goes (its copy is kept)
     RemoveWork,      // the work folder goes
     Done,
+    Tell,
+    Told,
 };
-constexpr int StepCount = static_cast<int>(Step::Done) + 1;
+constexpr int StepCount = static_cast<int>(Step::Told) + 1;
 
 // Test seams: reached is called as each step begins (a test may stop the program there); failWrite, asked
 // at each step that writes, makes its write fail with the errno value it returns (ENOSPC: a full disk);
@@ -44,23 +52,55 @@ struct Seams {
     std::function<int(Step)> failSync;
 };
 
+// What a file at rest is by the checks the open makes of a catalogue (its tables and columns, its size
+// against its pages) and by the engine's quick check, read as it lies: nothing beside it is applied to it and
+// nothing is written.
+struct Check {
+    enum Kind {
+        Sound,
+        Empty,         // 0 bytes
+        NotACatalogue, // a database, but lacking (lacks) or holding what a catalogue does not: detail
+        WrongSize,     // size bytes where its pages (of pageSize bytes) make expected
+        Damaged,       // the engine cannot read it as a database, or finds it malformed
+    };
+    Kind kind = Damaged;
+    QString detail;
+    bool lacks = false;
+    qint64 size = 0, expected = 0, pageSize = 0;
+    bool sound() const { return kind == Sound; }
+};
+// Size::Exact: the size must be the pages' (what undoing a journal gives); Size::AtLeast: a longer file
+// whose pages are sound is a catalogue (the open takes it so).
+enum class Size { Exact, AtLeast };
+Check checkCatalogue(const QString& path, Size size = Size::AtLeast);
+
 struct Outcome {
     enum Kind {
-        Recovered,       // the catalogue is now the copy the change was undone in, found sound
+        Recovered,       // the catalogue is now the copy the change was undone in, found a catalogue
         JournalSetAside, // the journal was not the catalogue's (foreign says how that was found); the
                          // catalogue is untouched and the journal set aside
-        BothDamaged,     // so did the catalogue as it lies: nothing sound to go on with, nothing changed
+        BothDamaged,     // so was the catalogue as it lies no catalogue: nothing sound to go on with; the
+                         // journal is set aside all the same
         NoRoom,          // the disk lacks the room the recovery needs (needed): nothing changed
         Marked,    // marked (a file or folder the system lets nobody change) is in the way: nothing changed
         NotSynced, // recovered, but the disk did not confirm the new catalogue's place (error): the
                    // journal is kept beside it, to be undone again at the next start
+        UnderWay,  // another copy of the program is recovering the catalogue now (in inTheWay, on the
+                   // computer elsewhere when not this one): nothing changed
         NotDone,   // something else stopped it (stop, error): the catalogue is as it was
     };
-    // How a journal was found not to be the catalogue's.
+    // How a journal was found not to be the catalogue's: by its header, without undoing it, or by what undoing
+    // it in a copy gave (undone).
     enum class Foreign {
-        Damaging,       // undone in the copy, it damaged it
+        None,           // nothing proves it so by its header: only undoing it in a copy tells
         HeaderUnusable, // the engine could not use its header: it would undo nothing of it
         TooLarge, // its header gives a file larger than the disk that holds the catalogue (journaledSize)
+        Empties,  // its header gives the file no pages at all
+        Grows,    // its header grows the file (to journaledSize) past both its own pages and those the
+                  // journal holds (reach bytes)
+        Damaging, // undone in a copy, it damaged it
+        NotACatalogue, // undone in a copy, it left no catalogue (undone)
+        WrongSize,     // undone in a copy, it left a file whose size is not its pages' (undone)
     };
     // What else stopped a recovery.
     enum class Stop {
@@ -73,28 +113,39 @@ struct Outcome {
     Kind kind = NotDone;
     QString keptFile, keptJournal; // the copies as they were before the first attempt
     qint64 needed = 0;             // NoRoom: the free room the recovery needs, in bytes
-    Foreign foreign = Foreign::Damaging;
-    qint64 journaledSize = 0; // TooLarge
+    Foreign foreign = Foreign::None;
+    qint64 journaledSize = 0; // TooLarge, Grows
+    qint64 reach = 0;         // Grows
+    Check undone;             // NotACatalogue, WrongSize
     Stop stop = Stop::SystemError;
-    int error = 0;    // NotDone, NotSynced: the errno value, when the system gave one
-    QString inTheWay; // NotDone: a file or folder that is in the work's way, when that is why
-    QString marked;   // Marked: the file or folder that carries the mark
+    int error = 0;     // NotDone, NotSynced: the errno value, when the system gave one
+    QString inTheWay;  // NotDone: a file or folder that is in the work's way, when that is why; UnderWay
+    QString elsewhere; // UnderWay: the computer the other copy runs on, when not this one
+    QString marked;    // Marked: the file or folder that carries the mark
     SqliteFile::Mark mark = SqliteFile::Mark::None; // Marked: the mark it carries
 };
 
-// What a journal's header alone proves of it: that it is not the catalogue's (the engine could not use the
-// header, or it gives a file larger than the disk that holds folder: *journaledSize), or nothing yet
-// (Damaging: whether it is, only undoing it in a copy tells).
-Outcome::Foreign foreignByHeader(const QString& journal, const QString& folder, qint64* journaledSize);
+// What a journal's header (and the records the engine would read after it) alone proves of it, beside the
+// catalogue at catalogue: that it is not the catalogue's (Foreign::None: nothing yet). *journaledSize and
+// *reach say the sizes for TooLarge and Grows.
+Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogue, qint64* journaledSize,
+                                 qint64* reach = nullptr);
 
 // Recovers the catalogue at catalogue (its real path, every link resolved), open as *fd and locked. When it
 // is replaced, *fd is the new file's, locked, and the old descriptor is closed.
 Outcome recover(const QString& catalogue, int* fd, const Seams& seams = {});
 
-// A copy kept beside the catalogue that can take its place: a copy of the catalogue alone, sound as it lies,
-// or a pair kept before a recovery (journal not empty), to be put back together: the next start then makes
-// that recovery again. A pair is named only where its catalogue's copy is sound as it lies, so that what the
-// recovery makes of it is sound whatever the journal proves to be.
+// The record of a recovery that recovered the catalogue or set its journal aside, whose notice was not told
+// yet, when it describes the catalogue open as fd as that recovery left it (the same file, size and time, and
+// both kept copies beside it). A record that is damaged, of another file or stale is taken away, and none
+// returned.
+std::optional<Outcome> recorded(const QString& catalogue, int fd);
+// Takes the record away once its notice has been told.
+void removeRecord(const QString& catalogue);
+
+// A copy kept beside the catalogue that can take its place: a copy of the catalogue alone, a catalogue as it
+// lies, or a pair kept before a recovery, to be put back together (the next start then makes that recovery
+// again), named only where undoing its journal in copies of the two gives a catalogue.
 struct KeptCopy {
     QString file, journal;
     bool found() const { return !file.isEmpty(); }
@@ -103,25 +154,21 @@ struct KeptCopy {
 // under the program) that can take its place, other than passedOver; none found when there is none.
 KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver = QString());
 
-// Whether a pair kept before a recovery, put back together, makes a sound catalogue: the change is undone in
-// copies of the two in a folder of the program's beside the catalogue ("DataVQ.mdb being checked"), which
-// goes again. False also where the disk lacks the room.
+// Whether a pair kept before a recovery, put back together, makes a catalogue: the journal is not proved
+// foreign by its header, and the change undone in copies of the two in a folder of the program's beside the
+// catalogue ("DataVQ.mdb being checked"), which goes again, gives a catalogue by every check of the
+// recovery's. False also where the disk lacks the room.
 bool pairUndoesSound(const QString& catalogue, const QString& keptFile, const QString& keptJournal);
 // Takes away that folder, where a trial cut short left it.
 void removeTrialLeftBehind(const QString& catalogue);
 
 // The work folder of a recovery cut short after the journal was taken away (the program killed before the
-// folder went): what a later start finds beside a catalogue with no journal left. The newest pair kept
-// beside the catalogue (their suffix; "" when none) is the one that recovery kept, and whether it recovered
-// the catalogue or set the journal aside the catalogue's bytes tell.
+// folder went): what a later start finds beside a catalogue with no journal left. The record tells what that
+// recovery did.
 bool workLeftBehind(const QString& catalogue);
-// Takes that work folder away (what is not the recovery's own in it stays, and so does the folder then).
+// Takes that work folder away, unless another copy of the program is at work in it (what is not the
+// recovery's own in it stays, and so does the folder then).
 void removeWorkLeftBehind(const QString& catalogue);
-struct EarlierRecovery {
-    QString keptFile, keptJournal; // "" when no pair is kept
-    bool journalSetAside = false;  // the catalogue holds the kept copy's bytes: the journal was set aside
-};
-EarlierRecovery earlierRecovery(const QString& catalogue);
 
 // A name beside the catalogue for a copy: the catalogue's name, what the copy is and when it was made,
 // numbered when that name is taken ("" when every number is).

@@ -281,6 +281,8 @@ QString open(Open which) {
     const QString notAFile = QStringLiteral(
         " Move it away, then restore the catalogue from a copy or put an empty catalogue in its place.");
     const QString leftAlone = QStringLiteral(" The file was left as it was.");
+    const QString restoreOrReplace =
+        QStringLiteral(" Restore it from a copy or replace it with an empty catalogue.");
     switch (which) {
     case Open::DoesNotExist:
         return QStringLiteral(
@@ -303,11 +305,9 @@ QString open(Open which) {
             "other's work: use it in one copy of the program at a time, or move it to a disk that allows "
             "locks.");
     case Open::Empty:
-        return QStringLiteral("is empty (0 bytes): it is not a catalogue database. "
-                              "Restore it from a copy or replace it with an empty catalogue.");
+        return QStringLiteral("is empty (0 bytes): it is not a catalogue database.") + restoreOrReplace;
     case Open::NotASqliteDatabase:
-        return QStringLiteral(
-            "is not a SQLite database. Restore it from a copy or replace it with an empty catalogue.");
+        return QStringLiteral("is not a SQLite database.") + restoreOrReplace;
     case Open::HeaderNotValid:
         return QStringLiteral("is damaged: it begins like a SQLite database, but its header is not valid.") +
                restore;
@@ -484,6 +484,38 @@ QString open(Open which) {
     case Open::JournalTooLarge:
         return QStringLiteral("its header describes a file of %1, more than the whole disk that holds the "
                               "catalogue can hold");
+    case Open::RestoreOrReplace:
+        return restoreOrReplace;
+    case Open::RecoveryUnderWay:
+        return QStringLiteral(
+            "cannot be opened now: beside it lies \"%1\", the journal of a change that was not finished, and "
+            "another copy of the program is undoing that change at this moment (its work is in \"%2\"). This "
+            "copy changed nothing: start it again once the other copy has opened the catalogue.");
+    case Open::RecoveryUnderWayElsewhere:
+        return QStringLiteral(
+            "cannot be opened now: beside it lies \"%1\", the journal of a change that was not finished, and "
+            "a "
+            "copy of the program on the computer \"%3\" is undoing that change (its work is in \"%2\"), or "
+            "was "
+            "stopped while it did. This copy changed nothing: start it again once the other copy has opened "
+            "the "
+            "catalogue. If no copy of the program runs on that computer any more, move \"%2\" to another "
+            "folder first.");
+    case Open::JournalEmpties:
+        return QStringLiteral("its header would leave the catalogue with no pages at all, empty");
+    case Open::JournalGrows:
+        return QStringLiteral(
+            "its header would make the catalogue %1 long, though its own pages and those the "
+            "journal holds make %2");
+    case Open::UndoneEmpty:
+        return QStringLiteral("undoing the change it held would have left the catalogue empty");
+    case Open::UndoneLacking:
+        return QStringLiteral("undoing the change it held would have left the catalogue without %1");
+    case Open::UndoneNotACatalogue:
+        return QStringLiteral("undoing the change it held would have left a file that is no catalogue (%1)");
+    case Open::UndoneWrongSize:
+        return QStringLiteral("undoing the change it held would have left the catalogue %1 bytes long, where "
+                              "its pages make %2");
     case Open::JournalSetAside:
         return QStringLiteral(
             "The journal \"%2\" that lay beside %1 did not belong to it: undoing the change "

@@ -96,6 +96,16 @@ enum class Open {
     JournalNotUsable, // the same, %5 why it cannot be the catalogue's (JournalHeaderUnusable, JournalTooLarge)
     JournalHeaderUnusable,
     JournalTooLarge, // %1 the size its header gives (amount)
+    // A recovery's further corners.
+    RestoreOrReplace,          // how the files that are no catalogue database at all end
+    RecoveryUnderWay,          // %1 the journal, %2 the work folder
+    RecoveryUnderWayElsewhere, // %1 the journal, %2 the work folder, %3 the computer the other copy runs on
+    JournalEmpties,            // why it cannot be the catalogue's
+    JournalGrows,              // why: %1 the size its header gives, %2 what the pages there are make (amount)
+    UndoneEmpty,               // why: what undoing it in a copy gave
+    UndoneLacking,             // why: %1 what the copy lacked
+    UndoneNotACatalogue,       // why: %1 what the copy held that a catalogue does not
+    UndoneWrongSize,           // why: %1 the copy's size, %2 what its pages make (bytes)
 };
 QString open(Open which);
 

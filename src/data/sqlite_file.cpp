@@ -3,8 +3,8 @@
 #include "sqlite_handle.h"
 
 #include <QFile>
-#include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -45,21 +45,95 @@ bool powerOfTwoWithin(quint32 n, quint32 low, quint32 high) {
 
 } // namespace
 
-JournalHeader journalHeader(const QString& journal) {
-    // 8 bytes of magic, the record count, a nonce, the file's page count before the change, the sector size
-    // and the page size.
+quint32 pageSizeOf(const unsigned char* header) {
+    // 1 stands for 65,536, which two bytes cannot hold.
+    const quint32 size = (quint32(header[16]) << 8) | (quint32(header[17]) << 16);
+    return powerOfTwoWithin(size, 512, 65536) ? size : 4096;
+}
+
+namespace {
+
+// The page that holds the byte the engine locks (at 1 GiB): never written, never journaled.
+quint32 lockPage(quint32 pageSize) {
+    return 0x40000000u / pageSize + 1;
+}
+
+} // namespace
+
+bool JournalHeader::holdsUpToOriginal() const {
+    return highestPageHeld >= originalPages ||
+           (highestPageHeld + 1 == originalPages && originalPages == lockPage(pageSize));
+}
+
+JournalHeader journalHeader(const QString& journal, quint32 databasePageSize) {
     static const unsigned char Magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    // The sector the engine assumes before it has read the first header: a shorter journal has none.
+    constexpr qint64 AssumedSector = 512;
     const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return {};
+    struct stat st {};
     unsigned char header[28] = {};
-    const bool read = ::pread(fd, header, sizeof header, 0) == sizeof header;
-    ::close(fd);
-    if (!read || std::memcmp(header, Magic, sizeof Magic) != 0) return {};
-    const quint32 pages = bigEndian32(header + 16), sector = bigEndian32(header + 20),
-                  pageSize = bigEndian32(header + 24);
-    if (!powerOfTwoWithin(sector, 32, 65536) || !powerOfTwoWithin(pageSize, 512, 65536)) return {};
+    const bool read = ::fstat(fd, &st) == 0 && st.st_size >= AssumedSector &&
+                      ::pread(fd, header, sizeof header, 0) == sizeof header &&
+                      std::memcmp(header, Magic, sizeof Magic) == 0;
+    // 8 bytes of magic, the record count, the check sum's seed, the original page count, the sector size and
+    // the page size.
+    const quint32 sector = bigEndian32(header + 20);
+    quint32 pageSize = bigEndian32(header + 24);
+    if (pageSize == 0) pageSize = databasePageSize; // written so by old engines
+    if (!read || !powerOfTwoWithin(sector, 32, 65536) || !powerOfTwoWithin(pageSize, 512, 65536)) {
+        ::close(fd);
+        return {};
+    }
+    JournalHeader h;
+    h.usable = true;
+    h.pageSize = pageSize;
+    h.originalPages = bigEndian32(header + 16);
     // At most 2^32 pages of 2^16 bytes: the product stays far inside 64 bits.
-    return {true, qint64(pages) * qint64(pageSize)};
+    h.fileSize = qint64(h.originalPages) * qint64(pageSize);
+
+    const qint64 size = st.st_size, recordSize = qint64(pageSize) + 8;
+    std::vector<unsigned char> record(static_cast<size_t>(recordSize));
+    quint32 records = bigEndian32(header + 8), seed = bigEndian32(header + 12);
+    qint64 at = sector;
+    for (bool first = true;; first = false) {
+        if (!first) {
+            // The next segment's header, at the next sector boundary.
+            at = (at + sector - 1) / sector * sector;
+            unsigned char next[16] = {};
+            if (at + sector > size || ::pread(fd, next, sizeof next, at) != sizeof next ||
+                std::memcmp(next, Magic, sizeof Magic) != 0)
+                break;
+            records = bigEndian32(next + 8);
+            seed = bigEndian32(next + 12);
+            at += sector;
+        }
+        // A journal written without syncs gives no count: the rest of the file is records.
+        const qint64 count = records == 0xffffffffu ? (size - sector) / recordSize : qint64(records);
+        bool stopped = false;
+        for (qint64 i = 0; i < count && !stopped; ++i) {
+            if (at + recordSize > size || ::pread(fd, record.data(), record.size(), at) != recordSize) {
+                stopped = true;
+                break;
+            }
+            at += recordSize;
+            const quint32 page = bigEndian32(record.data());
+            if (page == 0 || page == lockPage(pageSize)) {
+                stopped = true;
+            } else if (page <= h.originalPages) {
+                quint32 sum = seed;
+                for (qint64 k = qint64(pageSize) - 200; k > 0; k -= 200)
+                    sum += record[static_cast<size_t>(4 + k)];
+                if (sum != bigEndian32(record.data() + 4 + pageSize))
+                    stopped = true;
+                else
+                    h.highestPageHeld = std::max(h.highestPageHeld, page);
+            }
+        }
+        if (stopped) break;
+    }
+    ::close(fd);
+    return h;
 }
 
 Mark markOf(int fd) {
@@ -163,15 +237,6 @@ Soundness quickCheck(sqlite3* db, int* code) {
     if (code) *code = extended;
     const int primary = extended & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Soundness::Damaged : Soundness::Unknown;
-}
-
-bool soundAsItLies(const QString& path) {
-    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    Connection db;
-    db.reset(raw);
-    return rc == SQLITE_OK && quickCheck(db.get()) == Soundness::Sound;
 }
 
 } // namespace SqliteFile

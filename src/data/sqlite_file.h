@@ -29,14 +29,27 @@ bool headerIsSound(const unsigned char* header);
 // with zero (a journal kept but finished does).
 bool hotJournal(const QString& path);
 
-// A journal's header, read as the engine reads it before it undoes anything: its magic number, a sector
-// size and a page size each a power of two within the engine's bounds. The engine undoes nothing of a
-// journal whose header it cannot use.
+// The page size the engine gives a file whose 100-byte header this is: the header's own when it is one the
+// engine can use, else the engine's default.
+quint32 pageSizeOf(const unsigned char* header);
+
+// A journal read as the engine reads it when it undoes it: its first header (magic number, original page
+// count, a sector size and a page size each a power of two within the engine's bounds; a page size of 0 is
+// the database's own), then each segment's records, up to the first the engine would stop at (a short one,
+// one of page 0 or of the lock page, one whose check sum is wrong). The engine undoes nothing of a journal
+// whose first header it cannot use. It cuts or extends the file to the original page count first, then
+// writes back the pages held at or below that count.
 struct JournalHeader {
     bool usable = false;
-    qint64 fileSize = 0; // usable: the size of the file the journal was taken of (pages times page size)
+    quint32 pageSize = 0;        // usable: the page size it is undone with
+    quint32 originalPages = 0;   // the page count of the file it was taken of
+    qint64 fileSize = 0;         // the size the file is given: original pages times page size
+    quint32 highestPageHeld = 0; // the highest page it gives back (0: none)
+    // Whether the pages it holds reach its original page count (the engine journals every page of a file
+    // it shortens, so that its journal gives each back): the lock page, never written, counts as held.
+    bool holdsUpToOriginal() const;
 };
-JournalHeader journalHeader(const QString& journal);
+JournalHeader journalHeader(const QString& journal, quint32 databasePageSize);
 
 // The marks a file or folder can carry that make the system refuse to change it, whoever asks (chattr +i,
 // chattr +a): none, or the one it carries (immutable first).
@@ -69,8 +82,5 @@ QString systemReason(int error);
 // engine's result code).
 enum class Soundness { Sound, Damaged, Unknown };
 Soundness quickCheck(sqlite3* db, int* code = nullptr);
-// Whether the file at path passes that check read as it lies: nothing beside it is applied to it and nothing
-// is written.
-bool soundAsItLies(const QString& path);
 
 } // namespace SqliteFile

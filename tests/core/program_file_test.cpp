@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <iostream>
 
 namespace {
 
@@ -290,6 +291,20 @@ TEST_F(ProgramFileTest, TheCornersOfAStartAreToldAsTheyAre) {
           "holds "
           "the catalogue can hold, so it was not undone. The catalogue was left as it was."},
          {"too full", "style 16"}},
+        {"the journal of a new file's first change beside a sound catalogue",
+         [] {
+             makeCatalogue();
+             addComposers(catalogue(), 300, "Ours");
+             writeJournalHeader(catalogue(), 0, 512, 4096);
+         },
+         0,
+         true,
+         {"[Tavorindela (1.01 EN), style 48] The journal \"" + catalogue() + "-journal\" that lay beside \"" +
+          catalogue() +
+          "\" did not belong to it: its header would leave the catalogue with no pages at all, empty, so it "
+          "was "
+          "not undone. The catalogue was left as it was."},
+         {"cannot be read", "style 16"}},
         {"a catalogue lacking a table, with a journal of its own",
          [] {
              makeCatalogue();
@@ -306,6 +321,7 @@ TEST_F(ProgramFileTest, TheCornersOfAStartAreToldAsTheyAre) {
           "catalogue from a backup."},
          {"first: it is the catalogue as it was before the recovery"}},
     };
+    QStringList notMarked;
     for (const Corner& c : corners) {
         SCOPED_TRACE(c.name);
         clearCatalogue();
@@ -313,7 +329,11 @@ TEST_F(ProgramFileTest, TheCornersOfAStartAreToldAsTheyAre) {
         std::unique_ptr<Immutable> mark;
         if (c.mark) {
             mark = std::make_unique<Immutable>(catalogue(), c.mark);
-            if (!*mark) GTEST_SKIP() << "this machine does not let the test mark a file";
+            // Where the machine does not let the test mark a file, only the cases of a mark are left out.
+            if (!*mark) {
+                notMarked << c.name;
+                continue;
+            }
         }
         const QByteArray before = fileHash(catalogue());
         QProcess p;
@@ -348,17 +368,23 @@ TEST_F(ProgramFileTest, TheCornersOfAStartAreToldAsTheyAre) {
             EXPECT_FALSE(QFileInfo::exists(catalogue() + "-journal"));
         }
     }
+    if (!notMarked.isEmpty())
+        std::cout << "[ SKIPPED  ] this machine does not let the test mark a file: "
+                  << notMarked.join("; ").toStdString() << '\n';
 }
 
-// The program killed at each step of a recovery, then started again: the next start finds the catalogue and
-// its journal as they were (or the recovery whole) and makes the recovery again from the start. It ends with
-// the catalogue sound and as the journal leaves it (the catalogue's own journal undone; another file's set
-// aside), one pair of copies kept as they were before the first attempt, and never a damaged file opened.
+// The program killed at each step of a recovery, the telling of its notice included, then started again: the
+// next start finds the catalogue and its journal as they were (or the recovery whole) and makes the recovery
+// again from the start, or finds the record of the recovery made. It tells one notice, naming the pair kept,
+// with the outcome as it was (the catalogue's own journal undone, even one that changed nothing; another
+// file's set aside), and ends with the catalogue sound and as the journal leaves it, one pair of copies kept
+// as they were before the first attempt, and never a damaged file opened.
 bool holdsFileLock(qint64 pid);
 
-TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsMadeWholeAtTheNextStart) {
+TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsToldWholeAtTheNextStart) {
     const QString journalPath = catalogue() + "-journal";
     const QString work = catalogue() + " being recovered";
+    const QString record = recordOf(catalogue());
     for (const JournalCase& c : journalCases()) {
         // The catalogue and its journal, and what the catalogue must become: made once, put back each time.
         clearCatalogue();
@@ -369,71 +395,142 @@ TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsMadeWholeAtTheNextStart) {
         ASSERT_TRUE(QFile::copy(journalPath, file + "-journal"));
         const QByteArray fileBefore = fileHash(file), journalBefore = fileHash(file + "-journal");
         const QByteArray after = c.foreign ? fileBefore : undoneElsewhere(file);
+        const QString outcome = c.foreign
+                                    ? "style 48] The journal \"" + journalPath + "\" that lay beside \"" +
+                                          catalogue() + "\" did not belong to it"
+                                    : "style 48] A recovery was made: \"" + catalogue() + '"';
+        // Waits, at most the hang watch, until done says so or the process ends.
+        auto readUntil = [](QProcess& p, QString& err, const std::function<bool()>& done) {
+            QElapsedTimer waited;
+            waited.start();
+            while (p.state() == QProcess::Running && !done() && waited.elapsed() < HangWatchMs) {
+                p.waitForReadyRead(50);
+                err += QString::fromUtf8(p.readAllStandardError());
+            }
+        };
         for (int k = 0; k < Recovery::StepCount; ++k) {
             SCOPED_TRACE(std::string(c.name) + ", killed at step " + std::to_string(k));
             clearCatalogue();
             ASSERT_TRUE(QFile::copy(file, catalogue()));
             ASSERT_TRUE(QFile::copy(file + "-journal", journalPath));
 
-            // Killed at step k (a step the road does not take lets the program go on: it is ended then).
+            // Killed at step k. A step the road does not take lets the program go on: it tells the notice
+            // itself, and its record goes once told.
+            const bool onTheRoad =
+                !(c.foreign && (k == int(Recovery::Step::Flush) || k == int(Recovery::Step::Replace)));
             QProcess killed;
             start(killed, {{"TAVORINDELA_STOP_RECOVERY_AT", QString::number(k)}});
             QString err;
-            QElapsedTimer waited;
-            waited.start();
-            while (killed.state() == QProcess::Running && !err.contains("style") &&
-                   waited.elapsed() < HangWatchMs) {
-                killed.waitForReadyRead(50);
-                err += QString::fromUtf8(killed.readAllStandardError());
-            }
-            // A step on the road stops the program there, before anything is told.
-            const bool onTheRoad =
-                !(c.foreign && (k == int(Recovery::Step::Flush) || k == int(Recovery::Step::Replace)));
+            readUntil(killed, err,
+                      [&] { return !onTheRoad && err.contains("style") && !QFileInfo::exists(record); });
             EXPECT_EQ(killed.state() == QProcess::NotRunning && killed.exitStatus() == QProcess::CrashExit,
                       onTheRoad)
                 << err.toStdString();
             killed.kill();
             killed.waitForFinished();
+            err += QString::fromUtf8(killed.readAllStandardError());
             EXPECT_FALSE(err.contains("style 16")) << err.toStdString();
+            EXPECT_EQ(err.count("style"), onTheRoad ? int(k == int(Recovery::Step::Told)) : 1)
+                << err.toStdString();
 
-            // The next start, left to run until its catalogue is open (and a recovery's work folder left behind
-            // is gone, with the notice that the start killed did not give).
-            const bool journalLeft = QFileInfo::exists(journalPath);
-            const bool workLeft = QFileInfo::exists(work);
+            // The next start, left to run until it has told what it tells and its catalogue is open.
             QProcess next;
             start(next);
             err.clear();
-            waited.restart();
-            while (next.state() == QProcess::Running && waited.elapsed() < HangWatchMs) {
-                next.waitForReadyRead(50);
-                err += QString::fromUtf8(next.readAllStandardError());
-                if (err.contains("style")) break;
-                if (!journalLeft && !workLeft && holdsFileLock(next.processId())) break;
-            }
+            readUntil(next, err, [&] {
+                return holdsFileLock(next.processId()) && !QFileInfo::exists(journalPath) &&
+                       !QFileInfo::exists(work) && !QFileInfo::exists(record) &&
+                       (!onTheRoad || err.contains("style"));
+            });
             EXPECT_EQ(next.state(), QProcess::Running) << err.toStdString();
             next.kill();
             next.waitForFinished();
             err += QString::fromUtf8(next.readAllStandardError());
             EXPECT_FALSE(err.contains("style 16")) << err.toStdString();
-            if (journalLeft || workLeft) {
-                EXPECT_TRUE(err.contains(c.foreign ? "did not belong to it" : "A recovery was made"))
-                    << err.toStdString();
+            const QStringList kept = keptBeside(folder());
+            ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+            if (onTheRoad) {
+                EXPECT_EQ(err.count("style"), 1) << err.toStdString();
+                EXPECT_TRUE(err.contains(outcome)) << err.toStdString();
+                for (const QString& name : kept)
+                    EXPECT_TRUE(err.contains(QDir(folder()).filePath(name))) << err.toStdString();
+            } else {
+                EXPECT_FALSE(err.contains("style")) << err.toStdString();
             }
 
             EXPECT_EQ(fileHash(catalogue()), after);
             EXPECT_EQ(integrityCheck(catalogue()), "ok");
             EXPECT_FALSE(QFileInfo::exists(journalPath));
             EXPECT_FALSE(QFileInfo::exists(work));
-            const QStringList kept = keptBeside(folder());
-            ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+            EXPECT_FALSE(QFileInfo::exists(record));
             EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[0])), fileBefore);
             EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[1])), journalBefore);
-            if (workLeft) {
-                for (const QString& name : kept)
-                    EXPECT_TRUE(err.contains(QDir(folder()).filePath(name))) << err.toStdString();
-            }
         }
     }
+}
+
+// A file system that cannot lock lets two copies of the program start on one journal at once: the second,
+// finding the first's recovery under way, says so and ends, touching nothing; once the first is gone (killed
+// mid-way), a third start takes its work folder away and recovers.
+TEST_F(ProgramFileTest, ASecondCopyFindingARecoveryUnderWaySaysSo) {
+    const QString journalPath = catalogue() + "-journal";
+    const QString work = catalogue() + " being recovered";
+    ASSERT_NO_FATAL_FAILURE(journalCases()[0].make(catalogue()));
+    const QByteArray after = undoneElsewhere(catalogue());
+    const std::vector<std::pair<QString, QString>> noLocks = {
+        {"TAVORINDELA_LOCK_FAULT", QString::number(ENOLCK)}};
+
+    // The first stands still in the middle of its recovery.
+    QProcess first;
+    start(first,
+          {noLocks[0], {"TAVORINDELA_PAUSE_RECOVERY_AT", QString::number(int(Recovery::Step::RollBack))}});
+    QElapsedTimer waited;
+    waited.start();
+    auto stopped = [&] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(first.processId()));
+        if (!stat.open(QIODevice::ReadOnly)) return false;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
+    };
+    while (!stopped() && first.state() == QProcess::Running && waited.elapsed() < HangWatchMs)
+        QThread::msleep(20);
+    ASSERT_TRUE(stopped()) << first.readAllStandardError().toStdString();
+    const auto workBefore = folderState(work);
+    const auto folderBefore = folderState(folder(), {"tavorindela"});
+
+    QProcess second;
+    start(second, noLocks);
+    EXPECT_TRUE(second.waitForFinished(HangWatchMs));
+    const QString err = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(err.count("style"), 1) << err.toStdString();
+    EXPECT_TRUE(
+        err.contains(Title + '"' + catalogue() + "\" cannot be opened now: beside it lies \"" + journalPath +
+                     "\", the journal of a change that was not finished, and another copy of the program "
+                     "is undoing that change at this moment (its work is in \"" +
+                     work + "\")."))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains("in the way")) << err.toStdString();
+    EXPECT_EQ(folderState(work), workBefore);
+    EXPECT_EQ(folderState(folder(), {"tavorindela"}), folderBefore);
+
+    first.kill();
+    first.waitForFinished();
+    QProcess third;
+    start(third, noLocks);
+    QString told;
+    waited.restart();
+    while (!told.contains("style") && third.state() == QProcess::Running && waited.elapsed() < HangWatchMs) {
+        third.waitForReadyRead(50);
+        told += QString::fromUtf8(third.readAllStandardError());
+    }
+    EXPECT_EQ(third.state(), QProcess::Running) << told.toStdString();
+    third.kill();
+    third.waitForFinished();
+    EXPECT_TRUE(told.contains("style 48] A recovery was made")) << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work));
+    EXPECT_FALSE(QFileInfo::exists(journalPath));
+    EXPECT_EQ(fileHash(catalogue()), after);
 }
 
 // Whether the process holds an exclusive flock() (on the catalogue, the only file it locks so).

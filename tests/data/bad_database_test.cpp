@@ -335,6 +335,9 @@ TEST(BadDatabase, ARecoveryThatDamagesTheCatalogueIsUndone) {
         const QString keptJournal = QDir(catalogue.folder()).filePath(kept[1]);
         EXPECT_EQ(fileHash(keptFile), file);
         EXPECT_EQ(fileHash(keptJournal), journal);
+        // Beside them lies the record of the recovery until its notice is told, and then nothing more.
+        EXPECT_TRUE(QFileInfo::exists(recordOf(catalogue.path())));
+        EXPECT_EQ(tell(data.db), std::vector<QString>{data.db.recoveryNotice()});
         EXPECT_EQ(QDir(catalogue.folder()).entryList(QDir::Files).size(), 3);
         if (c.putBack)
             EXPECT_EQ(data.db.recoveryNotice(),
@@ -392,69 +395,30 @@ TEST(BadDatabase, ADamagedRecoveryOfADamagedCatalogueIsRefused) {
     EXPECT_FALSE(error.contains("Restore it from a copy")) << error.toStdString();
 }
 
-// A catalogue refused after a sound recovery (it lacks a table) is mended only by what is sound on its own:
-// the copy kept before the recovery where the journal proved not to be the catalogue's (it then turned the
-// catalogue into an incomplete one, and that copy is the catalogue as it was), otherwise a backup; never the
-// copy of a file the catalogue's own unfinished change left half-written.
-TEST(BadDatabase, AfterASoundRecoveryOnlyWhatIsSoundOnItsOwnIsAdvised) {
-    struct Case {
-        const char* name;
-        std::function<void(const QString& path)> make;
-        bool keptCopyAdvised;
-    };
-    const std::vector<Case> cases = {
-        {"a catalogue lacking a table, with a journal of its own",
-         [](const QString& p) {
-             runSql(p, "DROP TABLE Emisora");
-             addComposers(p, 3000, "Ours");
-             killedDuring(p, "UPDATE Compositor SET Notas = hex(randomblob(300))");
-         },
-         false},
-        {"a whole catalogue, with the journal of another file that lacks a table",
-         [](const QString& p) {
-             addComposers(p, 3000, "Ours");
-             QTemporaryDir elsewhere;
-             const QString other = QDir(elsewhere.path()).filePath("other.mdb");
-             ASSERT_TRUE(QFile::copy(p, other));
-             runSql(other, "DROP TABLE Emisora; UPDATE Compositor SET Apellidos = 'Other'");
-             withJournalTurningItInto(p, other);
-         },
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempCatalogue catalogue;
-        ASSERT_NO_FATAL_FAILURE(c.make(catalogue.path()));
-        DataLayer data;
-        const QString error = data.openCatalogue(catalogue.folder());
-        EXPECT_FALSE(data.db.isOpen());
-        const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
-        const QString refusal =
-            '"' + catalogue.path() +
-            "\" is not a complete catalogue database: it lacks table Emisora. The catalogue and "
-            "its journal as they were before are kept as \"" +
-            keptFile + "\" and \"" + keptJournal + "\". ";
-        const QString advice =
-            c.keptCopyAdvised
-                ? "Put \"" + keptFile + "\" in the place of \"" + catalogue.path() +
-                      "\" first: it is the catalogue as it was before the recovery. Restore the catalogue "
-                      "from a "
-                      "backup only if that copy cannot be opened either."
-                : QString(
-                      "The recovery is not the cause: put back together, those two copies give this same "
-                      "catalogue again, and the copy of the catalogue alone is the file as the unfinished "
-                      "change left it. Restore the catalogue from a backup.");
-        EXPECT_EQ(error, refusal + advice);
-        if (c.keptCopyAdvised) {
-            // Following the advice gives back the catalogue, whole.
-            QFile::remove(catalogue.path());
-            ASSERT_TRUE(QFile::rename(keptFile, catalogue.path()));
-            DataLayer restored;
-            ASSERT_EQ(restored.openCatalogue(catalogue.folder()), "");
-            EXPECT_EQ(firstValue(restored.db, "SELECT count(*) || ' ' || min(Apellidos) FROM Compositor"),
-                      "3000 Ours 1");
-        }
-    }
+// A catalogue lacking a table, with a journal of its own: undoing the change gives no catalogue, and neither
+// is the catalogue as it lies, so the open is refused, the journal set aside with the pair kept (left beside
+// the catalogue, it would be undone into a backup put in its place). No copy is advised
+// that would not open: the pair put back gives this same catalogue again, and the copy of the catalogue alone
+// is the file as the unfinished change left it.
+TEST(BadDatabase, ARefusedRecoveryAdvisesNoCopyThatWouldNotOpen) {
+    TempCatalogue catalogue;
+    runSql(catalogue.path(), "DROP TABLE Emisora");
+    addComposers(catalogue.path(), 3000, "Ours");
+    killedDuring(catalogue.path(), "UPDATE Compositor SET Notas = hex(randomblob(300))");
+    DataLayer data;
+    const QString error = data.openCatalogue(catalogue.folder());
+    EXPECT_FALSE(data.db.isOpen());
+    const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
+    EXPECT_EQ(error,
+              '"' + catalogue.path() +
+                  "\" is not a complete catalogue database: it lacks table Emisora. The catalogue and "
+                  "its journal as they were before are kept as \"" +
+                  keptFile + "\" and \"" + keptJournal +
+                  "\". The recovery is not the cause: put back together, those two copies give this same "
+                  "catalogue again, and the copy of the catalogue alone is the file as the unfinished "
+                  "change left it. Restore the catalogue from a backup.");
+    EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
+    EXPECT_FALSE(QFileInfo::exists(recordOf(catalogue.path())));
 }
 
 // A catalogue damaged later, with a pair kept before an earlier recovery beside it: the pair is named to be

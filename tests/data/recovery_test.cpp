@@ -7,7 +7,10 @@
 #include "support/recovery.h"
 #include "support/small_disk.h"
 
+#include <QSysInfo>
+
 #include <cerrno>
+#include <map>
 
 namespace {
 
@@ -79,9 +82,9 @@ class RecoveryTest : public ::testing::Test {
 // recovered catalogue is in place, the journal left beside it is undone into it again, which writes what it
 // already holds.
 TEST_F(RecoveryTest, AFullDiskAtAnyWriteLeavesBothFilesAndTheNextStartRecovers) {
-    const Step writes[] = {Step::KeepJournal, Step::KeepCatalogue,  Step::CopyCatalogue,
-                           Step::CopyJournal, Step::RollBack,       Step::Flush,
-                           Step::Replace,     Step::SetJournalAside};
+    const Step writes[] = {Step::KeepJournal, Step::KeepCatalogue, Step::CopyCatalogue,
+                           Step::CopyJournal, Step::RollBack,      Step::Flush,
+                           Step::Record,      Step::Replace,       Step::SetJournalAside};
     for (const JournalCase& c : journalCases()) {
         for (const Step full : writes) {
             // A journal that did not belong never replaces the catalogue.
@@ -158,21 +161,39 @@ TEST_F(RecoveryTest, ADiskWithoutTheRoomItNeedsIsToldAndNothingWritten) {
     EXPECT_EQ(keptBeside(disk).size(), 2);
 }
 
-// What lies in the way of the recovery's work folder, or where the journal is written, is named with what to
-// do, and nothing is written.
+// What lies in the way of the recovery's work folder, or of its record, or where the journal is written, is
+// named with what to do, and nothing is written.
 TEST_F(RecoveryTest, WhatLiesInTheWayIsNamed) {
     ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
-    const QString work = catalogue.path() + " being recovered";
-    writeFile(work, "a file of the user's");
-    DataLayer data;
-    EXPECT_EQ(data.openCatalogue(catalogue.folder()),
-              '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
-                  "-journal\", the journal of a change that was not finished, and \"" + work +
-                  "\" is in the way of undoing that change safely. Move \"" + work +
-                  "\" to another folder and start the program again. Both files were left as they were.");
-    EXPECT_EQ(fileHash(catalogue.path()), file);
-    EXPECT_EQ(fileHash(catalogue.path() + "-journal"), journal);
-    EXPECT_TRUE(QFileInfo(work).isFile());
+    const struct {
+        const char* name;
+        QString path;
+        bool folder;
+    } cases[] = {
+        {"a file of the user's where the work folder goes", catalogue.path() + " being recovered", false},
+        {"a folder of the user's where the record goes", recordOf(catalogue.path()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkdir(c.path));
+        else
+            writeFile(c.path, "a file of the user's");
+        DataLayer data;
+        EXPECT_EQ(data.openCatalogue(catalogue.folder()),
+                  '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
+                      "-journal\", the journal of a change that was not finished, and \"" + c.path +
+                      "\" is in the way of undoing that change safely. Move \"" + c.path +
+                      "\" to another folder and start the program again. Both files were left as they were.");
+        EXPECT_EQ(fileHash(catalogue.path()), file);
+        EXPECT_EQ(fileHash(catalogue.path() + "-journal"), journal);
+        EXPECT_TRUE(c.folder ? QFileInfo(c.path).isDir() : QFileInfo(c.path).isFile());
+        EXPECT_TRUE(keptBeside(catalogue.folder()).isEmpty());
+        if (c.folder)
+            QDir().rmdir(c.path);
+        else
+            QFile::remove(c.path);
+    }
 }
 
 TEST(BadDatabaseBeside, ANonFileWhereTheJournalIsWrittenIsNamed) {
@@ -204,10 +225,26 @@ TEST(BadDatabaseBeside, ANonFileWhereTheJournalIsWrittenIsNamed) {
     }
 }
 
-// A catalogue the engine finds damaged, with a sound copy kept beside it by an earlier recovery or when the
-// catalogue was replaced under the program: the message names the newest sound copy first, before any older
-// backup. A damaged copy is never named so.
-TEST(BadDatabaseBeside, ADamagedCatalogueNamesTheNewestSoundCopyKeptBesideIt) {
+// The advice of a refusal that names a sound copy kept beside the catalogue.
+QString soundCopyAdvice(const QString& catalogue, const QString& copy) {
+    return "A sound copy of the catalogue is kept beside it as \"" + copy +
+           "\": put that copy in the place of \"" + catalogue +
+           "\" first, and restore the catalogue from a backup only if that copy lacks records you need.";
+}
+
+// Following that advice gives back the catalogue of 300 Composers, which opens.
+void expectFollowingItOpens(const TempCatalogue& catalogue, const QString& copy) {
+    writeFile(catalogue.path(), fileBytes(copy));
+    DataLayer data;
+    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
+}
+
+// A catalogue found damaged, empty or no catalogue database at all, with a sound copy kept beside it by an
+// earlier recovery or when the catalogue was replaced under the program: the message names the newest sound
+// copy first, before any older backup, and following it gives back a catalogue that opens. A damaged copy is
+// never named so.
+TEST(BadDatabaseBeside, ACatalogueFoundNoCatalogueNamesTheNewestSoundCopyKeptBesideIt) {
     TempCatalogue catalogue;
     addComposers(catalogue.path(), 300, "Ours");
     const QString older = catalogue.path() + " before recovery 2026-01-01 10.00.00";
@@ -223,59 +260,90 @@ TEST(BadDatabaseBeside, ADamagedCatalogueNamesTheNewestSoundCopyKeptBesideIt) {
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(now.addSecs(-age), QFileDevice::FileModificationTime));
     }
-    // Damaged where the open reads (the schema), and where only the first read of the records does.
+    // Damaged where the open reads (the schema), and where only the first read of the records does; emptied;
+    // no SQLite file at all.
     struct Damage {
         const char* name;
         std::function<void()> make;
+        QString found; // what the message says of the catalogue
     };
+    const QString damaged = "is damaged: it is not a readable catalogue database.";
     const Damage damages[] = {
-        {"its schema",
-         [&] {
-             QFile f(catalogue.path());
-             f.open(QIODevice::ReadWrite);
-             f.seek(100);
-             f.write(QByteArray(3000, 'x'));
-         }},
-        {"the Composers' table", [&] { damageComposers(catalogue.path()); }},
+        {"its schema", [&] { damageSchema(catalogue.path()); }, damaged},
+        {"the Composers' table", [&] { damageComposers(catalogue.path()); }, damaged},
+        {"emptied", [&] { writeFile(catalogue.path(), QByteArray()); },
+         "is empty (0 bytes): it is not a catalogue database."},
+        {"not a SQLite file", [&] { writeFile(catalogue.path(), "a letter, not a catalogue\n"); },
+         "is not a SQLite database."},
     };
-    const QByteArray original = [&] {
-        QFile f(catalogue.path());
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
+    const QByteArray original = catalogue.bytes();
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
         writeFile(catalogue.path(), original);
         d.make();
-        DataLayer data;
-        const QString error = data.openCatalogue(catalogue.folder());
-        EXPECT_FALSE(data.db.isOpen());
-        EXPECT_EQ(error,
-                  '"' + catalogue.path() +
-                      "\" is damaged: it is not a readable catalogue database. A sound copy of the catalogue "
-                      "is kept beside it as \"" +
-                      newer + "\": put that copy in the place of \"" + catalogue.path() +
-                      "\" first, and restore the catalogue from a backup only if that copy lacks records "
-                      "you need.");
+        {
+            DataLayer data;
+            const QString error = data.openCatalogue(catalogue.folder());
+            EXPECT_FALSE(data.db.isOpen());
+            EXPECT_EQ(error, '"' + catalogue.path() + "\" " + d.found + ' ' +
+                                 soundCopyAdvice(catalogue.path(), newer));
+        }
+        expectFollowingItOpens(catalogue, newer);
+    }
+}
+
+// A pair kept before a recovery is named to be put back together only where undoing its journal in copies of
+// the two gives a catalogue: a pair whose journal would empty the catalogue, or lengthen it with nothing in
+// what it adds, is not; its copy of the catalogue, sound alone, is named alone, and following that gives back
+// the catalogue.
+TEST(BadDatabaseBeside, APairIsNamedToBePutBackOnlyWhereItGivesACatalogue) {
+    const struct {
+        const char* name;
+        quint32 pages;
+    } journals[] = {{"one of a new file's first change (0 pages)", 0},
+                    {"one of 20,000 pages held nowhere", 20000}};
+    for (const auto& j : journals) {
+        SCOPED_TRACE(j.name);
+        TempCatalogue catalogue;
+        addComposers(catalogue.path(), 300, "Ours");
+        const QString keptFile = catalogue.path() + " before recovery 2026-01-01 10.00.00";
+        const QString keptJournal = catalogue.path() + "-journal before recovery 2026-01-01 10.00.00";
+        ASSERT_TRUE(QFile::copy(catalogue.path(), keptFile));
+        writeJournalHeader(catalogue.path(), j.pages, 512, 4096);
+        ASSERT_TRUE(QFile::rename(catalogue.path() + "-journal", keptJournal));
+        damageSchema(catalogue.path());
+        {
+            DataLayer data;
+            EXPECT_EQ(data.openCatalogue(catalogue.folder()),
+                      '"' + catalogue.path() + "\" is damaged: it is not a readable catalogue database. " +
+                          soundCopyAdvice(catalogue.path(), keptFile));
+        }
+        expectFollowingItOpens(catalogue, keptFile);
     }
 }
 
 } // namespace
 
-// A journal whose header the engine could not use, or that gives a file larger than a disk holds (0x7FFFFFFF
-// pages of 64 KiB, sizes that overflow when multiplied carelessly), is not the catalogue's: it is set aside
-// without being tried, a sound catalogue opens as it was, and a damaged one is refused as damaged. Never a
-// demand for room no disk has.
+// A journal whose header the engine could not use, that gives a file larger than a disk holds (0x7FFFFFFF
+// pages of 64 KiB, sizes that overflow when multiplied carelessly), that would empty the catalogue (the journal
+// of a new file's first change) or lengthen it past its own pages and the journal's (none here), is not the
+// catalogue's: it is set aside without being tried, a sound catalogue opens as it was, and a damaged one is
+// refused as damaged. Never a demand for room no disk has.
 TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
     const QString unusable = "its header is not one the catalogue's engine can use";
     const struct {
         const char* name;
         quint32 pages, sector, pageSize;
         bool magic;
-        QString why;
+        QString why; // %1 the catalogue's size
     } cases[] = {
         {"0x7FFFFFFF pages of 64 KiB", 0x7FFFFFFF, 512, 65536, true,
          "its header describes a file of 128 TB, more than the whole disk that holds the catalogue can hold"},
+        {"an original size of 0 pages", 0, 512, 4096, true,
+         "its header would leave the catalogue with no pages at all, empty"},
+        {"125,000 pages of which it holds none", 125000, 512, 4096, true,
+         "its header would make the catalogue 489 MB long, though its own pages and those the journal holds "
+         "make %1"},
         {"0xFFFFFFFF pages of 0xFFFFFFFF bytes", 0xFFFFFFFF, 512, 0xFFFFFFFF, true, unusable},
         {"a page size no power of two", 2, 512, 1000, true, unusable},
         {"a page size past 64 KiB", 2, 512, 131072, true, unusable},
@@ -291,6 +359,10 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
         writeJournalHeader(catalogue.path(), c.pages, c.sector, c.pageSize, c.magic);
         file = fileHash(catalogue.path());
         journal = fileHash(catalogue.path() + "-journal");
+        const QString why =
+            c.why.contains("%1")
+                ? c.why.arg(QString::number((QFileInfo(catalogue.path()).size() + 1023) / 1024) + " KB")
+                : c.why;
         {
             DataLayer data;
             ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
@@ -302,7 +374,7 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
             EXPECT_EQ(
                 data.db.recoveryNotice(),
                 "The journal \"" + catalogue.path() + "-journal\" that lay beside \"" + catalogue.path() +
-                    "\" did not belong to it: " + c.why +
+                    "\" did not belong to it: " + why +
                     ", so it was not undone. The catalogue was left as it was. The journal is set aside "
                     "as \"" +
                     keptJournal + "\", and a copy of the catalogue as it was is kept as \"" + keptFile +
@@ -314,16 +386,19 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
             EXPECT_FALSE(QFileInfo::exists(catalogue.path() + " being recovered"));
         }
 
-        // The same journal beside a damaged catalogue: refused as damaged, and the journal left where it lay.
+        // The same journal beside a damaged catalogue: refused as damaged, and the journal set aside all the
+        // same, the pair kept.
         for (const QString& name : keptBeside(catalogue.folder()))
             QFile::remove(QDir(catalogue.folder()).filePath(name));
+        QFile::remove(recordOf(catalogue.path()));
         damageSchema(catalogue.path());
         writeJournalHeader(catalogue.path(), c.pages, c.sector, c.pageSize, c.magic);
         DataLayer data;
         const QString error = data.openCatalogue(catalogue.folder());
         EXPECT_TRUE(error.startsWith('"' + catalogue.path() + "\" is damaged")) << error.toStdString();
         EXPECT_FALSE(error.contains("too full")) << error.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(catalogue.path() + "-journal"));
+        EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
+        EXPECT_EQ(keptBeside(catalogue.folder()).size(), 2);
     }
 }
 
@@ -362,10 +437,11 @@ TEST_F(RecoveryTest, AFolderThatCannotBeFlushedKeepsTheJournalAndIsTold) {
     expectOpensWhole();
 }
 
-// A mark the system keeps every change from (chattr +i, +a) on the catalogue or its journal stops the
-// recovery before anything is written, and is named with what takes it away.
+// A mark the system keeps every change from (chattr +i, +a) on the catalogue, its journal or a work folder
+// left behind stops the recovery before anything is written, and is named with what takes it away.
 TEST_F(RecoveryTest, AMarkThatStopsTheRecoveryIsNamed) {
     ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+    const QString work = catalogue.path() + " being recovered";
     const struct {
         const char* name;
         QString path;
@@ -376,9 +452,17 @@ TEST_F(RecoveryTest, AMarkThatStopsTheRecoveryIsNamed) {
         {"an append-only catalogue", catalogue.path(), FS_APPEND_FL, "marked append-only", "chattr -a"},
         {"an immutable journal", catalogue.path() + "-journal", FS_IMMUTABLE_FL, "marked immutable",
          "chattr -i"},
+        // A work folder left behind, which the mark keeps from going: moving it is not allowed either.
+        {"an immutable work folder left behind", work, FS_IMMUTABLE_FL, "marked immutable", "chattr -i"},
+        {"an append-only work folder left behind, with a copy in it", work, FS_APPEND_FL,
+         "marked append-only", "chattr -a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.path == work) {
+            ASSERT_TRUE(QDir().mkdir(work));
+            if (c.flag == FS_APPEND_FL) writeFile(QDir(work).filePath("kept journal"), "part of a copy");
+        }
         const auto before = folderState(catalogue.folder());
         {
             const Immutable mark(c.path, c.flag);
@@ -395,14 +479,16 @@ TEST_F(RecoveryTest, AMarkThatStopsTheRecoveryIsNamed) {
                           "were.");
             EXPECT_EQ(folderState(catalogue.folder()), before);
         }
+        QDir(work).removeRecursively();
         expectAsItWas();
     }
     expectOpensWhole();
 }
 
 // The work folder of a recovery whose start was killed after the journal went, before the folder did: the
-// next start finds the catalogue sound, takes the folder away and gives the notice that start could not give,
-// naming the pair it kept; a catalogue found damaged is refused, and the folder left.
+// next start finds the catalogue sound, takes the folder away and gives, from the record, the notice that
+// start could not give, naming the pair it kept; once told, nothing more. A catalogue found damaged is
+// refused, and the folder left.
 TEST_F(RecoveryTest, AWorkFolderLeftBehindGoesWithTheNoticeNotGiven) {
     for (const JournalCase& c : journalCases()) {
         SCOPED_TRACE(c.name);
@@ -424,7 +510,7 @@ TEST_F(RecoveryTest, AWorkFolderLeftBehindGoesWithTheNoticeNotGiven) {
             DataLayer data;
             ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
             EXPECT_EQ(data.db.recoveryNotice(), told);
-            EXPECT_EQ(data.db.notices(), std::vector<QString>{told});
+            EXPECT_EQ(tell(data.db), std::vector<QString>{told});
         }
         EXPECT_FALSE(QFileInfo::exists(work));
         EXPECT_EQ(fileHash(catalogue.path()), after);
@@ -443,5 +529,245 @@ TEST_F(RecoveryTest, AWorkFolderLeftBehindGoesWithTheNoticeNotGiven) {
         EXPECT_TRUE(error.startsWith('"' + catalogue.path() + "\" is damaged")) << error.toStdString();
         EXPECT_TRUE(QFileInfo::exists(work));
         QDir(work).removeRecursively();
+    }
+}
+
+namespace {
+
+// The catalogue at path with 3000 Composers and its own journal beside it, of a save cut short.
+void withOwnJournal(const QString& path) {
+    addComposers(path, 3000, "Ours");
+    killedDuring(path, "UPDATE Compositor SET Notas = hex(randomblob(300))");
+}
+
+// The set-aside notice of a journal that did not belong to the catalogue, for why.
+QString setAsideNotice(const QString& catalogue, const QString& why) {
+    const auto [keptFile, keptJournal] = keptPairBeside(QFileInfo(catalogue).absolutePath());
+    return "The journal \"" + catalogue + "-journal\" that lay beside \"" + catalogue +
+           "\" did not belong to it: " + why +
+           ", so it was not undone. The catalogue was left as it was. The journal is set aside as \"" +
+           keptJournal + "\", and a copy of the catalogue as it was is kept as \"" + keptFile + "\".";
+}
+
+} // namespace
+
+// What undoing a journal gives counts only when it is a catalogue by every check the open makes, its size
+// what its pages make: a journal whose change, undone in a copy, leaves a file lacking a table, or longer than
+// its pages, is not the catalogue's; it is set aside with the pair kept, and the catalogue opens as it lay. A
+// journal whose header gives a page size of 0 is undone with the catalogue's own, as the engine undoes it; one
+// whose undoing changes nothing is the catalogue's, whatever the bytes cannot tell.
+TEST_F(RecoveryTest, AJournalCountsOnlyWhenUndoingItGivesACatalogue) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        QString why; // set aside, for that reason (%1 the catalogue's size); "" for a recovery made
+    };
+    const std::vector<Case> cases = {
+        {"another file's, which lacks a table",
+         [](const QString& p) {
+             addComposers(p, 3000, "Ours");
+             QTemporaryDir elsewhere;
+             const QString other = QDir(elsewhere.path()).filePath("other.mdb");
+             ASSERT_TRUE(QFile::copy(p, other));
+             runSql(other, "DROP TABLE Emisora; UPDATE Compositor SET Apellidos = 'Other'");
+             withJournalTurningItInto(p, other);
+         },
+         "undoing the change it held would have left the catalogue without table Emisora"},
+        {"one that lengthens the catalogue by two pages of its own",
+         [](const QString& p) {
+             addComposers(p, 300, "Ours");
+             QTemporaryDir elsewhere;
+             const QString longer = QDir(elsewhere.path()).filePath("longer.mdb");
+             ASSERT_TRUE(QFile::copy(p, longer));
+             resize(longer, 2 * 4096);
+             withJournalTurningItInto(p, longer);
+         },
+         "undoing the change it held would have left the catalogue %2 bytes long, where its pages make %1"},
+        {"the catalogue's own, its page size written as 0",
+         [](const QString& p) {
+             withOwnJournal(p);
+             QFile j(p + "-journal");
+             ASSERT_TRUE(j.open(QIODevice::ReadWrite) && j.seek(24));
+             j.write(QByteArray(4, '\0'));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+            QFile::remove(QDir(catalogue.folder()).filePath(name));
+        ASSERT_EQ(Schema::createEmptyDatabase(catalogue.path()), "");
+        ASSERT_NO_FATAL_FAILURE(c.make(catalogue.path()));
+        const qint64 size = QFileInfo(catalogue.path()).size();
+        file = fileHash(catalogue.path());
+        journal = fileHash(catalogue.path() + "-journal");
+        after = c.why.isEmpty() ? undoneElsewhere(catalogue.path()) : file;
+        ASSERT_NE(after, QByteArray());
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+        if (c.why.isEmpty()) {
+            EXPECT_TRUE(data.db.recoveryNotice().startsWith("A recovery was made: "))
+                << data.db.recoveryNotice().toStdString();
+            EXPECT_NE(after, file);
+        } else {
+            EXPECT_EQ(data.db.recoveryNotice(),
+                      setAsideNotice(catalogue.path(), QString(c.why).arg(size).arg(size + 2 * 4096)));
+        }
+        data.db.close();
+        EXPECT_EQ(fileHash(catalogue.path()), after);
+        EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
+        expectKeptWhole(true);
+    }
+}
+
+// The record of a recovery lasts until its notice is told: a start after the program was stopped before then
+// tells it from the record, naming the pair, with the outcome as it was; once told, nothing more. A record that
+// is damaged, of another catalogue or stale tells nothing, never keeps a sound catalogue from opening, and goes.
+TEST_F(RecoveryTest, ARecordTellsItsNoticeOnlyWhileItDescribesTheCatalogue) {
+    struct Spoil {
+        const char* name;
+        std::function<void(const QString& record)> make;
+    };
+    const std::vector<Spoil> spoils = {
+        {"none", [](const QString&) {}},
+        {"a byte of it changed",
+         [](const QString& r) {
+             QByteArray bytes = fileBytes(r);
+             bytes[10] = bytes[10] == 'x' ? 'y' : 'x';
+             writeFile(r, bytes);
+         }},
+        {"cut short", [](const QString& r) { resize(r, -20); }},
+        {"emptied", [](const QString& r) { writeFile(r, QByteArray()); }},
+        {"another catalogue's",
+         [](const QString& r) {
+             TempCatalogue other;
+             withOwnJournal(other.path());
+             DataLayer data;
+             ASSERT_EQ(data.openCatalogue(other.folder()), "");
+             ASSERT_TRUE(QFile::remove(r));
+             ASSERT_TRUE(QFile::copy(recordOf(other.path()), r));
+         }},
+        {"of a catalogue since replaced by another file",
+         [this](const QString&) {
+             const QString copy = catalogue.path() + ".copy";
+             ASSERT_TRUE(QFile::copy(catalogue.path(), copy));
+             ASSERT_EQ(::rename(QFile::encodeName(copy).constData(),
+                                QFile::encodeName(catalogue.path()).constData()),
+                       0);
+         }},
+        {"of a catalogue since written by another program",
+         [this](const QString&) { addComposers(catalogue.path(), 1, "Later"); }},
+        {"naming a kept copy since removed",
+         [this](const QString&) { QFile::remove(keptPairBeside(catalogue.folder()).journal); }},
+    };
+    for (const Spoil& s : spoils) {
+        SCOPED_TRACE(s.name);
+        for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+            QFile::remove(QDir(catalogue.folder()).filePath(name));
+        ASSERT_EQ(Schema::createEmptyDatabase(catalogue.path()), "");
+        withOwnJournal(catalogue.path());
+        QString told;
+        {
+            // The start that recovered, stopped before it told its notice.
+            DataLayer data;
+            ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+            told = data.db.recoveryNotice();
+        }
+        const QString record = recordOf(catalogue.path());
+        ASSERT_TRUE(QFileInfo(record).isFile());
+        ASSERT_NO_FATAL_FAILURE(s.make(record));
+        const bool whole = std::string(s.name) == "none";
+        {
+            DataLayer data;
+            ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+            EXPECT_EQ(tell(data.db), whole ? std::vector<QString>{told} : std::vector<QString>{});
+        }
+        EXPECT_FALSE(QFileInfo::exists(record));
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+        EXPECT_EQ(data.db.recoveryNotice(), "");
+    }
+}
+
+// A file system that cannot lock lets two copies of the program start on one journal at once: the one that
+// made the work folder recovers, and the other says that a recovery is under way and touches nothing. A copy
+// on another computer is named; one that is gone left a folder that is taken away.
+TEST_F(RecoveryTest, ARecoveryUnderWayInAnotherCopyIsToldSo) {
+    ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+    const QString work = catalogue.path() + " being recovered";
+    const QString journalPath = catalogue.path() + "-journal";
+    const QString underWay = '"' + catalogue.path() + "\" cannot be opened now: beside it lies \"" +
+                             journalPath + "\", the journal of a change that was not finished, and ";
+    {
+        DataLayer first;
+        first.db.lockFault = [] { return ENOLCK; };
+        QString second;
+        std::map<QString, QByteArray> workSeen;
+        first.db.recoverySeams.reached = [&](Step step) {
+            if (step != Step::RollBack) return;
+            workSeen = folderState(work);
+            DataLayer other;
+            other.db.lockFault = [] { return ENOLCK; };
+            second = other.openCatalogue(catalogue.folder());
+            EXPECT_FALSE(other.db.isOpen());
+            EXPECT_EQ(folderState(work), workSeen);
+        };
+        ASSERT_EQ(first.openCatalogue(catalogue.folder()), "");
+        EXPECT_EQ(second,
+                  underWay +
+                      "another copy of the program is undoing that change at this moment (its work "
+                      "is in \"" +
+                      work +
+                      "\"). This copy changed nothing: start it again once the other copy has opened the "
+                      "catalogue.");
+        EXPECT_TRUE(first.db.recoveryNotice().startsWith("A recovery was made: "));
+        tell(first.db);
+    }
+    EXPECT_EQ(fileHash(catalogue.path()), after);
+    expectKeptWhole(true);
+
+    // Folders left by other copies: one on another computer, which this one cannot look at, and one of a
+    // copy gone.
+    const QString thisComputer =
+        QSysInfo::machineHostName().isEmpty() ? QString("-") : QSysInfo::machineHostName();
+    const struct {
+        const char* name;
+        QString owner;
+        bool told;
+    } owners[] = {
+        {"a copy on another computer", "owner far-away 0-0-0 4242 4242 1a2b", true},
+        {"a copy gone, on this computer before it last started",
+         "owner " + thisComputer + " 0-0-0 4242 4242 1a2b", false},
+    };
+    for (const auto& o : owners) {
+        SCOPED_TRACE(o.name);
+        for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+            QFile::remove(QDir(catalogue.folder()).filePath(name));
+        ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+        ASSERT_TRUE(QDir().mkdir(work));
+        writeFile(QDir(work).filePath(o.owner), QByteArray());
+        writeFile(QDir(work).filePath("DataVQ.mdb"), "part of a copy");
+        DataLayer data;
+        const QString error = data.openCatalogue(catalogue.folder());
+        if (o.told) {
+            EXPECT_EQ(error,
+                      underWay +
+                          "a copy of the program on the computer \"far-away\" is undoing that change "
+                          "(its work is in \"" +
+                          work +
+                          "\"), or was stopped while it did. This copy changed nothing: start it again "
+                          "once the other copy has opened the catalogue. If no copy of the program runs on "
+                          "that computer any more, move \"" +
+                          work + "\" to another folder first.");
+            EXPECT_EQ(QDir(work).entryList(QDir::Files).size(), 2);
+            QDir(work).removeRecursively();
+            expectAsItWas();
+            EXPECT_TRUE(keptBeside(catalogue.folder()).isEmpty());
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_FALSE(QFileInfo::exists(work));
+            data.db.close();
+            EXPECT_EQ(fileHash(catalogue.path()), after);
+        }
     }
 }

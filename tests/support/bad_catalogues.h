@@ -39,6 +39,12 @@ inline void writeFile(const QString& path, const QByteArray& content) {
     f.write(content);
 }
 
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
 inline void runSql(const QString& path, const char* sql) {
     sqlite3* db;
     sqlite3_open(path.toUtf8().constData(), &db);

@@ -3,6 +3,7 @@
 // Journals beside a catalogue that SQLite rolls back at the first read, and what a recovery leaves. The
 // generator is run as a process: a test program that includes this defines MAKE_CATALOGUE.
 
+#include "data/database.h"
 #include "support/bad_catalogues.h"
 #include "support/sql_reads.h"
 
@@ -31,6 +32,23 @@ inline void withForeignJournal(const QString& path) {
     ASSERT_TRUE(QFile::copy(other + "-journal", path + "-journal"));
 }
 
+// A journal beside the catalogue of nothing but a header, 4096 bytes long, with the given numbers.
+inline void writeJournalHeader(const QString& catalogue, quint32 pages, quint32 sector, quint32 pageSize,
+                               bool engineMagic = true) {
+    QByteArray journal(4096, '\0');
+    const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    for (int i = 0; i < 8; ++i)
+        journal[i] = static_cast<char>(engineMagic ? magic[i] : 0x41 + i);
+    auto put = [&](int at, quint32 n) {
+        for (int i = 0; i < 4; ++i)
+            journal[at + i] = static_cast<char>((n >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, pages);
+    put(20, sector);
+    put(24, pageSize);
+    writeFile(catalogue + "-journal", journal);
+}
+
 // A catalogue of the generator with a journal beside it: the catalogue's own (a save cut short) or another
 // catalogue's (it damages this one).
 struct JournalCase {
@@ -49,6 +67,13 @@ inline const std::vector<JournalCase>& journalCases() {
          },
          false},
         {"another catalogue's", [](const QString& p) { withForeignJournal(p); }, true},
+        // Undone, it changes nothing: the catalogue's own, whatever the bytes cannot tell.
+        {"one holding no pages, of the catalogue's own page count",
+         [](const QString& p) {
+             generate(p, 1);
+             writeJournalHeader(p, valueInFile(p, "PRAGMA page_count").toUInt(), 512, 4096);
+         },
+         false},
     };
     return cases;
 }
@@ -111,23 +136,6 @@ inline void withJournalTurningItInto(const QString& path, const QString& into) {
     writeFile(path + "-journal", journal + records);
 }
 
-// A journal beside the catalogue of nothing but a header, 4096 bytes long, with the given numbers.
-inline void writeJournalHeader(const QString& catalogue, quint32 pages, quint32 sector, quint32 pageSize,
-                               bool engineMagic = true) {
-    QByteArray journal(4096, '\0');
-    const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-    for (int i = 0; i < 8; ++i)
-        journal[i] = static_cast<char>(engineMagic ? magic[i] : 0x41 + i);
-    auto put = [&](int at, quint32 n) {
-        for (int i = 0; i < 4; ++i)
-            journal[at + i] = static_cast<char>((n >> (24 - 8 * i)) & 0xFF);
-    };
-    put(16, pages);
-    put(20, sector);
-    put(24, pageSize);
-    writeFile(catalogue + "-journal", journal);
-}
-
 // The catalogue at path with the first bytes of the Composers' table's root page overwritten: damaged where
 // only a read of the records (or the engine's check) finds it, not the open.
 inline void damageComposers(const QString& path) {
@@ -138,6 +146,18 @@ inline void damageComposers(const QString& path) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.seek(qint64(root - 1) * 4096));
     f.write(QByteArray(64, '\xff'));
+}
+
+// The record a recovery leaves beside the catalogue until its notice is told.
+inline QString recordOf(const QString& catalogue) {
+    return catalogue + " recovery record";
+}
+
+// The notices of an open, told as the program tells them (the recovery's record then goes).
+inline std::vector<QString> tell(Database& db) {
+    std::vector<QString> told;
+    db.tellNotices([&](const QString& notice) { told.push_back(notice); });
+    return told;
 }
 
 // What a recovery keeps beside the catalogue, by name: "DataVQ.mdb before recovery <when>", then the
