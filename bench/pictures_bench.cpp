@@ -11,7 +11,6 @@
 #include "support/peak_memory.h"
 
 #include <QImageReader>
-#include <QListWidget>
 #include <QProgressBar>
 
 #include <cstdio>
@@ -24,8 +23,8 @@ const char* const About =
     "pixels: a TIFF file of four 32-bit floats a pixel and a PNG file of 16 bits a channel, each beside\n"
     "an anchor of 8 bits a channel with as many pixels that the program reads (a TIFF file in the same\n"
     "strips, a PNG file reduced as it is decoded). Then the printed list to a PDF file of N Composers\n"
-    "whose pictures are the TIFF file of floats, beside the same list with the anchor's TIFF file. Goal:\n"
-    "no picture makes the program hold 512 MB more, and none takes longer than its anchor. The memory is\n"
+    "whose pictures are the TIFF file of floats, beside the same list with the anchor's TIFF file (goal:\n"
+    "no picture makes the program hold 512 MB more, none takes longer than its anchor). The memory is\n"
     "the high-water mark of the resident set, reset before each (/proc/self/clear_refs), less the\n"
     "resident set then; the time is the best of the runs.";
 
@@ -127,20 +126,11 @@ int main(int argc, char** argv) {
     const QString folder = workspace.composers(records);
     session.open(folder);
     AppContext& ctx = session.ctx;
-    const KindDef& kind = *Kinds::byTable("Compositor");
-    DataControl& data = ctx.formBasesDatos.Data(kind.dataIndex);
-    QListWidget list;
-    list.setSelectionMode(QAbstractItemView::MultiSelection);
-    for (const ColumnDef* c : kind.listItems())
-        list.addItem(c->label);
-    for (int i = 0; i < list.count(); ++i)
-        list.item(i)->setSelected(true);
-    QProgressBar bar;
-    PictureBox ImagenTmp;
-    ImagenTmp.Stretch = true;
-    ImagenTmp.setSizeTw(1005, 1005);
-    QString DialogoImagen;
-    PrintedList printout(ctx, kind, list, &bar, ImagenTmp, DialogoImagen);
+    bench::ComposersPrintout composers(ctx);
+    DataControl& data = ctx.formBasesDatos.Data(composers.kind.dataIndex);
+    QProgressBar& bar = composers.bar;
+    const QString& DialogoImagen = composers.DialogoImagen;
+    PrintedList& printout = *composers.printout;
     const QString out = workspace.scratch();
     printout.openPrinter = [&] {
         return std::make_shared<QtPrintSurface>(bench::pdfPrinter(QDir(out).filePath("list.pdf")));

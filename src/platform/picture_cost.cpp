@@ -78,8 +78,8 @@ Bytes wholeDecode(QSize natural, QImage::Format announced, QSize shown) {
 // --- PNG ---
 
 // Qt's PNG reader reduces rows as they come for a picture it decodes at four bytes a pixel (8 bits a channel
-// in colour, or grey with alpha) that is not interlaced; it then holds four rows of the picture's width, one
-// of them 32-bit counters a channel.
+// in colour, or grey with alpha) that is not interlaced; it then holds three rows of the picture's width:
+// two at four bytes a pixel, and one of a 32-bit sum a channel.
 PictureCost::Cost png(const FileBytes& file, QSize natural, QImage::Format announced, QSize shown) {
     const QByteArray header = file.at(0, 29);
     // The signature, IHDR's length and type, then width, height, depth, colour type, compression, filter and
@@ -200,6 +200,24 @@ struct TiffLayout {
     Bytes largestRaw = 0; // the largest strip or tile as stored
 };
 
+// The size of a value of the types a layout is told in (BYTE, SHORT, LONG, IFD, LONG8, IFD8); 0 for another.
+int typeSize(std::int64_t type) {
+    switch (type) {
+    case 1:
+        return 1;
+    case 3:
+        return 2;
+    case 4:
+    case 13:
+        return 4;
+    case 16:
+    case 18:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 // The first directory's layout, as libtiff reads it for Qt; none when it cannot be read.
 std::optional<TiffLayout> tiffLayout(const FileBytes& file, Bytes height) {
     const QByteArray head = file.at(0, 16);
@@ -236,28 +254,8 @@ std::optional<TiffLayout> tiffLayout(const FileBytes& file, Bytes height) {
     };
     const auto valuesOf = [&](const char* e) -> std::optional<Values> {
         Values v;
-        switch (u16(e + 2)) {
-        case 1:
-            v.size = 1;
-            break; // BYTE
-        case 3:
-            v.size = 2;
-            break; // SHORT
-        case 4:
-            v.size = 4;
-            break; // LONG
-        case 13:
-            v.size = 4;
-            break; // IFD
-        case 16:
-            v.size = 8;
-            break; // LONG8
-        case 18:
-            v.size = 8;
-            break; // IFD8
-        default:
-            return std::nullopt;
-        }
+        v.size = typeSize(u16(e + 2));
+        if (v.size == 0) return std::nullopt;
         v.count = big ? u64(e + 4) : u32(e + 4);
         const char* value = e + (big ? 12 : 8);
         if (product({v.count, v.size}) <= valueSize)
@@ -314,43 +312,31 @@ std::optional<TiffLayout> tiffLayout(const FileBytes& file, Bytes height) {
         const Bytes tag = u16(e);
         const std::optional<Values> v = valuesOf(e);
         if (!v) continue;
-        std::optional<Bytes> value;
-        switch (tag) {
-        case 258: // BitsPerSample (one a sample, the same for each in what Qt reads)
-            if (!(value = first(*v))) return std::nullopt;
-            layout.bitsPerSample = std::max<Bytes>(1, *value);
-            break;
-        case 259: // Compression
-            if (!(value = first(*v))) return std::nullopt;
-            layout.compression = *value;
-            break;
-        case 277: // SamplesPerPixel
-            if (!(value = first(*v))) return std::nullopt;
-            layout.samples = std::max<Bytes>(1, *value);
-            break;
-        case 278: // RowsPerStrip
-            if (!(value = first(*v))) return std::nullopt;
-            layout.rowsPerStrip = std::clamp<Bytes>(*value, 1, height);
-            break;
-        case 322: // TileWidth
-            if (!(value = first(*v))) return std::nullopt;
-            layout.tileWidth = *value;
-            break;
-        case 323: // TileLength
-            if (!(value = first(*v))) return std::nullopt;
-            layout.tileLength = *value;
-            break;
-        case 279: // StripByteCounts
-        case 325: // TileByteCounts
-            if (!(value = largest(*v))) return std::nullopt;
+        if (tag == 279 || tag == 325) { // StripByteCounts, TileByteCounts
+            const std::optional<Bytes> most = largest(*v);
+            if (!most) return std::nullopt;
             (tag == 279 ? stripCounts : tileCounts) = true;
-            layout.largestRaw = std::max(layout.largestRaw, *value);
+            layout.largestRaw = std::max(layout.largestRaw, *most);
             layout.pieces = std::max(layout.pieces, v->count);
-            break;
-        default:
-            break;
+            continue;
         }
+        // BitsPerSample (one a sample, the same for each in what Qt reads), Compression, SamplesPerPixel,
+        // RowsPerStrip, TileWidth, TileLength: their first value.
+        Bytes* const field = tag == 258   ? &layout.bitsPerSample
+                             : tag == 259 ? &layout.compression
+                             : tag == 277 ? &layout.samples
+                             : tag == 278 ? &layout.rowsPerStrip
+                             : tag == 322 ? &layout.tileWidth
+                             : tag == 323 ? &layout.tileLength
+                                          : nullptr;
+        if (!field) continue;
+        const std::optional<Bytes> value = first(*v);
+        if (!value) return std::nullopt;
+        *field = *value;
     }
+    layout.bitsPerSample = std::max<Bytes>(1, layout.bitsPerSample);
+    layout.samples = std::max<Bytes>(1, layout.samples);
+    layout.rowsPerStrip = std::clamp<Bytes>(layout.rowsPerStrip, 1, std::max<Bytes>(1, height));
     layout.tiled = tileCounts || (layout.tileWidth > 0 && layout.tileLength > 0);
     if (!stripCounts && !tileCounts) return std::nullopt;
     return layout;

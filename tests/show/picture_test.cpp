@@ -18,6 +18,14 @@ class PictureTest : public ShowTest {
         click(15, "BtnGuardar");
         EXPECT_EQ(scalar(QStringLiteral("SELECT Imagen FROM Compositor WHERE Id = %1").arg(record)), path);
     }
+    // The Composer browsed to shows as a picture that cannot be loaded: the placeholder, its path kept, also
+    // through Modify and Accept.
+    void expectNotLoadedAndPathKept(int record, const QString& path) {
+        scrollTo(15, record);
+        EXPECT_EQ(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
+        EXPECT_EQ(window(15).DialogoImagen(), path);
+        expectPathKeptByModify(record, path);
+    }
 };
 
 TEST_F(PictureTest, APictureIsFittedAndCentredAndAMissingOneShowsThePlaceholder) {
@@ -160,10 +168,7 @@ TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBl
     open(15);
     for (int record = 1; record <= paths.size(); ++record) {
         SCOPED_TRACE(paths[record - 1].toStdString());
-        scrollTo(15, record);
-        EXPECT_EQ(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
-        EXPECT_EQ(window(15).DialogoImagen(), paths[record - 1]);
-        expectPathKeptByModify(record, paths[record - 1]);
+        expectNotLoadedAndPathKept(record, paths[record - 1]);
         EXPECT_FALSE(reads.read(paths[record - 1]));
     }
     EXPECT_EQ(watched.released(), 0);
@@ -237,10 +242,7 @@ TEST_F(PictureTest, APictureThatWouldTakeGigabytesDecodedShowsAsOneThatCannotBeL
     open(15);
     for (int record = 1; record <= paths.size(); ++record) {
         SCOPED_TRACE(paths[record - 1].toStdString());
-        scrollTo(15, record);
-        EXPECT_EQ(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
-        EXPECT_EQ(window(15).DialogoImagen(), paths[record - 1]);
-        expectPathKeptByModify(record, paths[record - 1]);
+        expectNotLoadedAndPathKept(record, paths[record - 1]);
         EXPECT_TRUE(reads.read(paths[record - 1]));
         EXPECT_FALSE(reads.decoded(paths[record - 1]));
     }

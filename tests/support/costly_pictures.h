@@ -154,18 +154,14 @@ inline QString tiff(const QString& path, quint32 w, quint32 h, int samples, int 
         quint32 count;
     };
     std::vector<Entry> entries;
-    const auto shorts = [&](quint16 tag, std::vector<quint32> v) {
+    const auto add = [&](quint16 tag, quint16 type, const std::vector<quint32>& v) {
         QByteArray b;
         for (quint32 x : v)
-            b += u16(x);
-        entries.push_back({tag, 3, b, quint32(v.size())});
+            b += type == 3 ? u16(x) : u32(x);
+        entries.push_back({tag, type, b, quint32(v.size())});
     };
-    const auto longs = [&](quint16 tag, const std::vector<quint32>& v) {
-        QByteArray b;
-        for (quint32 x : v)
-            b += u32(x);
-        entries.push_back({tag, 4, b, quint32(v.size())});
-    };
+    const auto shorts = [&](quint16 tag, const std::vector<quint32>& v) { add(tag, 3, v); };
+    const auto longs = [&](quint16 tag, const std::vector<quint32>& v) { add(tag, 4, v); };
     longs(256, {w});
     longs(257, {h});
     shorts(258, std::vector<quint32>(size_t(samples), quint32(bits)));
@@ -220,25 +216,25 @@ inline QString progressiveJpeg(const QString& path, quint16 w, quint16 h) {
     return path;
 }
 
-// Pixels as the formats store them: 32-bit floats, least significant byte first (a TIFF file "II"), and
-// 16-bit channels, most significant byte first (PNG).
-inline QByteArray floats(std::initializer_list<float> values) {
+// Values as a format stores them, least significant byte first or most.
+template <typename T> QByteArray stored(std::initializer_list<T> values, bool leastFirst) {
     QByteArray b;
-    for (float v : values) {
-        char bytes[4];
-        qToLittleEndian(v, bytes);
-        b += QByteArray(bytes, 4);
+    for (T v : values) {
+        char bytes[sizeof(T)];
+        if (leastFirst)
+            qToLittleEndian(v, bytes);
+        else
+            qToBigEndian(v, bytes);
+        b += QByteArray(bytes, sizeof(T));
     }
     return b;
 }
+// Pixels as the formats store them: 32-bit floats in a TIFF file "II", 16-bit channels in PNG.
+inline QByteArray floats(std::initializer_list<float> values) {
+    return stored(values, true);
+}
 inline QByteArray channels16(std::initializer_list<quint16> values) {
-    QByteArray b;
-    for (quint16 v : values) {
-        char bytes[2];
-        qToBigEndian(v, bytes);
-        b += QByteArray(bytes, 2);
-    }
-    return b;
+    return stored(values, false);
 }
 
 // The two kinds of picture found taking gigabytes once decoded, opaque dark cyan: a TIFF file of some 20 KB
