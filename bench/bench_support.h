@@ -3,10 +3,14 @@
 // What the benchmarks share: their command line, the clock, the resident set, catalogues written by the
 // generator (tools/make_catalogue, whose path the build gives as MAKE_CATALOGUE) and kept where --dir says,
 // their picture paths made real files, the check that a figure and its anchor found the same rows, the PDF
-// printer, a catalogue opened as the program opens it, and the start of a benchmark of the windows.
+// printer, the printed list of Composers, a catalogue opened as the program opens it, and the start of a
+// benchmark of the windows.
 #include "core/app_context.h"
 #include "data/jet_text.h"
+#include "data/kinds.h"
+#include "platform/controls.h"
 #include "platform/scripted_platform.h"
+#include "printing/printed_list.h"
 #include "window_factories.h"
 
 #include <QApplication>
@@ -15,9 +19,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QListWidget>
 #include <QLocale>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -426,6 +432,27 @@ inline std::unique_ptr<QPrinter> pdfPrinter(const QString& file) {
     printer->setOutputFileName(file);
     return printer;
 }
+
+// The printed list of the Composers of a catalogue, every item chosen, with what the List - Print window
+// gives it: its List, its progress bar, the hidden picture it scales the pictures in and the picture's path.
+struct ComposersPrintout {
+    explicit ComposersPrintout(AppContext& ctx) : kind(*Kinds::byTable("Compositor")) {
+        list.setSelectionMode(QAbstractItemView::MultiSelection);
+        for (const ColumnDef* c : kind.listItems())
+            list.addItem(c->label);
+        for (int i = 0; i < list.count(); ++i)
+            list.item(i)->setSelected(true);
+        ImagenTmp.Stretch = true;
+        ImagenTmp.setSizeTw(1005, 1005);
+        printout = std::make_unique<PrintedList>(ctx, kind, list, &bar, ImagenTmp, DialogoImagen);
+    }
+    const KindDef& kind;
+    QListWidget list;
+    QProgressBar bar;
+    PictureBox ImagenTmp;
+    QString DialogoImagen;
+    std::unique_ptr<PrintedList> printout;
+};
 
 // Opens the catalogue in the folder as the program does, or ends the benchmark with what is wrong.
 inline void openOrExit(AppContext& ctx, const QString& folder) {

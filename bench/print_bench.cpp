@@ -161,20 +161,11 @@ int main(int argc, char** argv) {
     session.open(folder);
     ScriptedPlatform& platform = session.platform;
     AppContext& ctx = session.ctx;
-    const KindDef& kind = *Kinds::byTable("Compositor");
-    const std::int64_t count = ctx.formBasesDatos.Data(kind.dataIndex).RecordCount();
-    QListWidget list;
-    list.setSelectionMode(QAbstractItemView::MultiSelection);
-    for (const ColumnDef* c : kind.listItems())
-        list.addItem(c->label);
-    for (int i = 0; i < list.count(); ++i)
-        list.item(i)->setSelected(true);
-    QProgressBar bar;
-    PictureBox ImagenTmp;
-    ImagenTmp.Stretch = true;
-    ImagenTmp.setSizeTw(1005, 1005);
-    QString DialogoImagen;
-    PrintedList printout(ctx, kind, list, &bar, ImagenTmp, DialogoImagen);
+    bench::ComposersPrintout composers(ctx);
+    const std::int64_t count = ctx.formBasesDatos.Data(composers.kind.dataIndex).RecordCount();
+    QProgressBar& bar = composers.bar;
+    const QString& DialogoImagen = composers.DialogoImagen;
+    PrintedList& printout = *composers.printout;
 
     double mbAt1000 = 0, mbAtEnd = 0;
     QObject::connect(&bar, &QProgressBar::valueChanged, [&](int value) {

@@ -1,5 +1,7 @@
 #include "picture_file.h"
 
+#include "picture_cost.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
@@ -13,13 +15,8 @@
 
 namespace {
 
-// The widest pixel a picture is decoded into: four channels of 32-bit floats.
-constexpr std::int64_t WidestPixelBytes = 16;
-// What whole decodes off the window's thread hold at once: the allowance of pixels at 8 bits a channel.
-constexpr std::int64_t WholeDecodeBytes = PictureFile::MaxPixels * 4;
-
-// The memory whole decodes off the window's thread hold at once.
-class WholeDecodes {
+// The memory decodes off the window's thread hold at once.
+class Decodes {
   public:
     // Holds bytes of the allowance while it lives; waits until they are free (or none are held).
     class Hold {
@@ -34,13 +31,13 @@ class WholeDecodes {
     };
 
   private:
-    static WholeDecodes& shared() {
-        static WholeDecodes gate;
+    static Decodes& shared() {
+        static Decodes gate;
         return gate;
     }
     void acquire(std::int64_t bytes) {
         std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= WholeDecodeBytes; });
+        freed_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= PictureFile::MaxDecodeBytes; });
         held_ += bytes;
     }
     void release(std::int64_t bytes) {
@@ -55,22 +52,27 @@ class WholeDecodes {
     std::int64_t held_ = 0;
 };
 
-// Qt's reader refuses any decode past its own allocation limit (128 MB unless set), far below the
-// allowance of pixels at more than 8 bits a channel: the limit is set, once for the whole program, so
-// that every picture within the allowance decodes whatever its depth.
-void allowWholeDecodes() {
+// Qt's readers refuse to allocate a picture past the reader's allocation limit (128 MB unless set), less
+// than some pictures within the allowance take: the limit is set, once for the whole program, to the
+// allowance of one decode. Each decode's cost is reckoned before it runs; the limit stays behind that for a
+// picture held in a file of another format (a PNG picture in an icon file).
+void allowDecodes() {
     static const bool set = [] {
-        constexpr std::int64_t megabytes = (PictureFile::MaxPixels * WidestPixelBytes + (1 << 20) - 1) >> 20;
-        QImageReader::setAllocationLimit(static_cast<int>(megabytes));
+        QImageReader::setAllocationLimit(
+            static_cast<int>((PictureFile::MaxDecodeBytes + (1 << 20) - 1) >> 20));
         return true;
     }();
     (void)set;
 }
 
-// Bytes a pixel of a decode into format takes; 4 for a format the reader does not announce.
-std::int64_t pixelBytes(QImage::Format format) {
-    if (format == QImage::Format_Invalid) return 4;
-    return std::max<std::int64_t>(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+// A picture decoded whole, reduced to size: brought to 8 bits a channel first, where it lies when it has as
+// many bytes a pixel or more (a picture of 16 bits a channel or of floats takes no copy of itself at its own
+// size), then scaled as Qt's reader scales.
+QImage reduced(QImage image, QSize size) {
+    const QImage::Format eightBits =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    image = std::move(image).convertToFormat(eightBits);
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The picture at 8 bits a channel: what is shown and printed needs no more, and it takes half the memory
@@ -128,7 +130,7 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
         return std::nullopt;
     }
     tell(Step::Header, path);
-    allowWholeDecodes();
+    allowDecodes();
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QSize natural = reader.size();
@@ -137,18 +139,18 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
     if (pixels > MaxPixels) return std::nullopt;
     const QSize shown = shownSize(natural);
     if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
-    if (shown.width() < natural.width() || shown.height() < natural.height())
-        reader.setScaledSize(shown.boundedTo(natural));
-    // A format the reader cannot decode at a smaller size, and a picture of more than 8 bits a channel
-    // (Qt scales those only once decoded), are decoded whole.
-    const std::int64_t bytes = pixelBytes(reader.imageFormat());
+    const QSize size = shown.boundedTo(natural);
+    const PictureCost::Cost cost =
+        PictureCost::of(fd, st.st_size, reader.format(), natural, reader.imageFormat(), size);
+    if (cost.bytes > MaxDecodeBytes) return std::nullopt;
+    if (cost.route == PictureCost::Route::Reduced && size != natural) reader.setScaledSize(size);
     tell(Step::Pixels, path);
-    std::optional<WholeDecodes::Hold> hold;
-    if ((!reader.supportsOption(QImageIOHandler::ScaledSize) || bytes > 4) && !onWindowThread())
-        hold.emplace(pixels * bytes);
+    std::optional<Decodes::Hold> hold;
+    if (!onWindowThread()) hold.emplace(cost.bytes);
     QImage image = reader.read();
-    hold.reset();
     if (image.isNull()) return std::nullopt;
+    if (image.size() != size) image = reduced(std::move(image), size);
+    hold.reset();
     return Picture{eightBitsAChannel(std::move(image)), natural};
 }
 

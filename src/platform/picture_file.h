@@ -4,15 +4,17 @@
 //
 // Only a regular file is read: it is opened without waiting and looked at before anything is read
 // from it, so a FIFO (which would wait for a writer for ever), a device (which may never end) or a
-// folder gives no picture, at once. An empty file, a file that is no picture, and a picture of more
-// than MaxPixels pixels (whose decoding alone could take seconds and gigabytes) give no picture
-// either. A picture within MaxPixels decodes whatever its depth, and is kept at 8 bits a channel. It is
-// decoded at the size it is shown, never larger than its own size. A picture whose format cannot be
-// decoded at a smaller size (BMP, TIFF, WebP), and one of more than 8 bits a channel (16-bit PNG), takes
-// its own size at its own depth while it decodes: such decodes off the window's thread (thumbnails,
-// printing) hold at most the memory of MaxPixels pixels at four bytes at once (a larger one alone), so
-// that a page of them decoded side by side does not take gigabytes; one on the window's thread never
-// waits for them.
+// folder gives no picture, at once. An empty file, a file that is no picture, a picture of more than
+// MaxPixels pixels, and a picture whose decoding would hold more than MaxDecodeBytes at once (reckoned from
+// its header before any pixel is decoded: picture_cost.h) give no picture either: such a file could take
+// seconds and gigabytes to decode, whatever its size on disk (a TIFF file of 16 KB may declare 10000 x 10000
+// pixels of four 32-bit floats, 1.6 GB). Every other picture decodes, whatever its depth, and is kept at 8
+// bits a channel, at the size it is shown, never larger than its own size. A JPEG picture, and a PNG
+// picture of 8 bits a channel in colour not interlaced, are reduced while they decode; any other is decoded
+// whole at its own size and depth, brought to 8 bits a channel where it lies and then reduced. Decodes off
+// the window's thread (thumbnails, printing) hold at most MaxDecodeBytes at once between them (a larger one
+// alone), so that a page of them decoded side by side does not take gigabytes; one on the window's thread
+// never waits for them.
 
 #include <QImage>
 #include <QSize>
@@ -24,6 +26,10 @@
 namespace PictureFile {
 
 constexpr std::int64_t MaxPixels = 100'000'000;
+// What one picture's decode may hold at once: room for MaxPixels pixels at 8 bits a channel decoded whole
+// and what their reader holds beside them, so that every such picture reads as before, and for deeper
+// pictures of as many bytes (50 million pixels at 16 bits a channel, 25 million of 32-bit floats).
+constexpr std::int64_t MaxDecodeBytes = std::int64_t(448) << 20;
 
 struct Picture {
     QImage image;  // decoded at the size asked for
@@ -36,7 +42,7 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
 
 // Test seam: told on the reading thread as a read goes into a file's content. Header: the file is about to
 // be read (a regular file with something in it). Pixels: its picture is about to be decoded (within
-// MaxPixels, and shown at a size). The program sets none.
+// MaxPixels and MaxDecodeBytes, and shown at a size). The program sets none.
 enum class Step { Header, Pixels };
 using Watch = std::function<void(Step step, const QString& path)>;
 void setWatch(Watch watch);

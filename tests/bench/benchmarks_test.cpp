@@ -27,6 +27,7 @@ const Benchmark AllBenchmarks[] = {
     {"bench_recording_browse", {"--rows", "600"}},
     {"bench_recording_list", {"--rows", "300"}},
     {"bench_show_browse", {"--rows", "300", "--runs", "1"}},
+    {"bench_pictures", {"--rows", "3", "--side", "500", "--runs", "1"}},
 };
 
 struct Outcome {

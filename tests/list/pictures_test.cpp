@@ -1,5 +1,7 @@
 #include "list_fixture.h"
+#include "support/costly_pictures.h"
 #include "support/odd_files.h"
+#include "support/peak_memory.h"
 #include "support/picture_reads.h"
 
 #include <QDir>
@@ -197,6 +199,48 @@ TEST_F(ListTest, APictureThatCannotBeShownGivesAnEmptyThumbnailAtOnce) {
     // The path stays the record's: the data control still reads it.
     data(50).setAbsolutePosition(3);
     EXPECT_EQ(data(50).fieldText("Imagen"), fifo);
+}
+
+// A page of Composers whose pictures would take gigabytes decoded (a TIFF file of 10000 x 10000 pixels of
+// four 32-bit floats, a PNG file of 10000 x 10000 at 16 bits a channel, the one on every other record) and
+// one ordinary picture: the costly ones give empty thumbnails at once, never decoded, their paths kept, the
+// ordinary one its thumbnail; the window holds less than 512 MB more while it lists them.
+TEST_F(ListTest, PicturesThatWouldTakeGigabytesDecodedGiveEmptyThumbnails) {
+    const QString dir = catalogue.folder();
+    const QString floats = costly::floatTiff(dir + "/floats.tif");
+    const QString deep = costly::deepPng(dir + "/deep.png");
+    const QString good = pictureFile("good.png", 50, 50);
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths << (i % 2 ? deep : floats);
+    paths << good;
+    sql("BEGIN");
+    for (const QString& p : paths)
+        sql(QStringLiteral("INSERT INTO Compositor (Nombre, Imagen) VALUES ('X', '%1')").arg(p));
+    sql("COMMIT");
+    restart();
+    open(22);
+    PictureReads reads;
+    PeakMemory peak;
+    ASSERT_TRUE(peak.available());
+    listFields(22, {"Name", "Image"});
+    waitForThumbnails(22);
+    EXPECT_LT(peak.increase(), 512'000'000);
+    EXPECT_EQ(reads.onWindowThread(), 0);
+    for (const QString& costly : {floats, deep}) {
+        EXPECT_TRUE(reads.read(costly));
+        EXPECT_FALSE(reads.decoded(costly));
+    }
+    ListWindow& w = window(22);
+    ASSERT_EQ(dataRows(22), paths.size());
+    for (int i = 0; i < paths.size() - 1; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(w.Imagen(i)->picture().isNull());
+        EXPECT_FALSE(w.Imagen(i)->isHidden());
+    }
+    EXPECT_EQ(w.Imagen(paths.size() - 1)->picture().size(), QSize(19, 19));
+    data(22).setAbsolutePosition(1);
+    EXPECT_EQ(data(22).fieldText("Imagen"), deep);
 }
 
 TEST_F(ListTest, NotesQuotesAndLineBreaksShowAsStored) {

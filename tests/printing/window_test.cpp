@@ -5,8 +5,11 @@
 #include "platform/long_work.h"
 #include "printing/printed_list.h"
 #include "printing/recording_surface.h"
+#include "support/costly_pictures.h"
 #include "support/hang_watch.h"
 #include "support/pdf_reading.h"
+#include "support/peak_memory.h"
+#include "support/picture_reads.h"
 #include "windows/select/select_window.h"
 
 #include <QApplication>
@@ -166,6 +169,44 @@ TEST_F(PrintWindow, ToAPdfFileChosenInThePrintDialog) {
     const QStringList images = pdfImageRows(file);
     ASSERT_EQ(images.size(), 3);
     EXPECT_TRUE(images[2].simplified().contains(" 90 120 ")) << images[2].toStdString();
+}
+
+// Thirty Composers whose pictures would take gigabytes decoded (TIFF files of 10000 x 10000 pixels of four
+// 32-bit floats and PNG files of 10000 x 10000 at 16 bits a channel, on every other record) print to a PDF
+// file as records whose pictures cannot be loaded: every record printed, no picture drawn, nothing told,
+// the pictures never decoded and their paths kept. The program holds less than 512 MB more while it
+// prints.
+TEST_F(PrintWindow, RecordsWhosePicturesWouldTakeGigabytesDecodedPrintWithoutThem) {
+    seedComposers(30);
+    const QString dir = catalogue.folder();
+    const QString floats = costly::floatTiff(dir + "/floats.tif");
+    const QString deep = costly::deepPng(dir + "/deep.png");
+    sql(QStringLiteral("UPDATE Compositor SET Imagen = CASE WHEN Id % 2 THEN '%1' ELSE '%2' END")
+            .arg(floats, deep));
+    restart();
+    open(22);
+    listFields(22, {"Name", "Surname", "Image"});
+    waitForThumbnails(22);
+    const QString file = QDir(catalogue.folder()).filePath("composers.pdf");
+    platform.printAnswers = {true};
+    platform.printFile = file;
+    PictureReads reads;
+    PeakMemory peak;
+    ASSERT_TRUE(peak.available());
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    EXPECT_LT(peak.increase(), 512'000'000);
+    ASSERT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
+    const QStringList lines = pdfLines(file);
+    for (int record = 1; record <= 30; ++record)
+        EXPECT_TRUE(lines.contains(QStringLiteral("%1- / Name%1 / Surname%1 /").arg(record))) << record;
+    EXPECT_EQ(pdfImageRows(file).size(), 2); // the titles of the list alone
+    for (const QString& costly : {floats, deep}) {
+        EXPECT_TRUE(reads.read(costly));
+        EXPECT_FALSE(reads.decoded(costly));
+    }
+    EXPECT_EQ(column("SELECT Imagen, COUNT(*) FROM Compositor GROUP BY Imagen ORDER BY Imagen"),
+              QStringList({deep, floats}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Compositor WHERE Imagen = '" + floats + "'"), "15");
 }
 
 // The printed list numbers its records whole past the grid's four digits: each number begins its record's

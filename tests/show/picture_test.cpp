@@ -1,5 +1,7 @@
 #include "show_fixture.h"
+#include "support/costly_pictures.h"
 #include "support/odd_files.h"
+#include "support/peak_memory.h"
 #include "support/picture_reads.h"
 
 namespace {
@@ -15,6 +17,14 @@ class PictureTest : public ShowTest {
         retype(15, "TxtNombre", "N");
         click(15, "BtnGuardar");
         EXPECT_EQ(scalar(QStringLiteral("SELECT Imagen FROM Compositor WHERE Id = %1").arg(record)), path);
+    }
+    // The Composer browsed to shows as a picture that cannot be loaded: the placeholder, its path kept, also
+    // through Modify and Accept.
+    void expectNotLoadedAndPathKept(int record, const QString& path) {
+        scrollTo(15, record);
+        EXPECT_EQ(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
+        EXPECT_EQ(window(15).DialogoImagen(), path);
+        expectPathKeptByModify(record, path);
     }
 };
 
@@ -158,10 +168,7 @@ TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBl
     open(15);
     for (int record = 1; record <= paths.size(); ++record) {
         SCOPED_TRACE(paths[record - 1].toStdString());
-        scrollTo(15, record);
-        EXPECT_EQ(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
-        EXPECT_EQ(window(15).DialogoImagen(), paths[record - 1]);
-        expectPathKeptByModify(record, paths[record - 1]);
+        expectNotLoadedAndPathKept(record, paths[record - 1]);
         EXPECT_FALSE(reads.read(paths[record - 1]));
     }
     EXPECT_EQ(watched.released(), 0);
@@ -217,6 +224,29 @@ TEST_F(PictureTest, PicturesAreDecodedAtTheirShownSizeAndHugeOrEmptyFilesAreNotR
         EXPECT_EQ(reads.decoded(paths[i]), decoded[i]);
     }
     EXPECT_EQ(watched.released(), 0);
+}
+
+// Pictures small on disk that would take gigabytes decoded: a TIFF file of some 20 KB declaring 10000 x
+// 10000 pixels of four 32-bit floats, and a PNG file of 10000 x 10000 pixels at 16 bits a channel. Each shows
+// as a picture that cannot be loaded, its path kept, and is never decoded: the window holds less than 512 MB
+// more while it opens on them and browses them.
+TEST_F(PictureTest, APictureThatWouldTakeGigabytesDecodedShowsAsOneThatCannotBeLoaded) {
+    const QString dir = catalogue.folder();
+    const QStringList paths = {costly::floatTiff(dir + "/floats.tif"), costly::deepPng(dir + "/deep.png")};
+    for (const QString& path : paths)
+        sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1')").arg(path));
+    PictureReads reads;
+    PeakMemory peak;
+    ASSERT_TRUE(peak.available());
+    restart();
+    open(15);
+    for (int record = 1; record <= paths.size(); ++record) {
+        SCOPED_TRACE(paths[record - 1].toStdString());
+        expectNotLoadedAndPathKept(record, paths[record - 1]);
+        EXPECT_TRUE(reads.read(paths[record - 1]));
+        EXPECT_FALSE(reads.decoded(paths[record - 1]));
+    }
+    EXPECT_LT(peak.increase(), 512'000'000);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 // Files a picture path may name that a picture reader must survive.
+#include "support/costly_pictures.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -40,28 +41,13 @@ inline QString headerOnlyBmp(const QString& path, qint32 w, qint32 h) {
 // A PNG file of 16 bits a channel that claims w x h pixels and holds none of them: only its header can be
 // read.
 inline QString headerOnlyPng16(const QString& path, quint32 w, quint32 h) {
-    const auto chunk = [](const char* type, const QByteArray& data) {
-        const QByteArray typed = QByteArray(type) + data;
-        quint32 crc = 0xFFFFFFFFu;
-        for (char byte : typed) {
-            crc ^= static_cast<quint8>(byte);
-            for (int k = 0; k < 8; ++k)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        QByteArray length(4, '\0'), check(4, '\0');
-        qToBigEndian(quint32(data.size()), length.data());
-        qToBigEndian(~crc, check.data());
-        return length + typed + check;
-    };
     QByteArray header(13, '\0');
     qToBigEndian(w, header.data());
     qToBigEndian(h, header.data() + 4);
     header[8] = 16; // bits a channel
     header[9] = 6;  // red, green, blue and alpha
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", {}) +
-            chunk("IEND", {}));
+    costly::write(path, QByteArray("\x89PNG\r\n\x1a\n", 8) + costly::pngChunk("IHDR", header) +
+                            costly::pngChunk("IDAT", {}) + costly::pngChunk("IEND", {}));
     return path;
 }
 

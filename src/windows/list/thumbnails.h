@@ -6,9 +6,10 @@
 // The fitted size is the picture loader's (fitPicture in platform/picture_loader.h): a picture at least
 // as wide as high gets the square's side as width and a height in proportion, a taller one the side as
 // height (a picture's natural size counts 15 twips a pixel). Files are read by the guarded picture reader
-// (platform/picture_file.h): a file that is missing, empty, not a picture, no regular file, or larger
-// than the reader's MaxPixels pixels gives no thumbnail. Cached thumbnails are found again by path, side, and the
-// file's size and time of change, so a replaced file is read afresh.
+// (platform/picture_file.h): a file that is missing, empty, not a picture, no regular file, larger than
+// the reader's MaxPixels pixels, or whose decode would hold more than its MaxDecodeBytes gives no
+// thumbnail. Cached thumbnails are found again by path, side, and the file's size and time of change, so a
+// replaced file is read afresh.
 //
 // A scan of a hundred million pixels takes a good part of a second to decode, so the window never waits
 // for one: request() answers at once from the cache, or with no thumbnail when there is nothing to read
@@ -17,8 +18,8 @@
 // outcome goes into the cache and the callback set with onReady() is called on the window's thread with
 // the request's key. A picture asked for again while it is pending is decoded once. dropQueued()
 // forgets the decodes that have not started (the window now shows another page); those under way finish
-// into the cache. The picture reader keeps the memory of decodes side by side in bounds (pictures
-// decoded whole before they are scaled).
+// into the cache. The picture reader keeps the memory of decodes side by side in bounds (each holds what
+// its decode is reckoned to take).
 
 #include "platform/picture_file.h"
 

@@ -1,0 +1,380 @@
+#include "picture_cost.h"
+
+#include <QtEndian>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <initializer_list>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::int64_t;
+
+// Far beyond any budget, and far from overflowing when added to.
+constexpr Bytes Huge = Bytes(1) << 60;
+
+// The product of non-negative factors, Huge at most.
+Bytes product(std::initializer_list<Bytes> factors) {
+    Bytes p = 1;
+    for (Bytes f : factors) {
+        if (f <= 0) return 0;
+        if (p > Huge / f) return Huge;
+        p *= f;
+    }
+    return p;
+}
+
+// The bytes of one line of a QImage of width pixels at bits a pixel (lines are whole 32-bit words).
+Bytes lineBytes(Bytes width, Bytes bits) {
+    return (product({width, bits}) + 31) / 32 * 4;
+}
+
+Bytes pictureBytes(QSize size, Bytes bits) {
+    return product({lineBytes(size.width(), bits), size.height()});
+}
+
+// The file's bytes, read where asked without moving its offset (the reader reads the same file).
+class FileBytes {
+  public:
+    FileBytes(int fd, Bytes size) : fd_(fd), size_(size) {}
+    Bytes size() const { return size_; }
+    // n bytes at offset, fewer where the file ends or cannot be read.
+    QByteArray at(Bytes offset, Bytes n) const {
+        if (offset < 0 || offset >= size_ || n <= 0) return {};
+        QByteArray out(static_cast<qsizetype>(std::min(n, size_ - offset)), '\0');
+        qsizetype got = 0;
+        while (got < out.size()) {
+            const ssize_t r =
+                ::pread(fd_, out.data() + got, static_cast<size_t>(out.size() - got), offset + got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            got += r;
+        }
+        out.truncate(got);
+        return out;
+    }
+
+  private:
+    int fd_;
+    Bytes size_;
+};
+
+int bitsOf(QImage::Format format) {
+    return format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+}
+
+// A picture decoded whole into announced, then reduced to shown: the decoded picture, a copy at four bytes a
+// pixel when it has fewer (a wider one is narrowed where it lies), and the reduced picture.
+Bytes wholeDecode(QSize natural, QImage::Format announced, QSize shown) {
+    const int bits = bitsOf(announced);
+    Bytes bytes = pictureBytes(natural, bits) + pictureBytes(shown, 32);
+    if (bits < 32) bytes += pictureBytes(natural, 32);
+    return bytes;
+}
+
+// --- PNG ---
+
+// Qt's PNG reader reduces rows as they come for a picture it decodes at four bytes a pixel (8 bits a channel
+// in colour, or grey with alpha) that is not interlaced; it then holds three rows of the picture's width:
+// two at four bytes a pixel, and one of a 32-bit sum a channel.
+PictureCost::Cost png(const FileBytes& file, QSize natural, QImage::Format announced, QSize shown) {
+    const QByteArray header = file.at(0, 29);
+    // The signature, IHDR's length and type, then width, height, depth, colour type, compression, filter and
+    // interlace method.
+    const bool interlaced = header.size() < 29 || header.at(28) != 0;
+    const bool rowByRow =
+        (announced == QImage::Format_ARGB32 || announced == QImage::Format_RGB32) && shown != natural;
+    if (rowByRow && !interlaced)
+        return {PictureCost::Route::Reduced, product({natural.width(), 24}) + pictureBytes(shown, 32)};
+    return {PictureCost::Route::Whole, wholeDecode(natural, announced, shown)};
+}
+
+// --- JPEG ---
+
+struct JpegFrame {
+    bool progressive = false;
+    struct Component {
+        int h, v;
+    };
+    std::vector<Component> components;
+    int firstScanComponents = 0;
+};
+
+// The frame's components and the first scan's number of components, read from the markers in front of the
+// first scan; none when they cannot be found.
+std::optional<JpegFrame> jpegFrame(const FileBytes& file) {
+    if (file.at(0, 2) != QByteArrayLiteral("\xFF\xD8")) return std::nullopt;
+    JpegFrame frame;
+    bool sof = false;
+    Bytes pos = 2;
+    for (int markers = 0; markers < 100000; ++markers) {
+        const QByteArray m = file.at(pos, 4);
+        if (m.size() < 2 || uchar(m.at(0)) != 0xFF) return std::nullopt;
+        const uchar code = uchar(m.at(1));
+        if (code == 0xFF) { // a fill byte
+            ++pos;
+            continue;
+        }
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) { // no length
+            pos += 2;
+            continue;
+        }
+        if (code == 0xD9 || m.size() < 4) return std::nullopt;
+        const Bytes length = qFromBigEndian<quint16>(m.constData() + 2);
+        if (length < 2) return std::nullopt;
+        // Start of frame: every SOFn but DHT (C4), JPG (C8) and DAC (CC).
+        if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC && !sof) {
+            const QByteArray s = file.at(pos + 4, length - 2);
+            if (s.size() < 6) return std::nullopt;
+            const int count = uchar(s.at(5));
+            if (count == 0 || s.size() < 6 + 3 * count) return std::nullopt;
+            for (int c = 0; c < count; ++c) {
+                const uchar sampling = uchar(s.at(6 + 3 * c + 1));
+                frame.components.push_back({std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});
+            }
+            frame.progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+            sof = true;
+        }
+        if (code == 0xDA) {
+            const QByteArray s = file.at(pos + 4, 1);
+            if (!sof || s.isEmpty()) return std::nullopt;
+            frame.firstScanComponents = uchar(s.at(0));
+            return frame;
+        }
+        pos += 2 + length;
+    }
+    return std::nullopt;
+}
+
+// libjpeg keeps every coefficient of the picture (64 of 2 bytes a block of 8 x 8, each component at its own
+// sampling, its blocks rounded up to whole units) when the picture comes in several scans: progressive, or
+// its components in scans of their own.
+Bytes jpegCoefficients(const JpegFrame& f, QSize size) {
+    int hMax = 1, vMax = 1;
+    for (const auto& c : f.components) {
+        hMax = std::max(hMax, c.h);
+        vMax = std::max(vMax, c.v);
+    }
+    const auto blocks = [](Bytes size, int sampling, int most) {
+        const Bytes n = (product({size, sampling}) + Bytes(most) * 8 - 1) / (Bytes(most) * 8);
+        return (n + sampling - 1) / sampling * sampling;
+    };
+    Bytes bytes = 0;
+    for (const auto& c : f.components)
+        bytes += product({blocks(size.width(), c.h, hMax), blocks(size.height(), c.v, vMax), 128});
+    return bytes;
+}
+
+// Qt's JPEG reader has libjpeg decode at n/8 of the picture's size, the least n that keeps it at least as
+// large as shown, then scales that to shown (from grey through a copy at four bytes a pixel).
+PictureCost::Cost jpeg(const FileBytes& file, QSize natural, QSize shown) {
+    const std::optional<JpegFrame> frame = jpegFrame(file);
+    const Bytes components = frame ? static_cast<Bytes>(frame->components.size()) : 4;
+    const double f = std::min(double(natural.width()) / std::max(1, shown.width()),
+                              double(natural.height()) / std::max(1, shown.height()));
+    const int eighths = std::clamp(static_cast<int>(std::ceil(8 / std::max(f, 1.0))), 1, 8);
+    const QSize decoded((natural.width() * Bytes(eighths) + 7) / 8,
+                        (natural.height() * Bytes(eighths) + 7) / 8);
+    Bytes bytes = pictureBytes(decoded, 32) + (components == 1 ? pictureBytes(decoded, 8) : 0) +
+                  pictureBytes(shown, 32) +
+                  product({natural.width(), components, 16}); // libjpeg's rows of blocks
+    if (!frame) {
+        // No frame to follow: every coefficient, as four components at full size would have.
+        bytes += product({natural.width(), natural.height(), 2, 4});
+    } else if (frame->progressive ||
+               frame->firstScanComponents < static_cast<int>(frame->components.size())) {
+        bytes += jpegCoefficients(*frame, natural);
+    }
+    return {PictureCost::Route::Reduced, bytes};
+}
+
+// --- TIFF ---
+
+struct TiffLayout {
+    bool tiled = false;
+    Bytes compression = 1, samples = 1, bitsPerSample = 1, rowsPerStrip = 0, tileWidth = 0, tileLength = 0;
+    Bytes pieces = 0;     // strips or tiles
+    Bytes largestRaw = 0; // the largest strip or tile as stored
+};
+
+// The size of a value of the types a layout is told in (BYTE, SHORT, LONG, IFD, LONG8, IFD8); 0 for another.
+int typeSize(std::int64_t type) {
+    switch (type) {
+    case 1:
+        return 1;
+    case 3:
+        return 2;
+    case 4:
+    case 13:
+        return 4;
+    case 16:
+    case 18:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// The first directory's layout, as libtiff reads it for Qt; none when it cannot be read.
+std::optional<TiffLayout> tiffLayout(const FileBytes& file, Bytes height) {
+    const QByteArray head = file.at(0, 16);
+    if (head.size() < 8) return std::nullopt;
+    const bool little = head.startsWith("II");
+    if (!little && !head.startsWith("MM")) return std::nullopt;
+    const auto u16 = [little](const char* p) -> Bytes {
+        return little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
+    };
+    const auto u32 = [little](const char* p) -> Bytes {
+        return little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
+    };
+    const auto u64 = [little](const char* p) -> Bytes {
+        const quint64 v = little ? qFromLittleEndian<quint64>(p) : qFromBigEndian<quint64>(p);
+        return v > quint64(Huge) ? Huge : Bytes(v);
+    };
+    const Bytes magic = u16(head.constData() + 2);
+    const bool big = magic == 43;
+    if (magic != 42 && !(big && head.size() == 16)) return std::nullopt;
+    const Bytes directory = big ? u64(head.constData() + 8) : u32(head.constData() + 4);
+    const int entrySize = big ? 20 : 12, valueSize = big ? 8 : 4;
+    const QByteArray countBytes = file.at(directory, big ? 8 : 2);
+    if (countBytes.size() < (big ? 8 : 2)) return std::nullopt;
+    const Bytes entries =
+        std::min<Bytes>(big ? u64(countBytes.constData()) : u16(countBytes.constData()), 4096);
+    const QByteArray table = file.at(directory + (big ? 8 : 2), entries * entrySize);
+    if (table.size() < entries * entrySize) return std::nullopt;
+
+    // The values of an entry: its type's size, and where they lie (in the entry, or at the offset it holds).
+    struct Values {
+        int size = 0;
+        Bytes count = 0, offset = 0;
+        QByteArray inline_;
+    };
+    const auto valuesOf = [&](const char* e) -> std::optional<Values> {
+        Values v;
+        v.size = typeSize(u16(e + 2));
+        if (v.size == 0) return std::nullopt;
+        v.count = big ? u64(e + 4) : u32(e + 4);
+        const char* value = e + (big ? 12 : 8);
+        if (product({v.count, v.size}) <= valueSize)
+            v.inline_ = QByteArray(value, valueSize);
+        else
+            v.offset = big ? u64(value) : u32(value);
+        return v;
+    };
+    const auto number = [&](const Values& v, const char* p) -> Bytes {
+        switch (v.size) {
+        case 1:
+            return uchar(*p);
+        case 2:
+            return u16(p);
+        case 4:
+            return u32(p);
+        default:
+            return u64(p);
+        }
+    };
+    const auto first = [&](const Values& v) -> std::optional<Bytes> {
+        if (v.count < 1) return std::nullopt;
+        const QByteArray b = v.inline_.isEmpty() ? file.at(v.offset, v.size) : v.inline_;
+        if (b.size() < v.size) return std::nullopt;
+        return number(v, b.constData());
+    };
+    // The largest of the values, read a part at a time; more values than any picture of the allowance has
+    // pieces count as the file's size.
+    const auto largest = [&](const Values& v) -> std::optional<Bytes> {
+        if (!v.inline_.isEmpty()) {
+            Bytes most = 0;
+            for (Bytes i = 0; i < v.count; ++i)
+                most = std::max(most, number(v, v.inline_.constData() + i * v.size));
+            return most;
+        }
+        if (v.count > (Bytes(1) << 22)) return file.size();
+        Bytes most = 0;
+        constexpr Bytes Part = 8192;
+        for (Bytes i = 0; i < v.count; i += Part) {
+            const Bytes n = std::min(Part, v.count - i);
+            const QByteArray b = file.at(v.offset + i * v.size, n * v.size);
+            if (b.size() < n * v.size) return std::nullopt;
+            for (Bytes k = 0; k < n; ++k)
+                most = std::max(most, number(v, b.constData() + k * v.size));
+        }
+        return most;
+    };
+
+    TiffLayout layout;
+    layout.rowsPerStrip = height;
+    bool stripCounts = false, tileCounts = false;
+    for (Bytes i = 0; i < entries; ++i) {
+        const char* e = table.constData() + i * entrySize;
+        const Bytes tag = u16(e);
+        const std::optional<Values> v = valuesOf(e);
+        if (!v) continue;
+        if (tag == 279 || tag == 325) { // StripByteCounts, TileByteCounts
+            const std::optional<Bytes> most = largest(*v);
+            if (!most) return std::nullopt;
+            (tag == 279 ? stripCounts : tileCounts) = true;
+            layout.largestRaw = std::max(layout.largestRaw, *most);
+            layout.pieces = std::max(layout.pieces, v->count);
+            continue;
+        }
+        // BitsPerSample (one a sample, the same for each in what Qt reads), Compression, SamplesPerPixel,
+        // RowsPerStrip, TileWidth, TileLength: their first value.
+        Bytes* const field = tag == 258   ? &layout.bitsPerSample
+                             : tag == 259 ? &layout.compression
+                             : tag == 277 ? &layout.samples
+                             : tag == 278 ? &layout.rowsPerStrip
+                             : tag == 322 ? &layout.tileWidth
+                             : tag == 323 ? &layout.tileLength
+                                          : nullptr;
+        if (!field) continue;
+        const std::optional<Bytes> value = first(*v);
+        if (!value) return std::nullopt;
+        *field = *value;
+    }
+    layout.bitsPerSample = std::max<Bytes>(1, layout.bitsPerSample);
+    layout.samples = std::max<Bytes>(1, layout.samples);
+    layout.rowsPerStrip = std::clamp<Bytes>(layout.rowsPerStrip, 1, std::max<Bytes>(1, height));
+    layout.tiled = tileCounts || (layout.tileWidth > 0 && layout.tileLength > 0);
+    if (!stripCounts && !tileCounts) return std::nullopt;
+    return layout;
+}
+
+// Qt reads a TIFF picture of 8 bits a channel (decoded at four bytes a pixel, with or without alpha) through
+// libtiff's RGBA interface, which decodes a strip or tile at a time into a buffer of its own; the other
+// depths are read a row at a time, a tiled one through a tile buffer of Qt's. libtiff holds a strip or tile as
+// stored while it decodes it, but reads a single strip stored uncompressed in pieces.
+PictureCost::Cost tiff(const FileBytes& file, QSize natural, QImage::Format announced, QSize shown) {
+    const Bytes whole = wholeDecode(natural, announced, shown);
+    const std::optional<TiffLayout> layout = tiffLayout(file, natural.height());
+    if (!layout) return {PictureCost::Route::Whole, whole + file.size() + pictureBytes(natural, 32)};
+    const TiffLayout& l = *layout;
+    const bool rgba = announced == QImage::Format_RGB32 || announced == QImage::Format_ARGB32 ||
+                      announced == QImage::Format_ARGB32_Premultiplied;
+    const auto rowBytes = [&](Bytes width) { return (product({width, l.samples, l.bitsPerSample}) + 7) / 8; };
+    Bytes extra = 0;
+    if (l.tiled)
+        extra = l.largestRaw + product({rowBytes(l.tileWidth), l.tileLength});
+    else if (l.pieces > 1 || l.compression != 1)
+        extra = l.largestRaw + (rgba ? product({rowBytes(natural.width()), l.rowsPerStrip}) : 0);
+    return {PictureCost::Route::Whole, whole + extra};
+}
+
+} // namespace
+
+namespace PictureCost {
+
+Cost of(int fd, std::int64_t size, const QByteArray& format, QSize natural, QImage::Format announced,
+        QSize shown) {
+    const FileBytes file(fd, size);
+    if (format == "png") return png(file, natural, announced, shown);
+    if (format == "jpeg" || format == "jpg") return jpeg(file, natural, shown);
+    if (format == "tiff" || format == "tif") return tiff(file, natural, announced, shown);
+    Bytes bytes = wholeDecode(natural, announced, shown);
+    if (format == "webp" || format == "mng") bytes += pictureBytes(natural, 32);
+    return {Route::Whole, bytes};
+}
+
+} // namespace PictureCost

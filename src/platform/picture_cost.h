@@ -1,0 +1,42 @@
+#pragma once
+
+// What decoding a picture holds in memory at once, told from its file's header before any of its pixels is
+// decoded, so that a picture too costly to decode is refused instead of decoded.
+//
+// Qt's readers decode a picture one of two ways. Some reduce it as they decode: a JPEG picture is decoded at
+// an eighth of its size or more and then scaled, and a PNG picture of 8 bits a channel in colour, not
+// interlaced, is reduced row by row. Every other picture (TIFF, BMP, GIF, WebP, a PNG picture of 16 bits a
+// channel, with a palette, in grey or interlaced) is decoded whole at its own size and depth, and only then
+// reduced: the decoded picture, a copy at 8 bits a channel when it has fewer bytes a pixel than four (a
+// picture wider than that is narrowed where it lies), and what the format's own library holds besides:
+// - TIFF: a strip or tile as stored, and decoded when Qt reads it through libtiff's RGBA interface (8 bits a
+//   channel); a single strip stored uncompressed is read in pieces;
+// - WebP, MNG: a picture of the library's own beside Qt's;
+// - JPEG stored progressively or in several scans: every coefficient of the picture, whatever its shown size.
+// The cost is a bound, not a measure: a header the reckoning cannot follow is given the most its file could
+// make it hold.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <cstdint>
+
+namespace PictureCost {
+
+enum class Route {
+    Reduced, // the format's reader decodes it at (about) the size asked for
+    Whole,   // it is decoded at its own size and depth, then reduced
+};
+
+struct Cost {
+    Route route;
+    std::int64_t bytes; // the most its decode holds at once
+};
+
+// The cost of decoding the picture in the open file fd (size bytes, read without moving its offset), whose
+// reader names it format ("png", "jpeg", "tiff" ...), of natural pixels, that the reader announces it decodes
+// into announced (Format_Invalid: not announced), to show it at shown pixels (no larger than natural).
+Cost of(int fd, std::int64_t size, const QByteArray& format, QSize natural, QImage::Format announced,
+        QSize shown);
+
+} // namespace PictureCost

@@ -1,0 +1,250 @@
+#pragma once
+
+// Picture files small on disk that are large once decoded, made whole as their formats' writers make them:
+// every row holds one pixel repeated, each distinct row is deflated once, on its own, and its deflated bytes
+// are stored as often as the picture has such rows. A pixel is given as the bytes the format stores for it.
+// Used by the tests and by the pictures benchmark.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QString>
+#include <QtEndian>
+#include <initializer_list>
+#include <map>
+#include <vector>
+#include <zlib.h>
+
+namespace costly {
+
+// A zlib stream of rows: each distinct row deflated once with a full flush (so that it refers to nothing
+// before it), its deflated bytes repeated for each time it comes.
+class Deflated {
+  public:
+    void add(const QByteArray& row, qint64 times = 1) {
+        auto [it, fresh] = rows_.try_emplace(row);
+        if (fresh) it->second = {deflated(row), adler32(adler32(0, Z_NULL, 0), bytes(row), uInt(row.size()))};
+        for (qint64 i = 0; i < times; ++i) {
+            body_ += it->second.deflated;
+            adler_ = adler32_combine(adler_, it->second.adler, row.size());
+        }
+    }
+    // The whole stream: header, the rows, an empty last block and the check of what it holds.
+    QByteArray stream() const {
+        char check[4];
+        qToBigEndian(quint32(adler_), check);
+        return QByteArray("\x78\xDA", 2) + body_ + QByteArray("\x03\x00", 2) + QByteArray(check, 4);
+    }
+
+  private:
+    static const Bytef* bytes(const QByteArray& b) { return reinterpret_cast<const Bytef*>(b.constData()); }
+    static QByteArray deflated(const QByteArray& row) {
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+        QByteArray out(static_cast<qsizetype>(deflateBound(&z, uLong(row.size()))) + 64, '\0');
+        z.next_in = const_cast<Bytef*>(bytes(row));
+        z.avail_in = uInt(row.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        deflate(&z, Z_FULL_FLUSH);
+        out.truncate(out.size() - z.avail_out);
+        deflateEnd(&z);
+        return out;
+    }
+    struct Row {
+        QByteArray deflated;
+        uLong adler;
+    };
+    std::map<QByteArray, Row> rows_;
+    QByteArray body_;
+    uLong adler_ = 1;
+};
+
+inline void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// A PNG chunk: length, type, data and its CRC.
+inline QByteArray pngChunk(const char* type, const QByteArray& data) {
+    const QByteArray typed = QByteArray(type) + data;
+    char length[4], check[4];
+    qToBigEndian(quint32(data.size()), length);
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))),
+                 check);
+    return QByteArray(length, 4) + typed + QByteArray(check, 4);
+}
+
+// A PNG file of w x h pixels, each stored as pixel (bytes at depth bits a channel, most significant first),
+// of the colour type given (2 RGB, 3 palette, 4 grey and alpha, 6 RGBA ...), with palette as its PLTE, and
+// interlaced (Adam7) when asked.
+inline QString png(const QString& path, quint32 w, quint32 h, int depth, int colourType,
+                   const QByteArray& pixel, bool interlaced = false, const QByteArray& palette = {}) {
+    QByteArray header(13, '\0');
+    qToBigEndian(w, header.data());
+    qToBigEndian(h, header.data() + 4);
+    header[8] = char(depth);
+    header[9] = char(colourType);
+    header[12] = interlaced ? 1 : 0;
+    // Rows of the whole picture, or of each pass of the interlacing: x, y, then the steps across and down.
+    struct Pass {
+        quint32 x, y, dx, dy;
+    };
+    const std::vector<Pass> passes =
+        interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                   : std::vector<Pass>{{0, 0, 1, 1}};
+    Deflated data;
+    for (const Pass& p : passes) {
+        const quint32 width = w > p.x ? (w - p.x + p.dx - 1) / p.dx : 0;
+        const quint32 height = h > p.y ? (h - p.y + p.dy - 1) / p.dy : 0;
+        if (width == 0 || height == 0) continue;
+        data.add(QByteArray(1, '\0') + pixel.repeated(width), height); // each row unfiltered
+    }
+    QByteArray file = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+    if (!palette.isEmpty()) file += pngChunk("PLTE", palette);
+    write(path, file + pngChunk("IDAT", data.stream()) + pngChunk("IEND", {}));
+    return path;
+}
+
+// A little-endian TIFF file of w x h pixels of samples samples (RGB from three on, grey below) of bits bits
+// each, of sampleFormat (1 unsigned, 3 floating point), the last an alpha sample of the kind extraSample
+// names (1 associated, 2 unassociated) when there are two or four, each pixel stored as pixel; in strips of
+// rowsPerStrip rows, deflated or not, the strips of as many rows stored once.
+inline QString tiff(const QString& path, quint32 w, quint32 h, int samples, int bits, int sampleFormat,
+                    int extraSample, const QByteArray& pixel, quint32 rowsPerStrip, bool deflate = true) {
+    const quint32 strips = (h + rowsPerStrip - 1) / rowsPerStrip;
+    const QByteArray row = pixel.repeated(w);
+    const auto strip = [&](quint32 rows) {
+        if (!deflate) return row.repeated(rows);
+        Deflated d;
+        d.add(row, rows);
+        return d.stream();
+    };
+    const QByteArray full = strip(rowsPerStrip);
+    const QByteArray last = h % rowsPerStrip ? strip(h % rowsPerStrip) : QByteArray();
+    QByteArray file("II*\0\0\0\0\0", 8);
+    const auto here = [&] { return quint32(file.size()); };
+    const auto u16 = [](quint32 v) {
+        char b[2];
+        qToLittleEndian(quint16(v), b);
+        return QByteArray(b, 2);
+    };
+    const auto u32 = [](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        return QByteArray(b, 4);
+    };
+    const quint32 fullAt = here();
+    file += full;
+    const quint32 lastAt = here();
+    file += last;
+    std::vector<quint32> offsets(strips, fullAt), counts(strips, quint32(full.size()));
+    if (!last.isEmpty()) {
+        offsets.back() = lastAt;
+        counts.back() = quint32(last.size());
+    }
+    // An entry's values: inline when they fit in four bytes, else where they are written.
+    struct Entry {
+        quint16 tag, type;
+        QByteArray values;
+        quint32 count;
+    };
+    std::vector<Entry> entries;
+    const auto add = [&](quint16 tag, quint16 type, const std::vector<quint32>& v) {
+        QByteArray b;
+        for (quint32 x : v)
+            b += type == 3 ? u16(x) : u32(x);
+        entries.push_back({tag, type, b, quint32(v.size())});
+    };
+    const auto shorts = [&](quint16 tag, const std::vector<quint32>& v) { add(tag, 3, v); };
+    const auto longs = [&](quint16 tag, const std::vector<quint32>& v) { add(tag, 4, v); };
+    longs(256, {w});
+    longs(257, {h});
+    shorts(258, std::vector<quint32>(size_t(samples), quint32(bits)));
+    shorts(259, {deflate ? 8u : 1u});
+    shorts(262, {samples >= 3 ? 2u : 1u});
+    longs(273, offsets);
+    shorts(277, {quint32(samples)});
+    longs(278, {rowsPerStrip});
+    longs(279, counts);
+    shorts(284, {1});
+    if (samples == 2 || samples == 4) shorts(338, {quint32(extraSample)});
+    shorts(339, std::vector<quint32>(size_t(samples), quint32(sampleFormat)));
+    std::vector<quint32> at(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].values.size() <= 4) continue;
+        if (file.size() % 2) file += '\0';
+        at[i] = here();
+        file += entries[i].values;
+    }
+    if (file.size() % 2) file += '\0';
+    const quint32 directory = here();
+    file += u16(quint32(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        file += u16(e.tag) + u16(e.type) + u32(e.count);
+        file += e.values.size() <= 4 ? e.values.leftJustified(4, '\0') : u32(at[i]);
+    }
+    file += u32(0);
+    qToLittleEndian(directory, file.data() + 4);
+    write(path, file);
+    return path;
+}
+
+// A progressive JPEG file that declares w x h pixels, its three components sampled alike: a small
+// picture's file with its frame header changed. libjpeg decodes what its scans hold and fills the rest.
+inline QString progressiveJpeg(const QString& path, quint16 w, quint16 h) {
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(small)) qFatal("cannot write a JPEG picture");
+    const qsizetype frame = bytes.indexOf(QByteArray("\xFF\xC2", 2));
+    if (frame < 0 || uchar(bytes.at(frame + 9)) != 3) qFatal("no progressive frame of three components");
+    qToBigEndian(h, bytes.data() + frame + 5);
+    qToBigEndian(w, bytes.data() + frame + 7);
+    for (int c = 0; c < 3; ++c)
+        bytes[frame + 10 + 3 * c + 1] = 0x11;
+    write(path, bytes);
+    return path;
+}
+
+// Values as a format stores them, least significant byte first or most.
+template <typename T> QByteArray stored(std::initializer_list<T> values, bool leastFirst) {
+    QByteArray b;
+    for (T v : values) {
+        char bytes[sizeof(T)];
+        if (leastFirst)
+            qToLittleEndian(v, bytes);
+        else
+            qToBigEndian(v, bytes);
+        b += QByteArray(bytes, sizeof(T));
+    }
+    return b;
+}
+// Pixels as the formats store them: 32-bit floats in a TIFF file "II", 16-bit channels in PNG.
+inline QByteArray floats(std::initializer_list<float> values) {
+    return stored(values, true);
+}
+inline QByteArray channels16(std::initializer_list<quint16> values) {
+    return stored(values, false);
+}
+
+// The two kinds of picture found taking gigabytes once decoded, opaque dark cyan: a TIFF file of some 20 KB
+// declaring side x side pixels of four 32-bit floats with an unassociated alpha (1.6 GB decoded at 10000 a
+// side), and a PNG file of some 800 KB of side x side pixels of 16 bits a channel with alpha (800 MB).
+inline QString floatTiff(const QString& path, quint32 side = 10000) {
+    return tiff(path, side, side, 4, 32, 3, 2, floats({0, 0.5f, 0.5f, 1}), 100);
+}
+inline QString deepPng(const QString& path, quint32 side = 10000) {
+    return png(path, side, side, 16, 6, channels16({0, 0x8080, 0x8080, 0xFFFF}));
+}
+
+} // namespace costly
