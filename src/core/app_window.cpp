@@ -3,6 +3,8 @@
 #include "app_context.h"
 #include "platform/units.h"
 
+#include <algorithm>
+
 AppWindow::AppWindow(AppContext& c, int number, const QString& formName, double widthTw, double heightTw)
     : Width(widthTw), Height(heightTw), ctx(c), number_(number), formName_(formName) {}
 
@@ -21,6 +23,12 @@ void AppWindow::load() {
     root_ = root;
     applyGeometry();
     build(root);
+    // A window without a control that Tab reaches (the Report, About) is a stop itself: the keyboard has a
+    // place in it, which shows.
+    const QList<QWidget*> controls = root->findChildren<QWidget*>();
+    if (std::none_of(controls.begin(), controls.end(),
+                     [](QWidget* w) { return w->focusPolicy() & Qt::TabFocus; }))
+        root->setFocusPolicy(Qt::TabFocus);
     Form_Load();
 }
 

@@ -3,13 +3,16 @@
 #include "core/failure_report.h"
 #include "data/errors.h"
 #include "data/sentences.h"
+#include "platform/focus.h"
 #include "platform/platform.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    showKeyboardFocus();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     // What the event sets off is one action, whose failures are told once; the user's input is always an

@@ -13,6 +13,8 @@ class Platform;
 // number, with a sentence saying the program closes (always, whatever the action told before), and the
 // event loop ends with a failure status. What was stored stays stored: every write the windows make is its
 // own transaction.
+//
+// Wherever the keyboard focus is in the program's windows, a frame shows it (showKeyboardFocus).
 class Application : public QApplication {
   public:
     Application(int& argc, char** argv);

@@ -31,6 +31,8 @@ void FormPresentacion::build(QWidget* root) {
     auto* go = new ClickLabel(root);
     go->setObjectName(QStringLiteral("LabContinuar"));
     go->setToolTip(QStringLiteral("     Enter     "));
+    // The window's one stop: Return (as its tool tip says) or Space continue, as a click does.
+    go->setFocusPolicy(Qt::TabFocus);
     go->setCursor(
         QCursor(QPixmap::fromImage(resourcePicture(QStringLiteral(":/pictures/cursor.png"))), 2, 2));
     placeTw(go, 780, 1380, 10050, 6450);

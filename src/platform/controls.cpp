@@ -324,6 +324,11 @@ void ScrollBar::keyPressEvent(QKeyEvent* e) {
     e->accept();
 }
 
+bool pressesButton(const QKeyEvent* e) {
+    if (e->modifiers() & ~Qt::KeypadModifier) return false;
+    return e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
 ClickLabel::ClickLabel(QWidget* parent) : Label(parent) {}
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
@@ -334,6 +339,16 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
 void ClickLabel::mouseDoubleClickEvent(QMouseEvent* e) {
     QLabel::mouseDoubleClickEvent(e);
     if (e->button() == Qt::LeftButton) emit doubleClicked();
+}
+
+void ClickLabel::keyPressEvent(QKeyEvent* e) {
+    if (!pressesButton(e)) {
+        Label::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    // A key held down presses once, as it does a button.
+    if (!e->isAutoRepeat()) emit clicked();
 }
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
@@ -563,7 +578,31 @@ void PictureBox::applyGeometry() {
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* e) {
     QLabel::mouseDoubleClickEvent(e);
-    if (!ignoreClicks && e->button() == Qt::LeftButton) emit doubleClicked();
+    if (!ignoreClicks_ && e->button() == Qt::LeftButton) emit doubleClicked();
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* e) {
+    if (!actsAsButton_ || ignoreClicks_ || !pressesButton(e)) {
+        QLabel::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+    if (!e->isAutoRepeat()) emit doubleClicked();
+}
+
+void PictureBox::setIgnoreClicks(bool ignore) {
+    ignoreClicks_ = ignore;
+    applyFocusPolicy();
+}
+
+void PictureBox::setActsAsButton(bool acts) {
+    actsAsButton_ = acts;
+    applyFocusPolicy();
+}
+
+// Only the keyboard gives the focus to a picture: a click on it leaves the focus where the user was typing.
+void PictureBox::applyFocusPolicy() {
+    setFocusPolicy(actsAsButton_ && !ignoreClicks_ ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void PictureBox::paintEvent(QPaintEvent* e) {

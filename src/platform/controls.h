@@ -95,7 +95,8 @@ class ScrollBar : public QScrollBar {
     void keyPressEvent(QKeyEvent* e) override;
 };
 
-// A label that can act as a button: clicks on mouse release, double-clicks too.
+// A label that can act as a button: clicks on mouse release, double-clicks too. Given the focus (a window
+// that offers it to the keyboard gives it Qt::TabFocus), Space or Return click it, as they press a button.
 class ClickLabel : public Label {
     Q_OBJECT
   public:
@@ -107,7 +108,11 @@ class ClickLabel : public Label {
   protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 };
+
+// Whether a key presses the button that has the focus: Space, Return or Enter, held down or not.
+bool pressesButton(const QKeyEvent* e);
 
 // A single-line entry box. Its change notification (textChanged) fires only when the text really
 // changes, also when code sets it. The maximum length binds typing and pasting only: text set by
@@ -192,14 +197,21 @@ class NotesBox : public QPlainTextEdit {
 // A picture control: holds a picture, its size in twips, and whether it is stretched.
 // With Stretch false, loading a picture gives the control the picture's natural size
 // (15 twips a pixel, whatever the file's resolution).
+//
+// A picture whose double-click does something (chooses a picture, a linked record) acts as a button: while it
+// takes clicks, Tab reaches it and Space or Return there do what a double-click does.
 class PictureBox : public QLabel {
     Q_OBJECT
   public:
     explicit PictureBox(QWidget* parent = nullptr);
     bool Stretch = false;
-    // When true a double-click does nothing (the control stays enabled so that the picture keeps its colours).
-    bool ignoreClicks = false;
     double LeftTw = 0, TopTw = 0, WidthTw = 0, HeightTw = 0;
+
+    // When true a double-click does nothing (the control stays enabled so that the picture keeps its colours).
+    void setIgnoreClicks(bool ignore);
+    bool ignoresClicks() const { return ignoreClicks_; }
+    void setActsAsButton(bool acts);
+    bool actsAsButton() const { return actsAsButton_; }
 
     void setPicture(const QImage& image);
     const QImage& picture() const { return picture_; }
@@ -212,9 +224,13 @@ class PictureBox : public QLabel {
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
   private:
     void applyGeometry();
+    void applyFocusPolicy();
     QImage picture_;
+    bool ignoreClicks_ = false;
+    bool actsAsButton_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 // The keyboard focus as the program's designs expect it from the desktop: a window that opens has it
 // in its first control, and a modal dialog gives it back when it closes.
@@ -14,6 +15,27 @@ QWidget* firstInTabOrder(QWidget* root);
 // control in tab order, or to root itself when it has none. Leaves it alone when those steps put it
 // somewhere in root, or when root was closed meanwhile. Focus handlers run as for a focus set by code.
 void focusOnEntry(QWidget* root);
+
+// Shows, for the whole application, where the keyboard focus is, and makes Return press a button as Space
+// does. Call once the application object exists.
+//
+// The control that has the focus (on a tab bar, its current tab) is framed by two lines a pixel wide over its
+// own edge, where the frame neither covers a neighbour nor is cut by the control's container. Each line is
+// black or white, whichever stands out against more of the pixels under it, so that the frame shows at least
+// 3:1 against whatever the control and the windows draw there: a selected tab, a picture, a grey box.
+//
+// Return and Enter press the focused push button, as Space does, outside dialogs: a dialog (a message box)
+// keeps Qt's meaning of Return there, its default button.
+void showKeyboardFocus();
+
+// Puts the controls one after another in the Tab chain, whatever focus policy they have now: Qt leaves out
+// of the chain a control that takes no focus at that moment (a picture while it ignores clicks), and the
+// controls after it would stay where they were.
+void setTabChain(const std::vector<QWidget*>& chain);
+
+// The next control after from (before it, when forward is false) that Tab (Shift+Tab) reaches in from's
+// window: enabled, shown and taking the focus by Tab; nullptr when there is none.
+QWidget* nextInTabOrder(QWidget* from, bool forward);
 
 // Follows, for the whole application, the scroll bar a mouse button went down on, until the button comes up:
 // a modal dialog that opens lets go of it (ModalFocus). Call once the application object exists.

@@ -2,7 +2,7 @@
 
 #include "units.h"
 
-#include <QEvent>
+#include <QKeyEvent>
 
 TabStrip::TabStrip(QWidget* parent, const QStringList& captions, int designTab, double widthTw,
                    double heightTw, double tabColumnTw)
@@ -45,5 +45,27 @@ QWidget* TabStrip::page(int tab) const {
 
 bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
     if (watched == bar_ && event->type() == QEvent::Wheel) return true;
+    if (watched == bar_ && event->type() == QEvent::KeyPress &&
+        stepsVertically(static_cast<QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+// Up and Down on a strip whose tabs stand in a column go to the enabled tab above or below, as Left and
+// Right do; at the first or last tab they go nowhere.
+bool TabStrip::stepsVertically(const QKeyEvent* key) {
+    if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) return false;
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    const QTabBar::Shape shape = bar_->shape();
+    const bool column = shape == QTabBar::RoundedEast || shape == QTabBar::RoundedWest ||
+                        shape == QTabBar::TriangularEast || shape == QTabBar::TriangularWest;
+    if (!column) return false;
+    const int step = key->key() == Qt::Key_Up ? -1 : 1;
+    for (int tab = bar_->currentIndex() + step; tab >= 0 && tab < bar_->count(); tab += step) {
+        if (bar_->isTabEnabled(tab)) {
+            bar_->setCurrentIndex(tab);
+            break;
+        }
+    }
+    return true;
 }

@@ -5,10 +5,13 @@
 #include <QWidget>
 #include <functional>
 
+class QKeyEvent;
+
 // A tab strip with its tabs in one column along its right edge and a page per tab.
 // Assigning Tab a value other than the chosen one raises Click at once (also from code and while
 // disabled), and Click runs to its end before the assignment returns; assigning the chosen tab
-// raises nothing. Enabled is the strip's own flag, whatever its container's.
+// raises nothing. Enabled is the strip's own flag, whatever its container's. The keys move along the tabs:
+// Left and Right, and Up and Down too, as the tabs stand in a column.
 class TabStrip : public QWidget {
     Q_OBJECT
   public:
@@ -31,6 +34,8 @@ class TabStrip : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    bool stepsVertically(const QKeyEvent* key);
+
     QTabBar* bar_;
     QStackedWidget* pages_;
     int current_;

@@ -51,7 +51,7 @@ void LinkPanel::buildFrame(QWidget* root) {
     picture.build(root, d.pictureName, d.placeholderName, d.table, d.box.left + d.pictureStartShift,
                   d.box.left, d.box.top, d.pictureToolTip);
     // The Show - Edit window's pictures answer only while a Recording is modified.
-    picture.Imagen->ignoreClicks = !host_.isAddWindow();
+    picture.Imagen->setIgnoreClicks(!host_.isAddWindow());
     // The trip closes the window that holds the panel: it does so once the handler has returned.
     QObject::connect(picture.Imagen, &PictureBox::doubleClicked, root,
                      [this] { ctx_.navigator().run([this] { Imagen_DblClick(); }); });

@@ -364,7 +364,7 @@ void FormReg1MosGrabacion::Bloquear(bool Valor) {
     bloqueado_ = Valor;
     TxtNotas->setReadOnly(Valor);
     for (LinkPanel* panel : panels())
-        panel->picture.Imagen->ignoreClicks = Valor;
+        panel->picture.Imagen->setIgnoreClicks(Valor);
     HScroll->setEnabled(Valor);
     TxtOrden->setEnabled(Valor);
     BtnDeshacer->setEnabled(!Valor);

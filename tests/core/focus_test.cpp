@@ -6,6 +6,7 @@
 #include "platform/qt_platform.h"
 #include "support/fixture.h"
 #include "support/hang_watch.h"
+#include "support/strip_steps.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,46 +21,6 @@ QString focusName() {
     return w ? w->objectName() : QStringLiteral("(none)");
 }
 
-// Opens window n through the strip's tabs and buttons as the user does, from another window.
-void openThroughStrip(FormSolapas& s, AppContext& ctx, int n) {
-    s.TabNivel1->setTab(n == 68 ? 2 : 4); // the About window (the Report for the About window itself)
-    KindWindow k;
-    if (kindWindow(n, &k)) {
-        s.TabNivel1->setTab(k.group - 1);
-        (k.group == 1 ? s.TabRegistros1 : s.TabRegistros2)->setTab(k.mode);
-        TabStrip* const kinds1[] = {s.TabReg1Anadir, s.TabReg1Seleccionar, s.TabReg1Mostrar, s.TabReg1Listar};
-        TabStrip* const kinds2[] = {s.TabReg2Anadir, s.TabReg2Seleccionar, s.TabReg2Mostrar, s.TabReg2Listar};
-        (k.group == 1 ? kinds1 : kinds2)[k.mode]->setTab(k.tabIndex);
-    } else if (n == 0) { // as the main window starts
-        s.OcultarFormulario();
-        s.MostrarFormulario(0);
-    } else if (n == 57) {
-        s.TabNivel1->setTab(2);
-    } else if (n == 68) {
-        s.TabNivel1->setTab(4);
-    } else if (n == 58) {
-        s.TabNivel1->setTab(3);
-        s.TabAyuda->setTab(0);
-    } else if (n == 60) { // the second Add page, by the first one's Next button
-        s.TabNivel1->setTab(3);
-        s.TabAyuda->setTab(1);
-        QTest::mouseClick(ctx.registry().window(59).control<QPushButton>("BtnSiguiente"), Qt::LeftButton);
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // The focus is given on the loop's next turn, and a box selects its text on the turn after.
-    for (int turn = 0; turn < 2; ++turn)
-        QCoreApplication::processEvents();
-}
-
-// The start-up window, then its click: the strip is shown beside the Composer's Show - Edit window.
-void start(AppContext& ctx) {
-    FormSolapas& s = ctx.formSolapas();
-    s.MostrarFormulario(0);
-    s.OcultarFormulario();
-    s.MostrarFormulario(15);
-    ctx.registry().window(15).CargaReg();
-}
-
 class FocusTest : public ContextTest {
   protected:
     void SetUp() override {
@@ -68,7 +29,7 @@ class FocusTest : public ContextTest {
         area->show();
         area->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
-        start(*ctx);
+        startThroughStartUp(*ctx);
     }
     FormSolapas& s() { return ctx->formSolapas(); }
     void open(int n) {
@@ -78,7 +39,7 @@ class FocusTest : public ContextTest {
 };
 
 TEST_F(FocusTest, AWindowOpensWithTheFocusInItsFirstControlInTabOrder) {
-    // The window's own name where nothing in it takes the focus: the focus is then the window's.
+    // The window's own name where nothing in it takes the focus: the window is then a stop itself.
     const std::pair<int, const char*> windows[] = {
         {1, "TxtNombre"},        // Add
         {6, "TxtDiscografica"},  // Add, Format
@@ -98,7 +59,7 @@ TEST_F(FocusTest, AWindowOpensWithTheFocusInItsFirstControlInTabOrder) {
         {58, "TxtAyudaGeneral"}, // help
         {60, "TxtAyudaAN2"},     // help, by Next
         {68, "FormAcercaDe"},    // About
-        {0, "FormPresentacion"}, // start-up
+        {0, "LabContinuar"},     // start-up: the picture that continues
     };
     for (const auto& [number, control] : windows) {
         SCOPED_TRACE(number);
@@ -133,7 +94,7 @@ TEST(FocusAfterMessage, TheControlThatHadTheFocusHasItAgain) {
     area->show();
     area->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
-    start(ctx);
+    startThroughStartUp(ctx);
     FormSolapas& s = ctx.formSolapas();
     openThroughStrip(s, ctx, 1);
     AppWindow& w = ctx.registry().window(1);

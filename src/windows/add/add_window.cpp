@@ -7,6 +7,7 @@
 #include "core/window_registry.h"
 #include "data/errors.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
@@ -114,7 +115,7 @@ void AddWindow::buildCommon(QWidget* root) {
     fondo->moveTw(3360, 210);
     fondo->setSizeTw(6750, 5445);
     fondo->setPicture(backgroundPicture());
-    fondo->ignoreClicks = true;
+    fondo->setIgnoreClicks(true);
 
     makeLabel(root, QStringLiteral("Label1"), QStringLiteral("- Tavorindela -"), {5205, 7890, 1200, 180},
               Qt::AlignHCenter | Qt::AlignTop, 6.75, Fields::Navy);
@@ -220,9 +221,9 @@ void AddWindow::setTabOrder() {
     }
     chain.push_back(BtnGuardar);
     chain.push_back(BtnDeshacer);
+    chain.push_back(picture_->Imagen);
     chain.push_back(picture_->BtnImagenEliminar);
-    for (size_t i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    setTabChain(chain);
 }
 
 void AddWindow::Form_Load() {

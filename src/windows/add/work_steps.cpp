@@ -8,6 +8,7 @@
 #include "windows/common/picture_area.h"
 
 #include <QPushButton>
+#include <QTableWidget>
 
 void WorkAddSteps::build(QWidget* root) {
     AppContext& ctx = w.context();
@@ -28,9 +29,9 @@ void WorkAddSteps::Form_Load() {
 
 void WorkAddSteps::tabChainAfter(const AddBox& box, std::vector<QWidget*>& chain) {
     if (box.name != QLatin1String("TxtSubtitulo") || !editor_) return;
-    for (QWidget* c :
-         std::initializer_list<QWidget*>{editor_->TxtMovimiento, editor_->TxtHoras, editor_->TxtMinutos,
-                                         editor_->TxtSegundos, editor_->BtnAMList})
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             editor_->TxtMovimiento, editor_->TxtHoras, editor_->TxtMinutos, editor_->TxtSegundos,
+             editor_->BtnAMList, editor_->LabExpandir, editor_->MSFlexGrid1})
         chain.push_back(c);
 }
 

@@ -46,7 +46,7 @@ void build(QWidget* root, const QString& faceName) {
     fondo->moveTw(3360, 210);
     fondo->setSizeTw(6750, 5445);
     fondo->setPicture(backgroundPicture());
-    fondo->ignoreClicks = true;
+    fondo->setIgnoreClicks(true);
 }
 
 bool isBackdrop(const QWidget* w) {

@@ -198,6 +198,7 @@ MovementsEditor::MovementsEditor(QWidget* parent, AppContext& ctx, TablaMovimien
     LabExpandir->setFont(programFont(11.25, true));
     LabExpandir->setAlignment(Qt::AlignCenter);
     LabExpandir->setToolTip(QStringLiteral("Extend-Reduce"));
+    LabExpandir->setFocusPolicy(Qt::TabFocus);
     Fields::setForeColor(LabExpandir, Fields::Navy);
     Fields::setBackColor(LabExpandir, Fields::LightGrey);
     placeTw(LabExpandir, 9720, 3195, 435, 390);
@@ -216,6 +217,8 @@ MovementsEditor::MovementsEditor(QWidget* parent, AppContext& ctx, TablaMovimien
     MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     MSFlexGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // One stop of the window: Tab leaves the grid, the arrows move in it.
+    MSFlexGrid1->setTabKeyNavigation(false);
     {
         QPalette pal = MSFlexGrid1->palette();
         for (auto role : {QPalette::Base, QPalette::Window, QPalette::Highlight, QPalette::AlternateBase})

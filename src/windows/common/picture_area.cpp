@@ -29,6 +29,8 @@ PictureArea::PictureArea(QWidget* parent, AppContext& ctx, const QImage& placeho
     Imagen->setObjectName("Imagen");
     Imagen->setToolTip(QStringLiteral("Change Image from the Record (Double Click)"));
     Imagen->Stretch = true;
+    // Its double-click chooses the picture: the keyboard chooses it with Space or Return.
+    Imagen->setActsAsButton(true);
 
     LabNombre = new Label(parent);
     LabNombre->setObjectName("LabNombre");

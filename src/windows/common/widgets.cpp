@@ -2,8 +2,10 @@
 
 #include "fields.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
 #include "platform/units.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
@@ -60,6 +62,16 @@ bool passFocusOn(QEvent* event, QWidget* to) {
     if (event->type() != QEvent::FocusIn || !to) return false;
     const auto reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+    // Tab and Shift+Tab go on their way past the control that passes the focus on. Sent to `to` (a sink that
+    // Tab does not reach, hidden under another control), the focus would show nowhere, and Shift+Tab would
+    // come straight back to where the user was.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        QWidget* passing = QApplication::focusWidget();
+        if (QWidget* next = passing ? nextInTabOrder(passing, reason == Qt::TabFocusReason) : nullptr) {
+            next->setFocus(reason);
+            return true;
+        }
+    }
     to->setFocus(Qt::OtherFocusReason);
     return true;
 }

@@ -32,7 +32,8 @@ QPushButton* makeButton(QWidget* parent, const QString& name, const QString& cap
 QWidget* navyLine(QWidget* parent, double x1, double y1, double x2, double y2,
                   std::uint32_t colour = 0x800000);
 // A focus-in that the user or the program gave (not the window's activation, nor the return from a
-// popup) goes on to `to`; true when it did.
+// popup) goes on to `to`; one given by Tab or Shift+Tab goes on to the next control that Tab or Shift+Tab
+// reaches, so that the keyboard passes the control both ways. True when the focus went on.
 bool passFocusOn(QEvent* event, QWidget* to);
 // A widget's own Enabled flag, whatever its containers say.
 bool ownEnabled(const QWidget* w);

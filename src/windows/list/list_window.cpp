@@ -9,6 +9,7 @@
 #include "list_grid.h"
 #include "list_paging.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
 #include "platform/units.h"
 #include "printing/printed_list.h"
 #include "windows/common/fields.h"
@@ -81,7 +82,7 @@ void ListWindow::build(QWidget* root) {
     auto* fondo = new PictureBox(root);
     fondo->setObjectName(QStringLiteral("ImagenFondo"));
     fondo->Stretch = true;
-    fondo->ignoreClicks = true;
+    fondo->setIgnoreClicks(true);
     fondo->moveTw(6315, 6555);
     fondo->setSizeTw(1800, 1455);
     fondo->setPicture(backgroundPicture());
@@ -105,7 +106,7 @@ void ListWindow::build(QWidget* root) {
         auto* p = new PictureBox(root);
         p->setObjectName(QStringLiteral("Imagen(%1)").arg(i));
         p->Stretch = true;
-        p->ignoreClicks = true;
+        p->setIgnoreClicks(true);
         p->moveTw(315, 480 + 300 * i);
         p->setSizeTw(300, 285);
         imagen_[i] = p;
@@ -233,9 +234,7 @@ void ListWindow::build(QWidget* root) {
         showCurrentRow();
     });
 
-    QWidget* order[] = {List, BtnListar, BtnImprimir, HScroll, BtnAImagen, VScroll, grid_->view()};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
-        QWidget::setTabOrder(order[i], order[i + 1]);
+    setTabChain({List, BtnListar, BtnImprimir, HScroll, BtnAImagen, VScroll, grid_->view()});
 }
 
 void ListWindow::Form_Load() {

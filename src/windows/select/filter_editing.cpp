@@ -6,6 +6,7 @@
 #include "data/errors.h"
 #include "data/value_text.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "select_controls.h"
@@ -156,8 +157,7 @@ void FilterEditing::setFilterTabOrder(std::initializer_list<QWidget*> rest) {
                                 BtnAnadir, BtnY,    BtnO,       ComboCampoOrden, ComboCriterioOrden,
                                 BtnAceptar};
     chain.insert(chain.end(), rest);
-    for (size_t i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    setTabChain(chain);
 }
 
 void FilterEditing::forgetFilterControls() {

@@ -139,6 +139,7 @@ BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fiel
     b.BtnReducirAmpliar->setFont(programFont(6.75));
     Fields::setBackColor(b.BtnReducirAmpliar, LightGrey);
     b.BtnReducirAmpliar->setToolTip(QStringLiteral("Reduce-Extend"));
+    b.BtnReducirAmpliar->setFocusPolicy(Qt::TabFocus);
     placeTw(b.BtnReducirAmpliar, 300, 7770, 780, 210);
     return b;
 }
@@ -154,6 +155,10 @@ bool toggleBrowseFrame(const BrowseFrame& b, const FormBasesDatos& texts) {
         b.BtnReducirAmpliar->setText(texts.EtiReducir);
     }
     placeOrderBox(b);
+    // The reduced frame cuts off its lower buttons: what the mouse cannot reach, Tab does not reach either,
+    // as the focus there would not show.
+    for (QPushButton* button : {b.BtnModificar, b.BtnEliminar, b.BtnGuardar, b.BtnDeshacer})
+        button->setFocusPolicy(b.Frame1->rect().contains(button->geometry()) ? Qt::StrongFocus : Qt::NoFocus);
     b.Frame1->setVisible(true);
     return reduce;
 }

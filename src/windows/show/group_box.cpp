@@ -65,6 +65,8 @@ void GroupBox::build(QWidget* root) {
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // One stop of the window: Tab leaves the grid, the arrows move in it.
+    grid->setTabKeyNavigation(false);
     grid->setWordWrap(false);
     QPalette pal = grid->palette();
     for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button, QPalette::Highlight})

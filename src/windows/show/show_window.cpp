@@ -10,6 +10,7 @@
 #include "group_box.h"
 #include "orchestra_show_steps.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/backdrop.h"
@@ -105,7 +106,7 @@ void ShowWindow::build(QWidget* root) {
     LabNombre = area_->LabNombre;
     BtnImagenEliminar = area_->BtnImagenEliminar;
     // Disabled at design: a double-click does nothing until Modify.
-    Imagen->ignoreClicks = true;
+    Imagen->setIgnoreClicks(true);
     connect(Imagen, &PictureBox::doubleClicked, this, [this] { Imagen_DblClick(); });
     connect(BtnImagenEliminar, &QPushButton::clicked, this, [this] { BtnImagenEliminar_Click(); });
 
@@ -113,9 +114,9 @@ void ShowWindow::build(QWidget* root) {
     setTabOrder();
 }
 
-// Modify, Remove, the boxes in field order, Back, Accept, Cancel, the group box, the picture's
+// Modify, Remove, the boxes in field order, Back, Accept, Cancel, the group box, the picture and its
 // button; the scroll bar leads in the Composer, Conductor and Performer windows and closes the others;
-// the Work's movements grid comes last.
+// then the Work's movements grid, and Reduce - Extend last.
 void ShowWindow::setTabOrder() {
     std::vector<QWidget*> chain;
     const bool scrollBarFirst = kind_.scrollBarFirst;
@@ -137,11 +138,12 @@ void ShowWindow::setTabOrder() {
                            static_cast<QWidget*>(groupBox_->BtnEliminarGrupo),
                            static_cast<QWidget*>(groupBox_->MSFlexGrid1)})
             chain.push_back(w);
+    chain.push_back(Imagen);
     chain.push_back(BtnImagenEliminar);
     if (!scrollBarFirst) chain.push_back(HScroll);
     if (QWidget* grid = steps_->movementsGrid()) chain.push_back(grid);
-    for (size_t i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    chain.push_back(BtnReducirAmpliar);
+    setTabChain(chain);
 }
 
 void ShowWindow::buildFields(QWidget* root) {
@@ -202,8 +204,12 @@ void ShowWindow::Form_Load() {
     // The label still reads "Reduce": the click applies the reduced layout and keeps the flag.
     if (s.MemoRedAmp) BtnReducirAmpliar_Click();
     steps_->applyKindLayout();
-    if (kind_.recordsOne() && (ctx.module1.EditandoEnlaces || ctx.module1.VieneDeAnadirGrabacion))
-        placeTw(BtnRegresar, 3390, 7230, kind_.backButton.width, kind_.backButton.height);
+    // Under the notes box (or the group grid), the button is the focus sink of browse mode, which no key
+    // reaches; in its own place it is the way back to the Recording window.
+    const bool backShown =
+        kind_.recordsOne() && (ctx.module1.EditandoEnlaces || ctx.module1.VieneDeAnadirGrabacion);
+    if (backShown) placeTw(BtnRegresar, 3390, 7230, kind_.backButton.width, kind_.backButton.height);
+    BtnRegresar->setFocusPolicy(backShown ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void ShowWindow::Form_Unload() {
@@ -409,7 +415,7 @@ void ShowWindow::Bloquear(bool Valor) {
         if (kind_.fields[i].isNotes()) TxtNotas->setReadOnly(Valor);
         if (kind_.fields[i].isMovements()) steps_->lockMovements(Valor);
     }
-    Imagen->ignoreClicks = Valor;
+    Imagen->setIgnoreClicks(Valor);
     BtnImagenEliminar->setVisible(!Valor);
     HScroll->setEnabled(Valor);
     TxtOrden->setEnabled(Valor);
@@ -663,7 +669,7 @@ void ShowWindow::BtnDeshacer_Click() {
 // The picture
 
 void ShowWindow::Imagen_DblClick() {
-    if (Imagen->ignoreClicks) return;
+    if (Imagen->ignoresClicks()) return;
     area_->choose();
 }
 

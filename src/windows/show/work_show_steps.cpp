@@ -86,8 +86,8 @@ void WorkShowSteps::applyKindLayout() {
 }
 
 std::vector<QWidget*> WorkShowSteps::movementsTabOrder() const {
-    return {editor_->TxtMovimiento, editor_->TxtHoras, editor_->TxtMinutos, editor_->TxtSegundos,
-            editor_->BtnAMList};
+    return {editor_->TxtMovimiento, editor_->TxtHoras,  editor_->TxtMinutos,
+            editor_->TxtSegundos,   editor_->BtnAMList, editor_->LabExpandir};
 }
 
 QWidget* WorkShowSteps::movementsGrid() const {
