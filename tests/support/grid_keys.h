@@ -30,12 +30,13 @@ inline int drawnCurrentRow(const ListGrid& grid) {
     const QRgb back = vbColor(Fields::CurrentRowBack).rgb();
     int found = 0;
     for (int r = grid.FixedRows(); r < grid.shownRows(); ++r) {
-        const QRect cell = grid.cellRect(r, 0);
-        // The inside's last pixel, clear of a number's ink, and the number's ink.
-        if (shot.pixel(cell.right() - 1, cell.bottom() - 1) != back) continue;
+        // Two pixels in from the cell's sides, clear of the focus frame along the grid's edges: the fill right
+        // of the number, and the number's ink.
+        const QRect inside = grid.cellRect(r, 0).adjusted(2, 2, -2, -2);
+        if (shot.pixel(inside.right(), inside.center().y()) != back) continue;
         bool inked = false;
-        for (int y = cell.top(); y < cell.bottom() && !inked; ++y)
-            for (int x = cell.left(); x < cell.right() && !inked; ++x)
+        for (int y = inside.top(); y <= inside.bottom() && !inked; ++y)
+            for (int x = inside.left(); x <= inside.right() && !inked; ++x)
                 inked = qGray(shot.pixel(x, y)) > 160; // smoothed edges aside
         if (!inked) continue;
         found = found == 0 ? r : -1;

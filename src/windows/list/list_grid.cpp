@@ -311,38 +311,35 @@ class GridView : public QWidget {
     }
 
     void keyPressEvent(QKeyEvent* e) override {
+        using Move = ListGrid::RowKey;
+        static constexpr std::pair<int, Move> rowKeys[] = {
+            {Qt::Key_Up, Move::Up},         {Qt::Key_Down, Move::Down},
+            {Qt::Key_PageUp, Move::PageUp}, {Qt::Key_PageDown, Move::PageDown},
+            {Qt::Key_Home, Move::First},    {Qt::Key_End, Move::Last}};
         switch (e->key()) {
         case Qt::Key_Left:
             bar_->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            break;
+            return;
         case Qt::Key_Right:
             bar_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-            break;
-        // The first and the last cell, as a grid's Ctrl+Home and Ctrl+End go: this grid has no cell of its
-        // own in a row.
+            return;
+        // Home and End go to the first and the last cell, as a grid's Ctrl+Home and Ctrl+End do: this grid has
+        // no cell of its own in a row. Ctrl changes nothing.
         case Qt::Key_Home:
             bar_->triggerAction(QAbstractSlider::SliderToMinimum);
-            moveRow(ListGrid::RowKey::First);
             break;
         case Qt::Key_End:
             bar_->triggerAction(QAbstractSlider::SliderToMaximum);
-            moveRow(ListGrid::RowKey::Last);
-            break;
-        case Qt::Key_Up:
-            moveRow(ListGrid::RowKey::Up);
-            break;
-        case Qt::Key_Down:
-            moveRow(ListGrid::RowKey::Down);
-            break;
-        case Qt::Key_PageUp:
-            moveRow(ListGrid::RowKey::PageUp);
-            break;
-        case Qt::Key_PageDown:
-            moveRow(ListGrid::RowKey::PageDown);
             break;
         default:
-            QWidget::keyPressEvent(e);
+            break;
         }
+        for (const auto& [key, move] : rowKeys)
+            if (e->key() == key) {
+                if (rowKey) rowKey(move);
+                return;
+            }
+        QWidget::keyPressEvent(e);
     }
 
     void mousePressEvent(QMouseEvent* e) override {
@@ -370,10 +367,6 @@ class GridView : public QWidget {
 
   private:
     static void installAccessibility();
-
-    void moveRow(ListGrid::RowKey key) {
-        if (rowKey) rowKey(key);
-    }
 
     void drawText(QPainter& p, const QRect& inside, const CellLayout& l, std::uint32_t fore) const {
         p.save();
