@@ -110,6 +110,9 @@ class SingleLinkPanel : public LinkPanel {
     QLabel* LabObraTotal = nullptr;
     QLabel* LabObraNumeroMovimientos = nullptr;
 
+  protected:
+    QTableWidget* panelGrid() const override { return FlexMovimientos; }
+
   private:
     QString field(const QString& column) const;
     void importRecord();
