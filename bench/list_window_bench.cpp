@@ -1,9 +1,9 @@
 // The List - Print window on a generated catalogue of 1,000,000 Works (notes of a few hundred
 // characters, a picture on one record in ten), in one run: List with every field chosen, a turn to the last
-// page, zoom 1 -> 20 -> 1. Each step of the window is measured against reading the same page's rows, every
-// column as text, with a prepared statement by rowid (goal <= 2x). A step runs right after the window
-// was painted, as it does for a user, so the anchor is measured the same way: its read right after a
-// paint of the window. The same read repeated at once, with everything it touches in the processor's
+// page, zoom 1 -> 20 -> 1, then the grid's Home, Page Down and End keys (which page as the bar does). Each
+// step of the window is measured against reading the same page's rows, every column as text, with a
+// prepared statement by rowid (goal <= 2x). A step runs right after the window was painted, as it does
+// for a user, so the anchor is measured the same way: its read right after a paint of the window. The same read repeated at once, with everything it touches in the processor's
 // caches, is printed beside it. The first run of the steps decodes the thumbnails; the best of the runs
 // after it finds them cached (the decodes run on other threads, waited for between the steps). Painting
 // the window is measured apart. The window's memory is compared on a selection of 1,000 and of all the
@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -264,10 +265,11 @@ void largePictures() {
 const char* const About =
     "The List - Print window on the generator's catalogue of Works (notes of a few hundred characters, a\n"
     "picture on one record in ten), in one run: List with every field chosen, a turn to the last page,\n"
-    "zoom 1 -> 20 -> 1. Each step of the window is measured against reading the same page's rows, every\n"
-    "column as text, with a prepared statement by rowid (goal <= 2x), both right after a paint of the\n"
-    "window; the same read repeated at once is printed beside it. The first run of the steps decodes the\n"
-    "thumbnails; the best of the runs after it finds them cached. Painting the window is measured apart.\n"
+    "zoom 1 -> 20 -> 1, then the grid's Home, Page Down and End keys. Each step of the window is measured\n"
+    "against reading the same page's rows, every column as text, with a prepared statement by rowid\n"
+    "(goal <= 2x), both right after a paint of the window; the same read repeated at once is printed\n"
+    "beside it. The first run of the steps decodes the thumbnails; the best of the runs after it finds\n"
+    "them cached. Painting the window is measured apart.\n"
     "The window's memory is compared on a selection of 1,000 and of all the records. The anchor must\n"
     "read every row the pages showed. Then a page of 20 Composers with scans of 9999 x 10000 pixels:\n"
     "the page turn with \"Image\" chosen against the same turn without it (goal <= 2x), and the time\n"
@@ -331,6 +333,14 @@ int main(int argc, char** argv) {
         return ids;
     };
 
+    // A key pressed on the grid, as the user presses it there.
+    auto pressOnGrid = [&](Qt::Key key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(w->grid()->view(), &press);
+        QApplication::sendEvent(w->grid()->view(), &release);
+    };
+
     std::vector<Step> steps = {
         {"List, every field",
          [&] {
@@ -344,6 +354,10 @@ int main(int argc, char** argv) {
         {"last page", [&] { vscroll->setValue(vscroll->maximum()); }},
         {"zoom 1 -> 20", [&] { hscroll->setValue(20); }},
         {"zoom 20 -> 1", [&] { hscroll->setValue(1); }},
+        // The grid's keys page as the bar does: the first page, the next, the last.
+        {"Home key", [&] { pressOnGrid(Qt::Key_Home); }},
+        {"Page Down key", [&] { pressOnGrid(Qt::Key_PageDown); }},
+        {"End key", [&] { pressOnGrid(Qt::Key_End); }},
     };
     std::size_t sink = 0;
     std::int64_t shownRows = 0;

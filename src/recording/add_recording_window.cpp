@@ -9,6 +9,7 @@
 #include "data/data_forms.h"
 #include "data/errors.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
@@ -46,8 +47,12 @@ void FormReg1AnaGrabacion::build(QWidget* root) {
     connect(TxtNotas, &NotesBox::changed, this, [this] { TxtNotas_Change(); });
 
     buildFrame(root);
-    QWidget::setTabOrder(BtnGuardar, BtnDeshacer);
-    QWidget::setTabOrder(BtnDeshacer, TxtNotas);
+    // The panels as the design joins them, the notes, then Save and Undo.
+    std::vector<QWidget*> chain = panelTabStops();
+    for (QWidget* w : {static_cast<QWidget*>(TxtNotas), static_cast<QWidget*>(BtnGuardar),
+                       static_cast<QWidget*>(BtnDeshacer)})
+        chain.push_back(w);
+    setTabChain(chain);
 }
 
 void FormReg1AnaGrabacion::buildFrame(QWidget* root) {

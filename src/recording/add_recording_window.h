@@ -14,6 +14,10 @@
 // was and its link is kept, and Save reads the links again first, refused with the same sentence while
 // they cannot be read.
 //
+// By keys: Tab goes through the panels as the design joins them (the Composer's, Work's and Format's titles,
+// each panel's picture, Remove and grid), the notes, Save and Undo; Space or Return on a picture makes its
+// trip, on a title its import.
+//
 // Entering runs the entry check of the Recording windows; leaving restores the linked kinds' data controls.
 
 #include "linked_recording_window.h"

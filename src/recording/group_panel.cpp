@@ -176,6 +176,7 @@ void GroupPanel::build(QWidget* root) {
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QObject::connect(grid, &QTableWidget::cellDoubleClicked, root,
                      [this](int row, int) { Flex_DblClick(row); });
+    answerButtonKeys(grid, [this] { Flex_DblClick(grid->currentRow()); });
 
     if (def_.countLabel) {
         LabInterpreteNumeroInterprete =

@@ -24,7 +24,8 @@
 //   showAgain(members)  the Show - Edit window: the grid, the first member's picture (the placeholder when
 //                       none) and the count as they showed those members, without reading; Remove hidden, the
 //                       list untouched
-//   Flex_DblClick(row)  the picture of the member on that row.
+//   Flex_DblClick(row)  the picture of the member on that row (a double-click on it, or Space and Return on the
+//                       grid's current row).
 //   Imagen_DblClick()   the trip to the kind's Show - Edit window, whose group box edits the list.
 //
 // A Recording may hold more members of a group than the list has slots (files made by other tools). The
@@ -97,6 +98,9 @@ class GroupPanel : public LinkPanel {
 
     QTableWidget* grid = nullptr;
     QLabel* LabInterpreteNumeroInterprete = nullptr;
+
+  protected:
+    QTableWidget* panelGrid() const override { return grid; }
 
   private:
     QString conditionFromList() const;

@@ -52,6 +52,7 @@ void LinkPanel::buildFrame(QWidget* root) {
                   d.box.left, d.box.top, d.pictureToolTip);
     // The Show - Edit window's pictures answer only while a Recording is modified.
     picture.Imagen->setIgnoreClicks(!host_.isAddWindow());
+    picture.Imagen->setActsAsButton(true);
     // The trip closes the window that holds the panel: it does so once the handler has returned.
     QObject::connect(picture.Imagen, &PictureBox::doubleClicked, root,
                      [this] { ctx_.navigator().run([this] { Imagen_DblClick(); }); });
@@ -60,6 +61,12 @@ void LinkPanel::buildFrame(QWidget* root) {
                         {d.removeAt.left, d.removeAt.top, RemoveWidth, RemoveHeight}, 6.75, d.removeToolTip);
     remove->hide();
     QObject::connect(remove, &QPushButton::clicked, root, [this] { BtnEliIma_Click(); });
+}
+
+std::vector<QWidget*> LinkPanel::tabStops() const {
+    std::vector<QWidget*> stops{title, picture.Imagen, remove};
+    if (QTableWidget* grid = panelGrid()) stops.push_back(grid);
+    return stops;
 }
 
 // The panel keeps what the reads before the failing one showed, as a load does.
@@ -78,6 +85,8 @@ QTableWidget* LinkPanel::makeGrid(QWidget* root, const QString& name, TwRect rec
     grid->horizontalHeader()->setMinimumSectionSize(1);
     grid->verticalHeader()->setMinimumSectionSize(1);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One stop of the window: Tab leaves the grid, the arrows move in it.
+    grid->setTabKeyNavigation(false);
     grid->setSelectionMode(selection);
     grid->setWordWrap(false);
     grid->setStyleSheet(
@@ -88,6 +97,7 @@ QTableWidget* LinkPanel::makeGrid(QWidget* root, const QString& name, TwRect rec
     for (auto role : {QPalette::Text, QPalette::HighlightedText})
         pal.setColor(role, vbColor(Fields::Navy));
     grid->setPalette(pal);
+    showCurrentRowWhenFocused(grid);
     // The design's size is the room of the rows: the frame goes around it, so that rows that fit show
     // whole without a scroll bar.
     grid->ensurePolished();

@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class AppContext;
 class ClickLabel;
@@ -57,6 +58,9 @@ class LinkPanel {
     // Whether the window's link set links a record: the single link's id, or the group's first slot, is
     // above 0.
     virtual bool linked() const = 0;
+    // The panel's controls in the window's tab order: the title (a stop where it is a button), the picture
+    // (while it takes clicks), Remove (while shown) and the panel's grid.
+    std::vector<QWidget*> tabStops() const;
 
     ClickLabel* title = nullptr;
     QPushButton* remove = nullptr;
@@ -66,8 +70,11 @@ class LinkPanel {
     LinkPanel(AppContext& ctx, PanelHost& host, const LinkPanelDef& def);
 
     // The title (black on light grey), the picture (in the Show - Edit window its double-clicks wait until a
-    // Recording is modified) and the hidden Remove, each wired to its handler.
+    // Recording is modified) and the hidden Remove, each wired to its handler. The picture acts as a button:
+    // while it takes clicks, Tab reaches it and Space and Return do what its double-click does.
     void buildFrame(QWidget* root);
+    // The grid of the panel, if it has one.
+    virtual QTableWidget* panelGrid() const = 0;
     const KindDef& kind() const;
     // The kind's data control.
     DataControl& data() const;
@@ -75,7 +82,8 @@ class LinkPanel {
     LinkSet& links() const;
 
     // A panel's read-only grid without headers, grey with navy text (a chosen row looks like the others),
-    // of no rows and no columns.
+    // of no rows and no columns. It is a stop of the window's tab order: Tab leaves it, the arrows move
+    // through its rows, and its current row shows while it has the focus.
     static QTableWidget* makeGrid(QWidget* root, const QString& name, TwRect rect, double points,
                                   QAbstractItemView::SelectionMode selection, std::uint32_t lineColour);
     // A grid of no rows and no columns.

@@ -20,6 +20,14 @@ void LinkedRecordingWindow::buildPanels(QWidget* root) {
     format_.build(root);
 }
 
+std::vector<QWidget*> LinkedRecordingWindow::panelTabStops() const {
+    std::vector<QWidget*> stops;
+    for (const LinkPanel* panel : joinedPanels())
+        for (QWidget* w : panel->tabStops())
+            stops.push_back(w);
+    return stops;
+}
+
 void LinkedRecordingWindow::rereadAfterRollback() {
     FormBasesDatos& f = ctx.formBasesDatos;
     for (int k :

@@ -12,6 +12,7 @@
 #include "single_link_panel.h"
 
 #include <array>
+#include <vector>
 
 class NotesBox;
 
@@ -48,6 +49,9 @@ class LinkedRecordingWindow : public RecordingWindow, public PanelHost {
   protected:
     // The six panels, each over the one built before it.
     void buildPanels(QWidget* root);
+    // The panels' stops in the tab order, the panels in the order the design joins them: Composer, Work,
+    // orchestras, conductors, performers, Format.
+    std::vector<QWidget*> panelTabStops() const;
     // The six panels in the order a load fills them: Composer, conductors, orchestras, performers, Format,
     // Work.
     std::array<LinkPanel*, 6> panels() {
@@ -58,6 +62,11 @@ class LinkedRecordingWindow : public RecordingWindow, public PanelHost {
     // After a write that was rolled back: the Recording's and the relation tables' data controls read their
     // sets again.
     void rereadAfterRollback();
+
+    // The panels in the order the design joins them, which is also the order they are built in.
+    std::array<const LinkPanel*, 6> joinedPanels() const {
+        return {&composer_, &work_, &orchestras_, &conductors_, &performers_, &format_};
+    }
 
     QString dialogoImagen_;
     SingleLinkPanel composer_;

@@ -11,6 +11,7 @@
 #include "data/errors.h"
 #include "data/value_text.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
@@ -52,9 +53,11 @@ void FormReg1MosGrabacion::build(QWidget* root) {
     shownId_ = -1;
     if (!ctx.module1.EditandoEnlaces) lastRead_.reset();
     RecordingDesign::buildDecoration(root);
-    // Never clicked here: it takes the focus the notes box gives away while browsing.
+    // Never clicked here: it takes the focus the notes box gives away while browsing, under the notes box,
+    // where no key reaches it.
     BtnRegresar = makeButton(root, QStringLiteral("BtnRegresar"), QStringLiteral("Back"),
                              {4440, 5880, 1215, 330}, 8.25);
+    BtnRegresar->setFocusPolicy(Qt::NoFocus);
     buildPanels(root);
 
     TxtNotas = RecordingDesign::buildNotes(root);
@@ -65,6 +68,20 @@ void FormReg1MosGrabacion::build(QWidget* root) {
     static_cast<BrowseFrame&>(*this) =
         buildBrowseFrame(root, true, QString::number(Kinds::byData(1, Kinds::Grabacion).fieldsPerRecord));
     connectBrowseFrame(*this, this);
+    setTabOrder();
+}
+
+// As in the kinds' Show - Edit windows: the scroll bar, Modify and Remove, then what the window shows (the
+// panels as the design joins them, and the notes, which the keys pass while browsing), Accept, Cancel and
+// Reduce - Extend.
+void FormReg1MosGrabacion::setTabOrder() {
+    std::vector<QWidget*> chain{HScroll, BtnModificar, BtnEliminar};
+    for (QWidget* w : panelTabStops())
+        chain.push_back(w);
+    for (QWidget* w : {static_cast<QWidget*>(TxtNotas), static_cast<QWidget*>(BtnGuardar),
+                       static_cast<QWidget*>(BtnDeshacer), static_cast<QWidget*>(BtnReducirAmpliar)})
+        chain.push_back(w);
+    setTabChain(chain);
 }
 
 void FormReg1MosGrabacion::unloadSteps() {

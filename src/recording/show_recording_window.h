@@ -72,6 +72,7 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void setTabOrder();
     // The Recording's row as the load reads it, whole, before the panels change.
     struct RecordingRow {
         std::int64_t id = -1;

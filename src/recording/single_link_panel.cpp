@@ -170,6 +170,8 @@ void SingleLinkPanel::build(QWidget* root) {
     shown_.reset();
     buildFrame(root);
     if (host_.isAddWindow()) {
+        // The import is the title's click: a button, reached by Tab like the picture below it.
+        title->setFocusPolicy(Qt::TabFocus);
         title->setToolTip(def_.importToolTip);
         if (def_.identifier) Fields::setBackColor(title, White);
     } else if (def_.identifier) {

@@ -4,7 +4,8 @@
 // Recording, shown by a title label, the record's picture, labels with its fields (the Work also its
 // movements grid, total time and number of movements) and a Remove button.
 //
-//   LabClick()          the title label's click (LabCompositor_Click, LabObra_Click, LabSoporte_Click).
+//   LabClick()          the title label's click (LabCompositor_Click, LabObra_Click, LabSoporte_Click; in the
+//                       Add window also Space and Return on the title, a stop of its Tab chain).
 //                       Add window: imports the record on which the kind's data control stands and makes it
 //                       the link; nothing when the control holds no record. Show - Edit window (not while
 //                       browsing): shows the record named by the link id, or by the Recording row's id field
@@ -109,6 +110,9 @@ class SingleLinkPanel : public LinkPanel {
     QTableWidget* FlexMovimientos = nullptr;
     QLabel* LabObraTotal = nullptr;
     QLabel* LabObraNumeroMovimientos = nullptr;
+
+  protected:
+    QTableWidget* panelGrid() const override { return FlexMovimientos; }
 
   private:
     QString field(const QString& column) const;

@@ -51,9 +51,9 @@ TEST_F(FocusTest, AWindowOpensWithTheFocusInItsFirstControlInTabOrder) {
         {43, "BtnModificar"},    // Show - Edit, Records II
         {22, "List"},            // List - Print
         {56, "List"},            // List - Print, Records II
-        {7, "FlexMovimientos"},  // Recording Add
+        {7, "LabCompositor"},    // Recording Add: the Composer's import
         {14, "BtnNueva"},        // Recording Select
-        {21, "BtnRegresar"},     // Recording Show - Edit
+        {21, "HScroll"},         // Recording Show - Edit
         {28, "List"},            // Recording List - Print
         {57, "FormInforme"},     // Report
         {58, "TxtAyudaGeneral"}, // help

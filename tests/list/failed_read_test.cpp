@@ -80,6 +80,30 @@ TEST_F(ListFailedReadTest, AFirstPageThatCannotBeReadShowsNoRows) {
     EXPECT_EQ(row(22, 3), QStringList({"3", "Surname3"}));
 }
 
+// Down past the page's last row turns to a page that cannot be read: told once, the grid stays on the page
+// and the row it showed, and the key turns the page once it can be read.
+TEST_F(ListFailedReadTest, AKeyThatTurnsToAPageThatCannotBeReadLeavesTheCurrentRow) {
+    seedComposers(100);
+    restart();
+    open(22);
+    listFields(22, {"Surname"});
+    ListGrid& g = grid(22);
+    g.view()->setFocus();
+    for (int i = 0; i < 19; ++i)
+        QTest::keyClick(g.view(), Qt::Key_Down);
+    ASSERT_EQ(g.text(g.currentRow(), 0), "20");
+    failRecord(25, SQLITE_IOERR_READ);
+    QTest::keyClick(g.view(), Qt::Key_Down);
+    ctx->db.faultHook = nullptr;
+    expectDatabaseError(SQLITE_IOERR_READ);
+    expectPageOne();
+    EXPECT_EQ(g.text(g.currentRow(), 0), "20");
+    QTest::keyClick(g.view(), Qt::Key_Down);
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(vscroll(22)->value(), 2);
+    EXPECT_EQ(g.text(g.currentRow(), 0), "21");
+}
+
 // Another program cuts the catalogue short while pages are turned.
 TEST_F(ListFailedReadTest, AFileCutShortWhilePagingIsToldAndThePageKept) {
     sql(QStringLiteral(

@@ -172,7 +172,8 @@ TEST_F(ListTest, AfterANewSelectionTheKeptPageIsShownFromItsTop) {
     vscroll(23)->setValue(15);
     ASSERT_EQ(numbers(23).mid(0, 6), QStringList({"85", "86", "87", "88", "89", "90"}));
     grid(23).view()->setFocus();
-    QTest::keyClick(grid(23).view(), Qt::Key_End);
+    // Sideways, on the page shown (End would go to the last record's page).
+    QTest::keyClick(grid(23).view(), Qt::Key_Right);
     ASSERT_GT(grid(23).horizontalScrollBar()->value(), 0);
 
     select(23, "SELECT * FROM Obra WHERE rowid > 100 ORDER BY rowid DESC");

@@ -4,6 +4,7 @@
 #include "recording_fixture.h"
 #include "support/counter_checks.h"
 #include "support/grid_checks.h"
+#include "support/grid_keys.h"
 
 #include "recording/recording_list_items.h"
 #include "recording/recording_list_window.h"
@@ -184,6 +185,28 @@ TEST_F(RecordingListTest, PagesFillerAndTheKeptChoiceZoomAndPage) {
     open();
     EXPECT_TRUE(items()->selectedItems().isEmpty());
     EXPECT_EQ(grid().Rows(), 0);
+}
+
+// The grid's keys page as the page bar does, each page's Recordings looked up again; the current row shows.
+TEST_F(RecordingListTest, TheGridsKeysMoveThroughTheRecordingsPageByPage) {
+    seedRecordings(45);
+    restart();
+    QWidget* area = ctx->clientArea();
+    area->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
+    open();
+    listItems({1, 32});
+    grid().view()->setFocus();
+    const GridKeyStep steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, 20, 2, 21},    {Qt::Key_PageDown, Qt::NoModifier, 1, 3, 41},
+        {Qt::Key_End, Qt::NoModifier, 1, 3, 45},      {Qt::Key_Up, Qt::NoModifier, 5, 2, 40},
+        {Qt::Key_PageUp, Qt::NoModifier, 1, 1, 20},   {Qt::Key_Home, Qt::ControlModifier, 1, 1, 1},
+        {Qt::Key_End, Qt::ControlModifier, 1, 3, 45},
+    };
+    expectGridKeys(grid(), *c<QScrollBar>("VScroll"), steps);
+    EXPECT_EQ(row(grid().currentRow()), QStringList({"45", "Bach", "Take 45"}));
+    EXPECT_EQ(state(Kinds::Grabacion).MemoLisPosicion, 3);
+    EXPECT_EQ(text("LabNumRegSeleccion1"), "45");
 }
 
 TEST_F(RecordingListTest, TheEntryCheckRunsOnceAndAnEmptySelectionKeepsTheChoice) {

@@ -35,6 +35,8 @@ constexpr std::uint32_t LightGrey = 0xE0E0E0;
 constexpr std::uint32_t Grey = 0xC0C0C0;
 constexpr std::uint32_t LightYellow = 0xC0FFFF;
 constexpr std::uint32_t Navy = 0x800000;
+// The current row of a grid that has the focus: white on navy, whatever colours its cells have.
+constexpr std::uint32_t CurrentRowBack = Navy, CurrentRowText = White;
 constexpr int NotesMaximum = 25000;
 
 bool isBlank(const QString& text);

@@ -5,11 +5,73 @@
 #include "platform/focus.h"
 #include "platform/units.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <utility>
+
+namespace {
+
+// Draws the cells of the current row in the current row's colours while the grid has the focus.
+class CurrentRowDelegate : public QStyledItemDelegate {
+  public:
+    explicit CurrentRowDelegate(QAbstractItemView* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!grid_->hasFocus() || index.row() != grid_->currentIndex().row()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem current(option);
+        current.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        current.backgroundBrush = vbColor(Fields::CurrentRowBack);
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            current.palette.setColor(group, QPalette::Text, vbColor(Fields::CurrentRowText));
+        painter->fillRect(option.rect, vbColor(Fields::CurrentRowBack));
+        QStyledItemDelegate::paint(painter, current, index);
+    }
+
+  protected:
+    // Watches the grid only (its cells have no editors): Qt repaints the cell the focus leaves or reaches,
+    // not its row.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            grid_->viewport()->update();
+        return false;
+    }
+
+  private:
+    QAbstractItemView* grid_;
+};
+
+// Space and Return, as they press a button.
+class ButtonKeys : public QObject {
+  public:
+    ButtonKeys(QWidget* control, std::function<void()> act) : QObject(control), act_(std::move(act)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!pressesButton(key)) return false;
+        // A key held down presses once, as it does a button.
+        if (!key->isAutoRepeat()) act_();
+        return true;
+    }
+
+  private:
+    std::function<void()> act_;
+};
+
+} // namespace
 
 QLabel* makeLabel(QWidget* parent, const QString& name, const QString& caption, TwRect rect,
                   Qt::Alignment align, double pointSize, std::uint32_t textColour, std::uint32_t backColour,
@@ -74,6 +136,18 @@ bool passFocusOn(QEvent* event, QWidget* to) {
     }
     to->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void showCurrentRowWhenFocused(QAbstractItemView* grid) {
+    auto* delegate = new CurrentRowDelegate(grid);
+    grid->setItemDelegate(delegate);
+    grid->installEventFilter(delegate);
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, delegate,
+                     [grid] { grid->viewport()->update(); });
+}
+
+void answerButtonKeys(QWidget* control, std::function<void()> act) {
+    control->installEventFilter(new ButtonKeys(control, std::move(act)));
 }
 
 bool ownEnabled(const QWidget* w) {

@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "platform/units.h"
+#include "windows/common/fields.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -9,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -159,6 +162,9 @@ class GridView : public QWidget {
     std::vector<double> colWidths = std::vector<double>(2, ListGrid::DefaultColWidth);
     std::vector<double> rowHeights = std::vector<double>(2, ListGrid::MinRowHeight);
     QPointer<QScrollBar> pages; // the window's page bar, which the wheel over the grid moves
+    int currentRow = 0;
+    std::function<void(ListGrid::RowKey)> rowKey;
+    std::function<void(int)> rowClicked;
 
     QScrollBar* bar() const { return bar_; }
     GridCell& at(int r, int c) { return cells[static_cast<size_t>(r) * cols + c]; }
@@ -263,6 +269,8 @@ class GridView : public QWidget {
         p.setClipRect(QRect(0, 0, width(), areaHeight) & e->rect());
         const QColor lines = vbColor(GridLines), fixedLines = vbColor(FixedGridLines);
         const int shownRowCount = shownRows();
+        // Where the keys stand, shown while they act on the grid.
+        const int current = hasFocus() && currentRow >= fixedRows ? currentRow : -1;
         int y = 0;
         for (int r = 0; r < shownRowCount && y < areaHeight; ++r) {
             const int h = twipsToPixels(rowHeights[static_cast<size_t>(r)]);
@@ -274,12 +282,16 @@ class GridView : public QWidget {
                     const GridCell& cell = at(r, c);
                     // The cell, then its right and bottom lines.
                     const QRect inside(x, y, w - 1, h - 1);
-                    p.fillRect(inside, vbColor(cell.back != NoColour ? cell.back
-                                               : fixed               ? FixedBack
-                                                                     : CellBack));
+                    const std::uint32_t back = r == current            ? Fields::CurrentRowBack
+                                               : cell.back != NoColour ? cell.back
+                                               : fixed                 ? FixedBack
+                                                                       : CellBack;
+                    p.fillRect(inside, vbColor(back));
                     p.fillRect(QRect(x + w - 1, y, 1, h), fixed ? fixedLines : lines);
                     p.fillRect(QRect(x, y + h - 1, w, 1), fixed ? fixedLines : lines);
-                    if (!cell.text.isEmpty()) drawText(p, inside, layoutOf(r, c), cell.fore);
+                    if (!cell.text.isEmpty())
+                        drawText(p, inside, layoutOf(r, c),
+                                 r == current ? Fields::CurrentRowText : cell.fore);
                 }
                 x += w;
             }
@@ -299,13 +311,20 @@ class GridView : public QWidget {
     }
 
     void keyPressEvent(QKeyEvent* e) override {
+        using Move = ListGrid::RowKey;
+        static constexpr std::pair<int, Move> rowKeys[] = {
+            {Qt::Key_Up, Move::Up},         {Qt::Key_Down, Move::Down},
+            {Qt::Key_PageUp, Move::PageUp}, {Qt::Key_PageDown, Move::PageDown},
+            {Qt::Key_Home, Move::First},    {Qt::Key_End, Move::Last}};
         switch (e->key()) {
         case Qt::Key_Left:
             bar_->triggerAction(QAbstractSlider::SliderSingleStepSub);
-            break;
+            return;
         case Qt::Key_Right:
             bar_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-            break;
+            return;
+        // Home and End go to the first and the last cell, as a grid's Ctrl+Home and Ctrl+End do: this grid has
+        // no cell of its own in a row. Ctrl changes nothing.
         case Qt::Key_Home:
             bar_->triggerAction(QAbstractSlider::SliderToMinimum);
             break;
@@ -313,8 +332,37 @@ class GridView : public QWidget {
             bar_->triggerAction(QAbstractSlider::SliderToMaximum);
             break;
         default:
-            QWidget::keyPressEvent(e);
+            break;
         }
+        for (const auto& [key, move] : rowKeys)
+            if (e->key() == key) {
+                if (rowKey) rowKey(move);
+                return;
+            }
+        QWidget::keyPressEvent(e);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        QWidget::mousePressEvent(e);
+        if (e->button() != Qt::LeftButton || !rowClicked) return;
+        const int y = e->position().toPoint().y();
+        for (int r = 0, top = 0, shown = shownRows(); r < shown; ++r) {
+            top += twipsToPixels(rowHeights[static_cast<size_t>(r)]);
+            if (y < top) {
+                if (r >= fixedRows) rowClicked(r);
+                return;
+            }
+        }
+    }
+
+    // The current row shows only while the grid has the focus.
+    void focusInEvent(QFocusEvent* e) override {
+        QWidget::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QWidget::focusOutEvent(e);
+        update();
     }
 
   private:
@@ -616,6 +664,27 @@ void ListGrid::beginFill() {
 
 void ListGrid::endFill() {
     if (batching_ > 0 && --batching_ == 0 && dirty_) changed();
+}
+
+int ListGrid::currentRow() const {
+    return view_->currentRow;
+}
+
+void ListGrid::setCurrentRow(int row) {
+    if (view_->currentRow == row) return;
+    view_->currentRow = row;
+    if (batching_ > 0)
+        dirty_ = true;
+    else
+        view_->update();
+}
+
+void ListGrid::onRowKey(std::function<void(RowKey)> handler) {
+    view_->rowKey = std::move(handler);
+}
+
+void ListGrid::onRowClicked(std::function<void(int row)> handler) {
+    view_->rowClicked = std::move(handler);
 }
 
 void ListGrid::changed() {

@@ -18,6 +18,12 @@
 // the columns are wider than the grid; the mouse wheel over the grid moves that bar sideways and the
 // window's page bar (setVerticalScrollBar) up and down, as the wheel over either bar does. Changes
 // made between beginFill() and endFill() ask for one repaint, at endFill().
+//
+// The grid has a current row, drawn white on navy while the grid has the focus (the cells' own colours
+// otherwise). The keys that move through a grid's rows (Up, Down, Page Up, Page Down, Home and End, with or
+// without Ctrl) go to the window, which pages as the page bar does (onRowKey); Home and End also take the
+// columns to their first and last, and Left and Right move them sideways. A click on a row makes it the
+// current one.
 
 #include <QFont>
 #include <QPointer>
@@ -25,6 +31,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QScrollBar;
@@ -88,6 +95,15 @@ class ListGrid {
 
     void beginFill();
     void endFill();
+
+    // The current row (a row after the fixed ones, or 0 for none).
+    int currentRow() const;
+    void setCurrentRow(int row);
+    // A key that moves through the rows, for the window to carry out.
+    enum class RowKey { Up, Down, PageUp, PageDown, First, Last };
+    void onRowKey(std::function<void(RowKey)> handler);
+    // A row clicked: whether the window lets it become current.
+    void onRowClicked(std::function<void(int row)> handler);
 
   private:
     void applyGeometry();

@@ -227,6 +227,13 @@ void ListWindow::build(QWidget* root) {
     connect(BtnImprimir, &QPushButton::clicked, this, [this] { BtnImprimir_Click(); });
     connect(BtnAImagen, &QPushButton::clicked, this, [this] { BtnAImagen_Click(); });
 
+    grid_->onRowKey([this](ListGrid::RowKey key) { moveCurrentRow(key); });
+    grid_->onRowClicked([this](int row) {
+        if (!shown_.valid || row > shown_.dataRows) return;
+        currentRow_ = row;
+        showCurrentRow();
+    });
+
     setTabChain({List, BtnListar, BtnImprimir, HScroll, BtnAImagen, VScroll, grid_->view()});
 }
 
@@ -348,6 +355,8 @@ void ListWindow::startListing() {
     BtnAImagen->setEnabled(true);
     grid_->setRows(0);
     shown_ = ShownPage();
+    currentRow_ = 1;
+    grid_->setCurrentRow(0);
     clearThumbnails(FilasPagina);
 }
 
@@ -387,6 +396,8 @@ void ListWindow::BtnListar_Click() {
         grid_->setWidth(ListGrid::DesignWidth);
         grid_->setRows(0);
         shown_ = ShownPage();
+        currentRow_ = 1;
+        grid_->setCurrentRow(0);
         grid_->setCols(0);
         clearThumbnails(Thumbnails - 2);
         for (int i = 0; i < n; ++i) {
@@ -569,6 +580,8 @@ void ListWindow::VScroll_Change() {
         grid_->setRowHeight(rows, ListPaging::rowHeight(z));
         grid_->setCellBackColor(rows, 0, ButtonFace);
     }
+    shown_.dataRows = rows - 1;
+    showCurrentRow();
     grid_->endFill();
     ProgressBar->setUpdatesEnabled(true);
     ProgressBar->setValue(0);
@@ -580,7 +593,66 @@ void ListWindow::VScroll_Change() {
               d.AbsolutePosition(),
               FilasPagina,
               VScroll->maximum(),
-              !VScroll->isHidden()};
+              !VScroll->isHidden(),
+              rows - 1};
+}
+
+void ListWindow::showCurrentRow() {
+    currentRow_ = std::clamp(currentRow_, 1, std::max(shown_.dataRows, 1));
+    grid_->setCurrentRow(shown_.dataRows > 0 ? currentRow_ : 0);
+}
+
+void ListWindow::moveCurrentRow(ListGrid::RowKey key) {
+    if (!shown_.valid || Ocupado) return;
+    using Key = ListGrid::RowKey;
+    const std::int64_t page = shown_.page, pages = VScroll->maximum();
+    const int before = currentRow_;
+    std::int64_t to = page;
+    switch (key) {
+    case Key::Up:
+        if (currentRow_ > 1)
+            --currentRow_;
+        else if (page > 1) {
+            --to;
+            currentRow_ = FilasPagina - 1;
+        }
+        break;
+    case Key::Down:
+        if (currentRow_ < shown_.dataRows)
+            ++currentRow_;
+        else if (page < pages) {
+            ++to;
+            currentRow_ = 1;
+        }
+        break;
+    case Key::PageUp:
+        if (page > 1)
+            --to;
+        else
+            currentRow_ = 1;
+        break;
+    case Key::PageDown:
+        if (page < pages)
+            ++to;
+        else
+            currentRow_ = shown_.dataRows;
+        break;
+    case Key::First:
+        to = 1;
+        currentRow_ = 1;
+        break;
+    case Key::Last:
+        to = pages;
+        currentRow_ = std::numeric_limits<int>::max();
+        break;
+    }
+    if (to != page) {
+        // The page bar's own change: the page fill, which brings the current row into the new page.
+        VScroll->setValue(static_cast<int>(to));
+        // A page that could not be read leaves the grid on the page it showed.
+        if (shown_.page != to) currentRow_ = before;
+    }
+    showCurrentRow();
 }
 
 // After a page whose reads failed (and were reported): the grid goes on showing the page it showed, and the

@@ -14,6 +14,10 @@
 //   VScroll_Change()    the page fill: shows the page of VScroll, or after a zoom change PaginaActual
 //   BtnImprimir_Click() "Print": does nothing when no item is selected, else prints the selection
 //                       with the chosen items (the printed list, printing/printed_list.h)
+//   moveCurrentRow(key) a grid key: Up and Down move the current row, Page Up and Page Down the page,
+//                       Home and End to the selection's first and last record; a move past the page's
+//                       first or last row turns the page as the page bar does (its change handler fills
+//                       the page), reading no more than that page
 //
 // The scroll bars' change handlers run whenever their value changes, also when code sets it; Ocupado
 // makes the page fill return at once while List or the restore set the bars up.
@@ -22,6 +26,7 @@
 // printout of its own.
 
 #include "core/app_window.h"
+#include "list_grid.h"
 #include "list_kinds.h"
 #include "thumbnails.h"
 
@@ -35,7 +40,6 @@
 
 class DataControl;
 class DataForm;
-class ListGrid;
 struct KindState;
 class PictureBox;
 class PrintedList;
@@ -63,6 +67,7 @@ class ListWindow : public AppWindow {
     void BtnAImagen_Click();
     void VScroll_Change();
     void BtnImprimir_Click();
+    void moveCurrentRow(ListGrid::RowKey key);
 
     // Form-level state: set by Form_Load, lost when the window unloads.
     bool Ocupado = false;
@@ -136,9 +141,13 @@ class ListWindow : public AppWindow {
         std::int64_t page = 0, primerRegistro = 1, paginaActual = 0, lastRecord = 0;
         int filasPagina = 0, pages = 1;
         bool pageBarShown = false;
+        int dataRows = 0; // records on the page
     };
     ShownPage shown_;
     bool keepingShown_ = false; // the bars are being put back: their handlers do nothing
+    // The grid's current row: a data row of the page shown (from 1), brought into the page at each fill.
+    int currentRow_ = 1;
+    void showCurrentRow();
 
     const ListKind& kind_;
     ThumbnailCache thumbnails_;
