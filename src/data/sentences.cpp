@@ -179,6 +179,12 @@ QString printerError(int number) {
             "The folder of the PDF file \"%1\" does not exist any more (it was removed or renamed, or its "
             "disk was taken away), so the printout stopped and nothing was written to that file. Choose a "
             "folder that exists and print again.");
+    case PrintErrNo::FileLinkBroken:
+        return QStringLiteral("The PDF file \"%1\" is a link that leads to no file: a link on its way names "
+                              "a file that does not "
+                              "exist, or the links lead round in a circle. So the printout stopped and "
+                              "nothing was written. Mend "
+                              "the link or choose another file, then print again.");
     case PrintErrNo::FileDeviceError:
         return QStringLiteral("The PDF file \"%1\" cannot be written: the disk or device that holds it "
                               "reported an input/output error, so the printout stopped and nothing was "
