@@ -224,6 +224,14 @@ QString printerError(int number) {
     }
 }
 
+QString printServiceSilent() {
+    return QStringLiteral(
+        "The print service does not answer (it is stopped, or its computer cannot be reached), so none of "
+        "its "
+        "printers can be chosen now; a PDF file can still be made (\"Print to File (PDF)\" in the print "
+        "dialog). Start the print service or check the connection to it, then print again.");
+}
+
 QString printedFile(std::int64_t records, std::int64_t count, int pages) {
     if (records <= 0)
         return QStringLiteral(

@@ -120,6 +120,15 @@ inline QString databaseErrorText(int number, const QString& path, bool fileChang
     return head + "\r\r" + sentence;
 }
 
+// The whole message of a print service that did not answer before a printer was chosen.
+inline QString printServiceSilentText() {
+    return "Has occurred Error: 486\r\rThe print service does not answer (it is stopped, or its computer "
+           "cannot be reached), so none of its printers can be chosen now; a PDF file can still be made "
+           "(\"Print to File (PDF)\" in the print dialog). Start the print service or check the connection "
+           "to "
+           "it, then print again.";
+}
+
 // The whole message of a printout stopped by the printer's error number (6 or 482), or by the PDF file at
 // path it was written to (57, 61, 70, 75, 76); or of a printout to the printer at path that the print service did
 // not take (483 to 487), or whose document the temporary folder did not keep (488).
