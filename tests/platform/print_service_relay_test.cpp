@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -46,18 +47,26 @@ bool askForJobs() {
     return response != nullptr;
 }
 
+// A relay to the print service at `server`, to which this thread's calls go from now on, as the window's do
+// while the print dialog is made; null when it could not be made.
+std::unique_ptr<PrintServiceRelay> relayTo(const QByteArray& server, std::chrono::milliseconds bound) {
+    cupsSetServer(server.constData());
+    const std::optional<PrintServiceAddress> address = lookUpPrintService({}, HangWatch);
+    cupsSetServer(nullptr);
+    if (!address || !address->addresses) return nullptr;
+    auto relay = std::make_unique<PrintServiceRelay>(*address, bound);
+    if (!relay->listening()) return nullptr;
+    cupsSetServer(relay->socket().constData());
+    ippSetPort(relay->port());
+    return relay;
+}
+
 TEST(PrintServiceRelay, WhatTheServiceAnsweredComesAgainAndANewQuestionToASilentServiceEndsAtOnce) {
     SilentPrintService service(SilentPrintService::Answers::PrinterList);
     ASSERT_TRUE(service.listening());
-    cupsSetServer(service.address().constData());
-    const std::optional<PrintServiceAddress> address = lookUpPrintService({}, HangWatch);
-    cupsSetServer(nullptr);
-    ASSERT_TRUE(address && address->addresses);
-    PrintServiceRelay relay(*address, Bound);
-    ASSERT_TRUE(relay.listening());
-    // This thread's calls, as the window's while the print dialog is made.
-    cupsSetServer(relay.socket().constData());
-    ippSetPort(relay.port());
+    const std::unique_ptr<PrintServiceRelay> made = relayTo(service.address(), Bound);
+    ASSERT_TRUE(made);
+    PrintServiceRelay& relay = *made;
     const std::string relayed =
         "ipp://localhost:" + std::to_string(relay.port()) + "/printers/Silent_Printer";
 
@@ -91,13 +100,10 @@ TEST(PrintServiceRelay, WhatTheServiceAnsweredComesAgainAndANewQuestionToASilent
 // No service where the name leads: refused, and every question ends at once.
 TEST(PrintServiceRelay, NoServiceThereIsRefused) {
     QTemporaryDir dir;
-    cupsSetServer(QFile::encodeName(QDir(dir.path()).filePath("no-service")).constData());
-    const std::optional<PrintServiceAddress> address = lookUpPrintService({}, HangWatch);
-    cupsSetServer(nullptr);
-    ASSERT_TRUE(address && address->addresses);
-    PrintServiceRelay relay(*address, HangWatch);
-    ASSERT_TRUE(relay.listening());
-    cupsSetServer(relay.socket().constData());
+    const std::unique_ptr<PrintServiceRelay> made =
+        relayTo(QFile::encodeName(QDir(dir.path()).filePath("no-service")), HangWatch);
+    ASSERT_TRUE(made);
+    PrintServiceRelay& relay = *made;
     EXPECT_FALSE(askForPrinters(1).answered);
     EXPECT_TRUE(relay.refused());
     EXPECT_FALSE(relay.silent());
