@@ -191,7 +191,9 @@ QString FormBasesDatos::replacedNotice() const {
 QString FormBasesDatos::printerErrorMessage(int number, const QString& file, const QString& printer,
                                             const QString& folder) const {
     QString sentence = Sentences::printerError(number);
-    if (PrintErrNo::isPrinterRefusal(number)) {
+    if (number == PrintErrNo::PrintServiceUnreachable && printer.isEmpty()) {
+        sentence = Sentences::printServiceSilent();
+    } else if (PrintErrNo::isPrinterRefusal(number)) {
         sentence = sentence.contains(QLatin1String("%2"))
                        ? sentence.arg(printer, QDir::toNativeSeparators(folder))
                        : sentence.arg(printer);

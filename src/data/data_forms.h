@@ -144,7 +144,8 @@ class FormBasesDatos : public DataForm {
     QString replacedNotice() const;
     // The same for a failure of the printer (PrintErrNo): its numbers are not the database's. A failure of
     // the file a printout was written to (a PDF) names that file; a printout to a printer that the print
-    // service did not take names the printer, and one the temporary folder did not keep, that folder too.
+    // service did not take names the printer, and one the temporary folder did not keep, that folder too; a
+    // print service that did not answer before a printer was chosen names none.
     QString printerErrorMessage(int number, const QString& file = QString(),
                                 const QString& printer = QString(), const QString& folder = QString()) const;
     // What a printout to a file that stopped before its end left in the file: the first records of the

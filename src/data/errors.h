@@ -46,9 +46,10 @@ constexpr int FileDeviceError = 57; // the disk or device reported an input/outp
 constexpr int FileDiskFull = 61;    // no room left on the file's disk
 constexpr int FileNotWritable = 70; // the file or its folder may not be written
 constexpr int FileFolderGone = 76;  // the file's folder does not exist (any more)
+constexpr int FileLinkBroken = 75;  // the file is a link whose chain goes round or ends at nothing
 inline bool isFileFailure(int number) {
     return number == FileDeviceError || number == FileDiskFull || number == FileNotWritable ||
-           number == FileFolderGone;
+           number == FileFolderGone || number == FileLinkBroken;
 }
 // A printout to a printer that the print service did not take: nothing of it is printed.
 constexpr int PrinterNotAccepting = 483;     // the printer's queue does not accept jobs now

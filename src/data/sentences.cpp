@@ -179,6 +179,12 @@ QString printerError(int number) {
             "The folder of the PDF file \"%1\" does not exist any more (it was removed or renamed, or its "
             "disk was taken away), so the printout stopped and nothing was written to that file. Choose a "
             "folder that exists and print again.");
+    case PrintErrNo::FileLinkBroken:
+        return QStringLiteral("The PDF file \"%1\" is a link that leads to no file: a link on its way names "
+                              "a file that does not "
+                              "exist, or the links lead round in a circle. So the printout stopped and "
+                              "nothing was written. Mend "
+                              "the link or choose another file, then print again.");
     case PrintErrNo::FileDeviceError:
         return QStringLiteral("The PDF file \"%1\" cannot be written: the disk or device that holds it "
                               "reported an input/output error, so the printout stopped and nothing was "
@@ -216,6 +222,14 @@ QString printerError(int number) {
     default:
         return QString();
     }
+}
+
+QString printServiceSilent() {
+    return QStringLiteral(
+        "The print service does not answer (it is stopped, or its computer cannot be reached), so none of "
+        "its "
+        "printers can be chosen now; a PDF file can still be made (\"Print to File (PDF)\" in the print "
+        "dialog). Start the print service or check the connection to it, then print again.");
 }
 
 QString printedFile(std::int64_t records, std::int64_t count, int pages) {

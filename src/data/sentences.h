@@ -24,6 +24,8 @@ QString replacedAtExit();
 // a failure of the file names; in a refusal of a printout to a printer it is the printer, and %2 the
 // temporary folder its document is kept in.
 QString printerError(int number);
+// The print service's silence told before a printer was chosen (PrintServiceUnreachable with no printer).
+QString printServiceSilent();
 // What follows the message of a printout to a file that stopped before its end: what the file holds, the
 // first records of the count it was printing on its pages, or, with no record printed, that nothing was
 // written to it. %1 is the file.

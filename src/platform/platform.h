@@ -68,8 +68,11 @@ class Platform {
     // then until the answer is in.
     virtual PrintServiceAnswer handOverPrintout(const PrintServiceJob& job,
                                                 const std::function<void()>& going) {
-        return handToPrintService(job, going);
+        return handToPrintService(job, going, printServiceBound());
     }
+
+    // How long the print service may leave a step unanswered before it is told as not answering.
+    virtual std::chrono::milliseconds printServiceBound() const { return PrintServiceSilence; }
 
     // The widget that owns modal dialogs (may be null).
     QWidget* dialogParent = nullptr;

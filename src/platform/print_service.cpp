@@ -1,11 +1,16 @@
 #include "print_service.h"
 
+#include "print_service_relay.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <atomic>
+#include <condition_variable>
 #include <cups/cups.h>
-#include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -38,25 +43,82 @@ class Waits {
         sinceStep_.start();
     }
 
-    // A connection to the service; null when none was made within the bound. Neither the lookup of the
-    // service's name nor the connection calls back, so they are made on a thread of their own while the
-    // windows repaint. Made not blocking (libcups then waits at most 10 s for each read), a secure
-    // connection's handshake is bounded too.
+    // A connection to the service; null when none was made within the bound. Neither the look-up of the
+    // service's name (made once) nor the connection calls back, so they are made on threads of their own
+    // while the windows repaint; one that does not end within the bound goes on alone, and what it makes is
+    // dropped. Made not blocking (libcups then waits at most 10 s for each read), a secure connection's
+    // handshake is bounded too.
     Connection connect() {
-        const QByteArray server = cupsServer();
-        const int port = ippPort();
-        const http_encryption_t encryption = cupsEncryption();
-        const int within = static_cast<int>(silence_.count());
-        std::future<http_t*> made = std::async(std::launch::async, [=] {
-            return httpConnect2(server.constData(), port, nullptr, AF_UNSPEC, encryption, 0, within, nullptr);
-        });
-        while (made.wait_for(LookEvery) != std::future_status::ready)
-            if (going_) going_();
-        Connection http(made.get());
+        if (!address_) {
+            address_ = lookUpPrintService(going_, silence_);
+            if (!address_) {
+                silent_ = true;
+                return nullptr;
+            }
+        }
+        if (!address_->addresses) return nullptr;
+        struct Made {
+            int cancel = 0;
+            http_t* http = nullptr;
+        };
+        const auto made = std::make_shared<Made>();
+        QElapsedTimer waited;
+        waited.start();
+        const bool ended = awaitOffThread(
+            [made, address = *address_, encryption = cupsEncryption(),
+             within = static_cast<int>(silence_.count())] {
+                made->http = httpConnect2(address.server.constData(), address.port, address.addresses.get(),
+                                          AF_UNSPEC, encryption, 0, within, &made->cancel);
+                return [made] {
+                    if (made->http) httpClose(made->http);
+                };
+            },
+            going_, [&] { return waited.elapsed() < silence_.count(); });
+        if (!ended) {
+            std::atomic_ref<int>{made->cancel}.store(1);
+            silent_ = true;
+            return nullptr;
+        }
+        Connection http(made->http);
         if (!http) return http;
         httpBlocking(http.get(), 1);
         httpSetTimeout(http.get(), std::chrono::duration<double>(LookEvery).count(), stillWaiting, this);
         return http;
+    }
+
+    // The job made for the queue by cupsCreateJob, with libcups' status; 0 when none was made. cupsCreateJob
+    // looks the queue up again and makes a queue for a printer found on the network, on connections of
+    // libcups' own (the thread's default one among them), which no bound covers: it runs on a thread of its
+    // own whose connections go through a relay that bounds each of their exchanges.
+    int createJobAnyhow(const QByteArray& queue, const QByteArray& title,
+                        const std::vector<std::pair<QByteArray, QByteArray>>& options, ipp_status_t& status) {
+        status = IPP_STATUS_ERROR_INTERNAL;
+        if (!address_ || !address_->addresses) return 0;
+        PrintServiceRelay relay(*address_, silence_);
+        if (!relay.listening()) return 0;
+        struct Made {
+            int id = 0;
+            ipp_status_t status = IPP_STATUS_ERROR_INTERNAL;
+        };
+        const auto made = std::make_shared<Made>();
+        const bool ended = relay.run(
+            [made, queue, title, options] {
+                cups_option_t* list = nullptr;
+                int count = 0;
+                for (const auto& [name, value] : options)
+                    count = cupsAddOption(name.constData(), value.constData(), count, &list);
+                made->id =
+                    cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), count, list);
+                made->status = cupsLastError();
+                cupsFreeOptions(count, list);
+            },
+            going_);
+        if (!ended || relay.silent()) {
+            silent_ = true;
+            return 0;
+        }
+        status = made->status;
+        return made->id;
     }
 
     // A new step of the exchange: the service has the whole bound again.
@@ -79,6 +141,7 @@ class Waits {
 
     const std::function<void()>& going_;
     const std::chrono::milliseconds silence_;
+    std::optional<PrintServiceAddress> address_;
     QElapsedTimer sinceStep_;
     bool silent_ = false;
 };
@@ -175,15 +238,14 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
     const QByteArray title = job.title.toUtf8();
     waits.step();
     int id = createJob(http.get(), queue, title, count, options);
-    if (id <= 0 && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
-        // Not a queue of the service: it may be a printer found on the network, which libcups makes a queue
-        // for as it makes the job. That look-up goes on connections of libcups' own, which the bound does not
-        // reach; the service has just answered.
-        waits.step();
-        id = cupsCreateJob(http.get(), queue.constData(), title.constData(), count, options);
-    }
-    const ipp_status_t made = cupsLastError();
+    ipp_status_t made = cupsLastError();
     cupsFreeOptions(count, options);
+    if (id <= 0 && made == IPP_STATUS_ERROR_NOT_FOUND && !waits.silent()) {
+        // Not a queue of the service: it may be a printer found on the network, which libcups makes a queue
+        // for as it makes the job.
+        waits.step();
+        id = waits.createJobAnyhow(queue, title, job.options, made);
+    }
     // A job not made with a status that says it was is the service's failure.
     if (id <= 0)
         return answerOf(made < IPP_STATUS_REDIRECTION_OTHER_SITE ? IPP_STATUS_ERROR_INTERNAL : made, queue,
@@ -227,4 +289,52 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
         }
     }
     return answer;
+}
+
+bool awaitOffThread(std::function<std::function<void()>()> work, const std::function<void()>& going,
+                    const std::function<bool()>& waitMore) {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false, givenUp = false;
+    };
+    const auto state = std::make_shared<State>();
+    std::thread([state, work = std::move(work)] {
+        const std::function<void()> drop = work();
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->givenUp && drop) drop();
+        state->done = true;
+        state->ended.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(state->mutex);
+    while (!state->ended.wait_for(lock, LookEvery, [&] { return state->done; })) {
+        lock.unlock();
+        const bool more = waitMore();
+        if (more && going) going();
+        lock.lock();
+        if (!more && !state->done) {
+            state->givenUp = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& going,
+                                                      std::chrono::milliseconds silence) {
+    PrintServiceAddress address{cupsServer(), ippPort(), nullptr};
+    const auto found = std::make_shared<http_addrlist_t*>(nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    const bool ended = awaitOffThread(
+        [found, server = address.server, port = QByteArray::number(address.port),
+         lookUp = PrintServiceSeams::lookUp] {
+            *found = lookUp ? lookUp(server.constData(), port.constData())
+                            : httpAddrGetList(server.constData(), AF_UNSPEC, port.constData());
+            return [found] { httpAddrFreeList(*found); };
+        },
+        going, [&] { return waited.elapsed() < silence.count(); });
+    if (!ended) return std::nullopt;
+    address.addresses.reset(*found, httpAddrFreeList);
+    return address;
 }

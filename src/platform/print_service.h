@@ -4,8 +4,12 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
+
+struct http_addrlist_s;
 
 // A printout handed to the system's print service: the document, made as a PDF file, and what the service
 // needs to print it as the user asked in the print dialog.
@@ -36,6 +40,31 @@ inline constexpr std::chrono::milliseconds PrintServiceSilence{30'000};
 // Hands the printout to the system's print service (CUPS) and waits for its answer. A job the service took and
 // could not complete is cancelled, on a connection of its own. going() is called now and then until the
 // answer is in, so that the windows can repaint meanwhile; a service silent for `silence` at any step of the
-// exchange (a connection made, a request answered, a piece of the document taken) is Unreachable.
+// exchange (its name looked up, a connection made, a request answered, a piece of the document taken) is
+// Unreachable.
 PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& going,
                                       std::chrono::milliseconds silence = PrintServiceSilence);
+
+// Runs work on a thread of its own while this thread calls going() now and then, until the work ends (true)
+// or waitMore() says to wait no more (false). A work given up goes on alone: what it made is dropped by what
+// it gives back, called as it ends. What a work that ended made may be read once this returns true.
+bool awaitOffThread(std::function<std::function<void()>()> work, const std::function<void()>& going,
+                    const std::function<bool()>& waitMore);
+
+// Where the print service is, as the libcups settings of the thread that looked it up name it.
+struct PrintServiceAddress {
+    QByteArray server; // a host's name or address, or the path of a local socket
+    int port = 0;
+    std::shared_ptr<http_addrlist_s> addresses; // null when the name stands for nothing
+};
+
+// Looks the name of this thread's print service up on a thread of its own, since the system's name service
+// may take as long as it likes, while this thread calls going() now and then. Empty when the look-up did not
+// end within `silence`: the look-up goes on alone and what it finds is dropped.
+std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& going,
+                                                      std::chrono::milliseconds silence);
+
+namespace PrintServiceSeams {
+// For tests: the system's look-up of a name (httpAddrGetList), which a test may hold up.
+inline std::function<http_addrlist_s*(const char* host, const char* port)> lookUp;
+} // namespace PrintServiceSeams

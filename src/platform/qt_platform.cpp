@@ -135,8 +135,12 @@ bool QtPlatform::chooseFile(QString& fileName, const QString& title, const QStri
 }
 
 bool QtPlatform::printSetup(QPrinter& printer) {
+    return runPrintDialog(printer, dialogParent);
+}
+
+bool runPrintDialog(QPrinter& printer, QWidget* parent) {
     const ModalFocus keep;
-    QPrintDialog dialog(&printer, dialogParent);
+    QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     return dialog.exec() == QDialog::Accepted;

@@ -1,5 +1,7 @@
 #include "scripted_platform.h"
 
+#include "qt_platform.h"
+
 #include <QFile>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -28,6 +30,7 @@ bool ScriptedPlatform::chooseFile(QString& fileName, const QString& title, const
 }
 
 bool ScriptedPlatform::printSetup(QPrinter& printer) {
+    if (realPrintDialog) return runPrintDialog(printer, dialogParent);
     if (printAnswers.empty()) return false;
     const bool a = printAnswers.front();
     printAnswers.pop_front();
@@ -46,7 +49,7 @@ PrintServiceAnswer ScriptedPlatform::handOverPrintout(const PrintServiceJob& job
                                                       const std::function<void()>& going) {
     QFile document(job.file);
     printouts.push_back({job, document.open(QIODevice::ReadOnly) ? document.readAll() : QByteArray()});
-    if (realPrintService) return handToPrintService(job, going, printServiceSilence);
+    if (realPrintService) return handToPrintService(job, going, printServiceBound());
     if (going) going();
     if (printServiceAnswers.empty()) return PrintServiceAnswer::Accepted;
     const PrintServiceAnswer a = printServiceAnswers.front();

@@ -35,6 +35,8 @@ class ScriptedPlatform : public Platform {
     bool realPrintService = false;
     // How long the system's print service may be silent before it is told as not answering.
     std::chrono::milliseconds printServiceSilence = PrintServiceSilence;
+    // The print setup dialog is Qt's own, as the program shows it, instead of the script's answers.
+    bool realPrintDialog = false;
     std::vector<QString> fileDialogTitles;
     // Runs as each message is shown, before it is answered: the windows as the user sees them behind it.
     std::function<void(const Message&)> whenShown;
@@ -44,6 +46,7 @@ class ScriptedPlatform : public Platform {
     bool printSetup(QPrinter& printer) override;
     PrintServiceAnswer handOverPrintout(const PrintServiceJob& job,
                                         const std::function<void()>& going) override;
+    std::chrono::milliseconds printServiceBound() const override { return printServiceSilence; }
 
     // The last message's text, or "" when none was shown.
     QString lastText() const { return messages.empty() ? QString() : messages.back().text; }

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,13 +18,34 @@ namespace {
 // its many small writes would be slow.
 constexpr qsizetype Piece = 64 * 1024;
 
+// The most links a chain may pass through, as the system itself follows them.
+constexpr int MostLinks = 40;
+
+// The file the chain of links from `path` ends at: `path` itself when it is no link. Each link's target is
+// read as it stands, a relative one against the folder of the link that names it (the folders on the way are
+// left to the system, which follows their own links). Empty when the chain goes round or ends at nothing.
+QByteArray chainEnd(const QByteArray& path) {
+    QByteArray at = path;
+    for (int links = 0; links <= MostLinks; ++links) {
+        struct stat info;
+        if (::lstat(at.constData(), &info) != 0) return links == 0 ? at : QByteArray();
+        if (!S_ISLNK(info.st_mode)) return at;
+        QByteArray target(static_cast<qsizetype>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t length = ::readlink(at.constData(), target.data(), static_cast<size_t>(target.size()));
+        if (length <= 0 || length >= target.size()) return QByteArray();
+        target.truncate(length);
+        if (!target.startsWith('/')) {
+            const qsizetype slash = at.lastIndexOf('/');
+            target.prepend(slash < 0 ? QByteArray() : at.left(slash + 1));
+        }
+        at = target;
+    }
+    return QByteArray();
+}
+
 } // namespace
 
-PdfFile::PdfFile(const QString& path) : path_(path) {
-    // A link chosen is written through, as an open file would be, not replaced.
-    const QFileInfo chosen(path);
-    target_ = chosen.isSymLink() ? chosen.symLinkTarget() : path;
-}
+PdfFile::PdfFile(const QString& path) : path_(path) {}
 
 PdfFile::~PdfFile() {
     discard();
@@ -32,7 +54,15 @@ PdfFile::~PdfFile() {
 bool PdfFile::start() {
     discard();
     error_ = 0;
-    const QByteArray chosen = QFile::encodeName(target_);
+    brokenLink_ = false;
+    // A link chosen is written through, as an open file would be, not replaced: the file it leads to, through
+    // every link on the way, takes the document.
+    const QByteArray chosen = chainEnd(QFile::encodeName(path_));
+    if (chosen.isEmpty()) {
+        brokenLink_ = true;
+        return false;
+    }
+    target_ = QFile::decodeName(chosen);
     struct stat before;
     const bool replaces = ::stat(chosen.constData(), &before) == 0;
     if (replaces && ::access(chosen.constData(), W_OK) != 0) {
@@ -118,6 +148,7 @@ void PdfFile::keep(int error) {
 }
 
 int PdfFile::failure() const {
+    if (brokenLink_) return PrintErrNo::FileLinkBroken;
     switch (error_) {
     case 0:
         return 0;

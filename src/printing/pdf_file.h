@@ -11,7 +11,8 @@
 // The document is written to a new file beside the chosen one, which takes the chosen one's place only when
 // the document is complete: a printout that fails leaves no file of its own, and a file of that name from
 // before stays as it was. The new file keeps the permissions of the file it replaces; a file the user may
-// not change is not replaced.
+// not change is not replaced. A link chosen is written through, however many links it leads through; one
+// whose links go round or end at nothing is refused.
 class PdfFile : public QIODevice {
   public:
     explicit PdfFile(const QString& path);
@@ -39,9 +40,10 @@ class PdfFile : public QIODevice {
     void keep(int error);
 
     QString path_;       // the file chosen
-    QString target_;     // the file that takes the document: the chosen one, or the file a link chosen names
+    QString target_;     // the file that takes the document: the chosen one, or the file its links lead to
     QByteArray written_; // the new file's name, while it exists
     int fd_ = -1;
-    int error_ = 0; // the errno of the first failure
+    int error_ = 0;           // the errno of the first failure
+    bool brokenLink_ = false; // the file chosen is a link that leads to no file
     QByteArray buffer_;
 };

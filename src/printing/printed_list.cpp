@@ -5,6 +5,7 @@
 #include "data/kinds.h"
 #include "platform/controls.h"
 #include "platform/platform.h"
+#include "platform/print_service_relay.h"
 #include "print_text.h"
 #include "printed_fields.h"
 #include "qt_print_surface.h"
@@ -39,6 +40,18 @@ void font(PrintSurface& P, double size, bool bold, std::uint32_t colour) {
 } // namespace
 
 std::shared_ptr<PrintSurface> openSystemPrinter(AppContext& ctx) {
+    // The printer and its dialog ask the print service on this thread: it is asked first, off this thread,
+    // while the windows repaint and take no input, and what they ask reaches only what it answered.
+    std::optional<LongWork> asking(std::in_place);
+    const PrintSupportRoute route([&asking] { asking->step(); }, ctx.platform.printServiceBound());
+    asking.reset();
+    // Its printers cannot be chosen: said once, and a PDF file can still be made, a printout whose own
+    // failures are told too.
+    if (route.service() == PrintSupportRoute::Service::Silent) {
+        const FailureReport own(FailureReport::OwnAction);
+        FailureReport::tell(ctx.platform,
+                            ctx.formBasesDatos.printerErrorMessage(PrintErrNo::PrintServiceUnreachable));
+    }
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!ctx.platform.printSetup(*printer)) return nullptr;
     return std::make_shared<QtPrintSurface>(std::move(printer), &ctx.platform);

@@ -4,6 +4,10 @@
 #include "list/list_fixture.h"
 #include "support/pdf_printouts.h"
 
+#include <QDirIterator>
+#include <climits>
+#include <unistd.h>
+
 namespace {
 
 class PdfWindowTest : public ListTest {
@@ -68,6 +72,74 @@ TEST_F(PdfWindowTest, AFullDiskOrAFolderThatCannotBeWrittenIsToldAndNothingWritt
     };
     for (const PdfCase& c : cases)
         printToPdf(w, c);
+}
+
+// A file chosen through links is written at the end of their chain, each link's relative target read against
+// its own folder, and every link stays as it was; a chain that goes round or ends at nothing is refused and
+// nothing is written anywhere.
+TEST_F(PdfWindowTest, AFileChosenThroughLinksIsWrittenWhereTheyLead) {
+    PdfWindow w = composers();
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links; // link, its target as written
+        const char* written;                                    // "" for nothing written
+    } cases[] = {
+        {"two links to a file", {{"l1.pdf", "sub/l2.pdf"}, {"sub/l2.pdf", "../real.txt"}}, "real.txt"},
+        {"links that go round", {{"l1.pdf", "sub/l2.pdf"}, {"sub/l2.pdf", "../l1.pdf"}}, ""},
+        {"a link to itself", {{"l1.pdf", "l1.pdf"}}, ""},
+        {"links that end at a file not there", {{"l1.pdf", "l2.pdf"}, {"l2.pdf", "sub/new.pdf"}}, ""},
+        {"links that end in a folder not there", {{"l1.pdf", "l2.pdf"}, {"l2.pdf", "gone/new.pdf"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir base;
+        const QDir folder(base.path());
+        ASSERT_TRUE(folder.mkdir("sub"));
+        QFile real(folder.filePath("real.txt"));
+        ASSERT_TRUE(real.open(QIODevice::WriteOnly));
+        real.write("text from before\n");
+        real.close();
+        for (const auto& [link, target] : c.links)
+            ASSERT_EQ(::symlink(target, QFile::encodeName(folder.filePath(link)).constData()), 0) << link;
+        const auto everything = [&] {
+            QStringList all;
+            QDirIterator it(folder.path(),
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                all << folder.relativeFilePath(it.next());
+            all.sort();
+            return all;
+        };
+        const QStringList before = everything();
+
+        const QString chosen = folder.filePath("l1.pdf");
+        w.platform.messages.clear();
+        w.platform.printAnswers = {true};
+        w.platform.printFile = chosen;
+        w.press();
+
+        EXPECT_EQ(everything(), before);
+        // Every link still names what it named.
+        for (const auto& [link, target] : c.links) {
+            char named[PATH_MAX];
+            const ssize_t length =
+                ::readlink(QFile::encodeName(folder.filePath(link)).constData(), named, sizeof named);
+            EXPECT_EQ(QByteArray(named, std::max<ssize_t>(length, 0)), QByteArray(target)) << link;
+        }
+        if (*c.written) {
+            EXPECT_TRUE(w.platform.messages.empty()) << w.platform.lastText().toStdString();
+            const QStringList lines = pdfLines(folder.filePath(c.written));
+            EXPECT_TRUE(lines.contains(w.line(1)));
+            EXPECT_TRUE(lines.contains(w.line(60)));
+        } else {
+            EXPECT_EQ(w.platform.messages.size(), 1u);
+            EXPECT_EQ(w.platform.lastText(), printerErrorText(75, chosen));
+            EXPECT_EQ(w.platform.lastStyle(), 16);
+            ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+            EXPECT_EQ(real.readAll(), "text from before\n");
+        }
+    }
 }
 
 } // namespace

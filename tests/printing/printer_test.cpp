@@ -3,20 +3,28 @@
 // told with the printer's name and why, nothing of it left behind; one it took carries the list's name and
 // the printer's chosen settings. First through the platform's seam (a printer of a name, the service's answer
 // scripted), then through a print service of the test's own where this machine has one, and through one that
-// takes the connection and says nothing.
+// takes the connection and says nothing. From the Print button to the printout handed over, nothing waits on
+// a print service that says nothing past the bound, and the windows go on repainting: in Qt's print dialog,
+// shown as the program shows it, in the look-up of the service's name and in the hand-over.
 #include "list/list_fixture.h"
 #include "printing/printed_list.h"
 #include "printing/qt_print_surface.h"
+#include "support/event_loop.h"
 #include "support/pdf_reading.h"
+#include "support/print_dialog.h"
 #include "support/print_service.h"
 #include "support/silent_print_service.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <cstdio>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -322,6 +330,233 @@ TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWind
         EXPECT_EQ(seen, expected << "told");
         ASSERT_EQ(platform.printouts.size(), 1u);
         expectGone(platform.printouts[0]);
+    }
+}
+
+// Print in the window with a print service that does not answer, Qt's print dialog shown as the program
+// shows it: the user is told once, in the program's own words, and the dialog still makes a PDF file; the
+// window's event loop never stops for long. The bound is made short here, yet longer than the longest pause
+// allowed, so that a wait for the bound on the window's thread shows too.
+class SilentServiceTest : public PrinterTest {
+  protected:
+    void SetUp() override {
+        PrinterTest::SetUp();
+        if (HasFatalFailure()) return;
+        composers();
+        platform.realPrintDialog = true;
+        platform.printServiceSilence = Bound;
+    }
+    void TearDown() override {
+        cupsSetServer(nullptr);
+        PrintServiceSeams::lookUp = nullptr;
+        PrinterTest::TearDown();
+    }
+
+    // What a Print in the window came to.
+    struct Printed {
+        QStringList offered; // the printers the dialog offered
+        qint64 longestPause; // of the window's event loop, in milliseconds
+        qint64 toldAfter;    // the first message, in milliseconds after Print; -1 for none
+    };
+    // Print, the dialog answered by user.
+    Printed print(PrintDialogUser& user) {
+        QElapsedTimer since;
+        Printed printed{{}, 0, -1};
+        platform.whenShown = [&](const ScriptedPlatform::Message&) {
+            if (printed.toldAfter < 0) printed.toldAfter = since.elapsed();
+        };
+        EventLoopPauses pauses;
+        since.start();
+        QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+        printed.longestPause = pauses.longest();
+        platform.whenShown = nullptr;
+        printed.offered = user.offered();
+        std::printf(
+            "[          ] the window's event loop paused at most %lld ms (allowed %lld ms); first told "
+            "after %lld ms (bound %lld ms)\n",
+            static_cast<long long>(printed.longestPause), static_cast<long long>(LongestPause.count()),
+            static_cast<long long>(printed.toldAfter), static_cast<long long>(Bound.count()));
+        return printed;
+    }
+    // The whole list printed to the PDF file.
+    static void expectWholeList(const QString& file) {
+        const QStringList lines = pdfLines(file);
+        EXPECT_TRUE(lines.contains("1- / Surname1 /"));
+        EXPECT_TRUE(lines.contains("60- / Surname60 /"));
+    }
+
+    static constexpr std::chrono::milliseconds Bound{6000};
+    // Safe on a slow machine with every core busy, and well below the bound and libcups' own 60 s.
+    static constexpr std::chrono::milliseconds LongestPause{3000};
+};
+
+TEST_F(SilentServiceTest, AServiceThatDoesNotAnswerIsToldOnceAndAPdfFileCanStillBeMade) {
+    using Service = SilentPrintService;
+    const struct Case {
+        const char* name;
+        Service::Answers answers;
+    } cases[] = {
+        {"silent from the first request", Service::Answers::Nothing},
+        {"silent after answering the printer list", Service::Answers::PrinterList},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Service service(k.answers);
+        ASSERT_TRUE(service.listening());
+        cupsSetServer(service.address().constData());
+        QTemporaryDir dir;
+        const QString file = QDir(dir.path()).filePath("list.pdf");
+        PrintDialogUser user(PrintDialogUser::ToFile, file);
+        const Printed printed = print(user);
+        cupsSetServer(nullptr);
+
+        expectOneMessage(printServiceSilentText(), 16);
+        EXPECT_LT(printed.toldAfter, HangWatchMs); // before libcups' own wait of 60 s could end
+        EXPECT_EQ(printed.offered, QStringList{PrintDialogUser::ToFile});
+        expectWholeList(file);
+        EXPECT_LT(printed.longestPause, LongestPause.count());
+        EXPECT_FALSE(service.watchdogFired());
+        EXPECT_FALSE(service.operations().empty());
+    }
+}
+
+// A name of the service that the system's name service takes its time over: the look-up before the dialog
+// and the hand-over's are bounded alike.
+TEST_F(SilentServiceTest, ANameOfTheServiceThatIsNotLookedUpInTimeIsToldAsNotAnswering) {
+    // The look-ups wait until the test ends, and then find nothing; they may end after the test.
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool free = false;
+        int lookUps = 0;
+    };
+    const auto held = std::make_shared<Held>();
+    PrintServiceSeams::lookUp = [held](const char*, const char*) -> http_addrlist_t* {
+        std::unique_lock<std::mutex> lock(held->mutex);
+        ++held->lookUps;
+        held->released.wait_for(lock, HangWatch, [&] { return held->free; });
+        return nullptr;
+    };
+    cupsSetServer("printers.tavorindela.invalid:631");
+
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("list.pdf");
+    PrintDialogUser user(PrintDialogUser::ToFile, file);
+    const Printed printed = print(user);
+    expectOneMessage(printServiceSilentText(), 16);
+    EXPECT_LT(printed.toldAfter, HangWatchMs); // the look-up was not waited for
+    EXPECT_EQ(printed.offered, QStringList{PrintDialogUser::ToFile});
+    expectWholeList(file);
+    EXPECT_LT(printed.longestPause, LongestPause.count());
+
+    // A printer chosen as the dialog would have it: the hand-over looks the name up again.
+    platform.realPrintDialog = false;
+    platform.realPrintService = true;
+    platform.printPrinter = "Office Laser";
+    platform.printAnswers = {true};
+    QElapsedTimer since;
+    since.start();
+    EventLoopPauses pauses;
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    const qint64 pause = pauses.longest(), took = since.elapsed();
+    std::printf("[          ] the hand-over's event loop paused at most %lld ms; it all took %lld ms\n",
+                static_cast<long long>(pause), static_cast<long long>(took));
+    const auto told = takeMessages();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].text, printServiceSilentText());
+    EXPECT_EQ(told[1].text, printerErrorText(486, "Office Laser"));
+    EXPECT_LT(took, HangWatchMs); // the look-ups were not waited for
+    EXPECT_LT(pause, LongestPause.count());
+
+    const std::lock_guard<std::mutex> lock(held->mutex);
+    EXPECT_EQ(held->lookUps, 3);
+    held->free = true;
+    held->released.notify_all();
+}
+
+// A name that is not a queue of the service may be a printer found on the network, which libcups makes a
+// queue for as it makes the job, asking on connections of its own: a service silent then is bounded too.
+TEST_F(SilentServiceTest, AServiceSilentWhileAPrinterOnTheNetworkIsMadeAQueueIsBounded) {
+    SilentPrintService service(SilentPrintService::Answers::UnknownQueue);
+    ASSERT_TRUE(service.listening());
+    platform.realPrintDialog = false;
+    platform.realPrintService = true;
+    platform.printPrinter = "Office Laser";
+    platform.printAnswers = {true};
+    window(22).printout()->openPrinter = [&] {
+        std::shared_ptr<PrintSurface> printer = openSystemPrinter(*ctx);
+        cupsSetServer(service.address().constData());
+        return printer;
+    };
+    EventLoopPauses pauses;
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    const qint64 pause = pauses.longest();
+    std::printf("[          ] the window's event loop paused at most %lld ms\n",
+                static_cast<long long>(pause));
+    expectOneMessage(printerErrorText(486, "Office Laser"), 16);
+    EXPECT_LT(pause, LongestPause.count());
+    EXPECT_FALSE(service.watchdogFired());
+    // The job asked for on the hand-over's connection, and the printer looked up again on libcups' own.
+    const auto asked = service.operations();
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], std::vector<int>{SilentPrintService::CreateJob});
+}
+
+// A print service of the test's own that hangs (held, its socket still taking connections) while the dialog
+// is open, and from the first request; and that goes on again: each Print is bounded, and once the service
+// answers again the list is printed on its queue as ever.
+TEST_F(SilentServiceTest, AServiceThatHangsIsBoundedEachTimeAndPrintsAgainOnceItAnswers) {
+    QString why;
+    const std::unique_ptr<PrivatePrintService> service = PrivatePrintService::start("Tavorindela_Test", &why);
+    if (!service) GTEST_SKIP() << why.toStdString();
+    platform.realPrintService = true;
+    const QString queue = service->queue();
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("list.pdf");
+    const struct Round {
+        const char* name;
+        bool hangsBefore, hangsWhileOpen;
+        int jobs; // of the queue after the round
+    } rounds[] = {
+        {"hangs while the dialog is open", false, true, 0},
+        {"answers again", false, false, 1},
+        {"hangs from the first request", true, false, 1},
+        {"answers once more", false, false, 2},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.name);
+        if (r.hangsBefore) {
+            ASSERT_TRUE(service->pause());
+        }
+        const bool silent = r.hangsBefore || r.hangsWhileOpen;
+        PrintDialogUser user(r.hangsBefore ? PrintDialogUser::ToFile : queue,
+                             r.hangsBefore ? file : QString(), [&] {
+                                 if (r.hangsWhileOpen) {
+                                     EXPECT_TRUE(service->pause());
+                                 }
+                             });
+        const Printed printed = print(user);
+        if (silent) {
+            ASSERT_TRUE(service->resume());
+        }
+        if (r.hangsBefore) {
+            expectOneMessage(printServiceSilentText(), 16);
+            EXPECT_EQ(printed.offered, QStringList{PrintDialogUser::ToFile});
+            expectWholeList(file);
+        } else if (r.hangsWhileOpen) {
+            expectOneMessage(printerErrorText(486, queue), 16);
+        } else {
+            EXPECT_TRUE(takeMessages().empty());
+        }
+        if (!r.hangsBefore) {
+            EXPECT_TRUE(printed.offered.contains(queue));
+        }
+        EXPECT_LT(printed.longestPause, LongestPause.count());
+        const std::vector<PrivatePrintService::Job> jobs = service->jobs();
+        ASSERT_EQ(jobs.size(), static_cast<std::size_t>(r.jobs)) << service->log().toStdString();
+        if (!jobs.empty()) {
+            EXPECT_EQ(jobs.back().title, "Tavorindela - Composer");
+        }
     }
 }
 

@@ -120,8 +120,17 @@ inline QString databaseErrorText(int number, const QString& path, bool fileChang
     return head + "\r\r" + sentence;
 }
 
+// The whole message of a print service that did not answer before a printer was chosen.
+inline QString printServiceSilentText() {
+    return "Has occurred Error: 486\r\rThe print service does not answer (it is stopped, or its computer "
+           "cannot be reached), so none of its printers can be chosen now; a PDF file can still be made "
+           "(\"Print to File (PDF)\" in the print dialog). Start the print service or check the connection "
+           "to "
+           "it, then print again.";
+}
+
 // The whole message of a printout stopped by the printer's error number (6 or 482), or by the PDF file at
-// path it was written to (57, 61, 70, 76); or of a printout to the printer at path that the print service did
+// path it was written to (57, 61, 70, 75, 76); or of a printout to the printer at path that the print service did
 // not take (483 to 487), or whose document the temporary folder did not keep (488).
 inline QString printerErrorText(int number, const QString& path = QString(),
                                 const QString& folder = QString()) {
@@ -140,6 +149,11 @@ inline QString printerErrorText(int number, const QString& path = QString(),
                " or its folder cannot be written (it is read-only, or this user may not change it), so the "
                "printout stopped and nothing was written to that file. Allow changes to the file and its "
                "folder, or choose another file, then print again.";
+    if (number == 75)
+        return head + "\r\rThe PDF file " + file +
+               " is a link that leads to no file: a link on its way names a file that does not exist, or the "
+               "links lead round in a circle. So the printout stopped and nothing was written. Mend the link "
+               "or choose another file, then print again.";
     if (number == 76)
         return head + "\r\rThe folder of the PDF file " + file +
                " does not exist any more (it was removed or renamed, or its disk was taken away), so the "

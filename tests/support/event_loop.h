@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 // Runs step inside the program's event loop, as a handler runs, and gives the status the loop ends with: 0
@@ -20,3 +22,25 @@ inline int eventLoopStatusAfter(const std::function<void()>& step) {
     start.start(0);
     return QCoreApplication::exec();
 }
+
+// The longest time this thread's event loop went without a turn while this lives, in milliseconds: a timer of
+// its own runs at every turn that has time for it, in whatever loop turns (a modal dialog's, a long work's
+// repaints).
+class EventLoopPauses {
+  public:
+    EventLoopPauses() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { turn(); });
+        since_.start();
+        timer_.start(10);
+    }
+    qint64 longest() {
+        turn();
+        return longest_;
+    }
+
+  private:
+    void turn() { longest_ = std::max(longest_, since_.restart()); }
+    QTimer timer_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <cups/cups.h>
 #include <memory>
 #include <vector>
@@ -70,9 +71,15 @@ class PrivatePrintService {
         return found;
     }
 
+    // The service is held as a service that hangs is: its socket still takes connections, and nothing
+    // answers on them until it goes on.
+    bool pause() { return signal(SIGSTOP); }
+    bool resume() { return signal(SIGCONT); }
+
     // The service stops, as when it is stopped by hand: nothing answers on its socket.
     void stop() {
         if (process_.state() == QProcess::NotRunning) return;
+        resume();
         process_.terminate();
         if (!process_.waitForFinished(HangWatchMs)) {
             process_.kill();
@@ -98,6 +105,12 @@ class PrivatePrintService {
         printer_ = qgetenv("PRINTER");
         hadDest_ = qEnvironmentVariableIsSet("LPDEST");
         dest_ = qgetenv("LPDEST");
+    }
+
+    bool signal(int which) {
+        const qint64 pid = process_.processId();
+        return process_.state() == QProcess::Running && pid > 0 &&
+               ::kill(static_cast<pid_t>(pid), which) == 0;
     }
 
     static void restore(const char* name, bool had, const QByteArray& value) {

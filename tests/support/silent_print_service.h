@@ -18,8 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
-// A print service that takes connections and says nothing: from the start, or once it has made a job (it
-// answers the creation of a job, lets the body of each request come, and says nothing else). A listener on
+// A print service that takes connections and says nothing: from the start; once it has made a job (it
+// answers the creation of a job, lets the body of each request come, and says nothing else); once it has
+// listed its printers (one, its default, answered to the first question for the list); or once it has said
+// it knows no such queue (the answer to the creation of a job). A listener on
 // the loopback, on a thread of its own, so that it takes connections and reads requests whatever the
 // window's thread does. It keeps what each connection asked. Should a hand-over wait on it for the
 // watchdog's minute, it closes every connection and refuses new ones, so that the hand-over ends, and tells
@@ -27,8 +29,18 @@
 class SilentPrintService {
   public:
     // The operations of the printing protocol a hand-over asks for.
-    enum Operation : int { CreateJob = 0x0005, SendDocument = 0x0006, CancelJob = 0x0008 };
-    enum class Answers { Nothing, CreateJob };
+    enum Operation : int {
+        CreateJob = 0x0005,
+        SendDocument = 0x0006,
+        CancelJob = 0x0008,
+        GetPrinterAttributes = 0x000B,
+        GetPrinters = 0x4002
+    };
+    enum class Answers { Nothing, CreateJob, PrinterList, UnknownQueue };
+    // The printer it lists, and where it says the printer is: on a computer of the network.
+    static constexpr const char* Printer = "Silent_Printer";
+    static constexpr const char* PrinterAddress =
+        "ipp://printers.tavorindela.invalid:631/printers/Silent_Printer";
 
     explicit SilentPrintService(Answers answers) : answers_(answers) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -168,7 +180,7 @@ class SilentPrintService {
                                  .toLongLong();
                 c.head.clear();
                 c.told = false;
-                if (answers_ == Answers::CreateJob && head.contains("expect: 100-continue"))
+                if (answers_ != Answers::Nothing && head.contains("expect: 100-continue"))
                     send(c, "HTTP/1.1 100 Continue\r\n\r\n");
             }
             if (c.chunked && c.chunkEnd) {
@@ -209,23 +221,47 @@ class SilentPrintService {
         }
     }
 
-    // A whole request came: a job made is answered when this service answers that.
+    // A whole request came: answered when this service answers that.
     void finished(Connection& c) {
         c.inBody = false;
         c.last = false;
-        if (answers_ != Answers::CreateJob || c.head.size() < 8 ||
-            ((uchar(c.head[2]) << 8) | uchar(c.head[3])) != CreateJob)
+        if (c.head.size() < 8) return;
+        const int operation = (uchar(c.head[2]) << 8) | uchar(c.head[3]);
+        QByteArray status("\x00\x00", 2), more;
+        if (answers_ == Answers::CreateJob && operation == CreateJob) {
+            more += '\x02'; // the job's attributes
+            attribute(more, 0x21, "job-id", QByteArray("\x00\x00\x00\x07", 4));
+        } else if (answers_ == Answers::UnknownQueue && operation == CreateJob) {
+            status = QByteArray("\x04\x06", 2); // client-error-not-found
+        } else if (answers_ == Answers::PrinterList && operation == GetPrinters && !listed_) {
+            listed_ = true;
+            more += '\x04'; // the printer's attributes
+            attribute(more, 0x42, "printer-name", Printer);
+            attribute(more, 0x45, "printer-uri-supported", PrinterAddress);
+            attribute(more, 0x23, "printer-type", QByteArray("\x00\x02\x00\x00", 4));  // the default
+            attribute(more, 0x23, "printer-state", QByteArray("\x00\x00\x00\x03", 4)); // idle
+            attribute(more, 0x22, "printer-is-accepting-jobs", QByteArray("\x01", 1));
+        } else {
             return;
-        QByteArray ipp("\x02\x00\x00\x00", 4); // version 2.0, successful
-        ipp += c.head.mid(4, 4);               // the request's id
-        ipp += '\x01';                         // the operation's attributes
+        }
+        QByteArray ipp("\x02\x00", 2); // version 2.0
+        ipp += status;
+        ipp += c.head.mid(4, 4); // the request's id
+        ipp += '\x01';           // the operation's attributes
         attribute(ipp, 0x47, "attributes-charset", "utf-8");
         attribute(ipp, 0x48, "attributes-natural-language", "en");
-        ipp += '\x02'; // the job's
-        attribute(ipp, 0x21, "job-id", QByteArray("\x00\x00\x00\x07", 4));
+        ipp += more;
         ipp += '\x03';
-        send(c, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
-                    QByteArray::number(ipp.size()) + "\r\n\r\n" + ipp);
+        if (answers_ != Answers::PrinterList) {
+            send(c, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                        QByteArray::number(ipp.size()) + "\r\n\r\n" + ipp);
+            return;
+        }
+        // A list comes in chunks, as a long answer does.
+        const qsizetype half = ipp.size() / 2;
+        send(c, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                    QByteArray::number(half, 16) + "\r\n" + ipp.left(half) + "\r\n" +
+                    QByteArray::number(ipp.size() - half, 16) + "\r\n" + ipp.mid(half) + "\r\n0\r\n\r\n");
     }
 
     static void attribute(QByteArray& ipp, char tag, const QByteArray& name, const QByteArray& value) {
@@ -247,6 +283,7 @@ class SilentPrintService {
     }
 
     Answers answers_;
+    bool listed_ = false; // the printer list answered
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     quint16 port_ = 0;
