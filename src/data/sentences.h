@@ -13,6 +13,9 @@ namespace Sentences {
 // (a read, a removal or a page turn keeps nothing typed).
 enum class Typed { No, Yes };
 QString databaseError(int number, bool changedByAnotherProgram, Typed typed);
+// The same for a write the system refused because the catalogue file is marked append-only: the mark and the
+// command that lifts it. %1 is the catalogue file.
+QString refusedAppendOnly(Typed typed);
 // What follows the sentence of a catalogue replaced or removed under the program: where the copy of the file
 // as the program left it is kept. %1 is the catalogue file, %2 the copy, or why none could be made.
 enum class Kept { Replaced, Removed, CopyNotSound, NoCopy };
