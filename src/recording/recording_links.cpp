@@ -36,9 +36,10 @@ class Query {
 };
 
 // The key an id text stands for: its numeric value when that is a whole number, exact to 64 bits. Ids are
-// written as whole numbers; any other value finds no row.
+// written as whole numbers; no value (no link) and any other value find no row.
 std::optional<std::int64_t> keyOf(const QString& idText) {
-    return wholeVal(idText);
+    const RecordLink link = storedLink(idText);
+    return link.linked() ? std::optional(link.key) : std::nullopt;
 }
 
 // A query by key of the columns one group shows, written once.

@@ -103,7 +103,8 @@ QString recordingQuery(const QString& condition) {
 
 namespace {
 
-const QString NoRecording = QStringLiteral("IdGrabacion=-1");
+// Every Recording has an IdGrabacion, of any value a key can take: a condition no Recording meets.
+const QString NoRecording = QStringLiteral("IdGrabacion IS NULL");
 
 // The Recordings a condition on one group's table stands for, as a condition on Grabacion: the notes'
 // condition itself, or the id list of the Recordings that link a record it finds; "" when it finds none.

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -156,7 +157,7 @@ const SinglePanelDef& format() {
 SingleLinkPanel::SingleLinkPanel(AppContext& ctx, PanelHost& host, const SinglePanelDef& def)
     : LinkPanel(ctx, host, def.frame), def_(def) {}
 
-std::int64_t& SingleLinkPanel::linkId() const {
+RecordLink& SingleLinkPanel::linkId() const {
     return links().*def_.linkId;
 }
 
@@ -223,31 +224,35 @@ void SingleLinkPanel::importRecord() {
     const LinkedRecord record = readRecord();
     remove->show();
     showRecord(record, false);
-    linkId() = record.id;
+    linkId() = RecordLink::to(record.id);
     wholeTableReturn();
     if (def_.identifier) colourIdentifier();
 }
 
 void SingleLinkPanel::showLink() {
     if (host_.Bloqueado()) return;
-    std::int64_t& id = linkId();
-    const QString wanted =
-        id == -2 ? linkText(ctx_.formBasesDatos.boundText(def_.recordingBox)) : QString::number(id);
-    DataControl& d = data();
-    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.frame.table) + wanted);
-    d.Refresh();
-    if (d.RecordCount() > 0) {
-        const LinkedRecord record = readRecord();
-        showRecord(record, true);
-        id = record.id;
+    RecordLink& link = linkId();
+    const RecordLink wanted = link.state == RecordLink::State::AsStored
+                                  ? storedLink(ctx_.formBasesDatos.boundText(def_.recordingBox))
+                                  : link;
+    if (wanted.linked()) {
+        DataControl& d = data();
+        d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.frame.table) +
+                          QString::number(wanted.key));
+        d.Refresh();
+        if (d.RecordCount() > 0) {
+            const LinkedRecord record = readRecord();
+            showRecord(record, true);
+            link = RecordLink::to(record.id);
+        }
     }
-    if (id > 0 && host_.acceptEnabled()) remove->show();
+    if (link.linked() && host_.acceptEnabled()) remove->show();
     wholeTableReturn();
     if (def_.identifier) colourIdentifier();
 }
 
 void SingleLinkPanel::colourIdentifier() {
-    Fields::setBackColor(title, linkId() > 0 ? LightGrey : White);
+    Fields::setBackColor(title, linkId().linked() ? LightGrey : White);
 }
 
 // The whole row is read before the panel changes: a read that fails leaves the panel as it was.
@@ -302,8 +307,8 @@ void SingleLinkPanel::showMovements(const LinkedRecord& r) {
             }
         }
         if (rows > 0) g->setCurrentCell(0, 0);
-        LabObraTotal->setText(
-            Movements::durationText(static_cast<std::int64_t>(std::max(0.0, val(r.totalTime)))));
+        LabObraTotal->setText(Movements::durationText(
+            clampedInteger(val(r.totalTime), 0, std::numeric_limits<std::int64_t>::max())));
     }
     LabObraNumeroMovimientos->setText(val(r.movementCount) != 0 ? r.movementCount : QString());
 }
@@ -318,15 +323,15 @@ void SingleLinkPanel::wholeTableReturn() {
 }
 
 bool SingleLinkPanel::pointAtLink() {
-    std::int64_t& id = linkId();
-    if (id <= 0) return false;
+    RecordLink& link = linkId();
+    if (!link.linked()) return false;
     DataControl& d = data();
     d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.frame.table) +
-                      QString::number(id));
+                      QString::number(link.key));
     d.Refresh();
     if (d.RecordCount() > 0) return true;
     // Removed since it was imported: a Recording is never saved with a link to a record that is gone.
-    id = -1;
+    link = RecordLink::none();
     wholeTableReturn();
     return false;
 }
@@ -367,13 +372,13 @@ void SingleLinkPanel::BtnEliIma_Click() {
     picture.clear();
     emptyLabels(!add);
     if (def_.identifier) Fields::setBackColor(title, White);
-    linkId() = add ? -1 : -2;
+    linkId() = add ? RecordLink::none() : RecordLink::asStored();
 }
 
 void SingleLinkPanel::Imagen_DblClick() {
     if (!host_.isAddWindow()) {
         if (!host_.acceptEnabled()) return;
-        if (linkId() == -2) linkId() = -1;
+        if (linkId().state == RecordLink::State::AsStored) linkId() = RecordLink::none();
     }
     tripToKindWindow(ctx_, host_, kind().tabIndex);
 }

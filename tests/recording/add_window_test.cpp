@@ -23,6 +23,38 @@ class AddRecordingTest : public RecordingTest {
     }
 };
 
+// Records whose keys another program made 0 or negative are linked and stored like any other: imported,
+// gathered into a group on a trip, and written into the Recording and its relation rows.
+TEST_F(AddRecordingTest, RecordsOfAnyKeyAreLinkedAndStored) {
+    sql("UPDATE Compositor SET Id = -Id");
+    sql("UPDATE Soporte SET Id = Id - 1");
+    sql("UPDATE Interprete SET IdInterprete = 1 - IdInterprete");
+    restart();
+    importRecord(0, 2, "LabCompositor");
+    EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
+    importRecord(5, 1, "LabSoporte");
+    EXPECT_EQ(text("LabSoporteDiscografica"), "DG");
+    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, 0);
+    // Performers 0 and -1, in key order Kirkby, Gould.
+    doubleClick("ImagenInterprete");
+    ASSERT_EQ(shown(), 19);
+    for (int p : {3, 2}) {
+        c<QScrollBar>("HScroll")->setValue(p);
+        click("BtnAñadirGrupo");
+    }
+    click("BtnRegresar");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(shown(), 7);
+    EXPECT_EQ(gridColumn("FlexInterpretes"), (QStringList{"Emma Kirkby, Soprano", "Glenn Gould, Piano"}));
+    takeMessages();
+    click("BtnGuardar");
+    expectOneMessage("Record SAVED correctly.", 64);
+    EXPECT_EQ(
+        column("SELECT IdCompositor || ':' || ifnull(IdObra, 'none') || ':' || IdSoporte FROM Grabacion"),
+        QStringList{"-2:none:0"});
+    EXPECT_EQ(rows("RelacionInterprete", "IdInterprete"), (QStringList{"1:0", "1:-1"}));
+}
+
 TEST_F(AddRecordingTest, OpensFromTheStripWithItsDesign) {
     sql("INSERT INTO Grabacion (IdSoporte) VALUES (1)");
     restart();
@@ -101,7 +133,6 @@ TEST_F(AddRecordingTest, SaveWritesTheRecordingAndEveryGroupInListOrder) {
     setList(m().EnlacesAnadir.GrupoDirector, d);
     setList(m().EnlacesAnadir.GrupoOrquesta, o);
     setList(m().EnlacesAnadir.GrupoInterprete, p);
-    m().EnlacesAnadir.GrupoDirector[0].id = " 10"; // a leading blank is written as the number
     openAdd();
     // The panels show the members in the tables' order.
     EXPECT_EQ(c<QTableWidget>("FlexDirectores")->rowCount(), 10);
@@ -139,10 +170,10 @@ TEST_F(AddRecordingTest, SaveWritesTheRecordingAndEveryGroupInListOrder) {
     EXPECT_TRUE(c("BtnDeshacer")->isEnabled());
     EXPECT_EQ(f().Data(Kinds::Grabacion).RecordSource(), "SELECT * FROM Grabacion ");
     // The window and the link set are empty again.
-    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, -1);
-    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, -1);
-    EXPECT_EQ(m().EnlacesAnadir.GrupoInterprete[0].id, " -1");
-    EXPECT_EQ(m().EnlacesAnadir.GrupoDirector[10].id, " -1");
+    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, RecordLink::none());
+    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, RecordLink::none());
+    EXPECT_EQ(m().EnlacesAnadir.GrupoInterprete[0].link, RecordLink::none());
+    EXPECT_EQ(m().EnlacesAnadir.GrupoDirector[10].link, RecordLink::none());
     EXPECT_EQ(c<QTableWidget>("FlexInterpretes")->rowCount(), 0);
     EXPECT_EQ(text("LabInterpreteNumeroInterprete"), "");
     EXPECT_EQ(text("LabCompositorApellidos"), "");
@@ -150,13 +181,15 @@ TEST_F(AddRecordingTest, SaveWritesTheRecordingAndEveryGroupInListOrder) {
     EXPECT_FALSE(visible("BtnEliImaSoporte"));
 }
 
+// No link is stored as no value: every number may be a record's key.
 TEST_F(AddRecordingTest, OnlyAFormatWritesOneRowWithoutLinks) {
     importRecord(5, 2, "LabSoporte");
     EXPECT_EQ(backColour("LabSoporte"), 0xE0E0E0u);
     click("BtnGuardar");
     EXPECT_EQ(
-        column("SELECT IdCompositor || ':' || IdObra || ':' || IdSoporte || ':' || Notas FROM Grabacion"),
-        QStringList{"-1:-1:2:"});
+        column("SELECT ifnull(IdCompositor, 'none') || ':' || ifnull(IdObra, 'none') || ':' || IdSoporte "
+               "|| ':' || Notas FROM Grabacion"),
+        QStringList{"none:none:2:"});
     for (const char* t : {"RelacionDirector", "RelacionOrquesta", "RelacionInterprete"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)), "0");
     EXPECT_EQ(text("LabNumRegTotal"), "1");
@@ -218,18 +251,18 @@ TEST_F(AddRecordingTest, RemoveEmptiesAPanelAndItsLink) {
     EXPECT_EQ(text("LabInterpreteNumeroInterprete"), "");
     EXPECT_FALSE(visible("BtnEliImaInterprete"));
     for (const LinkSlot& slot : m().EnlacesAnadir.GrupoInterprete)
-        EXPECT_EQ(slot.id, " -1");
+        EXPECT_EQ(slot.link, RecordLink::none());
     // Its title then finds nothing to show.
     click("LabInterprete");
     EXPECT_EQ(c<QTableWidget>("FlexInterpretes")->rowCount(), 0);
 
     click("BtnEliImaSoporte");
-    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, -1);
+    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, RecordLink::none());
     EXPECT_EQ(backColour("LabSoporte"), 0xFFFFFFu);
     EXPECT_EQ(text("LabSoporteDiscografica"), "");
     EXPECT_TRUE(showsPlaceholder("ImagenSoporte", "ImagenTontaSoporte"));
     click("BtnEliImaObra");
-    EXPECT_EQ(m().EnlacesAnadir.IdObra, -1);
+    EXPECT_EQ(m().EnlacesAnadir.IdObra, RecordLink::none());
     EXPECT_EQ(c<QTableWidget>("FlexMovimientos")->rowCount(), 0);
     EXPECT_EQ(text("LabObraTotal"), "");
     EXPECT_EQ(text("LabObraNumeroMovimientos"), "");
@@ -255,7 +288,7 @@ TEST_F(AddRecordingTest, UndoRemovesTheLastRecordingAndOnlyItsRelationRows) {
     EXPECT_EQ(column("SELECT IdGrabacion FROM Grabacion"), QStringList{"1"});
     EXPECT_EQ(rows("RelacionDirector", "IdDirector"), QStringList{"1:3"});
     EXPECT_EQ(rows("RelacionInterprete", "IdInterprete"), QStringList{"1:1"});
-    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, -1);
+    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, RecordLink::none());
     EXPECT_EQ(text("LabCompositorApellidos"), "");
     const KindState& s = state(Kinds::Grabacion);
     EXPECT_EQ(s.Cont, 1);

@@ -15,7 +15,7 @@ class ShowRecordingTest : public RecordingTest {
     void SetUp() override {
         RecordingTest::SetUp();
         sql("INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) VALUES (2, 1, 1, 'First'), "
-            "(-1, -1, 2, 'It''s O''Neill'), (3, 2, 1, '')");
+            "(NULL, NULL, 2, 'It''s O''Neill'), (3, 2, 1, '')");
         sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (1, 3), (1, 1), (3, 2)");
         sql("INSERT INTO RelacionOrquesta (IdGrabacion, IdOrquesta) VALUES (1, 2)");
         sql("INSERT INTO RelacionInterprete (IdGrabacion, IdInterprete) VALUES (1, 1), (1, 2), (1, 3), (3, "
@@ -32,13 +32,16 @@ class ShowRecordingTest : public RecordingTest {
     QStringList ids(std::span<const LinkSlot> list, int n) {
         QStringList out;
         for (int i = 0; i < n; ++i)
-            out << list[static_cast<size_t>(i)].id;
+            out << linkShown(list[static_cast<size_t>(i)].link);
         return out;
     }
     // Every stored row of the Recordings and their relation tables.
     QStringList stored() {
-        QStringList out = column("SELECT IdGrabacion || ':' || IdCompositor || ':' || IdObra || ':' || "
-                                 "IdSoporte || ':' || Notas FROM Grabacion ORDER BY rowid");
+        // A link field without a value (no link) as "none".
+        QStringList out =
+            column("SELECT IdGrabacion || ':' || ifnull(IdCompositor, 'none') || ':' || "
+                   "ifnull(IdObra, 'none') || ':' || IdSoporte || ':' || Notas FROM Grabacion ORDER "
+                   "BY rowid");
         for (const char* t : {"RelacionDirector|IdDirector", "RelacionOrquesta|IdOrquesta",
                               "RelacionInterprete|IdInterprete"}) {
             const QStringList parts = QString::fromLatin1(t).split('|');

@@ -22,8 +22,7 @@ class WideKeysTest : public RecordingTest {
         sql("INSERT INTO Interprete (IdInterprete, Nombre, Apellidos, Instrumento) VALUES (" + TwoTo53 +
             ", 'Anna', 'Prohaska', 'Soprano'), (" + TwoTo53Plus1 + ", 'Magdalena', 'Kozena', 'Mezzo')");
         sql("INSERT INTO Grabacion (IdGrabacion, IdCompositor, IdObra, IdSoporte) VALUES (9007199254740994, "
-            "-1, "
-            "-1, 1)");
+            "NULL, NULL, 1)");
         restart();
     }
     QStringList rows(const QString& select) { return column(select); }
@@ -35,7 +34,7 @@ TEST_F(WideKeysTest, RecordsWithWideKeysAreLinkedStoredShownAndAcceptedAsTheyAre
     EXPECT_EQ(m().EnlacesAnadir.IdCompositor, 2147483648);
     importRecord(5, 3, "LabSoporte");
     EXPECT_EQ(text("LabSoporteDiscografica"), "Supraphon");
-    EXPECT_EQ(QString::number(m().EnlacesAnadir.IdSoporte), TwoTo53Plus1);
+    EXPECT_EQ(linkShown(m().EnlacesAnadir.IdSoporte), TwoTo53Plus1);
     // Both performers go into the group: to a double they are the same performer.
     doubleClick("ImagenInterprete");
     ASSERT_EQ(shown(), 19);
@@ -53,11 +52,12 @@ TEST_F(WideKeysTest, RecordsWithWideKeysAreLinkedStoredShownAndAcceptedAsTheyAre
     takeMessages();
     click("BtnGuardar");
     expectOneMessage("Record SAVED correctly.", 64);
-    const QStringList stored = {"9007199254740994:-1:-1:1",
-                                "9007199254740995:" + Above31 + ":-1:" + TwoTo53Plus1};
+    const QStringList stored = {"9007199254740994:none:none:1",
+                                "9007199254740995:" + Above31 + ":none:" + TwoTo53Plus1};
     const auto recordings = [this] {
-        return rows("SELECT IdGrabacion || ':' || IdCompositor || ':' || IdObra || ':' || IdSoporte FROM "
-                    "Grabacion ORDER BY rowid");
+        return rows(
+            "SELECT IdGrabacion || ':' || ifnull(IdCompositor, 'none') || ':' || ifnull(IdObra, 'none') "
+            "|| ':' || IdSoporte FROM Grabacion ORDER BY rowid");
     };
     const auto performers = [this] {
         return rows("SELECT IdGrabacion || '-' || IdInterprete FROM RelacionInterprete ORDER BY rowid");
