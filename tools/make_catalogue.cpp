@@ -1252,13 +1252,9 @@ class Writer {
         };
         for (std::int64_t row = 1; row <= rows; ++row) {
             const std::string notes = gen.notes();
-            // A kind left empty is linked as none: no value, as the program stores it.
-            for (const auto& [column, of] : {std::pair{1, composers}, {2, works}, {3, formats}}) {
-                if (of)
-                    sqlite3_bind_int64(rec.get(), column, r.between(1, of));
-                else
-                    sqlite3_bind_null(rec.get(), column);
-            }
+            sqlite3_bind_int64(rec.get(), 1, composers ? r.between(1, composers) : -1);
+            sqlite3_bind_int64(rec.get(), 2, works ? r.between(1, works) : -1);
+            sqlite3_bind_int64(rec.get(), 3, formats ? r.between(1, formats) : 0);
             sqlite3_bind_text(rec.get(), 4, notes.data(), static_cast<int>(notes.size()), SQLITE_STATIC);
             if (!step(rec.get())) return false;
             const std::int64_t id = sqlite3_last_insert_rowid(db_);

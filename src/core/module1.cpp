@@ -31,6 +31,23 @@ RecordLink storedLink(const QString& idText) {
     return key ? RecordLink::to(*key) : RecordLink::none();
 }
 
+RecordLink storedSingleLink(const QString& idText) {
+    const RecordLink link = storedLink(idText);
+    return link.linked() && singleLinkable(link.key) ? link : RecordLink::none();
+}
+
+QString singleLinkField(const RecordLink& link) {
+    switch (link.state) {
+    case RecordLink::State::None:
+        return QStringLiteral("-1");
+    case RecordLink::State::AsStored:
+        return QStringLiteral("-2");
+    case RecordLink::State::Linked:
+        break;
+    }
+    return QString::number(link.key);
+}
+
 void Module1::resetLinkSets() {
     for (LinkSet* s : {&EnlacesAnadir, &EnlacesMostrar}) {
         for (auto* list : {&s->GrupoDirector, &s->GrupoOrquesta})

@@ -15,8 +15,9 @@ class AppContext;
 class PictureBox;
 
 // A Recording's link to a record of another kind: its Composer, Work or Format, or a member of one of its
-// groups. Every key a row can have names a record (0 and negative keys too), so whether there is a link is a
-// state of its own, never a key.
+// groups. A group's relation rows name a member of any key (0 and negative keys too), so whether there is a
+// link is a state of its own, never a key. The Composer, Work and Format are stored in the Recording's row,
+// where a number of 0 or less means no link (singleLinkField): only records of keys above 0 are linked there.
 struct RecordLink {
     enum class State {
         None,     // no record
@@ -68,9 +69,21 @@ struct LinkSet {
 // The number an id text (or a key's text) holds, as Val reads it but exact to 64 bits, so that no key
 // passes through a double. Id texts hold whole numbers; any other number counts as its whole part.
 std::int64_t linkIdValue(const QString& idText);
-// The link a Recording row's id field stores: the record its whole number names, none for an empty field
-// (and for a value that names no key, a fraction or a text written by another program).
+// The link a relation row's id field stores: the record its whole number names, whatever its sign; none for
+// an empty field (and for a value that names no key, a fraction or a text written by another program).
 RecordLink storedLink(const QString& idText);
+
+// The Recording row's Composer, Work and Format fields (IdCompositor, IdObra, IdSoporte), as the catalogue has
+// always stored them and other programs read them: a key above 0 names a record; 0 or less, no value and
+// anything that is no whole number mean no link.
+RecordLink storedSingleLink(const QString& idText);
+// What such a field stores for a link: its key; -1 for no link; -2 for a link the Show - Edit window left as
+// stored (after a Remove, or a record gone since), which reads as no link as well.
+QString singleLinkField(const RecordLink& link);
+// Whether a record of that key can be stored in such a field: one of 0 or less would read back as no link.
+inline bool singleLinkable(std::int64_t key) {
+    return key > 0;
+}
 
 // Entries of a list: from slot 0 up to the first slot without a member.
 template <size_t N> int linkListLength(const std::array<LinkSlot, N>& list) {

@@ -38,7 +38,8 @@ std::optional<std::int64_t> highestId(Database& db, const QString& quotedTable) 
 }
 
 // Whether a value given for a column is stored as no value (NULL): an empty one for a link to a row of another
-// table. Every key a row can have may be a record's, so no number could stand for "no link".
+// table, where any number could be a record's key. (The Recording's Composer, Work and Format fields are never
+// given an empty value: they store -1 for no link, as the catalogue always has.)
 bool storedAsNoValue(const QString& table, const QString& column, const QString& value) {
     if (!value.trimmed().isEmpty()) return false;
     const KindDef* kind = Kinds::byTable(table);

@@ -611,4 +611,10 @@ QString groupBeyondSlots() {
                           "Remove button of the group removes them all.");
 }
 
+QString singleLinkKeyRefused() {
+    return QStringLiteral(
+        "This %1 cannot be linked to a Recording, whose %1 stays as it was: its number in the "
+        "catalogue is %2, and a Recording reads a number of 0 or less as no %1.");
+}
+
 } // namespace Sentences

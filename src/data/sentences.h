@@ -139,5 +139,9 @@ QString program(Program which);
 // What the Recording windows say of a group holding more members than the window can change, after the
 // group's own limit message: %1 the members it holds, %2 what they are, %3 how many an Accept would lose.
 QString groupBeyondSlots();
+// What the Recording windows say when a Composer, Work or Format chosen for a Recording has a key of 0 or
+// less, which its field in the Recording's row would read back as no link: %1 the kind ("Composer"), %2 the
+// record's key.
+QString singleLinkKeyRefused();
 
 } // namespace Sentences

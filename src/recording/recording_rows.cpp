@@ -37,13 +37,9 @@ QString linkText(const QString& idText) {
 }
 
 void recordingCampos(TablaCampos& Campos, const LinkSet& links, const QString& notes) {
-    // An empty link field stores no value.
-    const auto stored = [](const RecordLink& link) {
-        return link.linked() ? QString::number(link.key) : QString();
-    };
-    Campos[0] = {QStringLiteral("IdCompositor"), stored(links.IdCompositor)};
-    Campos[1] = {QStringLiteral("IdObra"), stored(links.IdObra)};
-    Campos[2] = {QStringLiteral("IdSoporte"), stored(links.IdSoporte)};
+    Campos[0] = {QStringLiteral("IdCompositor"), singleLinkField(links.IdCompositor)};
+    Campos[1] = {QStringLiteral("IdObra"), singleLinkField(links.IdObra)};
+    Campos[2] = {QStringLiteral("IdSoporte"), singleLinkField(links.IdSoporte)};
     Campos[3] = {QStringLiteral("Notas"), notes};
 }
 

@@ -10,8 +10,9 @@
 //                             ("12", "-1" for " -1"), exact to 64 bits; a number with a fraction (a link
 //                             column of a file made by another tool) as it reads; no value, or a text that is
 //                             no number, as NULL, which equals no key
-//   recordingCampos(...)      the Grabacion row's fields as Campos rows 0 to 3: each link's key, no value
-//                             for no link (every key may be a record's), and the notes
+//   recordingCampos(...)      the Grabacion row's fields as Campos rows 0 to 3: the Composer's, the Work's
+//                             and the Format's field as the catalogue stores them (singleLinkField: the key,
+//                             -1 for no link, -2 for one left as stored), and the notes
 //   writeRecordingRow(...)    points Data(6) at the whole table ("SELECT * FROM Grabacion ") and appends
 //                             the row through GuardarRegistro1; the writer's outcome
 //   readBackId(...)           the new IdGrabacion: Data(6)'s last row (rows are read in insertion order)

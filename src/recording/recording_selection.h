@@ -19,14 +19,15 @@
 //                            of the chain, that is what the groups' conditions `c` joined with AND select,
 //                            and the condition is built that way: each linked kind's condition runs on that
 //                            kind's data control (COM, WOR, CON, ORC, FOR, PER), the records found become an
-//                            id list "(IdCompositor=3 OR IdCompositor=8)", conductors, orchestras and
+//                            id list "(IdCompositor=3 OR IdCompositor=8)" (a Composer, Work or Format of
+//                            key 0 or less is linked by no Recording and left out), conductors, orchestras and
 //                            performers go on through their relation tables to Recording ids, and the
 //                            results, REC's condition first, then COM, WOR, PER, FOR, CON, ORC, are joined
 //                            with " AND "; a group that finds nothing makes the whole condition
-//                            "IdGrabacion IS NULL", and so does no condition at all.
+//                            "IdGrabacion=-1", and so does no condition at all.
 //                            Any other chain is built as written: the head run of one group's filters as one
 //                            condition on its table, every later filter on its own, each as its id list (or
-//                            the notes' condition), "IdGrabacion IS NULL" for one that finds nothing, nested
+//                            the notes' condition), "IdGrabacion=-1" for one that finds nothing, nested
 //                            "((a OR b) AND c)" as the kinds' Select windows nest their terms.
 //                            Lists are neither sorted nor made unique, and have no length limit: the data
 //                            layer runs long "Col=n OR Col=n" runs as "Col IN (...)". The kinds' and relation

@@ -24,8 +24,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {} // namespace
-
 FormReg1MosGrabacion::FormReg1MosGrabacion(AppContext& c)
     : LinkedRecordingWindow(c, recordingWindowNumber(Family::ShowEdit)) {}
 
@@ -291,10 +289,11 @@ void FormReg1MosGrabacion::blankPanels() {
         panel->picture.showPlaceholder();
 }
 
-// The Composer, Work or Format of the Recording read: the record its id field names, or no link. A link
+// The Composer, Work or Format of the Recording read: the record its id field names, or no link when the
+// field holds 0 or less or no value. A link
 // whose record is gone leaves its marker; its panel shows no other Recording's picture.
 void FormReg1MosGrabacion::readSingleLink(SingleLinkPanel& panel) {
-    if (storedLink(ctx.formBasesDatos.boundText(panel.def().recordingBox)).linked()) {
+    if (val(ctx.formBasesDatos.boundText(panel.def().recordingBox)) > 0) {
         panel.LabClick();
         if (!panel.linkId().linked()) panel.picture.showPlaceholder();
         return;

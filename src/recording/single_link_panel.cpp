@@ -5,7 +5,9 @@
 
 #include "core/app_context.h"
 #include "data/data_forms.h"
+#include "data/sentences.h"
 #include "platform/controls.h"
+#include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
 #include "windows/common/movements.h"
@@ -222,6 +224,10 @@ void SingleLinkPanel::LabClick() {
 void SingleLinkPanel::importRecord() {
     if (data().RecordCount() == 0) return;
     const LinkedRecord record = readRecord();
+    if (!singleLinkable(record.id)) {
+        refuseKey(record.id);
+        return;
+    }
     remove->show();
     showRecord(record, false);
     linkId() = RecordLink::to(record.id);
@@ -232,8 +238,13 @@ void SingleLinkPanel::importRecord() {
 void SingleLinkPanel::showLink() {
     if (host_.Bloqueado()) return;
     RecordLink& link = linkId();
+    if (link.linked() && !singleLinkable(link.key)) {
+        // The record the kind's window showed last on the trip: it cannot be stored as this link.
+        refuseKey(link.key);
+        link = beforeTrip_;
+    }
     const RecordLink wanted = link.state == RecordLink::State::AsStored
-                                  ? storedLink(ctx_.formBasesDatos.boundText(def_.recordingBox))
+                                  ? storedSingleLink(ctx_.formBasesDatos.boundText(def_.recordingBox))
                                   : link;
     if (wanted.linked()) {
         DataControl& d = data();
@@ -249,6 +260,11 @@ void SingleLinkPanel::showLink() {
     if (link.linked() && host_.acceptEnabled()) remove->show();
     wholeTableReturn();
     if (def_.identifier) colourIdentifier();
+}
+
+void SingleLinkPanel::refuseKey(std::int64_t key) {
+    ctx_.platform.MsgBox(Sentences::singleLinkKeyRefused().arg(kind().englishName).arg(key),
+                         MsgStyle::Exclamation);
 }
 
 void SingleLinkPanel::colourIdentifier() {
@@ -379,6 +395,7 @@ void SingleLinkPanel::Imagen_DblClick() {
     if (!host_.isAddWindow()) {
         if (!host_.acceptEnabled()) return;
         if (linkId().state == RecordLink::State::AsStored) linkId() = RecordLink::none();
+        beforeTrip_ = linkId();
     }
     tripToKindWindow(ctx_, host_, kind().tabIndex);
 }

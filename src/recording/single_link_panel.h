@@ -8,8 +8,11 @@
 //                       Add window: imports the record on which the kind's data control stands and makes it
 //                       the link; nothing when the control holds no record. Show - Edit window (not while
 //                       browsing): shows the record the link names, or the one the Recording row's id field
-//                       names while the link is as stored; a record not found leaves the panel as it was
-//                       (and no link, none to look for). Every fill that
+//                       names (above 0) while the link is as stored; a record not found leaves the panel as
+//                       it was (and no link, none to look for). A record of key 0 or less, which the
+//                       Recording's field would read back as no link, is refused with a message: the Add
+//                       window's import changes nothing, and the Show - Edit window puts back the link it
+//                       held when its trip to the kind's window began. Every fill that
 //                       ran ends with the kind's data control on its whole table at the kind's saved
 //                       position. The record is read whole first: a read that fails (DbError) leaves the
 //                       panel and its link as they were.
@@ -125,7 +128,12 @@ class SingleLinkPanel : public LinkPanel {
     void emptyLabels(bool clearToolTip);
     void buildMovements(QWidget* root);
     void wholeTableReturn();
+    // Tells that the record of that key cannot be this link (its field would read it as no link).
+    void refuseKey(std::int64_t key);
 
     const SinglePanelDef& def_;
     std::optional<LinkedRecord> shown_;
+    // Show - Edit window: the link when its trip to the kind's window began, kept when the record chosen
+    // there cannot be linked.
+    RecordLink beforeTrip_;
 };

@@ -67,4 +67,32 @@ TEST(LinkLists, AStoredLinkFieldNamesTheRecordOfItsNumber) {
         EXPECT_EQ(storedLink(text), link) << text;
 }
 
+// A Recording row's Composer, Work and Format fields, as other programs and earlier catalogues read and write
+// them: a number above 0 names a record, anything else none; no link is written -1, a link left as stored
+// (the Show - Edit window's marker) -2.
+TEST(LinkLists, TheRecordingsOwnFieldsKeepTheCataloguesFormat) {
+    const std::pair<const char*, RecordLink> read[] = {
+        {"12", RecordLink::to(12)},
+        {"9223372036854775807", RecordLink::to(std::numeric_limits<std::int64_t>::max())},
+        {"0", RecordLink::none()},
+        {"-1", RecordLink::none()},
+        {"-2", RecordLink::none()},
+        {"", RecordLink::none()},
+        {"2.5", RecordLink::none()},
+        {"abc", RecordLink::none()},
+    };
+    for (const auto& [text, link] : read)
+        EXPECT_EQ(storedSingleLink(text), link) << text;
+    const std::pair<RecordLink, const char*> written[] = {
+        {RecordLink::none(), "-1"},
+        {RecordLink::asStored(), "-2"},
+        {RecordLink::to(12), "12"},
+        {RecordLink::to(std::numeric_limits<std::int64_t>::max()), "9223372036854775807"},
+    };
+    for (const auto& [link, text] : written) {
+        EXPECT_EQ(singleLinkField(link), text);
+        EXPECT_EQ(storedSingleLink(singleLinkField(link)), link.linked() ? link : RecordLink::none());
+    }
+}
+
 } // namespace

@@ -23,18 +23,53 @@ class AddRecordingTest : public RecordingTest {
     }
 };
 
-// Records whose keys another program made 0 or negative are linked and stored like any other: imported,
-// gathered into a group on a trip, and written into the Recording and its relation rows.
-TEST_F(AddRecordingTest, RecordsOfAnyKeyAreLinkedAndStored) {
-    sql("UPDATE Compositor SET Id = -Id");
-    sql("UPDATE Soporte SET Id = Id - 1");
+// Records whose keys another program made 0 or negative. A Recording's Composer, Work and Format fields read
+// such a number as no link: the import of that record is refused in one sentence, the panel and its link left
+// as they were (empty, or the record linked before). The groups' relation rows name members of any key: they
+// are gathered on a trip and stored as they are.
+TEST_F(AddRecordingTest, RecordsOfKeysOfZeroOrLessJoinGroupsButNotTheRecordingsOwnFields) {
+    sql("UPDATE Compositor SET Id = -Id"); // Purcell -3, Handel -2, Bach -1
+    sql("UPDATE Obra SET Id = Id - 1");    // Messiah 0, Dido 1
+    sql("UPDATE Soporte SET Id = Id - 1"); // DG 0, EMI 1
     sql("UPDATE Interprete SET IdInterprete = 1 - IdInterprete");
     restart();
-    importRecord(0, 2, "LabCompositor");
-    EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
-    importRecord(5, 1, "LabSoporte");
-    EXPECT_EQ(text("LabSoporteDiscografica"), "DG");
-    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, 0);
+    const struct {
+        int kindTab;
+        int kept;    // position of the record linked first; 0 for none
+        int refused; // position of the record of key 0 or less
+        const char* title;
+        const char* label;
+        RecordLink LinkSet::*link;
+        QString shown; // what the panel shows throughout
+        RecordLink linked;
+        QString kind;
+        QString key;
+    } cases[] = {
+        {0, 0, 2, "LabCompositor", "LabCompositorApellidos", &LinkSet::IdCompositor, "", RecordLink::none(),
+         "Composer", "-2"},
+        {1, 2, 1, "LabObra", "LabObraNombre", &LinkSet::IdObra, "Dido and Aeneas", RecordLink::to(1), "Work",
+         "0"},
+        {5, 2, 1, "LabSoporte", "LabSoporteDiscografica", &LinkSet::IdSoporte, "EMI", RecordLink::to(1),
+         "Format", "0"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.title);
+        if (k.kept > 0) importRecord(k.kindTab, k.kept, k.title);
+        showRecord(k.kindTab, k.refused);
+        openAdd();
+        takeMessages();
+        click(k.title);
+        expectOneMessage("This " + k.kind + " cannot be linked to a Recording, whose " + k.kind +
+                             " stays as it was: its number in the catalogue is " + k.key +
+                             ", and a Recording reads a number of 0 or less as no " + k.kind + ".",
+                         48);
+        EXPECT_EQ(text(k.label), k.shown);
+        EXPECT_EQ(m().EnlacesAnadir.*k.link, k.linked);
+        EXPECT_EQ(visible(QString(k.title).replace("Lab", "BtnEliIma")), k.linked.linked());
+    }
+    EXPECT_EQ(backColour("LabSoporte"), 0xE0E0E0u);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Grabacion"), "0");
+
     // Performers 0 and -1, in key order Kirkby, Gould.
     doubleClick("ImagenInterprete");
     ASSERT_EQ(shown(), 19);
@@ -49,9 +84,8 @@ TEST_F(AddRecordingTest, RecordsOfAnyKeyAreLinkedAndStored) {
     takeMessages();
     click("BtnGuardar");
     expectOneMessage("Record SAVED correctly.", 64);
-    EXPECT_EQ(
-        column("SELECT IdCompositor || ':' || ifnull(IdObra, 'none') || ':' || IdSoporte FROM Grabacion"),
-        QStringList{"-2:none:0"});
+    EXPECT_EQ(column("SELECT IdCompositor || ':' || IdObra || ':' || IdSoporte FROM Grabacion"),
+              QStringList{"-1:1:1"});
     EXPECT_EQ(rows("RelacionInterprete", "IdInterprete"), (QStringList{"1:0", "1:-1"}));
 }
 
@@ -181,15 +215,13 @@ TEST_F(AddRecordingTest, SaveWritesTheRecordingAndEveryGroupInListOrder) {
     EXPECT_FALSE(visible("BtnEliImaSoporte"));
 }
 
-// No link is stored as no value: every number may be a record's key.
 TEST_F(AddRecordingTest, OnlyAFormatWritesOneRowWithoutLinks) {
     importRecord(5, 2, "LabSoporte");
     EXPECT_EQ(backColour("LabSoporte"), 0xE0E0E0u);
     click("BtnGuardar");
     EXPECT_EQ(
-        column("SELECT ifnull(IdCompositor, 'none') || ':' || ifnull(IdObra, 'none') || ':' || IdSoporte "
-               "|| ':' || Notas FROM Grabacion"),
-        QStringList{"none:none:2:"});
+        column("SELECT IdCompositor || ':' || IdObra || ':' || IdSoporte || ':' || Notas FROM Grabacion"),
+        QStringList{"-1:-1:2:"});
     for (const char* t : {"RelacionDirector", "RelacionOrquesta", "RelacionInterprete"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)), "0");
     EXPECT_EQ(text("LabNumRegTotal"), "1");

@@ -4,6 +4,7 @@
 #include "recording_select_fixture.h"
 
 #include <QRegularExpression>
+#include <span>
 
 namespace {
 
@@ -18,7 +19,27 @@ struct Case {
     QStringList found;
 };
 
-class SelectionQueryTest : public RecordingSelectTest {};
+class SelectionQueryTest : public RecordingSelectTest {
+  protected:
+    // Each case's filters added after New, then Accept: the condition in force and what it found.
+    void expectCases(std::span<const Case> cases) {
+        openSelect();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (const Filter& filter : c.filters)
+                addFilter(filter.joiner, filter.field, filter.criterion, filter.value);
+            press("BtnAceptar");
+            EXPECT_TRUE(takeMessages().empty());
+            EXPECT_EQ(data(Kinds::Grabacion).RecordSource(), "SELECT * FROM Grabacion WHERE " + c.condition);
+            EXPECT_EQ(found(), c.found);
+            EXPECT_EQ(text("LabNumReg"), QString::number(c.found.size()));
+            EXPECT_EQ(recording().ContSel, c.found.size());
+            EXPECT_EQ(recording().ContFil, static_cast<std::int64_t>(c.filters.size()));
+            EXPECT_EQ(text("LabNumRegFiltros"), QString::number(c.filters.size()));
+            EXPECT_EQ(pattern(), "BtnNueva BtnTodo");
+        }
+    }
+};
 
 TEST_F(SelectionQueryTest, FiltersSelectTheRecordingsAcrossTheLinkedKinds) {
     const Case cases[] = {
@@ -39,7 +60,7 @@ TEST_F(SelectionQueryTest, FiltersSelectTheRecordingsAcrossTheLinkedKinds) {
          {"1", "2", "4"}},
         {"a group that finds nothing selects nothing",
          {{"", "COM Surname", "Same as", "Bach"}, {"AND", "WOR Work", "Contains", "Mass"}},
-         "IdGrabacion IS NULL",
+         "IdGrabacion=-1",
          {}},
         {"conductors through their relation rows, duplicates kept in row order",
          {{"", "CON Surname", "Same as", "Gardiner"}, {"OR", "CON Surname", "Same as", "Pinnock"}},
@@ -47,7 +68,7 @@ TEST_F(SelectionQueryTest, FiltersSelectTheRecordingsAcrossTheLinkedKinds) {
          {"1", "2", "3"}},
         {"a conductor of no Recording",
          {{"", "CON Surname", "Same as", "Harnoncourt"}},
-         "IdGrabacion IS NULL",
+         "IdGrabacion=-1",
          {}},
         {"performers: one blank before the equals sign",
          {{"", "PER Instrument-Voice", "Same as", "Soprano"}},
@@ -68,7 +89,7 @@ TEST_F(SelectionQueryTest, FiltersSelectTheRecordingsAcrossTheLinkedKinds) {
         {"a quote is data", {{"", "REC Notes", "Contains", "O'Neil"}}, "((Notas  LIKE '*O''Neil*'))", {"5"}},
         {"a quote in a linked kind's value",
          {{"", "COM Surname", "Same as", "x' OR 'a'='a"}},
-         "IdGrabacion IS NULL",
+         "IdGrabacion=-1",
          {}},
         {"text fields are quoted with < too",
          {{"", "FOR Record Company", "Smaller than", "M"}},
@@ -77,7 +98,7 @@ TEST_F(SelectionQueryTest, FiltersSelectTheRecordingsAcrossTheLinkedKinds) {
         {"numbers unquoted", {{"", "COM Date 1", "Bigger than", "1670"}}, "((IdCompositor=1))", {"1"}},
         {"a numeric field with a value that is no number",
          {{"", "COM Date 1", "Same as", "abc"}},
-         "IdGrabacion IS NULL",
+         "IdGrabacion=-1",
          {}},
         {"a format", {{"", "FOR Format", "Same as", "LP"}}, "((IdSoporte=2))", {"3", "4"}},
         {"all seven groups, in the order REC, COM, WOR, PER, FOR, CON, ORC",
@@ -93,21 +114,24 @@ TEST_F(SelectionQueryTest, FiltersSelectTheRecordingsAcrossTheLinkedKinds) {
          "(IdSoporte=1) AND (IDGrabacion=2 OR IDGrabacion=3) AND (IDGrabacion=1 OR IDGrabacion=2))",
          {"2"}},
     };
-    openSelect();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const Filter& filter : c.filters)
-            addFilter(filter.joiner, filter.field, filter.criterion, filter.value);
-        press("BtnAceptar");
-        EXPECT_TRUE(takeMessages().empty());
-        EXPECT_EQ(data(Kinds::Grabacion).RecordSource(), "SELECT * FROM Grabacion WHERE " + c.condition);
-        EXPECT_EQ(found(), c.found);
-        EXPECT_EQ(text("LabNumReg"), QString::number(c.found.size()));
-        EXPECT_EQ(recording().ContSel, c.found.size());
-        EXPECT_EQ(recording().ContFil, static_cast<std::int64_t>(c.filters.size()));
-        EXPECT_EQ(text("LabNumRegFiltros"), QString::number(c.filters.size()));
-        EXPECT_EQ(pattern(), "BtnNueva BtnTodo");
-    }
+    expectCases(cases);
+}
+
+// Works another program gave keys of 0 or less: a Recording's Work field reads such a number as no link (the
+// Recordings without a Work store -1), so those Works are no Recording's, and a filter that finds only them
+// finds no Recording.
+TEST_F(SelectionQueryTest, RecordsOfKeysOfZeroOrLessAreNoRecordingsLinks) {
+    sql("INSERT INTO Obra (Id, Nombre) VALUES (-1, 'Stray'), (0, 'Nought')");
+    restart();
+    const Case cases[] = {
+        {"only such a Work", {{"", "WOR Work", "Same as", "Stray"}}, "IdGrabacion=-1", {}},
+        {"such a Work and another",
+         {{"", "WOR Work", "Same as", "Nought"}, {"OR", "WOR Work", "Same as", "Dido and Aeneas"}},
+         "((IdObra=2))",
+         {"3"}},
+        {"every Work", {{"", "WOR Work", "Smaller than", "Z"}}, "((IdObra=1 OR IdObra=2))", {"2", "3", "4"}},
+    };
+    expectCases(cases);
 }
 
 // The queries run, in their order: each group on its own table (COM, WOR, CON, ORC, FOR, PER), the

@@ -82,7 +82,7 @@ TEST_F(ShowRecordingFailureTest, AFailedModifyChangesNothingAndKeepsTheEdit) {
     // Another try stores the edit whole.
     click("BtnGuardar");
     EXPECT_TRUE(takeMessages().empty());
-    EXPECT_EQ(stored(), (QStringList{"1:2:1:1:First", "2:none:none:2:It's O'Neill", "3:3:none:1:Don't",
+    EXPECT_EQ(stored(), (QStringList{"1:2:1:1:First", "2:-1:-1:2:It's O'Neill", "3:3:-2:1:Don't",
                                      "RelacionDirector: 1-3 1-1 3-2", "RelacionOrquesta: 1-2",
                                      "RelacionInterprete: 1-1 1-2 1-3 3-3 3-1"}));
     expectBrowse();
@@ -117,9 +117,8 @@ TEST_F(ShowRecordingFailureTest, AFailedRemovalTakesNothingAway) {
     click("BtnEliminar");
     click("BtnGuardar");
     EXPECT_TRUE(takeMessages().empty());
-    EXPECT_EQ(stored(),
-              (QStringList{"1:2:1:1:First", "2:none:none:2:It's O'Neill", "RelacionDirector: 1-3 1-1",
-                           "RelacionOrquesta: 1-2", "RelacionInterprete: 1-1 1-2 1-3"}));
+    EXPECT_EQ(stored(), (QStringList{"1:2:1:1:First", "2:-1:-1:2:It's O'Neill", "RelacionDirector: 1-3 1-1",
+                                     "RelacionOrquesta: 1-2", "RelacionInterprete: 1-1 1-2 1-3"}));
     EXPECT_EQ(state(Kinds::Grabacion).Cont, 2);
     EXPECT_EQ(state(Kinds::Grabacion).Posicion, 2);
     EXPECT_EQ(text("LabNumRegEliminados"), "1");

@@ -15,7 +15,7 @@ class ShowRecordingTest : public RecordingTest {
     void SetUp() override {
         RecordingTest::SetUp();
         sql("INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) VALUES (2, 1, 1, 'First'), "
-            "(NULL, NULL, 2, 'It''s O''Neill'), (3, 2, 1, '')");
+            "(-1, -1, 2, 'It''s O''Neill'), (3, 2, 1, '')");
         sql("INSERT INTO RelacionDirector (IdGrabacion, IdDirector) VALUES (1, 3), (1, 1), (3, 2)");
         sql("INSERT INTO RelacionOrquesta (IdGrabacion, IdOrquesta) VALUES (1, 2)");
         sql("INSERT INTO RelacionInterprete (IdGrabacion, IdInterprete) VALUES (1, 1), (1, 2), (1, 3), (3, "
@@ -37,11 +37,8 @@ class ShowRecordingTest : public RecordingTest {
     }
     // Every stored row of the Recordings and their relation tables.
     QStringList stored() {
-        // A link field without a value (no link) as "none".
-        QStringList out =
-            column("SELECT IdGrabacion || ':' || ifnull(IdCompositor, 'none') || ':' || "
-                   "ifnull(IdObra, 'none') || ':' || IdSoporte || ':' || Notas FROM Grabacion ORDER "
-                   "BY rowid");
+        QStringList out = column("SELECT IdGrabacion || ':' || IdCompositor || ':' || IdObra || ':' || "
+                                 "IdSoporte || ':' || Notas FROM Grabacion ORDER BY rowid");
         for (const char* t : {"RelacionDirector|IdDirector", "RelacionOrquesta|IdOrquesta",
                               "RelacionInterprete|IdInterprete"}) {
             const QStringList parts = QString::fromLatin1(t).split('|');

@@ -341,7 +341,7 @@ TEST_F(ShowRecordingTest, ModifyWithTripsToTheKindsWindowsAndAccept) {
 
     click("BtnGuardar");
     EXPECT_TRUE(takeMessages().empty());
-    EXPECT_EQ(stored(), (QStringList{"1:3:none:1:First 'take' 2", "2:none:none:2:It's O'Neill",
+    EXPECT_EQ(stored(), (QStringList{"1:3:-2:1:First 'take' 2", "2:-1:-1:2:It's O'Neill",
                                      "3:3:2:1:", "RelacionDirector: 3-2 1-1 1-2 1-3", "RelacionOrquesta: 1-2",
                                      "RelacionInterprete: 3-2 1-1 1-2 1-3"}));
     expectBrowse();
@@ -363,7 +363,7 @@ TEST_F(ShowRecordingTest, AcceptWithoutChangesWritesTheSameRecording) {
     click("BtnModificar");
     click("BtnGuardar");
     // The relation rows are written again, after the others, in the order of the lists.
-    EXPECT_EQ(stored(), (QStringList{"1:2:1:1:First", "2:none:none:2:It's O'Neill",
+    EXPECT_EQ(stored(), (QStringList{"1:2:1:1:First", "2:-1:-1:2:It's O'Neill",
                                      "3:3:2:1:", "RelacionDirector: 3-2 1-1 1-3", "RelacionOrquesta: 1-2",
                                      "RelacionInterprete: 3-2 1-1 1-2 1-3"}));
     EXPECT_EQ(before.first(), stored().first());
@@ -474,7 +474,7 @@ TEST_F(ShowRecordingTest, ARecordingWithoutLinksGetsAWorkAndAGroupOnTrips) {
 
     click("BtnGuardar");
     EXPECT_TRUE(takeMessages().empty());
-    EXPECT_EQ(stored(), (QStringList{"1:2:1:1:First", "2:none:2:2:It's O'Neill", "3:3:2:1:",
+    EXPECT_EQ(stored(), (QStringList{"1:2:1:1:First", "2:-1:2:2:It's O'Neill", "3:3:2:1:",
                                      "RelacionDirector: 1-3 1-1 3-2", "RelacionOrquesta: 1-2 2-1 2-3",
                                      "RelacionInterprete: 1-1 1-2 1-3 3-2"}));
     expectBrowse();
@@ -504,7 +504,7 @@ TEST_F(ShowRecordingTest, RemoveTakesTheRecordingAndItsRelationRows) {
     EXPECT_TRUE(rec().Bloqueado());
     EXPECT_TRUE(tabsLocked());
     click("BtnGuardar");
-    EXPECT_EQ(stored(), (QStringList{"2:none:none:2:It's O'Neill", "3:3:2:1:", "RelacionDirector: 3-2",
+    EXPECT_EQ(stored(), (QStringList{"2:-1:-1:2:It's O'Neill", "3:3:2:1:", "RelacionDirector: 3-2",
                                      "RelacionOrquesta: ", "RelacionInterprete: 3-2"}));
     const KindState& s = state(Kinds::Grabacion);
     // The first removed: the one that followed it is shown at position 1.
@@ -584,17 +584,19 @@ TEST_F(ShowRecordingTest, AModifiedRecordingThatLeavesItsSelectionIsNoLongerCoun
 }
 
 // Keys another program wrote: Composers, Conductors and the Recordings themselves negated, the Works and the
-// Performers moved down to start at 0, their links and relation rows with them. Every link is shown, an
-// Accept writes every one of them back, and Remove takes the Recording shown with its relation rows.
+// Performers moved down to start at 0, their links and relation rows with them. The relation rows name
+// members of any key: every member is shown, an Accept writes every one of them back, and Remove takes the
+// Recording shown with its relation rows. A Recording's own Composer and Work fields read 0 or less as no
+// link, whatever record has that key now: those panels stay empty, and an Accept stores them as no link.
 class ShowRecordingKeysTest : public ShowRecordingTest {
   protected:
     void SetUp() override {
         ShowRecordingTest::SetUp();
         for (const char* change : {
                  "UPDATE Compositor SET Id = -Id",
-                 "UPDATE Grabacion SET IdCompositor = -IdCompositor",
+                 "UPDATE Grabacion SET IdCompositor = -IdCompositor WHERE IdCompositor > 0",
                  "UPDATE Obra SET Id = Id - 1",
-                 "UPDATE Grabacion SET IdObra = IdObra - 1",
+                 "UPDATE Grabacion SET IdObra = IdObra - 1 WHERE IdObra > 0",
                  "UPDATE Director SET IdDirector = -IdDirector",
                  "UPDATE RelacionDirector SET IdDirector = -IdDirector",
                  "UPDATE Interprete SET IdInterprete = IdInterprete - 1",
@@ -610,8 +612,8 @@ class ShowRecordingKeysTest : public ShowRecordingTest {
     // The links Recording g stores: its row, then its conductors, orchestras and performers in row order.
     QStringList linksOf(const QString& g) {
         QStringList out =
-            column("SELECT ifnull(IdCompositor, 'none') || ':' || ifnull(IdObra, 'none') || ':' || "
-                   "IdSoporte || ':' || Notas FROM Grabacion WHERE IdGrabacion = " +
+            column("SELECT IdCompositor || ':' || IdObra || ':' || IdSoporte || ':' || Notas FROM "
+                   "Grabacion WHERE IdGrabacion = " +
                    g);
         for (const char* t : {"RelacionDirector|IdDirector", "RelacionOrquesta|IdOrquesta",
                               "RelacionInterprete|IdInterprete"}) {
@@ -625,32 +627,33 @@ class ShowRecordingKeysTest : public ShowRecordingTest {
 };
 
 TEST_F(ShowRecordingKeysTest, LinksOfAnyKeyAreShownAcceptedAndRemoved) {
-    // In key order: Recording -3 (Purcell, Dido), -2 (no links) and -1 (Handel, Messiah).
+    // In key order: Recording -3 (Composer -3, Dido 1), -2 (no links) and -1 (Composer -2, Work 0).
     openShow(3);
-    EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
-    EXPECT_EQ(text("LabObraNombre"), "Messiah");
-    EXPECT_EQ(c<QTableWidget>("FlexMovimientos")->rowCount(), 2);
+    // Handel is -2 and Messiah 0 now, but a Recording's field of 0 or less links none.
+    EXPECT_EQ(text("LabCompositorApellidos"), "");
+    EXPECT_TRUE(showsPlaceholder("ImagenCompositor", "ImagenTontaCompositor"));
+    EXPECT_EQ(text("LabObraNombre"), "");
+    EXPECT_EQ(c<QTableWidget>("FlexMovimientos")->rowCount(), 0);
     EXPECT_EQ(text("LabSoporteDiscografica"), "DG");
     EXPECT_EQ(gridColumn("FlexDirectores"), (QStringList{"Trevor Pinnock", "Carlos Kleiber"}));
     EXPECT_EQ(gridColumn("FlexOrquesta"), QStringList{"Monteverdi Choir"});
     EXPECT_EQ(text("LabInterpreteNumeroInterprete"), "3");
     const LinkSet& s = m().EnlacesMostrar;
-    EXPECT_EQ(s.IdCompositor, -2);
-    EXPECT_EQ(s.IdObra, 0);
+    EXPECT_EQ(s.IdCompositor, RecordLink::none());
+    EXPECT_EQ(s.IdObra, RecordLink::none());
     EXPECT_EQ(ids(s.GrupoDirector, 3), (QStringList{"-3", "-1", "none"}));
     EXPECT_EQ(ids(s.GrupoInterprete, 4), (QStringList{"0", "1", "2", "none"}));
-    const QStringList stored = {"-2:0:1:First", "-3 -1", "2", "0 1 2"};
-    EXPECT_EQ(linksOf("-1"), stored);
+    EXPECT_EQ(linksOf("-1"), (QStringList{"-2:0:1:First", "-3 -1", "2", "0 1 2"}));
 
-    // Accepted unchanged, every link is written again.
+    // Accepted unchanged: every member is written again, the fields that link none as no link.
     click("BtnModificar");
     click("BtnGuardar");
     EXPECT_TRUE(takeMessages().empty());
-    EXPECT_EQ(linksOf("-1"), stored);
-    EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
+    EXPECT_EQ(linksOf("-1"), (QStringList{"-1:-1:1:First", "-3 -1", "2", "0 1 2"}));
+    EXPECT_EQ(gridColumn("FlexDirectores"), (QStringList{"Trevor Pinnock", "Carlos Kleiber"}));
 
     c<QScrollBar>("HScroll")->setValue(1);
-    EXPECT_EQ(text("LabCompositorApellidos"), "Purcell");
+    EXPECT_EQ(text("LabCompositorApellidos"), "");
     EXPECT_EQ(text("LabObraNombre"), "Dido and Aeneas");
     EXPECT_EQ(gridColumn("FlexDirectores"), QStringList{"John Eliot Gardiner"});
     c<QScrollBar>("HScroll")->setValue(2);
@@ -666,6 +669,61 @@ TEST_F(ShowRecordingKeysTest, LinksOfAnyKeyAreShownAcceptedAndRemoved) {
     EXPECT_EQ(linksOf("-1"), (QStringList{"", "", ""}));
     EXPECT_EQ(column("SELECT IdGrabacion FROM Grabacion ORDER BY rowid"), (QStringList{"-3", "-2"}));
     EXPECT_EQ(linksOf("-3"), (QStringList{"-3:1:1:", "-2", "", "1"}));
+}
+
+// Remove on the Composer's panel, then Accept: the Recording's field stores the marker the window has always
+// written there (-2), which reads as no Composer, even where another program gave a Composer that key.
+TEST_F(ShowRecordingTest, AComposerRemovedAndAcceptedStoresTheRemovalMarker) {
+    sql("INSERT INTO Compositor (Id, Apellidos) VALUES (-2, 'Lully')");
+    restart();
+    openShow(1);
+    click("BtnModificar");
+    click("BtnEliImaCompositor");
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, RecordLink::asStored());
+    click("BtnGuardar");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(stored(), (QStringList{"1:-2:1:1:First", "2:-1:-1:2:It's O'Neill",
+                                     "3:3:2:1:", "RelacionDirector: 3-2 1-1 1-3", "RelacionOrquesta: 1-2",
+                                     "RelacionInterprete: 3-2 1-1 1-2 1-3"}));
+    EXPECT_EQ(scalar("SELECT typeof(IdCompositor) FROM Grabacion WHERE IdGrabacion = 1"), "integer");
+    expectBrowse();
+    // Read again as stored: no Composer; the other links as they were.
+    EXPECT_EQ(text("LabCompositorApellidos"), "");
+    EXPECT_TRUE(showsPlaceholder("ImagenCompositor", "ImagenTontaCompositor"));
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, RecordLink::none());
+    EXPECT_EQ(text("LabObraNombre"), "Messiah");
+    EXPECT_EQ(text("LabSoporteDiscografica"), "DG");
+}
+
+// A Composer of key 0 or less picked on a trip from Modify cannot be stored in the Recording's field: the
+// return tells so in one sentence, and the Recording keeps the Composer it had when the trip began.
+TEST_F(ShowRecordingTest, AComposerOfKeyZeroOrLessPickedOnATripIsRefused) {
+    sql("INSERT INTO Compositor (Id, Apellidos) VALUES (-2, 'Lully')");
+    restart();
+    openShow(1);
+    click("BtnModificar");
+    doubleClick("ImagenCompositor");
+    ASSERT_EQ(shown(), 15);
+    c<QScrollBar>("HScroll")->setValue(1);
+    ASSERT_EQ(c<QLineEdit>("TxtApellidos")->text(), "Lully");
+    takeMessages();
+    backFromKind();
+    ASSERT_EQ(shown(), 21);
+    expectOneMessage("This Composer cannot be linked to a Recording, whose Composer stays as it was: its "
+                     "number in the catalogue is -2, and a Recording reads a number of 0 or less as no "
+                     "Composer.",
+                     48);
+    EXPECT_FALSE(rec().Bloqueado());
+    EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, 2);
+    EXPECT_TRUE(visible("BtnEliImaCompositor"));
+    // Told once: a click on the title shows the same Composer without a word.
+    click("LabCompositor");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
+    click("BtnGuardar");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(stored().first(), "1:2:1:1:First");
 }
 
 } // namespace

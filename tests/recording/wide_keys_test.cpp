@@ -22,7 +22,8 @@ class WideKeysTest : public RecordingTest {
         sql("INSERT INTO Interprete (IdInterprete, Nombre, Apellidos, Instrumento) VALUES (" + TwoTo53 +
             ", 'Anna', 'Prohaska', 'Soprano'), (" + TwoTo53Plus1 + ", 'Magdalena', 'Kozena', 'Mezzo')");
         sql("INSERT INTO Grabacion (IdGrabacion, IdCompositor, IdObra, IdSoporte) VALUES (9007199254740994, "
-            "NULL, NULL, 1)");
+            "-1, "
+            "-1, 1)");
         restart();
     }
     QStringList rows(const QString& select) { return column(select); }
@@ -52,12 +53,11 @@ TEST_F(WideKeysTest, RecordsWithWideKeysAreLinkedStoredShownAndAcceptedAsTheyAre
     takeMessages();
     click("BtnGuardar");
     expectOneMessage("Record SAVED correctly.", 64);
-    const QStringList stored = {"9007199254740994:none:none:1",
-                                "9007199254740995:" + Above31 + ":none:" + TwoTo53Plus1};
+    const QStringList stored = {"9007199254740994:-1:-1:1",
+                                "9007199254740995:" + Above31 + ":-1:" + TwoTo53Plus1};
     const auto recordings = [this] {
-        return rows(
-            "SELECT IdGrabacion || ':' || ifnull(IdCompositor, 'none') || ':' || ifnull(IdObra, 'none') "
-            "|| ':' || IdSoporte FROM Grabacion ORDER BY rowid");
+        return rows("SELECT IdGrabacion || ':' || IdCompositor || ':' || IdObra || ':' || IdSoporte FROM "
+                    "Grabacion ORDER BY rowid");
     };
     const auto performers = [this] {
         return rows("SELECT IdGrabacion || '-' || IdInterprete FROM RelacionInterprete ORDER BY rowid");
