@@ -238,7 +238,7 @@ class OrderBy {
         out.reserve(static_cast<size_t>(d.RecordCount()));
         for (std::int64_t i = 0; i < d.RecordCount(); ++i) {
             d.setAbsolutePosition(i);
-            out.push_back(d.currentRowId());
+            out.push_back(d.currentRowId().value());
         }
         return out;
     }

@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
             const QString n = w->grid()->text(r, 0);
             if (n.isEmpty()) continue;
             data.setAbsolutePosition(n.toLongLong() - 1);
-            ids.push_back(data.currentRowId());
+            ids.push_back(data.currentRowId().value());
         }
         data.setAbsolutePosition(keep);
         return ids;

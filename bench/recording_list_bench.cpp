@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
             const QString n = w.grid()->text(r, 0);
             if (n.isEmpty()) continue;
             recordings.setAbsolutePosition(n.toLongLong() - 1);
-            ids.push_back(recordings.currentRowId());
+            ids.push_back(recordings.currentRowId().value());
         }
         double best = 1e300;
         for (int a = 0; a < 3; ++a) {

@@ -94,15 +94,15 @@ void trimRelations(const QString& folder, std::int64_t recordings) {
 
 // The links of the Recording to save: 10 conductors, 10 orchestras and 100 performers, not in id order.
 void pendingLinks(LinkSet& s, int round) {
-    s.IdCompositor = 1 + round;
-    s.IdObra = 2 + round;
-    s.IdSoporte = 3 + round;
+    s.IdCompositor = RecordLink::to(1 + round);
+    s.IdObra = RecordLink::to(2 + round);
+    s.IdSoporte = RecordLink::to(3 + round);
     auto fill = [round](auto& list, int n) {
         for (auto& slot : list)
-            slot = {QString(), QStringLiteral("-1")};
+            slot = LinkSlot();
         for (int i = 0; i < n; ++i)
             list[static_cast<size_t>(i)] = {QStringLiteral("member"),
-                                            QString::number((i * 37 + round) % Linked + 1)};
+                                            RecordLink::to((i * 37 + round) % Linked + 1)};
     };
     fill(s.GrupoDirector, 10);
     fill(s.GrupoOrquesta, 10);

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     std::vector<std::int64_t> ids;
     QStringList surnames;
     const auto shown = [&] {
-        ids.push_back(data.currentRowId());
+        ids.push_back(data.currentRowId().value());
         surnames << window().control<QLineEdit>(QStringLiteral("TxtApellidos"))->text();
     };
     const auto expectAt = [&](const char* what, int position) {

@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/form_solapas.h"
 #include "data/kinds.h"
+#include "data/value_text.h"
 #include "platform/picture_loader.h"
 #include "platform/units.h"
 
@@ -12,10 +13,7 @@
 
 std::int64_t linkIdValue(const QString& idText) {
     if (const std::optional<std::int64_t> whole = wholeVal(idText)) return *whole;
-    const double v = std::trunc(val(idText));
-    if (v >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
-    if (v <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(v);
+    return clampedInteger(val(idText));
 }
 
 std::vector<bool>& Module1::CamposElegidos(const QString& table) {
@@ -27,20 +25,39 @@ std::vector<bool>& Module1::CamposElegidos(const QString& table) {
     return flags;
 }
 
+RecordLink storedLink(const QString& idText) {
+    if (!ValueText::isNumeric(idText)) return RecordLink::none();
+    const std::optional<std::int64_t> key = wholeVal(idText);
+    return key ? RecordLink::to(*key) : RecordLink::none();
+}
+
+RecordLink storedSingleLink(const QString& idText) {
+    const RecordLink link = storedLink(idText);
+    return link.linked() && singleLinkable(link.key) ? link : RecordLink::none();
+}
+
+QString singleLinkField(const RecordLink& link) {
+    switch (link.state) {
+    case RecordLink::State::None:
+        return QStringLiteral("-1");
+    case RecordLink::State::AsStored:
+        return QStringLiteral("-2");
+    case RecordLink::State::Linked:
+        break;
+    }
+    return QString::number(link.key);
+}
+
 void Module1::resetLinkSets() {
-    for (int i = 0; i <= 10; ++i) {
-        EnlacesAnadir.GrupoOrquesta[i].id = QStringLiteral(" -1");
-        EnlacesAnadir.GrupoDirector[i].id = QStringLiteral("-1");
-        EnlacesMostrar.GrupoOrquesta[i].id = QStringLiteral(" -1");
-        EnlacesMostrar.GrupoDirector[i].id = QStringLiteral("-1");
+    for (LinkSet* s : {&EnlacesAnadir, &EnlacesMostrar}) {
+        for (auto* list : {&s->GrupoDirector, &s->GrupoOrquesta})
+            for (LinkSlot& slot : *list)
+                slot.link = RecordLink::none();
+        for (LinkSlot& slot : s->GrupoInterprete)
+            slot.link = RecordLink::none();
+        s->IdCompositor = s->IdObra = s->IdSoporte = RecordLink::none();
+        s->beyondSlots = {};
     }
-    for (int j = 0; j <= 100; ++j) {
-        EnlacesAnadir.GrupoInterprete[j].id = QStringLiteral("-1");
-        EnlacesMostrar.GrupoInterprete[j].id = QStringLiteral("-1");
-    }
-    EnlacesAnadir.IdCompositor = EnlacesAnadir.IdObra = EnlacesAnadir.IdSoporte = -1;
-    EnlacesMostrar.IdCompositor = EnlacesMostrar.IdObra = EnlacesMostrar.IdSoporte = -1;
-    EnlacesAnadir.beyondSlots = EnlacesMostrar.beyondSlots = {};
 }
 
 void Module1::BloquearSolapas(bool Bloqueo) {
@@ -61,8 +78,9 @@ bool Module1::holdsUnsavedWork() const {
     for (const KindDef& k : Kinds::all())
         if (!k.isRelation() && ctx_.dataForm(k.group).state(k.dataIndex).holdsPendingInput()) return true;
     const LinkSet& s = EnlacesAnadir;
-    return s.IdCompositor > 0 || s.IdObra > 0 || s.IdSoporte > 0 || linkListLength(s.GrupoDirector) > 0 ||
-           linkListLength(s.GrupoOrquesta) > 0 || linkListLength(s.GrupoInterprete) > 0;
+    return s.IdCompositor.linked() || s.IdObra.linked() || s.IdSoporte.linked() ||
+           linkListLength(s.GrupoDirector) > 0 || linkListLength(s.GrupoOrquesta) > 0 ||
+           linkListLength(s.GrupoInterprete) > 0;
 }
 
 void Module1::CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail,

@@ -14,10 +14,33 @@
 class AppContext;
 class PictureBox;
 
-// One slot of a Recording link list: element (0, i) the display text, (1, i) the key as text.
+// A Recording's link to a record of another kind: its Composer, Work or Format, or a member of one of its
+// groups. A group's relation rows name a member of any key (0 and negative keys too), so whether there is a
+// link is a state of its own, never a key. The Composer, Work and Format are stored in the Recording's row,
+// where a number of 0 or less means no link (singleLinkField): only records of keys above 0 are linked there.
+struct RecordLink {
+    enum class State {
+        None,     // no record
+        AsStored, // the Show - Edit windows: the link as the Recording's rows store it, not read yet
+        Linked,   // the record of key
+    };
+    State state = State::None;
+    std::int64_t key = 0;
+
+    static RecordLink none() { return {}; }
+    static RecordLink asStored() { return {State::AsStored, 0}; }
+    static RecordLink to(std::int64_t key) { return {State::Linked, key}; }
+    bool linked() const { return state == State::Linked; }
+    bool operator==(const RecordLink&) const = default;
+    // Linked to the record of that key.
+    bool operator==(std::int64_t other) const { return linked() && key == other; }
+};
+
+// One slot of a Recording link list: the member's display text and its link; a slot without a member ends
+// the list.
 struct LinkSlot {
     QString text;
-    QString id;
+    RecordLink link;
 };
 
 // A Recording link set (EnlacesAnadir or EnlacesMostrar): IdCompositor<Set>, IdObra<Set>,
@@ -32,9 +55,9 @@ struct GroupBeyondSlots {
 
 // Keys are 64 bits wide, as the tables' keys are.
 struct LinkSet {
-    std::int64_t IdCompositor = -1;
-    std::int64_t IdObra = -1;
-    std::int64_t IdSoporte = -1;
+    RecordLink IdCompositor;
+    RecordLink IdObra;
+    RecordLink IdSoporte;
     std::array<LinkSlot, 11> GrupoDirector;
     std::array<LinkSlot, 11> GrupoOrquesta;
     std::array<LinkSlot, 101> GrupoInterprete;
@@ -46,11 +69,26 @@ struct LinkSet {
 // The number an id text (or a key's text) holds, as Val reads it but exact to 64 bits, so that no key
 // passes through a double. Id texts hold whole numbers; any other number counts as its whole part.
 std::int64_t linkIdValue(const QString& idText);
+// The link a relation row's id field stores: the record its whole number names, whatever its sign; none for
+// an empty field (and for a value that names no key, a fraction or a text written by another program).
+RecordLink storedLink(const QString& idText);
 
-// Entries of a list: from slot 0 up to the first slot whose id text has a value of 0 or less.
+// The Recording row's Composer, Work and Format fields (IdCompositor, IdObra, IdSoporte), as the catalogue has
+// always stored them and other programs read them: a key above 0 names a record; 0 or less, no value and
+// anything that is no whole number mean no link.
+RecordLink storedSingleLink(const QString& idText);
+// What such a field stores for a link: its key; -1 for no link; -2 for a link the Show - Edit window left as
+// stored (after a Remove, or a record gone since), which reads as no link as well.
+QString singleLinkField(const RecordLink& link);
+// Whether a record of that key can be stored in such a field: one of 0 or less would read back as no link.
+inline bool singleLinkable(std::int64_t key) {
+    return key > 0;
+}
+
+// Entries of a list: from slot 0 up to the first slot without a member.
 template <size_t N> int linkListLength(const std::array<LinkSlot, N>& list) {
     int n = 0;
-    while (n < static_cast<int>(N) && linkIdValue(list[n].id) > 0)
+    while (n < static_cast<int>(N) && list[n].link.linked())
         ++n;
     return n;
 }
@@ -90,7 +128,7 @@ class Module1 {
     // CamposElegidos<Kind>: the chosen-field flags of each kind's List - Print window.
     std::vector<bool>& CamposElegidos(const QString& table);
 
-    // Start-up reset of both link sets: id texts "-1" (" -1" in the orchestra lists), ids -1.
+    // Start-up reset of both link sets: no link anywhere.
     void resetLinkSets();
 
     // The record writer and remover (data/record_writer.h) of Records I and Records II: every write of the

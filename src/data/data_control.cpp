@@ -1,6 +1,7 @@
 #include "data_control.h"
 
 #include "errors.h"
+#include "kinds.h"
 #include "read_ahead.h"
 #include "record_source.h"
 #include "value_text.h"
@@ -10,26 +11,40 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <numeric>
+#include <limits>
 
 DataControl::DataControl(Database& db, const QString& designSource)
     : db_(db), recordSource_(designSource), activeSource_(designSource) {}
 
 namespace {
 
-constexpr std::int64_t UnknownMax = INT64_MIN;
-
 QString quotedName(const QString& name) {
     return '"' + QString(name).replace('"', QLatin1String("\"\"")) + '"';
 }
 
-// The first column of the first row of a query; 0 without a row. Throws DbError.
-std::int64_t scalar(Database& db, const QString& sql) {
+// The first column of the first row of a query; none without a row or value (the highest id of an empty
+// table). Throws DbError.
+std::optional<std::int64_t> scalar(Database& db, const QString& sql) {
     Statement st = db.prepare(sql);
     const int rc = db.step(st.get());
-    if (rc == SQLITE_ROW) return sqlite3_column_int64(st.get(), 0);
-    if (rc != SQLITE_DONE) db.fail(rc);
-    return 0;
+    if (rc == SQLITE_ROW && sqlite3_column_type(st.get(), 0) != SQLITE_NULL)
+        return sqlite3_column_int64(st.get(), 0);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) db.fail(rc);
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> highestId(Database& db, const QString& quotedTable) {
+    return scalar(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedTable));
+}
+
+// Whether a value given for a column is stored as no value (NULL): an empty one for a link to a row of another
+// table, where any number could be a record's key. (The Recording's Composer, Work and Format fields are never
+// given an empty value: they store -1 for no link, as the catalogue always has.)
+bool storedAsNoValue(const QString& table, const QString& column, const QString& value) {
+    if (!value.trimmed().isEmpty()) return false;
+    const KindDef* kind = Kinds::byTable(table);
+    const ColumnDef* c = kind ? kind->column(column) : nullptr;
+    return c && c->kind == ValueKind::LinkId;
 }
 
 // Appends the first column of every row. Throws DbError.
@@ -72,6 +87,7 @@ void DataControl::Refresh() {
         applyChange(set);
     }
     tableMax_ = set.tableMax;
+    tableMaxKnown_ = true;
     plan_ = plan;
     stamp_ = now;
     lastWrite_ = Write();
@@ -82,7 +98,7 @@ void DataControl::Refresh() {
     open_ = true;
     pos_ = 0;
     currentDeleted_ = false;
-    cachedRowId_ = -1;
+    cachedRowId_.reset();
     editMode_ = EditMode::None;
     pending_.clear();
 }
@@ -111,26 +127,27 @@ DataControl::Set DataControl::readSet(const RecordSourcePlan& plan, const Databa
         // is read as by any Refresh.
         WholeCount& known = wholeCount_;
         if (known.valid && known.stamp == now && known.table.compare(plan.table, Qt::CaseInsensitive) == 0 &&
-            scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table)) == known.lastId) {
+            highestId(db_, table) == known.lastId) {
             set.counted = known.counted;
-            set.lastCountedId = set.tableMax = known.lastId;
+            set.tableMax = known.lastId;
+            set.lastCountedId = known.lastId.value_or(0);
             set.idsRead = set.counted == 0;
             return set;
         }
         // Counted now, a pass over every page of the table; the ids are read when a row is first needed.
         {
             const ReadAhead ahead(db_.handle());
-            set.counted = scalar(db_, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+            set.counted = scalar(db_, QStringLiteral("SELECT count(*) FROM %1").arg(table)).value_or(0);
         }
         if (set.counted != 0) {
-            set.lastCountedId = set.tableMax =
-                scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(table));
+            set.tableMax = highestId(db_, table);
+            set.lastCountedId = set.tableMax.value_or(0);
             set.idsRead = false;
         }
-        known = {true, plan.table, now, set.counted, set.lastCountedId};
+        known = {true, plan.table, now, set.counted, set.tableMax};
         return set;
     }
-    set.tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(plan.table)));
+    set.tableMax = highestId(db_, quotedName(plan.table));
     Statement st = db_.prepare(plan.keysetSql);
     readIds(db_, st.get(), &set.ids);
     if (set.ids.capacity() > set.ids.size() + set.ids.size() / 8) set.ids.shrink_to_fit();
@@ -145,18 +162,20 @@ bool DataControl::bringUpToDate(const RecordSourcePlan& plan, const Database::Ch
     // The table is read all the same, for its last row: a row added that the stamps missed reads the
     // source again, and a table that cannot be read fails the Refresh as a full read would.
     const bool added = now != stamp_ && w.mode == EditMode::Add;
-    change->tableMax = scalar(db_, QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(plan.table)));
-    if (tableMax_ == UnknownMax || change->tableMax != (added ? std::max(tableMax_, w.rowId) : tableMax_))
-        return false;
+    change->tableMax = highestId(db_, quotedName(plan.table));
+    const HighestId expected = added && (!tableMax_ || *tableMax_ < w.rowId) ? w.rowId : tableMax_;
+    if (!tableMaxKnown_ || change->tableMax != expected) return false;
     if (now == stamp_) return true;
     if (w.mode == EditMode::Add) {
         if (plan.wholeTable) {
-            // The rows after the last one held: the new one.
-            const std::int64_t last = !idsRead_ ? lastCountedId_ : ids_.empty() ? INT64_MIN : ids_.back();
-            CachedStatement st =
-                db_.cached(QStringLiteral("SELECT rowid FROM %1 WHERE rowid>? ORDER BY rowid")
-                               .arg(quotedName(plan.table)));
-            sqlite3_bind_int64(st.get(), 1, last);
+            // The rows after the last one held (all of them when it held none): the new one.
+            const std::optional<std::int64_t> last = !idsRead_      ? std::optional(lastCountedId_)
+                                                     : ids_.empty() ? std::nullopt
+                                                                    : std::optional(ids_.back());
+            CachedStatement st = db_.cached(
+                QStringLiteral("SELECT rowid FROM %1 %2ORDER BY rowid")
+                    .arg(quotedName(plan.table), last ? QStringLiteral("WHERE rowid>? ") : QString()));
+            if (last) sqlite3_bind_int64(st.get(), 1, *last);
             readIds(db_, st.get(), &change->ids);
             change->kind = Set::Append;
             return true;
@@ -265,10 +284,11 @@ void DataControl::ensureOpen() {
     if (!open_) Refresh();
 }
 
-std::int64_t DataControl::currentRowId() {
-    if (!hasCurrent()) return -1;
+std::optional<std::int64_t> DataControl::currentRowId() {
+    if (!hasCurrent()) return std::nullopt;
     ensureIds();
-    return pos_ < static_cast<std::int64_t>(ids_.size()) ? ids_[static_cast<size_t>(pos_)] : -1;
+    if (pos_ >= static_cast<std::int64_t>(ids_.size())) return std::nullopt;
+    return ids_[static_cast<size_t>(pos_)];
 }
 
 // Reads the ids of a whole table counted at Refresh: the rows counted then are those up to the highest id
@@ -280,13 +300,17 @@ void DataControl::ensureIds() {
     const QString table = quotedName(table_);
     const bool asCounted = counted_ > 0 && db_.changeStamp(table_) == stamp_;
     if (asCounted) {
-        const std::int64_t first = scalar(db_, QStringLiteral("SELECT min(rowid) FROM %1").arg(table));
+        const std::optional<std::int64_t> first =
+            scalar(db_, QStringLiteral("SELECT min(rowid) FROM %1").arg(table));
         // Unsigned: the span of any two ids fits, whatever their signs.
         const std::uint64_t span =
-            static_cast<std::uint64_t>(lastCountedId_) - static_cast<std::uint64_t>(first);
-        if (first <= lastCountedId_ && span == static_cast<std::uint64_t>(counted_ - 1)) {
+            static_cast<std::uint64_t>(lastCountedId_) - static_cast<std::uint64_t>(first.value_or(0));
+        if (first && *first <= lastCountedId_ && span == static_cast<std::uint64_t>(counted_ - 1)) {
             std::vector<std::int64_t> ids(static_cast<size_t>(counted_));
-            std::iota(ids.begin(), ids.end(), first);
+            // Counted up in unsigned steps: the last one may be the largest id a row can have.
+            std::generate(ids.begin(), ids.end(), [next = static_cast<std::uint64_t>(*first)]() mutable {
+                return static_cast<std::int64_t>(next++);
+            });
             ids_ = std::move(ids);
             idsRead_ = true;
             return;
@@ -348,14 +372,14 @@ const Database::TableInfo& DataControl::tableInfo() {
 }
 
 void DataControl::loadCurrentRow() {
-    const std::int64_t id = currentRowId();
-    if (id == cachedRowId_) return;
+    const std::optional<std::int64_t> id = currentRowId();
+    if (id && id == cachedRowId_) return;
     row_.clear();
-    cachedRowId_ = -1;
-    if (id < 0) return;
+    cachedRowId_.reset();
+    if (!id) return;
     CachedStatement handle = db_.cached(rowSql_);
     sqlite3_stmt* st = handle.get();
-    sqlite3_bind_int64(st, 1, id);
+    sqlite3_bind_int64(st, 1, *id);
     const int rc = db_.step(st);
     if (rc == SQLITE_ROW) {
         const int n = sqlite3_column_count(st);
@@ -389,15 +413,15 @@ QString DataControl::fieldText(const QString& column) {
 void DataControl::AddNew() {
     ensureOpen();
     editMode_ = EditMode::Add;
-    editRowId_ = -1;
     pending_.clear();
 }
 
 void DataControl::Edit() {
     ensureOpen();
-    if (!hasCurrent()) throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("No current record."));
+    const std::optional<std::int64_t> id = currentRowId();
+    if (!id) throw DbError(ErrNo::NoCurrentRecord, QStringLiteral("No current record."));
     editMode_ = EditMode::Edit;
-    editRowId_ = currentRowId();
+    editRowId_ = *id;
     pending_.clear();
 }
 
@@ -454,7 +478,9 @@ void DataControl::Update() {
     sqlite3_stmt* st = handle.get();
     int param = 1;
     for (const auto& [index, value] : values) {
-        if (info.columns[index].numeric)
+        if (storedAsNoValue(table_, info.columns[index].name, value))
+            sqlite3_bind_null(st, param++);
+        else if (info.columns[index].numeric)
             sqlite3_bind_int64(st, param++, *ValueText::toInteger(value));
         else {
             const QByteArray utf8 = value.toUtf8();
@@ -471,14 +497,39 @@ void DataControl::Update() {
     w.before = db_.changeStamp(table_);
     const int rc = db_.step(st);
     handle.reset();
-    if (rc != SQLITE_DONE) db_.fail(rc);
+    if (rc != SQLITE_DONE) {
+        if (mode == EditMode::Add && (rc & 0xFF) == SQLITE_FULL && keysRunOut())
+            throw DbError(ErrNo::KeysRunOut, QStringLiteral("The table's keys have run out."));
+        db_.fail(rc);
+    }
     if (mode == EditMode::Edit && sqlite3_changes(db_.handle()) == 0)
         throw DbError(ErrNo::DeletedRecord, QStringLiteral("Record is deleted."));
     w.after = db_.changeStamp(table_);
     w.rowId = mode == EditMode::Add ? sqlite3_last_insert_rowid(db_.handle()) : editRowId_;
     w.valid = true;
     lastWrite_ = w;
-    cachedRowId_ = -1;
+    cachedRowId_.reset();
+}
+
+// Whether the table can give no new row a key: its keys reached the largest a row can have, among its rows or
+// in the engine's record of the keys it gave. The engine tells that as a full disk. A look that fails tells
+// nothing.
+bool DataControl::keysRunOut() {
+    constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
+    try {
+        if (highestId(db_, quotedName(table_)) == Largest) return true;
+        CachedStatement st =
+            db_.cached(QStringLiteral("SELECT max(seq) FROM sqlite_sequence WHERE lower(name)=?"));
+        const QByteArray name = table_.toLower().toUtf8();
+        sqlite3_bind_text(st.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        const int rc = db_.step(st.get());
+        const bool runOut = rc == SQLITE_ROW && sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER &&
+                            sqlite3_column_int64(st.get(), 0) == Largest;
+        st.reset();
+        return runOut;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 void DataControl::CancelUpdate() {
@@ -512,10 +563,13 @@ void DataControl::Delete() {
     if (deleted == tableMax_) {
         sqlite3_stmt* max = nullptr;
         const QByteArray sql = QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(table_)).toUtf8();
-        tableMax_ = UnknownMax;
+        tableMaxKnown_ = false;
         if (sqlite3_prepare_v2(db_.handle(), sql.constData(), -1, &max, nullptr) == SQLITE_OK &&
-            sqlite3_step(max) == SQLITE_ROW)
-            tableMax_ = sqlite3_column_int64(max, 0);
+            sqlite3_step(max) == SQLITE_ROW) {
+            tableMax_ =
+                sqlite3_column_type(max, 0) == SQLITE_NULL ? HighestId() : sqlite3_column_int64(max, 0);
+            tableMaxKnown_ = true;
+        }
         sqlite3_finalize(max);
     }
     // A set in force that loses the row the table lost is still what the source yields.
@@ -523,5 +577,5 @@ void DataControl::Delete() {
     if (before == stamp_ && after.epoch == before.epoch && after.rowsWritten == before.rowsWritten + 1)
         stamp_ = after;
     currentDeleted_ = true;
-    cachedRowId_ = -1;
+    cachedRowId_.reset();
 }

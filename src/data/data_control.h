@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // A data control and its recordset. It keeps the ordered row ids of its set, not the rows,
@@ -42,8 +43,9 @@ class DataControl {
     void MoveNext();                                 // throws 3021 at the end
     bool Eof() const { return pos_ >= RecordCount(); }
     bool hasCurrent() const { return !Eof() && !currentDeleted_; }
-    // The current row's id, -1 without one. Throws DbError when the set's ids cannot be read.
-    std::int64_t currentRowId();
+    // The current row's id, none without one: every id a row can have is a row's, negative and 0 too.
+    // Throws DbError when the set's ids cannot be read.
+    std::optional<std::int64_t> currentRowId();
 
     // The table the set reads and its columns (after a successful Refresh).
     const QString& tableName() const { return table_; }
@@ -67,11 +69,13 @@ class DataControl {
 
   private:
     enum class EditMode { None, Add, Edit };
+    // A table's highest row id: none while the table is empty.
+    using HighestId = std::optional<std::int64_t>;
     // The last row this control wrote, with the stamps of its table just before and after.
     struct Write {
         bool valid = false;
         EditMode mode = EditMode::None;
-        std::int64_t rowId = -1;
+        std::int64_t rowId = 0; // the row written (when valid)
         Database::ChangeStamp before, after;
         bool filterTouched = false; // a value used in the source's WHERE changed
         bool orderTouched = false;  // a value used in its ORDER BY changed
@@ -82,8 +86,8 @@ class DataControl {
         std::vector<std::int64_t> ids;  // Read: the set's ids; otherwise the ids added or removed
         bool idsRead = true;            // Read: false for a whole table counted but not read
         std::int64_t counted = 0;       // its rows
-        std::int64_t lastCountedId = 0; // and the highest of their ids
-        std::int64_t tableMax = 0;      // the table's highest row id when the set was read or updated
+        std::int64_t lastCountedId = 0; // and the highest of their ids (when it counted any)
+        HighestId tableMax;             // the table's highest row id when the set was read or updated
     };
     void ensureOpen();
     void ensureIds();
@@ -96,6 +100,7 @@ class DataControl {
     void applyChange(const Set& change);
     std::vector<std::int64_t>::iterator findId(std::int64_t id);
     bool isMember(const RecordSourcePlan& plan, std::int64_t rowId);
+    bool keysRunOut();
     void sourceValuesTouched(const std::vector<std::pair<int, QString>>& values, Write* w);
 
     Database& db_;
@@ -112,7 +117,8 @@ class DataControl {
     bool idsRead_ = true;
     std::int64_t counted_ = 0;
     std::int64_t lastCountedId_ = 0;
-    std::int64_t tableMax_ = 0; // the table's highest row id at stamp_ (INT64_MIN: unknown)
+    HighestId tableMax_;        // the table's highest row id at stamp_
+    bool tableMaxKnown_ = true; // false after a removal of that row whose next highest could not be read
     std::int64_t pos_ = 0;
     bool currentDeleted_ = false;
     Write lastWrite_;
@@ -122,14 +128,14 @@ class DataControl {
         QString table;
         Database::ChangeStamp stamp;
         std::int64_t counted = 0;
-        std::int64_t lastId = 0;
+        HighestId lastId;
     };
     WholeCount wholeCount_;
 
-    std::int64_t cachedRowId_ = -1;
+    std::optional<std::int64_t> cachedRowId_; // the row held in row_
     std::vector<QString> row_;
 
     EditMode editMode_ = EditMode::None;
-    std::int64_t editRowId_ = -1;
+    std::int64_t editRowId_ = 0;                   // Edit: the row being changed
     std::vector<std::pair<int, QString>> pending_; // column index, value as given
 };

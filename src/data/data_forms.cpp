@@ -154,6 +154,12 @@ QString FormBasesDatos::errorMessage(int number, Sentences::Typed typed) const {
     const bool dependsOnFile = ErrNo::causeOf(number, false) != ErrNo::causeOf(number, true);
     const bool changed = dependsOnFile && db_.changedByAnotherProgram();
     QString sentence = Sentences::databaseError(number, changed, typed);
+    // A write the system refused for an append-only mark: the engine tells it as a failing disk, and access()
+    // lets such a file be written, so only the mark tells it.
+    const ErrNo::Cause cause = ErrNo::causeOf(number, changed);
+    if ((cause == ErrNo::Cause::NotWritable || cause == ErrNo::Cause::WriteFailed) &&
+        SqliteFile::markOf(db_.fileDescriptor()) == SqliteFile::Mark::AppendOnly)
+        sentence = Sentences::refusedAppendOnly(typed);
     if (sentence.contains(QLatin1String("%1"))) sentence = sentence.arg(shownPath(db_.path()));
     if (ErrNo::causeOf(number, changed) == ErrNo::Cause::FileChanged) {
         // Looking at the path takes no lock.

@@ -18,6 +18,7 @@ constexpr int DataTypeConversion = 3421; // a value a numeric column cannot take
 constexpr int QueryTooComplex = 3360;
 constexpr int UpdateWithoutAddNew = 3020;
 constexpr int DeletedRecord = 3167; // the current row was deleted
+constexpr int KeysRunOut = 3999;    // a new row of a table whose keys reached the largest a row can have
 
 // What a failed database call means to the person using the program, by its number. A file SQLite finds
 // malformed is damaged, unless another program changed it while this one had it open: then the program's

@@ -30,6 +30,14 @@ QString databaseError(int number, bool changedByAnotherProgram, Typed typed) {
         return QStringLiteral(
                    "The record was removed from the catalogue meanwhile, so it could not be changed.") +
                (kept ? QStringLiteral(" What you typed is kept.") : QString());
+    case ErrNo::KeysRunOut:
+        // Taken by a record another program wrote: no new record of the kind can have a number of its own.
+        return QStringLiteral(
+                   "The catalogue file \"%1\" has no number left for a new record of this kind (the "
+                   "largest number a record can have is taken), so nothing was saved.") +
+               (kept ? QStringLiteral(" What you typed is kept.") : QString()) +
+               QStringLiteral(" No new record of this kind can be added to this catalogue; the records it "
+                              "holds can still be changed and removed.");
     case ErrNo::ItemNotFound:
         return kept ? QStringLiteral("The catalogue file \"%1\" lacks a field this program needs, so nothing "
                                      "was saved. What you typed is kept.")
@@ -124,6 +132,22 @@ QString databaseError(int number, bool changedByAnotherProgram, Typed typed) {
                           "programs and try again.");
     }
     return QString();
+}
+
+QString refusedAppendOnly(Typed typed) {
+    const QString remedy = QStringLiteral(" (") + unmark(SqliteFile::Mark::AppendOnly) +
+                           QStringLiteral(", as the administrator)");
+    const QString head =
+        QStringLiteral("The system does not allow the catalogue file \"%1\" to be changed: it is ") +
+        marked(SqliteFile::Mark::AppendOnly) +
+        QStringLiteral(
+            ", so the system lets nothing in it change, only more be added at its end (the disk is "
+            "not at fault). ");
+    return typed == Typed::Yes
+               ? head + QStringLiteral("Nothing was saved. What you typed is kept: remove that mark") +
+                     remedy + QStringLiteral(", then save again.")
+               : head + QStringLiteral("Nothing was changed. Remove that mark") + remedy +
+                     QStringLiteral(", then try again.");
 }
 
 QString keptWhenReplaced(Kept which) {
@@ -631,6 +655,12 @@ QString groupBeyondSlots() {
     return QStringLiteral("\r\rThis Recording holds %1 %2, more than this window can change: accepting a "
                           "change to them would lose %3 of them. Cancel keeps them as they are stored; the "
                           "Remove button of the group removes them all.");
+}
+
+QString singleLinkKeyRefused() {
+    return QStringLiteral(
+        "This %1 cannot be linked to a Recording, whose %1 stays as it was: its number in the "
+        "catalogue is %2, and a Recording reads a number of 0 or less as no %1.");
 }
 
 } // namespace Sentences

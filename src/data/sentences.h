@@ -13,6 +13,9 @@ namespace Sentences {
 // (a read, a removal or a page turn keeps nothing typed).
 enum class Typed { No, Yes };
 QString databaseError(int number, bool changedByAnotherProgram, Typed typed);
+// The same for a write the system refused because the catalogue file is marked append-only: the mark and the
+// command that lifts it. %1 is the catalogue file.
+QString refusedAppendOnly(Typed typed);
 // What follows the sentence of a catalogue replaced or removed under the program: where the copy of the file
 // as the program left it is kept. %1 is the catalogue file, %2 the copy, or why none could be made.
 enum class Kept { Replaced, Removed, CopyNotSound, NoCopy };
@@ -148,5 +151,9 @@ QString program(Program which);
 // What the Recording windows say of a group holding more members than the window can change, after the
 // group's own limit message: %1 the members it holds, %2 what they are, %3 how many an Accept would lose.
 QString groupBeyondSlots();
+// What the Recording windows say when a Composer, Work or Format chosen for a Recording has a key of 0 or
+// less, which its field in the Recording's row would read back as no link: %1 the kind ("Composer"), %2 the
+// record's key.
+QString singleLinkKeyRefused();
 
 } // namespace Sentences

@@ -4,7 +4,9 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 int twipsToPixels(double twips) {
     return static_cast<int>(std::nearbyint(twips / TwipsPerPixel));
@@ -120,6 +122,24 @@ std::optional<std::int64_t> wholeVal(const QString& text) {
     }
     if (!negative && magnitude == limit) return std::nullopt;
     return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+std::int64_t clampedInteger(double value) {
+    return clampedInteger(value, std::numeric_limits<std::int64_t>::min(),
+                          std::numeric_limits<std::int64_t>::max());
+}
+
+std::int64_t clampedInteger(double value, std::int64_t low, std::int64_t high) {
+    // 2^63, exact as a double (the largest 64-bit value is not: it rounds up to this).
+    constexpr double Beyond = 9223372036854775808.0;
+    std::int64_t whole = 0;
+    if (value >= Beyond)
+        whole = std::numeric_limits<std::int64_t>::max();
+    else if (value < -Beyond)
+        whole = std::numeric_limits<std::int64_t>::min();
+    else if (!std::isnan(value))
+        whole = static_cast<std::int64_t>(value);
+    return std::clamp(whole, low, high);
 }
 
 QString vbStr(std::int64_t value) {

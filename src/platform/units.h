@@ -34,5 +34,12 @@ double val(const QString& text);
 // nothing when that number has a fraction or lies beyond 64 bits.
 std::optional<std::int64_t> wholeVal(const QString& text);
 
+// A number read from a text or the file as a whole number: its whole part (toward zero), brought within
+// 64 bits, NaN as 0. Values written by another program can lie anywhere a double reaches (1e300), where a
+// plain cast is undefined.
+std::int64_t clampedInteger(double value);
+// The same brought within [low, high].
+std::int64_t clampedInteger(double value, std::int64_t low, std::int64_t high);
+
 // Str for a whole number: a leading blank for non-negative values (" 425", "-3").
 QString vbStr(std::int64_t value);

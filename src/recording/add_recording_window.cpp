@@ -148,7 +148,7 @@ void FormReg1AnaGrabacion::BtnGuardar_Click() {
         CargaReg1AnaGrabacion();
         if (!linksShown_) return;
     }
-    if (ctx.module1.EnlacesAnadir.IdSoporte <= 0) {
+    if (!ctx.module1.EnlacesAnadir.IdSoporte.linked()) {
         ctx.platform.MsgBox(ctx.formBasesDatos.MensaIntroducirIDentificador, MsgStyle::Exclamation);
         return;
     }

@@ -131,7 +131,7 @@ std::span<LinkSlot> GroupPanel::list() const {
 }
 
 bool GroupPanel::linked() const {
-    return linkIdValue(list()[0].id) > 0;
+    return list()[0].link.linked();
 }
 
 GroupBeyondSlots& GroupPanel::beyondSlots() const {
@@ -141,9 +141,8 @@ GroupBeyondSlots& GroupPanel::beyondSlots() const {
 std::vector<std::int64_t> GroupPanel::listedKeys() const {
     std::vector<std::int64_t> keys;
     for (const LinkSlot& slot : list()) {
-        const std::int64_t key = linkIdValue(slot.id);
-        if (key <= 0) break;
-        keys.push_back(key);
+        if (!slot.link.linked()) break;
+        keys.push_back(slot.link.key);
     }
     return keys;
 }
@@ -187,14 +186,14 @@ void GroupPanel::build(QWidget* root) {
 
 // ---- The fill ----
 
-// "IdDirector=4 OR IdDirector=17": the ids of the list up to its first end mark. Empty when slot 0 ends the
-// list, and when no slot does (a list without an end mark is left alone).
+// "IdDirector=4 OR IdDirector=17": the keys of the list up to its first slot without a member. Empty when
+// slot 0 ends the list, and when no slot does (a list without an end is left alone).
 QString GroupPanel::conditionFromList() const {
     const std::span<LinkSlot> members = list();
     QStringList terms;
     for (const LinkSlot& slot : members) {
-        if (linkIdValue(slot.id) <= 0) return terms.join(QStringLiteral(" OR "));
-        terms << kind().keyColumn + '=' + linkText(slot.id);
+        if (!slot.link.linked()) return terms.join(QStringLiteral(" OR "));
+        terms << kind().keyColumn + '=' + QString::number(slot.link.key);
     }
     return QString();
 }
@@ -215,11 +214,11 @@ void GroupPanel::LabClick() {
     QString condition;
     bool fromRelationRows = false;
     if (add) {
-        if (linkIdValue(members[0].id) < 0) return;
+        if (!members[0].link.linked()) return;
         condition = conditionFromList();
     } else {
         if (host_.Bloqueado()) return;
-        fromRelationRows = linkIdValue(members[0].id) == -2;
+        fromRelationRows = members[0].link.state == RecordLink::State::AsStored;
         if (fromRelationRows) {
             if (ctx_.formBasesDatos.Data(def_.relationIndex).RecordCount() == 0) return;
             condition = conditionFromRelationRows();
@@ -241,7 +240,7 @@ void GroupPanel::LabClick() {
 
     if (!add)
         for (LinkSlot& slot : members)
-            slot.id = QStringLiteral("-1");
+            slot.link = RecordLink::none();
     if (fromRelationRows) beyondSlots() = {};
     // A query that finds no member (all removed meanwhile) leaves the grid and the picture as they were.
     if (!found.empty()) {
@@ -253,7 +252,7 @@ void GroupPanel::LabClick() {
         const auto n = static_cast<std::int64_t>(found.size());
         if (fromRelationRows && n > room) beyondSlots() = {n, listedKeys()};
     }
-    if (!add && linkIdValue(members[0].id) > 0 && host_.acceptEnabled()) remove->show();
+    if (!add && members[0].link.linked() && host_.acceptEnabled()) remove->show();
     pointAtWholeTable(ctx_.formBasesDatos, kind().dataIndex);
 }
 
@@ -291,7 +290,7 @@ void GroupPanel::showMembers(const std::vector<Member>& found, bool rewriteList)
         name->setToolTip(m.text);
         grid->setItem(row, 0, name);
         grid->setItem(row, 1, new QTableWidgetItem(m.picture));
-        if (rewriteList && i < listed) members[i] = {m.text, m.key};
+        if (rewriteList && i < listed) members[i] = {m.text, storedLink(m.key)};
     }
 }
 
@@ -311,11 +310,8 @@ void GroupPanel::showCount() {
 void GroupPanel::BtnEliIma_Click() {
     emptyGrid();
     picture.clear();
-    const QString mark = host_.isAddWindow() ? QStringLiteral(" -1") : QStringLiteral("-1");
-    for (LinkSlot& slot : list()) {
-        slot.id = mark;
-        slot.text.clear();
-    }
+    for (LinkSlot& slot : list())
+        slot = LinkSlot();
     beyondSlots() = {};
 }
 

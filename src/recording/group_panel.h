@@ -10,13 +10,13 @@
 //   LabClick()          the title label's click (LabDirector_Click, LabOrquesta_Click, LabInterprete_Click):
 //                       the panel fill. Add window: from the Anadir list, which it leaves unchanged.
 //                       Show - Edit window (not while browsing): from the Mostrar list, or, while its slot 0
-//                       holds -2, from the relation rows on which the relation data control stands; the list
+//                       is as stored, from the relation rows on which the relation data control stands; the list
 //                       is then rewritten from what the query found, slot i for grid row i. Every fill that
 //                       ran a query ends with the kind's data control on its whole table. The members are
 //                       read whole first: a read that fails (DbError) leaves the panel and its list as they
 //                       were.
 //   BtnEliIma_Click()   Remove: empty grid, placeholder, count emptied, Remove hidden; every slot of the list
-//                       marked empty (" -1" in the Add window, "-1" in the Show - Edit window).
+//                       without a member.
 //   emptyGrid()         the Show - Edit window's load: grid of no rows and no columns, count emptied,
 //                       Remove hidden; the picture and the list stay.
 //   shown()             the members the grid shows, as read (the Show - Edit window keeps them with the
@@ -109,7 +109,7 @@ class GroupPanel : public LinkPanel {
     std::vector<Member> readMembers();
     // Lays the grid out with the members; rewriteList writes them into the list's slots too.
     void showMembers(const std::vector<Member>& found, bool rewriteList);
-    // The keys of the list, up to its first end mark.
+    // The keys of the list, up to its first slot without a member.
     std::vector<std::int64_t> listedKeys() const;
     GroupBeyondSlots& beyondSlots() const;
     void showRowPicture(int row);

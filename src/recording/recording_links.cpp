@@ -35,10 +35,12 @@ class Query {
     CachedStatement st_;
 };
 
-// The key an id text stands for: its numeric value when that is a whole number, exact to 64 bits. Ids are
-// written as whole numbers; any other value finds no row.
-std::optional<std::int64_t> keyOf(const QString& idText) {
-    return wholeVal(idText);
+// The key a link field names: a relation row's or a Recording's id of any value, exact to 64 bits; the
+// Composer's, Work's or Format's field of a Recording (single) only above 0. No value and any value that is
+// not a whole number find no row.
+std::optional<std::int64_t> keyOf(const QString& idText, bool single = false) {
+    const RecordLink link = single ? storedSingleLink(idText) : storedLink(idText);
+    return link.linked() ? std::optional(link.key) : std::nullopt;
 }
 
 // A query by key of the columns one group shows, written once.
@@ -84,10 +86,11 @@ const GroupQuery& formatQuery() {
     return q;
 }
 
-// The group's columns of the linked row, by name; empty when the key finds none.
+// The group's columns of the row a Recording's Composer, Work or Format field links, by name; empty when it
+// links none or the key finds none.
 QHash<QString, QString> readRecord(Database& db, const GroupQuery& query, const QString& idText) {
     QHash<QString, QString> values;
-    const std::optional<std::int64_t> key = keyOf(idText);
+    const std::optional<std::int64_t> key = keyOf(idText, true);
     if (!key) return values;
     Query q(db, query.sql);
     q.bind(*key);

@@ -6,8 +6,9 @@
 // For the Recording on which Data(6) stands, each group asked for is read by key: the Composer, the Work
 // and the Format by their Id, the orchestras, conductors and performers through the Recording's relation
 // rows (in the order of those rows, which is the order of the Recording's lists) and each member by its
-// key. An id that finds nothing (no link, -1, a removed record) gives empty values; a relation row whose
-// member is gone gives a member with empty values, which still counts. Every read goes through an index.
+// key (of any value). A Composer, Work or Format field of 0 or less, or without a value, links none; that and
+// an id that finds nothing (a removed record) give empty values; a relation row whose member is gone gives a
+// member with empty values, which still counts. Every read goes through an index.
 //
 // pointBack() then points the nine data controls of the linked kinds and relation tables at their whole
 // tables, refreshed, on their first rows, with the record sources the windows leave behind:

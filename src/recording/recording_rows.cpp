@@ -31,8 +31,16 @@ const std::array<RelationTable, 3>& relationTables() {
 }
 
 QString linkText(const QString& idText) {
+    if (!ValueText::isNumeric(idText)) return QStringLiteral("NULL");
     if (const std::optional<std::int64_t> whole = wholeVal(idText)) return QString::number(*whole);
     return ValueText::number(val(idText));
+}
+
+void recordingCampos(TablaCampos& Campos, const LinkSet& links, const QString& notes) {
+    Campos[0] = {QStringLiteral("IdCompositor"), singleLinkField(links.IdCompositor)};
+    Campos[1] = {QStringLiteral("IdObra"), singleLinkField(links.IdObra)};
+    Campos[2] = {QStringLiteral("IdSoporte"), singleLinkField(links.IdSoporte)};
+    Campos[3] = {QStringLiteral("Notas"), notes};
 }
 
 WriteOutcome writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links,
@@ -40,10 +48,7 @@ WriteOutcome writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkS
     DataControl& d = ctx.formBasesDatos.Data(Kinds::Grabacion);
     d.setRecordSource(QStringLiteral("SELECT * FROM Grabacion "));
     d.Refresh();
-    Campos[0] = {QStringLiteral("IdCompositor"), QString::number(links.IdCompositor)};
-    Campos[1] = {QStringLiteral("IdObra"), QString::number(links.IdObra)};
-    Campos[2] = {QStringLiteral("IdSoporte"), QString::number(links.IdSoporte)};
-    Campos[3] = {QStringLiteral("Notas"), notes};
+    recordingCampos(Campos, links, notes);
     return ctx.module1.GuardarRegistro1(Kinds::Grabacion, 4, -1, Campos);
 }
 
@@ -57,16 +62,16 @@ WriteOutcome writeRelationRows(AppContext& ctx, TablaCampos& Campos, std::int64_
     for (size_t i = 0; i < relationTables().size(); ++i) {
         const RelationTable& r = relationTables()[i];
         const std::span<LinkSlot> list = r.list(links);
-        if (keptAsStored[i] || linkIdValue(list[0].id) <= 0) continue;
+        if (keptAsStored[i] || !list[0].link.linked()) continue;
         DataControl& d = ctx.formBasesDatos.Data(r.dataIndex);
         d.setRecordSource(r.rowsOfRecording(idGrabacion));
         d.Refresh();
         Campos[0][0] = QStringLiteral("IdGrabacion");
         Campos[1][0] = r.linkField;
         for (const LinkSlot& slot : list) {
-            if (linkIdValue(slot.id) <= 0) break;
+            if (!slot.link.linked()) break;
             Campos[0][1] = QString::number(idGrabacion);
-            Campos[1][1] = linkText(slot.id);
+            Campos[1][1] = QString::number(slot.link.key);
             const WriteOutcome written = ctx.module1.GuardarRegistro1(r.dataIndex, 2, -1, Campos);
             if (written.failed) return written;
         }

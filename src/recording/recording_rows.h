@@ -6,14 +6,19 @@
 //
 //   relationTables()          the three relation tables in the order they are written: conductors,
 //                             orchestras, performers
-//   linkText(idText)          an id as query texts and relation rows write it: the plain decimal of the number
-//                             its text holds ("12", "-1" for " -1"), exact to 64 bits; a number with a
-//                             fraction (a link column of a file made by another tool) as it reads
+//   linkText(idText)          an id as query texts write it: the plain decimal of the number its text holds
+//                             ("12", "-1" for " -1"), exact to 64 bits; a number with a fraction (a link
+//                             column of a file made by another tool) as it reads; no value, or a text that is
+//                             no number, as NULL, which equals no key
+//   recordingCampos(...)      the Grabacion row's fields as Campos rows 0 to 3: the Composer's, the Work's
+//                             and the Format's field as the catalogue stores them (singleLinkField: the key,
+//                             -1 for no link, -2 for one left as stored), and the notes
 //   writeRecordingRow(...)    points Data(6) at the whole table ("SELECT * FROM Grabacion ") and appends
 //                             the row through GuardarRegistro1; the writer's outcome
 //   readBackId(...)           the new IdGrabacion: Data(6)'s last row (rows are read in insertion order)
-//   writeRelationRows(...)    conductors, then orchestras, then performers, each list up to its first end
-//                             mark; stops at the first row the writer could not store, whose outcome it gives
+//   writeRelationRows(...)    conductors, then orchestras, then performers, each list up to its first slot
+//                             without a member; stops at the first row the writer could not store, whose
+//                             outcome it gives
 //   deleteRelationRows(...)   every relation row of the Recording k, through EliminarRegistro1; stops at the
 //                             first removal that failed, whose outcome it gives
 //                             Both leave alone the groups marked in keptAsStored (in the order of
@@ -58,6 +63,7 @@ const std::array<RelationTable, 3>& relationTables();
 
 QString linkText(const QString& idText);
 
+void recordingCampos(TablaCampos& Campos, const LinkSet& links, const QString& notes);
 WriteOutcome writeRecordingRow(AppContext& ctx, TablaCampos& Campos, const LinkSet& links,
                                const QString& notes);
 std::int64_t readBackId(FormBasesDatos& f);

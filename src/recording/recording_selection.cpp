@@ -59,20 +59,27 @@ QString queryOn(int dataIndex, const QString& condition) {
 }
 
 // The rows of the set in force as an id list, "(IdCompositor=3 OR IdCompositor=8)", in the set's order;
-// "" for an empty set. Each id is the decimal text of the value its bound box shows.
-QString idList(DataControl& d, const QString& column, const QString& term) {
+// "" when it names none. Each id is the decimal text of the value its bound box shows. For a field of the
+// Recording's own row (singleLink), a record of key 0 or less is left out: that field reads such a number as
+// no link, so no Recording links that record.
+QString idList(DataControl& d, const QString& column, const QString& term, bool singleLink) {
     if (d.RecordCount() == 0) return QString();
     d.MoveLast();
     const std::int64_t n = d.RecordCount();
     QString list;
     list.reserve(static_cast<qsizetype>(n * (term.size() + 12) + 2));
     list += QLatin1Char('(');
+    bool any = false;
     for (std::int64_t i = 1; i <= n; ++i) {
         d.setAbsolutePosition(i - 1);
-        if (i > 1) list += QLatin1String(" OR ");
+        const QString id = d.fieldText(column);
+        if (singleLink && !singleLinkable(linkIdValue(id))) continue;
+        if (any) list += QLatin1String(" OR ");
+        any = true;
         list += term;
-        list += linkText(d.fieldText(column));
+        list += linkText(id);
     }
+    if (!any) return QString();
     list += QLatin1Char(')');
     return list;
 }
@@ -116,12 +123,14 @@ QString groupResult(FormBasesDatos& f, int dataIndex, const QString& condition) 
     DataControl& d = f.Data(g->dataIndex);
     d.setRecordSource(queryOn(g->dataIndex, condition));
     d.Refresh();
-    QString list = idList(d, columnOf(g->dataIndex, g->idBox), QString::fromLatin1(g->idTerm));
+    QString list =
+        idList(d, columnOf(g->dataIndex, g->idBox), QString::fromLatin1(g->idTerm), g->relation < 0);
     if (!list.isEmpty() && g->relation >= 0) {
         DataControl& r = f.Data(g->relation);
         r.setRecordSource(queryOn(g->relation, list));
         r.Refresh();
-        list = idList(r, columnOf(g->relation, g->recordingBox), QString::fromLatin1(g->recordingTerm));
+        list =
+            idList(r, columnOf(g->relation, g->recordingBox), QString::fromLatin1(g->recordingTerm), false);
     }
     return list;
 }

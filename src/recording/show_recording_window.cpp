@@ -25,13 +25,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-const QString Unread = QStringLiteral("-2");
-const QString NoLink = QStringLiteral("-1");
-
-} // namespace
-
 FormReg1MosGrabacion::FormReg1MosGrabacion(AppContext& c)
     : LinkedRecordingWindow(c, recordingWindowNumber(Family::ShowEdit)) {}
 
@@ -50,7 +43,7 @@ void FormReg1MosGrabacion::build(QWidget* root) {
     bloqueado_ = false;
     // The panels are new and empty; back from a trip, the Recording read before it can still be put back.
     shownPosition_ = 0;
-    shownId_ = -1;
+    shownId_.reset();
     if (!ctx.module1.EditandoEnlaces) lastRead_.reset();
     RecordingDesign::buildDecoration(root);
     // Never clicked here: it takes the focus the notes box gives away while browsing, under the notes box,
@@ -232,7 +225,7 @@ void FormReg1MosGrabacion::showRecording(const RecordingRow& row) {
     shownId_ = row.id;
     ReadRecording& read = lastRead_.emplace();
     read.position = shownPosition_;
-    read.id = shownId_;
+    read.id = row.id;
     read.notes = TxtNotas->storedText();
     read.links = links;
     read.composer = composer_.shown();
@@ -246,8 +239,9 @@ void FormReg1MosGrabacion::showRecording(const RecordingRow& row) {
 void FormReg1MosGrabacion::markLinksUnread() {
     LinkSet& links = ctx.module1.EnlacesMostrar;
     for (size_t i = 0; i < links.GrupoDirector.size(); ++i)
-        links.GrupoOrquesta[i].id = links.GrupoDirector[i].id = links.GrupoInterprete[i].id = Unread;
-    links.IdCompositor = links.IdObra = links.IdSoporte = -2;
+        links.GrupoOrquesta[i].link = links.GrupoDirector[i].link = links.GrupoInterprete[i].link =
+            RecordLink::asStored();
+    links.IdCompositor = links.IdObra = links.IdSoporte = RecordLink::asStored();
 }
 
 // After the Recording at Posicion could not be read: the scroll bar, the selection's position and Posicion
@@ -283,7 +277,7 @@ void FormReg1MosGrabacion::showLastRead() {
 // Remove read the Recording again before they act.
 void FormReg1MosGrabacion::showNone() {
     shownPosition_ = 0;
-    shownId_ = -1;
+    shownId_.reset();
     lastRead_.reset();
     blankPanels();
     markLinksUnread();
@@ -312,15 +306,16 @@ void FormReg1MosGrabacion::blankPanels() {
         panel->picture.showPlaceholder();
 }
 
-// The Composer, Work or Format of the Recording read: the record its id field names, or no link. A link
+// The Composer, Work or Format of the Recording read: the record its id field names, or no link when the
+// field holds 0 or less or no value. A link
 // whose record is gone leaves its marker; its panel shows no other Recording's picture.
 void FormReg1MosGrabacion::readSingleLink(SingleLinkPanel& panel) {
     if (val(ctx.formBasesDatos.boundText(panel.def().recordingBox)) > 0) {
         panel.LabClick();
-        if (panel.linkId() <= 0) panel.picture.showPlaceholder();
+        if (!panel.linkId().linked()) panel.picture.showPlaceholder();
         return;
     }
-    panel.linkId() = -1;
+    panel.linkId() = RecordLink::none();
     panel.picture.showPlaceholder();
     if (panel.def().identifier) panel.colourIdentifier();
 }
@@ -331,11 +326,11 @@ void FormReg1MosGrabacion::fillFromRelationRows(GroupPanel& panel, const Relatio
     rel.Refresh();
     if (rel.RecordCount() > 0) {
         rel.MoveLast();
-        r.list(ctx.module1.EnlacesMostrar)[0].id = Unread;
+        r.list(ctx.module1.EnlacesMostrar)[0].link = RecordLink::asStored();
         panel.LabClick();
         if (panel.grid->rowCount() == 0) panel.picture.showPlaceholder();
     } else {
-        r.list(ctx.module1.EnlacesMostrar)[0].id = NoLink;
+        r.list(ctx.module1.EnlacesMostrar)[0].link = RecordLink::none();
         panel.picture.showPlaceholder();
     }
 }
@@ -458,7 +453,8 @@ void FormReg1MosGrabacion::BtnGuardar_Click() {
     if (!recordShown() || !ownEnabled(BtnGuardar) ||
         !ctx.module1.readOrReport([this] { standOnShownRecording(); }))
         return;
-    const std::int64_t g = shownId_;
+    // Data(6) stands on the Recording shown: the window read its id.
+    const std::int64_t g = *shownId_;
     if (ownEnabled(BtnModificar)) {
         KeptGroups keptAsStored{};
         if (!modifyReady(keptAsStored)) return;
@@ -499,8 +495,8 @@ void FormReg1MosGrabacion::resetEnlacesMostrar() {
     LinkSet& links = ctx.module1.EnlacesMostrar;
     for (const RelationTable& r : relationTables())
         for (LinkSlot& slot : r.list(links))
-            slot.id = NoLink;
-    links.IdCompositor = links.IdObra = links.IdSoporte = -1;
+            slot.link = RecordLink::none();
+    links.IdCompositor = links.IdObra = links.IdSoporte = RecordLink::none();
     links.beyondSlots = {};
 }
 
@@ -536,7 +532,7 @@ void FormReg1MosGrabacion::backOnShownRecording() {
 // Returns false when the window stays in the modify state.
 bool FormReg1MosGrabacion::modifyReady(KeptGroups& keptAsStored) {
     FormBasesDatos& f = ctx.formBasesDatos;
-    if (ctx.module1.EnlacesMostrar.IdSoporte <= 0) {
+    if (!ctx.module1.EnlacesMostrar.IdSoporte.linked()) {
         ctx.platform.MsgBox(f.MensaIntroducirIDentificador, MsgStyle::Exclamation);
         return false;
     }
@@ -557,10 +553,7 @@ WriteOutcome FormReg1MosGrabacion::writeModified(std::int64_t g, const KeptGroup
     return writeAllOrNothing(ctx, [&] {
         const WriteOutcome removed = deleteRelationRows(ctx, g, keptAsStored);
         if (removed.failed) return removed;
-        Campos[0] = {QStringLiteral("IdCompositor"), QString::number(links.IdCompositor)};
-        Campos[1] = {QStringLiteral("IdObra"), QString::number(links.IdObra)};
-        Campos[2] = {QStringLiteral("IdSoporte"), QString::number(links.IdSoporte)};
-        Campos[3] = {QStringLiteral("Notas"), TxtNotas->storedText()};
+        recordingCampos(Campos, links, TxtNotas->storedText());
         const WriteOutcome row = ctx.module1.GuardarRegistro1(Kinds::Grabacion, 4, 0, Campos);
         return row.failed ? row : writeRelationRows(ctx, Campos, g, links, keptAsStored);
     });

@@ -75,7 +75,7 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     void setTabOrder();
     // The Recording's row as the load reads it, whole, before the panels change.
     struct RecordingRow {
-        std::int64_t id = -1;
+        std::int64_t id = 0;
         QString notes;
     };
     void emptyPanels();
@@ -113,7 +113,7 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     // The Recording the window last read whole, as its panels showed it.
     struct ReadRecording {
         std::int64_t position = 0;
-        std::int64_t id = -1;
+        std::int64_t id = 0;
         QString notes;
         LinkSet links;
         std::optional<SingleLinkPanel::LinkedRecord> composer, work, format;
@@ -121,8 +121,9 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     };
 
     bool bloqueado_ = false;
-    // The position (1-based) of the Recording the panels show, 0 when they show none, and its IdGrabacion.
+    // The position (1-based) of the Recording the panels show, 0 when they show none, and its IdGrabacion
+    // (any id a row can have; none while the window read none).
     std::int64_t shownPosition_ = 0;
-    std::int64_t shownId_ = -1;
+    std::optional<std::int64_t> shownId_;
     std::optional<ReadRecording> lastRead_;
 };

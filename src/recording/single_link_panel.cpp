@@ -5,7 +5,9 @@
 
 #include "core/app_context.h"
 #include "data/data_forms.h"
+#include "data/sentences.h"
 #include "platform/controls.h"
+#include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
 #include "windows/common/movements.h"
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -156,7 +159,7 @@ const SinglePanelDef& format() {
 SingleLinkPanel::SingleLinkPanel(AppContext& ctx, PanelHost& host, const SinglePanelDef& def)
     : LinkPanel(ctx, host, def.frame), def_(def) {}
 
-std::int64_t& SingleLinkPanel::linkId() const {
+RecordLink& SingleLinkPanel::linkId() const {
     return links().*def_.linkId;
 }
 
@@ -223,33 +226,51 @@ void SingleLinkPanel::LabClick() {
 void SingleLinkPanel::importRecord() {
     if (data().RecordCount() == 0) return;
     const LinkedRecord record = readRecord();
+    if (!singleLinkable(record.id)) {
+        refuseKey(record.id);
+        return;
+    }
     remove->show();
     showRecord(record, false);
-    linkId() = record.id;
+    linkId() = RecordLink::to(record.id);
     wholeTableReturn();
     if (def_.identifier) colourIdentifier();
 }
 
 void SingleLinkPanel::showLink() {
     if (host_.Bloqueado()) return;
-    std::int64_t& id = linkId();
-    const QString wanted =
-        id == -2 ? linkText(ctx_.formBasesDatos.boundText(def_.recordingBox)) : QString::number(id);
-    DataControl& d = data();
-    d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.frame.table) + wanted);
-    d.Refresh();
-    if (d.RecordCount() > 0) {
-        const LinkedRecord record = readRecord();
-        showRecord(record, true);
-        id = record.id;
+    RecordLink& link = linkId();
+    if (link.linked() && !singleLinkable(link.key)) {
+        // The record the kind's window showed last on the trip: it cannot be stored as this link.
+        refuseKey(link.key);
+        link = beforeTrip_;
     }
-    if (id > 0 && host_.acceptEnabled()) remove->show();
+    const RecordLink wanted = link.state == RecordLink::State::AsStored
+                                  ? storedSingleLink(ctx_.formBasesDatos.boundText(def_.recordingBox))
+                                  : link;
+    if (wanted.linked()) {
+        DataControl& d = data();
+        d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.frame.table) +
+                          QString::number(wanted.key));
+        d.Refresh();
+        if (d.RecordCount() > 0) {
+            const LinkedRecord record = readRecord();
+            showRecord(record, true);
+            link = RecordLink::to(record.id);
+        }
+    }
+    if (link.linked() && host_.acceptEnabled()) remove->show();
     wholeTableReturn();
     if (def_.identifier) colourIdentifier();
 }
 
+void SingleLinkPanel::refuseKey(std::int64_t key) {
+    ctx_.platform.MsgBox(Sentences::singleLinkKeyRefused().arg(kind().englishName).arg(key),
+                         MsgStyle::Exclamation);
+}
+
 void SingleLinkPanel::colourIdentifier() {
-    Fields::setBackColor(title, linkId() > 0 ? LightGrey : White);
+    Fields::setBackColor(title, linkId().linked() ? LightGrey : White);
 }
 
 // The whole row is read before the panel changes: a read that fails leaves the panel as it was.
@@ -304,8 +325,8 @@ void SingleLinkPanel::showMovements(const LinkedRecord& r) {
             }
         }
         if (rows > 0) g->setCurrentCell(0, 0);
-        LabObraTotal->setText(
-            Movements::durationText(static_cast<std::int64_t>(std::max(0.0, val(r.totalTime)))));
+        LabObraTotal->setText(Movements::durationText(
+            clampedInteger(val(r.totalTime), 0, std::numeric_limits<std::int64_t>::max())));
     }
     LabObraNumeroMovimientos->setText(val(r.movementCount) != 0 ? r.movementCount : QString());
 }
@@ -320,15 +341,15 @@ void SingleLinkPanel::wholeTableReturn() {
 }
 
 bool SingleLinkPanel::pointAtLink() {
-    std::int64_t& id = linkId();
-    if (id <= 0) return false;
+    RecordLink& link = linkId();
+    if (!link.linked()) return false;
     DataControl& d = data();
     d.setRecordSource(QStringLiteral("SELECT * FROM %1 WHERE Id=").arg(def_.frame.table) +
-                      QString::number(id));
+                      QString::number(link.key));
     d.Refresh();
     if (d.RecordCount() > 0) return true;
     // Removed since it was imported: a Recording is never saved with a link to a record that is gone.
-    id = -1;
+    link = RecordLink::none();
     wholeTableReturn();
     return false;
 }
@@ -369,13 +390,14 @@ void SingleLinkPanel::BtnEliIma_Click() {
     picture.clear();
     emptyLabels(!add);
     if (def_.identifier) Fields::setBackColor(title, White);
-    linkId() = add ? -1 : -2;
+    linkId() = add ? RecordLink::none() : RecordLink::asStored();
 }
 
 void SingleLinkPanel::Imagen_DblClick() {
     if (!host_.isAddWindow()) {
         if (!host_.acceptEnabled()) return;
-        if (linkId() == -2) linkId() = -1;
+        if (linkId().state == RecordLink::State::AsStored) linkId() = RecordLink::none();
+        beforeTrip_ = linkId();
     }
     tripToKindWindow(ctx_, host_, kind().tabIndex);
 }

@@ -229,6 +229,37 @@ TEST_F(AddFailureTest, ASaveTheSystemRefusesIsToldAsNotAllowedAndStoresOnceAllow
     EXPECT_EQ(state("Compositor").Cont, 3);
 }
 
+// The file marked append-only while the program runs: the system lets nothing in it change but what is added
+// at its end, and refuses the engine's write as it refuses a failing disk's (here forced, as this system lets
+// a write the engine has the file open for through). The refusal names the mark and the command that lifts
+// it; once lifted, the same Save stores.
+TEST_F(AddFailureTest, ASaveRefusedByAnAppendOnlyMarkSaysAppendOnly) {
+    open(1);
+    type("TxtApellidos", "Lully");
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+    Immutable mark(catalogue.path(), FS_APPEND_FL);
+    if (!mark) GTEST_SKIP() << "this machine does not let the test mark a file append-only";
+    type("TxtApellidos", "Rameau");
+    for (const int refused : {SQLITE_IOERR_WRITE, SQLITE_PERM}) {
+        ctx->db.faultHook = [refused](const QString& sql) { return sql.startsWith("INSERT") ? refused : 0; };
+        click("BtnGuardar");
+        ctx->db.faultHook = nullptr;
+        expectOneMessage("Has occurred Error: " + QString::number(refused) +
+                             "\r\rThe system does not allow the catalogue file \"" + catalogue.path() +
+                             "\" to be changed: it is marked append-only, so the system lets nothing in it "
+                             "change, only more be added at its end (the disk is not at fault). Nothing was "
+                             "saved. What you typed is kept: remove that mark (chattr -a, as the "
+                             "administrator), then save again.",
+                         16);
+        EXPECT_EQ(text("TxtApellidos"), "Rameau");
+    }
+    mark.lift();
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+    EXPECT_EQ(scalar("SELECT group_concat(Apellidos, ',') FROM Compositor"), "Lully,Rameau");
+}
+
 // Another catalogue copied over the open one in place (cp other.mdb DataVQ.mdb): the program's next save
 // is refused with the message of a file changed under it, nothing reaches the copied file, and what was
 // typed stays.

@@ -1,6 +1,7 @@
 // What every Add window does, kind by kind: save, identifier refusal, numeric boxes, Undo and the
 // pending input that survives a switch of window.
 #include "add_fixture.h"
+#include "data/errors.h"
 #include "support/kept_selection.h"
 #include "support/kind_params.h"
 
@@ -361,6 +362,35 @@ TEST_P(AddKindsTest, AFailedSaveKeepsWhatWasTyped) {
     EXPECT_EQ(s.Cont, 2);
     EXPECT_EQ(s.ContNew, 2);
     w.Limpiar();
+}
+
+// Another program gave a record the largest key a row can have: the kind's numbers have run out, which the
+// engine tells as a full disk. Save says what it is, stores nothing and keeps what was typed; so it does once
+// that record is removed, as the engine never gives a key again.
+TEST_P(AddKindsTest, ASaveWhenTheKindsNumbersHaveRunOutSaysSoAndKeepsWhatWasTyped) {
+    const KindCase& c = GetParam();
+    const QString key = Kinds::byTable(c.table)->schemaKey();
+    sql(QStringLiteral("INSERT INTO %1 (%2, Notas) VALUES (9223372036854775807, 'the last')")
+            .arg(c.table, key));
+    AddWindow& w = open(c.number);
+    KindState& s = state(c.table);
+    for (const char* last : {"stored", "removed"}) {
+        SCOPED_TRACE(last);
+        if (QLatin1String(last) == QLatin1String("removed"))
+            sql(QStringLiteral("DELETE FROM %1 WHERE %2 = 9223372036854775807").arg(c.table, key));
+        const int before = rows(c);
+        fill(c);
+        click("BtnGuardar");
+        expectDatabaseError(ErrNo::KeysRunOut, Stopped::Save);
+        EXPECT_EQ(rows(c), before);
+        for (const Entry& e : c.required)
+            EXPECT_EQ(text(e.box), e.typed);
+        EXPECT_EQ(text(c.plain.box), c.plain.typed);
+        EXPECT_EQ(s.Memo(c.plainMemo), c.plain.typed);
+        EXPECT_EQ(s.ContNew, 0);
+        EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
+        w.Limpiar();
+    }
 }
 
 TEST_P(AddNumericBoxesTest, AFailedSaveLeavesThemEmpty) {

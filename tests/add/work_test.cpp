@@ -1,6 +1,7 @@
 // The Work Add window: its movements editor, the stored movement lists, the display name and the layout.
 #include "add_fixture.h"
 
+#include "data/errors.h"
 #include "platform/units.h"
 #include "windows/add/work_steps.h"
 
@@ -123,6 +124,28 @@ TEST_F(WorkAddTest, MovementsAreStoredAsHashTerminatedListsWithTheirTotal) {
         EXPECT_EQ(caption("TxtTotal"), "");
         EXPECT_EQ(current().work()->movements.SegundosTotales, 0);
     }
+}
+
+// A Save refused because the Works' numbers have run out keeps the movements typed, with their total, and
+// the same Save stores them once a number is free again.
+TEST_F(WorkAddTest, MovementsAreKeptWhenTheWorksNumbersHaveRunOut) {
+    sql("INSERT INTO sqlite_sequence (name, seq) VALUES ('Obra', 9223372036854775807)");
+    openWork();
+    identify();
+    add({"Allegro", "", "7", "5"});
+    add({"Adagio", "1", "", ""});
+    click("BtnGuardar");
+    expectDatabaseError(ErrNo::KeysRunOut, Stopped::Save);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Obra"), "0");
+    EXPECT_EQ(grid()->rowCount(), 2);
+    EXPECT_EQ(row(1), (QStringList{"Adagio", "1", "0", "0"}));
+    EXPECT_EQ(caption("TxtTotal"), "01:07:05");
+    EXPECT_EQ(text("TxtNombre"), "Sonata");
+    sql("DELETE FROM sqlite_sequence WHERE name = 'Obra'");
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+    EXPECT_EQ(stored("Movimientos"), "Allegro#Adagio#");
+    EXPECT_EQ(stored("TiempoTotal"), "4025");
 }
 
 TEST_F(WorkAddTest, GridCellsHoldTheNumbersTyped) {

@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
@@ -291,6 +292,85 @@ TEST_F(DataControlTest, AColumnReadsEmptyOnlyWhereThereIsNoRow) {
         }
         data->db.faultHook = nullptr;
     }
+}
+
+// Every id a row can have is a row's: the smallest, negative ones, 0 and the largest are read, changed and
+// deleted like any other, in a whole table (counted, its ids read at the first row needed) as in a query.
+TEST_F(DataControlTest, RowsOfAnyIdAreReadChangedAndDeleted) {
+    const QStringList ids = {"-9223372036854775808", "-30", "0", "9223372036854775805", "9223372036854775806",
+                             "9223372036854775807"};
+    const QStringList sources = {"Compositor", "SELECT * FROM Compositor WHERE Apellidos LIKE 'S*'",
+                                 "SELECT * FROM Compositor ORDER BY Apellidos DESC"};
+    for (const QString& source : sources) {
+        SCOPED_TRACE(source.toStdString());
+        sql("DELETE FROM Compositor");
+        for (int i = 0; i < ids.size(); ++i)
+            sql(QStringLiteral("INSERT INTO Compositor (Id, Apellidos) VALUES (%1, 'S%2')")
+                    .arg(ids[i])
+                    .arg(i));
+        openData();
+        DataControl& d = composers();
+        d.setRecordSource(source);
+        d.Refresh();
+        ASSERT_EQ(d.RecordCount(), ids.size());
+        QStringList shown;
+        for (std::int64_t p = 0; p < d.RecordCount(); ++p) {
+            d.setAbsolutePosition(p);
+            EXPECT_EQ(QString::number(d.currentRowId().value()), d.fieldText("Id"));
+            shown << d.fieldText("Id") + ':' + d.fieldText("Apellidos");
+        }
+        QStringList want;
+        for (int i = 0; i < ids.size(); ++i)
+            want << ids[i] + QStringLiteral(":S%1").arg(i);
+        if (source.endsWith("DESC")) std::reverse(want.begin(), want.end());
+        EXPECT_EQ(shown, want);
+        // Each row changed through the control, then deleted: only that row, each time.
+        for (std::int64_t p = 0; p < d.RecordCount(); ++p) {
+            d.setAbsolutePosition(p);
+            d.Edit();
+            d.setField("Nombre", "changed " + d.fieldText("Id"));
+            d.Update();
+        }
+        EXPECT_EQ(column("SELECT count(*) FROM Compositor WHERE Nombre = 'changed ' || Id"),
+                  QStringList{"6"});
+        while (d.RecordCount() > 0) {
+            d.MoveLast();
+            const QString id = d.fieldText("Id");
+            d.Delete();
+            EXPECT_EQ(scalar("SELECT count(*) FROM Compositor WHERE Id = " + id), "0");
+            EXPECT_EQ(scalar("SELECT count(*) FROM Compositor"), QString::number(d.RecordCount()));
+            d.Refresh();
+        }
+    }
+}
+
+// A table whose keys reached the largest a row can have gives a new row none: the engine says its disk is
+// full, the control says the keys ran out. So it does when only the engine's record of the keys it gave
+// holds that key; a table without that record gives new rows keys as before.
+TEST_F(DataControlTest, ANewRowOfATableWhoseKeysRanOutIsRefusedAsSuch) {
+    const auto add = [this] {
+        DataControl& d = composers();
+        d.Refresh();
+        d.AddNew();
+        d.setField("Apellidos", "Bach");
+        d.Update();
+    };
+    const auto refusal = [&] {
+        try {
+            add();
+        } catch (const DbError& e) {
+            return e.number();
+        }
+        return 0;
+    };
+    sql("INSERT INTO Compositor (Id, Apellidos) VALUES (9223372036854775807, 'Last')");
+    EXPECT_EQ(refusal(), ErrNo::KeysRunOut);
+    sql("DELETE FROM Compositor");
+    EXPECT_EQ(refusal(), ErrNo::KeysRunOut);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Compositor"), "0");
+    sql("DELETE FROM sqlite_sequence WHERE name = 'Compositor'");
+    EXPECT_EQ(refusal(), 0);
+    EXPECT_EQ(scalar("SELECT Id FROM Compositor"), "1");
 }
 
 TEST_F(DataControlTest, RowsThatBelongTogetherAreWrittenAllOrNothing) {

@@ -49,8 +49,8 @@ class RefreshTest : public DataTest {
         for (std::int64_t i = 0; i < fresh.RecordCount(); ++i) {
             d.setAbsolutePosition(i);
             fresh.setAbsolutePosition(i);
-            got << QString::number(d.currentRowId()) + ' ' + d.fieldText("Apellidos");
-            want << QString::number(fresh.currentRowId()) + ' ' + fresh.fieldText("Apellidos");
+            got << QString::number(d.currentRowId().value()) + ' ' + d.fieldText("Apellidos");
+            want << QString::number(fresh.currentRowId().value()) + ' ' + fresh.fieldText("Apellidos");
         }
         EXPECT_EQ(got, want);
     }
@@ -385,7 +385,7 @@ TEST_F(RefreshTest, AWholeTableHoldsItsRowsInOrderOfTheirIds) {
         for (std::int64_t i = 0; i < d.RecordCount(); ++i) {
             d.setAbsolutePosition(i);
             EXPECT_EQ(d.AbsolutePosition(), i);
-            shown << QString::number(d.currentRowId()) + ' ' + d.fieldText("Apellidos");
+            shown << QString::number(d.currentRowId().value()) + ' ' + d.fieldText("Apellidos");
         }
         data->db.faultHook = nullptr;
         EXPECT_EQ(!idReads.isEmpty(), c.read) << idReads.join('|').toStdString();

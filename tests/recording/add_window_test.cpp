@@ -23,6 +23,72 @@ class AddRecordingTest : public RecordingTest {
     }
 };
 
+// Records whose keys another program made 0 or negative. A Recording's Composer, Work and Format fields read
+// such a number as no link: the import of that record is refused in one sentence, the panel and its link left
+// as they were (empty, or the record linked before). The groups' relation rows name members of any key: they
+// are gathered on a trip and stored as they are.
+TEST_F(AddRecordingTest, RecordsOfKeysOfZeroOrLessJoinGroupsButNotTheRecordingsOwnFields) {
+    sql("UPDATE Compositor SET Id = -Id"); // Purcell -3, Handel -2, Bach -1
+    sql("UPDATE Obra SET Id = Id - 1");    // Messiah 0, Dido 1
+    sql("UPDATE Soporte SET Id = Id - 1"); // DG 0, EMI 1
+    sql("UPDATE Interprete SET IdInterprete = 1 - IdInterprete");
+    restart();
+    const struct {
+        int kindTab;
+        int kept;    // position of the record linked first; 0 for none
+        int refused; // position of the record of key 0 or less
+        const char* title;
+        const char* label;
+        RecordLink LinkSet::*link;
+        QString shown; // what the panel shows throughout
+        RecordLink linked;
+        QString kind;
+        QString key;
+    } cases[] = {
+        {0, 0, 2, "LabCompositor", "LabCompositorApellidos", &LinkSet::IdCompositor, "", RecordLink::none(),
+         "Composer", "-2"},
+        {1, 2, 1, "LabObra", "LabObraNombre", &LinkSet::IdObra, "Dido and Aeneas", RecordLink::to(1), "Work",
+         "0"},
+        {5, 2, 1, "LabSoporte", "LabSoporteDiscografica", &LinkSet::IdSoporte, "EMI", RecordLink::to(1),
+         "Format", "0"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.title);
+        if (k.kept > 0) importRecord(k.kindTab, k.kept, k.title);
+        showRecord(k.kindTab, k.refused);
+        openAdd();
+        takeMessages();
+        click(k.title);
+        expectOneMessage("This " + k.kind + " cannot be linked to a Recording, whose " + k.kind +
+                             " stays as it was: its number in the catalogue is " + k.key +
+                             ", and a Recording reads a number of 0 or less as no " + k.kind + ".",
+                         48);
+        EXPECT_EQ(text(k.label), k.shown);
+        EXPECT_EQ(m().EnlacesAnadir.*k.link, k.linked);
+        EXPECT_EQ(visible(QString(k.title).replace("Lab", "BtnEliIma")), k.linked.linked());
+    }
+    EXPECT_EQ(backColour("LabSoporte"), 0xE0E0E0u);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Grabacion"), "0");
+
+    // Performers 0 and -1, in key order Kirkby, Gould.
+    doubleClick("ImagenInterprete");
+    ASSERT_EQ(shown(), 19);
+    for (int p : {3, 2}) {
+        c<QScrollBar>("HScroll")->setValue(p);
+        click("BtnAñadirGrupo");
+    }
+    click("BtnRegresar");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(shown(), 7);
+    EXPECT_EQ(gridColumn("FlexInterpretes"), (QStringList{"Emma Kirkby, Soprano", "Glenn Gould, Piano"}));
+    takeMessages();
+    click("BtnGuardar");
+    expectOneMessage("Record SAVED correctly.", 64);
+    EXPECT_EQ(column("SELECT IdCompositor || ':' || IdObra || ':' || IdSoporte FROM Grabacion"),
+              QStringList{"-1:1:1"});
+    EXPECT_EQ(rows("RelacionInterprete", "IdInterprete"), (QStringList{"1:0", "1:-1"}));
+}
+
 TEST_F(AddRecordingTest, OpensFromTheStripWithItsDesign) {
     sql("INSERT INTO Grabacion (IdSoporte) VALUES (1)");
     restart();
@@ -101,7 +167,6 @@ TEST_F(AddRecordingTest, SaveWritesTheRecordingAndEveryGroupInListOrder) {
     setList(m().EnlacesAnadir.GrupoDirector, d);
     setList(m().EnlacesAnadir.GrupoOrquesta, o);
     setList(m().EnlacesAnadir.GrupoInterprete, p);
-    m().EnlacesAnadir.GrupoDirector[0].id = " 10"; // a leading blank is written as the number
     openAdd();
     // The panels show the members in the tables' order.
     EXPECT_EQ(c<QTableWidget>("FlexDirectores")->rowCount(), 10);
@@ -139,10 +204,10 @@ TEST_F(AddRecordingTest, SaveWritesTheRecordingAndEveryGroupInListOrder) {
     EXPECT_TRUE(c("BtnDeshacer")->isEnabled());
     EXPECT_EQ(f().Data(Kinds::Grabacion).RecordSource(), "SELECT * FROM Grabacion ");
     // The window and the link set are empty again.
-    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, -1);
-    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, -1);
-    EXPECT_EQ(m().EnlacesAnadir.GrupoInterprete[0].id, " -1");
-    EXPECT_EQ(m().EnlacesAnadir.GrupoDirector[10].id, " -1");
+    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, RecordLink::none());
+    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, RecordLink::none());
+    EXPECT_EQ(m().EnlacesAnadir.GrupoInterprete[0].link, RecordLink::none());
+    EXPECT_EQ(m().EnlacesAnadir.GrupoDirector[10].link, RecordLink::none());
     EXPECT_EQ(c<QTableWidget>("FlexInterpretes")->rowCount(), 0);
     EXPECT_EQ(text("LabInterpreteNumeroInterprete"), "");
     EXPECT_EQ(text("LabCompositorApellidos"), "");
@@ -218,18 +283,18 @@ TEST_F(AddRecordingTest, RemoveEmptiesAPanelAndItsLink) {
     EXPECT_EQ(text("LabInterpreteNumeroInterprete"), "");
     EXPECT_FALSE(visible("BtnEliImaInterprete"));
     for (const LinkSlot& slot : m().EnlacesAnadir.GrupoInterprete)
-        EXPECT_EQ(slot.id, " -1");
+        EXPECT_EQ(slot.link, RecordLink::none());
     // Its title then finds nothing to show.
     click("LabInterprete");
     EXPECT_EQ(c<QTableWidget>("FlexInterpretes")->rowCount(), 0);
 
     click("BtnEliImaSoporte");
-    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, -1);
+    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, RecordLink::none());
     EXPECT_EQ(backColour("LabSoporte"), 0xFFFFFFu);
     EXPECT_EQ(text("LabSoporteDiscografica"), "");
     EXPECT_TRUE(showsPlaceholder("ImagenSoporte", "ImagenTontaSoporte"));
     click("BtnEliImaObra");
-    EXPECT_EQ(m().EnlacesAnadir.IdObra, -1);
+    EXPECT_EQ(m().EnlacesAnadir.IdObra, RecordLink::none());
     EXPECT_EQ(c<QTableWidget>("FlexMovimientos")->rowCount(), 0);
     EXPECT_EQ(text("LabObraTotal"), "");
     EXPECT_EQ(text("LabObraNumeroMovimientos"), "");
@@ -255,7 +320,7 @@ TEST_F(AddRecordingTest, UndoRemovesTheLastRecordingAndOnlyItsRelationRows) {
     EXPECT_EQ(column("SELECT IdGrabacion FROM Grabacion"), QStringList{"1"});
     EXPECT_EQ(rows("RelacionDirector", "IdDirector"), QStringList{"1:3"});
     EXPECT_EQ(rows("RelacionInterprete", "IdInterprete"), QStringList{"1:1"});
-    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, -1);
+    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, RecordLink::none());
     EXPECT_EQ(text("LabCompositorApellidos"), "");
     const KindState& s = state(Kinds::Grabacion);
     EXPECT_EQ(s.Cont, 1);

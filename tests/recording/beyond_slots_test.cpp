@@ -64,8 +64,8 @@ TEST_F(BeyondSlotsTest, AnAcceptLeavesTheGroupsTheUserDidNotChangeAsStored) {
     openShow(4);
     expectAllShown();
     // The lists hold what they can: the first members in the kinds' order, and their end marks.
-    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoInterprete, 101).mid(98), (QStringList{"99", "100", "-1"}));
-    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 11).mid(9), (QStringList{"10", "-1"}));
+    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoInterprete, 101).mid(98), (QStringList{"99", "100", "none"}));
+    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 11).mid(9), (QStringList{"10", "none"}));
 
     click("BtnModificar");
     typeNotes(" once");

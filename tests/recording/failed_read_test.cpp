@@ -49,7 +49,7 @@ class RecordingFailedReadTest : public ShowRecordingTest {
         EXPECT_EQ(c<NotesBox>("TxtNotas")->toPlainText(), "First");
         expectAt(1);
         EXPECT_EQ(m().EnlacesMostrar.IdSoporte, 1);
-        EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 3), (QStringList{"1", "3", "-1"}));
+        EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 3), (QStringList{"1", "3", "none"}));
     }
     // Recording 1 and its links as stored (its conductors, rewritten, in the order the window lists them).
     void expectFirstStored() {
@@ -204,7 +204,7 @@ TEST_F(RecordingFailedReadTest, ATitleWhoseMembersCannotBeReadKeepsThePanelAndIt
             expectDatabaseError(rc);
         }
         EXPECT_EQ(gridColumn("FlexDirectores"), (QStringList{"Carlos Kleiber", "Trevor Pinnock"}));
-        EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 3), (QStringList{"1", "3", "-1"}));
+        EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 3), (QStringList{"1", "3", "none"}));
         EXPECT_TRUE(visible("BtnEliImaDirector"));
         EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
         EXPECT_EQ(m().EnlacesMostrar.IdCompositor, 2);
@@ -231,7 +231,7 @@ TEST_F(RecordingFailedReadTest, LinksEditedElsewhereThatCannotBeShownAreReadAgai
     EXPECT_EQ(c<QTableWidget>("FlexDirectores")->rowCount(), 0);
     EXPECT_EQ(text("LabCompositorApellidos"), "");
     EXPECT_EQ(text("TxtOrden"), "");
-    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 3), (QStringList{"1", "3", "-1"}));
+    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 3), (QStringList{"1", "3", "none"}));
     const QStringList before = stored();
     click("BtnGuardar");
     expectDatabaseError(SQLITE_IOERR_READ);
@@ -262,7 +262,7 @@ TEST_F(RecordingFailedReadTest, AnAddedRecordingsLinksThatCannotBeReadAreKeptAnd
         expectDatabaseError(rc);
         EXPECT_EQ(text("LabCompositorApellidos"), "Bach");
         EXPECT_EQ(c<QTableWidget>("FlexDirectores")->rowCount(), 0);
-        EXPECT_EQ(ids(m().EnlacesAnadir.GrupoDirector, 3), (QStringList{"2", "1", "-1"}));
+        EXPECT_EQ(ids(m().EnlacesAnadir.GrupoDirector, 3), (QStringList{"2", "1", "none"}));
         click("BtnGuardar");
         expectDatabaseError(rc);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM Grabacion"), "3");
@@ -335,12 +335,12 @@ class CutCatalogueTest : public RecordingFailedReadTest {
         EXPECT_EQ(text("LabNumRegSeleccion"), "3103");
         EXPECT_EQ(text("LabNumRegEliminados"), "0");
         const LinkSet& links = m().EnlacesMostrar;
-        EXPECT_EQ(QStringList({QString::number(links.IdCompositor), QString::number(links.IdObra),
-                               QString::number(links.IdSoporte)}),
-                  (QStringList{"5", "1", "1"}));
-        EXPECT_EQ(ids(links.GrupoDirector, 3), (QStringList{"1", "3", "-1"}));
-        EXPECT_EQ(ids(links.GrupoOrquesta, 2), (QStringList{"2", "-1"}));
-        EXPECT_EQ(ids(links.GrupoInterprete, 3), (QStringList{"2", "3", "-1"}));
+        EXPECT_EQ(
+            QStringList({linkShown(links.IdCompositor), linkShown(links.IdObra), linkShown(links.IdSoporte)}),
+            (QStringList{"5", "1", "1"}));
+        EXPECT_EQ(ids(links.GrupoDirector, 3), (QStringList{"1", "3", "none"}));
+        EXPECT_EQ(ids(links.GrupoOrquesta, 2), (QStringList{"2", "none"}));
+        EXPECT_EQ(ids(links.GrupoInterprete, 3), (QStringList{"2", "3", "none"}));
     }
     // The window shows no Recording: no order number, no performers' count, while the counter still counts
     // the selection and the scroll bar stands on position p; Modify and Remove read it again and are refused.

@@ -1,5 +1,6 @@
 // Database failures met by Save and Undo of the Add Recording window: a Recording is written and removed
 // whole or not at all.
+#include "data/errors.h"
 #include "recording_fixture.h"
 #include "support/bad_catalogues.h"
 
@@ -20,7 +21,7 @@ class RecordingFailureTest : public RecordingTest {
     void expectWindowKept() {
         EXPECT_EQ(m().EnlacesAnadir.IdCompositor, 1);
         EXPECT_EQ(m().EnlacesAnadir.IdSoporte, 2);
-        EXPECT_EQ(m().EnlacesAnadir.GrupoInterprete[2].id, "3");
+        EXPECT_EQ(m().EnlacesAnadir.GrupoInterprete[2].link, 3);
         EXPECT_EQ(text("LabCompositorApellidos"), "Bach");
         EXPECT_EQ(text("LabSoporteDiscografica"), "EMI");
         EXPECT_EQ(gridColumn("FlexDirectores"), (QStringList{"Carlos Kleiber", "John Eliot Gardiner"}));
@@ -62,6 +63,28 @@ TEST_F(RecordingFailureTest, AFailureAmongTheRelationRowsLeavesNothing) {
     EXPECT_EQ(column("SELECT IdInterprete FROM RelacionInterprete ORDER BY rowid"),
               (QStringList{"1", "2", "3"}));
     EXPECT_EQ(state(Kinds::Grabacion).Cont, 1);
+}
+
+// The engine's record of the keys it gave a table reached the largest a row can have (another program wrote
+// it): the Recording or one of its relation rows can get no key. Save says so, stores nothing of the
+// Recording and keeps the window as it was; with the record put right, the same Save stores it.
+TEST_F(RecordingFailureTest, ASaveWhoseNumbersHaveRunOutSaysSoAndLeavesNothing) {
+    for (const char* table : {"Grabacion", "RelacionDirector", "RelacionInterprete"}) {
+        SCOPED_TRACE(table);
+        sql(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(table));
+        sql(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('%1', 9223372036854775807)")
+                .arg(table));
+        takeMessages();
+        click("BtnGuardar");
+        expectDatabaseError(ErrNo::KeysRunOut, Stopped::Save);
+        expectNothingWritten();
+        expectWindowKept();
+        EXPECT_EQ(state(Kinds::Grabacion).ContNew, 0);
+        sql(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = '%1'").arg(table));
+    }
+    click("BtnGuardar");
+    EXPECT_EQ(takeMessages().at(0).text, "Record SAVED correctly.");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RelacionInterprete"), "3");
 }
 
 // Another catalogue copied over the open one in place (cp other.mdb DataVQ.mdb): links to its rows would

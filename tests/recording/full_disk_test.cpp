@@ -20,7 +20,7 @@ TEST_F(RecordingTest, ASaveOnARealFullDiskIsToldAndKeepsTheRecording) {
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)), "0") << t;
     EXPECT_EQ(text("LabCompositorApellidos"), "Bach");
     EXPECT_EQ(c<NotesBox>("TxtNotas")->toPlainText(), "Take 2");
-    EXPECT_EQ(m().EnlacesAnadir.GrupoInterprete[2].id, "3");
+    EXPECT_EQ(m().EnlacesAnadir.GrupoInterprete[2].link, 3);
     EXPECT_EQ(state(Kinds::Grabacion).ContNew, 0);
 
     // Room made, the same Save stores the Recording and its links.

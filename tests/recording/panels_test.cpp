@@ -16,7 +16,7 @@ class PanelTest : public RecordingTest {
   protected:
     // Shows Work id in the Add window.
     void showWork(int id) {
-        m().EnlacesAnadir.IdObra = id;
+        m().EnlacesAnadir.IdObra = RecordLink::to(id);
         openAdd();
     }
     QStringList movementRow(int row) {
@@ -85,6 +85,9 @@ TEST_F(PanelTest, MovementTextsAsTheWorkWindowsNeverWriteThem) {
         // An empty list and texts that are not numbers.
         {"", "", "x", "x", {}, "", ""},
         {"A#", "9x#", "", "", {{"A", "0", "1", "30"}}, "00:00:00", ""},
+        // Totals another program wrote past what a whole number holds: brought within it.
+        {"A#", " 1#", "1e300", "1", {{"A", "0", "0", "1"}}, "2562047788015215:30:07", "1"},
+        {"A#", " 1#", "-1e300", "1", {{"A", "0", "0", "1"}}, "00:00:00", "1"},
     };
     for (const Case& k : cases) {
         sql(QStringLiteral(
@@ -224,7 +227,7 @@ TEST_F(PanelTest, AnEmptyTableImportsNothing) {
     restart();
     openAdd();
     click("LabCompositor");
-    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, -1);
+    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, RecordLink::none());
     EXPECT_FALSE(visible("BtnEliImaCompositor"));
     EXPECT_EQ(text("LabCompositorApellidos"), "");
 }
@@ -238,8 +241,8 @@ TEST_F(PanelTest, APendingLinkWhoseRecordIsGoneIsDropped) {
     sql("DELETE FROM Compositor WHERE Id = 2");
     sql("DELETE FROM Soporte WHERE Id = 2");
     openAdd();
-    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, -1);
-    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, -1);
+    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, RecordLink::none());
+    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, RecordLink::none());
     EXPECT_EQ(m().EnlacesAnadir.IdObra, 1);
     EXPECT_EQ(text("LabCompositorApellidos"), "");
     EXPECT_FALSE(visible("BtnEliImaCompositor"));
@@ -285,8 +288,8 @@ class ShowSidePanelTest : public RecordingTest {
         format().build(root.get());
         conductors().build(root.get());
         Module1& mod = m();
-        mod.EnlacesMostrar.IdCompositor = mod.EnlacesMostrar.IdSoporte = -2;
-        mod.EnlacesMostrar.GrupoDirector[0].id = "-2";
+        mod.EnlacesMostrar.IdCompositor = mod.EnlacesMostrar.IdSoporte = RecordLink::asStored();
+        mod.EnlacesMostrar.GrupoDirector[0].link = RecordLink::asStored();
         // As the Show - Edit window's load points the relation control at the Recording's rows.
         DataControl& rel = f().Data(Kinds::RelacionDirector);
         rel.setRecordSource("SELECT * FROM RelacionDirector WHERE  IdGrabacion=1");
@@ -306,7 +309,7 @@ TEST_F(ShowSidePanelTest, BrowsingTheTitlesDoNothing) {
     host.browsing = true;
     composer().LabClick();
     conductors().LabClick();
-    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, -2);
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, RecordLink::asStored());
     EXPECT_EQ(composer().values[1]->text(), "");
     EXPECT_EQ(conductors().grid->rowCount(), 0);
 }
@@ -325,11 +328,11 @@ TEST_F(ShowSidePanelTest, TheStoredLinksAreShownAndTheListRewritten) {
     EXPECT_EQ(conductors().grid->rowCount(), 2);
     EXPECT_EQ(conductors().grid->item(0, 0)->text(), "Carlos Kleiber");
     const auto& list = m().EnlacesMostrar.GrupoDirector;
-    EXPECT_EQ(list[0].id, "1");
-    EXPECT_EQ(list[1].id, "3");
+    EXPECT_EQ(list[0].link, 1);
+    EXPECT_EQ(list[1].link, 3);
     EXPECT_EQ(list[1].text, "Trevor Pinnock");
-    EXPECT_EQ(list[2].id, "-1");
-    EXPECT_EQ(list[10].id, "-1");
+    EXPECT_EQ(list[2].link, RecordLink::none());
+    EXPECT_EQ(list[10].link, RecordLink::none());
     EXPECT_EQ(f().Data(Kinds::Director).RecordSource(), "SELECT * FROM Director");
 }
 
@@ -338,13 +341,13 @@ TEST_F(ShowSidePanelTest, WhileEditingRemoveAndTheTitleBringTheStoredLinkBack) {
     composer().LabClick();
     EXPECT_TRUE(composer().remove->isVisibleTo(root.get()));
     composer().BtnEliIma_Click();
-    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, -2);
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, RecordLink::asStored());
     EXPECT_EQ(composer().values[1]->text(), "");
     composer().LabClick();
     EXPECT_EQ(composer().values[1]->text(), "Handel");
 
     // A link to a record removed meanwhile leaves the panel as it was; Remove stays offered.
-    m().EnlacesMostrar.IdCompositor = 9;
+    m().EnlacesMostrar.IdCompositor = RecordLink::to(9);
     composer().remove->hide();
     composer().LabClick();
     EXPECT_EQ(composer().values[1]->text(), "Handel");
@@ -359,7 +362,7 @@ TEST_F(ShowSidePanelTest, WhileEditingRemoveAndTheTitleBringTheStoredLinkBack) {
     EXPECT_TRUE(conductors().remove->isVisibleTo(root.get()));
     conductors().BtnEliIma_Click();
     for (const LinkSlot& slot : m().EnlacesMostrar.GrupoDirector)
-        EXPECT_EQ(slot.id, "-1");
+        EXPECT_EQ(slot.link, RecordLink::none());
 }
 
 } // namespace

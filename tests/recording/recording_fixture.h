@@ -176,9 +176,9 @@ class RecordingTest : public ContextTest {
     // A link list filled directly, as the kinds' group boxes write it.
     template <size_t N> static void setList(std::array<LinkSlot, N>& list, const std::vector<int>& ids) {
         for (auto& slot : list)
-            slot = {QString(), QStringLiteral("-1")};
+            slot = LinkSlot();
         for (size_t i = 0; i < ids.size(); ++i)
-            list[i] = {QStringLiteral("member %1").arg(ids[i]), QString::number(ids[i])};
+            list[i] = {QStringLiteral("member %1").arg(ids[i]), RecordLink::to(ids[i])};
     }
 
     // Fails the n-th statement whose text starts with head.

@@ -4,6 +4,7 @@
 #include "recording_select_fixture.h"
 
 #include <QRegularExpression>
+#include <span>
 
 namespace {
 
@@ -18,7 +19,27 @@ struct Case {
     QStringList found;
 };
 
-class SelectionQueryTest : public RecordingSelectTest {};
+class SelectionQueryTest : public RecordingSelectTest {
+  protected:
+    // Each case's filters added after New, then Accept: the condition in force and what it found.
+    void expectCases(std::span<const Case> cases) {
+        openSelect();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (const Filter& filter : c.filters)
+                addFilter(filter.joiner, filter.field, filter.criterion, filter.value);
+            press("BtnAceptar");
+            EXPECT_TRUE(takeMessages().empty());
+            EXPECT_EQ(data(Kinds::Grabacion).RecordSource(), "SELECT * FROM Grabacion WHERE " + c.condition);
+            EXPECT_EQ(found(), c.found);
+            EXPECT_EQ(text("LabNumReg"), QString::number(c.found.size()));
+            EXPECT_EQ(recording().ContSel, c.found.size());
+            EXPECT_EQ(recording().ContFil, static_cast<std::int64_t>(c.filters.size()));
+            EXPECT_EQ(text("LabNumRegFiltros"), QString::number(c.filters.size()));
+            EXPECT_EQ(pattern(), "BtnNueva BtnTodo");
+        }
+    }
+};
 
 TEST_F(SelectionQueryTest, FiltersSelectTheRecordingsAcrossTheLinkedKinds) {
     const Case cases[] = {
@@ -93,21 +114,24 @@ TEST_F(SelectionQueryTest, FiltersSelectTheRecordingsAcrossTheLinkedKinds) {
          "(IdSoporte=1) AND (IDGrabacion=2 OR IDGrabacion=3) AND (IDGrabacion=1 OR IDGrabacion=2))",
          {"2"}},
     };
-    openSelect();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const Filter& filter : c.filters)
-            addFilter(filter.joiner, filter.field, filter.criterion, filter.value);
-        press("BtnAceptar");
-        EXPECT_TRUE(takeMessages().empty());
-        EXPECT_EQ(data(Kinds::Grabacion).RecordSource(), "SELECT * FROM Grabacion WHERE " + c.condition);
-        EXPECT_EQ(found(), c.found);
-        EXPECT_EQ(text("LabNumReg"), QString::number(c.found.size()));
-        EXPECT_EQ(recording().ContSel, c.found.size());
-        EXPECT_EQ(recording().ContFil, static_cast<std::int64_t>(c.filters.size()));
-        EXPECT_EQ(text("LabNumRegFiltros"), QString::number(c.filters.size()));
-        EXPECT_EQ(pattern(), "BtnNueva BtnTodo");
-    }
+    expectCases(cases);
+}
+
+// Works another program gave keys of 0 or less: a Recording's Work field reads such a number as no link (the
+// Recordings without a Work store -1), so those Works are no Recording's, and a filter that finds only them
+// finds no Recording.
+TEST_F(SelectionQueryTest, RecordsOfKeysOfZeroOrLessAreNoRecordingsLinks) {
+    sql("INSERT INTO Obra (Id, Nombre) VALUES (-1, 'Stray'), (0, 'Nought')");
+    restart();
+    const Case cases[] = {
+        {"only such a Work", {{"", "WOR Work", "Same as", "Stray"}}, "IdGrabacion=-1", {}},
+        {"such a Work and another",
+         {{"", "WOR Work", "Same as", "Nought"}, {"OR", "WOR Work", "Same as", "Dido and Aeneas"}},
+         "((IdObra=2))",
+         {"3"}},
+        {"every Work", {{"", "WOR Work", "Smaller than", "Z"}}, "((IdObra=1 OR IdObra=2))", {"2", "3", "4"}},
+    };
+    expectCases(cases);
 }
 
 // The queries run, in their order: each group on its own table (COM, WOR, CON, ORC, FOR, PER), the

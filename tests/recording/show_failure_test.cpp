@@ -31,10 +31,10 @@ class ShowRecordingFailureTest : public ShowRecordingTest {
         EXPECT_TRUE(tabsLocked());
         const LinkSet& s = m().EnlacesMostrar;
         EXPECT_EQ(s.IdCompositor, 3);
-        EXPECT_EQ(s.IdObra, -2);
+        EXPECT_EQ(s.IdObra, RecordLink::asStored());
         EXPECT_EQ(s.IdSoporte, 1);
-        EXPECT_EQ(ids(s.GrupoDirector, 2), (QStringList{"2", "-1"}));
-        EXPECT_EQ(ids(s.GrupoInterprete, 3), (QStringList{"3", "1", "-1"}));
+        EXPECT_EQ(ids(s.GrupoDirector, 2), (QStringList{"2", "none"}));
+        EXPECT_EQ(ids(s.GrupoInterprete, 3), (QStringList{"3", "1", "none"}));
         EXPECT_EQ(c<NotesBox>("TxtNotas")->toPlainText(), "Don't");
         EXPECT_EQ(state(Kinds::Grabacion).MemoMosGraNotas, "Don't");
         EXPECT_FALSE(m().ErrorBaseDatos);
@@ -110,7 +110,7 @@ TEST_F(ShowRecordingFailureTest, AFailedRemovalTakesNothingAway) {
         EXPECT_EQ(text("TxtOrden"), "3") << fault.head;
         EXPECT_EQ(text("LabCompositorApellidos"), "Purcell") << fault.head;
         EXPECT_EQ(gridColumn("FlexDirectores"), QStringList{"John Eliot Gardiner"}) << fault.head;
-        EXPECT_EQ(ids(m().EnlacesMostrar.GrupoInterprete, 2), (QStringList{"2", "-1"})) << fault.head;
+        EXPECT_EQ(ids(m().EnlacesMostrar.GrupoInterprete, 2), (QStringList{"2", "none"})) << fault.head;
         EXPECT_FALSE(m().ErrorBaseDatos);
     }
     // Another try removes it whole.
@@ -158,7 +158,7 @@ TEST_F(ShowRecordingFailureTest, ATitleWhoseReadFailsIsToldAndTheProgramGoesOn) 
     }
     EXPECT_EQ(text("LabCompositorApellidos"), "Purcell");
     EXPECT_EQ(gridColumn("FlexDirectores"), QStringList{"John Eliot Gardiner"});
-    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 2), (QStringList{"2", "-1"}));
+    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 2), (QStringList{"2", "none"}));
     // The panels read well again.
     click("LabDirector");
     EXPECT_TRUE(takeMessages().empty());

@@ -32,7 +32,7 @@ class ShowRecordingTest : public RecordingTest {
     QStringList ids(std::span<const LinkSlot> list, int n) {
         QStringList out;
         for (int i = 0; i < n; ++i)
-            out << list[static_cast<size_t>(i)].id;
+            out << linkShown(list[static_cast<size_t>(i)].link);
         return out;
     }
     // Every stored row of the Recordings and their relation tables.

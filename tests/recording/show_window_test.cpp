@@ -48,11 +48,11 @@ TEST_F(ShowRecordingTest, OpensOnTheKeptPositionWithItsDesign) {
     EXPECT_TRUE(showsPlaceholder("ImagenCompositor", "ImagenTontaCompositor"));
     EXPECT_EQ(placeTw("ImagenObra"), QRectF(2640, 390, 1935, 1935));
     const LinkSet& s = m().EnlacesMostrar;
-    EXPECT_EQ(s.IdCompositor, -1);
-    EXPECT_EQ(s.IdObra, -1);
+    EXPECT_EQ(s.IdCompositor, RecordLink::none());
+    EXPECT_EQ(s.IdObra, RecordLink::none());
     EXPECT_EQ(s.IdSoporte, 2);
-    EXPECT_EQ(s.GrupoDirector[0].id, "-1");
-    EXPECT_EQ(s.GrupoInterprete[0].id, "-1");
+    EXPECT_EQ(s.GrupoDirector[0].link, RecordLink::none());
+    EXPECT_EQ(s.GrupoInterprete[0].link, RecordLink::none());
     EXPECT_EQ(c<QTableWidget>("FlexDirectores")->rowCount(), 0);
     EXPECT_EQ(text("LabInterpreteNumeroInterprete"), "");
     // The relation tables and the linked kinds are back on their whole tables.
@@ -72,8 +72,8 @@ TEST_F(ShowRecordingTest, BrowsesByScrollBarAndOrderBox) {
     EXPECT_EQ(gridColumn("FlexDirectores"), (QStringList{"Carlos Kleiber", "Trevor Pinnock"}));
     EXPECT_EQ(gridColumn("FlexOrquesta"), QStringList{"Monteverdi Choir"});
     EXPECT_EQ(text("LabInterpreteNumeroInterprete"), "3");
-    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 3), (QStringList{"1", "3", "-1"}));
-    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoInterprete, 4), (QStringList{"1", "2", "3", "-1"}));
+    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoDirector, 3), (QStringList{"1", "3", "none"}));
+    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoInterprete, 4), (QStringList{"1", "2", "3", "none"}));
 
     // The scroll bar: Recording 3, with fewer performers; the link set holds exactly its own.
     c<QScrollBar>("HScroll")->setValue(3);
@@ -86,8 +86,8 @@ TEST_F(ShowRecordingTest, BrowsesByScrollBarAndOrderBox) {
     EXPECT_EQ(c<QTableWidget>("FlexOrquesta")->rowCount(), 0);
     EXPECT_TRUE(showsPlaceholder("ImagenOrquesta", "ImagenTontaOrquesta"));
     EXPECT_EQ(text("LabInterpreteNumeroInterprete"), "1");
-    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoInterprete, 3), (QStringList{"2", "-1", "-1"}));
-    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoOrquesta, 1), QStringList{"-1"});
+    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoInterprete, 3), (QStringList{"2", "none", "none"}));
+    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoOrquesta, 1), QStringList{"none"});
     EXPECT_EQ(c<NotesBox>("TxtNotas")->toPlainText(), "");
     expectBrowse();
 
@@ -141,10 +141,10 @@ TEST_F(ShowRecordingTest, ALinkToARecordThatIsGoneShowsNoOtherRecordingsPicture)
     EXPECT_TRUE(showsPlaceholder("ImagenCompositor", "ImagenTontaCompositor"));
     EXPECT_EQ(placeTw("ImagenCompositor"), QRectF(495, 390, 1935, 1935));
     EXPECT_EQ(text("LabCompositorApellidos"), "");
-    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, -2);
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, RecordLink::asStored());
     EXPECT_TRUE(showsPlaceholder("ImagenDirector", "ImagenTontaDirector"));
     EXPECT_EQ(c<QTableWidget>("FlexDirectores")->rowCount(), 0);
-    EXPECT_EQ(m().EnlacesMostrar.GrupoDirector[0].id, "-1");
+    EXPECT_EQ(m().EnlacesMostrar.GrupoDirector[0].link, RecordLink::none());
     EXPECT_EQ(text("LabObraNombre"), "Dido and Aeneas");
 }
 
@@ -158,7 +158,7 @@ TEST_F(ShowRecordingTest, EachSingleLinkToARecordThatIsGoneKeepsItsMarker) {
         int position;       // of the Recording that links the removed record
         QString kind;       // ImagenCompositor, ImagenTontaCompositor
         QString label;
-        std::int64_t LinkSet::*id;
+        RecordLink LinkSet::*id;
     } cases[] = {
         {"Compositor", 2, 3, 3, "Compositor", "LabCompositorApellidos", &LinkSet::IdCompositor},
         {"Obra", 1, 2, 3, "Obra", "LabObraNombre", &LinkSet::IdObra},
@@ -176,7 +176,7 @@ TEST_F(ShowRecordingTest, EachSingleLinkToARecordThatIsGoneKeepsItsMarker) {
         c<QScrollBar>("HScroll")->setValue(link.position);
         EXPECT_TRUE(showsPlaceholder("Imagen" + link.kind, "ImagenTonta" + link.kind));
         EXPECT_EQ(text(link.label), "");
-        EXPECT_EQ(m().EnlacesMostrar.*link.id, -2);
+        EXPECT_EQ(m().EnlacesMostrar.*link.id, RecordLink::asStored());
     }
 }
 
@@ -337,7 +337,7 @@ TEST_F(ShowRecordingTest, ModifyWithTripsToTheKindsWindowsAndAccept) {
               (QStringList{"Carlos Kleiber", "John Eliot Gardiner", "Trevor Pinnock"}));
     // The Work removed in its panel.
     click("BtnEliImaObra");
-    EXPECT_EQ(m().EnlacesMostrar.IdObra, -2);
+    EXPECT_EQ(m().EnlacesMostrar.IdObra, RecordLink::asStored());
 
     click("BtnGuardar");
     EXPECT_TRUE(takeMessages().empty());
@@ -402,8 +402,8 @@ TEST_F(ShowRecordingTest, LinksRemovedBeforeATripStayRemovedOnTheReturn) {
     ASSERT_EQ(shown(), 21);
     EXPECT_FALSE(rec().Bloqueado());
     // The removed links show their placeholders, no stored record, and no Remove button.
-    EXPECT_EQ(m().EnlacesMostrar.IdObra, -2);
-    EXPECT_EQ(m().EnlacesMostrar.IdSoporte, -2);
+    EXPECT_EQ(m().EnlacesMostrar.IdObra, RecordLink::asStored());
+    EXPECT_EQ(m().EnlacesMostrar.IdSoporte, RecordLink::asStored());
     EXPECT_EQ(text("LabObraNombre"), "");
     EXPECT_EQ(text("LabSoporteDiscografica"), "");
     EXPECT_EQ(c<QTableWidget>("FlexOrquesta")->rowCount(), 0);
@@ -467,7 +467,7 @@ TEST_F(ShowRecordingTest, ARecordingWithoutLinksGetsAWorkAndAGroupOnTrips) {
     backFromKind();
     ASSERT_EQ(shown(), 21);
     EXPECT_EQ(gridColumn("FlexOrquesta"), (QStringList{"Berliner Philharmoniker", "The English Concert"}));
-    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoOrquesta, 3), (QStringList{"1", "3", "-1"}));
+    EXPECT_EQ(ids(m().EnlacesMostrar.GrupoOrquesta, 3), (QStringList{"1", "3", "none"}));
     EXPECT_TRUE(visible("BtnEliImaOrquesta"));
     EXPECT_FALSE(visible("BtnEliImaCompositor"));
     EXPECT_TRUE(tabsLocked());
@@ -581,6 +581,149 @@ TEST_F(ShowRecordingTest, AModifiedRecordingThatLeavesItsSelectionIsNoLongerCoun
     EXPECT_EQ(text("TxtOrden"), "1");
     EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
     expectBrowse();
+}
+
+// Keys another program wrote: Composers, Conductors and the Recordings themselves negated, the Works and the
+// Performers moved down to start at 0, their links and relation rows with them. The relation rows name
+// members of any key: every member is shown, an Accept writes every one of them back, and Remove takes the
+// Recording shown with its relation rows. A Recording's own Composer and Work fields read 0 or less as no
+// link, whatever record has that key now: those panels stay empty, and an Accept stores them as no link.
+class ShowRecordingKeysTest : public ShowRecordingTest {
+  protected:
+    void SetUp() override {
+        ShowRecordingTest::SetUp();
+        for (const char* change : {
+                 "UPDATE Compositor SET Id = -Id",
+                 "UPDATE Grabacion SET IdCompositor = -IdCompositor WHERE IdCompositor > 0",
+                 "UPDATE Obra SET Id = Id - 1",
+                 "UPDATE Grabacion SET IdObra = IdObra - 1 WHERE IdObra > 0",
+                 "UPDATE Director SET IdDirector = -IdDirector",
+                 "UPDATE RelacionDirector SET IdDirector = -IdDirector",
+                 "UPDATE Interprete SET IdInterprete = IdInterprete - 1",
+                 "UPDATE RelacionInterprete SET IdInterprete = IdInterprete - 1",
+                 "UPDATE Grabacion SET IdGrabacion = -IdGrabacion",
+                 "UPDATE RelacionDirector SET IdGrabacion = -IdGrabacion",
+                 "UPDATE RelacionOrquesta SET IdGrabacion = -IdGrabacion",
+                 "UPDATE RelacionInterprete SET IdGrabacion = -IdGrabacion",
+             })
+            sql(change);
+        restart();
+    }
+    // The links Recording g stores: its row, then its conductors, orchestras and performers in row order.
+    QStringList linksOf(const QString& g) {
+        QStringList out =
+            column("SELECT IdCompositor || ':' || IdObra || ':' || IdSoporte || ':' || Notas FROM "
+                   "Grabacion WHERE IdGrabacion = " +
+                   g);
+        for (const char* t : {"RelacionDirector|IdDirector", "RelacionOrquesta|IdOrquesta",
+                              "RelacionInterprete|IdInterprete"}) {
+            const QStringList parts = QString::fromLatin1(t).split('|');
+            out << column(QStringLiteral("SELECT %1 FROM %2 WHERE IdGrabacion = %3 ORDER BY rowid")
+                              .arg(parts[1], parts[0], g))
+                       .join(' ');
+        }
+        return out;
+    }
+};
+
+TEST_F(ShowRecordingKeysTest, LinksOfAnyKeyAreShownAcceptedAndRemoved) {
+    // In key order: Recording -3 (Composer -3, Dido 1), -2 (no links) and -1 (Composer -2, Work 0).
+    openShow(3);
+    // Handel is -2 and Messiah 0 now, but a Recording's field of 0 or less links none.
+    EXPECT_EQ(text("LabCompositorApellidos"), "");
+    EXPECT_TRUE(showsPlaceholder("ImagenCompositor", "ImagenTontaCompositor"));
+    EXPECT_EQ(text("LabObraNombre"), "");
+    EXPECT_EQ(c<QTableWidget>("FlexMovimientos")->rowCount(), 0);
+    EXPECT_EQ(text("LabSoporteDiscografica"), "DG");
+    EXPECT_EQ(gridColumn("FlexDirectores"), (QStringList{"Trevor Pinnock", "Carlos Kleiber"}));
+    EXPECT_EQ(gridColumn("FlexOrquesta"), QStringList{"Monteverdi Choir"});
+    EXPECT_EQ(text("LabInterpreteNumeroInterprete"), "3");
+    const LinkSet& s = m().EnlacesMostrar;
+    EXPECT_EQ(s.IdCompositor, RecordLink::none());
+    EXPECT_EQ(s.IdObra, RecordLink::none());
+    EXPECT_EQ(ids(s.GrupoDirector, 3), (QStringList{"-3", "-1", "none"}));
+    EXPECT_EQ(ids(s.GrupoInterprete, 4), (QStringList{"0", "1", "2", "none"}));
+    EXPECT_EQ(linksOf("-1"), (QStringList{"-2:0:1:First", "-3 -1", "2", "0 1 2"}));
+
+    // Accepted unchanged: every member is written again, the fields that link none as no link.
+    click("BtnModificar");
+    click("BtnGuardar");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(linksOf("-1"), (QStringList{"-1:-1:1:First", "-3 -1", "2", "0 1 2"}));
+    EXPECT_EQ(gridColumn("FlexDirectores"), (QStringList{"Trevor Pinnock", "Carlos Kleiber"}));
+
+    c<QScrollBar>("HScroll")->setValue(1);
+    EXPECT_EQ(text("LabCompositorApellidos"), "");
+    EXPECT_EQ(text("LabObraNombre"), "Dido and Aeneas");
+    EXPECT_EQ(gridColumn("FlexDirectores"), QStringList{"John Eliot Gardiner"});
+    c<QScrollBar>("HScroll")->setValue(2);
+    EXPECT_EQ(text("LabSoporteDiscografica"), "EMI");
+    EXPECT_TRUE(showsPlaceholder("ImagenCompositor", "ImagenTontaCompositor"));
+    EXPECT_EQ(s.IdCompositor, RecordLink::none());
+
+    // Removed: the Recording shown and its relation rows, nothing else.
+    c<QScrollBar>("HScroll")->setValue(3);
+    click("BtnEliminar");
+    click("BtnGuardar");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(linksOf("-1"), (QStringList{"", "", ""}));
+    EXPECT_EQ(column("SELECT IdGrabacion FROM Grabacion ORDER BY rowid"), (QStringList{"-3", "-2"}));
+    EXPECT_EQ(linksOf("-3"), (QStringList{"-3:1:1:", "-2", "", "1"}));
+}
+
+// Remove on the Composer's panel, then Accept: the Recording's field stores the marker the window has always
+// written there (-2), which reads as no Composer, even where another program gave a Composer that key.
+TEST_F(ShowRecordingTest, AComposerRemovedAndAcceptedStoresTheRemovalMarker) {
+    sql("INSERT INTO Compositor (Id, Apellidos) VALUES (-2, 'Lully')");
+    restart();
+    openShow(1);
+    click("BtnModificar");
+    click("BtnEliImaCompositor");
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, RecordLink::asStored());
+    click("BtnGuardar");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(stored(), (QStringList{"1:-2:1:1:First", "2:-1:-1:2:It's O'Neill",
+                                     "3:3:2:1:", "RelacionDirector: 3-2 1-1 1-3", "RelacionOrquesta: 1-2",
+                                     "RelacionInterprete: 3-2 1-1 1-2 1-3"}));
+    EXPECT_EQ(scalar("SELECT typeof(IdCompositor) FROM Grabacion WHERE IdGrabacion = 1"), "integer");
+    expectBrowse();
+    // Read again as stored: no Composer; the other links as they were.
+    EXPECT_EQ(text("LabCompositorApellidos"), "");
+    EXPECT_TRUE(showsPlaceholder("ImagenCompositor", "ImagenTontaCompositor"));
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, RecordLink::none());
+    EXPECT_EQ(text("LabObraNombre"), "Messiah");
+    EXPECT_EQ(text("LabSoporteDiscografica"), "DG");
+}
+
+// A Composer of key 0 or less picked on a trip from Modify cannot be stored in the Recording's field: the
+// return tells so in one sentence, and the Recording keeps the Composer it had when the trip began.
+TEST_F(ShowRecordingTest, AComposerOfKeyZeroOrLessPickedOnATripIsRefused) {
+    sql("INSERT INTO Compositor (Id, Apellidos) VALUES (-2, 'Lully')");
+    restart();
+    openShow(1);
+    click("BtnModificar");
+    doubleClick("ImagenCompositor");
+    ASSERT_EQ(shown(), 15);
+    c<QScrollBar>("HScroll")->setValue(1);
+    ASSERT_EQ(c<QLineEdit>("TxtApellidos")->text(), "Lully");
+    takeMessages();
+    backFromKind();
+    ASSERT_EQ(shown(), 21);
+    expectOneMessage("This Composer cannot be linked to a Recording, whose Composer stays as it was: its "
+                     "number in the catalogue is -2, and a Recording reads a number of 0 or less as no "
+                     "Composer.",
+                     48);
+    EXPECT_FALSE(rec().Bloqueado());
+    EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
+    EXPECT_EQ(m().EnlacesMostrar.IdCompositor, 2);
+    EXPECT_TRUE(visible("BtnEliImaCompositor"));
+    // Told once: a click on the title shows the same Composer without a word.
+    click("LabCompositor");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
+    click("BtnGuardar");
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(stored().first(), "1:2:1:1:First");
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST_F(RecordingTripTest, AGroupIsBuiltInItsKindsWindow) {
     click("BtnAñadirGrupo");
     c<QScrollBar>("HScroll")->setValue(1);
     click("BtnAñadirGrupo");
-    EXPECT_EQ(m().EnlacesAnadir.GrupoDirector[0].id, "3");
+    EXPECT_EQ(m().EnlacesAnadir.GrupoDirector[0].link, 3);
     click("BtnRegresar");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -102,7 +102,7 @@ TEST_F(RecordingTripTest, ARowsDoubleClickShowsThatMembersPicture) {
     EXPECT_EQ(add().DialogoImagen(), "");
     // The grid keeps the stored path.
     EXPECT_EQ(gridColumn("FlexInterpretes", 1).at(2), "missing.png");
-    EXPECT_EQ(m().EnlacesAnadir.GrupoInterprete[2].id, "3");
+    EXPECT_EQ(m().EnlacesAnadir.GrupoInterprete[2].link, 3);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ TEST_F(WideKeysTest, RecordsWithWideKeysAreLinkedStoredShownAndAcceptedAsTheyAre
     EXPECT_EQ(m().EnlacesAnadir.IdCompositor, 2147483648);
     importRecord(5, 3, "LabSoporte");
     EXPECT_EQ(text("LabSoporteDiscografica"), "Supraphon");
-    EXPECT_EQ(QString::number(m().EnlacesAnadir.IdSoporte), TwoTo53Plus1);
+    EXPECT_EQ(linkShown(m().EnlacesAnadir.IdSoporte), TwoTo53Plus1);
     // Both performers go into the group: to a double they are the same performer.
     doubleClick("ImagenInterprete");
     ASSERT_EQ(shown(), 19);

@@ -147,7 +147,7 @@ TEST_F(BrowseTest, AnEmptySelectionShowsAnEmptyWindowWhereModifyAndRemoveDoNothi
     EXPECT_EQ(text(15, "TxtOrden"), "");
     EXPECT_EQ(back(15, "TxtApellidos"), QColor(Qt::white));
     EXPECT_EQ(box(15, "TxtApellidos")->toolTip(), "Identifier");
-    EXPECT_EQ(ctx->module1.EnlacesMostrar.IdCompositor, -2);
+    EXPECT_EQ(ctx->module1.EnlacesMostrar.IdCompositor, RecordLink::asStored());
     click(15, "BtnModificar");
     click(15, "BtnEliminar");
     EXPECT_TRUE(platform.messages.empty());

@@ -114,6 +114,51 @@ TEST_P(EditKindTest, ModifyWritesTheBoxesAndReturnsToBrowseMode) {
     EXPECT_EQ(state(k.n).Posicion, 2);
 }
 
+// Keys another program wrote (UPDATE ... SET Id = -Id, and the like): every key a row can have is a record's,
+// shown, modified and removed like any other, and only the record shown.
+TEST_P(EditKindTest, RecordsOfAnyKeyAreShownModifiedAndRemoved) {
+    const KindCase& k = GetParam();
+    seed(k, 4);
+    const QString keys[] = {"-9223372036854775808", "-30", "0", "9223372036854775807"};
+    sql(QStringLiteral("UPDATE %1 SET %2 = CASE %2 WHEN 1 THEN %3 WHEN 2 THEN %4 WHEN 3 THEN %5 ELSE %6 END")
+            .arg(k.table, k.key, keys[0], keys[1], keys[2], keys[3]));
+    restart();
+    const auto storedText = [&](const QString& key) {
+        return scalar(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4").arg(k.textColumn, k.table, k.key, key));
+    };
+    open(k.n);
+    for (int p = 1; p <= 4; ++p) {
+        scrollTo(k.n, p);
+        EXPECT_EQ(text(k.n, k.idBox), QStringLiteral("Rec%1").arg(p)) << p;
+        EXPECT_EQ(text(k.n, k.textBox), QStringLiteral("Text%1").arg(p)) << p;
+    }
+    // Modified: the record shown, and only that one.
+    scrollTo(k.n, 2);
+    click(k.n, "BtnModificar");
+    retype(k.n, k.textBox, "Changed");
+    click(k.n, "BtnGuardar");
+    EXPECT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
+    EXPECT_TRUE(inBrowseMode(k.n));
+    EXPECT_EQ(storedText(keys[1]), "Changed");
+    EXPECT_EQ(storedText(keys[0]), "Text1");
+    EXPECT_EQ(text(k.n, k.textBox), "Changed");
+    // Removed: the record of key 0 shown, then the one of the largest key.
+    for (const int p : {3, 3}) {
+        scrollTo(k.n, p);
+        const QString shown = text(k.n, k.idBox);
+        click(k.n, "BtnEliminar");
+        click(k.n, "BtnGuardar");
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = '%3'").arg(k.table, k.idColumn, shown)),
+            "0");
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(k.key, k.table)),
+              (QStringList{keys[0], keys[1]}));
+    EXPECT_EQ(text(k.n, k.idBox), "Rec2");
+    EXPECT_EQ(state(k.n).ContEli, 2);
+}
+
 TEST_P(EditKindTest, ABlankIdentifierIsRefusedAndTheWindowStaysInModifyMode) {
     const KindCase& k = GetParam();
     seed(k, 1);

@@ -69,7 +69,7 @@ class FailedReadTest : public ShowTest {
                    .arg(state(n).Posicion)
                    .arg(data(n).AbsolutePosition());
         const LinkSet& shown = ctx->module1.EnlacesMostrar;
-        out << QStringLiteral("keys %1 %2").arg(shown.IdCompositor).arg(shown.IdObra);
+        out << QStringLiteral("keys %1 %2").arg(linkShown(shown.IdCompositor), linkShown(shown.IdObra));
         return out;
     }
     // The order box, the scroll bar and the counters of window n, and the text of one of its boxes.

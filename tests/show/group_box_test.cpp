@@ -27,15 +27,15 @@ class GroupBoxTest : public ShowTest {
             out << grid(n)->item(r, 0)->text() + '|' + grid(n)->item(r, 1)->text();
         return out;
     }
-    // The entries of a link list, up to its end, and the id text of the slot that ends it.
+    // The entries of a link list, up to its end, and the link of the slot that ends it.
     template <size_t N> QStringList entries(const std::array<LinkSlot, N>& list) {
         QStringList out;
         const int n = linkListLength(list);
         for (int i = 0; i < n; ++i)
-            out << list[i].text + '|' + list[i].id;
-        if (n < static_cast<int>(N)) out << "end " + list[n].id;
+            out << list[i].text + '|' + linkShown(list[i].link);
+        if (n < static_cast<int>(N)) out << "end " + linkShown(list[n].link);
         for (size_t i = n + 1; i < N; ++i)
-            if (linkIdValue(list[i].id) > 0) out << QStringLiteral("stray %1").arg(i);
+            if (list[i].link.linked()) out << QStringLiteral("stray %1").arg(i);
         return out;
     }
     void add(int n) { click(n, QStringLiteral("BtnAñadirGrupo")); }
@@ -56,13 +56,13 @@ TEST_F(GroupBoxTest, AddingAndRemovingKeepsTheGridAndTheAddSideListEqual) {
     add(18); // the same conductor again: nothing, and no message
     EXPECT_TRUE(platform.messages.empty());
     EXPECT_EQ(rows(18), QStringList({"N1 C1|1", " C2|2"}));
-    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"N1 C1|1", " C2|2", "end -1"}));
-    EXPECT_EQ(entries(showSide().GrupoDirector), QStringList({"end -1"}));
+    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"N1 C1|1", " C2|2", "end none"}));
+    EXPECT_EQ(entries(showSide().GrupoDirector), QStringList({"end none"}));
     // "Remove" right after a refused duplicate takes out that conductor's row.
     scrollTo(18, 1);
     add(18);
     remove(18);
-    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({" C2|2", "end -1"}));
+    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({" C2|2", "end none"}));
     scrollTo(18, 3);
     add(18);
     scrollTo(18, 1);
@@ -78,9 +78,9 @@ TEST_F(GroupBoxTest, AddingAndRemovingKeepsTheGridAndTheAddSideListEqual) {
     // One row goes whatever is selected; an empty group only writes the end marker again.
     remove(18);
     EXPECT_EQ(grid(18)->rowCount(), 0);
-    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"end -1"}));
+    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"end none"}));
     remove(18);
-    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"end -1"}));
+    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"end none"}));
 }
 
 TEST_F(GroupBoxTest, TheGroupSurvivesClosingAndReopeningTheWindow) {
@@ -145,31 +145,31 @@ TEST_F(GroupBoxTest, TheHundredthPerformerAndTheCountLabel) {
     EXPECT_EQ(platform.lastText(), "100 Performers Maximum.");
     EXPECT_FALSE(addEnabled(19));
     EXPECT_EQ(linkListLength(addSide().GrupoInterprete), 100);
-    EXPECT_EQ(addSide().GrupoInterprete[100].id, "-1");
+    EXPECT_EQ(addSide().GrupoInterprete[100].link, RecordLink::none());
     EXPECT_EQ(addSide().GrupoInterprete[99].text, "N100 P100, Cello");
     // Emptied row by row, the label ends empty.
     for (int i = 0; i < 100; ++i)
         remove(19);
     EXPECT_EQ(text(19, "LabNumeroInterpretes"), "");
-    EXPECT_EQ(entries(addSide().GrupoInterprete), QStringList({"end -1"}));
+    EXPECT_EQ(entries(addSide().GrupoInterprete), QStringList({"end none"}));
 }
 
 TEST_F(GroupBoxTest, WhileTheRecordingEditsItsLinksOnlyTheShowSideChanges) {
     seedConductors(2);
     restart();
     ctx->module1.EditandoEnlaces = true;
-    showSide().GrupoDirector[0] = {"Known", "7"};
+    showSide().GrupoDirector[0] = {"Known", RecordLink::to(7)};
     open(18);
     EXPECT_EQ(rows(18), QStringList({"Known|7"}));
     add(18);
-    EXPECT_EQ(entries(showSide().GrupoDirector), QStringList({"Known|7", "N1 C1|1", "end -1"}));
-    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"end -1"}));
+    EXPECT_EQ(entries(showSide().GrupoDirector), QStringList({"Known|7", "N1 C1|1", "end none"}));
+    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"end none"}));
     // An accepted modification drops the Add side only; the grid is refilled at the next load.
-    addSide().GrupoDirector[0] = {"Pending", "2"};
+    addSide().GrupoDirector[0] = {"Pending", RecordLink::to(2)};
     click(18, "BtnModificar");
     click(18, "BtnGuardar");
     EXPECT_EQ(grid(18)->rowCount(), 0);
-    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"end -1"}));
+    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"end none"}));
     EXPECT_EQ(linkListLength(showSide().GrupoDirector), 2);
     scrollTo(18, 2);
     EXPECT_EQ(grid(18)->rowCount(), 2);
@@ -202,7 +202,7 @@ TEST_F(GroupBoxTest, AnAcceptedChangeDropsTheGroupARefusedOneKeepsIt) {
     click(18, "BtnGuardar");
     EXPECT_EQ(grid(18)->rowCount(), 0);
     EXPECT_EQ(grid(18)->columnCount(), 0);
-    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"end -1"}));
+    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"end none"}));
     EXPECT_TRUE(addEnabled(18));
     // A removal drops it as well.
     add(18);
@@ -216,7 +216,7 @@ TEST_F(GroupBoxTest, AnAcceptedChangeDropsTheGroupARefusedOneKeepsIt) {
 TEST_F(GroupBoxTest, AddDoesNothingWithoutARecordShown) {
     seedConductors(1);
     restart();
-    addSide().GrupoDirector[0] = {"Kept", "5"};
+    addSide().GrupoDirector[0] = {"Kept", RecordLink::to(5)};
     DataControl& d = data(18);
     d.setRecordSource("SELECT * FROM Director WHERE Apellidos = 'nobody'");
     d.Refresh();
@@ -244,7 +244,7 @@ TEST_F(GroupBoxTest, TheOrchestraIsListedUnderTheNameInUse) {
     add(17);
     EXPECT_EQ(rows(17), QStringList({"Il Giardino|1", "Monteverdi Choir|2"}));
     EXPECT_EQ(entries(addSide().GrupoOrquesta),
-              QStringList({"Il Giardino|1", "Monteverdi Choir|2", "end -1"}));
+              QStringList({"Il Giardino|1", "Monteverdi Choir|2", "end none"}));
     // The display text is taken from the boxes as they are while modifying.
     scrollTo(17, 1);
     click(17, "BtnModificar");
@@ -274,7 +274,7 @@ TEST_F(GroupBoxTest, AddRefusesARecordTheWindowCouldNotRead) {
     add(18);
     expectDatabaseError(SQLITE_IOERR_READ);
     EXPECT_EQ(rows(18), QStringList({"N1 C1|1"}));
-    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"N1 C1|1", "end -1"}));
+    EXPECT_EQ(entries(addSide().GrupoDirector), QStringList({"N1 C1|1", "end none"}));
     // Readable again, the record is read and added.
     ctx->db.faultHook = nullptr;
     add(18);

@@ -35,7 +35,7 @@ TEST_F(RecordingTripTest, TheIdsOfTheRecordsShownAreLeftForTheRecordingWindows) 
     // The only record removed: -2 again.
     click(16, "BtnEliminar");
     click(16, "BtnGuardar");
-    EXPECT_EQ(m().EnlacesMostrar.IdObra, -2);
+    EXPECT_EQ(m().EnlacesMostrar.IdObra, RecordLink::asStored());
     EXPECT_EQ(m().EnlacesMostrar.IdSoporte, 2); // kept when its window closed
 }
 

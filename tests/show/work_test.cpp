@@ -46,6 +46,16 @@ class WorkTest : public ShowTest {
     void movementButton() { click(16, "BtnAMList"); }
 };
 
+// A total another program wrote past what a whole number of seconds can hold is shown as the largest one.
+TEST_F(WorkTest, ATotalBeyondAWholeNumberIsShownAtItsLimit) {
+    addWork("Sonata", "", "", "Allegro#", " 125#", 0, 1);
+    sql("UPDATE Obra SET TiempoTotal = 1e300");
+    restart();
+    open(16);
+    EXPECT_EQ(rows(), QStringList({"Allegro,0,2,5"}));
+    EXPECT_EQ(text(16, "TxtTotal"), "2562047788015215:30:07");
+}
+
 TEST_F(WorkTest, StoredMovementsAreReadBackAndWrittenAgainUnchanged) {
     addWork("Sonata", "", "", "Allegro#Adagio#", " 125# 3725#", 3850, 2);
     restart();
@@ -244,7 +254,7 @@ TEST_F(WorkTest, AnEmptySelectionEmptiesTheWholeWindow) {
     EXPECT_EQ(grid()->rowCount(), 0);
     EXPECT_EQ(text(16, "TxtTotal"), "");
     EXPECT_EQ(text(16, "TxtNumeroMovimientos"), "");
-    EXPECT_EQ(ctx->module1.EnlacesMostrar.IdObra, -2);
+    EXPECT_EQ(ctx->module1.EnlacesMostrar.IdObra, RecordLink::asStored());
     EXPECT_EQ(box(16, "TxtAutor")->toolTip(), "Identifier");
 }
 

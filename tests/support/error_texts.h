@@ -44,6 +44,13 @@ inline QString databaseErrorText(int number, const QString& path, bool fileChang
         sentence =
             QString("The record was removed from the catalogue meanwhile, so it could not be changed.") +
             (save ? " What you typed is kept." : "");
+    else if (number == 3999)
+        sentence = "The catalogue file " + file +
+                   " has no number left for a new record of this kind (the largest number a record can have "
+                   "is taken), so nothing was saved." +
+                   (save ? " What you typed is kept." : "") +
+                   " No new record of this kind can be added to this catalogue; the records it holds can "
+                   "still be changed and removed.";
     else if (number == 3265)
         sentence = "The catalogue file " + file + " lacks a field this program needs, so nothing was " +
                    (save ? "saved. What you typed is kept." : "read or saved.");

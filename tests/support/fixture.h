@@ -11,8 +11,26 @@
 #include <QFile>
 #include <QImage>
 #include <memory>
+#include <ostream>
 #include <unistd.h>
 #include <vector>
+
+// A Recording's link as tests write and show it: its key, "none" or "as stored".
+inline QString linkShown(const RecordLink& link) {
+    switch (link.state) {
+    case RecordLink::State::None:
+        return QStringLiteral("none");
+    case RecordLink::State::AsStored:
+        return QStringLiteral("as stored");
+    case RecordLink::State::Linked:
+        break;
+    }
+    return QString::number(link.key);
+}
+// How a failed expectation shows one.
+inline void PrintTo(const RecordLink& link, std::ostream* out) {
+    *out << linkShown(link).toStdString();
+}
 
 // A program context on a fresh catalogue, with the scripted platform seam.
 class ContextTest : public ::testing::Test {

@@ -56,17 +56,17 @@ Total sum(int rows, const std::function<QString(int row, int column)>& cell) {
     // Each sum is rounded to a whole number, halves to even; one carry a row is enough because a
     // row holds at most 59 minutes and 59 seconds.
     for (int r = 0; r < rows; ++r) {
-        t.seconds = static_cast<std::int64_t>(std::nearbyint(t.seconds + absValue(cell(r, 3))));
+        t.seconds = clampedInteger(std::nearbyint(static_cast<double>(t.seconds) + absValue(cell(r, 3))));
         if (t.seconds > 59) {
             t.minutes += 1;
             t.seconds -= 60;
         }
-        t.minutes = static_cast<std::int64_t>(std::nearbyint(t.minutes + absValue(cell(r, 2))));
+        t.minutes = clampedInteger(std::nearbyint(static_cast<double>(t.minutes) + absValue(cell(r, 2))));
         if (t.minutes > 59) {
             t.hours += 1;
             t.minutes -= 60;
         }
-        t.hours = static_cast<std::int64_t>(std::nearbyint(t.hours + absValue(cell(r, 1))));
+        t.hours = clampedInteger(std::nearbyint(static_cast<double>(t.hours) + absValue(cell(r, 1))));
     }
     return t;
 }
@@ -477,7 +477,8 @@ void MovementsEditor::setRows(int rows) {
 }
 
 void MovementsEditor::restore(const QString& count, const QString& total) {
-    const int rows = std::clamp(static_cast<int>(val(count)), 0, static_cast<int>(tabla_.size()));
+    const auto rows =
+        static_cast<int>(clampedInteger(val(count), 0, static_cast<std::int64_t>(tabla_.size())));
     if (val(count) != 0) {
         TxtNumeroMovimientos->setText(count);
         TxtTotal->setText(total);
@@ -513,7 +514,7 @@ void MovementsEditor::showLists(const QString& Movimientos, const QString& Tiemp
             setColumnWidths();
             MSFlexGrid1->setCurrentCell(0, 0);
         }
-        state_.SegundosTotales = static_cast<std::int64_t>(val(TiempoTotal));
+        state_.SegundosTotales = clampedInteger(val(TiempoTotal));
         TxtTotal->setText(Movements::durationText(state_.SegundosTotales));
     }
     TxtNumeroMovimientos->setText(val(NumeroMovimientos) != 0 ? NumeroMovimientos : QString());

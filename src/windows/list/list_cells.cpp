@@ -95,10 +95,8 @@ const ListedTextRules Grid{asStored, asStored, yearCell, movementsCell, totalTim
 
 QString totalTimeCell(const QString& text) {
     // A stored total is a whole number of seconds; anything else is rounded and brought into range.
-    constexpr double Limit = 9.0e18;
-    double value = std::nearbyint(val(text));
-    if (std::isnan(value)) value = 0;
-    const auto d = static_cast<std::int64_t>(std::clamp(value, -Limit, Limit));
+    constexpr std::int64_t Limit = 9'000'000'000'000'000'000;
+    const std::int64_t d = clampedInteger(std::nearbyint(val(text)), -Limit, Limit);
     if (d == 0) return QStringLiteral("00:00:00");
     const Duration s = splitSeconds(d);
     return twoDigits(s.hours) + QLatin1Char(':') + twoDigits(s.minutes) + QLatin1Char(':') +

@@ -329,8 +329,8 @@ void FilterEditing::countSelected(DataControl& D) {
 
 void FilterEditing::keepAccepted(KindState& s) {
     LabNumRegFiltros->setText(LabNumFiltros->text());
-    s.ContSel = static_cast<std::int64_t>(val(LabNumReg->text()));
-    s.ContFil = static_cast<std::int64_t>(std::nearbyint(val(LabNumFiltros->text())));
+    s.ContSel = clampedInteger(val(LabNumReg->text()));
+    s.ContFil = clampedInteger(std::nearbyint(val(LabNumFiltros->text())));
     s.Posicion = 1;
     LabOpcionSQL->setTextFromCode(Descripcion);
     LabOpcionSQL->setToolTip(Descripcion);

@@ -185,7 +185,7 @@ void countRemoval(KindState& s, DataControl& d) {
 }
 
 void showRemovalCounted(const BrowseFrame& frame, KindState& s) {
-    s.ContEli = static_cast<std::int64_t>(val(frame.LabNumRegEliminados->text())) + 1;
+    s.ContEli = clampedInteger(val(frame.LabNumRegEliminados->text())) + 1;
     frame.LabNumRegEliminados->setText(QString::number(s.ContEli));
     frame.LabNumRegSeleccion->setText(QString::number(s.ContSel));
 }

@@ -116,11 +116,11 @@ void GroupBox::setRowCount(int rows) {
 void GroupBox::rewriteList() {
     std::span<LinkSlot> list = chosenList();
     for (LinkSlot& slot : list)
-        slot.id = QStringLiteral("-1");
+        slot.link = RecordLink::none();
     const int rows = MSFlexGrid1->rowCount();
     for (int r = 0; r < rows; ++r) {
         list[r].text = cellText(MSFlexGrid1, r, 0);
-        list[r].id = cellText(MSFlexGrid1, r, 1);
+        list[r].link = storedLink(cellText(MSFlexGrid1, r, 1));
     }
     if (rows > 0) MSFlexGrid1->setCurrentCell(rows - 1, 0);
 }
@@ -162,7 +162,7 @@ void GroupBox::BtnEliminarGrupo_Click() {
     const int rows = MSFlexGrid1->rowCount();
     if (rows == 0) {
         for (LinkSlot& slot : chosenList())
-            slot.id = QStringLiteral("-1");
+            slot.link = RecordLink::none();
         if (LabNumeroInterpretes) LabNumeroInterpretes->clear();
         return;
     }
@@ -180,14 +180,14 @@ void GroupBox::BtnEliminarGrupo_Click() {
 void GroupBox::loadFill() {
     std::span<LinkSlot> list = chosenList();
     int n = 0;
-    while (n < def_.limit && linkIdValue(list[n].id) > 0)
+    while (n < def_.limit && list[n].link.linked())
         ++n;
     if (n > 0) {
         setRowCount(n);
         shapeGrid();
         for (int r = 0; r < n; ++r) {
             MSFlexGrid1->setItem(r, 0, new QTableWidgetItem(list[r].text));
-            MSFlexGrid1->setItem(r, 1, new QTableWidgetItem(list[r].id));
+            MSFlexGrid1->setItem(r, 1, new QTableWidgetItem(QString::number(list[r].link.key)));
         }
         MSFlexGrid1->setCurrentCell(n - 1, 0);
     }
@@ -201,7 +201,7 @@ void GroupBox::valoresInicio() {
 
 void GroupBox::clearAtAccept() {
     for (LinkSlot& slot : addSideList())
-        slot.id = QStringLiteral("-1");
+        slot.link = RecordLink::none();
     MSFlexGrid1->clearContents();
     MSFlexGrid1->setRowCount(0);
     MSFlexGrid1->setColumnCount(0);

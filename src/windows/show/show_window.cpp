@@ -217,7 +217,7 @@ void ShowWindow::Form_Unload() {
     if (kind_.recordsOne()) ctx.module1.VieneDeAnadirGrabacion = false;
 }
 
-void ShowWindow::setIdVariable(std::int64_t value) {
+void ShowWindow::setIdVariable(const RecordLink& value) {
     LinkSet& s = ctx.module1.EnlacesMostrar;
     switch (kind_.idVariable) {
     case ShowIdVariable::Compositor:
@@ -234,7 +234,7 @@ void ShowWindow::setIdVariable(std::int64_t value) {
     }
 }
 
-std::int64_t ShowWindow::idVariable() const {
+RecordLink ShowWindow::idVariable() const {
     const LinkSet& s = ctx.module1.EnlacesMostrar;
     switch (kind_.idVariable) {
     case ShowIdVariable::Compositor:
@@ -246,15 +246,15 @@ std::int64_t ShowWindow::idVariable() const {
     case ShowIdVariable::None:
         break;
     }
-    return -1;
+    return RecordLink::none();
 }
 
 void ShowWindow::CargaReg() {
     if (!isLoaded()) return;
     const FailureReport load;
     Bloqueado = false;
-    const std::int64_t idShown = idVariable();
-    setIdVariable(-2);
+    const RecordLink idShown = idVariable();
+    setIdVariable(RecordLink::asStored());
     if (data().RecordCount() == 0) {
         Limpiar();
         shown_.reset();
@@ -306,7 +306,7 @@ QString ShowWindow::shownText(const QString& boundBox) const {
 
 // Fills the window from the record last read, as it was read.
 void ShowWindow::showRecord() {
-    setIdVariable(shown_->id);
+    setIdVariable(RecordLink::to(shown_->id));
     if (!steps_->fillFields()) fillFields();
     for (const ShowField& f : kind_.fields) {
         if (!f.isPicture()) continue;
@@ -326,7 +326,7 @@ void ShowWindow::showRecord() {
 // When it read none, or the selection no longer reaches it, the window shows none: the boxes and the picture
 // empty, the order box naming no record, while the scroll bar still moves through the selection; the key the
 // Recording windows take stays as it was before (idShown).
-void ShowWindow::showLastRead(std::int64_t idShown) {
+void ShowWindow::showLastRead(const RecordLink& idShown) {
     if (shown_ && shown_->asStored && backOnShownRecord(*this, state(), data(), shown_->position)) {
         showRecord();
         return;

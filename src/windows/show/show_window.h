@@ -116,15 +116,15 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     // columns by bound box; what the boxes, the picture and the kind's own controls show of it.
     struct ReadRecord {
         std::int64_t position = 0; // 1-based
-        std::int64_t id = -1;
+        std::int64_t id = 0;
         std::map<QString, QString> texts;
         bool asStored = true; // false once a write of the window stored the record otherwise
     };
     ReadRecord readRecord();
     void showRecord();
-    void showLastRead(std::int64_t idShown);
+    void showLastRead(const RecordLink& idShown);
     void emptyBoxes();
-    std::int64_t idVariable() const;
+    RecordLink idVariable() const;
     void fillFields();
     void fieldChanged(int index);
     std::vector<TextBox*> identifierBoxes() const;
@@ -133,7 +133,7 @@ class ShowWindow : public AppWindow, public BrowseFrame {
     void buildFrame(QWidget* root);
     void buildFields(QWidget* root);
     void setTabOrder();
-    void setIdVariable(std::int64_t value);
+    void setIdVariable(const RecordLink& value);
     // Accept: each step gives back what its write did, and showOutcome tells and shows it.
     enum class Step { Modify, Remove };
     bool modifyReady(std::vector<TextBox*>& zeroed);
