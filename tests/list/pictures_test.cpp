@@ -1,7 +1,7 @@
 #include "list_fixture.h"
 #include "support/costly_pictures.h"
 #include "support/odd_files.h"
-#include "support/peak_memory.h"
+#include "support/peak_checks.h"
 #include "support/picture_reads.h"
 
 #include <QDir>
@@ -222,10 +222,9 @@ TEST_F(ListTest, PicturesThatWouldTakeGigabytesDecodedGiveEmptyThumbnails) {
     open(22);
     PictureReads reads;
     PeakMemory peak;
-    ASSERT_TRUE(peak.available());
     listFields(22, {"Name", "Image"});
     waitForThumbnails(22);
-    EXPECT_LT(peak.increase(), 512'000'000);
+    expectPeakBelow(peak, 512'000'000);
     EXPECT_EQ(reads.onWindowThread(), 0);
     for (const QString& costly : {floats, deep}) {
         EXPECT_TRUE(reads.read(costly));

@@ -2,7 +2,7 @@
 #include "platform/controls.h"
 #include "platform/picture_loader.h"
 #include "support/costly_pictures.h"
-#include "support/peak_memory.h"
+#include "support/peak_checks.h"
 #include "support/picture_reads.h"
 
 #include <QDir>
@@ -119,11 +119,10 @@ TEST_F(PictureLoaderTest, NoPictureHoldsMoreThanItsAllowanceWhileItIsRead) {
         const QString path = c.make();
         PictureReads reads;
         PeakMemory peak;
-        ASSERT_TRUE(peak.available());
         PictureBox box;
         QString name = path;
         CargaImagen(box, name, 3000, 3000);
-        EXPECT_LT(peak.increase(), 512'000'000);
+        expectPeakBelow(peak, 512'000'000);
         EXPECT_TRUE(reads.read(path));
         EXPECT_EQ(reads.decoded(path), c.loads);
         EXPECT_EQ(name.toStdString(), c.loads ? path.toStdString() : "");

@@ -8,7 +8,7 @@
 #include "support/costly_pictures.h"
 #include "support/hang_watch.h"
 #include "support/pdf_reading.h"
-#include "support/peak_memory.h"
+#include "support/peak_checks.h"
 #include "support/picture_reads.h"
 #include "windows/select/select_window.h"
 
@@ -192,9 +192,8 @@ TEST_F(PrintWindow, RecordsWhosePicturesWouldTakeGigabytesDecodedPrintWithoutThe
     platform.printFile = file;
     PictureReads reads;
     PeakMemory peak;
-    ASSERT_TRUE(peak.available());
     QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
-    EXPECT_LT(peak.increase(), 512'000'000);
+    expectPeakBelow(peak, 512'000'000);
     ASSERT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
     const QStringList lines = pdfLines(file);
     for (int record = 1; record <= 30; ++record)

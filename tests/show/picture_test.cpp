@@ -1,7 +1,7 @@
 #include "show_fixture.h"
 #include "support/costly_pictures.h"
 #include "support/odd_files.h"
-#include "support/peak_memory.h"
+#include "support/peak_checks.h"
 #include "support/picture_reads.h"
 
 namespace {
@@ -237,7 +237,6 @@ TEST_F(PictureTest, APictureThatWouldTakeGigabytesDecodedShowsAsOneThatCannotBeL
         sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1')").arg(path));
     PictureReads reads;
     PeakMemory peak;
-    ASSERT_TRUE(peak.available());
     restart();
     open(15);
     for (int record = 1; record <= paths.size(); ++record) {
@@ -246,7 +245,7 @@ TEST_F(PictureTest, APictureThatWouldTakeGigabytesDecodedShowsAsOneThatCannotBeL
         EXPECT_TRUE(reads.read(paths[record - 1]));
         EXPECT_FALSE(reads.decoded(paths[record - 1]));
     }
-    EXPECT_LT(peak.increase(), 512'000'000);
+    expectPeakBelow(peak, 512'000'000);
 }
 
 } // namespace
