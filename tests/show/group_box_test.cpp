@@ -1,4 +1,6 @@
 #include "show_fixture.h"
+#include "support/hang_watch.h"
+#include "windows/common/fields.h"
 #include "windows/show/group_box.h"
 
 #include <QTableWidget>
@@ -97,6 +99,33 @@ TEST_F(GroupBoxTest, TheGroupSurvivesClosingAndReopeningTheWindow) {
     // With no click since, "Remove" takes the last.
     remove(18);
     EXPECT_EQ(rows(18), QStringList({"N3 C3|3", "N1 C1|1"}));
+}
+
+// By keys: the arrows move the row that Remove takes, and the grid shows it while it has the focus.
+TEST_F(GroupBoxTest, TheRowRemoveTakesIsMovedByArrowsAndShown) {
+    seedConductors(3);
+    restart();
+    QWidget* area = ctx->clientArea();
+    area->show();
+    area->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
+    open(18);
+    for (int i : {1, 2, 3}) {
+        scrollTo(18, i);
+        add(18);
+    }
+    grid(18)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid(18), Qt::Key_Up);
+    ASSERT_EQ(grid(18)->currentRow(), 1);
+    const auto rowColour = [&](const QImage& shot, int row) {
+        const QRect r = grid(18)->visualRect(grid(18)->model()->index(row, 0));
+        return QColor(shot.pixel(r.right() - 4, r.center().y()));
+    };
+    const QImage focused = grid(18)->viewport()->grab().toImage();
+    EXPECT_EQ(rowColour(focused, 1), vbColor(Fields::CurrentRowBack));
+    EXPECT_EQ(rowColour(focused, 2), vbColor(Fields::LightGrey));
+    remove(18);
+    EXPECT_EQ(rows(18), QStringList({"N1 C1|1", "N3 C3|3"}));
 }
 
 TEST_F(GroupBoxTest, TheTenthConductorReachesTheLimit) {

@@ -74,6 +74,8 @@ void GroupBox::build(QWidget* root) {
     for (auto role : {QPalette::Text, QPalette::HighlightedText, QPalette::ButtonText})
         pal.setColor(role, Qt::black);
     grid->setPalette(pal);
+    // Remove takes the current row: while the grid has the focus, the arrows move it where it is seen.
+    showCurrentRowWhenFocused(grid);
     grid->setToolTip(QStringLiteral("Group of Records for \"Recording\""));
     grid->setRowCount(0);
     grid->setColumnCount(0);
