@@ -434,23 +434,37 @@ TEST_F(CompactionAtExitTest, WhileCompactingTheWindowShowsHowFarItIsAndTakesNoIn
     EXPECT_EQ(mdi->findChild<QWidget*>("CompactionPanel"), nullptr);
 }
 
-// A catalogue damaged inside (two cells of a Composers' page swapped, the file otherwise whole) opens without a
-// word; Yes to compaction at the end is answered with the damage, and the file is left byte for byte, with no
-// copy beside it.
+// A catalogue damaged inside, the file otherwise whole, opens without a word; Yes to compaction at the end is
+// answered with the damage, never as an error the program does not know, and the file is left byte for byte,
+// with no copy beside it: two cells of a Composers' page swapped (the copy would carry them over), or a cell
+// said to lie past its page's end (the copy stops with error 11).
 TEST_F(CompactionAtExitTest, ADamagedCatalogueIsToldAndLeftAsItWas) {
-    seed(catalogue.path(), 600);
-    BadCatalogues::damage(catalogue.path(), BadCatalogues::Damage::SwappedCells);
-    start(catalogue.folder());
-    ASSERT_TRUE(platform.messages.empty());
-    const QByteArray before = fileHash(path());
-    closeWithYes();
-    expectToldAndKept(
-        "The catalogue was not compacted because the file \"" + path() +
-            "\" is damaged: the engine's check of it found that the records of one of its tables "
-            "are stored out of order, so that some of them can no longer be found. A compacted copy "
-            "would carry that damage into the catalogue or lose what it hides, so the file stays "
-            "exactly as it was. Restore it from a copy.",
-        before);
+    using BadCatalogues::Damage;
+    const struct {
+        Damage damage;
+        QString found;
+    } cases[] = {
+        {Damage::SwappedCells,
+         "the records of one of its tables are stored out of order, so that some of them "
+         "can no longer be found"},
+        {Damage::CellOffPage, "one of its pages is broken, so that the records on it cannot all be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.found.toStdString());
+        platform.messages.clear();
+        TempCatalogue damaged;
+        seed(damaged.path(), 600);
+        BadCatalogues::damage(damaged.path(), c.damage);
+        start(damaged.folder());
+        ASSERT_TRUE(platform.messages.empty());
+        const QByteArray before = fileHash(path());
+        closeWithYes();
+        expectToldAndKept("The catalogue was not compacted because the file \"" + path() +
+                              "\" is damaged: the engine's check of it found that " + c.found +
+                              ". A compacted copy would carry that damage into the catalogue or lose what it "
+                              "hides, so the file stays exactly as it was. Restore it from a copy.",
+                          before);
+    }
 }
 
 // The catalogue's folder marked (chattr +i or +a) while it is compacted, at each step from the copy's making to
