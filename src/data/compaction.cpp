@@ -57,10 +57,9 @@ Sentences::Damage damageOf(const QString& found) {
     using D = Sentences::Damage;
     auto says = [&](const char* words) { return found.contains(QLatin1String(words), Qt::CaseInsensitive); };
     if (says("out of order")) return D::RowsOutOfOrder;
-    if (says("never used") || says("2nd reference") || says("freelist") || says("missing from overflow"))
-        return D::PagesMisplaced;
-    if (says("NULL value") || says("CHECK constraint") || says(" value in ")) return D::ValueNotAllowed;
-    if (says("page")) return D::PageBroken;
+    if (says("never used") || says("2nd reference") || says("freelist")) return D::PagesMisplaced;
+    if (says(" value in ") || says("CHECK constraint")) return D::ValueNotAllowed;
+    if (says("page")) return D::PageBroken; // a page, or a chain of them, that cannot be read as one
     return D::Unreadable;
 }
 

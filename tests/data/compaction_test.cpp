@@ -326,6 +326,8 @@ TEST_F(CompactionTest, ADamagedCatalogueIsNeverCompacted) {
          "one of its pages is broken, so that the records on it cannot all be read"},
         {"a page of no one's", Damage::PageOfNoOne,
          "some of its pages belong nowhere or to two places at once"},
+        {"a number in a text field", Damage::NumberInATextField,
+         "a field of one of its records holds a value its table does not allow"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -141,8 +141,25 @@ enum class Damage {
     SwappedCells, // two of its cells swapped: the engine's check finds rows out of order, a copy keeps them
     CellOffPage,  // a cell said to lie past the page's end: reading that row fails with error 11
     PageOfNoOne,  // a page added at the end that belongs nowhere: a copy leaves it out and is sound
+    NumberInATextField, // a number stored in a text field, as no engine stores one: a copy keeps it
 };
 inline void damage(const QString& path, Damage how) {
+    if (how == Damage::NumberInATextField) {
+        // Stored while the field was said to take anything, the table's own words put back after.
+        const char *const text = "\"Apellidos\" TEXT", *const any = "\"Apellidos\" BLOB";
+        const auto declare = [&](const char* from, const char* to) {
+            runSql(path,
+                   QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = replace(sql, "
+                                  "'%1', '%2') WHERE name = 'Compositor'")
+                       .arg(from, to)
+                       .toUtf8()
+                       .constData());
+        };
+        declare(text, any);
+        runSql(path, "UPDATE Compositor SET Apellidos = 12345 WHERE Id = (SELECT min(Id) FROM Compositor)");
+        declare(any, text);
+        return;
+    }
     qint64 root = 0, pageSize = 0;
     {
         sqlite3* db = nullptr;
