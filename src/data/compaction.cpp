@@ -28,6 +28,10 @@ const char* const TempName = "VQTemp.mdb";
 // The copy's progress is looked at every this many steps of SQLite's virtual machine: a few thousand
 // times a second, too seldom to slow it.
 constexpr int ProgressEvery = 1000;
+// The share of the copy made when the catalogue's check starts. The check takes about half as long as the
+// copy, flushing the copy about a third to a half: started then, the check ends about when the flush does,
+// and runs beside the copy's work as little as it can (on a busy machine the two share one processor's time).
+constexpr double CheckStartsAt = 0.8;
 
 CompactResult failure(CompactFailure why, int code = 0) {
     CompactResult result;
@@ -120,12 +124,17 @@ struct CopyWatch {
     sqlite3* h;
     const CompactProgress& progress;
     double pagesToRead;
+    // Called once when the copy has come that far (a share).
+    double nearlyDoneAt;
+    std::function<void()> nearlyDone;
 
     static int report(void* self) {
-        const auto* w = static_cast<const CopyWatch*>(self);
+        auto* w = static_cast<CopyWatch*>(self);
         int read = 0, highest = 0;
         sqlite3_db_status(w->h, SQLITE_DBSTATUS_CACHE_MISS, &read, &highest, 0);
-        w->progress(std::clamp(read / w->pagesToRead, 0.0, 1.0));
+        const double done = std::clamp(read / w->pagesToRead, 0.0, 1.0);
+        if (w->nearlyDone && done >= w->nearlyDoneAt) std::exchange(w->nearlyDone, {})();
+        if (w->progress) w->progress(done);
         return 0; // never stops the copy
     }
 };
@@ -176,7 +185,7 @@ template <class T> T finished(std::future<T>& task, const CompactProgress& progr
 // The engine's check of the catalogue itself (quick_check): a damaged file must not be compacted, and its
 // copy cannot tell it (VACUUM INTO copies rows stored out of order as they come, and leaves out pages that
 // belong nowhere). The check reads every page twice, taking about half as long as the copy: it is made on a
-// connection and a thread of its own while the copy goes to the disk. That connection reads the file as it
+// connection and a thread of its own as the copy ends and while it goes to the disk. That connection reads the file as it
 // lies, without locks, while the catalogue's own connection holds the exclusive lock that keeps every writer
 // out; the engine closes its descriptor only once that lock goes, so no lock of this process on the file is
 // dropped meanwhile. It is closed on its thread too: what it let go is given back to the system page by page.
@@ -508,32 +517,35 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
     }
     const QByteArray vacuum =
         QStringLiteral("VACUUM INTO '%1'").arg(QString(temp).replace('\'', QLatin1String("''"))).toUtf8();
+    // The catalogue's own check, on the very file this run opened (its path looked at before and after it
+    // is opened). It runs while the copy goes to the disk: the time the copy waits on the disk is the check's.
+    // It starts as the copy nears its end, to end about when the copy is flushed.
+    std::unique_ptr<CatalogueCheck> check;
+    bool checkOnOpenedFile = false;
+    auto startCheck = [&] {
+        if (check) return checkOnOpenedFile;
+        if (!pathHoldsOpenedFile()) return false;
+        check = std::make_unique<CatalogueCheck>(target, fault(CompactStep::CheckCatalogue));
+        checkOnOpenedFile = pathHoldsOpenedFile();
+        return checkOnOpenedFile;
+    };
     rc = fault(CompactStep::Copy);
     if (rc == SQLITE_OK) {
         // Every page of the catalogue's tables and indexes is read once from the file (the cache emptied
         // first), so the pages read tell how far the copy is.
         const long long pagesInUse = pragmaNumber(h, "PRAGMA main.page_count") -
                                      std::max(0LL, pragmaNumber(h, "PRAGMA main.freelist_count"));
-        CopyWatch watch{h, progress, static_cast<double>(std::max(1LL, pagesInUse))};
-        if (progress) {
-            sqlite3_db_release_memory(h);
-            int read = 0, highest = 0;
-            sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &read, &highest, 1);
-            progress(0);
-            sqlite3_progress_handler(h, ProgressEvery, &CopyWatch::report, &watch);
-        }
+        CopyWatch watch{h, progress, static_cast<double>(std::max(1LL, pagesInUse)), CheckStartsAt,
+                        [&] { startCheck(); }};
+        sqlite3_db_release_memory(h);
+        int read = 0, highest = 0;
+        sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &read, &highest, 1);
+        if (progress) progress(0);
+        sqlite3_progress_handler(h, ProgressEvery, &CopyWatch::report, &watch);
         rc = sqlite3_exec(h, vacuum.constData(), nullptr, nullptr, nullptr);
-        if (progress) sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        sqlite3_progress_handler(h, 0, nullptr, nullptr);
     }
 
-    // The catalogue's own check, on the very file this run opened (its path looked at before and after it
-    // is opened). It runs while the copy goes to the disk: the time the copy waits on the disk is the check's.
-    std::unique_ptr<CatalogueCheck> check;
-    auto startCheck = [&] {
-        if (!pathHoldsOpenedFile()) return false;
-        check = std::make_unique<CatalogueCheck>(target, fault(CompactStep::CheckCatalogue));
-        return pathHoldsOpenedFile();
-    };
     if (rc != SQLITE_OK) {
         // A copy the engine stopped on a malformed file: what the check finds is what the user reads.
         CompactResult stopped = fromSqlite(h, rc);

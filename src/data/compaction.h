@@ -11,13 +11,13 @@ class Database;
 // Compaction of the catalogue at the end of a run. With the file locked against every other writer, the
 // catalogue is copied compacted into "VQTemp.mdb" beside the file itself (after symbolic links), the copy is
 // given the file's mode and owner and flushed while the engine checks the catalogue itself on a connection
-// of its own, the copy is checked, and renamed over the file in one atomic step. The copy replaces the file
-// only while the catalogue passed its check (a damaged one is never compacted: the copy would carry the
-// damage, or drop what it hides), its path still holds the very file this run opened, no write-ahead log
-// lies beside it and no other program changed it while this one ran (Database::changedByAnotherProgram);
-// otherwise, and on any failure, the catalogue stays exactly as it was, and the result says why. No
-// temporary file or journal is left, unless the system refuses its removal (a mark on the folder): the
-// result then names it, and the next open of the catalogue removes it.
+// of its own (from the copy's last part on), the copy is checked, and renamed over the file in one atomic
+// step. The copy replaces the file only while the catalogue passed its check (a damaged one is never
+// compacted: the copy would carry the damage, or drop what it hides), its path still holds the very file
+// this run opened, no write-ahead log lies beside it and no other program changed it while this one ran
+// (Database::changedByAnotherProgram); otherwise, and on any failure, the catalogue stays exactly as it was,
+// and the result says why. No temporary file or journal is left, unless the system refuses its removal (a
+// mark on the folder): the result then names it, and the next open of the catalogue removes it.
 enum class CompactStep { RemoveStale, Lock, Create, Copy, CheckCatalogue, Check, Owner, Flush, Rename };
 
 // What kept a compaction from being done; every one is told to the user, who asked for it. In every case the
