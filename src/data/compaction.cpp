@@ -437,8 +437,9 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
             if (CompactResult changed = changedResult(db); !changed.compacted()) result = changed;
         // A step the system refused while the file or its folder carries a mark was refused by the mark, however
         // the refusal came back (a file that cannot be made, written, renamed or found).
-        if (why == CompactFailure::NotWritable || why == CompactFailure::SystemError ||
-            why == CompactFailure::EngineError)
+        if (result.failure == why &&
+            (why == CompactFailure::NotWritable || why == CompactFailure::SystemError ||
+             why == CompactFailure::EngineError))
             if (CompactResult marked = markedResult(db); !marked.compacted()) result = marked;
         if (result.failure == CompactFailure::Damaged)
             result.soundCopy = Database::soundCopyFirst(target, QDir::toNativeSeparators(shown));
