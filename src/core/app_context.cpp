@@ -69,8 +69,9 @@ QString AppContext::openCatalogue(const QString& folder) {
     PathBaseDatos = folder;
     const QString error = loadCatalogue(db, formBasesDatos, formBasesDatos2, PathBaseDatos);
     if (!error.isEmpty()) return error;
-    // A compaction cut short left its copy (up to the catalogue's size) behind: the catalogue it came
-    // from is whole, so the copy goes. One that cannot be removed now is removed by the next compaction.
+    // A compaction cut short, or one whose copy a mark on the folder kept from being removed, left that copy
+    // (up to the catalogue's size) behind: the catalogue it came from is whole, so the copy goes. One that
+    // cannot be removed now is removed by the next compaction.
     removeLeftoverCopy(db);
     module1.resetLinkSets();
     module1.SolapasRetenidas = false;

@@ -12,8 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -24,6 +28,10 @@ const char* const TempName = "VQTemp.mdb";
 // The copy's progress is looked at every this many steps of SQLite's virtual machine: a few thousand
 // times a second, too seldom to slow it.
 constexpr int ProgressEvery = 1000;
+// The share of the copy made when the catalogue's check starts. The check takes about half as long as the
+// copy, flushing the copy about a third to a half: started then, the check ends about when the flush does,
+// and runs beside the copy's work as little as it can (on a busy machine the two share one processor's time).
+constexpr double CheckStartsAt = 0.8;
 
 CompactResult failure(CompactFailure why, int code = 0) {
     CompactResult result;
@@ -48,9 +56,30 @@ CompactResult fromErrno(int error) {
     }
 }
 
-// The same for an SQLite result code; an I/O error or a file it cannot open says it through the system's.
+// What the engine's check found wrong with a file, in its words, as the user reads it.
+Sentences::Damage damageOf(const QString& found) {
+    using D = Sentences::Damage;
+    auto says = [&](const char* words) { return found.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    if (says("out of order")) return D::RowsOutOfOrder;
+    if (says("never used") || says("2nd reference") || says("freelist")) return D::PagesMisplaced;
+    if (says(" value in ") || says("CHECK constraint")) return D::ValueNotAllowed;
+    if (says("page")) return D::PageBroken; // a page, or a chain of them, that cannot be read as one
+    return D::Unreadable;
+}
+
+CompactResult damaged(const QString& found = QString()) {
+    CompactResult result = failure(CompactFailure::Damaged);
+    result.damage = damageOf(found);
+    return result;
+}
+
+// The same for an SQLite result code; an I/O error or a file it cannot open says it through the system's. A
+// file the engine finds malformed, or not a database at all, is damaged.
 CompactResult fromSqlite(sqlite3* h, int rc) {
     switch (rc & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return damaged();
     case SQLITE_FULL:
         return failure(CompactFailure::DiskFull);
     case SQLITE_BUSY:
@@ -70,10 +99,16 @@ CompactResult fromSqlite(sqlite3* h, int rc) {
 }
 
 // Removes the temporary copy and its journal when present. Returns "" or the one that could not be removed,
-// with the errno value in error; fault lets tests make a removal fail.
-QString removeLeftovers(const QString& temp, const std::function<int()>& fault, int* error) {
+// with the errno value in error; fault lets tests make a removal fail. A catalogue that is itself named as
+// the copy (reached through a link of another name) is never taken for one: it is in the way.
+QString removeLeftovers(const QString& temp, const QString& catalogue, const std::function<int()>& fault,
+                        int* error) {
     for (const QString& left : {temp, temp + QStringLiteral("-journal")}) {
         if (!SqliteFile::exists(left)) continue;
+        if (temp == catalogue) {
+            if (error) *error = EEXIST;
+            return left;
+        }
         int e = fault ? fault() : 0;
         if (e == 0 && ::unlink(QFile::encodeName(left).constData()) != 0) e = errno;
         if (e != 0) {
@@ -89,12 +124,17 @@ struct CopyWatch {
     sqlite3* h;
     const CompactProgress& progress;
     double pagesToRead;
+    // Called once when the copy has come that far (a share).
+    double nearlyDoneAt;
+    std::function<void()> nearlyDone;
 
     static int report(void* self) {
-        const auto* w = static_cast<const CopyWatch*>(self);
+        auto* w = static_cast<CopyWatch*>(self);
         int read = 0, highest = 0;
         sqlite3_db_status(w->h, SQLITE_DBSTATUS_CACHE_MISS, &read, &highest, 0);
-        w->progress(std::clamp(read / w->pagesToRead, 0.0, 1.0));
+        const double done = std::clamp(read / w->pagesToRead, 0.0, 1.0);
+        if (w->nearlyDone && done >= w->nearlyDoneAt) std::exchange(w->nearlyDone, {})();
+        if (w->progress) w->progress(done);
         return 0; // never stops the copy
     }
 };
@@ -134,9 +174,76 @@ long long pragmaNumber(sqlite3* db, const char* sql) {
     return colon < 0 ? -1 : row.mid(colon + 1).trimmed().toLongLong();
 }
 
+// What a task on another thread gives back, waited for with the windows repainting meanwhile.
+template <class T> T finished(std::future<T>& task, const CompactProgress& progress) {
+    if (progress)
+        while (task.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            progress(1);
+    return task.get();
+}
+
+// The engine's check of the catalogue itself (quick_check): a damaged file must not be compacted, and its
+// copy cannot tell it (VACUUM INTO copies rows stored out of order as they come, and leaves out pages that
+// belong nowhere). The check reads every page twice, taking about half as long as the copy: it is made on a
+// connection and a thread of its own as the copy ends and while it goes to the disk. That connection reads the file as it
+// lies, without locks, while the catalogue's own connection holds the exclusive lock that keeps every writer
+// out; the engine closes its descriptor only once that lock goes, so no lock of this process on the file is
+// dropped meanwhile. It is closed on its thread too: what it let go is given back to the system page by page.
+class CatalogueCheck {
+  public:
+    // fault: an SQLite result code the check stops with instead (0: it runs).
+    CatalogueCheck(const QString& path, int fault) {
+        const int opened = SqliteFile::openAsItLies(path, &conn_);
+        running_ = std::async(std::launch::async, [this, opened, fault] {
+            CompactResult found = opened != SQLITE_OK ? fromSqlite(conn_.get(), opened) : run(fault);
+            const std::lock_guard<std::mutex> held(closing_);
+            conn_.close();
+            return found;
+        });
+    }
+    CatalogueCheck(const CatalogueCheck&) = delete;
+    CatalogueCheck& operator=(const CatalogueCheck&) = delete;
+    // A check no longer needed is stopped.
+    ~CatalogueCheck() {
+        if (!running_.valid()) return;
+        {
+            const std::lock_guard<std::mutex> held(closing_);
+            if (conn_.get()) sqlite3_interrupt(conn_.get());
+        }
+        running_.wait();
+    }
+
+    // Waits for the check's end, letting the windows repaint meanwhile: "" found sound, or what kept the
+    // catalogue from being compacted.
+    CompactResult outcome(const CompactProgress& progress) { return finished(running_, progress); }
+
+  private:
+    CompactResult run(int fault) {
+        // A few pages of cache: the check reads each page once a pass, and a large cache only costs its
+        // allocation.
+        sqlite3_exec(conn_.get(), "PRAGMA cache_size=-128", nullptr, nullptr, nullptr);
+        if (fault) return fromSqlite(conn_.get(), fault);
+        int code = SQLITE_OK;
+        QString words;
+        switch (SqliteFile::quickCheck(conn_.get(), &code, &words)) {
+        case SqliteFile::Soundness::Sound:
+            return {};
+        case SqliteFile::Soundness::Damaged:
+            return damaged(words);
+        case SqliteFile::Soundness::Unknown:
+            break;
+        }
+        return fromSqlite(conn_.get(), code);
+    }
+
+    Connection conn_;
+    std::mutex closing_; // the close on the check's thread against a stop from this one
+    std::future<CompactResult> running_;
+};
+
 // VACUUM INTO is SQLite's own copy: it reads every row through the catalogue's b-trees, writes every
-// page through its pager into a file of its own, syncs it, and reports any error it meets on either
-// side. A copy it reports as done holds every row, unless something outside SQLite lost what it
+// page through its pager into a file of its own (flushed by the compaction), and reports any error it meets
+// on either side. A copy it reports as done holds every row, unless something outside SQLite lost what it
 // wrote: a file cut short, pages never written, another file under that name. A full scan of the
 // copy (integrity_check, or counting the rows of both files) would cost about as much as the copy
 // again and catch no more of those. What is checked instead takes a few page reads:
@@ -192,9 +299,7 @@ bool copyIsSound(sqlite3* source, const QString& copyPath) {
     return true;
 }
 
-} // namespace
-
-QString compactFailureText(const CompactResult& result) {
+QString failureText(const CompactResult& result) {
     using Sentences::NotCompacted;
     const QString catalogue = QDir::toNativeSeparators(result.catalogue);
     switch (result.failure) {
@@ -219,7 +324,8 @@ QString compactFailureText(const CompactResult& result) {
     case CompactFailure::Replaced:
         if (result.keptCopy.isEmpty()) return Sentences::notCompacted(NotCompacted::Replaced).arg(catalogue);
         return Sentences::notCompacted(NotCompacted::ReplacedKept)
-            .arg(catalogue, QDir::toNativeSeparators(result.keptCopy));
+                   .arg(catalogue, QDir::toNativeSeparators(result.keptCopy)) +
+               result.keptCopyNotSynced;
     case CompactFailure::LogBeside:
         return Sentences::notCompacted(NotCompacted::LogBeside).arg(catalogue);
     case CompactFailure::CopyNotSound:
@@ -232,8 +338,30 @@ QString compactFailureText(const CompactResult& result) {
         return Sentences::notCompacted(NotCompacted::EngineError).arg(result.code);
     case CompactFailure::SystemError:
         return Sentences::notCompacted(NotCompacted::SystemError).arg(SqliteFile::systemReason(result.code));
+    case CompactFailure::Damaged:
+        // Ends as the open ends for a damaged catalogue: with the sound copy kept beside it, or a copy to
+        // restore.
+        return Sentences::notCompacted(NotCompacted::Damaged)
+                   .arg(catalogue, Sentences::damage(result.damage)) +
+               (result.soundCopy.isEmpty() ? Sentences::open(Sentences::Open::RestoreFromCopy)
+                                           : ' ' + result.soundCopy);
     }
     return QString();
+}
+
+} // namespace
+
+QString compactFailureText(const CompactResult& result) {
+    using Sentences::NotCompacted;
+    const QString told = failureText(result);
+    if (result.copyLeft.isEmpty() || told.isEmpty()) return told;
+    // A copy the mark keeps from being removed goes once the mark does.
+    const QString copy = QDir::toNativeSeparators(result.copyLeft);
+    if (result.failure == CompactFailure::Marked && result.copyLeftError == EPERM)
+        return told + ' ' + Sentences::notCompacted(NotCompacted::CopyLeftMarked).arg(copy);
+    return told + ' ' +
+           Sentences::notCompacted(NotCompacted::CopyLeft)
+               .arg(copy, SqliteFile::systemReason(result.copyLeftError));
 }
 
 QString compactionTempPath(const Database& db) {
@@ -242,7 +370,7 @@ QString compactionTempPath(const Database& db) {
 
 QString removeLeftoverCopy(const Database& db) {
     int error = 0;
-    return removeLeftovers(compactionTempPath(db), {}, &error);
+    return removeLeftovers(compactionTempPath(db), db.filePath(), {}, &error);
 }
 
 namespace {
@@ -269,7 +397,10 @@ CompactResult changedResult(Database& db) {
     const Database::Rescue& rescue = db.checkPath();
     if (rescue.path != Database::Rescue::Path::Holds) {
         CompactResult result = failure(CompactFailure::Replaced);
-        if (rescue.sound) result.keptCopy = rescue.copy;
+        if (rescue.sound) {
+            result.keptCopy = rescue.copy;
+            result.keptCopyNotSynced = rescue.notSyncedText();
+        }
         return result;
     }
     return failure(db.cutByAnotherProgram() ? CompactFailure::Cut : CompactFailure::Changed);
@@ -283,19 +414,37 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
     const QString target = db.filePath();
     const QString shown = db.path();
     const QString temp = compactionTempPath(db);
-    const QString tempJournal = temp + QStringLiteral("-journal");
     bool tempIsOurs = false;
     auto giveUp = [&](CompactResult result) {
-        if (tempIsOurs) {
-            QFile::remove(temp);
-            QFile::remove(tempJournal);
-        }
+        // A copy the system does not let go (a mark set on the folder meanwhile) is named: the next open of
+        // the catalogue removes it.
+        int kept = 0;
+        const QString left = tempIsOurs ? removeLeftovers(temp, target, {}, &kept) : QString();
+        // Emptied, it takes no room meanwhile (the mark on a folder keeps its files' names, not their contents).
+        if (left == temp)
+            if (const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+                fd >= 0) {
+                [[maybe_unused]] const int emptied = ::ftruncate(fd, 0); // or not: it goes at the next open
+                ::close(fd);
+            }
         // A step the engine or the system stopped, because another program changed, replaced or removed the
         // file, is told as that change; a file found replaced at any step, with the copy that keeps this run's
-        // saves.
-        if (result.failure == CompactFailure::EngineError || result.failure == CompactFailure::SystemError ||
-            result.failure == CompactFailure::CopyNotSound || result.failure == CompactFailure::Replaced)
+        // saves. So is damage found in a file another program changed: that program's change may be it.
+        const CompactFailure why = result.failure;
+        if (why == CompactFailure::EngineError || why == CompactFailure::SystemError ||
+            why == CompactFailure::CopyNotSound || why == CompactFailure::Replaced ||
+            why == CompactFailure::Damaged)
             if (CompactResult changed = changedResult(db); !changed.compacted()) result = changed;
+        // A step the system refused while the file or its folder carries a mark was refused by the mark, however
+        // the refusal came back (a file that cannot be made, written, renamed or found).
+        if (result.failure == why &&
+            (why == CompactFailure::NotWritable || why == CompactFailure::SystemError ||
+             why == CompactFailure::EngineError))
+            if (CompactResult marked = markedResult(db); !marked.compacted()) result = marked;
+        if (result.failure == CompactFailure::Damaged)
+            result.soundCopy = Database::soundCopyFirst(target, QDir::toNativeSeparators(shown));
+        result.copyLeft = left;
+        result.copyLeftError = left.isEmpty() ? 0 : kept;
         db.close();
         result.catalogue = shown;
         return result;
@@ -306,7 +455,7 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
     // by its name.
     int error = 0;
     if (const QString stale = removeLeftovers(
-            temp, [&] { return fault(CompactStep::RemoveStale); }, &error);
+            temp, target, [&] { return fault(CompactStep::RemoveStale); }, &error);
         !stale.isEmpty()) {
         CompactResult result = fromErrno(error);
         if (result.failure != CompactFailure::NotWritable) {
@@ -325,13 +474,15 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
         sqlite3_reset(s);
     // The copy is made as the sqlite3 shell makes it, with SQLite's default page cache (the copy gets
     // a cache of the catalogue's size, and the large one the program browses with makes VACUUM INTO
-    // half as slow again) and plain reads instead of the memory map.
+    // half as slow again) and plain reads instead of the memory map; but it is not flushed by the engine:
+    // the compaction flushes it itself, while the catalogue is checked.
     int rc = fault(CompactStep::Lock);
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(h,
-                          "PRAGMA main.cache_size=-2000; PRAGMA main.mmap_size=0; "
-                          "PRAGMA main.locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; ROLLBACK;",
-                          nullptr, nullptr, nullptr);
+        rc = sqlite3_exec(
+            h,
+            "PRAGMA main.cache_size=-2000; PRAGMA main.mmap_size=0; PRAGMA main.synchronous=OFF; "
+            "PRAGMA main.locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; ROLLBACK;",
+            nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
         return giveUp(fromSqlite(h, rc));
@@ -367,45 +518,71 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
     }
     const QByteArray vacuum =
         QStringLiteral("VACUUM INTO '%1'").arg(QString(temp).replace('\'', QLatin1String("''"))).toUtf8();
+    // The catalogue's own check, on the very file this run opened (its path looked at before and after it
+    // is opened). It runs while the copy goes to the disk: the time the copy waits on the disk is the check's.
+    // It starts as the copy nears its end, to end about when the copy is flushed.
+    std::unique_ptr<CatalogueCheck> check;
+    bool checkOnOpenedFile = false;
+    auto startCheck = [&] {
+        if (check) return checkOnOpenedFile;
+        if (!pathHoldsOpenedFile()) return false;
+        check = std::make_unique<CatalogueCheck>(target, fault(CompactStep::CheckCatalogue));
+        checkOnOpenedFile = pathHoldsOpenedFile();
+        return checkOnOpenedFile;
+    };
     rc = fault(CompactStep::Copy);
     if (rc == SQLITE_OK) {
         // Every page of the catalogue's tables and indexes is read once from the file (the cache emptied
         // first), so the pages read tell how far the copy is.
         const long long pagesInUse = pragmaNumber(h, "PRAGMA main.page_count") -
                                      std::max(0LL, pragmaNumber(h, "PRAGMA main.freelist_count"));
-        CopyWatch watch{h, progress, static_cast<double>(std::max(1LL, pagesInUse))};
-        if (progress) {
-            sqlite3_db_release_memory(h);
-            int read = 0, highest = 0;
-            sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &read, &highest, 1);
-            progress(0);
-            sqlite3_progress_handler(h, ProgressEvery, &CopyWatch::report, &watch);
-        }
+        CopyWatch watch{h, progress, static_cast<double>(std::max(1LL, pagesInUse)), CheckStartsAt,
+                        [&] { startCheck(); }};
+        sqlite3_db_release_memory(h);
+        int read = 0, highest = 0;
+        sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &read, &highest, 1);
+        if (progress) progress(0);
+        sqlite3_progress_handler(h, ProgressEvery, &CopyWatch::report, &watch);
         rc = sqlite3_exec(h, vacuum.constData(), nullptr, nullptr, nullptr);
-        if (progress) sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        sqlite3_progress_handler(h, 0, nullptr, nullptr);
     }
-    if (rc != SQLITE_OK) return giveUp(fromSqlite(h, rc));
-    if (progress) progress(1);
-    if (fault(CompactStep::Check) || !copyIsSound(h, temp))
-        return giveUp(failure(CompactFailure::CopyNotSound));
 
-    // The copy takes the catalogue's mode and owner; a copy whose owner would change is not used.
+    if (rc != SQLITE_OK) {
+        // A copy the engine stopped on a malformed file: what the check finds is what the user reads.
+        CompactResult stopped = fromSqlite(h, rc);
+        if (stopped.failure == CompactFailure::Damaged && startCheck())
+            if (CompactResult checked = check->outcome(progress); checked.failure == CompactFailure::Damaged)
+                stopped = checked;
+        return giveUp(stopped);
+    }
+    if (progress) progress(1);
+    if (!startCheck()) return giveUp(failure(CompactFailure::Replaced));
+
+    // The copy takes the catalogue's mode and owner (a copy whose owner would change is not used) and is
+    // flushed, the windows repainting meanwhile.
+    bool ownerKept = true;
     {
         const int fd = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         struct stat st {};
         error = fd < 0 || ::fstat(fd, &st) != 0 ? errno : fault(CompactStep::Flush);
-        bool ownerKept = true;
         if (!error && fault(CompactStep::Owner))
             ownerKept = false;
         else if (!error && (st.st_uid != opened.st_uid || st.st_gid != opened.st_gid))
             ownerKept = ::fchown(fd, opened.st_uid, opened.st_gid) == 0;
-        if (!error && ownerKept && (::fchmod(fd, opened.st_mode & 07777) != 0 || ::fsync(fd) != 0))
-            error = errno;
+        if (!error && ownerKept && ::fchmod(fd, opened.st_mode & 07777) != 0) error = errno;
+        if (!error && ownerKept) {
+            auto flushed = std::async(std::launch::async, [fd] { return ::fsync(fd) == 0 ? 0 : errno; });
+            error = finished(flushed, progress);
+        }
         if (fd >= 0) ::close(fd);
-        // An owner that cannot be given is no fault of the folder or the disk.
-        if (!ownerKept) return giveUp(failure(CompactFailure::OwnerNotKept));
-        if (error) return giveUp(fromErrno(error));
     }
+    // Damage found in the catalogue comes first: it is what the user has to put right.
+    if (CompactResult checked = check->outcome(progress); !checked.compacted()) return giveUp(checked);
+    // An owner that cannot be given is no fault of the folder or the disk.
+    if (!ownerKept) return giveUp(failure(CompactFailure::OwnerNotKept));
+    if (error) return giveUp(fromErrno(error));
+    if (fault(CompactStep::Check) || !copyIsSound(h, temp))
+        return giveUp(failure(CompactFailure::CopyNotSound));
 
     // Looked at again at the last moment: a file moved into place takes no notice of SQLite's locks.
     if (!pathHoldsOpenedFile()) return giveUp(failure(CompactFailure::Replaced));
@@ -413,12 +590,7 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
     error = fault(CompactStep::Rename);
     if (!error && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
         error = errno;
-    if (error) {
-        // A mark set meanwhile is told as the mark, not as the folder.
-        if (error == EPERM)
-            if (CompactResult marked = markedResult(db); !marked.compacted()) return giveUp(marked);
-        return giveUp(fromErrno(error));
-    }
+    if (error) return giveUp(fromErrno(error));
     tempIsOurs = false;
     SqliteFile::syncFolder(QFileInfo(target).absolutePath());
     db.close();

@@ -182,7 +182,9 @@ QString FormBasesDatos::keptWhenReplaced() const {
                        : rescue.path == Database::Rescue::Path::Removed ? Kept::Removed
                                                                         : Kept::Replaced;
     return Sentences::keptWhenReplaced(which).arg(
-        shownPath(db_.path()), rescue.copy.isEmpty() ? rescue.why : QDir::toNativeSeparators(rescue.copy));
+               shownPath(db_.path()),
+               rescue.copy.isEmpty() ? rescue.why : QDir::toNativeSeparators(rescue.copy)) +
+           rescue.notSyncedText();
 }
 
 QString FormBasesDatos::replacedNotice() const {

@@ -216,17 +216,10 @@ struct Database::Opening {
         QString restore = Sentences::open(Open::RestoreFromCopy);
         if (!message.endsWith(restore)) restore = Sentences::open(Open::RestoreOrReplace);
         if (!message.endsWith(restore) || realPath.isEmpty()) return false;
-        const Recovery::KeptCopy copy = Recovery::newestSoundKeptCopy(realPath, keptFile);
-        if (!copy.found()) return false;
+        const QString first = Database::soundCopyFirst(realPath, shown, keptFile);
+        if (first.isEmpty()) return false;
         message.chop(restore.size());
-        const QString quoted = '"' + shown + '"';
-        message +=
-            ' ' +
-            (copy.journal.isEmpty()
-                 ? Sentences::open(Open::SoundCopyFirst).arg(QDir::toNativeSeparators(copy.file), quoted)
-                 : Sentences::open(Open::SoundPairFirst)
-                       .arg(QDir::toNativeSeparators(copy.file), QDir::toNativeSeparators(copy.journal),
-                            quoted, QDir::toNativeSeparators(realPath + QStringLiteral("-journal"))));
+        message += ' ' + first;
         return true;
     }
 
@@ -681,6 +674,17 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
     return {OpenResult::Status::Refused, message}; // the file's lock goes last, with o
 }
 
+QString Database::soundCopyFirst(const QString& realPath, const QString& shown, const QString& passedOver) {
+    const Recovery::KeptCopy copy = Recovery::newestSoundKeptCopy(realPath, passedOver);
+    if (!copy.found()) return QString();
+    const QString quoted = '"' + shown + '"';
+    return copy.journal.isEmpty()
+               ? Sentences::open(Open::SoundCopyFirst).arg(QDir::toNativeSeparators(copy.file), quoted)
+               : Sentences::open(Open::SoundPairFirst)
+                     .arg(QDir::toNativeSeparators(copy.file), QDir::toNativeSeparators(copy.journal), quoted,
+                          QDir::toNativeSeparators(realPath + QStringLiteral("-journal")));
+}
+
 QString Database::unreadableAtOpen(const QString& path, int number) const {
     Opening o(path);
     o.realPath = QFileInfo(path).canonicalFilePath();
@@ -811,8 +815,11 @@ void Database::checkUnchanged() {
 const Database::Rescue& Database::checkPath() {
     if (!isOpen()) return rescue_;
     if (rescue_.path != Rescue::Path::Holds) {
-        // A copy that could not be made is tried again.
-        if (rescue_.copy.isEmpty()) makeRescueCopy(rescue_.path);
+        // A copy that could not be made is tried again, and so is the flush of its folder.
+        if (rescue_.copy.isEmpty())
+            makeRescueCopy(rescue_.path);
+        else if (rescue_.notSynced)
+            syncRescueFolder();
         return rescue_;
     }
     struct stat opened {
@@ -843,10 +850,22 @@ void Database::makeRescueCopy(Rescue::Path path) {
         rescue_.why = SqliteFile::systemReason(error);
         return;
     }
-    SqliteFile::syncFolder(QFileInfo(copy).absolutePath());
     rescue_.copy = copy;
     rescue_.why.clear();
+    syncRescueFolder();
     rescue_.sound = Recovery::checkCatalogue(copy).sound();
+}
+
+QString Database::Rescue::notSyncedText() const {
+    if (copy.isEmpty() || !notSynced) return QString();
+    return ' ' + Sentences::keptCopyNotSynced().arg(QDir::toNativeSeparators(copy),
+                                                    SqliteFile::systemReason(notSynced));
+}
+
+void Database::syncRescueFolder() {
+    // The copy is named to the user as what keeps this run's saves: only a folder the disk confirmed keeps it.
+    const int fault = rescueSyncFault ? rescueSyncFault() : 0;
+    rescue_.notSynced = fault ? fault : SqliteFile::syncFolder(QFileInfo(rescue_.copy).absolutePath());
 }
 
 void Database::settle() {

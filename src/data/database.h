@@ -72,6 +72,12 @@ class Database {
     // for the error number it failed with: the file's name, what is wrong and what to do.
     QString unreadableAtOpen(const QString& path, int number) const;
 
+    // The advice that ends what the user reads of a damaged catalogue at realPath (every link resolved; shown
+    // as shown): to put the newest sound copy kept beside it (alone, or a pair kept before a recovery), other
+    // than passedOver, in its place first. "" when no such copy is kept.
+    static QString soundCopyFirst(const QString& realPath, const QString& shown,
+                                  const QString& passedOver = QString());
+
     // Finalizes every statement and closes the file. Returns SQLite's result code.
     int close();
     bool isOpen() const { return conn_.get() != nullptr; }
@@ -107,11 +113,17 @@ class Database {
         Path path = Path::Holds;
         QString copy; // "" when none could be made
         bool sound = false;
-        QString why; // when no copy could be made: what stopped it
+        QString why;       // when no copy could be made: what stopped it
+        int notSynced = 0; // the copy is made, but the disk did not confirm that its folder keeps it: errno
+        // What follows the sentence naming the copy when notSynced (with a space before it), else "".
+        QString notSyncedText() const;
     };
     // Looks at the path (only: the file is not read, so this never waits for a lock) and makes the copy if
-    // the path no longer holds the file and none was made yet.
+    // the path no longer holds the file and none was made yet (a copy whose folder the disk did not confirm
+    // is flushed again).
     const Rescue& checkPath();
+    // Test seam: the flush of the copy's folder fails with the errno value returned (0: it is made).
+    std::function<int()> rescueSyncFault;
     const Rescue& rescue() const { return rescue_; }
 
     // A prepared statement kept for reuse: reset, bindings cleared, and reset again when the handle
@@ -209,6 +221,7 @@ class Database {
     OpenResult refuse(Opening& o, QString message);
     int closeConnection(); // finalizes every statement and closes the connection: SQLite's result code
     void makeRescueCopy(Rescue::Path path);
+    void syncRescueFolder();
     // Compares the file with what this run left (changedUnder_ says the result): SQLITE_OK when the check
     // was made, or the result code of the read that could not be made.
     int checkFile();

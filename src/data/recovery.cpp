@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSysInfo>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -680,15 +679,6 @@ class Attempt {
     bool recordWritten_ = false;
 };
 
-// A read-only connection to the file at path as it lies; false when none could be made.
-bool openAsItLies(const QString& path, Connection* db) {
-    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    db->reset(raw);
-    return rc == SQLITE_OK;
-}
-
 qint64 pragmaNumber(sqlite3* db, const char* sql, bool* ok) {
     sqlite3_stmt* raw = nullptr;
     *ok = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) == SQLITE_OK;
@@ -709,7 +699,7 @@ Check checkCatalogue(const QString& path, Size size) {
         return check;
     }
     Connection db;
-    if (!openAsItLies(path, &db)) return check;
+    if (SqliteFile::openAsItLies(path, &db) != SQLITE_OK) return check;
     const Schema::Problem problem = Schema::check(db.get());
     switch (problem.kind) {
     case Schema::Problem::None:

@@ -623,8 +623,43 @@ QString notCompacted(NotCompacted why) {
     case NotCompacted::SystemError:
         return QStringLiteral("The catalogue could not be compacted because the system refused a step of it "
                               "(%1); it stays as it was and nothing was lost.");
+    case NotCompacted::Damaged:
+        return QStringLiteral(
+            "The catalogue was not compacted because the file \"%1\" is damaged: the "
+            "engine's check of it found that %2. A compacted copy would carry that damage "
+            "into the catalogue or lose what it hides, so the file stays exactly as it was.");
+    case NotCompacted::CopyLeft:
+        return QStringLiteral("Its unfinished compacted copy \"%1\" could not be removed (%2): the program "
+                              "removes it when it next opens the catalogue.");
+    case NotCompacted::CopyLeftMarked:
+        return QStringLiteral("The mark also keeps its unfinished compacted copy \"%1\" from being removed: "
+                              "the program removes it when it next opens the catalogue, once the mark is "
+                              "taken away.");
     }
     return QString();
+}
+
+QString damage(Damage which) {
+    switch (which) {
+    case Damage::RowsOutOfOrder:
+        return QStringLiteral(
+            "the records of one of its tables are stored out of order, so that some of them "
+            "can no longer be found");
+    case Damage::PagesMisplaced:
+        return QStringLiteral("some of its pages belong nowhere or to two places at once");
+    case Damage::PageBroken:
+        return QStringLiteral("one of its pages is broken, so that the records on it cannot all be read");
+    case Damage::ValueNotAllowed:
+        return QStringLiteral("a field of one of its records holds a value its table does not allow");
+    case Damage::Unreadable:
+        return QStringLiteral("part of it cannot be read as a catalogue");
+    }
+    return QString();
+}
+
+QString keptCopyNotSynced() {
+    return QStringLiteral("The disk did not confirm that it keeps \"%1\" (%2): copy that file to another "
+                          "disk before the computer is switched off.");
 }
 
 QString program(Program which) {

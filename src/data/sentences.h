@@ -116,8 +116,11 @@ QString open(Open which);
 
 // Why the catalogue could not be compacted at the end of a run; it stays as it was. %1 is the catalogue's
 // folder (NotWritable), what is in the way (LeftoverInTheWay), the catalogue file (Changed, Cut, Replaced,
-// ReplacedKept, LogBeside, Marked) or the engine's error number (EngineError); %2 the copy that keeps what
-// this run saved (ReplacedKept) or the mark (Marked), %3 the command that takes the mark away (Marked).
+// ReplacedKept, LogBeside, Marked, Damaged), the engine's error number (EngineError) or the compacted copy
+// left behind (CopyLeft, CopyLeftMarked); %2 the copy that keeps what this run saved (ReplacedKept), the mark
+// (Marked), what the engine's check found (Damaged: damage) or the system's reason (CopyLeft), %3 the command
+// that takes the mark away (Marked). Damaged ends with the advice of a damaged catalogue at the open
+// (Open::RestoreFromCopy, or the sound copy kept beside it); CopyLeft and CopyLeftMarked follow another.
 enum class NotCompacted {
     DiskFull,
     NotWritable,
@@ -133,8 +136,24 @@ enum class NotCompacted {
     Marked,
     EngineError,
     SystemError, // %1 the system's reason
+    Damaged,
+    CopyLeft,
+    CopyLeftMarked, // the copy cannot be removed while the folder carries its mark
 };
 QString notCompacted(NotCompacted why);
+// What the engine's check of a damaged catalogue found, in a few words that follow "found that".
+enum class Damage {
+    RowsOutOfOrder,  // a table's rows are not in the order of their keys
+    PagesMisplaced,  // pages that belong nowhere, or to two places at once
+    PageBroken,      // a page whose contents cannot be read as one
+    ValueNotAllowed, // a field holds what its table does not allow
+    Unreadable,      // anything else: part of it cannot be read as a catalogue
+};
+QString damage(Damage which);
+// Follows the sentence that names the copy keeping everything this run saved (keptWhenReplaced, and the
+// compaction's ReplacedKept) when the disk did not confirm that its folder keeps it: %1 the copy, %2 the
+// system's reason.
+QString keptCopyNotSynced();
 
 // What the program itself asks and says, outside the catalogue's data.
 enum class Program {

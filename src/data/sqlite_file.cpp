@@ -3,6 +3,7 @@
 #include "sqlite_handle.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -220,23 +221,36 @@ QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-Soundness quickCheck(sqlite3* db, int* code) {
+Soundness quickCheck(sqlite3* db, int* code, QString* found) {
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA main.quick_check(1)", -1, &raw, nullptr);
     Statement st(raw);
-    QString found;
+    QString first;
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(st.get());
         if (rc == SQLITE_ROW) {
-            found = st.columnText(0);
+            first = st.columnText(0);
             rc = SQLITE_OK;
         }
     }
-    if (rc == SQLITE_OK) return found == QLatin1String("ok") ? Soundness::Sound : Soundness::Damaged;
+    if (rc == SQLITE_OK) {
+        if (first == QLatin1String("ok")) return Soundness::Sound;
+        if (found) *found = first;
+        return Soundness::Damaged;
+    }
     const int extended = sqlite3_extended_errcode(db);
     if (code) *code = extended;
     const int primary = extended & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Soundness::Damaged : Soundness::Unknown;
+}
+
+int openAsItLies(const QString& path, Connection* db) {
+    // An immutable file is read without locks, and without looking for a journal or a log beside it.
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    db->reset(raw);
+    return rc;
 }
 
 } // namespace SqliteFile

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sqlite_handle.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -79,8 +81,13 @@ QString systemReason(int error);
 
 // The engine's structural check (PRAGMA quick_check) of a connection's main file: sound, damaged, or unknown
 // when the check itself could not run for another reason (the file busy, a read error; *code then holds the
-// engine's result code).
+// engine's result code). *found gets the first thing the check found wrong, in the engine's words ("" when it
+// stopped with an error instead).
 enum class Soundness { Sound, Damaged, Unknown };
-Soundness quickCheck(sqlite3* db, int* code = nullptr);
+Soundness quickCheck(sqlite3* db, int* code = nullptr, QString* found = nullptr);
+// Opens the file at path to be read as it lies: nothing beside it is applied to it, nothing is written, and no
+// lock is taken, so that it is read also while this process holds the file locked. Returns the open's result
+// code; db holds the connection whatever the code.
+int openAsItLies(const QString& path, Connection* db);
 
 } // namespace SqliteFile

@@ -300,13 +300,17 @@ TEST_F(CompactionAtExitTest, AFileEmptiedOrCutByAnotherProgramIsToldAndNotCompac
 // A file another program moved over the catalogue, or the catalogue removed, while this one ran without
 // saving into it since: at exit the user is told where the catalogue as this program left it is kept, and
 // nothing is written into the new file; a Yes to compaction is answered with why it was not done.
+// A disk that does not confirm the copy's folder (its flush fails) leaves the copy named with that said, and
+// what to do.
 TEST_F(CompactionAtExitTest, ACatalogueReplacedOrRemovedIsKeptAsThisProgramLeftItAndTold) {
-    for (const bool removed : {false, true}) {
-        SCOPED_TRACE(removed);
+    const struct { bool removed, flushFails; } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const auto& [removed, flushFails] : cases) {
+        SCOPED_TRACE(testing::Message() << "removed " << removed << ", flush fails " << flushFails);
         platform.messages.clear();
         TempCatalogue ours;
         seed(ours.path(), 600);
         start(ours.folder());
+        if (flushFails) ctx->db.rescueSyncFault = [] { return EIO; };
         TempCatalogue other;
         BadCatalogues::runSql(other.path(), "INSERT INTO Compositor (Apellidos) VALUES ('Other')");
         if (removed) {
@@ -322,6 +326,11 @@ TEST_F(CompactionAtExitTest, ACatalogueReplacedOrRemovedIsKeptAsThisProgramLeftI
         const QStringList copies = QDir(folder_).entryList({"DataVQ.mdb as this program left it *"});
         ASSERT_EQ(copies.size(), 1);
         const QString copy = QDir(folder_).filePath(copies[0]);
+        const QString notConfirmed =
+            flushFails ? " The disk did not confirm that it keeps \"" + copy +
+                             "\" (Input/output error): copy that file to another disk before the computer is "
+                             "switched off."
+                       : QString();
         ASSERT_EQ(platform.messages.size(), 3u);
         EXPECT_EQ(
             platform.messages[0].text,
@@ -332,7 +341,7 @@ TEST_F(CompactionAtExitTest, ACatalogueReplacedOrRemovedIsKeptAsThisProgramLeftI
                 " Everything saved in the catalogue until then is kept in \"" + copy +
                 "\", a copy of the catalogue as this program left it, checked sound: put that copy in the "
                 "place of \"" +
-                path() + "\" to go on with it.");
+                path() + "\" to go on with it." + notConfirmed);
         EXPECT_EQ(platform.messages[0].style, 48);
         EXPECT_EQ(platform.messages[1].text, Question);
         EXPECT_EQ(
@@ -340,7 +349,7 @@ TEST_F(CompactionAtExitTest, ACatalogueReplacedOrRemovedIsKeptAsThisProgramLeftI
             "The catalogue was not compacted because the file \"" + path() +
                 "\" was replaced or removed by another program while this one had it open; nothing was "
                 "written to what lies at that place now, and everything saved in this run is kept in \"" +
-                copy + "\".");
+                copy + "\"." + notConfirmed);
         EXPECT_EQ(platform.messages[2].style, 16);
         EXPECT_EQ(valueInFile(copy, "SELECT count(*) FROM Compositor"), "400");
         EXPECT_EQ(integrityCheck(copy), "ok");
@@ -423,6 +432,84 @@ TEST_F(CompactionAtExitTest, WhileCompactingTheWindowShowsHowFarItIsAndTakesNoIn
     EXPECT_LT(QFileInfo(catalogue.path()).size(), size);
     EXPECT_FALSE(QFileInfo::exists(QDir(catalogue.folder()).filePath("VQTemp.mdb")));
     EXPECT_EQ(mdi->findChild<QWidget*>("CompactionPanel"), nullptr);
+}
+
+// A catalogue damaged inside, the file otherwise whole, opens without a word; Yes to compaction at the end is
+// answered with the damage, never as an error the program does not know, and the file is left byte for byte,
+// with no copy beside it: two cells of a Composers' page swapped (the copy would carry them over), or a cell
+// said to lie past its page's end (the copy stops with error 11).
+TEST_F(CompactionAtExitTest, ADamagedCatalogueIsToldAndLeftAsItWas) {
+    using BadCatalogues::Damage;
+    const struct {
+        Damage damage;
+        QString found;
+    } cases[] = {
+        {Damage::SwappedCells,
+         "the records of one of its tables are stored out of order, so that some of them "
+         "can no longer be found"},
+        {Damage::CellOffPage, "one of its pages is broken, so that the records on it cannot all be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.found.toStdString());
+        platform.messages.clear();
+        TempCatalogue damaged;
+        seed(damaged.path(), 600);
+        BadCatalogues::damage(damaged.path(), c.damage);
+        start(damaged.folder());
+        ASSERT_TRUE(platform.messages.empty());
+        const QByteArray before = fileHash(path());
+        closeWithYes();
+        expectToldAndKept("The catalogue was not compacted because the file \"" + path() +
+                              "\" is damaged: the engine's check of it found that " + c.found +
+                              ". A compacted copy would carry that damage into the catalogue or lose what it "
+                              "hides, so the file stays exactly as it was. Restore it from a copy.",
+                          before);
+    }
+}
+
+// The catalogue's folder marked (chattr +i or +a) while it is compacted, at each step from the copy's making to
+// its rename: told as the mark, with what takes it away. Where the mark keeps the unfinished copy from being
+// removed it is emptied and named as what the next start removes, which it does once the mark is gone.
+TEST_F(CompactionAtExitTest, AFolderMarkedDuringTheCompactionIsToldAsTheMark) {
+    seed(catalogue.path(), 600);
+    const QString folder = catalogue.folder();
+    const QString copy = QDir(folder).filePath("VQTemp.mdb");
+    for (const auto& [flag, words] : {std::pair{FS_IMMUTABLE_FL, QString("marked immutable")},
+                                      std::pair{FS_APPEND_FL, QString("marked append-only")}})
+        for (const CompactStep step :
+             {CompactStep::Create, CompactStep::Copy, CompactStep::Flush, CompactStep::Rename}) {
+            SCOPED_TRACE(testing::Message() << words.toStdString() << " at step " << static_cast<int>(step));
+            platform.messages.clear();
+            start(folder);
+            std::unique_ptr<Immutable> mark;
+            mdi->compactionFault = [&](CompactStep s) {
+                if (s == step) mark = std::make_unique<Immutable>(folder, flag);
+                return 0;
+            };
+            const QByteArray before = fileHash(path());
+            closeWithYes();
+            ASSERT_TRUE(mark);
+            if (!*mark) GTEST_SKIP() << "this machine does not let the test mark a folder";
+            // An immutable folder takes no new file: no copy is made.
+            const bool copyMade = !(flag == FS_IMMUTABLE_FL && step == CompactStep::Create);
+            expectTold(
+                "The catalogue could not be compacted because \"" + folder + "\" is " + words +
+                    ", so the system lets nothing put the compacted copy in its place; it stays as it was "
+                    "and nothing was lost (remove that mark with chattr -" +
+                    (flag == FS_IMMUTABLE_FL ? "i" : "a") +
+                    ", as the administrator, to let it be compacted)." +
+                    (copyMade ? " The mark also keeps its unfinished compacted copy \"" + copy +
+                                    "\" from being removed: the program removes it when it next opens the "
+                                    "catalogue, once the mark is taken away."
+                              : QString()),
+                before);
+            EXPECT_EQ(QFileInfo::exists(copy), copyMade);
+            if (copyMade) EXPECT_EQ(QFileInfo(copy).size(), 0);
+            mark->lift();
+            start(folder);
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            EXPECT_EQ(fileHash(path()), before);
+        }
 }
 
 } // namespace

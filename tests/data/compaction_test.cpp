@@ -1,5 +1,6 @@
 #include "data/compaction.h"
 #include "data/errors.h"
+#include "support/bad_catalogues.h"
 #include "support/data_fixture.h"
 #include "support/other_program.h"
 
@@ -94,7 +95,7 @@ TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
         {CompactStep::Create, EEXIST, F::SystemError},
         {CompactStep::Copy, SQLITE_FULL, F::DiskFull},
         {CompactStep::Copy, SQLITE_READONLY, F::NotWritable},
-        {CompactStep::Copy, SQLITE_CORRUPT, F::EngineError},
+        {CompactStep::CheckCatalogue, SQLITE_BUSY, F::InUse},
         {CompactStep::Check, 1, F::CopyNotSound},
         {CompactStep::Owner, EPERM, F::OwnerNotKept},
         {CompactStep::Flush, EDQUOT, F::DiskFull},
@@ -305,6 +306,105 @@ TEST_F(CompactionTest, NoCopyReplacesAFileWithALogBesideIt) {
     EXPECT_EQ(scalar("SELECT count(*) FROM Obra WHERE Nombre = 'Vespers'"), "1");
     EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(scalar("PRAGMA journal_mode"), "delete");
+}
+
+// A catalogue damaged inside, its file whole, opens; at the end of the run it is not compacted: a copy would
+// carry the damage (rows out of order come over as they are) or drop what it hides without a word (a page of
+// no one's is left out, and the copy is sound). The user reads that it is damaged and what the check found,
+// with the advice the open gives a damaged catalogue; the file is left byte for byte and no copy beside it.
+TEST_F(CompactionTest, ADamagedCatalogueIsNeverCompacted) {
+    using BadCatalogues::Damage;
+    const struct {
+        const char* name;
+        Damage damage;
+        QString found;
+    } cases[] = {
+        {"two cells swapped", Damage::SwappedCells,
+         "the records of one of its tables are stored out of order, so that some of them can no longer be "
+         "found"},
+        {"a cell past the page's end", Damage::CellOffPage,
+         "one of its pages is broken, so that the records on it cannot all be read"},
+        {"a page of no one's", Damage::PageOfNoOne,
+         "some of its pages belong nowhere or to two places at once"},
+        {"a number in a text field", Damage::NumberInATextField,
+         "a field of one of its records holds a value its table does not allow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCatalogue damaged;
+        BadCatalogues::addComposers(damaged.path(), 300, "Composer");
+        BadCatalogues::damage(damaged.path(), c.damage);
+        DataLayer layer;
+        ASSERT_EQ(layer.openCatalogue(damaged.folder()), "");
+        const QByteArray before = hashOf(damaged.path());
+        const CompactResult result = compactCatalogue(layer.db);
+        EXPECT_EQ(result.failure, CompactFailure::Damaged);
+        EXPECT_EQ(
+            compactFailureText(result),
+            "The catalogue was not compacted because the file \"" + damaged.path() +
+                "\" is damaged: the engine's check of it found that " + c.found +
+                ". A compacted copy would carry that damage into the catalogue or lose what it hides, so "
+                "the file stays exactly as it was. Restore it from a copy.");
+        EXPECT_FALSE(layer.db.isOpen());
+        EXPECT_EQ(hashOf(damaged.path()), before);
+        expectNoLeftovers(damaged.folder());
+    }
+}
+
+// The engine stopping the copy or the check with error 11 or 26 (the file malformed, or not a database) is
+// told as a damaged catalogue, never as an error the program does not know; and a sound copy kept beside the
+// catalogue is named first, as the open names it.
+TEST_F(CompactionTest, ErrorsOfAFileMalformedOrNotADatabaseAreToldAsDamage) {
+    fill();
+    const QString kept =
+        QDir(catalogue.folder()).filePath("DataVQ.mdb as this program left it 2024-05-01 10.00");
+    ASSERT_TRUE(QFile::copy(catalogue.path(), kept));
+    const struct {
+        CompactStep step;
+        int error;
+    } cases[] = {
+        {CompactStep::Copy, SQLITE_CORRUPT},
+        {CompactStep::Copy, SQLITE_NOTADB},
+        {CompactStep::CheckCatalogue, SQLITE_CORRUPT_INDEX},
+        {CompactStep::CheckCatalogue, SQLITE_NOTADB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.step) << ", error " << c.error);
+        if (!data->db.isOpen()) openData();
+        const QByteArray before = hashOf(catalogue.path());
+        const CompactResult result =
+            compactCatalogue(data->db, {}, [&](CompactStep s) { return s == c.step ? c.error : 0; });
+        EXPECT_EQ(result.failure, CompactFailure::Damaged);
+        EXPECT_EQ(
+            compactFailureText(result),
+            "The catalogue was not compacted because the file \"" + catalogue.path() +
+                "\" is damaged: the engine's check of it found that part of it cannot be read as a "
+                "catalogue. A compacted copy would carry that damage into the catalogue or lose what it "
+                "hides, so the file stays exactly as it was. A sound copy of the catalogue is kept beside "
+                "it as \"" +
+                kept + "\": put that copy in the place of \"" + catalogue.path() +
+                "\" first, and restore the catalogue from a backup only if that copy lacks records you "
+                "need.");
+        EXPECT_EQ(hashOf(catalogue.path()), before);
+        expectNoLeftovers(catalogue.folder());
+    }
+}
+
+// The catalogue itself bears the copy's name (the program's folder holds a link to it): it is never taken for
+// a copy left behind, neither at the start nor by the compaction, which is refused with what is in the way.
+TEST_F(CompactionTest, ACatalogueNamedAsTheCopyIsNeverRemoved) {
+    QTemporaryDir program, elsewhere;
+    const QString named = QDir(elsewhere.path()).filePath("VQTemp.mdb");
+    ASSERT_TRUE(QFile::copy(catalogue.path(), named));
+    ASSERT_TRUE(QFile::link(named, QDir(program.path()).filePath("DataVQ.mdb")));
+    DataLayer layer;
+    ASSERT_EQ(layer.openCatalogue(program.path()), "");
+    const QByteArray before = hashOf(named);
+    EXPECT_EQ(removeLeftoverCopy(layer.db), named);
+    ASSERT_TRUE(QFileInfo::exists(named));
+    const CompactResult result = compactCatalogue(layer.db);
+    EXPECT_EQ(result.failure, CompactFailure::LeftoverInTheWay);
+    EXPECT_EQ(hashOf(named), before);
 }
 
 } // namespace

@@ -134,6 +134,91 @@ inline void addComposers(const QString& path, int n, const QString& prefix) {
                .constData());
 }
 
+// Damage inside a catalogue whose file is whole (its size is what its header says), as a failing disk or
+// another program leaves it, made in the first leaf page of the Composers' table (it needs rows enough for
+// two cells on that page):
+enum class Damage {
+    SwappedCells, // two of its cells swapped: the engine's check finds rows out of order, a copy keeps them
+    CellOffPage,  // a cell said to lie past the page's end: reading that row fails with error 11
+    PageOfNoOne,  // a page added at the end that belongs nowhere: a copy leaves it out and is sound
+    NumberInATextField, // a number stored in a text field, as no engine stores one: a copy keeps it
+};
+inline void damage(const QString& path, Damage how) {
+    if (how == Damage::NumberInATextField) {
+        // Stored while the field was said to take anything, the table's own words put back after.
+        const char *const text = "\"Apellidos\" TEXT", *const any = "\"Apellidos\" BLOB";
+        const auto declare = [&](const char* from, const char* to) {
+            runSql(path,
+                   QStringLiteral("PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = replace(sql, "
+                                  "'%1', '%2') WHERE name = 'Compositor'")
+                       .arg(from, to)
+                       .toUtf8()
+                       .constData());
+        };
+        declare(text, any);
+        runSql(path, "UPDATE Compositor SET Apellidos = 12345 WHERE Id = (SELECT min(Id) FROM Compositor)");
+        declare(any, text);
+        return;
+    }
+    qint64 root = 0, pageSize = 0;
+    {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_schema "
+                           "WHERE name = 'Compositor'",
+                           -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            root = sqlite3_column_int64(st, 0);
+            pageSize = sqlite3_column_int64(st, 1);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(root, 0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    auto u16 = [&](qint64 at) { return (quint8(bytes[at]) << 8) | quint8(bytes[at + 1]); };
+    auto u32 = [&](qint64 at) { return (quint32(u16(at)) << 16) | quint32(u16(at + 2)); };
+    auto put16 = [&](qint64 at, int v) {
+        bytes[at] = char(v >> 8);
+        bytes[at + 1] = char(v);
+    };
+    // Down the first child of each interior page (0x05) to a leaf (0x0D).
+    qint64 page = root, header = 0;
+    for (;;) {
+        const qint64 start = (page - 1) * pageSize;
+        header = start + (page == 1 ? 100 : 0);
+        ASSERT_LT(header, bytes.size());
+        if (quint8(bytes[header]) == 0x0D) break;
+        ASSERT_EQ(quint8(bytes[header]), 0x05);
+        page = u32(start + u16(header + 12));
+    }
+    ASSERT_GE(u16(header + 3), 2) << "cells on the leaf";
+    switch (how) {
+    case Damage::SwappedCells: {
+        const int first = u16(header + 8);
+        put16(header + 8, u16(header + 10));
+        put16(header + 10, first);
+        break;
+    }
+    case Damage::CellOffPage:
+        put16(header + 8, int(pageSize) - 2);
+        break;
+    case Damage::PageOfNoOne: {
+        const quint32 pages = u32(28) + 1;
+        for (int i = 0; i < 4; ++i)
+            bytes[28 + i] = char(pages >> (8 * (3 - i)));
+        bytes.append(QByteArray(pageSize, '\0'));
+        break;
+    }
+    }
+    f.seek(0);
+    f.write(bytes);
+}
+
 struct Case {
     const char* name;
     std::function<void(const QString& path)> spoil; // turns a sound empty catalogue at path into the case
