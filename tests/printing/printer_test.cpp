@@ -354,28 +354,39 @@ class SilentServiceTest : public PrinterTest {
 
     // What a Print in the window came to.
     struct Printed {
-        QStringList offered; // the printers the dialog offered
-        qint64 longestPause; // of the window's event loop, in milliseconds
-        qint64 toldAfter;    // the first message, in milliseconds after Print; -1 for none
+        QStringList offered;  // the printers the dialog offered
+        qint64 longestPause;  // of the window's event loop, in milliseconds
+        qint64 handOverPause; // of those that began while the printout was being handed over
+        qint64 toldAfter;     // the first message, in milliseconds after Print; -1 for none
     };
     // Print, the dialog answered by user.
     Printed print(PrintDialogUser& user) {
+        Printed printed = print();
+        printed.offered = user.offered();
+        return printed;
+    }
+    // Print, the printer chosen as the platform's script says.
+    Printed print() {
         QElapsedTimer since;
-        Printed printed{{}, 0, -1};
+        Printed printed{{}, 0, 0, -1};
         platform.whenShown = [&](const ScriptedPlatform::Message&) {
             if (printed.toldAfter < 0) printed.toldAfter = since.elapsed();
         };
-        EventLoopPauses pauses;
+        EventLoopPauses pauses, handOverPauses([this] {
+            return !platform.printouts.empty() && QFileInfo::exists(platform.printouts.back().job.file);
+        });
         since.start();
         QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
         printed.longestPause = pauses.longest();
+        printed.handOverPause = handOverPauses.longest();
         platform.whenShown = nullptr;
-        printed.offered = user.offered();
-        std::printf(
-            "[          ] the window's event loop paused at most %lld ms (allowed %lld ms); first told "
-            "after %lld ms (bound %lld ms)\n",
-            static_cast<long long>(printed.longestPause), static_cast<long long>(LongestPause.count()),
-            static_cast<long long>(printed.toldAfter), static_cast<long long>(Bound.count()));
+        std::printf("[          ] the window's event loop paused at most %lld ms (allowed %lld ms), in the "
+                    "hand-over %lld ms (allowed %lld ms); first told after %lld ms (bound %lld ms)\n",
+                    static_cast<long long>(printed.longestPause),
+                    static_cast<long long>(LongestPause.count()),
+                    static_cast<long long>(printed.handOverPause),
+                    static_cast<long long>(HandOverPause.count()), static_cast<long long>(printed.toldAfter),
+                    static_cast<long long>(platform.printServiceSilence.count()));
         return printed;
     }
     // The whole list printed to the PDF file.
@@ -388,6 +399,10 @@ class SilentServiceTest : public PrinterTest {
     static constexpr std::chrono::milliseconds Bound{6000};
     // Safe on a slow machine with every core busy, and well below the bound and libcups' own 60 s.
     static constexpr std::chrono::milliseconds LongestPause{3000};
+    // While a printout is handed over the window's thread only waits in slices and repaints: below the second
+    // libcups waits, calling nothing back, for a silent service's leave to send a request's body, yet still
+    // many times what a slow machine with every core busy shows.
+    static constexpr std::chrono::milliseconds HandOverPause{900};
 };
 
 TEST_F(SilentServiceTest, AServiceThatDoesNotAnswerIsToldOnceAndAPdfFileCanStillBeMade) {
@@ -552,11 +567,74 @@ TEST_F(SilentServiceTest, AServiceThatHangsIsBoundedEachTimeAndPrintsAgainOnceIt
             EXPECT_TRUE(printed.offered.contains(queue));
         }
         EXPECT_LT(printed.longestPause, LongestPause.count());
+        EXPECT_LT(printed.handOverPause, HandOverPause.count());
         const std::vector<PrivatePrintService::Job> jobs = service->jobs();
         ASSERT_EQ(jobs.size(), static_cast<std::size_t>(r.jobs)) << service->log().toStdString();
         if (!jobs.empty()) {
             EXPECT_EQ(jobs.back().title, "Tavorindela - Composer");
         }
+    }
+}
+
+// The whole Print with a print service of the test's own that has two printers and hangs while the dialog is
+// open: the printer that is not the default is chosen then, and the list handed over to it. Choosing it asks
+// nothing of the service, the hand-over waits on it only off the window's thread: the window's event loop
+// turns throughout, and the printout is told as not taken, the service not answering, naming that printer.
+TEST_F(SilentServiceTest, AnotherPrinterChosenAfterTheServiceHungAndTheHandOverKeepTheWindowsRepainting) {
+    QString why;
+    const std::unique_ptr<PrivatePrintService> service = PrivatePrintService::start("Tavorindela_Test", &why);
+    if (!service) GTEST_SKIP() << why.toStdString();
+    const QString second = QStringLiteral("Tavorindela_Second");
+    ASSERT_TRUE(service->addQueue(second)) << service->log().toStdString();
+    platform.realPrintService = true;
+    PrintDialogUser user(second, QString(), [&] { EXPECT_TRUE(service->pause()); });
+    const Printed printed = print(user);
+    ASSERT_TRUE(service->resume());
+    EXPECT_TRUE(printed.offered.contains(service->queue()));
+    EXPECT_TRUE(printed.offered.contains(second));
+    expectOneMessage(printerErrorText(486, second), 16);
+    EXPECT_LT(printed.longestPause, LongestPause.count());
+    EXPECT_LT(printed.handOverPause, HandOverPause.count());
+}
+
+// A hand-over to a print service that says nothing from the start, or nothing more once it made the job (not
+// even that a request's body may come): the window's event loop turns throughout, and the job made is
+// cancelled on a connection of its own.
+TEST_F(SilentServiceTest, AHandOverToAServiceThatFallsSilentKeepsTheWindowsRepainting) {
+    using Service = SilentPrintService;
+    const struct Case {
+        const char* name;
+        Service::Answers answers;
+        std::vector<std::vector<int>> asked; // connection by connection
+    } cases[] = {
+        {"silent from the start", Service::Answers::Nothing, {{Service::CreateJob}}},
+        {"silent once the job is made",
+         Service::Answers::CreateJob,
+         {{Service::CreateJob, Service::SendDocument}, {Service::CancelJob}}},
+    };
+    platform.realPrintDialog = false;
+    platform.realPrintService = true;
+    platform.printPrinter = "Office Laser";
+    // Short, yet longer than the hand-over's pause allowed, so that a wait for it on the window's thread shows.
+    platform.printServiceSilence = std::chrono::seconds(2);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Service service(k.answers);
+        ASSERT_TRUE(service.listening());
+        // The service is chosen in the print dialog.
+        window(22).printout()->openPrinter = [&] {
+            std::shared_ptr<PrintSurface> printer = openSystemPrinter(*ctx);
+            cupsSetServer(service.address().constData());
+            return printer;
+        };
+        platform.printAnswers = {true};
+        const Printed printed = print();
+        cupsSetServer(nullptr);
+        expectOneMessage(printerErrorText(486, "Office Laser"), 16);
+        EXPECT_EQ(service.operations(), k.asked);
+        EXPECT_LT(printed.longestPause, LongestPause.count());
+        EXPECT_LT(printed.handOverPause, HandOverPause.count());
+        EXPECT_FALSE(service.watchdogFired());
     }
 }
 

@@ -25,12 +25,13 @@ inline int eventLoopStatusAfter(const std::function<void()>& step) {
 
 // The longest time this thread's event loop went without a turn while this lives, in milliseconds: a timer of
 // its own runs at every turn that has time for it, in whatever loop turns (a modal dialog's, a long work's
-// repaints).
+// repaints). Given `during`, only the pauses that began while it held count.
 class EventLoopPauses {
   public:
-    EventLoopPauses() {
+    explicit EventLoopPauses(std::function<bool()> during = {}) : during_(std::move(during)) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { turn(); });
         since_.start();
+        counting_ = !during_ || during_();
         timer_.start(10);
     }
     qint64 longest() {
@@ -39,7 +40,13 @@ class EventLoopPauses {
     }
 
   private:
-    void turn() { longest_ = std::max(longest_, since_.restart()); }
+    void turn() {
+        const qint64 pause = since_.restart();
+        if (counting_) longest_ = std::max(longest_, pause);
+        counting_ = !during_ || during_();
+    }
+    std::function<bool()> during_;
+    bool counting_ = true;
     QTimer timer_;
     QElapsedTimer since_;
     qint64 longest_ = 0;
