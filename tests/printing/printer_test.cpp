@@ -356,7 +356,7 @@ class SilentServiceTest : public PrinterTest {
     struct Printed {
         QStringList offered;  // the printers the dialog offered
         qint64 longestPause;  // of the window's event loop, in milliseconds
-        qint64 handOverPause; // of those that began while the printout was being handed over
+        qint64 handOverPause; // of the window's event loop while a printout was being handed over
         qint64 toldAfter;     // the first message, in milliseconds after Print; -1 for none
     };
     // Print, the dialog answered by user.
@@ -372,13 +372,15 @@ class SilentServiceTest : public PrinterTest {
         platform.whenShown = [&](const ScriptedPlatform::Message&) {
             if (printed.toldAfter < 0) printed.toldAfter = since.elapsed();
         };
-        EventLoopPauses pauses, handOverPauses([this] {
-            return !platform.printouts.empty() && QFileInfo::exists(platform.printouts.back().job.file);
-        });
+        const std::size_t before = platform.printouts.size();
+        EventLoopPauses pauses;
         since.start();
         QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
         printed.longestPause = pauses.longest();
-        printed.handOverPause = handOverPauses.longest();
+        for (std::size_t i = before; i < platform.printouts.size(); ++i)
+            printed.handOverPause =
+                std::max(printed.handOverPause,
+                         pauses.longestBetween(platform.printouts[i].began, platform.printouts[i].ended));
         platform.whenShown = nullptr;
         std::printf("[          ] the window's event loop paused at most %lld ms (allowed %lld ms), in the "
                     "hand-over %lld ms (allowed %lld ms); first told after %lld ms (bound %lld ms)\n",

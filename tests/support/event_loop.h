@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 // Runs step inside the program's event loop, as a handler runs, and gives the status the loop ends with: 0
 // when the program goes on after the step, the program's failure status when an error escaped a handler
@@ -25,29 +26,41 @@ inline int eventLoopStatusAfter(const std::function<void()>& step) {
 
 // The longest time this thread's event loop went without a turn while this lives, in milliseconds: a timer of
 // its own runs at every turn that has time for it, in whatever loop turns (a modal dialog's, a long work's
-// repaints). Given `during`, only the pauses that began while it held count.
+// repaints).
 class EventLoopPauses {
   public:
-    explicit EventLoopPauses(std::function<bool()> during = {}) : during_(std::move(during)) {
+    EventLoopPauses() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { turn(); });
         since_.start();
-        counting_ = !during_ || during_();
+        turns_.push_back(since_.msecsSinceReference());
         timer_.start(10);
     }
     qint64 longest() {
         turn();
         return longest_;
     }
+    // The longest time it went without a turn between two moments of QElapsedTimer's monotonic clock
+    // (msecsSinceReference()): a pause that began before the first or ended after the second counts for its
+    // part between them.
+    qint64 longestBetween(qint64 from, qint64 to) {
+        turn();
+        qint64 last = from, most = 0;
+        for (const qint64 at : turns_) {
+            if (at <= from) continue;
+            if (at >= to) break;
+            most = std::max(most, at - last);
+            last = at;
+        }
+        return std::max(most, to - last);
+    }
 
   private:
     void turn() {
-        const qint64 pause = since_.restart();
-        if (counting_) longest_ = std::max(longest_, pause);
-        counting_ = !during_ || during_();
+        longest_ = std::max(longest_, since_.restart());
+        turns_.push_back(since_.msecsSinceReference());
     }
-    std::function<bool()> during_;
-    bool counting_ = true;
     QTimer timer_;
     QElapsedTimer since_;
     qint64 longest_ = 0;
+    std::vector<qint64> turns_;
 };
