@@ -5,7 +5,8 @@
 // scripted), then through a print service of the test's own where this machine has one, and through one that
 // takes the connection and says nothing. From the Print button to the printout handed over, nothing waits on
 // a print service that says nothing past the bound, and the windows go on repainting: in Qt's print dialog,
-// shown as the program shows it, in the look-up of the service's name and in the hand-over.
+// shown as the program shows it (a printer chosen in it too), in the look-up of the service's name and in the
+// hand-over.
 #include "list/list_fixture.h"
 #include "printing/printed_list.h"
 #include "printing/qt_print_surface.h"
@@ -60,6 +61,11 @@ class PrinterTest : public ListTest {
         EXPECT_FALSE(QFileInfo::exists(printout.job.file)) << printout.job.file.toStdString();
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(printout.job.file).path()));
     }
+
+    // While a printout is handed over the window's thread only waits in slices and repaints: below the second
+    // libcups waits, calling nothing back, for a silent service's leave to send a request's body, yet still
+    // many times what a slow machine with every core busy shows.
+    static constexpr std::chrono::milliseconds HandOverPause{900};
 };
 
 TEST_F(PrinterTest, APrintoutTheServiceDidNotTakeIsToldWithThePrinterAndWhy) {
@@ -259,10 +265,11 @@ TEST_F(RealPrintServiceTest, AServiceStoppedOrAQueueRemovedAfterTheDialogIsTold)
     }
 }
 
-// A print service that takes the connection and says nothing, from the start or once it has made the job:
-// the printout is told as not taken, the service not answering, once it has been silent for the bound (made
-// short here); the windows repaint while it is waited for; a job it made is cancelled on a connection of its
-// own.
+// A print service that takes the connection and says nothing, from the start or once it has made the job (not
+// even that a request's body may come): the printout is told as not taken, the service not answering, once it
+// has been silent for the bound (made short here, yet longer than the pause allowed); the windows repaint
+// while it is waited for, and the window's event loop never stops for long; a job it made is cancelled on a
+// connection of its own.
 TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWindowsRepaint) {
     composers();
     ctx->clientArea()->show();
@@ -316,6 +323,7 @@ TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWind
             cupsSetServer(service.address().constData());
             return printer;
         };
+        EventLoopPauses pauses;
         press();
         cupsSetServer(nullptr);
         platform.whenShown = nullptr;
@@ -330,6 +338,13 @@ TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWind
         EXPECT_EQ(seen, expected << "told");
         ASSERT_EQ(platform.printouts.size(), 1u);
         expectGone(platform.printouts[0]);
+        const qint64 pause = pauses.longestBetween(platform.printouts[0].began, platform.printouts[0].ended);
+        std::printf(
+            "[          ] the window's event loop paused at most %lld ms in the hand-over (allowed %lld "
+            "ms), %lld ms in the whole Print\n",
+            static_cast<long long>(pause), static_cast<long long>(HandOverPause.count()),
+            static_cast<long long>(pauses.longest()));
+        EXPECT_LT(pause, HandOverPause.count());
     }
 }
 
@@ -401,10 +416,6 @@ class SilentServiceTest : public PrinterTest {
     static constexpr std::chrono::milliseconds Bound{6000};
     // Safe on a slow machine with every core busy, and well below the bound and libcups' own 60 s.
     static constexpr std::chrono::milliseconds LongestPause{3000};
-    // While a printout is handed over the window's thread only waits in slices and repaints: below the second
-    // libcups waits, calling nothing back, for a silent service's leave to send a request's body, yet still
-    // many times what a slow machine with every core busy shows.
-    static constexpr std::chrono::milliseconds HandOverPause{900};
 };
 
 TEST_F(SilentServiceTest, AServiceThatDoesNotAnswerIsToldOnceAndAPdfFileCanStillBeMade) {
@@ -597,47 +608,6 @@ TEST_F(SilentServiceTest, AnotherPrinterChosenAfterTheServiceHungAndTheHandOverK
     expectOneMessage(printerErrorText(486, second), 16);
     EXPECT_LT(printed.longestPause, LongestPause.count());
     EXPECT_LT(printed.handOverPause, HandOverPause.count());
-}
-
-// A hand-over to a print service that says nothing from the start, or nothing more once it made the job (not
-// even that a request's body may come): the window's event loop turns throughout, and the job made is
-// cancelled on a connection of its own.
-TEST_F(SilentServiceTest, AHandOverToAServiceThatFallsSilentKeepsTheWindowsRepainting) {
-    using Service = SilentPrintService;
-    const struct Case {
-        const char* name;
-        Service::Answers answers;
-        std::vector<std::vector<int>> asked; // connection by connection
-    } cases[] = {
-        {"silent from the start", Service::Answers::Nothing, {{Service::CreateJob}}},
-        {"silent once the job is made",
-         Service::Answers::CreateJob,
-         {{Service::CreateJob, Service::SendDocument}, {Service::CancelJob}}},
-    };
-    platform.realPrintDialog = false;
-    platform.realPrintService = true;
-    platform.printPrinter = "Office Laser";
-    // Short, yet longer than the hand-over's pause allowed, so that a wait for it on the window's thread shows.
-    platform.printServiceSilence = std::chrono::seconds(2);
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        Service service(k.answers);
-        ASSERT_TRUE(service.listening());
-        // The service is chosen in the print dialog.
-        window(22).printout()->openPrinter = [&] {
-            std::shared_ptr<PrintSurface> printer = openSystemPrinter(*ctx);
-            cupsSetServer(service.address().constData());
-            return printer;
-        };
-        platform.printAnswers = {true};
-        const Printed printed = print();
-        cupsSetServer(nullptr);
-        expectOneMessage(printerErrorText(486, "Office Laser"), 16);
-        EXPECT_EQ(service.operations(), k.asked);
-        EXPECT_LT(printed.longestPause, LongestPause.count());
-        EXPECT_LT(printed.handOverPause, HandOverPause.count());
-        EXPECT_FALSE(service.watchdogFired());
-    }
 }
 
 } // namespace
