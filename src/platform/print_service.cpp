@@ -41,7 +41,8 @@ constexpr std::chrono::milliseconds StopWithin{5000};
 // A hand-over: what its worker uses, all of it its own, and what the worker and the thread that waits for it
 // share.
 struct HandOver {
-    QByteArray queue, title, file;
+    QByteArray queue, title;
+    QString file;
     std::vector<std::pair<QByteArray, QByteArray>> options;
     std::chrono::milliseconds silence;
     // The waiting thread's libcups settings, which the worker's thread takes as its own.
@@ -49,7 +50,8 @@ struct HandOver {
     int port = 0;
     http_encryption_t encryption = HTTP_ENCRYPTION_IF_REQUESTED;
 
-    // The program ends: every wait of the worker ends at once, and no job is cancelled.
+    // The program ends: every wait of the worker ends at once (a job it made is cancelled only where the
+    // service answers at once).
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable changed;
@@ -328,10 +330,6 @@ PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue, Waits&
     return PrintServiceAnswer::Refused;
 }
 
-} // namespace
-
-namespace {
-
 // The exchange with the service, on the worker's thread.
 PrintServiceAnswer exchange(HandOver& handOver) {
     // The thread asks as the thread that waits would.
@@ -344,7 +342,7 @@ PrintServiceAnswer exchange(HandOver& handOver) {
 
     const QByteArray& queue = handOver.queue;
     const QByteArray& title = handOver.title;
-    QFile document(QString::fromUtf8(handOver.file));
+    QFile document(handOver.file);
     if (!document.open(QIODevice::ReadOnly)) return PrintServiceAnswer::DocumentUnreadable;
     Connection http = waits.connect();
     if (!http) return PrintServiceAnswer::Unreachable;
@@ -419,7 +417,7 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
     const auto handOver = std::make_shared<HandOver>();
     handOver->queue = queue;
     handOver->title = job.title.toUtf8();
-    handOver->file = job.file.toUtf8();
+    handOver->file = job.file;
     handOver->options = job.options;
     handOver->silence = silence;
     handOver->server = cupsServer();
