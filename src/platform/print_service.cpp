@@ -5,12 +5,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cups/cups.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,26 +34,99 @@ struct IppDelete {
 };
 using Response = std::unique_ptr<ipp_t, IppDelete>;
 
-// The hand-over's waits on the print service, on the caller's thread: libcups keeps its settings for each
-// thread (the service, its port, the user, and the question for a password that Qt's print support asks in
-// a dialog), so the requests are made where they were set. libcups calls back whenever the service has said
-// nothing for a while: the windows repaint then, and a step of the exchange (a request answered, a piece of
-// the document taken) that has not ended within the bound ends there, the service told as not answering.
+// How long a program that ends while a hand-over is under way waits for it to stop: told to, it leaves each
+// of its waits within a second.
+constexpr std::chrono::milliseconds StopWithin{5000};
+
+// A hand-over: what its worker uses, all of it its own, and what the worker and the thread that waits for it
+// share.
+struct HandOver {
+    QByteArray queue, title;
+    QString file;
+    std::vector<std::pair<QByteArray, QByteArray>> options;
+    std::chrono::milliseconds silence;
+    // The waiting thread's libcups settings, which the worker's thread takes as its own.
+    QByteArray server, user;
+    int port = 0;
+    http_encryption_t encryption = HTTP_ENCRYPTION_IF_REQUESTED;
+
+    // The program ends: every wait of the worker ends at once (a job it made is cancelled only where the
+    // service answers at once).
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+    PrintServiceAnswer answer = PrintServiceAnswer::Unreachable;
+    // A question for a password the service asked, put to the user by the waiting thread: the program's way
+    // of asking (Qt's print support asks in a dialog) is among that thread's libcups settings.
+    struct Question {
+        QByteArray prompt, method, resource;
+        http_t* http = nullptr;
+        bool asked = false, answered = false;
+        std::optional<QByteArray> password; // none when the user gave none
+        QByteArray user; // as the waiting thread's settings name the user after the question
+    } question;
+
+    void stopNow() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+    }
+};
+
+// The hand-overs under way. A program that ends while one is (an error it cannot go on after, told from a
+// repaint) stops them first and waits for each to end, a few seconds at most, so that none runs on while what
+// it uses goes.
+class UnderWay {
+  public:
+    static UnderWay& all() {
+        static UnderWay underWay;
+        return underWay;
+    }
+    void add(const std::shared_ptr<HandOver>& handOver) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        list_.push_back(handOver);
+    }
+    void remove(const std::shared_ptr<HandOver>& handOver) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        list_.erase(std::remove(list_.begin(), list_.end(), handOver), list_.end());
+    }
+    ~UnderWay() {
+        std::vector<std::shared_ptr<HandOver>> left;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            left = list_;
+        }
+        for (const std::shared_ptr<HandOver>& handOver : left) {
+            handOver->stopNow();
+            std::unique_lock<std::mutex> lock(handOver->mutex);
+            handOver->changed.wait_for(lock, StopWithin, [&] { return handOver->ended; });
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<HandOver>> list_;
+};
+
+// The hand-over's waits on the print service, on the worker's thread. libcups calls back whenever the service
+// has said nothing for a while: a step of the exchange (a request answered, a piece of the document taken) that
+// has not ended within the bound ends there, the service told as not answering.
 class Waits {
   public:
-    Waits(const std::function<void()>& going, std::chrono::milliseconds silence)
-        : going_(going), silence_(silence) {
+    explicit Waits(HandOver& handOver) : handOver_(handOver), silence_(handOver.silence) {
         sinceStep_.start();
     }
 
     // A connection to the service; null when none was made within the bound. Neither the look-up of the
-    // service's name (made once) nor the connection calls back, so they are made on threads of their own
-    // while the windows repaint; one that does not end within the bound goes on alone, and what it makes is
-    // dropped. Made not blocking (libcups then waits at most 10 s for each read), a secure connection's
-    // handshake is bounded too.
+    // service's name (made once) nor the connection calls back, so they are made on threads of their own; one
+    // that does not end within the bound goes on alone, and what it makes is dropped. Made not blocking
+    // (libcups then waits at most 10 s for each read), a secure connection's handshake is bounded too.
     Connection connect() {
         if (!address_) {
-            address_ = lookUpPrintService(going_, silence_);
+            address_ = lookUpPrintService({}, silence_, [this] { return stopping(); });
             if (!address_) {
                 silent_ = true;
                 return nullptr;
@@ -73,7 +149,7 @@ class Waits {
                     if (made->http) httpClose(made->http);
                 };
             },
-            going_, [&] { return waited.elapsed() < silence_.count(); });
+            {}, [&] { return waited.elapsed() < silence_.count() && !stopping(); });
         if (!ended) {
             std::atomic_ref<int>{made->cancel}.store(1);
             silent_ = true;
@@ -112,7 +188,7 @@ class Waits {
                 made->status = cupsLastError();
                 cupsFreeOptions(count, list);
             },
-            going_);
+            {}, [this] { return stopping(); });
         if (!ended || relay.silent()) {
             silent_ = true;
             return 0;
@@ -124,27 +200,63 @@ class Waits {
     // A new step of the exchange: the service has the whole bound again.
     void step() { sinceStep_.restart(); }
 
-    // Whether the service said nothing for the whole bound at a step.
+    // Whether the service said nothing for the whole bound at a step, or the program ends.
     bool silent() const { return silent_; }
 
+    // libcups' question for a password, put by the thread that waits: the user's time is not the service's.
+    static const char* askForPassword(const char* prompt, http_t* http, const char* method,
+                                      const char* resource, void* data) {
+        Waits& waits = *static_cast<Waits*>(data);
+        HandOver& handOver = waits.handOver_;
+        std::unique_lock<std::mutex> lock(handOver.mutex);
+        handOver.question = {prompt, method, resource, http, true, false, std::nullopt, QByteArray()};
+        handOver.changed.wait(lock, [&] { return handOver.question.answered || handOver.stop; });
+        const HandOver::Question& q = handOver.question;
+        if (!q.answered) return nullptr;
+        waits.step();
+        // libcups asks as the user that thread's settings name once the question is answered.
+        if (q.user != cupsUser()) cupsSetUser(q.user.constData());
+        return q.password ? q.password->constData() : nullptr;
+    }
+
   private:
+    bool stopping() const { return handOver_.stop; }
+
     // libcups' time-out callback: whether to wait on.
     static int stillWaiting(http_t*, void* data) {
         Waits& waits = *static_cast<Waits*>(data);
-        if (waits.sinceStep_.elapsed() >= waits.silence_.count()) {
+        if (waits.stopping() || waits.sinceStep_.elapsed() >= waits.silence_.count()) {
             waits.silent_ = true;
             return 0;
         }
-        if (waits.going_) waits.going_();
         return 1;
     }
 
-    const std::function<void()>& going_;
+    HandOver& handOver_;
     const std::chrono::milliseconds silence_;
     std::optional<PrintServiceAddress> address_;
     QElapsedTimer sinceStep_;
     bool silent_ = false;
 };
+
+// Puts a question for a password the worker was asked to the user, on the thread that waits for the worker.
+void answerQuestion(HandOver& handOver) {
+    std::unique_lock<std::mutex> lock(handOver.mutex);
+    if (!handOver.question.asked || handOver.question.answered) return;
+    const HandOver::Question asked = handOver.question;
+    lock.unlock();
+    const char* password = cupsGetPassword2(asked.prompt.constData(), asked.http, asked.method.constData(),
+                                            asked.resource.constData());
+    std::optional<QByteArray> given;
+    if (password) given = QByteArray(password);
+    const QByteArray user = cupsUser();
+    lock.lock();
+    handOver.question.password = std::move(given);
+    handOver.question.user = user;
+    handOver.question.answered = true;
+    lock.unlock();
+    handOver.changed.notify_all();
+}
 
 QByteArray resourceOf(const QByteArray& queue) {
     return "/printers/" + queue;
@@ -218,24 +330,26 @@ PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue, Waits&
     return PrintServiceAnswer::Refused;
 }
 
-} // namespace
+// The exchange with the service, on the worker's thread.
+PrintServiceAnswer exchange(HandOver& handOver) {
+    // The thread asks as the thread that waits would.
+    cupsSetServer(handOver.server.constData());
+    ippSetPort(handOver.port);
+    cupsSetUser(handOver.user.constData());
+    cupsSetEncryption(handOver.encryption);
+    Waits waits(handOver);
+    cupsSetPasswordCB2(Waits::askForPassword, &waits);
 
-PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& going,
-                                      std::chrono::milliseconds silence) {
-    // The service knows the printer by its queue; an instance names only settings the dialog has read.
-    const QByteArray queue = job.printer.section(QLatin1Char('/'), 0, 0).toUtf8();
-    QFile document(job.file);
-    if (queue.isEmpty()) return PrintServiceAnswer::UnknownPrinter;
+    const QByteArray& queue = handOver.queue;
+    const QByteArray& title = handOver.title;
+    QFile document(handOver.file);
     if (!document.open(QIODevice::ReadOnly)) return PrintServiceAnswer::DocumentUnreadable;
-
-    Waits waits(going, silence);
     Connection http = waits.connect();
     if (!http) return PrintServiceAnswer::Unreachable;
     cups_option_t* options = nullptr;
     int count = 0;
-    for (const auto& [name, value] : job.options)
+    for (const auto& [name, value] : handOver.options)
         count = cupsAddOption(name.constData(), value.constData(), count, &options);
-    const QByteArray title = job.title.toUtf8();
     waits.step();
     int id = createJob(http.get(), queue, title, count, options);
     ipp_status_t made = cupsLastError();
@@ -244,7 +358,7 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
         // Not a queue of the service: it may be a printer found on the network, which libcups makes a queue
         // for as it makes the job.
         waits.step();
-        id = waits.createJobAnyhow(queue, title, job.options, made);
+        id = waits.createJobAnyhow(queue, title, handOver.options, made);
     }
     // A job not made with a status that says it was is the service's failure.
     if (id <= 0)
@@ -264,7 +378,6 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
         waits.step();
         sent = cupsWriteRequestData(http.get(), piece.constData(), static_cast<size_t>(piece.size())) ==
                HTTP_STATUS_CONTINUE;
-        if (going) going();
     }
     // The service answers for the whole document at its end, also when a piece could not be sent; one that
     // fell silent is not waited for again.
@@ -289,6 +402,49 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
         }
     }
     return answer;
+}
+
+} // namespace
+
+PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& going,
+                                      std::chrono::milliseconds silence) {
+    // The service knows the printer by its queue; an instance names only settings the dialog has read.
+    const QByteArray queue = job.printer.section(QLatin1Char('/'), 0, 0).toUtf8();
+    if (queue.isEmpty()) return PrintServiceAnswer::UnknownPrinter;
+
+    // libcups waits on the service where no call comes back (a second for the service's leave to send each
+    // request's body): the exchange runs on a thread of its own, and this thread only waits for its end.
+    const auto handOver = std::make_shared<HandOver>();
+    handOver->queue = queue;
+    handOver->title = job.title.toUtf8();
+    handOver->file = job.file;
+    handOver->options = job.options;
+    handOver->silence = silence;
+    handOver->server = cupsServer();
+    handOver->port = ippPort();
+    handOver->user = cupsUser();
+    handOver->encryption = cupsEncryption();
+    UnderWay::all().add(handOver);
+    // Each of its steps is bounded: it is waited for to its end, and uses nothing of this thread's after it.
+    awaitOffThread(
+        [handOver] {
+            const PrintServiceAnswer answer = exchange(*handOver);
+            {
+                const std::lock_guard<std::mutex> lock(handOver->mutex);
+                handOver->answer = answer;
+                handOver->ended = true;
+            }
+            handOver->changed.notify_all();
+            return std::function<void()>();
+        },
+        [&] {
+            answerQuestion(*handOver);
+            if (going) going();
+        },
+        [] { return true; });
+    UnderWay::all().remove(handOver);
+    const std::lock_guard<std::mutex> lock(handOver->mutex);
+    return handOver->answer;
 }
 
 bool awaitOffThread(std::function<std::function<void()>()> work, const std::function<void()>& going,
@@ -321,7 +477,8 @@ bool awaitOffThread(std::function<std::function<void()>()> work, const std::func
 }
 
 std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& going,
-                                                      std::chrono::milliseconds silence) {
+                                                      std::chrono::milliseconds silence,
+                                                      const std::function<bool()>& stopped) {
     PrintServiceAddress address{cupsServer(), ippPort(), nullptr};
     const auto found = std::make_shared<http_addrlist_t*>(nullptr);
     QElapsedTimer waited;
@@ -333,7 +490,7 @@ std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()
                             : httpAddrGetList(server.constData(), AF_UNSPEC, port.constData());
             return [found] { httpAddrFreeList(*found); };
         },
-        going, [&] { return waited.elapsed() < silence.count(); });
+        going, [&] { return waited.elapsed() < silence.count() && !(stopped && stopped()); });
     if (!ended) return std::nullopt;
     address.addresses.reset(*found, httpAddrFreeList);
     return address;

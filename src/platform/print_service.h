@@ -38,10 +38,12 @@ enum class PrintServiceAnswer {
 inline constexpr std::chrono::milliseconds PrintServiceSilence{30'000};
 
 // Hands the printout to the system's print service (CUPS) and waits for its answer. A job the service took and
-// could not complete is cancelled, on a connection of its own. going() is called now and then until the
-// answer is in, so that the windows can repaint meanwhile; a service silent for `silence` at any step of the
-// exchange (its name looked up, a connection made, a request answered, a piece of the document taken) is
-// Unreachable.
+// could not complete is cancelled, on a connection of its own. The exchange with the service runs on a thread
+// of its own, with this thread's libcups settings (the service, its port, the user, the encryption); this
+// thread waits in short slices, calling going() between them so that the windows repaint, and puts to the
+// user, in its own way of asking, any question for a password the service asks. A service silent for
+// `silence` at any step of the exchange (its name looked up, a connection made, a request answered, a piece of
+// the document taken) is Unreachable. A program that ends while a hand-over is under way stops it first.
 PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& going,
                                       std::chrono::milliseconds silence = PrintServiceSilence);
 
@@ -60,9 +62,11 @@ struct PrintServiceAddress {
 
 // Looks the name of this thread's print service up on a thread of its own, since the system's name service
 // may take as long as it likes, while this thread calls going() now and then. Empty when the look-up did not
-// end within `silence`: the look-up goes on alone and what it finds is dropped.
+// end within `silence`, or stopped() said to wait no more: the look-up goes on alone and what it finds is
+// dropped.
 std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& going,
-                                                      std::chrono::milliseconds silence);
+                                                      std::chrono::milliseconds silence,
+                                                      const std::function<bool()>& stopped = {});
 
 namespace PrintServiceSeams {
 // For tests: the system's look-up of a name (httpAddrGetList), which a test may hold up.

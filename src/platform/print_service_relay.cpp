@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -498,19 +499,24 @@ int PrintServiceRelay::connectService() {
     return fd;
 }
 
-bool PrintServiceRelay::run(std::function<void()> work, const std::function<void()>& going) {
+bool PrintServiceRelay::run(std::function<void()> work, const std::function<void()>& going,
+                            const std::function<bool()>& stopped) {
     moved();
     return awaitOffThread(
-        [socket = socket_, port = service_.port, work = std::move(work)] {
+        [socket = socket_, port = service_.port, user = QByteArray(cupsUser()), work = std::move(work)] {
             cupsSetServer(socket.constData());
             ippSetPort(port);
+            cupsSetUser(user.constData());
             cupsSetPasswordCB2(
                 [](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
                 nullptr);
             work();
             return std::function<void()>();
         },
-        going, [this] { return !silent_ && now() - lastMoved_ < silence_.count(); });
+        going,
+        [this, &stopped] {
+            return !silent_ && now() - lastMoved_ < silence_.count() && !(stopped && stopped());
+        });
 }
 
 PrintSupportRoute::PrintSupportRoute(const std::function<void()>& going, std::chrono::milliseconds silence)
@@ -520,9 +526,14 @@ PrintSupportRoute::PrintSupportRoute(const std::function<void()>& going, std::ch
     } else if (address->addresses) {
         relay_ = std::make_unique<PrintServiceRelay>(*address, silence);
         // What Qt's print support asks is what a printer asks as it is made: the printer list, the default
-        // printer and its description.
-        const bool ended =
-            relay_->listening() && relay_->run([] { const QPrinter asked(QPrinter::HighResolution); }, going);
+        // printer and its description; and, for each printer the dialog lists, what it asks as that printer is
+        // chosen in it (the printer and its description), so that choosing one waits on nothing.
+        const auto askAsTheDialogWould = [] {
+            const QPrinter asked(QPrinter::HighResolution);
+            for (const QString& name : QPrinterInfo::availablePrinterNames())
+                QPrinterInfo::printerInfo(name);
+        };
+        const bool ended = relay_->listening() && relay_->run(askAsTheDialogWould, going);
         if (relay_->silent() || (relay_->listening() && !ended))
             service_ = Service::Silent;
         else if (ended && !relay_->refused())

@@ -49,9 +49,11 @@ class PrintServiceRelay {
 
     // Runs work on a thread of its own whose libcups calls go through the relay and ask for no password,
     // while this thread calls going() now and then. Returns true when the work ended; false when the service
-    // fell silent first, or nothing went through the relay for the bound while the work was still on (it then
-    // waits somewhere the relay does not see, and goes on alone: whatever it gives back must be its own).
-    bool run(std::function<void()> work, const std::function<void()>& going);
+    // fell silent first, nothing went through the relay for the bound while the work was still on (it then
+    // waits somewhere the relay does not see, and goes on alone: whatever it gives back must be its own), or
+    // stopped() said to wait no more. The work's thread asks as the user this thread names.
+    bool run(std::function<void()> work, const std::function<void()>& going,
+             const std::function<bool()>& stopped = {});
 
   private:
     struct Exchange;
@@ -84,9 +86,10 @@ class PrintServiceRelay {
 
 // Qt's print support asks the print service on the window's thread, through libcups' connection of that
 // thread, which no time limit covers: QPrinter's constructor (the default printer), QPrintDialog's (the printer
-// list) and its accept (the printer chosen). While one of these lives, every such call of this thread is kept
-// from a service that may be silent: the service is asked first, off this thread, what those calls ask of it
-// (the printer list, the default printer and its description), through a relay that keeps the answers. When it
+// list), a printer chosen in it (that printer and its description) and its accept (the printer chosen). While
+// one of these lives, every such call of this thread is kept from a service that may be silent: the service
+// is asked first, off this thread, what those calls ask of it (the printer list, the default printer, each
+// printer listed and its description), through a relay that keeps the answers. When it
 // answered, this thread's calls go to the relay, which answers them at once from what it kept, and any
 // other question within the bound; when it was silent, or is not there, they go where they fail at once, and
 // Qt offers the PDF file only.

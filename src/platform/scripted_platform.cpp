@@ -2,6 +2,7 @@
 
 #include "qt_platform.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -47,12 +48,22 @@ bool ScriptedPlatform::printSetup(QPrinter& printer) {
 
 PrintServiceAnswer ScriptedPlatform::handOverPrintout(const PrintServiceJob& job,
                                                       const std::function<void()>& going) {
+    QElapsedTimer clock;
+    clock.start();
     QFile document(job.file);
-    printouts.push_back({job, document.open(QIODevice::ReadOnly) ? document.readAll() : QByteArray()});
-    if (realPrintService) return handToPrintService(job, going, printServiceBound());
-    if (going) going();
-    if (printServiceAnswers.empty()) return PrintServiceAnswer::Accepted;
-    const PrintServiceAnswer a = printServiceAnswers.front();
-    printServiceAnswers.pop_front();
+    printouts.push_back({job, document.open(QIODevice::ReadOnly) ? document.readAll() : QByteArray(),
+                         clock.msecsSinceReference()});
+    const std::size_t index = printouts.size() - 1;
+    PrintServiceAnswer a = PrintServiceAnswer::Accepted;
+    if (realPrintService) {
+        a = handToPrintService(job, going, printServiceBound());
+    } else {
+        if (going) going();
+        if (!printServiceAnswers.empty()) {
+            a = printServiceAnswers.front();
+            printServiceAnswers.pop_front();
+        }
+    }
+    printouts[index].ended = clock.msecsSinceReference() + clock.elapsed();
     return a;
 }

@@ -23,10 +23,12 @@ class ScriptedPlatform : public Platform {
     QString printFile;                        // when set, an accepted print setup prints to this PDF file
     // Else when set, an accepted print setup chooses a printer of this name.
     QString printPrinter;
-    // A printout handed to the print service, with its document as it was handed over.
+    // A printout handed to the print service, with its document as it was handed over, and when the hand-over
+    // began and ended (QElapsedTimer's monotonic clock, in milliseconds; 0 while it has not ended).
     struct HandedPrintout {
         PrintServiceJob job;
         QByteArray document;
+        qint64 began = 0, ended = 0;
     };
     std::vector<HandedPrintout> printouts;
     // The print service's answers, in order; Accepted when none is left.

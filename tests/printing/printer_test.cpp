@@ -5,7 +5,8 @@
 // scripted), then through a print service of the test's own where this machine has one, and through one that
 // takes the connection and says nothing. From the Print button to the printout handed over, nothing waits on
 // a print service that says nothing past the bound, and the windows go on repainting: in Qt's print dialog,
-// shown as the program shows it, in the look-up of the service's name and in the hand-over.
+// shown as the program shows it (a printer chosen in it too), in the look-up of the service's name and in the
+// hand-over.
 #include "list/list_fixture.h"
 #include "printing/printed_list.h"
 #include "printing/qt_print_surface.h"
@@ -60,6 +61,11 @@ class PrinterTest : public ListTest {
         EXPECT_FALSE(QFileInfo::exists(printout.job.file)) << printout.job.file.toStdString();
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(printout.job.file).path()));
     }
+
+    // While a printout is handed over the window's thread only waits in slices and repaints: below the second
+    // libcups waits, calling nothing back, for a silent service's leave to send a request's body, yet still
+    // many times what a slow machine with every core busy shows.
+    static constexpr std::chrono::milliseconds HandOverPause{900};
 };
 
 TEST_F(PrinterTest, APrintoutTheServiceDidNotTakeIsToldWithThePrinterAndWhy) {
@@ -259,10 +265,11 @@ TEST_F(RealPrintServiceTest, AServiceStoppedOrAQueueRemovedAfterTheDialogIsTold)
     }
 }
 
-// A print service that takes the connection and says nothing, from the start or once it has made the job:
-// the printout is told as not taken, the service not answering, once it has been silent for the bound (made
-// short here); the windows repaint while it is waited for; a job it made is cancelled on a connection of its
-// own.
+// A print service that takes the connection and says nothing, from the start or once it has made the job (not
+// even that a request's body may come): the printout is told as not taken, the service not answering, once it
+// has been silent for the bound (made short here, yet longer than the pause allowed); the windows repaint
+// while it is waited for, and the window's event loop never stops for long; a job it made is cancelled on a
+// connection of its own.
 TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWindowsRepaint) {
     composers();
     ctx->clientArea()->show();
@@ -316,6 +323,7 @@ TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWind
             cupsSetServer(service.address().constData());
             return printer;
         };
+        EventLoopPauses pauses;
         press();
         cupsSetServer(nullptr);
         platform.whenShown = nullptr;
@@ -330,6 +338,13 @@ TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWind
         EXPECT_EQ(seen, expected << "told");
         ASSERT_EQ(platform.printouts.size(), 1u);
         expectGone(platform.printouts[0]);
+        const qint64 pause = pauses.longestBetween(platform.printouts[0].began, platform.printouts[0].ended);
+        std::printf(
+            "[          ] the window's event loop paused at most %lld ms in the hand-over (allowed %lld "
+            "ms), %lld ms in the whole Print\n",
+            static_cast<long long>(pause), static_cast<long long>(HandOverPause.count()),
+            static_cast<long long>(pauses.longest()));
+        EXPECT_LT(pause, HandOverPause.count());
     }
 }
 
@@ -354,28 +369,41 @@ class SilentServiceTest : public PrinterTest {
 
     // What a Print in the window came to.
     struct Printed {
-        QStringList offered; // the printers the dialog offered
-        qint64 longestPause; // of the window's event loop, in milliseconds
-        qint64 toldAfter;    // the first message, in milliseconds after Print; -1 for none
+        QStringList offered;  // the printers the dialog offered
+        qint64 longestPause;  // of the window's event loop, in milliseconds
+        qint64 handOverPause; // of the window's event loop while a printout was being handed over
+        qint64 toldAfter;     // the first message, in milliseconds after Print; -1 for none
     };
     // Print, the dialog answered by user.
     Printed print(PrintDialogUser& user) {
+        Printed printed = print();
+        printed.offered = user.offered();
+        return printed;
+    }
+    // Print, the printer chosen as the platform's script says.
+    Printed print() {
         QElapsedTimer since;
-        Printed printed{{}, 0, -1};
+        Printed printed{{}, 0, 0, -1};
         platform.whenShown = [&](const ScriptedPlatform::Message&) {
             if (printed.toldAfter < 0) printed.toldAfter = since.elapsed();
         };
+        const std::size_t before = platform.printouts.size();
         EventLoopPauses pauses;
         since.start();
         QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
         printed.longestPause = pauses.longest();
+        for (std::size_t i = before; i < platform.printouts.size(); ++i)
+            printed.handOverPause =
+                std::max(printed.handOverPause,
+                         pauses.longestBetween(platform.printouts[i].began, platform.printouts[i].ended));
         platform.whenShown = nullptr;
-        printed.offered = user.offered();
-        std::printf(
-            "[          ] the window's event loop paused at most %lld ms (allowed %lld ms); first told "
-            "after %lld ms (bound %lld ms)\n",
-            static_cast<long long>(printed.longestPause), static_cast<long long>(LongestPause.count()),
-            static_cast<long long>(printed.toldAfter), static_cast<long long>(Bound.count()));
+        std::printf("[          ] the window's event loop paused at most %lld ms (allowed %lld ms), in the "
+                    "hand-over %lld ms (allowed %lld ms); first told after %lld ms (bound %lld ms)\n",
+                    static_cast<long long>(printed.longestPause),
+                    static_cast<long long>(LongestPause.count()),
+                    static_cast<long long>(printed.handOverPause),
+                    static_cast<long long>(HandOverPause.count()), static_cast<long long>(printed.toldAfter),
+                    static_cast<long long>(platform.printServiceSilence.count()));
         return printed;
     }
     // The whole list printed to the PDF file.
@@ -552,12 +580,34 @@ TEST_F(SilentServiceTest, AServiceThatHangsIsBoundedEachTimeAndPrintsAgainOnceIt
             EXPECT_TRUE(printed.offered.contains(queue));
         }
         EXPECT_LT(printed.longestPause, LongestPause.count());
+        EXPECT_LT(printed.handOverPause, HandOverPause.count());
         const std::vector<PrivatePrintService::Job> jobs = service->jobs();
         ASSERT_EQ(jobs.size(), static_cast<std::size_t>(r.jobs)) << service->log().toStdString();
         if (!jobs.empty()) {
             EXPECT_EQ(jobs.back().title, "Tavorindela - Composer");
         }
     }
+}
+
+// The whole Print with a print service of the test's own that has two printers and hangs while the dialog is
+// open: the printer that is not the default is chosen then, and the list handed over to it. Choosing it asks
+// nothing of the service, the hand-over waits on it only off the window's thread: the window's event loop
+// turns throughout, and the printout is told as not taken, the service not answering, naming that printer.
+TEST_F(SilentServiceTest, AnotherPrinterChosenAfterTheServiceHungAndTheHandOverKeepTheWindowsRepainting) {
+    QString why;
+    const std::unique_ptr<PrivatePrintService> service = PrivatePrintService::start("Tavorindela_Test", &why);
+    if (!service) GTEST_SKIP() << why.toStdString();
+    const QString second = QStringLiteral("Tavorindela_Second");
+    ASSERT_TRUE(service->addQueue(second)) << service->log().toStdString();
+    platform.realPrintService = true;
+    PrintDialogUser user(second, QString(), [&] { EXPECT_TRUE(service->pause()); });
+    const Printed printed = print(user);
+    ASSERT_TRUE(service->resume());
+    EXPECT_TRUE(printed.offered.contains(service->queue()));
+    EXPECT_TRUE(printed.offered.contains(second));
+    expectOneMessage(printerErrorText(486, second), 16);
+    EXPECT_LT(printed.longestPause, LongestPause.count());
+    EXPECT_LT(printed.handOverPause, HandOverPause.count());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 // Runs step inside the program's event loop, as a handler runs, and gives the status the loop ends with: 0
 // when the program goes on after the step, the program's failure status when an error escaped a handler
@@ -31,16 +32,35 @@ class EventLoopPauses {
     EventLoopPauses() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { turn(); });
         since_.start();
+        turns_.push_back(since_.msecsSinceReference());
         timer_.start(10);
     }
     qint64 longest() {
         turn();
         return longest_;
     }
+    // The longest time it went without a turn between two moments of QElapsedTimer's monotonic clock
+    // (msecsSinceReference()): a pause that began before the first or ended after the second counts for its
+    // part between them.
+    qint64 longestBetween(qint64 from, qint64 to) {
+        turn();
+        qint64 last = from, most = 0;
+        for (const qint64 at : turns_) {
+            if (at <= from) continue;
+            if (at >= to) break;
+            most = std::max(most, at - last);
+            last = at;
+        }
+        return std::max(most, to - last);
+    }
 
   private:
-    void turn() { longest_ = std::max(longest_, since_.restart()); }
+    void turn() {
+        longest_ = std::max(longest_, since_.restart());
+        turns_.push_back(since_.msecsSinceReference());
+    }
     QTimer timer_;
     QElapsedTimer since_;
     qint64 longest_ = 0;
+    std::vector<qint64> turns_;
 };

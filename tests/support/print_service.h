@@ -56,6 +56,8 @@ class PrivatePrintService {
     }
     // The queue is removed, as `lpadmin -x` does.
     bool removeQueue() { return request(IPP_OP_CUPS_DELETE_PRINTER); }
+    // One more queue like the first, not the default.
+    bool addQueue(const QString& name) { return makeQueue(name); }
 
     // The jobs the service made for the queue, done or not, in order.
     std::vector<Job> jobs() {
@@ -180,14 +182,15 @@ class PrivatePrintService {
                             HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
     }
 
-    QString uri() const { return QStringLiteral("ipp://localhost/printers/") + queue_; }
+    static QString uri(const QString& queue) { return QStringLiteral("ipp://localhost/printers/") + queue; }
 
-    // A request about the queue, as the service's administration tools make it.
-    bool request(ipp_op_t operation, ipp_t* (*more)(ipp_t*) = nullptr) {
+    // A request about a queue (the first unless named), as the service's administration tools make it.
+    bool request(ipp_op_t operation, ipp_t* (*more)(ipp_t*) = nullptr, const QString& queue = QString()) {
         http_t* http = connect();
         if (!http) return false;
         ipp_t* ask = ippNewRequest(operation);
-        ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri().toUtf8().constData());
+        ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     uri(queue.isEmpty() ? queue_ : queue).toUtf8().constData());
         ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
         if (more) more(ask);
         ippDelete(cupsDoRequest(http, ask, "/admin/"));
@@ -196,15 +199,22 @@ class PrivatePrintService {
         return done;
     }
 
-    // The queue: a printer that writes what it prints to nowhere, taking jobs, the service's default.
+    // A queue: a printer that writes what it prints to nowhere, taking jobs.
+    bool makeQueue(const QString& name) {
+        return request(
+            IPP_OP_CUPS_ADD_MODIFY_PRINTER,
+            [](ipp_t* ask) {
+                ippAddString(ask, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, "file:///dev/null");
+                ippAddInteger(ask, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+                ippAddBoolean(ask, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+                return ask;
+            },
+            name);
+    }
+
+    // The first queue, the service's default.
     bool addQueue(QString* why) {
-        const bool added = request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, [](ipp_t* ask) {
-            ippAddString(ask, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, "file:///dev/null");
-            ippAddInteger(ask, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
-            ippAddBoolean(ask, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
-            return ask;
-        });
-        if (added && request(IPP_OP_CUPS_SET_DEFAULT)) return true;
+        if (makeQueue(queue_) && request(IPP_OP_CUPS_SET_DEFAULT)) return true;
         *why = QStringLiteral("the print service did not make its queue: %1 %2")
                    .arg(QString::fromUtf8(cupsLastErrorString()), log());
         return false;

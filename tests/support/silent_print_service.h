@@ -19,9 +19,11 @@
 #include <vector>
 
 // A print service that takes connections and says nothing: from the start; once it has made a job (it
-// answers the creation of a job, lets the body of each request come, and says nothing else); once it has
+// answers the creation of a job, lets the body of each request come, and says nothing else, not even that a
+// request's body may come); once it has
 // listed its printers (one, its default, answered to the first question for the list); or once it has said
-// it knows no such queue (the answer to the creation of a job). A listener on
+// it knows no such queue (the answer to the creation of a job); or asking for a password (a request without
+// one is answered as the print service answers it, one with a password is forbidden). A listener on
 // the loopback, on a thread of its own, so that it takes connections and reads requests whatever the
 // window's thread does. It keeps what each connection asked. Should a hand-over wait on it for the
 // watchdog's minute, it closes every connection and refuses new ones, so that the hand-over ends, and tells
@@ -36,7 +38,7 @@ class SilentPrintService {
         GetPrinterAttributes = 0x000B,
         GetPrinters = 0x4002
     };
-    enum class Answers { Nothing, CreateJob, PrinterList, UnknownQueue };
+    enum class Answers { Nothing, CreateJob, PrinterList, UnknownQueue, Password };
     // The printer it lists, and where it says the printer is: on a computer of the network.
     static constexpr const char* Printer = "Silent_Printer";
     static constexpr const char* PrinterAddress =
@@ -87,6 +89,18 @@ class SilentPrintService {
         return operations_;
     }
 
+    // What each request said of who asks (its Authorization field; empty for none), in order.
+    std::vector<QByteArray> authorizations() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return authorizations_;
+    }
+
+    // How many connections are open: taken, and not closed by the other end.
+    std::size_t open() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return open_;
+    }
+
     // Whether the watchdog's minute ran out with a connection still waiting.
     bool watchdogFired() const {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -106,6 +120,7 @@ class SilentPrintService {
         bool last = false;     // the last chunk, whose line end ends the request
         QByteArray head;   // the first bytes of the body: the protocol's version, operation and request id
         bool told = false; // the operation kept
+        bool authorized = false; // the request says who asks
     };
 
     void run() {
@@ -129,6 +144,8 @@ class SilentPrintService {
                 if (fds[i].revents && !read(*c)) {
                     ::close(c->fd);
                     c = connections.erase(c);
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    --open_;
                 } else {
                     ++c;
                 }
@@ -138,6 +155,8 @@ class SilentPrintService {
         for (const Connection& c : connections)
             ::close(c.fd);
         ::close(listener_);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = 0;
     }
 
     void accept(std::list<Connection>& connections) {
@@ -148,6 +167,7 @@ class SilentPrintService {
         c.fd = fd;
         c.index = operations_.size();
         operations_.emplace_back();
+        ++open_;
         if (context_ && connected_) QMetaObject::invokeMethod(context_, connected_, Qt::QueuedConnection);
     }
 
@@ -168,6 +188,16 @@ class SilentPrintService {
                 const qsizetype end = c.in.indexOf("\r\n\r\n");
                 if (end < 0) return;
                 const QByteArray head = c.in.left(end).toLower();
+                // Who asks, as said (the field's name in any case, its value as it came).
+                const qsizetype field = head.indexOf("\r\nauthorization:");
+                const qsizetype from = field + 16, to = head.indexOf('\r', from);
+                const QByteArray said =
+                    field < 0 ? QByteArray() : c.in.mid(from, (to < 0 ? end : to) - from).trimmed();
+                c.authorized = !said.isEmpty();
+                {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    authorizations_.push_back(said);
+                }
                 c.in.remove(0, end + 4);
                 c.inBody = true;
                 c.chunked = head.contains("transfer-encoding: chunked");
@@ -180,7 +210,7 @@ class SilentPrintService {
                                  .toLongLong();
                 c.head.clear();
                 c.told = false;
-                if (answers_ != Answers::Nothing && head.contains("expect: 100-continue"))
+                if (answers_ != Answers::Nothing && !jobMade_ && head.contains("expect: 100-continue"))
                     send(c, "HTTP/1.1 100 Continue\r\n\r\n");
             }
             if (c.chunked && c.chunkEnd) {
@@ -229,10 +259,17 @@ class SilentPrintService {
         const int operation = (uchar(c.head[2]) << 8) | uchar(c.head[3]);
         QByteArray status("\x00\x00", 2), more;
         if (answers_ == Answers::CreateJob && operation == CreateJob) {
+            jobMade_ = true;
             more += '\x02'; // the job's attributes
             attribute(more, 0x21, "job-id", QByteArray("\x00\x00\x00\x07", 4));
         } else if (answers_ == Answers::UnknownQueue && operation == CreateJob) {
             status = QByteArray("\x04\x06", 2); // client-error-not-found
+        } else if (answers_ == Answers::Password && !c.authorized) {
+            send(c, "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"CUPS\"\r\n"
+                    "Content-Length: 0\r\n\r\n");
+            return;
+        } else if (answers_ == Answers::Password) {
+            status = QByteArray("\x04\x01", 2); // client-error-forbidden
         } else if (answers_ == Answers::PrinterList && operation == GetPrinters && !listed_) {
             listed_ = true;
             more += '\x04'; // the printer's attributes
@@ -283,7 +320,8 @@ class SilentPrintService {
     }
 
     Answers answers_;
-    bool listed_ = false; // the printer list answered
+    bool listed_ = false;  // the printer list answered
+    bool jobMade_ = false; // the creation of a job answered
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     quint16 port_ = 0;
@@ -292,5 +330,7 @@ class SilentPrintService {
     QObject* context_ = nullptr;
     std::function<void()> connected_;
     std::vector<std::vector<int>> operations_;
+    std::vector<QByteArray> authorizations_;
+    std::size_t open_ = 0;
     bool watchdog_ = false;
 };

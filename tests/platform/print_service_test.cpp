@@ -1,0 +1,110 @@
+// The hand-over of a printout to the print service, whose exchange runs on a thread of its own: a question
+// for a password the service asks is put on the thread that hands the printout over, in that thread's own way
+// of asking, and what is answered there reaches the service as the user that thread names; a program that
+// ends while a hand-over waits on a silent service stops the hand-over first, and ends at once.
+#include "platform/print_service.h"
+#include "support/silent_print_service.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+// A document to hand over: what it holds does not matter to a service that never prints it.
+QString writeDocument(const QTemporaryDir& dir, qsizetype size) {
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("printout.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(size, '%')) != size) return QString();
+    return path;
+}
+
+PrintServiceJob jobOf(const QString& file) {
+    return {QStringLiteral("Office Laser"), file, QStringLiteral("Tavorindela - Composer"), {}};
+}
+
+TEST(PrintServiceHandOver, AQuestionForAPasswordIsPutOnTheHandingThreadAndItsAnswerReachesTheService) {
+    // What the handing thread's way of asking was asked, and answers.
+    struct Asking {
+        const char* password;
+        std::vector<std::thread::id> askedOn;
+    };
+    const struct Case {
+        const char* name;
+        const char* password; // none: the user gave none
+        std::vector<QByteArray> said;
+    } cases[] = {
+        {"no password given", nullptr, {""}},
+        {"a password given", "secret", {"", "Basic " + QByteArray("reader:secret").toBase64()}},
+    };
+    QTemporaryDir dir;
+    const QString document = writeDocument(dir, 1000);
+    ASSERT_FALSE(document.isEmpty());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SilentPrintService service(SilentPrintService::Answers::Password);
+        ASSERT_TRUE(service.listening());
+        cupsSetServer(service.address().constData());
+        cupsSetUser("reader");
+        Asking asking{k.password, {}};
+        cupsSetPasswordCB2(
+            [](const char*, http_t*, const char*, const char*, void* data) -> const char* {
+                auto& asking = *static_cast<Asking*>(data);
+                asking.askedOn.push_back(std::this_thread::get_id());
+                return asking.password;
+            },
+            &asking);
+        const PrintServiceAnswer answer = handToPrintService(jobOf(document), {}, HangWatch);
+        cupsSetPasswordCB2(nullptr, nullptr);
+        cupsSetUser(nullptr);
+        cupsSetServer(nullptr);
+
+        // Refused either way: the question unanswered, or the service forbidding what the password allows.
+        EXPECT_EQ(answer, PrintServiceAnswer::NotAllowed);
+        EXPECT_EQ(asking.askedOn, std::vector<std::thread::id>{std::this_thread::get_id()});
+        EXPECT_EQ(service.authorizations(), k.said);
+        EXPECT_FALSE(service.watchdogFired());
+    }
+}
+
+// The program, told to end from a repaint during a hand-over to a service that made the job and fell silent
+// (as after an error it cannot go on after). Its last step, registered before the hand-over began, finds the
+// hand-over's connections closed, within the watchdog's minute and before the service's own watchdog closed
+// them, and ends the process with 0 then; a hand-over still waiting makes it 3.
+[[noreturn]] void endDuringAHandOver() {
+    static SilentPrintService* service = nullptr; // lives to the process's end
+    service = new SilentPrintService(SilentPrintService::Answers::CreateJob);
+    if (!service->listening()) std::_Exit(2);
+    std::atexit([] {
+        QElapsedTimer waited;
+        waited.start();
+        while (service->open() > 0 && waited.elapsed() < HangWatchMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::_Exit(service->open() == 0 && !service->watchdogFired() ? 0 : 3);
+    });
+    static const QTemporaryDir dir;
+    const QString document = writeDocument(dir, 1024 * 1024);
+    if (document.isEmpty()) std::_Exit(2);
+    cupsSetServer(service->address().constData());
+    handToPrintService(
+        jobOf(document),
+        [] {
+            // Once the document is on its way.
+            const std::vector<std::vector<int>> asked = service->operations();
+            if (!asked.empty() && asked[0].size() >= 2) std::exit(0);
+        },
+        2 * HangWatch);
+    std::_Exit(4); // the hand-over ended by itself
+}
+
+TEST(PrintServiceHandOver, AProgramEndingDuringAHandOverStopsItFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(endDuringAHandOver(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
