@@ -104,14 +104,23 @@ void tell(PictureFile::Step step, const QString& path) {
     if (watch) watch(step, path);
 }
 
+thread_local bool forWindow = false;
+
 bool onWindowThread() {
     const QCoreApplication* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
+    return forWindow || !app || QThread::currentThread() == app->thread();
 }
 
 } // namespace
 
 namespace PictureFile {
+
+ForWindow::ForWindow() {
+    forWindow = true;
+}
+ForWindow::~ForWindow() {
+    forWindow = false;
+}
 
 void setWatch(Watch watch) {
     std::lock_guard lock(watched().mutex);

@@ -40,6 +40,16 @@ struct Picture {
 // pixels it is shown at (an invalid size: it cannot be shown, and nothing is decoded).
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize);
 
+// While one lives, reads on its thread are a window's, read on a thread of their own so that the windows
+// repaint meanwhile: like a read on the window's thread, they never wait for the decodes of others.
+class ForWindow {
+  public:
+    ForWindow();
+    ~ForWindow();
+    ForWindow(const ForWindow&) = delete;
+    ForWindow& operator=(const ForWindow&) = delete;
+};
+
 // Test seam: told on the reading thread as a read goes into a file's content. Header: the file is about to
 // be read (a regular file with something in it). Pixels: its picture is about to be decoded (within
 // MaxPixels and MaxDecodeBytes, and shown at a size). The program sets none.

@@ -1,10 +1,13 @@
 #include "picture_loader.h"
 
 #include "controls.h"
+#include "long_work.h"
 #include "picture_file.h"
 #include "units.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,6 +32,9 @@ namespace {
 
 // A picture file this large takes a while to decode: some ten milliseconds a megabyte.
 constexpr qint64 LongReadBytes = 1 << 20;
+// How long a window waits for its picture before the windows repaint: a picture of a few megapixels is
+// shown before; one of tens of megapixels, however small its file, takes longer.
+constexpr std::chrono::milliseconds Moment{40};
 
 struct ScaledPicture {
     QImage image;
@@ -54,6 +60,26 @@ std::optional<ScaledPicture> scaledPicture(const QString& path, int AltoMax, int
     return ScaledPicture{picture->image, fitted};
 }
 
+bool onWindowThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// A window's picture, read on a thread of its own: one that takes more than a moment is long work, the
+// windows repainting and taking no input until it is shown.
+std::optional<ScaledPicture> windowPicture(const QString& path, int AltoMax, int AnchoMax, double detail) {
+    auto reading = std::async(std::launch::async, [=] {
+        const PictureFile::ForWindow forWindow;
+        return scaledPicture(path, AltoMax, AnchoMax, detail);
+    });
+    if (reading.wait_for(Moment) != std::future_status::ready) {
+        LongWork work;
+        while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            work.step();
+    }
+    return reading.get();
+}
+
 } // namespace
 
 void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail,
@@ -72,6 +98,8 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
         while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
             whileReading();
         picture = reading.get();
+    } else if (!whileReading && onWindowThread()) {
+        picture = windowPicture(FileName, AltoMax, AnchoMax, detail);
     } else {
         picture = scaledPicture(FileName, AltoMax, AnchoMax, detail);
     }

@@ -14,7 +14,9 @@ class PictureBox;
 // shown, detail times the screen's pixels (a printout asks for more); files are read by the guarded reader
 // (picture_file.h). Given whileReading, a file of a megabyte or more is read on a thread of its own and
 // whileReading is called every few milliseconds until it is read, so that long work can keep the windows
-// painted meanwhile.
+// painted meanwhile. Without it, called on the window's thread (a window showing a record's picture), the
+// file is read on a thread of its own too: a picture that takes more than a moment to decode makes it long
+// work (long_work.h), the windows repainting and taking no input until the picture is shown.
 void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1,
                  const std::function<void()>& whileReading = {});
 

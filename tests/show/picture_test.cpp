@@ -4,6 +4,11 @@
 #include "support/peak_checks.h"
 #include "support/picture_reads.h"
 
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
 
 class PictureTest : public ShowTest {
@@ -246,6 +251,47 @@ TEST_F(PictureTest, APictureThatWouldTakeGigabytesDecodedShowsAsOneThatCannotBeL
         EXPECT_FALSE(reads.decoded(paths[record - 1]));
     }
     expectPeakBelow(peak, 512'000'000);
+}
+
+// A picture that takes more than a moment to decode (a scan of tens of megapixels, whatever its file's size)
+// leaves the windows repainting: the window shows it decoded on a thread of its own, its event loop turning
+// meanwhile. Here the decode waits until the loop has turned; a decode on the window's thread could not.
+TEST_F(PictureTest, TheWindowsRepaintWhileAPictureTakesLongToDecode) {
+    const QString large = pictureFile("large.png", 4000, 2000);
+    sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1')").arg(large));
+    struct State {
+        std::mutex mutex;
+        std::condition_variable turned;
+        bool decoding = false, loopTurned = false, onWindowThread = false;
+    };
+    auto state = std::make_shared<State>();
+    PictureFile::setWatch([state](PictureFile::Step step, const QString&) {
+        if (step != PictureFile::Step::Pixels) return;
+        std::unique_lock lock(state->mutex);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            state->onWindowThread = true;
+            return;
+        }
+        state->decoding = true;
+        state->turned.wait_for(lock, HangWatch, [&] { return state->loopTurned; });
+        state->decoding = false;
+    });
+    QTimer loop;
+    QObject::connect(&loop, &QTimer::timeout, [state] {
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->decoding) state->loopTurned = true;
+        }
+        state->turned.notify_all();
+    });
+    loop.start(5);
+    restart();
+    open(15);
+    PictureFile::setWatch({});
+    EXPECT_FALSE(state->onWindowThread);
+    EXPECT_TRUE(state->loopTurned);
+    EXPECT_EQ(imagen(15)->picture().size(), QSize(200, 100));
+    EXPECT_EQ(window(15).DialogoImagen(), large);
 }
 
 } // namespace
