@@ -6,6 +6,7 @@
 #include "units.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
@@ -65,18 +66,17 @@ bool onWindowThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// A window's picture, read on a thread of its own: one that takes more than a moment is long work, the
-// windows repainting and taking no input until it is shown.
-std::optional<ScaledPicture> windowPicture(const QString& path, int AltoMax, int AnchoMax, double detail) {
+// The picture, read on a thread of its own while this thread calls going() every few milliseconds. A
+// window's read waits for no decode of others (PictureFile::ForWindow).
+std::optional<ScaledPicture> readAside(const QString& path, int AltoMax, int AnchoMax, double detail,
+                                       bool forWindow, const std::function<void()>& going) {
     auto reading = std::async(std::launch::async, [=] {
-        const PictureFile::ForWindow forWindow;
+        std::optional<PictureFile::ForWindow> window;
+        if (forWindow) window.emplace();
         return scaledPicture(path, AltoMax, AnchoMax, detail);
     });
-    if (reading.wait_for(Moment) != std::future_status::ready) {
-        LongWork work;
-        while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-            work.step();
-    }
+    while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        going();
     return reading.get();
 }
 
@@ -92,14 +92,20 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
     Imagen.Stretch = false;
     if (FileName.isEmpty()) return fail();
     std::optional<ScaledPicture> picture;
-    // A small file is read at once: handing it to a thread of its own would cost more than it saves.
+    // For long work, a small file is read at once: handing it to a thread of its own would cost more than it
+    // saves (the long work repaints between pictures).
     if (whileReading && QFileInfo(FileName).size() >= LongReadBytes) {
-        auto reading = std::async(std::launch::async, scaledPicture, FileName, AltoMax, AnchoMax, detail);
-        while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-            whileReading();
-        picture = reading.get();
+        picture = readAside(FileName, AltoMax, AnchoMax, detail, false, whileReading);
     } else if (!whileReading && onWindowThread()) {
-        picture = windowPicture(FileName, AltoMax, AnchoMax, detail);
+        // A window's picture that takes more than a moment is long work: the windows repaint and take no
+        // input until it is shown.
+        std::optional<LongWork> work;
+        QElapsedTimer since;
+        since.start();
+        picture = readAside(FileName, AltoMax, AnchoMax, detail, true, [&] {
+            if (!work && since.elapsed() >= Moment.count()) work.emplace();
+            if (work) work->step();
+        });
     } else {
         picture = scaledPicture(FileName, AltoMax, AnchoMax, detail);
     }
