@@ -313,13 +313,6 @@ void Database::tellNotices(const std::function<void(const QString&)>& tell) {
     if (!lockNotice_.isEmpty()) tell(lockNotice_);
 }
 
-std::vector<QString> Database::notices() const {
-    std::vector<QString> told;
-    for (const QString* notice : {&recoveryNotice_, &lockNotice_})
-        if (!notice->isEmpty()) told.push_back(*notice);
-    return told;
-}
-
 Database::OpenResult Database::open(const QString& path) {
     close();
     recoveryNotice_.clear();

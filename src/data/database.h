@@ -57,11 +57,9 @@ class Database {
     // After an open that recovered the catalogue or set a journal aside: what was done and where the earlier
     // state is kept ("" when nothing was).
     const QString& recoveryNotice() const { return recoveryNotice_; }
-    // What the user is told once the catalogue is open (each a message of its own): the recovery's notice,
-    // and that the file cannot be locked against a second copy of the program.
-    std::vector<QString> notices() const;
-    // Tells those notices, each through tell, in that order. Once the recovery's is told, its record goes: a
-    // start stopped before then tells it again.
+    // Tells what the user learns once the catalogue is open, each notice a message of its own through tell:
+    // the recovery's notice, then that the file cannot be locked against a second copy of the program. Once
+    // the recovery's is told, its record goes: a start stopped before then tells it again.
     void tellNotices(const std::function<void(const QString&)>& tell);
     // Test seams of the recovery at the next open.
     Recovery::Seams recoverySeams;

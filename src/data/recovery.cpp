@@ -42,7 +42,7 @@ struct Names {
     QString workFile, workJournal;       // the copy the change is undone in, and its journal
     QString keepingFile, keepingJournal; // the kept copies while they are made
     QString record, recording;           // the record beside the catalogue, and while it is written
-    QString trial, trialFile;            // where a kept pair is tried (pairUndoesSound)
+    QString trial, trialFile;            // where a kept pair is tried (tryKeptPair)
 
     explicit Names(const QString& path) : catalogue(path), journal(path + QStringLiteral("-journal")) {
         const QFileInfo info(path);
@@ -793,19 +793,24 @@ KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver
         // A copy kept before a recovery goes back with its journal where undoing that journal gives a
         // catalogue: alone, it may be the file the change left half-written. Otherwise it goes back alone,
         // where it is a catalogue as it lies.
+        // A pair that could not be tried is named neither way.
         if (copy.fileName().startsWith(beforeRecovery)) {
             const QString journal = Names(catalogue).keptJournal(copy.fileName().mid(info.fileName().size()));
-            if (SqliteFile::hotJournal(journal) && pairUndoesSound(catalogue, copy.filePath(), journal))
-                return {copy.filePath(), journal};
+            if (SqliteFile::hotJournal(journal)) {
+                const PairTrial trial = tryKeptPair(catalogue, copy.filePath(), journal);
+                if (trial == PairTrial::Sound) return {copy.filePath(), journal};
+                if (trial == PairTrial::Untried) continue;
+            }
         }
         if (checkCatalogue(copy.filePath()).sound()) return {copy.filePath(), {}};
     }
     return {};
 }
 
-bool pairUndoesSound(const QString& catalogue, const QString& keptFile, const QString& keptJournal) {
+PairTrial tryKeptPair(const QString& catalogue, const QString& keptFile, const QString& keptJournal) {
     qint64 journaled = 0;
-    if (foreignByHeader(keptJournal, keptFile, &journaled) != Outcome::Foreign::None) return false;
+    if (foreignByHeader(keptJournal, keptFile, &journaled) != Outcome::Foreign::None)
+        return PairTrial::Foreign;
     const Names n(catalogue);
     removeTrialLeftBehind(catalogue);
     const QByteArray folder = QFile::encodeName(n.trial);
@@ -813,18 +818,19 @@ bool pairUndoesSound(const QString& catalogue, const QString& keptFile, const QS
     }, journal{};
     if (::stat(QFile::encodeName(keptFile).constData(), &file) != 0 ||
         ::stat(QFile::encodeName(keptJournal).constData(), &journal) != 0)
-        return false;
+        return PairTrial::Untried;
     const qint64 room = freeRoom(n.folder);
-    if (room >= 0 && room < std::max<qint64>(file.st_size, journaled) + journal.st_size) return false;
-    if (::mkdir(folder.constData(), 0700) != 0) return false;
-    bool sound = false;
+    if (room >= 0 && room < std::max<qint64>(file.st_size, journaled) + journal.st_size)
+        return PairTrial::Untried;
+    if (::mkdir(folder.constData(), 0700) != 0) return PairTrial::Untried;
+    PairTrial trial = PairTrial::Untried;
     if (SqliteFile::copyFile(keptFile, n.trialFile, S_IRUSR | S_IWUSR) == 0 &&
         SqliteFile::copyFile(keptJournal, n.trialFile + QStringLiteral("-journal"), S_IRUSR | S_IWUSR) == 0) {
         const Undo undo = undoIn(n.trialFile);
-        sound = undo.kind == Undo::Checked && undo.check.sound();
+        if (undo.kind == Undo::Checked) trial = undo.check.sound() ? PairTrial::Sound : PairTrial::Foreign;
     }
     removeTrialLeftBehind(catalogue);
-    return sound;
+    return trial;
 }
 
 void removeTrialLeftBehind(const QString& catalogue) {

@@ -154,11 +154,14 @@ struct KeptCopy {
 // under the program) that can take its place, other than passedOver; none found when there is none.
 KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver = QString());
 
-// Whether a pair kept before a recovery, put back together, makes a catalogue: the journal is not proved
-// foreign by its header, and the change undone in copies of the two in a folder of the program's beside the
-// catalogue ("DataVQ.mdb being checked"), which goes again, gives a catalogue by every check of the
-// recovery's. False also where the disk lacks the room.
-bool pairUndoesSound(const QString& catalogue, const QString& keptFile, const QString& keptJournal);
+// What a pair kept before a recovery makes, put back together: the journal not proved foreign by its header,
+// the change is undone in copies of the two in a folder of the program's beside the catalogue ("DataVQ.mdb
+// being checked"), which goes again. Sound: a catalogue by every check of the recovery's. Foreign: the journal
+// was not the file's (by its header, or what undoing it gave is no catalogue). Untried: the trial could not
+// be made (no room on the disk, the folder or a copy not made, the engine not undoing it), which proves
+// nothing of the journal: the copy alone may be the file as the change left it half-written.
+enum class PairTrial { Sound, Foreign, Untried };
+PairTrial tryKeptPair(const QString& catalogue, const QString& keptFile, const QString& keptJournal);
 // Takes away that folder, where a trial cut short left it.
 void removeTrialLeftBehind(const QString& catalogue);
 

@@ -502,6 +502,34 @@ TEST(BadDatabase, AHalfWrittenCopyIsNamedOnlyWithItsJournal) {
     EXPECT_FALSE(QFileInfo::exists(catalogue.path() + " being checked"));
 }
 
+// A half-written copy that passes the open's checks (the change rewrote names, not the structure) is named
+// neither alone nor with its journal when the pair cannot be tried (a file in the way of the trial's folder):
+// alone it may be the file as the change left it.
+TEST(BadDatabase, AKeptPairThatCannotBeTriedIsNotNamedAsASoundCopy) {
+    TempCatalogue catalogue;
+    addComposers(catalogue.path(), 300, "Ours");
+    QTemporaryDir elsewhere;
+    const QString whole = QDir(elsewhere.path()).filePath("whole.mdb");
+    ASSERT_TRUE(QFile::copy(catalogue.path(), whole));
+    runSql(catalogue.path(), "UPDATE Compositor SET Apellidos = 'Half' || substr(Apellidos, 5)");
+    withJournalTurningItInto(catalogue.path(), whole);
+    {
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    }
+    const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
+    ASSERT_EQ(valueInFile(keptFile, "SELECT Apellidos FROM Compositor WHERE Id = 1"), "Half 1");
+    damageSchema(catalogue.path());
+    QFile inTheWay(catalogue.path() + " being checked");
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    DataLayer data;
+    const QString error = data.openCatalogue(catalogue.folder());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.contains(keptFile)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(catalogue.path() + " being checked").isFile());
+}
+
 // A file system that cannot lock the catalogue against a second copy of the program (the lock fails for
 // another reason than another copy holding it): the catalogue opens, and the user is told what that means.
 TEST(BadDatabase, ACatalogueThatCannotBeLockedOpensAndIsTold) {
@@ -510,7 +538,7 @@ TEST(BadDatabase, ACatalogueThatCannotBeLockedOpensAndIsTold) {
     data.db.lockFault = [] { return ENOLCK; };
     ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
     EXPECT_EQ(
-        data.db.notices(),
+        tell(data.db),
         std::vector<QString>{'"' + catalogue.path() +
                              "\" lies on a file system that cannot lock it (No locks available), so this "
                              "program cannot keep a second copy of itself from using the catalogue at the "
