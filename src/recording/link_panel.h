@@ -55,8 +55,7 @@ class LinkPanel {
     virtual void LabClick() = 0;
     virtual void BtnEliIma_Click() = 0;
     virtual void Imagen_DblClick() = 0;
-    // Whether the window's link set links a record: the single link's id, or the group's first slot, is
-    // above 0.
+    // Whether the window's link set links a record: the single link, or the group's first slot, links one.
     virtual bool linked() const = 0;
     // The panel's controls in the window's tab order: the title (a stop where it is a button), the picture
     // (while it takes clicks), Remove (while shown) and the panel's grid.

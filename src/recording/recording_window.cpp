@@ -72,7 +72,8 @@ void run(AppContext& ctx) {
         bool reduced = s.Cont != s.ContSel;
         // A Recording that cannot be read may link one: the kind stays flagged, as resetting it does no harm.
         if (reduced && k.linkBox)
-            ctx.module1.readOrReport([&] { reduced = val(f.boundText(QString::fromLatin1(k.linkBox))) > 0; });
+            ctx.module1.readOrReport(
+                [&] { reduced = storedSingleLink(f.boundText(QString::fromLatin1(k.linkBox))).linked(); });
         if (!reduced) continue;
         flagged[i] = any = true;
         message += blanks + QStringLiteral("- ") + f.frameCaption(k.frame) + CR;

@@ -310,7 +310,7 @@ void FormReg1MosGrabacion::blankPanels() {
 // field holds 0 or less or no value. A link
 // whose record is gone leaves its marker; its panel shows no other Recording's picture.
 void FormReg1MosGrabacion::readSingleLink(SingleLinkPanel& panel) {
-    if (val(ctx.formBasesDatos.boundText(panel.def().recordingBox)) > 0) {
+    if (storedSingleLink(ctx.formBasesDatos.boundText(panel.def().recordingBox)).linked()) {
         panel.LabClick();
         if (!panel.linkId().linked()) panel.picture.showPlaceholder();
         return;

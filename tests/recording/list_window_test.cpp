@@ -136,18 +136,19 @@ TEST_F(RecordingListTest, EachRowShowsItsRecordingsLinkedRecordsAndTheFormatsPic
 
 // A Recording's Composer, Work or Format field of 0 or less links none, also where another program gave a
 // record that key: the row shows those columns empty.
-TEST_F(RecordingListTest, AFieldOfZeroOrLessLinksNoRecord) {
+TEST_F(RecordingListTest, AFieldOfZeroOrLessOrNoValueLinksNoRecord) {
     sql("INSERT INTO Compositor (Id, Apellidos) VALUES (-1, 'Stray'), (0, 'Nought')");
     sql("INSERT INTO Obra (Id, Nombre) VALUES (-2, 'Lost')");
     sql("INSERT INTO Soporte (Id, Discografica) VALUES (0, 'Nobody')");
     sql("INSERT INTO Grabacion (IdCompositor, IdObra, IdSoporte, Notas) VALUES (-1, -2, 0, 'Old'), "
-        "(0, 1, 1, 'New')");
+        "(0, 1, 1, 'New'), (NULL, NULL, NULL, 'Unlinked')");
     restart();
     open();
     listItems({1, 4, 23, 32});
     EXPECT_EQ(row(0), QStringList({"No.", "COM Surname", "WOR Work", "FOR Rec Company", "REC Notes"}));
     EXPECT_EQ(row(1), QStringList({"1", "", "", "", "Old"}));
     EXPECT_EQ(row(2), QStringList({"2", "", "Messiah", "DG", "New"}));
+    EXPECT_EQ(row(3), QStringList({"3", "", "", "", "Unlinked"}));
 }
 
 // "COM Surname", "CON Surname", "FOR Rec Company", "ORC Orc-Ens-Cho" and the other titles show whole.
