@@ -23,16 +23,25 @@ constexpr int MostLinks = 40;
 
 // The file the chain of links from `path` ends at: `path` itself when it is no link. Each link's target is
 // read as it stands, a relative one against the folder of the link that names it (the folders on the way are
-// left to the system, which follows their own links). Empty when the chain goes round or ends at nothing.
-QByteArray chainEnd(const QByteArray& path) {
+// left to the system, which follows their own links). Empty when the chain goes round or ends at nothing, or
+// when a link on the way cannot be read: then error is the system's errno value (0 for the first two).
+QByteArray chainEnd(const QByteArray& path, int* error) {
+    *error = 0;
     QByteArray at = path;
     for (int links = 0; links <= MostLinks; ++links) {
         struct stat info;
-        if (::lstat(at.constData(), &info) != 0) return links == 0 ? at : QByteArray();
+        if (::lstat(at.constData(), &info) != 0) {
+            if (links == 0) return at;
+            if (errno != ENOENT) *error = errno;
+            return QByteArray();
+        }
         if (!S_ISLNK(info.st_mode)) return at;
         QByteArray target(static_cast<qsizetype>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
         const ssize_t length = ::readlink(at.constData(), target.data(), static_cast<size_t>(target.size()));
-        if (length <= 0 || length >= target.size()) return QByteArray();
+        if (length <= 0 || length >= target.size()) {
+            *error = length < 0 ? errno : ENAMETOOLONG;
+            return QByteArray();
+        }
         target.truncate(length);
         if (!target.startsWith('/')) {
             const qsizetype slash = at.lastIndexOf('/');
@@ -57,9 +66,14 @@ bool PdfFile::start() {
     brokenLink_ = false;
     // A link chosen is written through, as an open file would be, not replaced: the file it leads to, through
     // every link on the way, takes the document.
-    const QByteArray chosen = chainEnd(QFile::encodeName(path_));
+    int error = 0;
+    const QByteArray chosen = chainEnd(QFile::encodeName(path_), &error);
     if (chosen.isEmpty()) {
-        brokenLink_ = true;
+        // A link on the way that cannot be read is told as what stopped it, like any other failure.
+        if (error)
+            keep(error);
+        else
+            brokenLink_ = true;
         return false;
     }
     target_ = QFile::decodeName(chosen);

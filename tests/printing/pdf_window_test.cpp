@@ -83,12 +83,19 @@ TEST_F(PdfWindowTest, AFileChosenThroughLinksIsWrittenWhereTheyLead) {
         const char* name;
         std::vector<std::pair<const char*, const char*>> links; // link, its target as written
         const char* written;                                    // "" for nothing written
+        int refused = PrintErrNo::FileLinkBroken;               // what the user is told then
     } cases[] = {
         {"two links to a file", {{"l1.pdf", "sub/l2.pdf"}, {"sub/l2.pdf", "../real.txt"}}, "real.txt"},
         {"links that go round", {{"l1.pdf", "sub/l2.pdf"}, {"sub/l2.pdf", "../l1.pdf"}}, ""},
         {"a link to itself", {{"l1.pdf", "l1.pdf"}}, ""},
         {"links that end at a file not there", {{"l1.pdf", "l2.pdf"}, {"l2.pdf", "sub/new.pdf"}}, ""},
         {"links that end in a folder not there", {{"l1.pdf", "l2.pdf"}, {"l2.pdf", "gone/new.pdf"}}, ""},
+        // A link on the way that the system cannot reach is told as the system's failure, not as a broken
+        // chain.
+        {"links through a file as a folder",
+         {{"l1.pdf", "l2.pdf"}, {"l2.pdf", "real.txt/new.pdf"}},
+         "",
+         PrintErrNo::FileFolderGone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +141,7 @@ TEST_F(PdfWindowTest, AFileChosenThroughLinksIsWrittenWhereTheyLead) {
             EXPECT_TRUE(lines.contains(w.line(60)));
         } else {
             EXPECT_EQ(w.platform.messages.size(), 1u);
-            EXPECT_EQ(w.platform.lastText(), printerErrorText(75, chosen));
+            EXPECT_EQ(w.platform.lastText(), printerErrorText(c.refused, chosen));
             EXPECT_EQ(w.platform.lastStyle(), 16);
             ASSERT_TRUE(real.open(QIODevice::ReadOnly));
             EXPECT_EQ(real.readAll(), "text from before\n");
