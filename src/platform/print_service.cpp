@@ -53,6 +53,17 @@ struct HandOver {
     // The program ends: every wait of the worker ends at once (a job it made is cancelled only where the
     // service answers at once).
     std::atomic<bool> stop{false};
+    // When the exchange last took a step (or the user answered a question), on the steady clock: the thread
+    // that waits gives up on a worker stuck past every bound of its own.
+    std::atomic<std::chrono::steady_clock::rep> lastStep{
+        std::chrono::steady_clock::now().time_since_epoch().count()};
+    void stepped() { lastStep = std::chrono::steady_clock::now().time_since_epoch().count(); }
+    bool stuck() const {
+        const std::chrono::steady_clock::duration since =
+            std::chrono::steady_clock::now().time_since_epoch() -
+            std::chrono::steady_clock::duration(lastStep);
+        return since >= silence + StopWithin;
+    }
     std::mutex mutex;
     std::condition_variable changed;
     bool ended = false;
@@ -198,7 +209,10 @@ class Waits {
     }
 
     // A new step of the exchange: the service has the whole bound again.
-    void step() { sinceStep_.restart(); }
+    void step() {
+        sinceStep_.restart();
+        handOver_.stepped();
+    }
 
     // Whether the service said nothing for the whole bound at a step, or the program ends.
     bool silent() const { return silent_; }
@@ -255,6 +269,8 @@ void answerQuestion(HandOver& handOver) {
     handOver.question.user = user;
     handOver.question.answered = true;
     lock.unlock();
+    // The user's time is not the service's.
+    handOver.stepped();
     handOver.changed.notify_all();
 }
 
@@ -332,6 +348,7 @@ PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue, Waits&
 
 // The exchange with the service, on the worker's thread.
 PrintServiceAnswer exchange(HandOver& handOver) {
+    if (PrintServiceSeams::inExchange) PrintServiceSeams::inExchange();
     // The thread asks as the thread that waits would.
     cupsSetServer(handOver.server.constData());
     ippSetPort(handOver.port);
@@ -425,8 +442,11 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
     handOver->user = cupsUser();
     handOver->encryption = cupsEncryption();
     UnderWay::all().add(handOver);
+    handOver->stepped();
     // Each of its steps is bounded: it is waited for to its end, and uses nothing of this thread's after it.
-    awaitOffThread(
+    // Should one wait past every bound of its own (a wait inside libcups or the system that calls nothing back),
+    // the worker is told to stop and left to end alone, the service told as not answering.
+    const bool ended = awaitOffThread(
         [handOver] {
             const PrintServiceAnswer answer = exchange(*handOver);
             {
@@ -441,7 +461,12 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
             answerQuestion(*handOver);
             if (going) going();
         },
-        [] { return true; });
+        [&] { return !handOver->stuck(); });
+    if (!ended) {
+        // Still under way: a program that ends meanwhile waits for it as for any other.
+        handOver->stopNow();
+        return PrintServiceAnswer::Unreachable;
+    }
     UnderWay::all().remove(handOver);
     const std::lock_guard<std::mutex> lock(handOver->mutex);
     return handOver->answer;

@@ -71,4 +71,6 @@ std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()
 namespace PrintServiceSeams {
 // For tests: the system's look-up of a name (httpAddrGetList), which a test may hold up.
 inline std::function<http_addrlist_s*(const char* host, const char* port)> lookUp;
+// For tests: called on the hand-over's worker as its exchange begins, where a test may hold it up.
+inline std::function<void()> inExchange;
 } // namespace PrintServiceSeams

@@ -9,9 +9,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <cstdlib>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -70,6 +73,45 @@ TEST(PrintServiceHandOver, AQuestionForAPasswordIsPutOnTheHandingThreadAndItsAns
         EXPECT_EQ(service.authorizations(), k.said);
         EXPECT_FALSE(service.watchdogFired());
     }
+}
+
+// A worker that waits past every bound of its own (held here as its exchange begins, as a wait inside the
+// system that calls nothing back would hold it) is given up on: the hand-over is told as a service that does
+// not answer, while the worker is still held, and the handing thread went on repainting meanwhile.
+TEST(PrintServiceHandOver, AWorkerStuckPastEveryBoundIsGivenUpOn) {
+    QTemporaryDir dir;
+    const QString document = writeDocument(dir, 1000);
+    ASSERT_FALSE(document.isEmpty());
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false, left = false;
+    };
+    const auto held = std::make_shared<Held>();
+    PrintServiceSeams::inExchange = [held] {
+        std::unique_lock lock(held->mutex);
+        held->changed.wait_for(lock, HangWatch, [&] { return held->released; });
+        held->left = true;
+        held->changed.notify_all();
+    };
+    // Let go, the worker finds no service at once.
+    cupsSetServer(QFile::encodeName(QDir(dir.path()).filePath("no-service")).constData());
+    int repaints = 0;
+    const PrintServiceAnswer answer = handToPrintService(
+        jobOf(document), [&] { ++repaints; }, std::chrono::milliseconds(500));
+    bool stillHeld = false;
+    {
+        std::unique_lock lock(held->mutex);
+        stillHeld = !held->released;
+        held->released = true;
+        held->changed.notify_all();
+        held->changed.wait_for(lock, HangWatch, [&] { return held->left; });
+    }
+    PrintServiceSeams::inExchange = {};
+    cupsSetServer(nullptr);
+    EXPECT_EQ(answer, PrintServiceAnswer::Unreachable);
+    EXPECT_TRUE(stillHeld);
+    EXPECT_GT(repaints, 0);
 }
 
 // The program, told to end from a repaint during a hand-over to a service that made the job and fell silent
