@@ -461,15 +461,27 @@ TEST(BadDatabase, APairKeptBeforeARecoveryIsNamedToBePutBackTogether) {
     EXPECT_EQ(keptBeside(catalogue.folder()).size(), 2);
 }
 
+// A catalogue of 300 Composers and its copy as it is then, kept elsewhere as whole: a change made to the
+// catalogue after, with a journal that gives the copy back, is a change left unfinished.
+struct CatalogueAndCopy {
+    TempCatalogue catalogue;
+    QTemporaryDir elsewhere;
+    QString whole = QDir(elsewhere.path()).filePath("whole.mdb");
+    bool copied = false;
+    CatalogueAndCopy() {
+        addComposers(catalogue.path(), 300, "Ours");
+        copied = QFile::copy(catalogue.path(), whole);
+    }
+};
+
 // A recovery whose kept catalogue copy is not sound on its own (the change left it half-written): the notice
 // says the copy is of use only with its journal's copy, and a later damaged catalogue names that pair, found
 // sound by undoing the change in copies of the two, to be put back together.
 TEST(BadDatabase, AHalfWrittenCopyIsNamedOnlyWithItsJournal) {
-    TempCatalogue catalogue;
-    addComposers(catalogue.path(), 300, "Ours");
-    QTemporaryDir elsewhere;
-    const QString whole = QDir(elsewhere.path()).filePath("whole.mdb");
-    ASSERT_TRUE(QFile::copy(catalogue.path(), whole));
+    CatalogueAndCopy before;
+    ASSERT_TRUE(before.copied);
+    const TempCatalogue& catalogue = before.catalogue;
+    const QString& whole = before.whole;
     // The catalogue as the change left it: its Composers' table overwritten; the journal gives it back.
     ASSERT_NO_FATAL_FAILURE(damageComposers(catalogue.path()));
     withJournalTurningItInto(catalogue.path(), whole);
@@ -506,11 +518,10 @@ TEST(BadDatabase, AHalfWrittenCopyIsNamedOnlyWithItsJournal) {
 // neither alone nor with its journal when the pair cannot be tried (a file in the way of the trial's folder):
 // alone it may be the file as the change left it.
 TEST(BadDatabase, AKeptPairThatCannotBeTriedIsNotNamedAsASoundCopy) {
-    TempCatalogue catalogue;
-    addComposers(catalogue.path(), 300, "Ours");
-    QTemporaryDir elsewhere;
-    const QString whole = QDir(elsewhere.path()).filePath("whole.mdb");
-    ASSERT_TRUE(QFile::copy(catalogue.path(), whole));
+    CatalogueAndCopy before;
+    ASSERT_TRUE(before.copied);
+    const TempCatalogue& catalogue = before.catalogue;
+    const QString& whole = before.whole;
     runSql(catalogue.path(), "UPDATE Compositor SET Apellidos = 'Half' || substr(Apellidos, 5)");
     withJournalTurningItInto(catalogue.path(), whole);
     {
