@@ -1,7 +1,9 @@
 // The picture loader: a picture fitted to its box with its proportions kept, and what is not a picture.
 #include "platform/controls.h"
+#include "platform/picture_file.h"
 #include "platform/picture_loader.h"
 #include "support/costly_pictures.h"
+#include "support/hang_watch.h"
 #include "support/peak_checks.h"
 #include "support/picture_reads.h"
 
@@ -11,6 +13,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -208,6 +211,30 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
     }
     // No reader of the program's own decodes past the limit it had.
     EXPECT_TRUE(QImageReader(bigPng).read().isNull());
+}
+
+// A window's picture decoded while a picture is decoded beside it (a thumbnail, a printout) waits for it: both
+// are GIF pictures of 400 MB once decoded, and the program holds less than 600 MB more while they are read.
+TEST_F(PictureLoaderTest, DecodesOnEveryThreadShareOneAllowance) {
+    const QString beside = costly::gifOnScreen(folder.path() + "/beside.gif", 10000, 10000);
+    const QString windows = costly::gifOnScreen(folder.path() + "/window.gif", 10000, 10000);
+    PeakMemory peak;
+    std::promise<void> decoding;
+    PictureFile::setWatch([&](PictureFile::Step step, const QString& path) {
+        if (step == PictureFile::Step::Pixels && path == beside) decoding.set_value();
+    });
+    auto read = std::async(std::launch::async,
+                           [&] { return PictureFile::read(beside, [](QSize) { return QSize(19, 19); }); });
+    ASSERT_EQ(decoding.get_future().wait_for(HangWatch), std::future_status::ready);
+    PictureBox box;
+    QString name = windows;
+    CargaImagen(box, name, 3000, 3000);
+    const std::optional<PictureFile::Picture> thumbnail = read.get();
+    PictureFile::setWatch({});
+    expectPeakBelow(peak, 600'000'000);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->image.size(), QSize(19, 19));
+    EXPECT_EQ(box.picture().size(), QSize(200, 200));
 }
 
 } // namespace
