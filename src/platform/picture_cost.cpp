@@ -419,13 +419,17 @@ struct GifLayout {
     QSize restored;
 };
 
-// The logical screen and the first frame, walked to through the blocks before it; none when the walk does
-// not reach a frame.
-std::optional<GifLayout> gifLayout(const FileBytes& file) {
+// The logical screen and the first frame, walked to through the blocks before it; none for a file that is no
+// GIF file. A walk that does not reach the frame counts the screen as the header gives it (reported where it
+// gives 0) and a copy of all of it aside.
+std::optional<GifLayout> gifLayout(const FileBytes& file, QSize reported) {
     const QByteArray head = file.at(0, 13);
     if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a"))) return std::nullopt;
     const int screenWidth = qFromLittleEndian<quint16>(head.constData() + 6);
     const int screenHeight = qFromLittleEndian<quint16>(head.constData() + 8);
+    const QSize whole(screenWidth > 0 ? screenWidth : reported.width(),
+                      screenHeight > 0 ? screenHeight : reported.height());
+    const GifLayout unreached{whole, whole};
     const uchar packed = uchar(head.at(10));
     Forward in(file, 13 + ((packed & 0x80) ? 3 * (2 << (packed & 7)) : 0));
     // Sub-blocks up to the empty one that ends them.
@@ -440,7 +444,7 @@ std::optional<GifLayout> gifLayout(const FileBytes& file) {
     for (std::optional<uchar> c = in.next(); c; c = in.next()) {
         if (*c == 0x2C) {
             const QByteArray d = in.next(8);
-            if (d.size() < 8) return std::nullopt;
+            if (d.size() < 8) return unreached;
             const int left = qFromLittleEndian<quint16>(d.constData());
             const int top = qFromLittleEndian<quint16>(d.constData() + 2);
             const int width = qFromLittleEndian<quint16>(d.constData() + 4);
@@ -449,31 +453,30 @@ std::optional<GifLayout> gifLayout(const FileBytes& file) {
                                screenHeight > 0 ? screenHeight : top + height);
             return GifLayout{screen, restore ? QSize(width, height).boundedTo(screen) : QSize()};
         }
-        if (*c != 0x21) return std::nullopt;
+        if (*c != 0x21) return unreached;
         const std::optional<uchar> label = in.next();
         if (label == 0xF9) { // graphic control: how the frame after it is disposed of
             const std::optional<uchar> n = in.next();
             const std::optional<uchar> disposal = n && *n > 0 ? in.next() : std::nullopt;
-            if (!n || (*n > 0 && !disposal)) return std::nullopt;
+            if (!n || (*n > 0 && !disposal)) return unreached;
             // An empty block leaves the disposal as Qt's reader last read it: counted as restored.
             restore = !disposal || ((*disposal >> 2) & 7) == 3;
             if (*n > 0) in.skip(*n - 1);
         }
-        if (!label || !skipBlocks()) return std::nullopt;
+        if (!label || !skipBlocks()) return unreached;
     }
-    return std::nullopt;
+    return unreached;
 }
 
 // Qt's GIF reader decodes the first frame into a picture of the logical screen, whatever the frame's size,
 // held by the reader and by the picture it gives.
 QSize gifSize(const FileBytes& file, QSize reported) {
-    const std::optional<GifLayout> layout = gifLayout(file);
+    const std::optional<GifLayout> layout = gifLayout(file, reported);
     return layout ? layout->screen : reported;
 }
 
 PictureCost::Cost gif(const FileBytes& file, QSize natural, QSize shown) {
-    const std::optional<GifLayout> layout = gifLayout(file);
-    // A walk that reaches no frame counts a copy of the whole screen aside.
+    const std::optional<GifLayout> layout = gifLayout(file, natural);
     const QSize restored = layout ? layout->restored : natural;
     return {PictureCost::Route::Whole, wholeDecode(natural, 32, shown) + pictureBytes(restored, 32)};
 }

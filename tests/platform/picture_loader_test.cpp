@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -170,6 +171,9 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
          [&] { return costly::gifOnScreen(dir + "screen.gif", 10000, 10000); }, QSize(200, 200)},
         {"GIF of 3 x 2 pixels on a screen of 600 x 300",
          [&] { return costly::gifOnScreen(dir + "small.gif", 600, 300, 3, 2); }, QSize(200, 100)},
+        {"GIF of one pixel on a screen of 5000 x 5000 after a comment of 20 MB",
+         [&] { return costly::gifOnScreen(dir + "comment.gif", 5000, 5000, 1, 1, 20 << 20); },
+         QSize(200, 200)},
         {"GIF of one pixel on a screen of 11000 x 11000",
          [&] { return costly::gifOnScreen(dir + "over.gif", 11000, 11000); }, QSize()},
         {"ICO holding a PNG picture of 10000 x 10000",
@@ -197,7 +201,8 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
         QString name = path;
         CargaImagen(box, name, 3000, 3000);
         expectPeakBelow(peak, 600'000'000);
-        EXPECT_LT(bytesRead() - readBefore, 64 << 20);
+        // The readers go through the file a few times; the reckoning of its cost does not multiply that.
+        EXPECT_LT(bytesRead() - readBefore, std::max<qint64>(64 << 20, 8 * QFileInfo(path).size()));
         EXPECT_EQ(QImageReader::allocationLimit(), limit);
         EXPECT_EQ(reads.decoded(path), loads);
         EXPECT_EQ(name.toStdString(), loads ? path.toStdString() : "");

@@ -251,12 +251,17 @@ inline QString deepPng(const QString& path, quint32 side = 10000) {
 // Files whose headers tell less than their decode holds, or tell it in a way a careless reader refuses:
 
 // A GIF file of one w x h frame of opaque dark cyan on a logical screen of screenW x screenH (35 bytes for one
-// pixel): the screen is what is decoded.
+// pixel): the screen is what is decoded. A comment of some commentBytes comes before the frame when asked.
 inline QString gifOnScreen(const QString& path, quint16 screenW, quint16 screenH, quint16 w = 1,
-                           quint16 h = 1) {
+                           quint16 h = 1, qint64 commentBytes = 0) {
     QByteArray b("GIF89a");
     b += stored<quint16>({screenW, screenH}, true) + QByteArray("\x80\x00\x00", 3);
     b += QByteArray("\x00\x80\x80\x00\x80\x80", 6); // two colours, both dark cyan
+    if (commentBytes > 0) {
+        b += QByteArray("\x21\xFE", 2);
+        b += (QByteArray(1, char(255)) + QByteArray(255, 'c')).repeated((commentBytes + 254) / 255);
+        b += QByteArray(1, '\0');
+    }
     b += QByteArray("\x2C", 1) + stored<quint16>({0, 0, w, h}, true) + QByteArray(1, '\0');
     // LZW codes of two bits a pixel: clear, then colour 0 for every pixel (each code alone), then end.
     QByteArray codes;
