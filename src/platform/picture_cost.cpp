@@ -1,8 +1,10 @@
 #include "picture_cost.h"
 
+#include <QSet>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <initializer_list>
 #include <optional>
@@ -62,14 +64,51 @@ class FileBytes {
     Bytes size_;
 };
 
+// The file read forward from an offset a piece at a time, a bounded part of it in all, so that a walk through
+// its blocks takes a moment whatever the file holds. What is skipped is not read.
+class Forward {
+  public:
+    static constexpr Bytes MostRead = Bytes(16) << 20;
+
+    Forward(const FileBytes& file, Bytes offset) : file_(file), pos_(offset) {}
+    Bytes pos() const { return pos_; }
+    void skip(Bytes n) { pos_ += n; }
+    // The next byte; none where the file ends or the walk has read its most.
+    std::optional<uchar> next() {
+        if (pos_ < pieceAt_ || pos_ >= pieceAt_ + piece_.size()) {
+            if (read_ >= MostRead) return std::nullopt;
+            piece_ = file_.at(pos_, 4096);
+            pieceAt_ = pos_;
+            read_ += piece_.size();
+            if (piece_.isEmpty()) return std::nullopt;
+        }
+        return uchar(piece_.at(static_cast<qsizetype>(pos_++ - pieceAt_)));
+    }
+    // The next n bytes, fewer where the walk ends.
+    QByteArray next(int n) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i) {
+            const std::optional<uchar> c = next();
+            if (!c) break;
+            out += char(*c);
+        }
+        return out;
+    }
+
+  private:
+    const FileBytes& file_;
+    Bytes pos_;
+    QByteArray piece_;
+    Bytes pieceAt_ = 0, read_ = 0;
+};
+
 int bitsOf(QImage::Format format) {
     return format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
 }
 
-// A picture decoded whole into announced, then reduced to shown: the decoded picture, a copy at four bytes a
+// A picture decoded whole at bits a pixel, then reduced to shown: the decoded picture, a copy at four bytes a
 // pixel when it has fewer (a wider one is narrowed where it lies), and the reduced picture.
-Bytes wholeDecode(QSize natural, QImage::Format announced, QSize shown) {
-    const int bits = bitsOf(announced);
+Bytes wholeDecode(QSize natural, int bits, QSize shown) {
     Bytes bytes = pictureBytes(natural, bits) + pictureBytes(shown, 32);
     if (bits < 32) bytes += pictureBytes(natural, 32);
     return bytes;
@@ -89,7 +128,7 @@ PictureCost::Cost png(const FileBytes& file, QSize natural, QImage::Format annou
         (announced == QImage::Format_ARGB32 || announced == QImage::Format_RGB32) && shown != natural;
     if (rowByRow && !interlaced)
         return {PictureCost::Route::Reduced, product({natural.width(), 24}) + pictureBytes(shown, 32)};
-    return {PictureCost::Route::Whole, wholeDecode(natural, announced, shown)};
+    return {PictureCost::Route::Whole, wholeDecode(natural, bitsOf(announced), shown)};
 }
 
 // --- JPEG ---
@@ -104,47 +143,51 @@ struct JpegFrame {
 };
 
 // The frame's components and the first scan's number of components, read from the markers in front of the
-// first scan; none when they cannot be found.
+// first scan as libjpeg finds them; none when they cannot be found.
 std::optional<JpegFrame> jpegFrame(const FileBytes& file) {
     if (file.at(0, 2) != QByteArrayLiteral("\xFF\xD8")) return std::nullopt;
     JpegFrame frame;
     bool sof = false;
-    Bytes pos = 2;
+    Forward in(file, 2);
     for (int markers = 0; markers < 100000; ++markers) {
-        const QByteArray m = file.at(pos, 4);
-        if (m.size() < 2 || uchar(m.at(0)) != 0xFF) return std::nullopt;
-        const uchar code = uchar(m.at(1));
-        if (code == 0xFF) { // a fill byte
-            ++pos;
-            continue;
-        }
-        if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) { // no length
-            pos += 2;
-            continue;
-        }
-        if (code == 0xD9 || m.size() < 4) return std::nullopt;
-        const Bytes length = qFromBigEndian<quint16>(m.constData() + 2);
+        // Bytes before a marker that are not FF are skipped (libjpeg warns of them and goes on), an FF repeated
+        // is fill, and FF 00 is no marker.
+        std::optional<uchar> c;
+        do {
+            do
+                c = in.next();
+            while (c && *c != 0xFF);
+            do
+                c = in.next();
+            while (c && *c == 0xFF);
+        } while (c && *c == 0);
+        if (!c) return std::nullopt;
+        const uchar code = *c;
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) continue; // no length
+        const QByteArray l = in.next(2);
+        if (code == 0xD9 || l.size() < 2) return std::nullopt;
+        const Bytes length = qFromBigEndian<quint16>(l.constData());
         if (length < 2) return std::nullopt;
         // Start of frame: every SOFn but DHT (C4), JPG (C8) and DAC (CC).
         if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC && !sof) {
-            const QByteArray s = file.at(pos + 4, length - 2);
+            const QByteArray s = file.at(in.pos(), length - 2);
             if (s.size() < 6) return std::nullopt;
             const int count = uchar(s.at(5));
             if (count == 0 || s.size() < 6 + 3 * count) return std::nullopt;
-            for (int c = 0; c < count; ++c) {
-                const uchar sampling = uchar(s.at(6 + 3 * c + 1));
+            for (int k = 0; k < count; ++k) {
+                const uchar sampling = uchar(s.at(6 + 3 * k + 1));
                 frame.components.push_back({std::max(1, sampling >> 4), std::max(1, sampling & 0x0F)});
             }
             frame.progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
             sof = true;
         }
         if (code == 0xDA) {
-            const QByteArray s = file.at(pos + 4, 1);
+            const QByteArray s = file.at(in.pos(), 1);
             if (!sof || s.isEmpty()) return std::nullopt;
             frame.firstScanComponents = uchar(s.at(0));
             return frame;
         }
-        pos += 2 + length;
+        in.skip(length - 2);
     }
     return std::nullopt;
 }
@@ -307,9 +350,13 @@ std::optional<TiffLayout> tiffLayout(const FileBytes& file, Bytes height) {
     TiffLayout layout;
     layout.rowsPerStrip = height;
     bool stripCounts = false, tileCounts = false;
+    // libtiff reads a tag's first entry and passes over the entries that repeat it.
+    QSet<Bytes> seen;
     for (Bytes i = 0; i < entries; ++i) {
         const char* e = table.constData() + i * entrySize;
         const Bytes tag = u16(e);
+        if (seen.contains(tag)) continue;
+        seen.insert(tag);
         const std::optional<Values> v = valuesOf(e);
         if (!v) continue;
         if (tag == 279 || tag == 325) { // StripByteCounts, TileByteCounts
@@ -347,7 +394,7 @@ std::optional<TiffLayout> tiffLayout(const FileBytes& file, Bytes height) {
 // depths are read a row at a time, a tiled one through a tile buffer of Qt's. libtiff holds a strip or tile as
 // stored while it decodes it, but reads a single strip stored uncompressed in pieces.
 PictureCost::Cost tiff(const FileBytes& file, QSize natural, QImage::Format announced, QSize shown) {
-    const Bytes whole = wholeDecode(natural, announced, shown);
+    const Bytes whole = wholeDecode(natural, bitsOf(announced), shown);
     const std::optional<TiffLayout> layout = tiffLayout(file, natural.height());
     if (!layout) return {PictureCost::Route::Whole, whole + file.size() + pictureBytes(natural, 32)};
     const TiffLayout& l = *layout;
@@ -362,9 +409,157 @@ PictureCost::Cost tiff(const FileBytes& file, QSize natural, QImage::Format anno
     return {PictureCost::Route::Whole, whole + extra};
 }
 
+// --- GIF ---
+
+// What Qt's GIF reader decodes the first frame into: the logical screen (the frame's own extent in a
+// dimension the screen gives as 0), and the part of the screen it copies aside when the frame is to be
+// restored once shown.
+struct GifLayout {
+    QSize screen;
+    QSize restored;
+};
+
+// The logical screen and the first frame, walked to through the blocks before it; none for a file that is no
+// GIF file. A walk that does not reach the frame counts the screen as the header gives it (reported where it
+// gives 0) and a copy of all of it aside.
+std::optional<GifLayout> gifLayout(const FileBytes& file, QSize reported) {
+    const QByteArray head = file.at(0, 13);
+    if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a"))) return std::nullopt;
+    const int screenWidth = qFromLittleEndian<quint16>(head.constData() + 6);
+    const int screenHeight = qFromLittleEndian<quint16>(head.constData() + 8);
+    const QSize whole(screenWidth > 0 ? screenWidth : reported.width(),
+                      screenHeight > 0 ? screenHeight : reported.height());
+    const GifLayout unreached{whole, whole};
+    const uchar packed = uchar(head.at(10));
+    Forward in(file, 13 + ((packed & 0x80) ? 3 * (2 << (packed & 7)) : 0));
+    // Sub-blocks up to the empty one that ends them.
+    const auto skipBlocks = [&in] {
+        for (std::optional<uchar> n = in.next(); n; n = in.next()) {
+            if (*n == 0) return true;
+            in.skip(*n);
+        }
+        return false;
+    };
+    bool restore = false;
+    for (std::optional<uchar> c = in.next(); c; c = in.next()) {
+        if (*c == 0x2C) {
+            const QByteArray d = in.next(8);
+            if (d.size() < 8) return unreached;
+            const int left = qFromLittleEndian<quint16>(d.constData());
+            const int top = qFromLittleEndian<quint16>(d.constData() + 2);
+            const int width = qFromLittleEndian<quint16>(d.constData() + 4);
+            const int height = qFromLittleEndian<quint16>(d.constData() + 6);
+            const QSize screen(screenWidth > 0 ? screenWidth : left + width,
+                               screenHeight > 0 ? screenHeight : top + height);
+            return GifLayout{screen, restore ? QSize(width, height).boundedTo(screen) : QSize()};
+        }
+        if (*c != 0x21) return unreached;
+        const std::optional<uchar> label = in.next();
+        if (label == 0xF9) { // graphic control: how the frame after it is disposed of
+            const std::optional<uchar> n = in.next();
+            const std::optional<uchar> disposal = n && *n > 0 ? in.next() : std::nullopt;
+            if (!n || (*n > 0 && !disposal)) return unreached;
+            // An empty block leaves the disposal as Qt's reader last read it: counted as restored.
+            restore = !disposal || ((*disposal >> 2) & 7) == 3;
+            if (*n > 0) in.skip(*n - 1);
+        }
+        if (!label || !skipBlocks()) return unreached;
+    }
+    return unreached;
+}
+
+// Qt's GIF reader decodes the first frame into a picture of the logical screen, whatever the frame's size,
+// held by the reader and by the picture it gives.
+QSize gifSize(const FileBytes& file, QSize reported) {
+    const std::optional<GifLayout> layout = gifLayout(file, reported);
+    return layout ? layout->screen : reported;
+}
+
+PictureCost::Cost gif(const FileBytes& file, QSize natural, QSize shown) {
+    const std::optional<GifLayout> layout = gifLayout(file, natural);
+    const QSize restored = layout ? layout->restored : natural;
+    return {PictureCost::Route::Whole, wholeDecode(natural, 32, shown) + pictureBytes(restored, 32)};
+}
+
+// --- Icons (ICO, CUR) ---
+
+// The picture an icon file's first entry holds: a PNG file, or a bitmap read at bits a pixel with a mask of
+// one bit a pixel. Qt reads it at its own size, whatever size the entry declares.
+struct IconPicture {
+    bool png = false;
+    Bytes stored = 0; // a PNG file's bytes, read into memory before it is decoded
+    QSize size;
+    int bits = 32;
+};
+
+std::optional<IconPicture> iconPicture(const FileBytes& file) {
+    const QByteArray d = file.at(0, 22);
+    if (d.size() < 22 || qFromLittleEndian<quint16>(d.constData()) != 0) return std::nullopt;
+    const int type = qFromLittleEndian<quint16>(d.constData() + 2);
+    if ((type != 1 && type != 2) || qFromLittleEndian<quint16>(d.constData() + 4) == 0) return std::nullopt;
+    const int entryWidth = uchar(d.at(6)), entryHeight = uchar(d.at(7));
+    const int entryBits = qFromLittleEndian<quint16>(d.constData() + 12);
+    const Bytes stored = qFromLittleEndian<quint32>(d.constData() + 14);
+    const Bytes offset = qFromLittleEndian<quint32>(d.constData() + 18);
+    IconPicture icon;
+    const QByteArray png = file.at(offset, 29);
+    if (png.startsWith("\x89PNG\r\n\x1a\n")) {
+        if (png.size() < 29) return std::nullopt;
+        const quint32 width = qFromBigEndian<quint32>(png.constData() + 16);
+        const quint32 height = qFromBigEndian<quint32>(png.constData() + 20);
+        if (width > quint32(INT_MAX) || height > quint32(INT_MAX)) return std::nullopt;
+        const int depth = uchar(png.at(24)), colourType = uchar(png.at(25));
+        icon.png = true;
+        icon.stored = std::min(stored, file.size() - offset);
+        icon.size = QSize(int(width), int(height));
+        // Grey and a palette decode at a byte a pixel or two, colour at four or eight.
+        icon.bits = colourType == 0 || colourType == 3 ? (depth > 8 ? 16 : 8) : (depth > 8 ? 64 : 32);
+        return icon;
+    }
+    const QByteArray bmp = file.at(offset, 40);
+    if (bmp.size() < 40) return std::nullopt;
+    const qint32 width = qFromLittleEndian<qint32>(bmp.constData() + 4);
+    const qint32 height = qFromLittleEndian<qint32>(bmp.constData() + 8);
+    const int bitCount = qFromLittleEndian<quint16>(bmp.constData() + 14);
+    const int bits = bitCount ? bitCount : entryBits;
+    icon.bits = bits >= 16 ? 32 : bits >= 4 ? 8 : 1;
+    if (icon.bits < 32 && qFromLittleEndian<quint32>(bmp.constData() + 32) > 256) return std::nullopt;
+    // An entry's size of 0 stands for the bitmap's own (whose height counts the mask's rows too).
+    icon.size = QSize(entryWidth ? entryWidth : width, entryHeight ? entryHeight : height / 2);
+    return icon;
+}
+
+bool iconFormat(const QByteArray& format) {
+    return format == "ico" || format == "cur" || format.isEmpty();
+}
+
+// A PNG file is decoded whole from a copy of its bytes; a bitmap is read at its depth, given its mask in a
+// copy at four bytes a pixel.
+PictureCost::Cost icon(const IconPicture& icon, QSize shown) {
+    Bytes bytes = wholeDecode(icon.size, icon.bits, shown);
+    if (icon.png)
+        bytes += icon.stored;
+    else
+        bytes += pictureBytes(icon.size, 32) + pictureBytes(icon.size, 1);
+    return {PictureCost::Route::Whole, bytes};
+}
+
 } // namespace
 
 namespace PictureCost {
+
+QSize decodedSize(int fd, std::int64_t size, const QByteArray& format, QSize reported) {
+    const FileBytes file(fd, size);
+    if (format == "gif") return gifSize(file, reported);
+    if (iconFormat(format)) {
+        if (const std::optional<IconPicture> picture = iconPicture(file)) return picture->size;
+        return format.isEmpty() ? reported : QSize();
+    }
+    // Qt's BMP reader reports a picture stored top-down with the negative height it is stored with.
+    if (format == "bmp" && reported.height() < 0 && reported.height() > INT_MIN)
+        return QSize(reported.width(), -reported.height());
+    return reported;
+}
 
 Cost of(int fd, std::int64_t size, const QByteArray& format, QSize natural, QImage::Format announced,
         QSize shown) {
@@ -372,7 +567,10 @@ Cost of(int fd, std::int64_t size, const QByteArray& format, QSize natural, QIma
     if (format == "png") return png(file, natural, announced, shown);
     if (format == "jpeg" || format == "jpg") return jpeg(file, natural, shown);
     if (format == "tiff" || format == "tif") return tiff(file, natural, announced, shown);
-    Bytes bytes = wholeDecode(natural, announced, shown);
+    if (format == "gif") return gif(file, natural, shown);
+    if (iconFormat(format))
+        if (const std::optional<IconPicture> picture = iconPicture(file)) return icon(*picture, shown);
+    Bytes bytes = wholeDecode(natural, bitsOf(announced), shown);
     if (format == "webp" || format == "mng") bytes += pictureBytes(natural, 32);
     return {Route::Whole, bytes};
 }

@@ -12,7 +12,11 @@
 // - TIFF: a strip or tile as stored, and decoded when Qt reads it through libtiff's RGBA interface (8 bits a
 //   channel); a single strip stored uncompressed is read in pieces;
 // - WebP, MNG: a picture of the library's own beside Qt's;
-// - JPEG stored progressively or in several scans: every coefficient of the picture, whatever its shown size.
+// - JPEG stored progressively or in several scans: every coefficient of the picture, whatever its shown size;
+// - GIF: the picture at the size of its logical screen, and a copy of its first frame when that frame is to be
+//   restored once shown;
+// - an icon (ICO, CUR): the picture its first entry holds, read whole at its own size (a PNG file, or a
+//   bitmap with its mask), whatever size the entry declares.
 // The cost is a bound, not a measure: a header the reckoning cannot follow is given the most its file could
 // make it hold.
 
@@ -33,8 +37,14 @@ struct Cost {
     std::int64_t bytes; // the most its decode holds at once
 };
 
+// The size in pixels the decode of the picture in the open file fd gives, which its reader (format) reports as
+// reported: a GIF picture's logical screen, whatever the size of its first frame; the picture an icon's first
+// entry holds, whatever size the entry declares; a BMP picture stored top-down as high as it is. Invalid when
+// the file does not tell it.
+QSize decodedSize(int fd, std::int64_t size, const QByteArray& format, QSize reported);
+
 // The cost of decoding the picture in the open file fd (size bytes, read without moving its offset), whose
-// reader names it format ("png", "jpeg", "tiff" ...), of natural pixels, that the reader announces it decodes
+// reader names it format ("png", "jpeg", "tiff" ...), of natural pixels (its decodedSize), that the reader announces it decodes
 // into announced (Format_Invalid: not announced), to show it at shown pixels (no larger than natural).
 Cost of(int fd, std::int64_t size, const QByteArray& format, QSize natural, QImage::Format announced,
         QSize shown);

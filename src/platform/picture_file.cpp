@@ -10,24 +10,34 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The memory decodes off the window's thread hold at once.
+// The memory decodes hold at once, on every thread, and the image library's allocation limit.
+//
+// Qt's readers refuse to allocate a picture past the allocation limit, one for the whole program (128 MB
+// unless set), less than some pictures within the allowance take. A decode whose reckoned cost is past it
+// runs alone, every other read waiting, with the limit raised to that cost and put back after: no read but
+// that one runs under the raised limit, and a picture whose decode would allocate more than was reckoned is
+// still refused. Reads wait their turn in the order they came, a window's before the others' (the windows'
+// reads are few, one at a time, and a user waits on them).
 class Decodes {
   public:
-    // Holds bytes of the allowance while it lives; waits until they are free (or none are held).
+    // Holds bytes of the allowance while it lives (none: a read of a header, which only waits for a decode
+    // under a raised limit to end).
     class Hold {
       public:
-        explicit Hold(std::int64_t bytes) : bytes_(bytes) { shared().acquire(bytes_); }
+        Hold(std::int64_t bytes, bool window) : bytes_(bytes) { alone_ = shared().acquire(bytes_, window); }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
-        ~Hold() { shared().release(bytes_); }
+        ~Hold() { shared().release(bytes_, alone_); }
 
       private:
         std::int64_t bytes_;
+        bool alone_ = false;
     };
 
   private:
@@ -35,35 +45,53 @@ class Decodes {
         static Decodes gate;
         return gate;
     }
-    void acquire(std::int64_t bytes) {
+
+    // Whether the decode runs alone under a raised limit.
+    bool acquire(std::int64_t bytes, bool window) {
         std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= PictureFile::MaxDecodeBytes; });
+        const std::pair<bool, std::uint64_t> turn{!window, next_++};
+        waiting_.insert(turn);
+        const int limit = raised_ ? base_ : QImageReader::allocationLimit();
+        const bool alone = limit > 0 && bytes > (std::int64_t(limit) << 20);
+        freed_.wait(lock, [&] {
+            if (*waiting_.begin() != turn || raised_) return false;
+            if (alone) return running_ == 0;
+            return held_ == 0 || held_ + bytes <= PictureFile::MaxDecodeBytes;
+        });
+        waiting_.erase(turn);
         held_ += bytes;
+        ++running_;
+        if (alone) {
+            base_ = limit;
+            QImageReader::setAllocationLimit(static_cast<int>((bytes + (1 << 20) - 1) >> 20));
+            raised_ = true;
+        }
+        lock.unlock();
+        freed_.notify_all(); // the next may fit beside this one
+        return alone;
     }
-    void release(std::int64_t bytes) {
+    void release(std::int64_t bytes, bool alone) {
         {
             std::lock_guard lock(mutex_);
+            if (alone) {
+                QImageReader::setAllocationLimit(base_);
+                raised_ = false;
+            }
             held_ -= bytes;
+            --running_;
         }
         freed_.notify_all();
     }
+
     std::mutex mutex_;
     std::condition_variable freed_;
+    std::set<std::pair<bool, std::uint64_t>> waiting_; // a window's first, then in order of coming
+    std::uint64_t next_ = 0;
     std::int64_t held_ = 0;
+    int running_ = 0;
+    bool raised_ = false;
+    int base_ = 0; // the limit while none is raised
 };
-
-// Qt's readers refuse to allocate a picture past the reader's allocation limit (128 MB unless set), less
-// than some pictures within the allowance take: the limit is set, once for the whole program, to the
-// allowance of one decode. Each decode's cost is reckoned before it runs; the limit stays behind that for a
-// picture held in a file of another format (a PNG picture in an icon file).
-void allowDecodes() {
-    static const bool set = [] {
-        QImageReader::setAllocationLimit(
-            static_cast<int>((PictureFile::MaxDecodeBytes + (1 << 20) - 1) >> 20));
-        return true;
-    }();
-    (void)set;
-}
 
 // A picture decoded whole, reduced to size: brought to 8 bits a channel first, where it lies when it has as
 // many bytes a pixel or more (a picture of 16 bits a channel or of floats takes no copy of itself at its own
@@ -139,24 +167,30 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
         return std::nullopt;
     }
     tell(Step::Header, path);
-    allowDecodes();
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    const QSize natural = reader.size();
-    if (!natural.isValid() || natural.isEmpty()) return std::nullopt;
-    const std::int64_t pixels = std::int64_t(natural.width()) * natural.height();
-    if (pixels > MaxPixels) return std::nullopt;
-    const QSize shown = shownSize(natural);
-    if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
-    const QSize size = shown.boundedTo(natural);
-    const PictureCost::Cost cost =
-        PictureCost::of(fd, st.st_size, reader.format(), natural, reader.imageFormat(), size);
+    const bool window = onWindowThread();
+    std::optional<QImageReader> reader(std::in_place, &file);
+    QSize natural, size;
+    PictureCost::Cost cost{};
+    {
+        const Decodes::Hold header(0, window);
+        reader->setDecideFormatFromContent(true);
+        natural = PictureCost::decodedSize(fd, st.st_size, reader->format(), reader->size());
+        if (!natural.isValid() || natural.isEmpty()) return std::nullopt;
+        const std::int64_t pixels = std::int64_t(natural.width()) * natural.height();
+        if (pixels > MaxPixels) return std::nullopt;
+        const QSize shown = shownSize(natural);
+        if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
+        size = shown.boundedTo(natural);
+        cost = PictureCost::of(fd, st.st_size, reader->format(), natural, reader->imageFormat(), size);
+    }
     if (cost.bytes > MaxDecodeBytes) return std::nullopt;
-    if (cost.route == PictureCost::Route::Reduced && size != natural) reader.setScaledSize(size);
+    if (cost.route == PictureCost::Route::Reduced && size != natural) reader->setScaledSize(size);
     tell(Step::Pixels, path);
-    std::optional<Decodes::Hold> hold;
-    if (!onWindowThread()) hold.emplace(cost.bytes);
-    QImage image = reader.read();
+    std::optional<Decodes::Hold> hold(std::in_place, cost.bytes, window);
+    QImage image = reader->read();
+    // The reader lets go of the picture (a GIF reader keeps the one it gave), so that it is brought to 8 bits
+    // a channel where it lies.
+    reader.reset();
     if (image.isNull()) return std::nullopt;
     if (image.size() != size) image = reduced(std::move(image), size);
     hold.reset();

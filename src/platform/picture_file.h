@@ -11,10 +11,11 @@
 // pixels of four 32-bit floats, 1.6 GB). Every other picture decodes, whatever its depth, and is kept at 8
 // bits a channel, at the size it is shown, never larger than its own size. A JPEG picture, and a PNG
 // picture of 8 bits a channel in colour not interlaced, are reduced while they decode; any other is decoded
-// whole at its own size and depth, brought to 8 bits a channel where it lies and then reduced. Decodes off
-// the window's thread (thumbnails, printing) hold at most MaxDecodeBytes at once between them (a larger one
-// alone), so that a page of them decoded side by side does not take gigabytes; one on the window's thread
-// never waits for them.
+// whole at its own size and depth, brought to 8 bits a channel where it lies and then reduced. Decodes on
+// every thread (a window's picture, thumbnails, printing) hold at most MaxDecodeBytes at once between them (a
+// larger one alone), so that a page of them decoded side by side does not take gigabytes; a window's decode
+// goes before the others that wait. The image library's allocation limit is raised only for a decode that
+// needs it, to what it was reckoned to hold, while no other read runs.
 
 #include <QImage>
 #include <QSize>
@@ -41,7 +42,7 @@ struct Picture {
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize);
 
 // While one lives, reads on its thread are a window's, read on a thread of their own so that the windows
-// repaint meanwhile: like a read on the window's thread, they never wait for the decodes of others.
+// repaint meanwhile: like a read on the window's thread, they go before the reads of others that wait.
 class ForWindow {
   public:
     ForWindow();

@@ -1,15 +1,20 @@
 // The picture loader: a picture fitted to its box with its proportions kept, and what is not a picture.
 #include "platform/controls.h"
+#include "platform/picture_file.h"
 #include "platform/picture_loader.h"
 #include "support/costly_pictures.h"
+#include "support/hang_watch.h"
 #include "support/peak_checks.h"
 #include "support/picture_reads.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,6 +137,109 @@ TEST_F(PictureLoaderTest, NoPictureHoldsMoreThanItsAllowanceWhileItIsRead) {
         EXPECT_LE(shown.depth(), 32);
         EXPECT_EQ(shown.pixelColor(100, 100).rgb(), QColor(Qt::darkCyan).rgb());
     }
+}
+
+// The bytes this process has read from files so far (every thread's), as the kernel counts them.
+qint64 bytesRead() {
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A picture's cost is what its decode holds, whatever its header says of a frame or an entry: a GIF picture
+// of one pixel on a logical screen of 10000 x 10000 (35 bytes) and an icon whose entry declares 16 x 16 and
+// holds a PNG picture of 10000 x 10000 are shown at the size of what they decode, and are refused where that
+// is past the allowance. Pictures the image library reads are shown: a BMP picture stored top-down, a JPEG
+// picture with stray bytes after its start marker, a TIFF picture whose StripByteCounts entry of 4,194,304
+// values is repeated some 4,000 times (its cost reckoned without reading the repetitions). None holds more than 600 MB while it
+// is read, and the image library's allocation limit is as it was after them.
+TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
+    const QString dir = folder.path() + "/";
+    const QByteArray cyan8("\x00\x80\x80\xFF", 4);
+    const QString bigPng = costly::png(dir + "big.png", 10000, 10000, 8, 6, cyan8);
+    const QString deepPng = costly::deepPng(dir + "deep.png");
+    const int limit = QImageReader::allocationLimit();
+    struct Case {
+        const char* name;
+        std::function<QString()> make;
+        QSize shown; // empty: refused
+    };
+    const Case cases[] = {
+        {"GIF of one pixel on a screen of 10000 x 10000",
+         [&] { return costly::gifOnScreen(dir + "screen.gif", 10000, 10000); }, QSize(200, 200)},
+        {"GIF of 3 x 2 pixels on a screen of 600 x 300",
+         [&] { return costly::gifOnScreen(dir + "small.gif", 600, 300, 3, 2); }, QSize(200, 100)},
+        {"GIF of one pixel on a screen of 5000 x 5000 after a comment of 20 MB",
+         [&] { return costly::gifOnScreen(dir + "comment.gif", 5000, 5000, 1, 1, 20 << 20); },
+         QSize(200, 200)},
+        {"GIF of one pixel on a screen of 11000 x 11000",
+         [&] { return costly::gifOnScreen(dir + "over.gif", 11000, 11000); }, QSize()},
+        {"ICO holding a PNG picture of 10000 x 10000",
+         [&] { return costly::iconHolding(dir + "big.ico", bigPng, 1); }, QSize(200, 200)},
+        {"CUR holding a PNG picture of 10000 x 10000",
+         [&] { return costly::iconHolding(dir + "big.cur", bigPng, 2); }, QSize(200, 200)},
+        {"ICO holding a PNG picture of 10000 x 10000 at 16 bits a channel",
+         [&] { return costly::iconHolding(dir + "deep.ico", deepPng, 1); }, QSize()},
+        {"BMP of 300 x 200 stored top-down", [&] { return costly::topDownBmp(dir + "down.bmp", 300, 200); },
+         QSize(200, 134)},
+        {"JPEG of 8000 x 8000 with stray bytes after its start marker",
+         [&] { return costly::jpegWithStrayBytes(dir + "stray.jpg", 8000, 8000); }, QSize(200, 200)},
+        {"TIFF repeating its StripByteCounts of 4,194,304 values to fill its directory",
+         [&] { return costly::tiffRepeatingItsCounts(dir + "repeats.tif", 300, 300, 4194304); },
+         QSize(200, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.make();
+        const bool loads = !c.shown.isEmpty();
+        PictureReads reads;
+        PeakMemory peak;
+        const qint64 readBefore = bytesRead();
+        PictureBox box;
+        QString name = path;
+        CargaImagen(box, name, 3000, 3000);
+        expectPeakBelow(peak, 600'000'000);
+        // The readers go through the file a few times; the reckoning of its cost does not multiply that.
+        EXPECT_LT(bytesRead() - readBefore, std::max<qint64>(64 << 20, 8 * QFileInfo(path).size()));
+        EXPECT_EQ(QImageReader::allocationLimit(), limit);
+        EXPECT_EQ(reads.decoded(path), loads);
+        EXPECT_EQ(name.toStdString(), loads ? path.toStdString() : "");
+        if (!loads) continue;
+        const QImage shown = box.picture();
+        EXPECT_EQ(shown.size(), c.shown);
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        EXPECT_LE(std::abs(middle.red() - 0) + std::abs(middle.green() - 128) + std::abs(middle.blue() - 128),
+                  6)
+            << middle.name().toStdString();
+    }
+    // No reader of the program's own decodes past the limit it had.
+    EXPECT_TRUE(QImageReader(bigPng).read().isNull());
+}
+
+// A window's picture decoded while a picture is decoded beside it (a thumbnail, a printout) waits for it: both
+// are GIF pictures of 400 MB once decoded, and the program holds less than 600 MB more while they are read.
+TEST_F(PictureLoaderTest, DecodesOnEveryThreadShareOneAllowance) {
+    const QString beside = costly::gifOnScreen(folder.path() + "/beside.gif", 10000, 10000);
+    const QString windows = costly::gifOnScreen(folder.path() + "/window.gif", 10000, 10000);
+    PeakMemory peak;
+    std::promise<void> decoding;
+    PictureFile::setWatch([&](PictureFile::Step step, const QString& path) {
+        if (step == PictureFile::Step::Pixels && path == beside) decoding.set_value();
+    });
+    auto read = std::async(std::launch::async,
+                           [&] { return PictureFile::read(beside, [](QSize) { return QSize(19, 19); }); });
+    ASSERT_EQ(decoding.get_future().wait_for(HangWatch), std::future_status::ready);
+    PictureBox box;
+    QString name = windows;
+    CargaImagen(box, name, 3000, 3000);
+    const std::optional<PictureFile::Picture> thumbnail = read.get();
+    PictureFile::setWatch({});
+    expectPeakBelow(peak, 600'000'000);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->image.size(), QSize(19, 19));
+    EXPECT_EQ(box.picture().size(), QSize(200, 200));
 }
 
 } // namespace

@@ -208,6 +208,42 @@ TEST_F(PrintWindow, RecordsWhosePicturesWouldTakeGigabytesDecodedPrintWithoutThe
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Compositor WHERE Imagen = '" + floats + "'"), "15");
 }
 
+// Thirty Composers whose pictures are GIF files of one pixel on a logical screen of 5000 x 5000 (35 bytes,
+// 100 MB each once decoded), a file each, are listed and printed to a PDF file at once, their thumbnails still
+// decoding: every picture is shown and printed as its screen, not as its one pixel, and as each decode counts
+// what its screen takes in the one allowance, the program holds less than 600 MB more meanwhile.
+TEST_F(PrintWindow, APageOfPicturesLargeOnceDecodedHoldsOneAtATime) {
+    seedComposers(30);
+    const QString dir = catalogue.folder();
+    for (int i = 1; i <= 30; ++i)
+        costly::gifOnScreen(dir + QStringLiteral("/screen%1.gif").arg(i), 5000, 5000);
+    sql(QStringLiteral("UPDATE Compositor SET Imagen = '%1/screen' || Id || '.gif'").arg(dir));
+    restart();
+    open(22);
+    const QString file = QDir(dir).filePath("screens.pdf");
+    platform.printAnswers = {true};
+    platform.printFile = file;
+    PeakMemory peak;
+    listFields(22, {"Name", "Surname", "Image"});
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    waitForThumbnails(22);
+    expectPeakBelow(peak, 600'000'000);
+    ASSERT_TRUE(platform.messages.empty()) << platform.lastText().toStdString();
+    EXPECT_EQ(window(22).Imagen(0)->picture().size(), QSize(19, 19));
+    const QStringList lines = pdfLines(file);
+    for (int record = 1; record <= 30; ++record)
+        EXPECT_TRUE(lines.contains(QStringLiteral("%1- / Name%1 / Surname%1 /").arg(record))) << record;
+    // The list's titles, then a picture a record, square and many pixels wide.
+    const QStringList images = pdfImageRows(file);
+    ASSERT_EQ(images.size(), 2 + 30);
+    for (qsizetype i = 2; i < images.size(); ++i) {
+        const QStringList row = images[i].simplified().split(' ');
+        ASSERT_GT(row.size(), 4) << images[i].toStdString();
+        EXPECT_GT(row[3].toInt(), 100) << images[i].toStdString();
+        EXPECT_EQ(row[3], row[4]) << images[i].toStdString();
+    }
+}
+
 // The printed list numbers its records whole past the grid's four digits: each number begins its record's
 // line, beside the record's picture or at the margin, and the line's room holds it.
 TEST_F(PrintWindow, TheLastOfTwentyThousandNumbersPrintWhole) {

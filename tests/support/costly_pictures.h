@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QString>
 #include <QtEndian>
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -245,6 +246,119 @@ inline QString floatTiff(const QString& path, quint32 side = 10000) {
 }
 inline QString deepPng(const QString& path, quint32 side = 10000) {
     return png(path, side, side, 16, 6, channels16({0, 0x8080, 0x8080, 0xFFFF}));
+}
+
+// Files whose headers tell less than their decode holds, or tell it in a way a careless reader refuses:
+
+// A GIF file of one w x h frame of opaque dark cyan on a logical screen of screenW x screenH (35 bytes for one
+// pixel): the screen is what is decoded. A comment of some commentBytes comes before the frame when asked.
+inline QString gifOnScreen(const QString& path, quint16 screenW, quint16 screenH, quint16 w = 1,
+                           quint16 h = 1, qint64 commentBytes = 0) {
+    QByteArray b("GIF89a");
+    b += stored<quint16>({screenW, screenH}, true) + QByteArray("\x80\x00\x00", 3);
+    b += QByteArray("\x00\x80\x80\x00\x80\x80", 6); // two colours, both dark cyan
+    if (commentBytes > 0) {
+        b += QByteArray("\x21\xFE", 2);
+        b += (QByteArray(1, char(255)) + QByteArray(255, 'c')).repeated((commentBytes + 254) / 255);
+        b += QByteArray(1, '\0');
+    }
+    b += QByteArray("\x2C", 1) + stored<quint16>({0, 0, w, h}, true) + QByteArray(1, '\0');
+    // LZW codes of two bits a pixel: clear, then colour 0 for every pixel (each code alone), then end.
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 code, int size) {
+        bits |= code << count;
+        count += size;
+        while (count >= 8) {
+            codes += char(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    // Codes are 3 bits wide until the table reaches 8 entries: a clear every two pixels keeps them so.
+    const qint64 pixels = qint64(w) * h;
+    for (qint64 i = 0; i < pixels; i += 2) {
+        put(4, 3);
+        for (qint64 k = i; k < std::min(pixels, i + 2); ++k)
+            put(0, 3);
+    }
+    put(5, 3);
+    if (count) codes += char(bits & 0xFF);
+    b += QByteArray(1, '\x02');
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        b += char(block.size()) + block;
+    }
+    write(path, b + QByteArray("\x00\x3B", 2));
+    return path;
+}
+
+// An icon file (type 1, ICO; 2, CUR) whose one entry declares 16 x 16 pixels and holds the PNG file at png.
+inline QString iconHolding(const QString& path, const QString& png, quint16 type = 1) {
+    QFile f(png);
+    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(png));
+    const QByteArray picture = f.readAll();
+    const QByteArray entry = QByteArray("\x10\x10\x00\x00", 4) + stored<quint16>({1, 32}, true) +
+                             stored<quint32>({quint32(picture.size()), 22}, true);
+    write(path, stored<quint16>({0, type, 1}, true) + entry + picture);
+    return path;
+}
+
+// A BMP file of w x h pixels of dark cyan at 24 bits, stored top-down (a negative height).
+inline QString topDownBmp(const QString& path, qint32 w, qint32 h) {
+    const quint32 line = (quint32(w) * 3 + 3) / 4 * 4;
+    QByteArray b = QByteArray("BM", 2) + stored<quint32>({54 + line * quint32(h), 0, 54, 40}, true) +
+                   stored<qint32>({w, -h}, true) + stored<quint16>({1, 24}, true) +
+                   stored<quint32>({0, line * quint32(h), 2835, 2835, 0, 0}, true);
+    const QByteArray row = QByteArray("\x80\x80\x00", 3).repeated(w).leftJustified(line, '\0');
+    write(path, b + row.repeated(h));
+    return path;
+}
+
+// A JPEG file of w x h pixels of dark cyan with two stray bytes after its start marker (libjpeg warns of them
+// and decodes it).
+inline QString jpegWithStrayBytes(const QString& path, int w, int h) {
+    QImage picture(w, h, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "jpeg")) qFatal("cannot write a JPEG picture");
+    write(path, bytes.insert(2, QByteArray("\x00\x00", 2)));
+    return path;
+}
+
+// A TIFF file of w x h pixels at 8 bits a channel in one strip whose StripByteCounts entry is repeated until
+// its directory holds the 4,096 entries libtiff reads at most, each repetition of count values (libtiff reads
+// the first entry and warns of the rest).
+inline QString tiffRepeatingItsCounts(const QString& path, quint32 w, quint32 h, quint32 count) {
+    const QString plain = tiff(path, w, h, 3, 8, 1, 0, QByteArray("\x00\x80\x80", 3), h, false);
+    QFile f(plain);
+    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(plain));
+    QByteArray file = f.readAll();
+    f.close();
+    const quint32 directory = qFromLittleEndian<quint32>(file.constData() + 4);
+    const quint16 entries = qFromLittleEndian<quint16>(file.constData() + directory);
+    QByteArray table = file.mid(directory + 2, entries * 12);
+    const int repeats = 4096 - entries;
+    // The repeated values, stored once as SHORTs, after the picture.
+    const quint32 valuesAt = quint32(file.size());
+    file += QByteArray(qsizetype(count) * 2, '\x01');
+    QByteArray repeated;
+    for (int i = 0; i < repeats; ++i)
+        repeated += stored<quint16>({279, 3}, true) + stored<quint32>({count, valuesAt}, true);
+    for (quint16 e = 0; e < entries; ++e) {
+        if (qFromLittleEndian<quint16>(table.constData() + e * 12) != 279) continue;
+        table.insert((e + 1) * 12, repeated);
+        break;
+    }
+    const quint32 newDirectory = quint32(file.size());
+    file +=
+        stored<quint16>({quint16(std::min(65535, entries + repeats))}, true) + table + QByteArray(4, '\0');
+    qToLittleEndian(newDirectory, file.data() + 4);
+    write(path, file);
+    return path;
 }
 
 } // namespace costly
