@@ -45,6 +45,8 @@ std::shared_ptr<PrintSurface> openSystemPrinter(AppContext& ctx) {
     std::optional<LongWork> asking(std::in_place);
     const PrintSupportRoute route([&asking] { asking->step(); }, ctx.platform.printServiceBound());
     asking.reset();
+    // The user asked to close the program meanwhile: it closes now, with no dialog opened first.
+    if (LongWork::closeAsked()) return nullptr;
     // Its printers cannot be chosen: said once, and a PDF file can still be made, a printout whose own
     // failures are told too.
     if (route.service() == PrintSupportRoute::Service::Silent) {

@@ -388,11 +388,15 @@ void FormReg1MosGrabacion::Bloquear(bool Valor) {
 void FormReg1MosGrabacion::HScroll_Change() {
     DataControl& d = ctx.formBasesDatos.Data(Kinds::Grabacion);
     if (!bloqueado_ || d.RecordCount() == 0) return;
-    const int value = HScroll->value();
-    TxtOrden->setTextFromCode(QString::number(value));
-    // The load moves the selection there, and tells a failure.
-    ctx.formBasesDatos.state(Kinds::Grabacion).Posicion = value;
-    CargaReg1MosGrabacion();
+    followScrollBar(
+        *this,
+        [this](int value) {
+            TxtOrden->setTextFromCode(QString::number(value));
+            // The load moves the selection there, and tells a failure.
+            ctx.formBasesDatos.state(Kinds::Grabacion).Posicion = value;
+            CargaReg1MosGrabacion();
+        },
+        [this] { return shownPosition_; });
 }
 
 void FormReg1MosGrabacion::TxtOrden_Change() {

@@ -347,8 +347,8 @@ class PaintCount : public QObject {
 };
 
 // Printing 60 records: the part of the window the print dialog covered is painted before the first
-// page, the window made wider while it prints is laid out and painted while it prints, and clicks and
-// the close button meant for the window do nothing, then or afterwards.
+// page, the window made wider while it prints is laid out and painted while it prints, and clicks meant for
+// the window do nothing, then or afterwards; its close button closes it once the printout ends.
 TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndTakesNoInput) {
     seedComposers(60);
     restart();
@@ -364,6 +364,7 @@ TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndTakesNoInput) {
     int paintsAtDialog = -1, paintsAtFirstPage = -1, paintsAtRecord10 = -1, paintsAtRecord30 = -1;
     const int width = top->width();
     int widthAtRecord30 = -1;
+    bool openAfterClose = false;
     window(22).printout()->openPrinter = [&] {
         // The dialog closes over the window.
         listar->update();
@@ -384,6 +385,7 @@ TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndTakesNoInput) {
             QTest::mouseClick(listar, Qt::LeftButton);
             QCloseEvent close;
             QApplication::sendEvent(top, &close);
+            openAfterClose = !close.isAccepted() && top->isVisible();
         }
         if (text.startsWith("60- /")) {
             const QPointF at(5, 5);
@@ -401,7 +403,8 @@ TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndTakesNoInput) {
     EXPECT_GT(paintsAtRecord30, paintsAtRecord10);
     EXPECT_EQ(widthAtRecord30, width + 40);
     EXPECT_EQ(listings.count(), 0);
-    EXPECT_TRUE(top->isVisible());
+    EXPECT_TRUE(openAfterClose);
+    EXPECT_FALSE(top->isVisible());
     EXPECT_EQ(data(22).AbsolutePosition(), 59);
     // Afterwards the window takes its clicks again.
     QTest::mouseClick(listar, Qt::LeftButton);

@@ -3,6 +3,7 @@
 #include "show_recording_fixture.h"
 #include "support/hang_watch.h"
 #include "support/order_box_checks.h"
+#include "support/scroll_arrows.h"
 
 namespace {
 
@@ -121,6 +122,23 @@ TEST_F(ShowRecordingTest, BrowsesByScrollBarAndOrderBox) {
 TEST_F(ShowRecordingTest, AKeptPositionBeyondTheSelectionShowsTheLastRecording) {
     openShow(9);
     EXPECT_EQ(c<QScrollBar>("HScroll")->value(), 3);
+    EXPECT_EQ(text("TxtOrden"), "3");
+    EXPECT_EQ(state(Kinds::Grabacion).Posicion, 3);
+    EXPECT_EQ(text("LabCompositorApellidos"), "Purcell");
+}
+
+// The Next arrow held until it repeats while the linked Format's picture decodes: once the decode ends, the
+// window shows the Recording the bar points at, as the order box says.
+TEST_F(ShowRecordingTest, AnArrowHeldWhileAPictureDecodesShowsTheRecordingTheBarPointsAt) {
+    const QString picture = pictureFile("wide.png", 200, 100);
+    sql("UPDATE Soporte SET Imagen = '" + picture + "'");
+    restart();
+    openShow(1);
+    auto* bar = c<QScrollBar>("HScroll");
+    PictureReads reads;
+    EXPECT_TRUE(clickArrowDuringDecode(bar, QStyle::SC_ScrollBarAddLine, 1, reads));
+    QTest::qWait(ArrowRepeatsAfterMs * 3 / 2);
+    EXPECT_EQ(bar->value(), 3);
     EXPECT_EQ(text("TxtOrden"), "3");
     EXPECT_EQ(state(Kinds::Grabacion).Posicion, 3);
     EXPECT_EQ(text("LabCompositorApellidos"), "Purcell");

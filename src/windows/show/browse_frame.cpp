@@ -197,3 +197,15 @@ bool backOnShownRecord(const BrowseFrame& frame, KindState& s, DataControl& d, s
     s.Posicion = shown;
     return true;
 }
+
+void followScrollBar(const BrowseFrame& frame, const std::function<void(int value)>& browse,
+                     const std::function<std::int64_t()>& shown) {
+    for (;;) {
+        const int value = frame.HScroll->value();
+        browse(value);
+        // Another record shown (none, or the last one read after a failure) ends it: the window put the bar
+        // back where it agrees.
+        const std::int64_t now = shown();
+        if (now != value || now == frame.HScroll->value()) return;
+    }
+}

@@ -19,6 +19,10 @@
 //                                                selection's position and Posicion back on the record the
 //                                                window shows (1-based); false when it shows none, or the
 //                                                selection no longer reaches it
+//   followScrollBar(frame, browse, shown)         browse(value) to the scroll bar's value, and again while the
+//                                                bar moved meanwhile (its own repeat, an arrow held while a
+//                                                picture decoded, is not acted on during a browse): shown()
+//                                                gives the position the window then shows, 0 for none
 //   connectBrowseFrame(frame, window)            the controls to the window's handlers of the same names
 //
 // The windows that show the frame hold its controls as their own (they derive from BrowseFrame), so that
@@ -31,6 +35,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class DataControl;
 class FormBasesDatos;
@@ -60,6 +65,8 @@ void showRemoveState(const BrowseFrame& frame);
 void countRemoval(KindState& s, DataControl& d);
 void showRemovalCounted(const BrowseFrame& frame, KindState& s);
 bool backOnShownRecord(const BrowseFrame& frame, KindState& s, DataControl& d, std::int64_t shown);
+void followScrollBar(const BrowseFrame& frame, const std::function<void(int value)>& browse,
+                     const std::function<std::int64_t()>& shown);
 
 template <class Window> void connectBrowseFrame(const BrowseFrame& frame, Window* w) {
     QObject::connect(frame.HScroll, &QScrollBar::valueChanged, w, [w] { w->HScroll_Change(); });

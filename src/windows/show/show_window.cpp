@@ -428,11 +428,15 @@ void ShowWindow::Bloquear(bool Valor) {
 
 void ShowWindow::HScroll_Change() {
     if (!Bloqueado || data().RecordCount() == 0) return;
-    const int value = HScroll->value();
-    TxtOrden->setTextFromCode(QString::number(value));
-    data().setAbsolutePosition(value - 1);
-    state().Posicion = value;
-    CargaReg();
+    followScrollBar(
+        *this,
+        [this](int value) {
+            TxtOrden->setTextFromCode(QString::number(value));
+            data().setAbsolutePosition(value - 1);
+            state().Posicion = value;
+            CargaReg();
+        },
+        [this] { return shown_ ? shown_->position : std::int64_t(0); });
 }
 
 void ShowWindow::TxtOrden_Change() {
