@@ -6,6 +6,7 @@
 #include "support/silent_print_service.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -129,9 +130,15 @@ class OwnTemporaryFolder {
             qunsetenv("TMPDIR");
     }
     QString path() const { return dir_.path(); }
-    // The relays' folders in it.
+    // The relays' folders in it, and in the folders it holds.
     QStringList relayFolders() const {
-        return QDir(dir_.path()).entryList({"tavorindela-*"}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        QStringList found;
+        for (QDirIterator it(dir_.path(), {"tavorindela-*"}, QDir::Dirs | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            found << QFileInfo(it.next()).fileName();
+        found.sort();
+        return found;
     }
 
   private:
@@ -183,6 +190,7 @@ TEST(PrintSupportRoute, ARelaysFolderThatAKilledProgramLeftIsRemovedAtTheNextPri
 
 TEST(PrintServiceRelay, AProgramThatEndsRemovesTheFolderOfARelayThatLives) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The program that ends runs this test again, to its end: its temporary folder lies in this one's.
     const OwnTemporaryFolder temporary;
     EXPECT_EXIT(endWithARelay(), ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(temporary.relayFolders().isEmpty()) << temporary.relayFolders().join(' ').toStdString();
