@@ -65,7 +65,8 @@ struct PrintServiceAddress {
 // Looks the name of this thread's print service up on a thread of its own, since the system's name service
 // may take as long as it likes, while this thread calls going() now and then. Empty when the look-up did not
 // end within `silence`, or stopped() said to wait no more: the look-up goes on alone and what it finds is
-// dropped.
+// dropped. The system's look-up cannot be cut short: a program that ends waits for it a few seconds at most,
+// and one that is still in it then holds nothing of the program's but what it alone uses.
 std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& going,
                                                       std::chrono::milliseconds silence,
                                                       const std::function<bool()>& stopped = {});
