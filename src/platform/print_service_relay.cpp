@@ -258,36 +258,42 @@ bool isIpp(const Head& head) {
 // The name of a relay's folder, in the system's temporary folder or the user's.
 const QString FolderPattern = QStringLiteral("tavorindela-XXXXXX");
 
-// The folders of the relays that live. A program that ends with one still there (its end asked while the
-// print dialog is made) removes them.
-class LiveFolders {
+} // namespace
+
+// The relays that live. A program that ends with one still there (its end asked while the print dialog is
+// made, or during a hand-over) stops it, its threads ended, and removes its folder.
+class PrintServiceRelay::Live {
   public:
-    static LiveFolders& all() {
-        static LiveFolders* const folders = new LiveFolders;
+    static Live& all() {
+        static Live* const live = new Live;
         static const struct AtExit {
-            ~AtExit() { folders->removeAll(); }
+            ~AtExit() { live->stopAll(); }
         } atExit;
-        return *folders;
+        return *live;
     }
-    void add(const QString& path) {
+    void add(PrintServiceRelay* relay) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        paths_.push_back(path);
+        relays_.push_back(relay);
     }
-    void remove(const QString& path) {
+    void remove(PrintServiceRelay* relay) {
         const std::lock_guard<std::mutex> lock(mutex_);
-        paths_.erase(std::remove(paths_.begin(), paths_.end(), path), paths_.end());
+        relays_.erase(std::remove(relays_.begin(), relays_.end(), relay), relays_.end());
     }
 
   private:
-    void removeAll() {
+    void stopAll() {
         const std::lock_guard<std::mutex> lock(mutex_);
-        for (const QString& path : paths_)
-            QDir(path).removeRecursively();
-        paths_.clear();
+        for (PrintServiceRelay* relay : relays_) {
+            relay->stopServing();
+            relay->folder_->remove();
+        }
+        relays_.clear();
     }
     std::mutex mutex_;
-    std::vector<QString> paths_;
+    std::vector<PrintServiceRelay*> relays_;
 };
+
+namespace {
 
 // Whether a relay listens on the socket at path.
 bool listened(const QByteArray& path) {
@@ -365,28 +371,35 @@ PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, std::chrono::m
         listener_ = -1;
         return;
     }
-    LiveFolders::all().add(folder_->path());
     acceptor_ = std::thread([this] { accept(); });
+    Live::all().add(this);
 }
 
 PrintServiceRelay::~PrintServiceRelay() {
     if (listener_ < 0) return;
-    LiveFolders::all().remove(folder_->path());
-    stop_ = true;
-    std::atomic_ref<int>{cancel_}.store(1);
-    const char stop = 0;
-    (void)!::write(wake_[1], &stop, 1);
-    acceptor_.join();
-    std::vector<std::thread> threads;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        threads.swap(threads_);
-    }
-    for (std::thread& t : threads)
-        t.join();
-    ::close(listener_);
+    Live::all().remove(this);
+    stopServing();
     ::close(wake_[0]);
     ::close(wake_[1]);
+}
+
+void PrintServiceRelay::stopServing() {
+    std::call_once(stopped_, [this] {
+        stop_ = true;
+        std::atomic_ref<int>{cancel_}.store(1);
+        const char stop = 0;
+        (void)!::write(wake_[1], &stop, 1);
+        acceptor_.join();
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            threads.swap(threads_);
+        }
+        for (std::thread& t : threads)
+            t.join();
+        // A caller that comes later is refused at once.
+        ::close(listener_);
+    });
 }
 
 void PrintServiceRelay::moved() {
