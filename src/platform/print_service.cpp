@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cups/cups.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,9 +35,56 @@ struct IppDelete {
 };
 using Response = std::unique_ptr<ipp_t, IppDelete>;
 
-// How long a program that ends while a hand-over is under way waits for it to stop: told to, it leaves each
-// of its waits within a second.
+// How long a program that ends waits for the threads of the print path to end: told to stop, each leaves
+// its waits within a second.
 constexpr std::chrono::milliseconds StopWithin{5000};
+
+// Every thread the print path starts (a hand-over, a connection being made, a name looked up, questions
+// asked through the relay). A program that ends tells each to stop, where it can be told, and waits for them
+// all, a few seconds at most, so that none runs on while what it uses goes. It lives to the process's end, so
+// that a thread that ends late still finds it.
+class Threads {
+  public:
+    static Threads& all() {
+        static Threads* const threads = new Threads;
+        // Made after the first use, its end comes before whatever that use depends on.
+        static const struct AtExit {
+            ~AtExit() { threads->stopAll(); }
+        } atExit;
+        return *threads;
+    }
+
+    // Runs work on a thread of its own; stop, when given, cuts its waits short at the program's end.
+    void start(std::function<void()> work, std::function<void()> stop = {}) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::uint64_t id = next_++;
+        running_.emplace(id, std::move(stop));
+        std::thread([this, id, work = std::move(work)] {
+            work();
+            const std::lock_guard<std::mutex> lock(mutex_);
+            running_.erase(id);
+            ended_.notify_all();
+        }).detach();
+    }
+
+  private:
+    void stopAll() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::vector<std::function<void()>> stops;
+        for (const auto& [id, stop] : running_)
+            if (stop) stops.push_back(stop);
+        lock.unlock();
+        for (const std::function<void()>& stop : stops)
+            stop();
+        lock.lock();
+        ended_.wait_for(lock, StopWithin, [&] { return running_.empty(); });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::map<std::uint64_t, std::function<void()>> running_;
+    std::uint64_t next_ = 0;
+};
 
 // A hand-over: what its worker uses, all of it its own, and what the worker and the thread that waits for it
 // share.
@@ -66,7 +114,9 @@ struct HandOver {
     }
     std::mutex mutex;
     std::condition_variable changed;
-    bool ended = false;
+    // The answer, once the worker has it: the thread that waits tells it at once, and no longer waits for
+    // the worker, which may still cancel the job.
+    bool told = false;
     PrintServiceAnswer answer = PrintServiceAnswer::Unreachable;
     // A question for a password the service asked, put to the user by the waiting thread: the program's way
     // of asking (Qt's print support asks in a dialog) is among that thread's libcups settings.
@@ -78,6 +128,15 @@ struct HandOver {
         QByteArray user; // as the waiting thread's settings name the user after the question
     } question;
 
+    void tell(PrintServiceAnswer given) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (told) return;
+            answer = given;
+            told = true;
+        }
+        changed.notify_all();
+    }
     void stopNow() {
         {
             const std::lock_guard<std::mutex> lock(mutex);
@@ -85,41 +144,6 @@ struct HandOver {
         }
         changed.notify_all();
     }
-};
-
-// The hand-overs under way. A program that ends while one is (an error it cannot go on after, told from a
-// repaint) stops them first and waits for each to end, a few seconds at most, so that none runs on while what
-// it uses goes.
-class UnderWay {
-  public:
-    static UnderWay& all() {
-        static UnderWay underWay;
-        return underWay;
-    }
-    void add(const std::shared_ptr<HandOver>& handOver) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        list_.push_back(handOver);
-    }
-    void remove(const std::shared_ptr<HandOver>& handOver) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        list_.erase(std::remove(list_.begin(), list_.end(), handOver), list_.end());
-    }
-    ~UnderWay() {
-        std::vector<std::shared_ptr<HandOver>> left;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            left = list_;
-        }
-        for (const std::shared_ptr<HandOver>& handOver : left) {
-            handOver->stopNow();
-            std::unique_lock<std::mutex> lock(handOver->mutex);
-            handOver->changed.wait_for(lock, StopWithin, [&] { return handOver->ended; });
-        }
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<HandOver>> list_;
 };
 
 // The hand-over's waits on the print service, on the worker's thread. libcups calls back whenever the service
@@ -223,6 +247,8 @@ class Waits {
         Waits& waits = *static_cast<Waits*>(data);
         HandOver& handOver = waits.handOver_;
         std::unique_lock<std::mutex> lock(handOver.mutex);
+        // Once the user is told, no one is there to ask.
+        if (handOver.told) return nullptr;
         handOver.question = {prompt, method, resource, http, true, false, std::nullopt, QByteArray()};
         handOver.changed.wait(lock, [&] { return handOver.question.answered || handOver.stop; });
         const HandOver::Question& q = handOver.question;
@@ -410,9 +436,12 @@ PrintServiceAnswer exchange(HandOver& handOver) {
         answer = answerOf(IPP_STATUS_ERROR_INTERNAL, queue, waits);
     }
     if (answer != PrintServiceAnswer::Accepted) {
-        // The job is cancelled on a connection of its own: the one that failed may be broken, or still
-        // waiting for an answer that does not come.
+        // The user is told first: the cancel, on a connection of its own (the one that failed may be broken,
+        // or still waiting for an answer that does not come), has a bound of its own and delays nothing.
         http.reset();
+        document.close();
+        handOver.tell(answer);
+        waits.step();
         if (const Connection again = waits.connect()) {
             waits.step();
             cupsCancelJob2(again.get(), queue.constData(), id, 0);
@@ -430,7 +459,7 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
     if (queue.isEmpty()) return PrintServiceAnswer::UnknownPrinter;
 
     // libcups waits on the service where no call comes back (a second for the service's leave to send each
-    // request's body): the exchange runs on a thread of its own, and this thread only waits for its end.
+    // request's body): the exchange runs on a thread of its own, and this thread only waits for its answer.
     const auto handOver = std::make_shared<HandOver>();
     handOver->queue = queue;
     handOver->title = job.title.toUtf8();
@@ -441,34 +470,23 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
     handOver->port = ippPort();
     handOver->user = cupsUser();
     handOver->encryption = cupsEncryption();
-    UnderWay::all().add(handOver);
     handOver->stepped();
-    // Each of its steps is bounded: it is waited for to its end, and uses nothing of this thread's after it.
-    // Should one wait past every bound of its own (a wait inside libcups or the system that calls nothing back),
-    // the worker is told to stop and left to end alone, the service told as not answering.
-    const bool ended = awaitOffThread(
-        [handOver] {
-            const PrintServiceAnswer answer = exchange(*handOver);
-            {
-                const std::lock_guard<std::mutex> lock(handOver->mutex);
-                handOver->answer = answer;
-                handOver->ended = true;
-            }
-            handOver->changed.notify_all();
-            return std::function<void()>();
-        },
-        [&] {
-            answerQuestion(*handOver);
-            if (going) going();
-        },
-        [&] { return !handOver->stuck(); });
-    if (!ended) {
-        // Still under way: a program that ends meanwhile waits for it as for any other.
-        handOver->stopNow();
-        return PrintServiceAnswer::Unreachable;
+    // Each of its steps is bounded; it uses nothing of this thread's. Should one wait past every bound of its
+    // own (a wait inside libcups or the system that calls nothing back), the worker is told to stop and left
+    // to end alone, the service told as not answering.
+    Threads::all().start([handOver] { handOver->tell(exchange(*handOver)); },
+                         [handOver] { handOver->stopNow(); });
+    std::unique_lock<std::mutex> lock(handOver->mutex);
+    while (!handOver->changed.wait_for(lock, LookEvery, [&] { return handOver->told; })) {
+        lock.unlock();
+        if (handOver->stuck()) {
+            handOver->stopNow();
+            return PrintServiceAnswer::Unreachable;
+        }
+        answerQuestion(*handOver);
+        if (going) going();
+        lock.lock();
     }
-    UnderWay::all().remove(handOver);
-    const std::lock_guard<std::mutex> lock(handOver->mutex);
     return handOver->answer;
 }
 
@@ -480,13 +498,13 @@ bool awaitOffThread(std::function<std::function<void()>()> work, const std::func
         bool done = false, givenUp = false;
     };
     const auto state = std::make_shared<State>();
-    std::thread([state, work = std::move(work)] {
+    Threads::all().start([state, work = std::move(work)] {
         const std::function<void()> drop = work();
         const std::lock_guard<std::mutex> lock(state->mutex);
         if (state->givenUp && drop) drop();
         state->done = true;
         state->ended.notify_all();
-    }).detach();
+    });
     std::unique_lock<std::mutex> lock(state->mutex);
     while (!state->ended.wait_for(lock, LookEvery, [&] { return state->done; })) {
         lock.unlock();

@@ -38,18 +38,20 @@ enum class PrintServiceAnswer {
 inline constexpr std::chrono::milliseconds PrintServiceSilence{30'000};
 
 // Hands the printout to the system's print service (CUPS) and waits for its answer. A job the service took and
-// could not complete is cancelled, on a connection of its own. The exchange with the service runs on a thread
+// could not complete is cancelled once the answer is given, off this thread, on a connection of its own and
+// within the bound too. The exchange with the service runs on a thread
 // of its own, with this thread's libcups settings (the service, its port, the user, the encryption); this
 // thread waits in short slices, calling going() between them so that the windows repaint, and puts to the
 // user, in its own way of asking, any question for a password the service asks. A service silent for
 // `silence` at any step of the exchange (its name looked up, a connection made, a request answered, a piece of
-// the document taken) is Unreachable. A program that ends while a hand-over is under way stops it first.
+// the document taken) is Unreachable. A program that ends while a hand-over or its cancel is under way stops
+// it first.
 PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& going,
                                       std::chrono::milliseconds silence = PrintServiceSilence);
 
 // Runs work on a thread of its own while this thread calls going() now and then, until the work ends (true)
-// or waitMore() says to wait no more (false). A work given up goes on alone: what it made is dropped by what
-// it gives back, called as it ends. What a work that ended made may be read once this returns true.
+// or waitMore() says to wait no more (false). A work given up goes on alone (a program that ends waits for it,
+// a few seconds at most): what it made is dropped by what it gives back, called as it ends. What a work that ended made may be read once this returns true.
 bool awaitOffThread(std::function<std::function<void()>()> work, const std::function<void()>& going,
                     const std::function<bool()>& waitMore);
 
@@ -63,7 +65,8 @@ struct PrintServiceAddress {
 // Looks the name of this thread's print service up on a thread of its own, since the system's name service
 // may take as long as it likes, while this thread calls going() now and then. Empty when the look-up did not
 // end within `silence`, or stopped() said to wait no more: the look-up goes on alone and what it finds is
-// dropped.
+// dropped. The system's look-up cannot be cut short: a program that ends waits for it a few seconds at most,
+// and one that is still in it then holds nothing of the program's but what it alone uses.
 std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& going,
                                                       std::chrono::milliseconds silence,
                                                       const std::function<bool()>& stopped = {});

@@ -1,16 +1,16 @@
 #include "print_service_relay.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cups/cups.h>
+#include <cups/ppd.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -255,6 +255,80 @@ bool isIpp(const Head& head) {
     return head.field("content-type").toLower().startsWith("application/ipp");
 }
 
+// The name of a relay's folder, in the system's temporary folder or the user's.
+const QString FolderPattern = QStringLiteral("tavorindela-XXXXXX");
+
+} // namespace
+
+// The relays that live. A program that ends with one still there (its end asked while the print dialog is
+// made, or during a hand-over) stops it, its threads ended, and removes its folder.
+class PrintServiceRelay::Live {
+  public:
+    static Live& all() {
+        static Live* const live = new Live;
+        static const struct AtExit {
+            ~AtExit() { live->stopAll(); }
+        } atExit;
+        return *live;
+    }
+    void add(PrintServiceRelay* relay) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        relays_.push_back(relay);
+    }
+    void remove(PrintServiceRelay* relay) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        relays_.erase(std::remove(relays_.begin(), relays_.end(), relay), relays_.end());
+    }
+
+  private:
+    void stopAll() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (PrintServiceRelay* relay : relays_) {
+            relay->stopServing();
+            relay->folder_->remove();
+        }
+        relays_.clear();
+    }
+    std::mutex mutex_;
+    std::vector<PrintServiceRelay*> relays_;
+};
+
+namespace {
+
+// Whether a relay listens on the socket at path.
+bool listened(const QByteArray& path) {
+    sockaddr_un at{};
+    if (path.size() >= static_cast<qsizetype>(sizeof at.sun_path)) return false;
+    at.sun_family = AF_UNIX;
+    std::copy(path.begin(), path.end(), at.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return true; // not known: left alone
+    const bool taken = ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 || errno == EAGAIN ||
+                       errno == EINPROGRESS;
+    ::close(fd);
+    return taken;
+}
+
+// Removes the relays' folders of this user's that a program killed left behind: their socket is listened on
+// by no one. A folder with no socket yet is left alone while a relay may be making it.
+void removeLeftFolders() {
+    const std::chrono::minutes young{1};
+    const QString prefix = FolderPattern.left(FolderPattern.indexOf(QLatin1Char('X')));
+    for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+        const QFileInfoList found = QDir(base).entryInfoList(
+            {prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QFileInfo& folder : found) {
+            if (folder.isSymLink() || folder.ownerId() != ::getuid()) continue;
+            const QFileInfo socket(QDir(folder.filePath()).filePath(QStringLiteral("service")));
+            const bool left = socket.exists()
+                                  ? !listened(QFile::encodeName(socket.filePath()))
+                                  : folder.lastModified().msecsTo(QDateTime::currentDateTime()) >
+                                        std::chrono::duration_cast<std::chrono::milliseconds>(young).count();
+            if (left) QDir(folder.filePath()).removeRecursively();
+        }
+    }
+}
+
 } // namespace
 
 // What the relay read of one request of a caller's, and made of it.
@@ -277,7 +351,7 @@ PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, std::chrono::m
 
     // A local socket's path is short: the temporary folder of the system when that of the user's is long.
     for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
-        folder_ = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("tavorindela-XXXXXX")));
+        folder_ = std::make_unique<QTemporaryDir>(QDir(base).filePath(FolderPattern));
         const QByteArray path = QFile::encodeName(QDir(folder_->path()).filePath(QStringLiteral("service")));
         sockaddr_un at{};
         if (!folder_->isValid() || path.size() >= static_cast<qsizetype>(sizeof at.sun_path)) continue;
@@ -298,25 +372,34 @@ PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, std::chrono::m
         return;
     }
     acceptor_ = std::thread([this] { accept(); });
+    Live::all().add(this);
 }
 
 PrintServiceRelay::~PrintServiceRelay() {
     if (listener_ < 0) return;
-    stop_ = true;
-    std::atomic_ref<int>{cancel_}.store(1);
-    const char stop = 0;
-    (void)!::write(wake_[1], &stop, 1);
-    acceptor_.join();
-    std::vector<std::thread> threads;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        threads.swap(threads_);
-    }
-    for (std::thread& t : threads)
-        t.join();
-    ::close(listener_);
+    Live::all().remove(this);
+    stopServing();
     ::close(wake_[0]);
     ::close(wake_[1]);
+}
+
+void PrintServiceRelay::stopServing() {
+    std::call_once(stopped_, [this] {
+        stop_ = true;
+        std::atomic_ref<int>{cancel_}.store(1);
+        const char stop = 0;
+        (void)!::write(wake_[1], &stop, 1);
+        acceptor_.join();
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            threads.swap(threads_);
+        }
+        for (std::thread& t : threads)
+            t.join();
+        // A caller that comes later is refused at once.
+        ::close(listener_);
+    });
 }
 
 void PrintServiceRelay::moved() {
@@ -521,17 +604,34 @@ bool PrintServiceRelay::run(std::function<void()> work, const std::function<void
 
 PrintSupportRoute::PrintSupportRoute(const std::function<void()>& going, std::chrono::milliseconds silence)
     : server_(cupsServer()), port_(ippPort()) {
+    removeLeftFolders();
     if (const std::optional<PrintServiceAddress> address = lookUpPrintService(going, silence); !address) {
         service_ = Service::Silent;
     } else if (address->addresses) {
         relay_ = std::make_unique<PrintServiceRelay>(*address, silence);
-        // What Qt's print support asks is what a printer asks as it is made: the printer list, the default
-        // printer and its description; and, for each printer the dialog lists, what it asks as that printer is
-        // chosen in it (the printer and its description), so that choosing one waits on nothing.
+        // What Qt's print support asks of libcups, asked here in the same words, off this thread and without
+        // Qt's print classes, which are for the window's thread alone: the printer list and the default
+        // printer, and for each printer (as it is made, or chosen in the dialog) the printer and its
+        // description, so that choosing one waits on nothing.
         const auto askAsTheDialogWould = [] {
-            const QPrinter asked(QPrinter::HighResolution);
-            for (const QString& name : QPrinterInfo::availablePrinterNames())
-                QPrinterInfo::printerInfo(name);
+            const auto askOfPrinter = [](const char* name, const char* instance) {
+                if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, instance))
+                    cupsFreeDests(1, dest);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+                // Qt's print support fetches the description through this call, which the relay keeps.
+                if (const char* description = cupsGetPPD(name)) ::unlink(description);
+#pragma GCC diagnostic pop
+            };
+            cups_dest_t* dests = nullptr;
+            const int count = cupsGetDests(&dests);
+            if (cups_dest_t* byDefault = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
+                askOfPrinter(byDefault->name, byDefault->instance);
+                cupsFreeDests(1, byDefault);
+            }
+            for (int i = 0; i < count; ++i)
+                askOfPrinter(dests[i].name, dests[i].instance);
+            cupsFreeDests(count, dests);
         };
         const bool ended = relay_->listening() && relay_->run(askAsTheDialogWould, going);
         if (relay_->silent() || (relay_->listening() && !ended))

@@ -57,6 +57,9 @@ class PrintServiceRelay {
 
   private:
     struct Exchange;
+    class Live;
+    // Stops taking connections and serving them, once.
+    void stopServing();
     void accept();
     void serve(int client);
     bool relayRequest(int client, int& upstream, Exchange& exchange, QByteArray& in);
@@ -74,6 +77,7 @@ class PrintServiceRelay {
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
+    std::once_flag stopped_;
     int cancel_ = 0; // libcups' cancel flag for connections being made, set (atomically) when the relay stops
     std::atomic<bool> silent_{false};
     std::atomic<bool> refused_{false};

@@ -6,11 +6,17 @@
 #include "support/silent_print_service.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +115,85 @@ TEST(PrintServiceRelay, NoServiceThereIsRefused) {
     EXPECT_FALSE(relay.silent());
     EXPECT_FALSE(askForJobs());
     cupsSetServer(nullptr);
+}
+
+// The system's temporary folder, one of the test's own while this lives.
+class OwnTemporaryFolder {
+  public:
+    OwnTemporaryFolder() : had_(qEnvironmentVariableIsSet("TMPDIR")), was_(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", QFile::encodeName(dir_.path()));
+    }
+    ~OwnTemporaryFolder() {
+        if (had_)
+            qputenv("TMPDIR", was_);
+        else
+            qunsetenv("TMPDIR");
+    }
+    QString path() const { return dir_.path(); }
+    // The relays' folders in it, and in the folders it holds.
+    QStringList relayFolders() const {
+        QStringList found;
+        for (QDirIterator it(dir_.path(), {"tavorindela-*"}, QDir::Dirs | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            found << QFileInfo(it.next()).fileName();
+        found.sort();
+        return found;
+    }
+
+  private:
+    QTemporaryDir dir_;
+    bool had_;
+    QByteArray was_;
+};
+
+// A folder as a relay makes it, and with its socket, which no one listens on any more, when withSocket.
+void makeRelayFolder(const QString& base, const QString& name, bool withSocket) {
+    ASSERT_TRUE(QDir(base).mkdir(name));
+    if (!withSocket) return;
+    const QByteArray path = QFile::encodeName(QDir(base).filePath(name + "/service"));
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::copy(path.begin(), path.end(), at.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    EXPECT_EQ(::listen(fd, 1), 0);
+    ::close(fd);
+}
+
+// A program killed while the print dialog was made left its relay's folder: the next Print removes it, and
+// keeps the folder of a relay that lives and one a relay is making now.
+TEST(PrintSupportRoute, ARelaysFolderThatAKilledProgramLeftIsRemovedAtTheNextPrint) {
+    const OwnTemporaryFolder temporary;
+    makeRelayFolder(temporary.path(), "tavorindela-Killed", true);
+    makeRelayFolder(temporary.path(), "tavorindela-Making", false);
+    const PrintServiceRelay live(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, HangWatch);
+    ASSERT_TRUE(live.listening());
+    const QString liveFolder = QFileInfo(QFile::decodeName(live.socket())).dir().dirName();
+    ASSERT_EQ(temporary.relayFolders(),
+              QStringList({"tavorindela-Killed", "tavorindela-Making", liveFolder}));
+
+    cupsSetServer("/dev/null/no-service");
+    { const PrintSupportRoute route({}, HangWatch); }
+    cupsSetServer(nullptr);
+    EXPECT_EQ(temporary.relayFolders(), QStringList({"tavorindela-Making", liveFolder}));
+}
+
+// A program that ends while a relay lives (its end asked as the print dialog is made) removes its folder.
+[[noreturn]] void endWithARelay() {
+    const auto* relay =
+        new PrintServiceRelay(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, HangWatch);
+    if (!relay->listening() || !QFileInfo::exists(QFile::decodeName(relay->socket()))) std::_Exit(2);
+    std::exit(0);
+}
+
+TEST(PrintServiceRelay, AProgramThatEndsRemovesTheFolderOfARelayThatLives) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The program that ends runs this test again, to its end: its temporary folder lies in this one's.
+    const OwnTemporaryFolder temporary;
+    EXPECT_EXIT(endWithARelay(), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(temporary.relayFolders().isEmpty()) << temporary.relayFolders().join(' ').toStdString();
 }
 
 } // namespace

@@ -269,7 +269,8 @@ TEST_F(RealPrintServiceTest, AServiceStoppedOrAQueueRemovedAfterTheDialogIsTold)
 // even that a request's body may come): the printout is told as not taken, the service not answering, once it
 // has been silent for the bound (made short here, yet longer than the pause allowed); the windows repaint
 // while it is waited for, and the window's event loop never stops for long; a job it made is cancelled on a
-// connection of its own.
+// connection of its own, after the user is told: the cancel, left unanswered for a bound of its own, has not
+// ended when the message comes.
 TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWindowsRepaint) {
     composers();
     ctx->clientArea()->show();
@@ -312,11 +313,17 @@ TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWind
         Service service(k.answers);
         ASSERT_TRUE(service.listening());
         service.whenConnected(&paints, [&] {
+            // The cancel's connection comes as the user is told, before or after.
+            if (service.operations().size() > 1) return;
             seen << (handingOver() ? "connected" : "connected after the hand-over");
             button->update();
         });
         button->installEventFilter(&paints);
-        platform.whenShown = [&](const ScriptedPlatform::Message&) { seen << "told"; };
+        bool cancelOverWhenTold = false;
+        platform.whenShown = [&](const ScriptedPlatform::Message&) {
+            seen << "told";
+            cancelOverWhenTold = service.operations().size() > 1 && service.open() == 0;
+        };
         // The service is chosen in the print dialog.
         window(22).printout()->openPrinter = [&] {
             std::shared_ptr<PrintSurface> printer = openSystemPrinter(*ctx);
@@ -329,13 +336,14 @@ TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWind
         platform.whenShown = nullptr;
         button->removeEventFilter(&paints);
         expectOneMessage(printerErrorText(486, "Office Laser"), 16);
+        EXPECT_FALSE(cancelOverWhenTold);
+        QElapsedTimer waited;
+        waited.start();
+        while ((service.operations() != k.asked || service.open() > 0) && waited.elapsed() < HangWatchMs)
+            QTest::qWait(10);
         EXPECT_FALSE(service.watchdogFired());
         EXPECT_EQ(service.operations(), k.asked);
-        QStringList expected;
-        for (std::size_t connection = 0; connection < k.asked.size(); ++connection)
-            expected << "connected"
-                     << "painted";
-        EXPECT_EQ(seen, expected << "told");
+        EXPECT_EQ(seen, QStringList({"connected", "painted", "told"}));
         ASSERT_EQ(platform.printouts.size(), 1u);
         expectGone(platform.printouts[0]);
         const qint64 pause = pauses.longestBetween(platform.printouts[0].began, platform.printouts[0].ended);
