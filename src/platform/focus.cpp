@@ -106,7 +106,9 @@ class FocusFrame : public QWidget {
             setParent(control);
         }
         setGeometry(control->rect());
-        chooseColours();
+        // Rendering the window for the colours sends the control a resize it still owes (one made while it was
+        // hidden), which brings the frame back here: the colours being chosen are already for this size.
+        if (!sampling_) chooseColours();
         show();
         raise();
     }
@@ -278,11 +280,15 @@ void setTabChain(const std::vector<QWidget*>& chain) {
         w->setFocusPolicy(policy);
 }
 
+bool isTabStop(const QWidget* w) {
+    return takesTabFocus(w) && w->isVisibleTo(w->window());
+}
+
 QWidget* nextInTabOrder(QWidget* from, bool forward) {
     QWidget* top = from->window();
     for (QWidget* w = forward ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
          w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
-        if (takesTabFocus(w) && w->isVisibleTo(top) && w->window() == top) return w;
+        if (isTabStop(w) && w->window() == top) return w;
     }
     return nullptr;
 }
@@ -310,4 +316,15 @@ ModalFocus::~ModalFocus() {
     }
     if (control_ && control_->isVisible() && control_->isEnabled() && QApplication::focusWidget() != control_)
         control_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+KeptFocus::KeptFocus(QWidget* control) {
+    if (!control->hasFocus()) return;
+    control_ = control;
+    control->clearFocus();
+}
+
+KeptFocus::~KeptFocus() {
+    if (!control_ || control_->window()->focusWidget()) return;
+    if (control_->isVisible() && control_->isEnabled()) control_->setFocus(Qt::ActiveWindowFocusReason);
 }

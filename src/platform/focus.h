@@ -33,6 +33,9 @@ void showKeyboardFocus();
 // controls after it would stay where they were.
 void setTabChain(const std::vector<QWidget*>& chain);
 
+// Whether Tab stops at the control in its window: enabled, shown and taking the focus by Tab.
+bool isTabStop(const QWidget* w);
+
 // The next control after from (before it, when forward is false) that Tab (Shift+Tab) reaches in from's
 // window: enabled, shown and taking the focus by Tab; nullptr when there is none.
 QWidget* nextInTabOrder(QWidget* from, bool forward);
@@ -54,5 +57,21 @@ class ModalFocus {
 
   private:
     QPointer<QWidget> window_;
+    QPointer<QWidget> control_;
+};
+
+// Kept across steps that hide a control for a moment (a picture hidden while it loads). Qt passes the focus of
+// a control that hides on to the next one, running that one's focus handlers, and leaves it there: the focus
+// is taken from the control first, so that it is nowhere meanwhile, and given back to it at the end when it
+// is shown and enabled again and no other control took the focus. No focus handler runs: the user did not
+// move the focus.
+class KeptFocus {
+  public:
+    explicit KeptFocus(QWidget* control);
+    ~KeptFocus();
+    KeptFocus(const KeptFocus&) = delete;
+    KeptFocus& operator=(const KeptFocus&) = delete;
+
+  private:
     QPointer<QWidget> control_;
 };

@@ -373,6 +373,7 @@ void FormReg1MosGrabacion::ValoresInicio() {
 }
 
 void FormReg1MosGrabacion::Bloquear(bool Valor) {
+    const ModeFocus focus(*this, Valor);
     bloqueado_ = Valor;
     TxtNotas->setReadOnly(Valor);
     for (LinkPanel* panel : panels())

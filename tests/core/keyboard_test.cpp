@@ -13,9 +13,12 @@
 #include "support/tab_chain.h"
 #include "windows/list/list_grid.h"
 #include "windows/list/list_window.h"
+#include "windows/show/show_window.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
@@ -297,6 +300,87 @@ TEST_F(KeyboardTest, LabelsAndPicturesUsedAsButtonsAnswerSpaceAndReturn) {
         EXPECT_EQ(platform.fileDialogTitles, std::vector<QString>{QStringLiteral("Insert Image")});
         platform.fileDialogTitles.clear();
     }
+}
+
+// The picture dialog gives the focus back to the picture it was opened from by keys, whatever it chose: a
+// picture (hidden while it loads), a file that is no picture, or nothing (Cancel); in the Add window and in a
+// Show - Edit window's modification.
+TEST_F(KeyboardTest, ThePictureDialogGivesTheFocusBackToThePicture) {
+    seedARecordOfEveryKind();
+    startThroughStartUp(*ctx);
+    QFile notPicture(QDir(catalogue.folder()).filePath(QStringLiteral("notes.png")));
+    ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+    notPicture.write("no picture");
+    notPicture.close();
+    // The file chosen, and whether a picture shows afterwards (with its Remove button).
+    const std::pair<std::optional<QString>, bool> choices[] = {
+        {pictureFile(QStringLiteral("chosen.png"), 40, 30), true},
+        {notPicture.fileName(), false},
+        {std::nullopt, false},
+    };
+    for (const int number : {windowNumber(1, Family::Add, 0), windowNumber(1, Family::ShowEdit, 0)}) {
+        open(number);
+        if (number == windowNumber(1, Family::ShowEdit, 0)) {
+            tabTo(QStringLiteral("BtnModificar"));
+            pressKey(Qt::Key_Return);
+        }
+        const auto* remove = window(number).control<QPushButton>("BtnImagenEliminar");
+        for (const auto& [file, shown] : choices) {
+            SCOPED_TRACE(std::to_string(number) + " " +
+                         file.value_or(QStringLiteral("Cancel")).toStdString());
+            platform.files.push_back(file);
+            tabTo(QStringLiteral("Imagen"));
+            pressKey(Qt::Key_Return);
+            ASSERT_TRUE(platform.files.empty());
+            EXPECT_EQ(remove->isVisible(), shown);
+            EXPECT_EQ(focusName().toStdString(), "Imagen");
+        }
+    }
+}
+
+// After Accept or Cancel by keys, a Show - Edit window browses with the focus where it was when browsing was
+// left (Modify, Remove), or on its first stop when that was elsewhere; never on a control browsing passes by,
+// such as the picture. The focused stop answers keys: Return on it does what it says again.
+TEST_F(KeyboardTest, AfterAcceptOrCancelTheFocusIsOnAStopOfBrowsing) {
+    seedARecordOfEveryKind();
+    startThroughStartUp(*ctx);
+    const int number = windowNumber(1, Family::ShowEdit, 0);
+    struct Case {
+        const char* left;  // the button that leaves browsing, pressed by keys; nullptr: clicked from code
+        const char* back;  // Accept or Cancel
+        const char* focus; // where the focus is afterwards
+    };
+    const Case cases[] = {
+        {"BtnModificar", "BtnGuardar", "BtnModificar"},
+        {"BtnModificar", "BtnDeshacer", "BtnModificar"},
+        {"BtnEliminar", "BtnDeshacer", "BtnEliminar"},
+        {nullptr, "BtnGuardar", "HScroll"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.left ? c.left : "code") + " then " + c.back);
+        open(number);
+        auto& show = static_cast<ShowWindow&>(window(number));
+        if (c.left) {
+            tabTo(QLatin1String(c.left));
+            pressKey(Qt::Key_Return);
+        } else {
+            tabToStrip(QStringLiteral("TabRegistros1"));
+            show.BtnModificar_Click();
+        }
+        ASSERT_TRUE(show.BtnGuardar->isEnabled());
+        tabTo(QLatin1String(c.back));
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(s().TabNivel1->Enabled()) << "the window does not browse";
+        EXPECT_EQ(focusName().toStdString(), c.focus);
+        EXPECT_GE(focusPixels(QApplication::focusWidget()), focusPixelsNeeded(QApplication::focusWidget()));
+        if (QLatin1String(c.focus) == QLatin1String("BtnModificar")) {
+            pressKey(Qt::Key_Return);
+            EXPECT_TRUE(show.BtnGuardar->isEnabled()) << "Return on Modify did not modify";
+            tabTo(QStringLiteral("BtnDeshacer"));
+            pressKey(Qt::Key_Return);
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Compositor")), "1");
 }
 
 // The start-up picture (its tool tip says "Enter") continues on Return and Space, as a click does.

@@ -725,9 +725,12 @@ TEST_F(ListTest, ARestoredPageIsFilledOnce) {
         s().OcultarFormulario();
         s().MostrarFormulario(22);
         int fills = 0;
-        QObject::connect(c<QProgressBar>(22, "ProgressBar"), &QProgressBar::valueChanged, [&](int v) {
-            if (v == 1) ++fills;
-        });
+        // Counted while this step lasts: the next one moves the bar again.
+        QObject counting;
+        QObject::connect(c<QProgressBar>(22, "ProgressBar"), &QProgressBar::valueChanged, &counting,
+                         [&](int v) {
+                             if (v == 1) ++fills;
+                         });
         window(22).CargaReg();
         EXPECT_EQ(fills, 1);
         EXPECT_EQ(vscroll(22)->value(), page);

@@ -303,6 +303,15 @@ TEST_F(RecordingKeysTest, ARecordingsLinksAreChangedAndAcceptedByKeys) {
     tabTo(QStringLiteral("BtnGuardar"));
     pressKey(Qt::Key_Return);
     EXPECT_TRUE(takeMessages().empty());
+    // The window browses with the focus on its first stop: Modify, where it was, is a control of the window
+    // as it was before the trip.
+    EXPECT_EQ(focusName().toStdString(), "HScroll");
+    // Without a trip, Modify has the focus again after Cancel.
+    tabTo(QStringLiteral("BtnModificar"));
+    pressKey(Qt::Key_Return);
+    tabTo(QStringLiteral("BtnDeshacer"));
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(focusName().toStdString(), "BtnModificar");
 
     EXPECT_EQ(
         scalar("SELECT IdGrabacion || ':' || IdCompositor || ':' || IdObra || ':' || IdSoporte || ':' || "

@@ -15,5 +15,9 @@ inline void expectPeakBelow(const PeakMemory& peak, qint64 bytes) {
             << "[   NOTE   ] this system cannot reset its memory high-water mark: the peak is not judged\n";
         return;
     }
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer holds a byte of its own for every eight the program touches.
+    bytes += bytes / 8;
+#endif
     EXPECT_LT(peak.increase(), bytes);
 }

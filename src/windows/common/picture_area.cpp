@@ -4,6 +4,7 @@
 
 #include "core/app_context.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 
@@ -104,6 +105,8 @@ bool PictureArea::choose() {
     const FormBasesDatos& f = ctx_.formBasesDatos;
     if (!ctx_.platform.chooseFile(name, f.EtiInsertarImagen, f.EtiFormatoImagen)) return false;
     FileName = name;
+    // The dialog gave the focus back to the picture, which keeps it while it is hidden to load.
+    const KeptFocus keep(Imagen);
     ctx_.module1.CargaImagen(*Imagen, FileName, PictureBoxSize, PictureBoxSize);
     if (!FileName.isEmpty()) {
         pictureState();

@@ -41,10 +41,11 @@ class CurrentRowDelegate : public QStyledItemDelegate {
 
   protected:
     // Watches the grid only (its cells have no editors): Qt repaints the cell the focus leaves or reaches,
-    // not its row.
-    bool eventFilter(QObject*, QEvent* event) override {
+    // not its row. A grid destroyed while it has the focus loses it when only its widget part is left: it is
+    // a grid no more then, and its view is not asked for.
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-            grid_->viewport()->update();
+            if (auto* grid = qobject_cast<QAbstractItemView*>(watched)) grid->viewport()->update();
         return false;
     }
 

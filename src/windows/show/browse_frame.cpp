@@ -3,11 +3,13 @@
 #include "data/data_control.h"
 #include "data/data_forms.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
 #include "platform/units.h"
 #include "windows/common/backdrop.h"
 #include "windows/common/fields.h"
 #include "windows/common/widgets.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +20,12 @@ namespace {
 using Fields::Grey;
 using Fields::LightGrey;
 using Fields::LightYellow;
+
+// The control that has the focus, when it is one of root's.
+QWidget* focusIn(QWidget* root) {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && root && root->isAncestorOf(focus) ? focus : nullptr;
+}
 using Fields::Navy;
 // The counters frame, extended and reduced.
 constexpr double FrameLeft = 300, FrameWidth = 3000;
@@ -163,12 +171,31 @@ bool toggleBrowseFrame(const BrowseFrame& b, const FormBasesDatos& texts) {
     return reduce;
 }
 
-void showRemoveState(const BrowseFrame& frame) {
+void showRemoveState(BrowseFrame& frame) {
+    const ModeFocus focus(frame, false);
     frame.BtnModificar->setEnabled(false);
     frame.BtnGuardar->setEnabled(true);
     frame.BtnDeshacer->setEnabled(true);
     frame.HScroll->setEnabled(false);
     frame.TxtOrden->setEnabled(false);
+}
+
+ModeFocus::ModeFocus(BrowseFrame& frame, bool browsing) : frame_(frame) {
+    QWidget* root = frame.Frame1->parentWidget();
+    QWidget* focus = focusIn(root);
+    if (!browsing) {
+        frame.browsingFocus = focus;
+    } else if (focus) {
+        root_ = root;
+        focus->clearFocus();
+    }
+}
+
+ModeFocus::~ModeFocus() {
+    if (!root_ || focusIn(root_)) return;
+    QWidget* kept = frame_.browsingFocus;
+    QWidget* to = kept && root_->isAncestorOf(kept) && isTabStop(kept) ? kept : firstInTabOrder(root_);
+    if (to) to->setFocus(Qt::OtherFocusReason);
 }
 
 void countRemoval(KindState& s, DataControl& d) {

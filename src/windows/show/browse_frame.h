@@ -11,6 +11,7 @@
 //                                                the frame is now reduced (Memo<Abr>RedAmp)
 //   showRemoveState(frame)                       Remove chosen: Modify, the scroll bar and the order box off,
 //                                                Accept and Cancel on
+//   ModeFocus(frame, browsing)                   the focus across the steps that change the window's mode
 //   countRemoval(state, data)                     a record removed: one less in the table, the selection's
 //                                                counter and the position step back (before the reload)
 //   showRemovalCounted(frame, state)              the removed-records counter one up, the selection's shown
@@ -31,6 +32,7 @@
 
 #include "platform/controls.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QString>
@@ -57,11 +59,31 @@ struct BrowseFrame {
     QPushButton* BtnGuardar = nullptr;
     QPushButton* BtnDeshacer = nullptr;
     ClickLabel* BtnReducirAmpliar = nullptr;
+    // The control that had the focus when browsing was left for Modify or Remove.
+    QPointer<QWidget> browsingFocus;
 };
 
 BrowseFrame buildBrowseFrame(QWidget* root, bool recordsOne, const QString& fieldsPerRecord);
 bool toggleBrowseFrame(const BrowseFrame& frame, const FormBasesDatos& texts);
-void showRemoveState(const BrowseFrame& frame);
+void showRemoveState(BrowseFrame& frame);
+
+// Around the steps that put the window in a mode: browsing, or modifying and removing (browsing false).
+// Leaving browsing, the control that has the focus in the window is kept. Coming back to it (Accept, Cancel),
+// Qt would pass the focus of Accept or Cancel, as they are disabled, on to the next control that takes it at
+// that moment, which browsing may not stop at (the picture): the focus leaves its control first, and at the
+// end goes to the control kept, when browsing stops at it, or else to the window's first stop. The focus
+// elsewhere than in the window stays where it is.
+class ModeFocus {
+  public:
+    ModeFocus(BrowseFrame& frame, bool browsing);
+    ~ModeFocus();
+    ModeFocus(const ModeFocus&) = delete;
+    ModeFocus& operator=(const ModeFocus&) = delete;
+
+  private:
+    BrowseFrame& frame_;
+    QPointer<QWidget> root_;
+};
 void countRemoval(KindState& s, DataControl& d);
 void showRemovalCounted(const BrowseFrame& frame, KindState& s);
 bool backOnShownRecord(const BrowseFrame& frame, KindState& s, DataControl& d, std::int64_t shown);

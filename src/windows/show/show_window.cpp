@@ -409,6 +409,7 @@ void ShowWindow::ValoresInicio() {
 }
 
 void ShowWindow::Bloquear(bool Valor) {
+    const ModeFocus focus(*this, Valor);
     Bloqueado = Valor;
     for (size_t i = 0; i < kind_.fields.size(); ++i) {
         if (boxes_[i]) boxes_[i]->setReadOnly(Valor);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds every target with AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of its own
+# (build-sanitize, or TAVORINDELA_SANITIZE_BUILD) and runs every test offscreen: a memory error, a leak or
+# undefined behaviour that either reports fails the test it happened in. Arguments go to ctest (-R regex).
+# Not part of ./test: the build takes as long again as the ordinary one, and every test runs slower.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+SANITIZE_BUILD="${TAVORINDELA_SANITIZE_BUILD:-$here/build-sanitize}"
+JOBS="${JOBS:-4}"
+ensure_packages "${TEST_PACKAGES[@]}" ccache
+
+# Set for the build too: it runs each test program to list its tests.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$here/scripts/leak_suppressions.txt:print_suppressions=0"
+
+if [ ! -f "$SANITIZE_BUILD/build.ninja" ]; then
+    cmake -S "$here" -B "$SANITIZE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVORINDELA_SANITIZE=ON \
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+fi
+cmake --build "$SANITIZE_BUILD" --parallel "$JOBS"
+export QT_QPA_PLATFORM=offscreen
+cd "$SANITIZE_BUILD"
+ctest --output-on-failure --parallel "$JOBS" "$@"
