@@ -7,14 +7,28 @@
 #include <QImageReader>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <future>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// How often a read that is waited on tells it is still going.
+constexpr std::chrono::milliseconds Poll{10};
+
+// Whether decoding the picture in a file of fileBytes, of natural pixels reckoned to hold cost, takes so
+// little that handing it to a thread of its own would cost more than it saves: a file under a megabyte (some
+// ten milliseconds a megabyte to read) of a megapixel at most, holding a few megabytes. A file of a few bytes
+// may be a picture of 100 million pixels (a GIF picture's logical screen, an icon's picture), seconds to decode.
+bool cheapDecode(std::int64_t fileBytes, QSize natural, const PictureCost::Cost& cost) {
+    return fileBytes < (1 << 20) && std::int64_t(natural.width()) * natural.height() <= (1 << 20) &&
+           cost.bytes <= (std::int64_t(16) << 20);
+}
 
 // The memory decodes hold at once, on every thread, and the image library's allocation limit.
 //
@@ -27,10 +41,12 @@ namespace {
 class Decodes {
   public:
     // Holds bytes of the allowance while it lives (none: a read of a header, which only waits for a decode
-    // under a raised limit to end).
+    // under a raised limit to end). Given waiting, it is called every few milliseconds while the hold waits.
     class Hold {
       public:
-        Hold(std::int64_t bytes, bool window) : bytes_(bytes) { alone_ = shared().acquire(bytes_, window); }
+        Hold(std::int64_t bytes, bool window, const std::function<void()>& waiting = {}) : bytes_(bytes) {
+            alone_ = shared().acquire(bytes_, window, waiting);
+        }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
         ~Hold() { shared().release(bytes_, alone_); }
@@ -47,17 +63,26 @@ class Decodes {
     }
 
     // Whether the decode runs alone under a raised limit.
-    bool acquire(std::int64_t bytes, bool window) {
+    bool acquire(std::int64_t bytes, bool window, const std::function<void()>& waiting) {
         std::unique_lock lock(mutex_);
         const std::pair<bool, std::uint64_t> turn{!window, next_++};
         waiting_.insert(turn);
         const int limit = raised_ ? base_ : QImageReader::allocationLimit();
         const bool alone = limit > 0 && bytes > (std::int64_t(limit) << 20);
-        freed_.wait(lock, [&] {
+        const auto ready = [&] {
             if (*waiting_.begin() != turn || raised_) return false;
             if (alone) return running_ == 0;
             return held_ == 0 || held_ + bytes <= PictureFile::MaxDecodeBytes;
-        });
+        };
+        if (!waiting) {
+            freed_.wait(lock, ready);
+        } else {
+            while (!freed_.wait_for(lock, Poll, ready)) {
+                lock.unlock();
+                waiting();
+                lock.lock();
+            }
+        }
         waiting_.erase(turn);
         held_ += bytes;
         ++running_;
@@ -155,7 +180,8 @@ void setWatch(Watch watch) {
     watched().watch = std::move(watch);
 }
 
-std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize) {
+std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize,
+                            const std::function<void()>& whileWaiting) {
     if (path.isEmpty()) return std::nullopt;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -172,7 +198,7 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
     QSize natural, size;
     PictureCost::Cost cost{};
     {
-        const Decodes::Hold header(0, window);
+        const Decodes::Hold header(0, window, whileWaiting);
         reader->setDecideFormatFromContent(true);
         natural = PictureCost::decodedSize(fd, st.st_size, reader->format(), reader->size());
         if (!natural.isValid() || natural.isEmpty()) return std::nullopt;
@@ -185,16 +211,25 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
     }
     if (cost.bytes > MaxDecodeBytes) return std::nullopt;
     if (cost.route == PictureCost::Route::Reduced && size != natural) reader->setScaledSize(size);
-    tell(Step::Pixels, path);
-    std::optional<Decodes::Hold> hold(std::in_place, cost.bytes, window);
-    QImage image = reader->read();
-    // The reader lets go of the picture (a GIF reader keeps the one it gave), so that it is brought to 8 bits
-    // a channel where it lies.
-    reader.reset();
-    if (image.isNull()) return std::nullopt;
-    if (image.size() != size) image = reduced(std::move(image), size);
-    hold.reset();
-    return Picture{eightBitsAChannel(std::move(image)), natural};
+    const auto decode = [&](const std::function<void()>& waiting) -> std::optional<Picture> {
+        tell(Step::Pixels, path);
+        std::optional<Decodes::Hold> hold(std::in_place, cost.bytes, window, waiting);
+        QImage image = reader->read();
+        // The reader lets go of the picture (a GIF reader keeps the one it gave), so that it is brought to 8
+        // bits a channel where it lies.
+        reader.reset();
+        if (image.isNull()) return std::nullopt;
+        if (image.size() != size) image = reduced(std::move(image), size);
+        hold.reset();
+        return Picture{eightBitsAChannel(std::move(image)), natural};
+    };
+    if (!whileWaiting || cheapDecode(st.st_size, natural, cost)) return decode(whileWaiting);
+    // Its wait for the allowance and its decode go to a thread of its own, which alone uses the reader until
+    // it ends; this one tells meanwhile that the read goes on.
+    auto decoding = std::async(std::launch::async, [&] { return decode({}); });
+    while (decoding.wait_for(Poll) != std::future_status::ready)
+        whileWaiting();
+    return decoding.get();
 }
 
 } // namespace PictureFile

@@ -38,8 +38,12 @@ struct Picture {
 };
 
 // Reads the picture in the file at path. shownSize gives, for the picture's own size, the size in
-// pixels it is shown at (an invalid size: it cannot be shown, and nothing is decoded).
-std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize);
+// pixels it is shown at (an invalid size: it cannot be shown, and nothing is decoded). Given whileWaiting,
+// this thread calls it every few milliseconds while the read waits for other decodes, and a picture not
+// cheap to decode by its reckoned cost (a file of a megabyte or more, more than a megapixel, or more than a
+// few megabytes held) is decoded on a thread of its own meanwhile.
+std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize,
+                            const std::function<void()>& whileWaiting = {});
 
 // While one lives, reads on its thread are a window's, read on a thread of their own so that the windows
 // repaint meanwhile: like a read on the window's thread, they go before the reads of others that wait.

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -31,8 +30,6 @@ std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax) {
 
 namespace {
 
-// A picture file this large takes a while to decode: some ten milliseconds a megabyte.
-constexpr qint64 LongReadBytes = 1 << 20;
 // How long a window waits for its picture before the windows repaint: a picture of a few megapixels is
 // shown before; one of tens of megapixels, however small its file, takes longer.
 constexpr std::chrono::milliseconds Moment{40};
@@ -43,20 +40,25 @@ struct ScaledPicture {
 };
 
 // The picture at path, decoded at the size it takes in the box (detail times the screen's pixels); none
-// when it cannot be shown. Touches no widget: it may run on any thread.
-std::optional<ScaledPicture> scaledPicture(const QString& path, int AltoMax, int AnchoMax, double detail) {
+// when it cannot be shown. Touches no widget: it may run on any thread. Given whileReading, it is called
+// meanwhile as PictureFile::read tells.
+std::optional<ScaledPicture> scaledPicture(const QString& path, int AltoMax, int AnchoMax, double detail,
+                                           const std::function<void()>& whileReading = {}) {
     QSizeF fitted;
-    const auto picture = PictureFile::read(path, [&](QSize natural) -> QSize {
-        const std::optional<QSizeF> size = fitPicture(natural, AltoMax, AnchoMax);
-        if (!size) return {};
-        fitted = *size;
-        // Decoded at the size it is shown (or printed), never larger than the picture itself.
-        const auto pixels = [&](double twips) {
-            return static_cast<int>(
-                std::clamp(std::ceil(std::abs(twips) * detail / TwipsPerPixel), 1.0, 65535.0));
-        };
-        return QSize(pixels(fitted.width()), pixels(fitted.height()));
-    });
+    const auto picture = PictureFile::read(
+        path,
+        [&](QSize natural) -> QSize {
+            const std::optional<QSizeF> size = fitPicture(natural, AltoMax, AnchoMax);
+            if (!size) return {};
+            fitted = *size;
+            // Decoded at the size it is shown (or printed), never larger than the picture itself.
+            const auto pixels = [&](double twips) {
+                return static_cast<int>(
+                    std::clamp(std::ceil(std::abs(twips) * detail / TwipsPerPixel), 1.0, 65535.0));
+            };
+            return QSize(pixels(fitted.width()), pixels(fitted.height()));
+        },
+        whileReading);
     if (!picture) return std::nullopt;
     return ScaledPicture{picture->image, fitted};
 }
@@ -66,13 +68,12 @@ bool onWindowThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// The picture, read on a thread of its own while this thread calls going() every few milliseconds. A
-// window's read waits for no decode of others (PictureFile::ForWindow).
+// A window's picture, read on a thread of its own while this thread calls going() every few milliseconds: it
+// waits for no decode of others (PictureFile::ForWindow).
 std::optional<ScaledPicture> readAside(const QString& path, int AltoMax, int AnchoMax, double detail,
-                                       bool forWindow, const std::function<void()>& going) {
+                                       const std::function<void()>& going) {
     auto reading = std::async(std::launch::async, [=] {
-        std::optional<PictureFile::ForWindow> window;
-        if (forWindow) window.emplace();
+        const PictureFile::ForWindow window;
         return scaledPicture(path, AltoMax, AnchoMax, detail);
     });
     while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
@@ -92,17 +93,17 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
     Imagen.Stretch = false;
     if (FileName.isEmpty()) return fail();
     std::optional<ScaledPicture> picture;
-    // For long work, a small file is read at once: handing it to a thread of its own would cost more than it
-    // saves (the long work repaints between pictures).
-    if (whileReading && QFileInfo(FileName).size() >= LongReadBytes) {
-        picture = readAside(FileName, AltoMax, AnchoMax, detail, false, whileReading);
-    } else if (!whileReading && onWindowThread()) {
+    // For long work, a picture cheap to decode is read at once (the long work repaints between pictures);
+    // the reader decodes any other on a thread of its own, calling whileReading meanwhile.
+    if (whileReading) {
+        picture = scaledPicture(FileName, AltoMax, AnchoMax, detail, whileReading);
+    } else if (onWindowThread()) {
         // A window's picture that takes more than a moment is long work: the windows repaint and take no
         // input until it is shown.
         std::optional<LongWork> work;
         QElapsedTimer since;
         since.start();
-        picture = readAside(FileName, AltoMax, AnchoMax, detail, true, [&] {
+        picture = readAside(FileName, AltoMax, AnchoMax, detail, [&] {
             if (!work && since.elapsed() >= Moment.count()) work.emplace();
             if (work) work->step();
         });

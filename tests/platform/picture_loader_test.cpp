@@ -13,9 +13,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -240,6 +243,68 @@ TEST_F(PictureLoaderTest, DecodesOnEveryThreadShareOneAllowance) {
     ASSERT_TRUE(thumbnail);
     EXPECT_EQ(thumbnail->image.size(), QSize(19, 19));
     EXPECT_EQ(box.picture().size(), QSize(200, 200));
+}
+
+// Long work (a printout) loading a picture costly to decode keeps the windows painted: a picture of many
+// pixels, however small its file (a GIF picture of 35 bytes on a logical screen of 10000 x 10000, an icon
+// holding a PNG picture of 10000 x 10000, a PNG picture of 10000 x 10000 reduced as it decodes), or a file of a
+// few megabytes, is decoded off the calling thread while whileReading is called; a small cheap picture is
+// decoded at once, on the calling thread. Here a decode off the calling thread waits until whileReading is
+// called.
+TEST_F(PictureLoaderTest, LongWorkGoesOnWhileACostlyPictureDecodes) {
+    const QString dir = folder.path() + "/";
+    const QByteArray cyan8("\x00\x80\x80\xFF", 4);
+    struct Case {
+        const char* name;
+        std::function<QString()> make;
+        bool aside;
+    };
+    const Case cases[] = {
+        {"GIF of one pixel on a screen of 10000 x 10000",
+         [&] { return costly::gifOnScreen(dir + "screen.gif", 10000, 10000); }, true},
+        {"ICO holding a PNG picture of 10000 x 10000",
+         [&] {
+             return costly::iconHolding(dir + "big.ico",
+                                        costly::png(dir + "big.png", 10000, 10000, 8, 6, cyan8));
+         },
+         true},
+        {"PNG of 10000 x 10000 at 8 bits a channel",
+         [&] { return costly::png(dir + "reduced.png", 10000, 10000, 8, 6, cyan8); }, true},
+        {"GIF of one pixel after a comment of 2 MB",
+         [&] { return costly::gifOnScreen(dir + "comment.gif", 1, 1, 1, 1, 2 << 20); }, true},
+        {"GIF of 3 x 2 pixels on a screen of 600 x 300",
+         [&] { return costly::gifOnScreen(dir + "small.gif", 600, 300, 3, 2); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.make();
+        const QThread* caller = QThread::currentThread();
+        std::mutex mutex;
+        std::condition_variable called;
+        int calls = 0;
+        bool decodedAside = false, calledWhileDecoding = false;
+        PictureFile::setWatch([&](PictureFile::Step step, const QString&) {
+            if (step != PictureFile::Step::Pixels || QThread::currentThread() == caller) return;
+            std::unique_lock lock(mutex);
+            decodedAside = true;
+            calledWhileDecoding = called.wait_for(lock, HangWatch, [&] { return calls > 0; });
+        });
+        PictureBox box;
+        QString name = path;
+        CargaImagen(box, name, 3000, 3000, 1, [&] {
+            {
+                std::lock_guard lock(mutex);
+                ++calls;
+            }
+            called.notify_all();
+        });
+        PictureFile::setWatch({});
+        EXPECT_EQ(name, path);
+        EXPECT_FALSE(box.picture().isNull());
+        EXPECT_EQ(decodedAside, c.aside);
+        EXPECT_EQ(calledWhileDecoding, c.aside);
+        if (!c.aside) EXPECT_EQ(calls, 0);
+    }
 }
 
 } // namespace
