@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue_check.h"
 #include "sqlite_file.h"
 
 #include <QString>
@@ -52,27 +53,8 @@ struct Seams {
     std::function<int(Step)> failSync;
 };
 
-// What a file at rest is by the checks the open makes of a catalogue (its tables and columns, its size
-// against its pages) and by the engine's quick check, read as it lies: nothing beside it is applied to it and
-// nothing is written.
-struct Check {
-    enum Kind {
-        Sound,
-        Empty,         // 0 bytes
-        NotACatalogue, // a database, but lacking (lacks) or holding what a catalogue does not: detail
-        WrongSize,     // size bytes where its pages (of pageSize bytes) make expected
-        Damaged,       // the engine cannot read it as a database, or finds it malformed
-    };
-    Kind kind = Damaged;
-    QString detail;
-    bool lacks = false;
-    qint64 size = 0, expected = 0, pageSize = 0;
-    bool sound() const { return kind == Sound; }
-};
-// Size::Exact: the size must be the pages' (what undoing a journal gives); Size::AtLeast: a longer file
-// whose pages are sound is a catalogue (the open takes it so).
-enum class Size { Exact, AtLeast };
-Check checkCatalogue(const QString& path, Size size = Size::AtLeast);
+// What a file at rest is by the checks of a catalogue.
+using Check = CatalogueCheck::Check;
 
 struct Outcome {
     enum Kind {
