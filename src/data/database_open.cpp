@@ -232,9 +232,10 @@ QString notTheCataloguesBecause(const Recovery::Outcome& r) {
         return Sentences::open(Open::JournalTooLarge).arg(Sentences::amount(r.journaledSize));
     case Foreign::Empties:
         return Sentences::open(Open::JournalEmpties);
-    case Foreign::Grows:
-        return Sentences::open(Open::JournalGrows)
-            .arg(Sentences::amount(r.journaledSize), Sentences::amount(r.reach));
+    case Foreign::Grows: {
+        const auto [grown, reach] = Sentences::amountsApart(r.journaledSize, r.reach);
+        return Sentences::open(Open::JournalGrows).arg(grown, reach);
+    }
     case Foreign::NotACatalogue:
         if (r.undone.kind == Recovery::Check::Empty) return Sentences::open(Open::UndoneEmpty);
         return Sentences::open(r.undone.lacks ? Open::UndoneLacking : Open::UndoneNotACatalogue)
@@ -363,10 +364,25 @@ QString Database::checkBeside(Opening& o) {
 // A journal left by a change that was not finished: the change is undone in a copy, and the catalogue
 // replaced only by a result found sound (see recovery.h).
 QString Database::recoverJournal(Opening& o) {
+    // A recovery that found the catalogue no catalogue either, in this start or in one stopped before it told
+    // so: the refusal, told by what the checks of the open find in the catalogue as it lies, names the pair
+    // kept. Once told, its record goes.
+    auto bothDamaged = [&o](const Recovery::Outcome& r) {
+        o.keptFile = r.keptFile;
+        o.keptText = keptPairText(r.keptFile, r.keptJournal);
+        o.contentsRefused = true;
+        const CatalogueCheck::Check found = CatalogueCheck::check(o.realPath);
+        Recovery::removeRecord(o.realPath);
+        return o.refusedAs(found);
+    };
     if (!SqliteFile::hotJournal(o.journal)) {
         // A recovery stopped before its notice was told (the program killed) has it told now, from its record.
-        if (const std::optional<Recovery::Outcome> r = Recovery::recorded(o.realPath, o.file.fd))
-            takeRecovery(o, *r);
+        const std::optional<Recovery::Outcome> r = Recovery::recorded(o.realPath, o.file.fd);
+        if (r && r->kind == Recovery::Outcome::BothDamaged) {
+            Recovery::removeWorkLeftBehind(o.realPath);
+            return bothDamaged(*r);
+        }
+        if (r) takeRecovery(o, *r);
         return QString();
     }
     const Recovery::Outcome r = Recovery::recover(o.realPath, &o.file.fd, recoverySeams);
@@ -395,11 +411,7 @@ QString Database::recoverJournal(Opening& o) {
                 Sentences::open(Open::RecoveryInTheWay).arg(journal, QDir::toNativeSeparators(r.inTheWay)));
         return o.says(Sentences::open(Open::RecoveryNotDone).arg(journal, recoveryStop(r)));
     case Recovery::Outcome::BothDamaged:
-        o.keptFile = r.keptFile;
-        o.keptText = keptPairText(r.keptFile, r.keptJournal);
-        o.contentsRefused = true;
-        // Told by what the checks of the open find in the catalogue as it lies.
-        return o.refusedAs(CatalogueCheck::check(o.realPath));
+        return bothDamaged(r);
     case Recovery::Outcome::Recovered:
     case Recovery::Outcome::JournalSetAside:
         takeRecovery(o, r);

@@ -294,7 +294,9 @@ QByteArray recordText(const Outcome& o, const struct stat& file) {
                        {"expected", QString::number(o.undone.expected)},
                        {"pageSize", QString::number(o.undone.pageSize)}};
     QJsonObject record{
-        {"what", o.kind == Outcome::Recovered ? "recovered" : "journal set aside"},
+        {"what", o.kind == Outcome::Recovered         ? "recovered"
+                 : o.kind == Outcome::JournalSetAside ? "journal set aside"
+                                                      : "both damaged"},
         {"foreign", int(o.foreign)},
         {"journaled", QString::number(o.journaledSize)},
         {"reach", QString::number(o.reach)},
@@ -337,6 +339,8 @@ std::optional<Outcome> readRecord(const Names& n, int fd) {
         o.kind = Outcome::Recovered;
     else if (what == QLatin1String("journal set aside"))
         o.kind = Outcome::JournalSetAside;
+    else if (what == QLatin1String("both damaged"))
+        o.kind = Outcome::BothDamaged;
     else
         return std::nullopt;
     const int foreign = r.value("foreign").toInt(-1);
@@ -507,12 +511,10 @@ class Attempt {
     // catalogue's. It is set aside all the same where the catalogue was no catalogue already: left beside
     // it, it would be undone into whatever is put in the catalogue's place.
     Outcome setJournalAside() {
-        if (CatalogueCheck::check(n_.catalogue).sound()) {
-            outcome_.kind = Outcome::JournalSetAside;
-            if (const int e = writeRecord(st_)) return failedWrite(e);
-        } else {
-            outcome_.kind = Outcome::BothDamaged;
-        }
+        // Recorded either way: a start stopped from here on still names the pair it kept.
+        outcome_.kind =
+            CatalogueCheck::check(n_.catalogue).sound() ? Outcome::JournalSetAside : Outcome::BothDamaged;
+        if (const int e = writeRecord(st_)) return failedWrite(e);
         reach(Step::SetJournalAside);
         // Left beside the catalogue, the journal would be rolled into it at the first read.
         if (const int e = writeFault(Step::SetJournalAside);
@@ -572,7 +574,8 @@ class Attempt {
     // not change the catalogue or its journal.
     Outcome finish(Outcome outcome) {
         reach(Step::RemoveWork);
-        if (recordWritten_ && outcome.kind != Outcome::Recovered && outcome.kind != Outcome::JournalSetAside)
+        if (recordWritten_ && outcome.kind != Outcome::Recovered &&
+            outcome.kind != Outcome::JournalSetAside && outcome.kind != Outcome::BothDamaged)
             unlinkPath(n_.record);
         if (ownsWork_) clearWork(n_, self_);
         reach(Step::Done);

@@ -117,7 +117,8 @@ Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogu
 // is replaced, *fd is the new file's, locked, and the old descriptor is closed.
 Outcome recover(const QString& catalogue, int* fd, const Seams& seams = {});
 
-// The record of a recovery that recovered the catalogue or set its journal aside, whose notice was not told
+// The record of a recovery that recovered the catalogue, set its journal aside or found both damaged, whose
+// notice was not told
 // yet, when it describes the catalogue open as fd as that recovery left it (the same file, size and time, and
 // both kept copies beside it). A record that is damaged, of another file or stale is taken away, and none
 // returned.

@@ -480,6 +480,36 @@ TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsToldWholeAtTheNextStart) {
     }
 }
 
+// A damaged catalogue whose journal gives no catalogue either: a start killed once the journal is set aside
+// leaves the pair it kept and its work folder. The next start still names the pair, and takes the folder away.
+TEST_F(ProgramFileTest, ADamagedCatalogueKilledAfterItsJournalWentStillNamesThePair) {
+    const QString work = catalogue() + " being recovered";
+    for (const Recovery::Step step : {Recovery::Step::RemoveWork, Recovery::Step::Done}) {
+        SCOPED_TRACE(int(step));
+        clearCatalogue();
+        makeCatalogue();
+        addComposers(catalogue(), 300, "Ours");
+        ASSERT_NO_FATAL_FAILURE(damageComposers(catalogue()));
+        withTwoPageJournal(catalogue());
+        QProcess killed;
+        start(killed, {{"TAVORINDELA_STOP_RECOVERY_AT", QString::number(int(step))}}, Program::Seamed);
+        EXPECT_TRUE(killed.waitForFinished(HangWatchMs));
+        EXPECT_EQ(killed.exitStatus(), QProcess::CrashExit);
+        ASSERT_FALSE(QFileInfo::exists(catalogue() + "-journal"));
+
+        int exitCode = -1;
+        const QString err = runToEnd(&exitCode);
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_TRUE(err.contains('"' + catalogue() + "\" is damaged")) << err.toStdString();
+        const QStringList kept = keptBeside(folder());
+        ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+        for (const QString& name : kept)
+            EXPECT_TRUE(err.contains(QDir(folder()).filePath(name))) << err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work));
+        EXPECT_FALSE(QFileInfo::exists(recordOf(catalogue())));
+    }
+}
+
 // A file system that cannot lock lets two copies of the program start on one journal at once: the second,
 // finding the first's recovery under way, says so and ends, touching nothing; once the first is gone (killed
 // mid-way), a third start takes its work folder away and recovers.
