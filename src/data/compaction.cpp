@@ -1,8 +1,9 @@
 #include "compaction.h"
 
+#include "catalogue_check.h"
+
 #include "database.h"
 #include "kinds.h"
-#include "schema.h"
 #include "sentences.h"
 #include "sqlite_file.h"
 
@@ -18,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -189,10 +191,10 @@ template <class T> T finished(std::future<T>& task, const CompactProgress& progr
 // lies, without locks, while the catalogue's own connection holds the exclusive lock that keeps every writer
 // out; the engine closes its descriptor only once that lock goes, so no lock of this process on the file is
 // dropped meanwhile. It is closed on its thread too: what it let go is given back to the system page by page.
-class CatalogueCheck {
+class EngineCheck {
   public:
     // fault: an SQLite result code the check stops with instead (0: it runs).
-    CatalogueCheck(const QString& path, int fault) {
+    EngineCheck(const QString& path, int fault) {
         const int opened = SqliteFile::openAsItLies(path, &conn_);
         running_ = std::async(std::launch::async, [this, opened, fault] {
             CompactResult found = opened != SQLITE_OK ? fromSqlite(conn_.get(), opened) : run(fault);
@@ -201,10 +203,10 @@ class CatalogueCheck {
             return found;
         });
     }
-    CatalogueCheck(const CatalogueCheck&) = delete;
-    CatalogueCheck& operator=(const CatalogueCheck&) = delete;
+    EngineCheck(const EngineCheck&) = delete;
+    EngineCheck& operator=(const EngineCheck&) = delete;
     // A check no longer needed is stopped.
-    ~CatalogueCheck() {
+    ~EngineCheck() {
         if (!running_.valid()) return;
         {
             const std::lock_guard<std::mutex> held(closing_);
@@ -247,9 +249,10 @@ class CatalogueCheck {
 // wrote: a file cut short, pages never written, another file under that name. A full scan of the
 // copy (integrity_check, or counting the rows of both files) would cost about as much as the copy
 // again and catch no more of those. What is checked instead takes a few page reads:
-//  - the file is whole: its size is its page count times its page size, and its header agrees
-//    (SQLite's fixed bytes, the rollback-journal format, the source's page size, a valid page count);
-//  - it has the catalogue's schema, object for object, and passes the check made at open;
+//  - it passes the checks the open makes of a catalogue (the catalogue's schema), its size exactly its page
+//    count times its page size, and its header agrees (SQLite's fixed bytes, the rollback-journal format,
+//    the source's page size, a valid page count);
+//  - it has the catalogue's schema object for object;
 //  - sqlite_sequence holds the same last keys, so keys are never reused after compaction;
 //  - every table's first and last rows, read from the root of its b-tree down both edges, are the
 //    source's byte for byte.
@@ -271,16 +274,15 @@ bool copyIsSound(sqlite3* source, const QString& copyPath) {
     if (rc != SQLITE_OK) return false;
     sqlite3_db_config(copy.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
-    const long long pageSize = pragmaNumber(copy.get(), "PRAGMA page_size");
-    const long long pages = pragmaNumber(copy.get(), "PRAGMA page_count");
-    if (pageSize <= 0 || pages <= 0 || pages * pageSize != static_cast<long long>(st.st_size)) return false;
+    const CatalogueCheck::Check found = CatalogueCheck::check(
+        copy.get(), st.st_size, {CatalogueCheck::Size::Exact, CatalogueCheck::Engine::WhenLonger});
+    if (!found.sound() || found.pageSize <= 0 || found.expected <= 0) return false;
+    const long long pages = found.expected / found.pageSize;
     if (std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != 1 || header[19] != 1 ||
         header[21] != 64 || header[22] != 32 || header[23] != 32)
         return false;
     if (SqliteFile::headerPageCount(header) != pages) return false;
-    if (pageSize != pragmaNumber(source, "PRAGMA main.page_size")) return false;
-
-    if (Schema::check(copy.get()).kind != Schema::Problem::None) return false;
+    if (found.pageSize != pragmaNumber(source, "PRAGMA main.page_size")) return false;
     auto same = [&](const QString& sql) {
         bool okSource = false, okCopy = false;
         const QByteArray a = rowsOf(source, sql, &okSource);
@@ -408,21 +410,40 @@ CompactResult changedResult(Database& db) {
 
 } // namespace
 
-CompactResult compactCatalogue(Database& db, const CompactProgress& progress, const CompactFault& failAt) {
-    auto fault = [&](CompactStep step) { return failAt ? failAt(step) : 0; };
-    if (!db.isOpen()) return failure(CompactFailure::SystemError, EBADF);
-    const QString target = db.filePath();
-    const QString shown = db.path();
-    const QString temp = compactionTempPath(db);
-    bool tempIsOurs = false;
-    auto giveUp = [&](CompactResult result) {
+namespace {
+
+// One compaction, step by step: each step returns nothing on success, or what kept the catalogue from being
+// compacted (given up on: the copy removed, the database closed).
+class Compaction {
+  public:
+    Compaction(Database& db, const CompactProgress& progress, const CompactFault& failAt)
+        : db_(db), progress_(progress), failAt_(failAt), target_(db.filePath()), shown_(db.path()),
+          temp_(compactionTempPath(db)) {}
+
+    CompactResult run() {
+        if (auto stopped = removeStale()) return *stopped;
+        if (auto stopped = lock()) return *stopped;
+        if (auto stopped = lookAtFile()) return *stopped;
+        if (auto stopped = createCopy()) return *stopped;
+        if (auto stopped = copy()) return *stopped;
+        if (auto stopped = settleCopy()) return *stopped;
+        return replace();
+    }
+
+  private:
+    using Stopped = std::optional<CompactResult>;
+
+    int fault(CompactStep step) const { return failAt_ ? failAt_(step) : 0; }
+
+    CompactResult giveUp(CompactResult result) {
         // A copy the system does not let go (a mark set on the folder meanwhile) is named: the next open of
         // the catalogue removes it.
         int kept = 0;
-        const QString left = tempIsOurs ? removeLeftovers(temp, target, {}, &kept) : QString();
+        const QString left = tempIsOurs_ ? removeLeftovers(temp_, target_, {}, &kept) : QString();
         // Emptied, it takes no room meanwhile (the mark on a folder keeps its files' names, not their contents).
-        if (left == temp)
-            if (const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (left == temp_)
+            if (const int fd =
+                    ::open(QFile::encodeName(temp_).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
                 fd >= 0) {
                 [[maybe_unused]] const int emptied = ::ftruncate(fd, 0); // or not: it goes at the next open
                 ::close(fd);
@@ -434,29 +455,30 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
         if (why == CompactFailure::EngineError || why == CompactFailure::SystemError ||
             why == CompactFailure::CopyNotSound || why == CompactFailure::Replaced ||
             why == CompactFailure::Damaged)
-            if (CompactResult changed = changedResult(db); !changed.compacted()) result = changed;
+            if (CompactResult changed = changedResult(db_); !changed.compacted()) result = changed;
         // A step the system refused while the file or its folder carries a mark was refused by the mark, however
         // the refusal came back (a file that cannot be made, written, renamed or found).
         if (result.failure == why &&
             (why == CompactFailure::NotWritable || why == CompactFailure::SystemError ||
              why == CompactFailure::EngineError))
-            if (CompactResult marked = markedResult(db); !marked.compacted()) result = marked;
+            if (CompactResult marked = markedResult(db_); !marked.compacted()) result = marked;
         if (result.failure == CompactFailure::Damaged)
-            result.soundCopy = Database::soundCopyFirst(target, QDir::toNativeSeparators(shown));
+            result.soundCopy = Database::soundCopyFirst(target_, QDir::toNativeSeparators(shown_));
         result.copyLeft = left;
         result.copyLeftError = left.isEmpty() ? 0 : kept;
-        db.close();
-        result.catalogue = shown;
+        db_.close();
+        result.catalogue = shown_;
         return result;
-    };
+    }
 
     // A copy (or its journal) left by an earlier run would make the copy fail for ever. One the folder keeps
     // is told as the folder; any other (a folder of that name, a file of another user in a shared folder)
     // by its name.
-    int error = 0;
-    if (const QString stale = removeLeftovers(
-            temp, target, [&] { return fault(CompactStep::RemoveStale); }, &error);
-        !stale.isEmpty()) {
+    Stopped removeStale() {
+        int error = 0;
+        const QString stale = removeLeftovers(
+            temp_, target_, [&] { return fault(CompactStep::RemoveStale); }, &error);
+        if (stale.isEmpty()) return std::nullopt;
         CompactResult result = fromErrno(error);
         if (result.failure != CompactFailure::NotWritable) {
             result = failure(CompactFailure::LeftoverInTheWay);
@@ -469,130 +491,164 @@ CompactResult compactCatalogue(Database& db, const CompactProgress& progress, co
     // copy was made would be lost. The exclusive lock is kept, once taken, until the connection closes.
     // The transaction that takes it is rolled back: committed, it would write the header of a file another
     // program emptied, before the check below finds the file changed.
-    sqlite3* h = db.handle();
-    for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
-        sqlite3_reset(s);
-    // The copy is made as the sqlite3 shell makes it, with SQLite's default page cache (the copy gets
-    // a cache of the catalogue's size, and the large one the program browses with makes VACUUM INTO
-    // half as slow again) and plain reads instead of the memory map; but it is not flushed by the engine:
-    // the compaction flushes it itself, while the catalogue is checked.
-    int rc = fault(CompactStep::Lock);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(
-            h,
-            "PRAGMA main.cache_size=-2000; PRAGMA main.mmap_size=0; PRAGMA main.synchronous=OFF; "
-            "PRAGMA main.locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; ROLLBACK;",
-            nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
+    Stopped lock() {
+        sqlite3* h = db_.handle();
+        for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
+            sqlite3_reset(s);
+        // The copy is made as the sqlite3 shell makes it, with SQLite's default page cache (the copy gets
+        // a cache of the catalogue's size, and the large one the program browses with makes VACUUM INTO
+        // half as slow again) and plain reads instead of the memory map; but it is not flushed by the engine:
+        // the compaction flushes it itself, while the catalogue is checked.
+        int rc = fault(CompactStep::Lock);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(
+                h,
+                "PRAGMA main.cache_size=-2000; PRAGMA main.mmap_size=0; PRAGMA main.synchronous=OFF; "
+                "PRAGMA main.locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; ROLLBACK;",
+                nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return std::nullopt;
         sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
         return giveUp(fromSqlite(h, rc));
     }
 
-    // The path must still hold the file this run opened (a backup may have been put in its place),
-    // and no write-ahead log may lie beside it to be replayed onto the copy.
-    struct stat opened {};
-    if (::fstat(db.fileDescriptor(), &opened) != 0) return giveUp(fromErrno(errno));
-    auto pathHoldsOpenedFile = [&] {
+    bool pathHoldsOpenedFile() const {
         struct stat now {};
-        return ::stat(QFile::encodeName(target).constData(), &now) == 0 && now.st_dev == opened.st_dev &&
-               now.st_ino == opened.st_ino;
-    };
-    auto logBeside = [&] { return SqliteFile::exists(target + QStringLiteral("-wal")); };
-    // Nor is a file another program changed while this one ran written by it.
-    if (CompactResult changed = changedResult(db); !changed.compacted()) return giveUp(changed);
-    if (!pathHoldsOpenedFile()) return giveUp(failure(CompactFailure::Replaced));
-    if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
-    // A mark that keeps the copy from taking the catalogue's place is found before the copy is made.
-    if (CompactResult marked = markedResult(db); !marked.compacted()) return giveUp(marked);
+        return ::stat(QFile::encodeName(target_).constData(), &now) == 0 && now.st_dev == opened_.st_dev &&
+               now.st_ino == opened_.st_ino;
+    }
+    bool logBeside() const { return SqliteFile::exists(target_ + QStringLiteral("-wal")); }
+
+    // The path must still hold the file this run opened (a backup may have been put in its place), and no
+    // write-ahead log may lie beside it to be replayed onto the copy. Nor is a file another program changed
+    // while this one ran written by it. A mark that keeps the copy from taking the catalogue's place is found
+    // before the copy is made.
+    Stopped lookAtFile() {
+        if (::fstat(db_.fileDescriptor(), &opened_) != 0) return giveUp(fromErrno(errno));
+        if (CompactResult changed = changedResult(db_); !changed.compacted()) return giveUp(changed);
+        if (!pathHoldsOpenedFile()) return giveUp(failure(CompactFailure::Replaced));
+        if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
+        if (CompactResult marked = markedResult(db_); !marked.compacted()) return giveUp(marked);
+        return std::nullopt;
+    }
 
     // The copy is made in a file created here, private until it gets the catalogue's own mode.
-    {
-        error = fault(CompactStep::Create);
+    Stopped createCopy() {
+        const int error = fault(CompactStep::Create);
         const int fd = error
                            ? -1
-                           : ::open(QFile::encodeName(temp).constData(),
+                           : ::open(QFile::encodeName(temp_).constData(),
                                     O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
         if (fd < 0) return giveUp(fromErrno(error ? error : errno));
         ::close(fd);
-        tempIsOurs = true;
+        tempIsOurs_ = true;
+        return std::nullopt;
     }
-    const QByteArray vacuum =
-        QStringLiteral("VACUUM INTO '%1'").arg(QString(temp).replace('\'', QLatin1String("''"))).toUtf8();
+
     // The catalogue's own check, on the very file this run opened (its path looked at before and after it
     // is opened). It runs while the copy goes to the disk: the time the copy waits on the disk is the check's.
     // It starts as the copy nears its end, to end about when the copy is flushed.
-    std::unique_ptr<CatalogueCheck> check;
-    bool checkOnOpenedFile = false;
-    auto startCheck = [&] {
-        if (check) return checkOnOpenedFile;
+    bool startCheck() {
+        if (check_) return checkOnOpenedFile_;
         if (!pathHoldsOpenedFile()) return false;
-        check = std::make_unique<CatalogueCheck>(target, fault(CompactStep::CheckCatalogue));
-        checkOnOpenedFile = pathHoldsOpenedFile();
-        return checkOnOpenedFile;
-    };
-    rc = fault(CompactStep::Copy);
-    if (rc == SQLITE_OK) {
-        // Every page of the catalogue's tables and indexes is read once from the file (the cache emptied
-        // first), so the pages read tell how far the copy is.
-        const long long pagesInUse = pragmaNumber(h, "PRAGMA main.page_count") -
-                                     std::max(0LL, pragmaNumber(h, "PRAGMA main.freelist_count"));
-        CopyWatch watch{h, progress, static_cast<double>(std::max(1LL, pagesInUse)), CheckStartsAt,
-                        [&] { startCheck(); }};
-        sqlite3_db_release_memory(h);
-        int read = 0, highest = 0;
-        sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &read, &highest, 1);
-        if (progress) progress(0);
-        sqlite3_progress_handler(h, ProgressEvery, &CopyWatch::report, &watch);
-        rc = sqlite3_exec(h, vacuum.constData(), nullptr, nullptr, nullptr);
-        sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        check_ = std::make_unique<EngineCheck>(target_, fault(CompactStep::CheckCatalogue));
+        checkOnOpenedFile_ = pathHoldsOpenedFile();
+        return checkOnOpenedFile_;
     }
 
-    if (rc != SQLITE_OK) {
-        // A copy the engine stopped on a malformed file: what the check finds is what the user reads.
-        CompactResult stopped = fromSqlite(h, rc);
-        if (stopped.failure == CompactFailure::Damaged && startCheck())
-            if (CompactResult checked = check->outcome(progress); checked.failure == CompactFailure::Damaged)
-                stopped = checked;
-        return giveUp(stopped);
+    Stopped copy() {
+        sqlite3* h = db_.handle();
+        const QByteArray vacuum = QStringLiteral("VACUUM INTO '%1'")
+                                      .arg(QString(temp_).replace('\'', QLatin1String("''")))
+                                      .toUtf8();
+        int rc = fault(CompactStep::Copy);
+        if (rc == SQLITE_OK) {
+            // Every page of the catalogue's tables and indexes is read once from the file (the cache emptied
+            // first), so the pages read tell how far the copy is.
+            const long long pagesInUse = pragmaNumber(h, "PRAGMA main.page_count") -
+                                         std::max(0LL, pragmaNumber(h, "PRAGMA main.freelist_count"));
+            CopyWatch watch{h, progress_, static_cast<double>(std::max(1LL, pagesInUse)), CheckStartsAt,
+                            [&] { startCheck(); }};
+            sqlite3_db_release_memory(h);
+            int read = 0, highest = 0;
+            sqlite3_db_status(h, SQLITE_DBSTATUS_CACHE_MISS, &read, &highest, 1);
+            if (progress_) progress_(0);
+            sqlite3_progress_handler(h, ProgressEvery, &CopyWatch::report, &watch);
+            rc = sqlite3_exec(h, vacuum.constData(), nullptr, nullptr, nullptr);
+            sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            // A copy the engine stopped on a malformed file: what the check finds is what the user reads.
+            CompactResult stopped = fromSqlite(h, rc);
+            if (stopped.failure == CompactFailure::Damaged && startCheck())
+                if (CompactResult checked = check_->outcome(progress_);
+                    checked.failure == CompactFailure::Damaged)
+                    stopped = checked;
+            return giveUp(stopped);
+        }
+        if (progress_) progress_(1);
+        if (!startCheck()) return giveUp(failure(CompactFailure::Replaced));
+        return std::nullopt;
     }
-    if (progress) progress(1);
-    if (!startCheck()) return giveUp(failure(CompactFailure::Replaced));
 
     // The copy takes the catalogue's mode and owner (a copy whose owner would change is not used) and is
-    // flushed, the windows repainting meanwhile.
-    bool ownerKept = true;
-    {
-        const int fd = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        struct stat st {};
-        error = fd < 0 || ::fstat(fd, &st) != 0 ? errno : fault(CompactStep::Flush);
-        if (!error && fault(CompactStep::Owner))
-            ownerKept = false;
-        else if (!error && (st.st_uid != opened.st_uid || st.st_gid != opened.st_gid))
-            ownerKept = ::fchown(fd, opened.st_uid, opened.st_gid) == 0;
-        if (!error && ownerKept && ::fchmod(fd, opened.st_mode & 07777) != 0) error = errno;
-        if (!error && ownerKept) {
-            auto flushed = std::async(std::launch::async, [fd] { return ::fsync(fd) == 0 ? 0 : errno; });
-            error = finished(flushed, progress);
+    // flushed, the windows repainting meanwhile; then the catalogue's check and the copy's are looked at.
+    Stopped settleCopy() {
+        bool ownerKept = true;
+        int error = 0;
+        {
+            const int fd = ::open(QFile::encodeName(temp_).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            struct stat st {};
+            error = fd < 0 || ::fstat(fd, &st) != 0 ? errno : fault(CompactStep::Flush);
+            if (!error && fault(CompactStep::Owner))
+                ownerKept = false;
+            else if (!error && (st.st_uid != opened_.st_uid || st.st_gid != opened_.st_gid))
+                ownerKept = ::fchown(fd, opened_.st_uid, opened_.st_gid) == 0;
+            if (!error && ownerKept && ::fchmod(fd, opened_.st_mode & 07777) != 0) error = errno;
+            if (!error && ownerKept) {
+                auto flushed = std::async(std::launch::async, [fd] { return ::fsync(fd) == 0 ? 0 : errno; });
+                error = finished(flushed, progress_);
+            }
+            if (fd >= 0) ::close(fd);
         }
-        if (fd >= 0) ::close(fd);
+        // Damage found in the catalogue comes first: it is what the user has to put right.
+        if (CompactResult checked = check_->outcome(progress_); !checked.compacted()) return giveUp(checked);
+        // An owner that cannot be given is no fault of the folder or the disk.
+        if (!ownerKept) return giveUp(failure(CompactFailure::OwnerNotKept));
+        if (error) return giveUp(fromErrno(error));
+        if (fault(CompactStep::Check) || !copyIsSound(db_.handle(), temp_))
+            return giveUp(failure(CompactFailure::CopyNotSound));
+        return std::nullopt;
     }
-    // Damage found in the catalogue comes first: it is what the user has to put right.
-    if (CompactResult checked = check->outcome(progress); !checked.compacted()) return giveUp(checked);
-    // An owner that cannot be given is no fault of the folder or the disk.
-    if (!ownerKept) return giveUp(failure(CompactFailure::OwnerNotKept));
-    if (error) return giveUp(fromErrno(error));
-    if (fault(CompactStep::Check) || !copyIsSound(h, temp))
-        return giveUp(failure(CompactFailure::CopyNotSound));
 
-    // Looked at again at the last moment: a file moved into place takes no notice of SQLite's locks.
-    if (!pathHoldsOpenedFile()) return giveUp(failure(CompactFailure::Replaced));
-    if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
-    error = fault(CompactStep::Rename);
-    if (!error && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-        error = errno;
-    if (error) return giveUp(fromErrno(error));
-    tempIsOurs = false;
-    SqliteFile::syncFolder(QFileInfo(target).absolutePath());
-    db.close();
-    return {};
+    // Looked at again at the last moment (a file moved into place takes no notice of SQLite's locks), the
+    // copy is renamed over the catalogue.
+    CompactResult replace() {
+        if (!pathHoldsOpenedFile()) return giveUp(failure(CompactFailure::Replaced));
+        if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
+        int error = fault(CompactStep::Rename);
+        if (!error &&
+            ::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0)
+            error = errno;
+        if (error) return giveUp(fromErrno(error));
+        tempIsOurs_ = false;
+        SqliteFile::syncFolder(QFileInfo(target_).absolutePath());
+        db_.close();
+        return {};
+    }
+
+    Database& db_;
+    const CompactProgress& progress_;
+    const CompactFault& failAt_;
+    const QString target_, shown_, temp_;
+    bool tempIsOurs_ = false;
+    struct stat opened_ {};
+    std::unique_ptr<EngineCheck> check_;
+    bool checkOnOpenedFile_ = false;
+};
+
+} // namespace
+
+CompactResult compactCatalogue(Database& db, const CompactProgress& progress, const CompactFault& failAt) {
+    if (!db.isOpen()) return failure(CompactFailure::SystemError, EBADF);
+    return Compaction(db, progress, failAt).run();
 }

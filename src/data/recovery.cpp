@@ -1,6 +1,5 @@
 #include "recovery.h"
 
-#include "schema.h"
 #include "sqlite_file.h"
 #include "sqlite_handle.h"
 
@@ -264,7 +263,7 @@ Undo undoIn(const QString& copy) {
         return undo;
     }
     undo.kind = Undo::Checked;
-    undo.check = rc == SQLITE_OK ? checkCatalogue(copy, Size::Exact) : Check{};
+    undo.check = rc == SQLITE_OK ? CatalogueCheck::check(copy, {CatalogueCheck::Size::Exact}) : Check{};
     return undo;
 }
 
@@ -279,6 +278,7 @@ Outcome::Foreign foreignByUndone(const Check& check) {
     case Check::WrongSize:
         return Outcome::Foreign::WrongSize;
     case Check::Damaged:
+    case Check::Unreadable:
         break;
     }
     return Outcome::Foreign::Damaging;
@@ -294,7 +294,9 @@ QByteArray recordText(const Outcome& o, const struct stat& file) {
                        {"expected", QString::number(o.undone.expected)},
                        {"pageSize", QString::number(o.undone.pageSize)}};
     QJsonObject record{
-        {"what", o.kind == Outcome::Recovered ? "recovered" : "journal set aside"},
+        {"what", o.kind == Outcome::Recovered         ? "recovered"
+                 : o.kind == Outcome::JournalSetAside ? "journal set aside"
+                                                      : "both damaged"},
         {"foreign", int(o.foreign)},
         {"journaled", QString::number(o.journaledSize)},
         {"reach", QString::number(o.reach)},
@@ -337,6 +339,8 @@ std::optional<Outcome> readRecord(const Names& n, int fd) {
         o.kind = Outcome::Recovered;
     else if (what == QLatin1String("journal set aside"))
         o.kind = Outcome::JournalSetAside;
+    else if (what == QLatin1String("both damaged"))
+        o.kind = Outcome::BothDamaged;
     else
         return std::nullopt;
     const int foreign = r.value("foreign").toInt(-1);
@@ -347,7 +351,7 @@ std::optional<Outcome> readRecord(const Names& n, int fd) {
     o.reach = r.value("reach").toString().toLongLong();
     const QJsonObject undone = r.value("undone").toObject();
     const int kind = undone.value("kind").toInt(-1);
-    if (kind < int(Check::Sound) || kind > int(Check::Damaged)) return std::nullopt;
+    if (kind < int(Check::Sound) || kind > int(Check::Unreadable)) return std::nullopt;
     o.undone.kind = Check::Kind(kind);
     o.undone.detail = undone.value("detail").toString();
     o.undone.lacks = undone.value("lacks").toBool();
@@ -376,6 +380,27 @@ class Attempt {
         : n_(catalogue), fd_(fd), seams_(seams), self_(thisAttempt()) {}
 
     Outcome run() {
+        if (std::optional<Outcome> stopped = lookAround()) return *stopped;
+        // A journal whose header proves it not the catalogue's is set aside without being tried.
+        outcome_.foreign =
+            foreignByHeader(n_.journal, n_.catalogue, &outcome_.journaledSize, &outcome_.reach);
+        const bool tryUndo = outcome_.foreign == Outcome::Foreign::None;
+        if (std::optional<Outcome> stopped = nameCopies(tryUndo)) return *stopped;
+        if (std::optional<Outcome> taken = claimWork()) return *taken;
+        // A record left by an earlier attempt whose journal is still here is no longer true.
+        if (SqliteFile::exists(n_.record)) unlinkPath(n_.record);
+        if (const int e = keepCopies()) return failedWrite(e);
+        if (tryUndo) {
+            if (std::optional<Outcome> undone = undoInWork()) return *undone;
+        }
+        return setJournalAside();
+    }
+
+  private:
+    // What lies around the catalogue before anything is written: what an attempt cut short left in the work
+    // folder goes, and whatever is in the recovery's way, or carries a mark the system keeps every change from
+    // (the catalogue, replaced; the journal, removed; the folder, written), stops it.
+    std::optional<Outcome> lookAround() {
         reach(Step::Tidy);
         switch (const WorkPlace place = clearWork(n_, self_); place.kind) {
         case WorkPlace::Free:
@@ -392,102 +417,104 @@ class Attempt {
         if (::lstat(QFile::encodeName(n_.record).constData(), &beside) == 0 && !S_ISREG(beside.st_mode))
             return notDone(Stop::InTheWay, 0, n_.record);
         if (::fstat(*fd_, &st_) != 0) return notDone(Stop::SystemError, errno);
-        struct stat journal {};
-        if (::stat(QFile::encodeName(n_.journal).constData(), &journal) != 0)
+        if (::stat(QFile::encodeName(n_.journal).constData(), &journal_) != 0)
             return notDone(Stop::SystemError, errno);
-        // What carries a mark the system keeps every change from (the catalogue, replaced; the journal,
-        // removed; the folder, written) stops the recovery before anything is written.
         if (const auto mark = SqliteFile::markOf(*fd_); mark != SqliteFile::Mark::None)
             return marked(n_.catalogue, mark);
         for (const QString& path : {n_.journal, n_.folder})
             if (const auto mark = SqliteFile::markOf(path); mark != SqliteFile::Mark::None)
                 return marked(path, mark);
+        return std::nullopt;
+    }
 
-        // A journal whose header proves it not the catalogue's is set aside without being tried.
-        outcome_.foreign =
-            foreignByHeader(n_.journal, n_.catalogue, &outcome_.journaledSize, &outcome_.reach);
-        const bool tryUndo = outcome_.foreign == Outcome::Foreign::None;
-
-        // The copies kept by an earlier attempt on this journal are the catalogue as it was before it: the
-        // catalogue has not changed since, as only a recovery that ends replaces it.
+    // The names of the kept copies (those an earlier attempt on this journal kept, the catalogue as it was
+    // before it: the catalogue has not changed since, as only a recovery that ends replaces it), and the room
+    // what is still to be written needs.
+    std::optional<Outcome> nameCopies(bool tryUndo) {
         suffix_ = earlierAttempt(n_);
-        const bool keptBefore = !suffix_.isEmpty();
-        if (!keptBefore) suffix_ = freeSuffix(n_);
+        keptBefore_ = !suffix_.isEmpty();
+        if (!keptBefore_) suffix_ = freeSuffix(n_);
         if (suffix_.isEmpty()) return notDone(Stop::NoFreeName);
         outcome_.keptFile = n_.keptFile(suffix_);
         outcome_.keptJournal = n_.keptJournal(suffix_);
-        const bool fileKept = keptBefore && SqliteFile::exists(outcome_.keptFile);
+        fileKept_ = keptBefore_ && SqliteFile::exists(outcome_.keptFile);
 
         // Room for what is written: the kept copies not made yet, and the work copies, the catalogue's
         // growing to the size the journal gives it back (never past the pages it holds).
         const qint64 work =
-            tryUndo ? std::max<qint64>(st_.st_size, outcome_.journaledSize) + journal.st_size : 0;
-        outcome_.needed = work + (keptBefore ? 0 : journal.st_size) + (fileKept ? 0 : st_.st_size);
+            tryUndo ? std::max<qint64>(st_.st_size, outcome_.journaledSize) + journal_.st_size : 0;
+        outcome_.needed = work + (keptBefore_ ? 0 : journal_.st_size) + (fileKept_ ? 0 : st_.st_size);
         const qint64 room = freeRoom(n_.folder);
         if (room >= 0 && room < outcome_.needed) return noRoom();
+        return std::nullopt;
+    }
 
-        if (const std::optional<Outcome> taken = claimWork()) return *taken;
-        // A record left by an earlier attempt whose journal is still here is no longer true.
-        if (SqliteFile::exists(n_.record)) unlinkPath(n_.record);
+    // Each kept copy is made whole in the work folder, then renamed into its place: a kept copy is whole or
+    // absent. The journal's copy first: it is what a later attempt finds them by. Returns 0, or the errno
+    // value that stopped it.
+    int keepCopies() {
         const mode_t keptMode = st_.st_mode & 0666;
-        // Each kept copy is made whole in the work folder, then renamed into its place: a kept copy is
-        // whole or absent. The journal's copy first: it is what a later attempt finds them by.
-        if (!keptBefore) {
+        if (!keptBefore_) {
             reach(Step::KeepJournal);
             if (const int e =
                     SqliteFile::copyFile(n_.journal, n_.keepingJournal, keptMode, fault(Step::KeepJournal)))
-                return failedWrite(e);
+                return e;
             if (::rename(QFile::encodeName(n_.keepingJournal).constData(),
                          QFile::encodeName(outcome_.keptJournal).constData()) != 0)
-                return failedWrite(errno);
+                return errno;
         }
-        if (!fileKept) {
+        if (!fileKept_) {
             reach(Step::KeepCatalogue);
             if (const int e =
                     SqliteFile::copyInto(*fd_, n_.keepingFile, keptMode, fault(Step::KeepCatalogue)))
-                return failedWrite(e);
+                return e;
             if (::rename(QFile::encodeName(n_.keepingFile).constData(),
                          QFile::encodeName(outcome_.keptFile).constData()) != 0)
-                return failedWrite(errno);
+                return errno;
         }
         // The kept copies must last before anything they stand for is changed.
-        if (const int e = syncFolder(Step::KeepCatalogue)) return failedWrite(e);
+        return syncFolder(Step::KeepCatalogue);
+    }
 
-        if (tryUndo) {
-            reach(Step::CopyCatalogue);
-            if (const int e =
-                    SqliteFile::copyInto(*fd_, n_.workFile, S_IRUSR | S_IWUSR, fault(Step::CopyCatalogue)))
-                return failedWrite(e);
-            reach(Step::CopyJournal);
-            if (const int e = SqliteFile::copyFile(n_.journal, n_.workJournal, S_IRUSR | S_IWUSR,
-                                                   fault(Step::CopyJournal)))
-                return failedWrite(e);
+    // The change undone in copies of the catalogue and its journal in the work folder: a copy found a
+    // catalogue takes the catalogue's place (an outcome); otherwise outcome_ says how the journal proved not
+    // to be the catalogue's.
+    std::optional<Outcome> undoInWork() {
+        reach(Step::CopyCatalogue);
+        if (const int e =
+                SqliteFile::copyInto(*fd_, n_.workFile, S_IRUSR | S_IWUSR, fault(Step::CopyCatalogue)))
+            return failedWrite(e);
+        reach(Step::CopyJournal);
+        if (const int e =
+                SqliteFile::copyFile(n_.journal, n_.workJournal, S_IRUSR | S_IWUSR, fault(Step::CopyJournal)))
+            return failedWrite(e);
 
-            reach(Step::RollBack);
-            if (const int e = writeFault(Step::RollBack)) return failedWrite(e);
-            const Undo undo = undoIn(n_.workFile);
-            switch (undo.kind) {
-            case Undo::NoRoom:
-                return noRoom();
-            case Undo::NotUndone:
-                stoppedBy(Stop::NotUndone, undo.system);
-                return finish(outcome_);
-            case Undo::Checked:
-                break;
-            }
-            if (undo.check.sound()) return replace();
-            outcome_.foreign = foreignByUndone(undo.check);
-            outcome_.undone = undo.check;
+        reach(Step::RollBack);
+        if (const int e = writeFault(Step::RollBack)) return failedWrite(e);
+        const Undo undo = undoIn(n_.workFile);
+        switch (undo.kind) {
+        case Undo::NoRoom:
+            return noRoom();
+        case Undo::NotUndone:
+            stoppedBy(Stop::NotUndone, undo.system);
+            return finish(outcome_);
+        case Undo::Checked:
+            break;
         }
-        // The change the journal held gave no catalogue, or could not be the catalogue's: the journal is not
-        // the catalogue's. It is set aside all the same where the catalogue was no catalogue already: left
-        // beside it, it would be undone into whatever is put in the catalogue's place.
-        if (checkCatalogue(n_.catalogue).sound()) {
-            outcome_.kind = Outcome::JournalSetAside;
-            if (const int e = writeRecord(st_)) return failedWrite(e);
-        } else {
-            outcome_.kind = Outcome::BothDamaged;
-        }
+        if (undo.check.sound()) return replace();
+        outcome_.foreign = foreignByUndone(undo.check);
+        outcome_.undone = undo.check;
+        return std::nullopt;
+    }
+
+    // The change the journal held gave no catalogue, or could not be the catalogue's: the journal is not the
+    // catalogue's. It is set aside all the same where the catalogue was no catalogue already: left beside
+    // it, it would be undone into whatever is put in the catalogue's place.
+    Outcome setJournalAside() {
+        // Recorded either way: a start stopped from here on still names the pair it kept.
+        outcome_.kind =
+            CatalogueCheck::check(n_.catalogue).sound() ? Outcome::JournalSetAside : Outcome::BothDamaged;
+        if (const int e = writeRecord(st_)) return failedWrite(e);
         reach(Step::SetJournalAside);
         // Left beside the catalogue, the journal would be rolled into it at the first read.
         if (const int e = writeFault(Step::SetJournalAside);
@@ -497,7 +524,6 @@ class Attempt {
         return finish(outcome_);
     }
 
-  private:
     void reach(Step step) {
         if (seams_.reached) seams_.reached(step);
     }
@@ -548,7 +574,8 @@ class Attempt {
     // not change the catalogue or its journal.
     Outcome finish(Outcome outcome) {
         reach(Step::RemoveWork);
-        if (recordWritten_ && outcome.kind != Outcome::Recovered && outcome.kind != Outcome::JournalSetAside)
+        if (recordWritten_ && outcome.kind != Outcome::Recovered &&
+            outcome.kind != Outcome::JournalSetAside && outcome.kind != Outcome::BothDamaged)
             unlinkPath(n_.record);
         if (ownsWork_) clearWork(n_, self_);
         reach(Step::Done);
@@ -673,59 +700,16 @@ class Attempt {
     const Seams& seams_;
     Owner self_;
     struct stat st_ {};
+    struct stat journal_ {};
     QString suffix_;
+    bool keptBefore_ = false; // the copies were kept by an earlier attempt on this journal
+    bool fileKept_ = false;   // and the catalogue's copy is still there
     Outcome outcome_;
     bool ownsWork_ = false;
     bool recordWritten_ = false;
 };
 
-qint64 pragmaNumber(sqlite3* db, const char* sql, bool* ok) {
-    sqlite3_stmt* raw = nullptr;
-    *ok = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) == SQLITE_OK;
-    Statement st(raw);
-    *ok = *ok && sqlite3_step(st.get()) == SQLITE_ROW;
-    return *ok ? st.columnInt64(0) : 0;
-}
-
 } // namespace
-
-Check checkCatalogue(const QString& path, Size size) {
-    Check check;
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return check;
-    check.size = st.st_size;
-    if (st.st_size == 0) {
-        check.kind = Check::Empty;
-        return check;
-    }
-    Connection db;
-    if (SqliteFile::openAsItLies(path, &db) != SQLITE_OK) return check;
-    const Schema::Problem problem = Schema::check(db.get());
-    switch (problem.kind) {
-    case Schema::Problem::None:
-        break;
-    case Schema::Problem::Unreadable:
-        return check;
-    case Schema::Problem::Foreign:
-    case Schema::Problem::Missing:
-        check.kind = Check::NotACatalogue;
-        check.detail = problem.detail;
-        check.lacks = problem.kind == Schema::Problem::Missing;
-        return check;
-    }
-    bool pagesRead = false, sizeRead = false;
-    const qint64 pages = pragmaNumber(db.get(), "PRAGMA main.page_count", &pagesRead);
-    const qint64 pageSize = pragmaNumber(db.get(), "PRAGMA main.page_size", &sizeRead);
-    if (!pagesRead || !sizeRead) return check;
-    check.pageSize = pageSize;
-    check.expected = pages * pageSize;
-    if (check.size != check.expected && (size == Size::Exact || check.size < check.expected)) {
-        check.kind = Check::WrongSize;
-        return check;
-    }
-    if (SqliteFile::quickCheck(db.get()) == Soundness::Sound) check.kind = Check::Sound;
-    return check;
-}
 
 Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogue, qint64* journaledSize,
                                  qint64* reach) {
@@ -802,7 +786,7 @@ KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver
                 if (trial == PairTrial::Untried) continue;
             }
         }
-        if (checkCatalogue(copy.filePath()).sound()) return {copy.filePath(), {}};
+        if (CatalogueCheck::check(copy.filePath()).sound()) return {copy.filePath(), {}};
     }
     return {};
 }

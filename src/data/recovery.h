@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue_check.h"
 #include "sqlite_file.h"
 
 #include <QString>
@@ -52,27 +53,8 @@ struct Seams {
     std::function<int(Step)> failSync;
 };
 
-// What a file at rest is by the checks the open makes of a catalogue (its tables and columns, its size
-// against its pages) and by the engine's quick check, read as it lies: nothing beside it is applied to it and
-// nothing is written.
-struct Check {
-    enum Kind {
-        Sound,
-        Empty,         // 0 bytes
-        NotACatalogue, // a database, but lacking (lacks) or holding what a catalogue does not: detail
-        WrongSize,     // size bytes where its pages (of pageSize bytes) make expected
-        Damaged,       // the engine cannot read it as a database, or finds it malformed
-    };
-    Kind kind = Damaged;
-    QString detail;
-    bool lacks = false;
-    qint64 size = 0, expected = 0, pageSize = 0;
-    bool sound() const { return kind == Sound; }
-};
-// Size::Exact: the size must be the pages' (what undoing a journal gives); Size::AtLeast: a longer file
-// whose pages are sound is a catalogue (the open takes it so).
-enum class Size { Exact, AtLeast };
-Check checkCatalogue(const QString& path, Size size = Size::AtLeast);
+// What a file at rest is by the checks of a catalogue.
+using Check = CatalogueCheck::Check;
 
 struct Outcome {
     enum Kind {
@@ -135,7 +117,8 @@ Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogu
 // is replaced, *fd is the new file's, locked, and the old descriptor is closed.
 Outcome recover(const QString& catalogue, int* fd, const Seams& seams = {});
 
-// The record of a recovery that recovered the catalogue or set its journal aside, whose notice was not told
+// The record of a recovery that recovered the catalogue, set its journal aside or found both damaged, whose
+// notice was not told
 // yet, when it describes the catalogue open as fd as that recovery left it (the same file, size and time, and
 // both kept copies beside it). A record that is damaged, of another file or stale is taken away, and none
 // returned.

@@ -2,6 +2,8 @@
 
 #include "errors.h"
 
+#include <QLocale>
+
 namespace Sentences {
 
 QString databaseError(int number, bool changedByAnotherProgram, Typed typed) {
@@ -303,6 +305,14 @@ QString amount(std::int64_t bytes) {
                 .arg(bytes / u.size + (bytes % u.size != 0))
                 .arg(QLatin1String(u.name));
     return QString();
+}
+
+std::pair<QString, QString> amountsApart(std::int64_t first, std::int64_t second) {
+    std::pair<QString, QString> told{amount(first), amount(second)};
+    if (told.first != told.second) return told;
+    const QLocale english(QLocale::English);
+    const QString bytes = QStringLiteral("%1 bytes");
+    return {bytes.arg(english.toString(qlonglong(first))), bytes.arg(english.toString(qlonglong(second)))};
 }
 
 QString marked(SqliteFile::Mark which) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 // What the data layer says to a person, in one place: each sentence says what happened and what to do.
 namespace Sentences {
@@ -39,6 +40,9 @@ enum class Thing { Folder, NamedPipe, Device, Socket, SymbolicLink, Other };
 QString thing(Thing which);
 // An amount of room on a disk or the size of a file, as a person reads it ("12 MB").
 QString amount(std::int64_t bytes);
+// Two sizes told together so that their difference shows: each as amount says it where the two texts differ,
+// else both in bytes ("1,474,560 bytes").
+std::pair<QString, QString> amountsApart(std::int64_t first, std::int64_t second);
 // A mark that makes the system refuse every change to a file or folder: what it is ("marked immutable") and
 // the command that takes it away ("chattr -i").
 QString marked(SqliteFile::Mark which);

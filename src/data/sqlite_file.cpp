@@ -221,6 +221,22 @@ QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+bool anotherProgramWrites(int fd) {
+    constexpr off_t PendingByte = 0x40000000; // SQLite's lock bytes: pending, reserved, then 510 shared
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = PendingByte;
+    lock.l_len = 2 + 510;
+    return ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+int refusesWrites(int fd) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::faccessat(AT_FDCWD, self.constData(), W_OK, AT_EACCESS) == 0) return 0;
+    return errno == EPERM || errno == EACCES || errno == EROFS ? errno : 0;
+}
+
 Soundness quickCheck(sqlite3* db, int* code, QString* found) {
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA main.quick_check(1)", -1, &raw, nullptr);

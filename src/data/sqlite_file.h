@@ -59,6 +59,14 @@ enum class Mark { None, Immutable, AppendOnly };
 Mark markOf(int fd);
 Mark markOf(const QString& path);
 
+// Whether another process holds one of SQLite's write locks on the open file (reserved, pending or
+// exclusive): it is writing to the file, or about to. Readers' shared locks do not count.
+bool anotherProgramWrites(int fd);
+// Whether the system refuses writes to the open file: the errno value a write would meet, or 0. The file is
+// looked at through the descriptor, never opened again (closing a second descriptor of the file would drop
+// the engine's locks on it).
+int refusesWrites(int fd);
+
 // Whether anything (a file, a folder, a link, even a broken one) lies at path.
 bool exists(const QString& path);
 

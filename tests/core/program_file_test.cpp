@@ -19,13 +19,21 @@ using namespace BadCatalogues;
 
 const QString Title = QStringLiteral("[Tavorindela (1.01 EN), style 16] ");
 
-// A folder holding a copy of the program, beside which it looks for "DataVQ.mdb".
+// The program a user runs, and its twin built for the tests that takes its seams from its environment.
+enum class Program { Shipped, Seamed };
+const QStringList ProgramNames = {"tavorindela", "tavorindela_seamed"};
+
+// A folder holding a copy of each program, beside which it looks for "DataVQ.mdb".
 class ProgramFileTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         folder_ = new QTemporaryDir;
-        ASSERT_TRUE(QFile::copy(TAVORINDELA_BINARY, program()));
-        QFile::setPermissions(program(), QFile::permissions(program()) | QFileDevice::ExeOwner);
+        for (const Program which : {Program::Shipped, Program::Seamed}) {
+            const QString copy = program(which);
+            ASSERT_TRUE(
+                QFile::copy(which == Program::Shipped ? TAVORINDELA_BINARY : TAVORINDELA_SEAMED, copy));
+            QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
+        }
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -34,13 +42,15 @@ class ProgramFileTest : public ::testing::Test {
     void SetUp() override { clearCatalogue(); }
 
     static QString folder() { return folder_->path(); }
-    static QString program() { return QDir(folder()).filePath("tavorindela"); }
+    static QString program(Program which = Program::Shipped) {
+        return QDir(folder()).filePath(ProgramNames[int(which)]);
+    }
     static QString catalogue() { return QDir(folder()).filePath("DataVQ.mdb"); }
     // Everything beside the program goes: the catalogue, its journal and log, copies kept beside it.
     static void clearCatalogue() {
         for (const QFileInfo& f :
              QDir(folder()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
-            if (f.fileName() == "tavorindela") continue;
+            if (ProgramNames.contains(f.fileName())) continue;
             if (f.isDir() && !f.isSymLink())
                 QDir(f.filePath()).removeRecursively();
             else
@@ -53,20 +63,21 @@ class ProgramFileTest : public ::testing::Test {
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
 
-    void start(QProcess& p, const std::vector<std::pair<QString, QString>>& more = {}) {
+    void start(QProcess& p, const std::vector<std::pair<QString, QString>>& more = {},
+               Program which = Program::Shipped) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TAVORINDELA_UNATTENDED", "1");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         for (const auto& [name, value] : more)
             env.insert(name, value);
         p.setProcessEnvironment(env);
-        p.start(program(), {});
+        p.start(program(which), {});
         ASSERT_TRUE(p.waitForStarted(HangWatchMs));
     }
     // Runs the program to its end; returns what it wrote to standard error.
-    QString runToEnd(int* exitCode) {
+    QString runToEnd(int* exitCode, const std::vector<std::pair<QString, QString>>& more = {}) {
         QProcess p;
-        start(p);
+        start(p, more);
         if (!p.waitForFinished(HangWatchMs)) {
             p.kill();
             p.waitForFinished();
@@ -98,12 +109,12 @@ TEST_F(ProgramFileTest, EachBadFileIsNamedAndLeftByteForByte) {
         makeCatalogue();
         c.spoil(catalogue());
         const QByteArray before = fileHash(catalogue());
-        const auto folderBefore = folderState(folder(), {"tavorindela"});
+        const auto folderBefore = folderState(folder(), ProgramNames);
         int exitCode = -1;
         const QString err = runToEnd(&exitCode);
         expectRefused(err, exitCode, c.messagePart);
         EXPECT_EQ(fileHash(catalogue()), before);
-        EXPECT_EQ(folderState(folder(), {"tavorindela"}), folderBefore);
+        EXPECT_EQ(folderState(folder(), ProgramNames), folderBefore);
     }
 }
 
@@ -159,7 +170,7 @@ TEST_F(ProgramFileTest, ACatalogueAnotherProgramIsWritingIsInUse) {
         makeCatalogue();
         addComposers(catalogue(), 20, "Ours");
         ShellHolding other(catalogue(), held);
-        const auto folderBefore = folderState(folder(), {"tavorindela"});
+        const auto folderBefore = folderState(folder(), ProgramNames);
         int exitCode = -1;
         const QString err = runToEnd(&exitCode);
         EXPECT_EQ(exitCode, 1);
@@ -168,7 +179,7 @@ TEST_F(ProgramFileTest, ACatalogueAnotherProgramIsWritingIsInUse) {
                                  "\" is in use by another program, which is changing it or keeps it locked. "
                                  "Close that program and start this one again. The file was left as it was."))
             << err.toStdString();
-        EXPECT_EQ(folderState(folder(), {"tavorindela"}), folderBefore);
+        EXPECT_EQ(folderState(folder(), ProgramNames), folderBefore);
     }
 }
 
@@ -419,7 +430,7 @@ TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsToldWholeAtTheNextStart) {
             const bool onTheRoad =
                 !(c.foreign && (k == int(Recovery::Step::Flush) || k == int(Recovery::Step::Replace)));
             QProcess killed;
-            start(killed, {{"TAVORINDELA_STOP_RECOVERY_AT", QString::number(k)}});
+            start(killed, {{"TAVORINDELA_STOP_RECOVERY_AT", QString::number(k)}}, Program::Seamed);
             QString err;
             readUntil(killed, err,
                       [&] { return !onTheRoad && err.contains("style") && !QFileInfo::exists(record); });
@@ -469,6 +480,36 @@ TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsToldWholeAtTheNextStart) {
     }
 }
 
+// A damaged catalogue whose journal gives no catalogue either: a start killed once the journal is set aside
+// leaves the pair it kept and its work folder. The next start still names the pair, and takes the folder away.
+TEST_F(ProgramFileTest, ADamagedCatalogueKilledAfterItsJournalWentStillNamesThePair) {
+    const QString work = catalogue() + " being recovered";
+    for (const Recovery::Step step : {Recovery::Step::RemoveWork, Recovery::Step::Done}) {
+        SCOPED_TRACE(int(step));
+        clearCatalogue();
+        makeCatalogue();
+        addComposers(catalogue(), 300, "Ours");
+        ASSERT_NO_FATAL_FAILURE(damageComposers(catalogue()));
+        withTwoPageJournal(catalogue());
+        QProcess killed;
+        start(killed, {{"TAVORINDELA_STOP_RECOVERY_AT", QString::number(int(step))}}, Program::Seamed);
+        EXPECT_TRUE(killed.waitForFinished(HangWatchMs));
+        EXPECT_EQ(killed.exitStatus(), QProcess::CrashExit);
+        ASSERT_FALSE(QFileInfo::exists(catalogue() + "-journal"));
+
+        int exitCode = -1;
+        const QString err = runToEnd(&exitCode);
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_TRUE(err.contains('"' + catalogue() + "\" is damaged")) << err.toStdString();
+        const QStringList kept = keptBeside(folder());
+        ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString();
+        for (const QString& name : kept)
+            EXPECT_TRUE(err.contains(QDir(folder()).filePath(name))) << err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work));
+        EXPECT_FALSE(QFileInfo::exists(recordOf(catalogue())));
+    }
+}
+
 // A file system that cannot lock lets two copies of the program start on one journal at once: the second,
 // finding the first's recovery under way, says so and ends, touching nothing; once the first is gone (killed
 // mid-way), a third start takes its work folder away and recovers.
@@ -483,7 +524,8 @@ TEST_F(ProgramFileTest, ASecondCopyFindingARecoveryUnderWaySaysSo) {
     // The first stands still in the middle of its recovery.
     QProcess first;
     start(first,
-          {noLocks[0], {"TAVORINDELA_PAUSE_RECOVERY_AT", QString::number(int(Recovery::Step::RollBack))}});
+          {noLocks[0], {"TAVORINDELA_PAUSE_RECOVERY_AT", QString::number(int(Recovery::Step::RollBack))}},
+          Program::Seamed);
     QElapsedTimer waited;
     waited.start();
     auto stopped = [&] {
@@ -496,10 +538,10 @@ TEST_F(ProgramFileTest, ASecondCopyFindingARecoveryUnderWaySaysSo) {
         QThread::msleep(20);
     ASSERT_TRUE(stopped()) << first.readAllStandardError().toStdString();
     const auto workBefore = folderState(work);
-    const auto folderBefore = folderState(folder(), {"tavorindela"});
+    const auto folderBefore = folderState(folder(), ProgramNames);
 
     QProcess second;
-    start(second, noLocks);
+    start(second, noLocks, Program::Seamed);
     EXPECT_TRUE(second.waitForFinished(HangWatchMs));
     const QString err = QString::fromUtf8(second.readAllStandardError());
     EXPECT_EQ(second.exitCode(), 1);
@@ -512,12 +554,12 @@ TEST_F(ProgramFileTest, ASecondCopyFindingARecoveryUnderWaySaysSo) {
         << err.toStdString();
     EXPECT_FALSE(err.contains("in the way")) << err.toStdString();
     EXPECT_EQ(folderState(work), workBefore);
-    EXPECT_EQ(folderState(folder(), {"tavorindela"}), folderBefore);
+    EXPECT_EQ(folderState(folder(), ProgramNames), folderBefore);
 
     first.kill();
     first.waitForFinished();
     QProcess third;
-    start(third, noLocks);
+    start(third, noLocks, Program::Seamed);
     QString told;
     waited.restart();
     while (!told.contains("style") && third.state() == QProcess::Running && waited.elapsed() < HangWatchMs) {
@@ -562,6 +604,39 @@ TEST_F(ProgramFileTest, ASecondCopyOnTheSameCatalogueSaysSoAndEnds) {
         "this copy ends without touching it.");
     EXPECT_EQ(fileHash(catalogue()), before);
     EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
+}
+
+// The program a user runs honours none of the tests' seams, whatever its environment holds: its recovery runs
+// through the steps where the seamed program dies or stands still, and a second copy is kept out though the
+// lock is told to fail.
+TEST_F(ProgramFileTest, TheProgramAUserRunsHonoursNoTestSeam) {
+    ASSERT_NO_FATAL_FAILURE(journalCases()[0].make(catalogue()));
+    const QByteArray after = undoneElsewhere(catalogue());
+    const QString step = QString::number(int(Recovery::Step::RollBack));
+    const std::vector<std::pair<QString, QString>> seams = {
+        {"TAVORINDELA_STOP_RECOVERY_AT", step},
+        {"TAVORINDELA_PAUSE_RECOVERY_AT", step},
+        {"TAVORINDELA_LOCK_FAULT", QString::number(ENOLCK)}};
+    QProcess first;
+    start(first, seams);
+    QString told;
+    QElapsedTimer waited;
+    waited.start();
+    while (!(told.contains("style") && holdsFileLock(first.processId())) &&
+           first.state() == QProcess::Running && waited.elapsed() < HangWatchMs) {
+        first.waitForReadyRead(50);
+        told += QString::fromUtf8(first.readAllStandardError());
+    }
+    ASSERT_EQ(first.state(), QProcess::Running) << told.toStdString();
+    EXPECT_TRUE(told.contains("style 48] A recovery was made")) << told.toStdString();
+    EXPECT_EQ(fileHash(catalogue()), after);
+
+    int exitCode = -1;
+    const QString err = runToEnd(&exitCode, seams);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(err.contains("is already open in another copy of the program")) << err.toStdString();
     first.kill();
     first.waitForFinished();
 }

@@ -402,6 +402,20 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
     }
 }
 
+// Two sizes a journal's header is told by that round to one figure are told in bytes, so that the difference
+// shows.
+TEST_F(RecoveryTest, SizesThatRoundToOneFigureAreToldInBytes) {
+    addComposers(catalogue.path(), 300, "Ours");
+    resize(catalogue.path(), 1425408 - QFileInfo(catalogue.path()).size());
+    writeJournalHeader(catalogue.path(), 360, 512, 4096);
+    DataLayer data;
+    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    EXPECT_TRUE(data.db.recoveryNotice().contains("its header would make the catalogue 1,474,560 bytes long, "
+                                                  "though its own pages and those the journal "
+                                                  "holds make 1,425,408 bytes, so it was not undone"))
+        << data.db.recoveryNotice().toStdString();
+}
+
 // The folder flushed after a step's renames: where the disk does not confirm the kept copies, nothing more is
 // done; where it does not confirm the recovered catalogue's place, the journal stays beside it (the catalogue
 // put back by the disk would need it) and the start says so; the next start undoes it again, whole.

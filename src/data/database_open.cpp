@@ -1,0 +1,615 @@
+#include "database.h"
+
+#include "catalogue_check.h"
+#include "errors.h"
+#include "jet_text.h"
+#include "read_ahead.h"
+#include "sentences.h"
+#include "sqlite_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The open of the catalogue, step by step, with what it refuses and what it tells.
+
+namespace {
+
+using Sentences::Open;
+using SqliteFile::Mark;
+
+// What lies at a path where a file was to be.
+Sentences::Thing thingAt(mode_t mode) {
+    using Sentences::Thing;
+    if (S_ISDIR(mode)) return Thing::Folder;
+    if (S_ISFIFO(mode)) return Thing::NamedPipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return Thing::Device;
+    if (S_ISSOCK(mode)) return Thing::Socket;
+    if (S_ISLNK(mode)) return Thing::SymbolicLink;
+    return Thing::Other;
+}
+
+// Why a path that exists cannot be a catalogue file ("" for a regular file).
+QString notARegularFile(mode_t mode) {
+    if (S_ISREG(mode)) return QString();
+    const Sentences::Thing what = thingAt(mode);
+    if (what == Sentences::Thing::Other) return Sentences::open(Open::IsNotARegularFile);
+    return Sentences::open(Open::IsA).arg(Sentences::thing(what));
+}
+
+QString pragmaText(sqlite3* db, const char* sql, int* rc) {
+    sqlite3_stmt* raw = nullptr;
+    *rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    Statement st(raw);
+    if (*rc != SQLITE_OK) return QString();
+    *rc = sqlite3_step(st.get());
+    if (*rc == SQLITE_ROW) {
+        *rc = SQLITE_OK;
+        return st.columnText(0);
+    }
+    if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
+    return QString();
+}
+
+// The sentence for a file the system does not let the program write: by the mark it carries, else by the
+// errno value.
+QString notWritable(int fd, int error) {
+    switch (SqliteFile::markOf(fd)) {
+    case SqliteFile::Mark::Immutable:
+        return Sentences::open(Open::NotWritableImmutable);
+    case SqliteFile::Mark::AppendOnly:
+        return Sentences::open(Open::NotWritableAppendOnly);
+    case SqliteFile::Mark::None:
+        break;
+    }
+    switch (error) {
+    case EPERM:
+        return Sentences::open(Open::NotWritableImmutable);
+    case EACCES:
+        return Sentences::open(Open::NotWritableNoPermission);
+    case EROFS:
+        return Sentences::open(Open::NotWritableReadOnlyDisk);
+    default:
+        return Sentences::open(Open::NotWritableBecause).arg(SqliteFile::systemReason(error));
+    }
+}
+
+// What stopped a recovery, in a few words.
+QString recoveryStop(const Recovery::Outcome& r) {
+    using Stop = Recovery::Outcome::Stop;
+    switch (r.stop) {
+    case Stop::NoFreeName:
+        return Sentences::open(Open::NoFreeNameForCopies);
+    case Stop::NotUndone:
+        return r.error ? Sentences::open(Open::NotUndoneInCopyBecause).arg(SqliteFile::systemReason(r.error))
+                       : Sentences::open(Open::NotUndoneInCopy);
+    case Stop::OwnerNotKept:
+        return Sentences::open(Open::OwnerNotKept);
+    case Stop::SystemError:
+    case Stop::InTheWay:
+        break;
+    }
+    return SqliteFile::systemReason(r.error);
+}
+
+} // namespace
+
+// What the steps of an open share: the file as it was found, and what was said of it.
+struct Database::Opening {
+    explicit Opening(const QString& path)
+        : path(path), name(QFile::encodeName(path)),
+          shown(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())) {}
+
+    // A refusal names the file first.
+    QString says(const QString& what) const { return QStringLiteral("\"%1\" %2").arg(shown, what); }
+    QString refused(Open which) const { return says(Sentences::open(which)); }
+    // The refusal of a file the checks of a catalogue at rest found no catalogue.
+    QString refusedAs(const CatalogueCheck::Check& check) const {
+        using CatalogueCheck::Check;
+        switch (check.kind) {
+        case Check::Sound:
+        case Check::Damaged:
+            break;
+        case Check::Unreadable:
+            if (check.tables && (check.code & 0xFF) == SQLITE_ERROR)
+                return says(Sentences::open(Open::TablesUnreadable).arg(check.code));
+            return engineRefusal(check.code);
+        case Check::Empty:
+            return refused(Open::Empty);
+        case Check::NotACatalogue:
+            return says(Sentences::open(check.lacks ? Open::Incomplete : Open::Foreign).arg(check.detail));
+        case Check::WrongSize:
+            return says(Sentences::open(Open::WrongSize)
+                            .arg(check.size)
+                            .arg(check.pageSize > 0 ? check.expected / check.pageSize : 0)
+                            .arg(check.pageSize)
+                            .arg(check.expected));
+        }
+        return refused(Open::Damaged);
+    }
+    QString cannotReadBecause(int error) const {
+        return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
+    }
+    // The refusal for a failure the engine reported at the open, by what it means.
+    QString engineRefusal(int code) const {
+        switch (ErrNo::causeOf(code, false)) {
+        case ErrNo::Cause::InUse:
+            return logMode ? refused(Open::LogModeHeld) : refused(Open::InUse);
+        case ErrNo::Cause::Damaged:
+            return refused(Open::Damaged);
+        case ErrNo::Cause::ReadFailed:
+            return refused(Open::DeviceError);
+        case ErrNo::Cause::OutOfMemory:
+            return refused(Open::OutOfMemory);
+        case ErrNo::Cause::DiskFull:
+            return refused(Open::DiskFull);
+        case ErrNo::Cause::NotWritable:
+        case ErrNo::Cause::WriteFailed:
+            if (const int error = SqliteFile::refusesWrites(file.fd);
+                error || SqliteFile::markOf(file.fd) != Mark::None)
+                return says(notWritable(file.fd, error));
+            return (code & 0xFF) == SQLITE_IOERR ? refused(Open::DeviceError)
+                                                 : says(Sentences::open(Open::EngineError).arg(code));
+        case ErrNo::Cause::FileChanged:
+        case ErrNo::Cause::Other:
+            break;
+        }
+        return says(Sentences::open(Open::EngineError).arg(code));
+    }
+
+    // A refusal that sends the user to a copy (a damaged catalogue): the newest sound copy kept beside the
+    // catalogue (alone, or a pair kept before a recovery, to be put back together) is named as the first
+    // thing to put back, before any older backup. A pair this open kept is not: it gives this catalogue.
+    // Whether one was.
+    bool nameSoundCopyFirst(QString& message) const {
+        // The advice the sentences of a damaged file, and of one that is no catalogue database, end with.
+        QString restore = Sentences::open(Open::RestoreFromCopy);
+        if (!message.endsWith(restore)) restore = Sentences::open(Open::RestoreOrReplace);
+        if (!message.endsWith(restore) || realPath.isEmpty()) return false;
+        const QString first = Database::soundCopyFirst(realPath, shown, keptFile);
+        if (first.isEmpty()) return false;
+        message.chop(restore.size());
+        message += ' ' + first;
+        return true;
+    }
+
+    QString path;
+    QByteArray name;
+    QString shown;
+    QString realPath; // every symbolic link resolved: the journal and the log lie beside it
+    LockedFile file;
+    struct stat st {};
+    unsigned char header[100] = {};
+    bool logMode = false;
+    QString log;
+    bool logExisted = false;
+    QString journal;
+    // After a recovery: the copies kept as they were before, told after any later refusal.
+    QString keptText, keptFile;
+    // After a journal was set aside, told after any later refusal.
+    QString setAsideText;
+    // The file could not be locked against a second copy of the program: told once it is open.
+    QString lockText;
+    // The refusal came from what the file holds (not from its disk, a lock or the program's memory).
+    bool contentsRefused = false;
+};
+
+namespace {
+
+// What a recovery that undid the change tells, naming the copies it kept. The copy of the catalogue is named
+// as the way back only where it is sound on its own: otherwise it is the file the change left half-written.
+QString keptPairText(const QString& keptFile, const QString& keptJournal) {
+    return Sentences::open(Open::KeptBeforeRecovery)
+        .arg(QDir::toNativeSeparators(keptFile), QDir::toNativeSeparators(keptJournal));
+}
+
+QString recoveredNotice(const QString& quoted, const QString& journal, const QString& keptFile,
+                        const QString& keptJournal) {
+    const QString kept = keptPairText(keptFile, keptJournal);
+    if (CatalogueCheck::check(keptFile).sound())
+        return Sentences::open(Open::Recovered)
+            .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile));
+    return Sentences::open(Open::RecoveredHalfWritten).arg(quoted, journal, kept);
+}
+
+// Why a journal set aside was not the catalogue's, in a few words (the Damaging one has a sentence of its own).
+QString notTheCataloguesBecause(const Recovery::Outcome& r) {
+    using Foreign = Recovery::Outcome::Foreign;
+    switch (r.foreign) {
+    case Foreign::None:
+    case Foreign::Damaging:
+        break;
+    case Foreign::HeaderUnusable:
+        return Sentences::open(Open::JournalHeaderUnusable);
+    case Foreign::TooLarge:
+        return Sentences::open(Open::JournalTooLarge).arg(Sentences::amount(r.journaledSize));
+    case Foreign::Empties:
+        return Sentences::open(Open::JournalEmpties);
+    case Foreign::Grows: {
+        const auto [grown, reach] = Sentences::amountsApart(r.journaledSize, r.reach);
+        return Sentences::open(Open::JournalGrows).arg(grown, reach);
+    }
+    case Foreign::NotACatalogue:
+        if (r.undone.kind == Recovery::Check::Empty) return Sentences::open(Open::UndoneEmpty);
+        return Sentences::open(r.undone.lacks ? Open::UndoneLacking : Open::UndoneNotACatalogue)
+            .arg(r.undone.detail);
+    case Foreign::WrongSize:
+        return Sentences::open(Open::UndoneWrongSize).arg(r.undone.size).arg(r.undone.expected);
+    }
+    return QString();
+}
+
+// What a recovery that set the journal aside tells: why it was not the catalogue's, and the copies kept.
+QString setAsideNotice(const QString& quoted, const QString& journal, const Recovery::Outcome& r) {
+    const QString keptJournal = QDir::toNativeSeparators(r.keptJournal),
+                  keptFile = QDir::toNativeSeparators(r.keptFile);
+    const QString why = notTheCataloguesBecause(r);
+    if (why.isEmpty())
+        return Sentences::open(Open::JournalSetAside).arg(quoted, journal, keptJournal, keptFile);
+    return Sentences::open(Open::JournalNotUsable).arg(quoted, journal, keptJournal, keptFile, why);
+}
+
+} // namespace
+
+void Database::tellNotices(const std::function<void(const QString&)>& tell) {
+    if (!recoveryNotice_.isEmpty()) {
+        const auto reach = [this](Recovery::Step step) {
+            if (recoverySeams.reached) recoverySeams.reached(step);
+        };
+        reach(Recovery::Step::Tell);
+        tell(recoveryNotice_);
+        reach(Recovery::Step::Told);
+        if (!filePath_.isEmpty()) Recovery::removeRecord(filePath_);
+    }
+    if (!lockNotice_.isEmpty()) tell(lockNotice_);
+}
+
+Database::OpenResult Database::open(const QString& path) {
+    close();
+    recoveryNotice_.clear();
+    lockNotice_.clear();
+    Opening o(path);
+    QString refusal = findFile(o);
+    if (refusal.isEmpty()) refusal = checkBeside(o);
+    if (refusal.isEmpty()) refusal = recoverJournal(o);
+    if (refusal.isEmpty()) refusal = connect(o);
+    if (refusal.isEmpty()) {
+        refusal = checkContents(o);
+        o.contentsRefused = !refusal.isEmpty();
+    }
+    if (refusal.isEmpty()) refusal = tidyEarlierRecovery(o);
+    if (refusal.isEmpty()) refusal = startUsing(o);
+    if (!refusal.isEmpty()) return refuse(o, refusal);
+    lockNotice_ = o.lockText;
+    return {OpenResult::Status::Opened, QString()};
+}
+
+// What the path names is looked at before it is opened (opening a FIFO or a device could block or have
+// effects of its own), then the file is opened, locked against a second copy of the program, and its header
+// read.
+QString Database::findFile(Opening& o) {
+    if (::stat(o.name.constData(), &o.st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return o.refused(Open::DoesNotExist);
+        return o.cannotReadBecause(errno);
+    }
+    if (const QString what = notARegularFile(o.st.st_mode); !what.isEmpty()) return o.says(what);
+    o.file.fd = ::open(o.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (o.file.fd < 0) return o.cannotReadBecause(errno);
+    if (::fstat(o.file.fd, &o.st) != 0) return o.refused(Open::CannotRead);
+    if (const QString what = notARegularFile(o.st.st_mode); !what.isEmpty()) return o.says(what);
+
+    // One catalogue, one running copy: a second copy would write over the first one's work at
+    // compaction, and SQLite's own locks last only as long as a transaction. An exclusive flock()
+    // on the file itself, held until the file is closed, leaves no lock file behind after a crash
+    // (the kernel drops it with the process), does not touch SQLite's fcntl() locks, and does not
+    // keep other tools (the sqlite3 shell) from reading the catalogue.
+    // A file system that keeps no such locks (the call fails for another reason) cannot keep the second copy
+    // out: the user is told, and the catalogue opened.
+    if (const int error =
+            lockFault ? lockFault() : (::flock(o.file.fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno)) {
+        if (error == EWOULDBLOCK) return o.refused(Open::AlreadyOpen);
+        o.lockText = o.says(Sentences::open(Open::CannotLock).arg(SqliteFile::systemReason(error)));
+    }
+
+    // Every link resolved: the journal and the log lie beside the file itself, and so do the copies kept of it.
+    o.realPath = QFileInfo(o.path).canonicalFilePath();
+    if (o.st.st_size == 0) return o.refused(Open::Empty);
+    const ssize_t got = ::pread(o.file.fd, o.header, sizeof o.header, 0);
+    if (got < 0) return o.cannotReadBecause(errno);
+    if (got < 16 || std::memcmp(o.header, "SQLite format 3", 16) != 0)
+        return o.refused(Open::NotASqliteDatabase);
+    if (got < 100 || !SqliteFile::headerIsSound(o.header)) return o.refused(Open::HeaderNotValid);
+    return QString();
+}
+
+// Nothing may write to the file until every check that can refuse it has passed. SQLite writes at its first
+// read whatever it finds beside the file (a log it applies, a journal it rolls back), and neither can be
+// checked against the file it claims: they are looked at first.
+QString Database::checkBeside(Opening& o) {
+    // The journal is made in the file's folder: one that cannot be written stops every save. A disk mounted
+    // read-only is told as such.
+    const QString folderPath = QFileInfo(o.realPath).absolutePath();
+    if (const Mark mark = SqliteFile::markOf(folderPath); mark != Mark::None)
+        return o.says(
+            Sentences::open(Open::FolderMarked)
+                .arg(QDir::toNativeSeparators(folderPath), Sentences::marked(mark), Sentences::unmark(mark)));
+    const QByteArray folder = QFile::encodeName(folderPath);
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
+        return errno == EROFS ? o.says(notWritable(-1, EROFS)) : o.refused(Open::FolderNotWritable);
+    if (SqliteFile::anotherProgramWrites(o.file.fd)) return o.refused(Open::InUse);
+    o.logMode = o.header[18] == 2 || o.header[19] == 2;
+    o.log = o.realPath + QStringLiteral("-wal");
+    struct stat beside {};
+    o.logExisted = ::lstat(QFile::encodeName(o.log).constData(), &beside) == 0;
+    // A file in rollback-journal mode keeps no log: one beside it was left by another file, and applying
+    // it would write that file's pages into the catalogue. An empty one holds nothing to apply.
+    if (!o.logMode && o.logExisted && (!S_ISREG(beside.st_mode) || beside.st_size > 0))
+        return o.says(Sentences::open(Open::StrayLog).arg(QDir::toNativeSeparators(o.log)));
+    // The journal is written at the path beside the file: what is no file there stops every save.
+    o.journal = o.realPath + QStringLiteral("-journal");
+    if (::lstat(QFile::encodeName(o.journal).constData(), &beside) == 0 && !S_ISREG(beside.st_mode))
+        return o.says(
+            Sentences::open(Open::JournalInTheWay)
+                .arg(QDir::toNativeSeparators(o.journal), Sentences::thing(thingAt(beside.st_mode))));
+    return QString();
+}
+
+// A journal left by a change that was not finished: the change is undone in a copy, and the catalogue
+// replaced only by a result found sound (see recovery.h).
+QString Database::recoverJournal(Opening& o) {
+    // A recovery that found the catalogue no catalogue either, in this start or in one stopped before it told
+    // so: the refusal, told by what the checks of the open find in the catalogue as it lies, names the pair
+    // kept. Once told, its record goes.
+    auto bothDamaged = [&o](const Recovery::Outcome& r) {
+        o.keptFile = r.keptFile;
+        o.keptText = keptPairText(r.keptFile, r.keptJournal);
+        o.contentsRefused = true;
+        const CatalogueCheck::Check found = CatalogueCheck::check(o.realPath);
+        Recovery::removeRecord(o.realPath);
+        return o.refusedAs(found);
+    };
+    if (!SqliteFile::hotJournal(o.journal)) {
+        // A recovery stopped before its notice was told (the program killed) has it told now, from its record.
+        const std::optional<Recovery::Outcome> r = Recovery::recorded(o.realPath, o.file.fd);
+        if (r && r->kind == Recovery::Outcome::BothDamaged) {
+            Recovery::removeWorkLeftBehind(o.realPath);
+            return bothDamaged(*r);
+        }
+        if (r) takeRecovery(o, *r);
+        return QString();
+    }
+    const Recovery::Outcome r = Recovery::recover(o.realPath, &o.file.fd, recoverySeams);
+    const QString journal = QDir::toNativeSeparators(o.journal);
+    switch (r.kind) {
+    case Recovery::Outcome::NoRoom:
+        return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::amount(r.needed)));
+    case Recovery::Outcome::Marked: {
+        const Mark mark = r.mark;
+        return o.says(Sentences::open(Open::RecoveryMarked)
+                          .arg(journal, QDir::toNativeSeparators(r.marked), Sentences::marked(mark),
+                               Sentences::unmark(mark)));
+    }
+    case Recovery::Outcome::NotSynced:
+        return o.says(
+            Sentences::open(Open::RecoveryNotSynced).arg(journal, SqliteFile::systemReason(r.error)));
+    case Recovery::Outcome::UnderWay:
+        if (r.elsewhere.isEmpty())
+            return o.says(
+                Sentences::open(Open::RecoveryUnderWay).arg(journal, QDir::toNativeSeparators(r.inTheWay)));
+        return o.says(Sentences::open(Open::RecoveryUnderWayElsewhere)
+                          .arg(journal, QDir::toNativeSeparators(r.inTheWay), r.elsewhere));
+    case Recovery::Outcome::NotDone:
+        if (r.stop == Recovery::Outcome::Stop::InTheWay)
+            return o.says(
+                Sentences::open(Open::RecoveryInTheWay).arg(journal, QDir::toNativeSeparators(r.inTheWay)));
+        return o.says(Sentences::open(Open::RecoveryNotDone).arg(journal, recoveryStop(r)));
+    case Recovery::Outcome::BothDamaged:
+        return bothDamaged(r);
+    case Recovery::Outcome::Recovered:
+    case Recovery::Outcome::JournalSetAside:
+        takeRecovery(o, r);
+        break;
+    }
+    // The catalogue may be another file now, with a header of its own.
+    if (::fstat(o.file.fd, &o.st) != 0 || ::pread(o.file.fd, o.header, sizeof o.header, 0) != sizeof o.header)
+        return o.refused(Open::CannotRead);
+    return QString();
+}
+
+// A recovery that recovered the catalogue or set its journal aside, in this start or in one stopped before
+// its notice was told: its notice, and what any later refusal tells of the copies it kept.
+void Database::takeRecovery(Opening& o, const Recovery::Outcome& r) {
+    const QString quoted = '"' + o.shown + '"', journal = QDir::toNativeSeparators(o.journal);
+    o.keptFile = r.keptFile;
+    if (r.kind == Recovery::Outcome::Recovered) {
+        o.keptText = keptPairText(r.keptFile, r.keptJournal);
+        recoveryNotice_ = recoveredNotice(quoted, journal, r.keptFile, r.keptJournal);
+    } else {
+        o.setAsideText = setAsideNotice(quoted, journal, r);
+        recoveryNotice_ = o.setAsideText;
+    }
+}
+
+// The connection to the file the open holds.
+QString Database::connect(Opening& o) {
+    sqlite3* raw = nullptr;
+    // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
+    // Its file is read through the layer that reads whole tables ahead (ReadAhead).
+    const int rc = sqlite3_open_v2(o.name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   ReadAhead::vfsName());
+    conn_.reset(raw);
+    if (rc != SQLITE_OK) return o.engineRefusal(rc);
+    struct stat now {};
+    if (::stat(o.name.constData(), &now) != 0 || now.st_dev != o.st.st_dev || now.st_ino != o.st.st_ino)
+        return o.refused(Open::ReplacedWhileOpened);
+    sqlite3_extended_result_codes(conn_.get(), 1);
+    sqlite3_busy_timeout(conn_.get(), 2000);
+    // The catalogue is data, never code: nothing in the file may run or alter the file behind the
+    // program's back (the check of the schema refuses triggers and views; these settings also hold against
+    // one added by another program while this one runs).
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
+    // A refused file in log mode is closed without merging its log into it.
+    sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // The engine opens a file it may not write for reading only.
+    if (sqlite3_db_readonly(conn_.get(), "main") == 1) {
+        const int error = SqliteFile::refusesWrites(o.file.fd);
+        return o.says(notWritable(o.file.fd, error ? error : EACCES));
+    }
+    // A file in log mode is read with the log's index in this program's memory, not in a file beside
+    // it, and the file to itself until it is back in the program's journal mode.
+    if (o.logMode) sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    return QString();
+}
+
+// What the file holds: the catalogue's tables and nothing that does not belong, whole pages, and the
+// program's journal mode.
+QString Database::checkContents(Opening& o) {
+    // A file cut short outside SQLite still reads, with zeros where bytes are missing, and compaction would
+    // make that permanent. A file in log mode lacks, until its log is merged, the pages the log holds. A file
+    // longer than its pages (a tail the engine never reads) is a catalogue if its pages are sound: only then
+    // does the open read every page. Only a file SQLite finds malformed is called damaged: advice to restore
+    // a copy could replace a sound catalogue with an older one.
+    auto wholePages = [&](bool logPending) -> QString {
+        struct stat now {};
+        if (::fstat(o.file.fd, &now) != 0) return o.refused(Open::CannotRead);
+        using namespace CatalogueCheck;
+        const Rules rules{logPending ? Size::WholePages : Size::AtLeast, Engine::WhenLonger,
+                          static_cast<qint64>(SqliteFile::headerPageCount(o.header))};
+        const Check found = check(conn_.get(), now.st_size, rules);
+        return found.sound() ? QString() : o.refusedAs(found);
+    };
+    struct stat logNow {};
+    const bool logPending =
+        o.logMode && ::stat(QFile::encodeName(o.log).constData(), &logNow) == 0 && logNow.st_size > 32;
+    if (const QString damaged = wholePages(logPending); !damaged.isEmpty()) return damaged;
+    auto lastError = [&] { return o.engineRefusal(sqlite3_extended_errcode(conn_.get())); };
+    int rc = SQLITE_OK;
+
+    // Another tool may have left the file in write-ahead-log mode. Compaction replaces the file,
+    // and a log left beside the new file would be replayed onto it: the program works in rollback
+    // journal mode only. Switching back merges the log into the file (an empty log beside a file in
+    // rollback mode puts the connection in log mode too, with nothing to merge).
+    const QString mode = pragmaText(conn_.get(), "PRAGMA main.journal_mode", &rc);
+    if (rc != SQLITE_OK) return lastError();
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+        const QString changed = pragmaText(conn_.get(), "PRAGMA main.journal_mode=DELETE", &rc);
+        if (rc != SQLITE_OK || changed.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            return rc == SQLITE_OK ? o.refused(Open::LogModeHeld) : lastError();
+        if (const QString damaged = wholePages(false); !damaged.isEmpty()) return damaged;
+        // The log's shared index, left by the tool that used the log, belongs to no file now.
+        ::unlink(QFile::encodeName(o.realPath + QStringLiteral("-shm")).constData());
+    }
+    if (o.logMode) sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=NORMAL", nullptr, nullptr, nullptr);
+    return QString();
+}
+
+// The work folder of a recovery cut short after its journal went (killed before the folder was removed): once
+// the catalogue is found sound, the folder goes. What that recovery did its record told (recoverJournal).
+QString Database::tidyEarlierRecovery(Opening& o) {
+    Recovery::removeTrialLeftBehind(o.realPath);
+    if (!Recovery::workLeftBehind(o.realPath)) return QString();
+    switch (SqliteFile::quickCheck(conn_.get())) {
+    case SqliteFile::Soundness::Sound:
+        break;
+    case SqliteFile::Soundness::Damaged:
+        return o.refused(Open::Damaged);
+    case SqliteFile::Soundness::Unknown:
+        return o.engineRefusal(sqlite3_extended_errcode(conn_.get()));
+    }
+    Recovery::removeWorkLeftBehind(o.realPath);
+    return QString();
+}
+
+// The program's text rules and settings on the connection, a last check that the file can be written, and
+// the file taken as this run's.
+QString Database::startUsing(Opening& o) {
+    int rc = JetText::registerOn(conn_.get());
+    if (rc != SQLITE_OK) return o.engineRefusal(rc);
+    // The page cache keeps SQLite's default size, which also sizes the sorter's runs: a larger one makes a
+    // million-row ORDER BY about twice as slow. Two helper threads sort runs while the scan goes on. The
+    // file is never mapped into memory: a mapped file that another program cuts short kills the program
+    // at the next read (SIGBUS), where a plain read returns an error the program reports.
+    sqlite3_exec(conn_.get(), "PRAGMA threads=2; PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
+    startTracking();
+
+    // A write lock that cannot be taken means the file cannot be written now.
+    rc = sqlite3_exec(conn_.get(), "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(conn_.get());
+        sqlite3_exec(conn_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
+        if (const int error = SqliteFile::refusesWrites(o.file.fd);
+            error || SqliteFile::markOf(o.file.fd) != Mark::None)
+            return o.says(notWritable(o.file.fd, error));
+        return o.engineRefusal(code);
+    }
+    path_ = o.path;
+    filePath_ = o.realPath;
+    std::swap(file_.fd, o.file.fd);
+    // What the file is now: a change another program makes from here on is told before the next write.
+    changedUnder_ = false;
+    cutUnder_ = false;
+    ownWritesPending_ = false;
+    ownJournalLeft_ = false;
+    rescue_ = Rescue();
+    openedDataVersion_ = dataVersion();
+    takeFileState();
+    return QString();
+}
+
+Database::OpenResult Database::refuse(Opening& o, QString message) {
+    closeConnection();
+    // A log SQLite made for a file in log mode that had none is taken away again.
+    struct stat made {};
+    const QByteArray log = QFile::encodeName(o.log);
+    if (!o.log.isEmpty() && !o.logExisted && ::lstat(log.constData(), &made) == 0 && S_ISREG(made.st_mode) &&
+        made.st_size == 0)
+        ::unlink(log.constData());
+    recoveryNotice_.clear();
+    const QString restore = Sentences::open(Open::RestoreFromCopy);
+    const bool contents = o.contentsRefused || message.endsWith(restore);
+    const bool soundCopyNamed = o.nameSoundCopyFirst(message);
+    if (!o.keptText.isEmpty()) {
+        if (message.endsWith(restore)) message.chop(restore.size());
+        message += ' ' + o.keptText;
+        // What is wrong with the catalogue a recovery left is mended by a copy that is sound on its own: the
+        // copy kept before it, where the journal proved not to be the catalogue's (it is then the catalogue
+        // as it was), or else a backup. The kept pair put back gives this same catalogue again.
+        if (contents && !soundCopyNamed)
+            message += ' ' + (CatalogueCheck::check(o.keptFile).sound()
+                                  ? Sentences::open(Open::KeptCopyFirst)
+                                        .arg(QDir::toNativeSeparators(o.keptFile), '"' + o.shown + '"')
+                                  : Sentences::open(Open::RecoveryNotTheCause));
+    }
+    if (!o.setAsideText.isEmpty()) message += ' ' + o.setAsideText;
+    return {OpenResult::Status::Refused, message}; // the file's lock goes last, with o
+}
+
+QString Database::soundCopyFirst(const QString& realPath, const QString& shown, const QString& passedOver) {
+    const Recovery::KeptCopy copy = Recovery::newestSoundKeptCopy(realPath, passedOver);
+    if (!copy.found()) return QString();
+    const QString quoted = '"' + shown + '"';
+    return copy.journal.isEmpty()
+               ? Sentences::open(Open::SoundCopyFirst).arg(QDir::toNativeSeparators(copy.file), quoted)
+               : Sentences::open(Open::SoundPairFirst)
+                     .arg(QDir::toNativeSeparators(copy.file), QDir::toNativeSeparators(copy.journal), quoted,
+                          QDir::toNativeSeparators(realPath + QStringLiteral("-journal")));
+}
+
+QString Database::unreadableAtOpen(const QString& path, int number) const {
+    Opening o(path);
+    o.realPath = QFileInfo(path).canonicalFilePath();
+    QString message = o.engineRefusal(number);
+    o.nameSoundCopyFirst(message);
+    return message;
+}
