@@ -171,13 +171,17 @@ TEST(PrintSupportRoute, ARelaysFolderThatAKilledProgramLeftIsRemovedAtTheNextPri
     const PrintServiceRelay live(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, HangWatch);
     ASSERT_TRUE(live.listening());
     const QString liveFolder = QFileInfo(QFile::decodeName(live.socket())).dir().dirName();
-    ASSERT_EQ(temporary.relayFolders(),
-              QStringList({"tavorindela-Killed", "tavorindela-Making", liveFolder}));
+    // The live relay's folder takes a name of its own making: the folders are compared in the order they sort.
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    ASSERT_EQ(temporary.relayFolders(), sorted({"tavorindela-Killed", "tavorindela-Making", liveFolder}));
 
     cupsSetServer("/dev/null/no-service");
     { const PrintSupportRoute route({}, HangWatch); }
     cupsSetServer(nullptr);
-    EXPECT_EQ(temporary.relayFolders(), QStringList({"tavorindela-Making", liveFolder}));
+    EXPECT_EQ(temporary.relayFolders(), sorted({"tavorindela-Making", liveFolder}));
 }
 
 // A program that ends while a relay lives (its end asked as the print dialog is made) removes its folder.
