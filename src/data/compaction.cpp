@@ -105,6 +105,8 @@ CompactResult fromSqlite(sqlite3* h, int rc) {
 // the copy (reached through a link of another name) is never taken for one: it is in the way.
 QString removeLeftovers(const QString& temp, const QString& catalogue, const std::function<int()>& fault,
                         int* error) {
+    // The journal goes even where the copy cannot.
+    QString first;
     for (const QString& left : {temp, temp + QStringLiteral("-journal")}) {
         if (!SqliteFile::exists(left)) continue;
         if (temp == catalogue) {
@@ -113,12 +115,12 @@ QString removeLeftovers(const QString& temp, const QString& catalogue, const std
         }
         int e = fault ? fault() : 0;
         if (e == 0 && ::unlink(QFile::encodeName(left).constData()) != 0) e = errno;
-        if (e != 0) {
+        if (e != 0 && first.isEmpty()) {
             if (error) *error = e;
-            return left;
+            first = left;
         }
     }
-    return QString();
+    return first;
 }
 
 // While the copy is made: the pages SQLite has read (the catalogue's, each once) against those it has to.
@@ -357,8 +359,12 @@ QString compactFailureText(const CompactResult& result) {
     using Sentences::NotCompacted;
     const QString told = failureText(result);
     if (result.copyLeft.isEmpty() || told.isEmpty()) return told;
-    // A copy the mark keeps from being removed goes once the mark does.
+    // A copy the mark keeps from being removed goes once the mark does: its own mark is named with its remedy.
     const QString copy = QDir::toNativeSeparators(result.copyLeft);
+    if (result.copyLeftMark != SqliteFile::Mark::None)
+        return told + ' ' +
+               Sentences::notCompacted(NotCompacted::CopyLeftItselfMarked)
+                   .arg(copy, Sentences::marked(result.copyLeftMark), Sentences::unmark(result.copyLeftMark));
     if (result.failure == CompactFailure::Marked && result.copyLeftError == EPERM)
         return told + ' ' + Sentences::notCompacted(NotCompacted::CopyLeftMarked).arg(copy);
     return told + ' ' +
@@ -377,12 +383,15 @@ QString removeLeftoverCopy(const Database& db) {
 
 namespace {
 
-// The mark on the catalogue (looked at through the open file) or its folder that keeps the copy from taking
-// its place, when one does.
+// The mark on the catalogue (looked at through the open file), its folder or the copy (or its journal) that
+// keeps the copy from taking its place, when one does.
 CompactResult markedResult(const Database& db) {
     const QString folder = QFileInfo(db.filePath()).absolutePath();
-    for (const auto& [path, mark] : {std::pair{db.filePath(), SqliteFile::markOf(db.fileDescriptor())},
-                                     std::pair{folder, SqliteFile::markOf(folder)}})
+    const QString temp = compactionTempPath(db), tempJournal = temp + QStringLiteral("-journal");
+    for (const auto& [path, mark] :
+         {std::pair{db.filePath(), SqliteFile::markOf(db.fileDescriptor())},
+          std::pair{folder, SqliteFile::markOf(folder)}, std::pair{temp, SqliteFile::markOf(temp)},
+          std::pair{tempJournal, SqliteFile::markOf(tempJournal)}})
         if (mark != SqliteFile::Mark::None) {
             CompactResult result = failure(CompactFailure::Marked);
             result.marked = path;
@@ -466,6 +475,7 @@ class Compaction {
             result.soundCopy = Database::soundCopyFirst(target_, QDir::toNativeSeparators(shown_));
         result.copyLeft = left;
         result.copyLeftError = left.isEmpty() ? 0 : kept;
+        result.copyLeftMark = left.isEmpty() ? SqliteFile::Mark::None : SqliteFile::markOf(left);
         db_.close();
         result.catalogue = shown_;
         return result;
@@ -480,7 +490,12 @@ class Compaction {
             temp_, target_, [&] { return fault(CompactStep::RemoveStale); }, &error);
         if (stale.isEmpty()) return std::nullopt;
         CompactResult result = fromErrno(error);
-        if (result.failure != CompactFailure::NotWritable) {
+        // A copy left marked is told as its mark, not as its folder.
+        if (const SqliteFile::Mark mark = SqliteFile::markOf(stale); mark != SqliteFile::Mark::None) {
+            result = failure(CompactFailure::Marked);
+            result.marked = stale;
+            result.mark = mark;
+        } else if (result.failure != CompactFailure::NotWritable) {
             result = failure(CompactFailure::LeftoverInTheWay);
             result.leftover = stale;
         }

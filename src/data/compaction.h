@@ -17,7 +17,8 @@ class Database;
 // this run opened, no write-ahead log lies beside it and no other program changed it while this one ran
 // (Database::changedByAnotherProgram); otherwise, and on any failure, the catalogue stays exactly as it was,
 // and the result says why. No temporary file or journal is left, unless the system refuses its removal (a
-// mark on the folder): the result then names it, and the next open of the catalogue removes it.
+// mark on the folder or on the copy): the result then names it, and the next open of the catalogue removes
+// it once the mark is gone.
 enum class CompactStep { RemoveStale, Lock, Create, Copy, CheckCatalogue, Check, Owner, Flush, Rename };
 
 // What kept a compaction from being done; every one is told to the user, who asked for it. In every case the
@@ -52,7 +53,8 @@ struct CompactResult {
     Sentences::Damage damage = Sentences::Damage::Unreadable; // Damaged: what the check found
     QString soundCopy; // Damaged: the advice that names the newest sound copy kept beside it, "" when none
     QString copyLeft;  // the compacted copy the system did not let go, "" when none was left
-    int copyLeftError = 0; // copyLeft: the errno value of its removal
+    int copyLeftError = 0;                                  // copyLeft: the errno value of its removal
+    SqliteFile::Mark copyLeftMark = SqliteFile::Mark::None; // copyLeft: the mark it carries itself
     bool compacted() const { return failure == CompactFailure::None; }
 };
 

@@ -203,6 +203,13 @@ struct Database::Opening {
 
 namespace {
 
+// A mark that stops a recovery, or keeps its work folder, told by which (Open::RecoveryMarked,
+// RecoveryWorkMarked) beside what (the journal, the work folder), with what takes it away.
+QString markedText(Open which, const QString& beside, const Recovery::MarkedPath& kept) {
+    return Sentences::open(which).arg(beside, QDir::toNativeSeparators(kept.path),
+                                      Sentences::marked(kept.mark), Sentences::unmark(kept.mark));
+}
+
 // What a recovery that undid the change tells, naming the copies it kept. The copy of the catalogue is named
 // as the way back only where it is sound on its own: otherwise it is the file the change left half-written.
 QString keptPairText(const QString& keptFile, const QString& keptJournal) {
@@ -390,12 +397,8 @@ QString Database::recoverJournal(Opening& o) {
     switch (r.kind) {
     case Recovery::Outcome::NoRoom:
         return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::amount(r.needed)));
-    case Recovery::Outcome::Marked: {
-        const Mark mark = r.mark;
-        return o.says(Sentences::open(Open::RecoveryMarked)
-                          .arg(journal, QDir::toNativeSeparators(r.marked), Sentences::marked(mark),
-                               Sentences::unmark(mark)));
-    }
+    case Recovery::Outcome::Marked:
+        return o.says(markedText(Open::RecoveryMarked, journal, {r.marked, r.mark}));
     case Recovery::Outcome::NotSynced:
         return o.says(
             Sentences::open(Open::RecoveryNotSynced).arg(journal, SqliteFile::systemReason(r.error)));
@@ -527,7 +530,10 @@ QString Database::tidyEarlierRecovery(Opening& o) {
     case SqliteFile::Soundness::Unknown:
         return o.engineRefusal(sqlite3_extended_errcode(conn_.get()));
     }
-    Recovery::removeWorkLeftBehind(o.realPath);
+    // A mark on the folder, or on what is left in it, keeps it at every start: told with what takes it away.
+    if (const Recovery::MarkedPath kept = Recovery::removeWorkLeftBehind(o.realPath); kept.mark != Mark::None)
+        return o.says(markedText(Open::RecoveryWorkMarked,
+                                 QDir::toNativeSeparators(Recovery::workFolder(o.realPath)), kept));
     return QString();
 }
 

@@ -832,10 +832,16 @@ bool workLeftBehind(const QString& catalogue) {
     return ::lstat(QFile::encodeName(Names(catalogue).work).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void removeWorkLeftBehind(const QString& catalogue) {
+QString workFolder(const QString& catalogue) {
+    return Names(catalogue).work;
+}
+
+MarkedPath removeWorkLeftBehind(const QString& catalogue) {
     const Names n(catalogue);
-    clearWork(n, thisAttempt());
+    const WorkPlace place = clearWork(n, thisAttempt());
     SqliteFile::syncFolder(n.folder);
+    if (place.kind != WorkPlace::Marked) return {};
+    return {place.path, place.mark};
 }
 
 QString freeNameBeside(const QString& catalogue, const QString& what) {

@@ -152,9 +152,16 @@ void removeTrialLeftBehind(const QString& catalogue);
 // folder went): what a later start finds beside a catalogue with no journal left. The record tells what that
 // recovery did.
 bool workLeftBehind(const QString& catalogue);
+// The path of that work folder.
+QString workFolder(const QString& catalogue);
+// What a mark keeps in place: the file or folder that carries it, and which (None when nothing marked does).
+struct MarkedPath {
+    QString path;
+    SqliteFile::Mark mark = SqliteFile::Mark::None;
+};
 // Takes that work folder away, unless another copy of the program is at work in it (what is not the
-// recovery's own in it stays, and so does the folder then).
-void removeWorkLeftBehind(const QString& catalogue);
+// recovery's own in it stays, and so does the folder then). Returns the mark that keeps it, when one does.
+MarkedPath removeWorkLeftBehind(const QString& catalogue);
 
 // A name beside the catalogue for a copy: the catalogue's name, what the copy is and when it was made,
 // numbered when that name is taken ("" when every number is).

@@ -406,6 +406,12 @@ QString open(Open which) {
             "finished, and \"%2\" is %3, so the system allows no change to it and that change "
             "cannot be undone safely. Remove that mark (%4, as the administrator) and start the "
             "program again. Both files were left as they were.");
+    case Open::RecoveryWorkMarked:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the work folder of a recovery that was cut short, "
+            "and \"%2\" is %3, so the system allows no change to it and that folder cannot be removed. "
+            "Remove that mark (%4, as the administrator) and start the program again. The catalogue was "
+            "left as it was.");
     case Open::RecoveryNotSynced:
         return QStringLiteral(
             "cannot be opened yet: beside it lay \"%1\", the journal of a change that was not "
@@ -645,6 +651,10 @@ QString notCompacted(NotCompacted why) {
         return QStringLiteral("The mark also keeps its unfinished compacted copy \"%1\" from being removed: "
                               "the program removes it when it next opens the catalogue, once the mark is "
                               "taken away.");
+    case NotCompacted::CopyLeftItselfMarked:
+        return QStringLiteral("Its unfinished compacted copy \"%1\" is %2, so the system does not let it be "
+                              "removed: remove that mark (%3, as the administrator), and the program removes "
+                              "it when it next opens the catalogue.");
     }
     return QString();
 }

@@ -71,6 +71,7 @@ enum class Open {
     RecoveryNotDone,        // %1 the journal, %2 what stopped it
     RecoveryInTheWay,       // %1 the journal, %2 what is in the way
     RecoveryMarked,         // %1 the journal, %2 what is marked, %3 its mark (marked), %4 unmark
+    RecoveryWorkMarked,     // %1 the work folder, %2 what is marked, %3 its mark (marked), %4 unmark
     RecoveryNotSynced,      // %1 the journal, %2 the system's reason
     NoFreeNameForCopies,    // why: every name for them is taken
     NotUndoneInCopy,        // why: the engine could not undo the change in its copy
@@ -142,7 +143,8 @@ enum class NotCompacted {
     SystemError, // %1 the system's reason
     Damaged,
     CopyLeft,
-    CopyLeftMarked, // the copy cannot be removed while the folder carries its mark
+    CopyLeftMarked,       // the copy cannot be removed while the folder carries its mark
+    CopyLeftItselfMarked, // %1 the copy, which carries a mark itself: %2 the mark (marked), %3 unmark
 };
 QString notCompacted(NotCompacted why);
 // What the engine's check of a damaged catalogue found, in a few words that follow "found that".

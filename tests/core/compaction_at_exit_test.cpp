@@ -266,6 +266,78 @@ TEST_F(CompactionAtExitTest, AMarkSetDuringTheRunIsToldAsTheMark) {
     }
 }
 
+// What is told when the compacted copy's place is marked (chattr +i or +a): that file with its mark and what
+// takes it away, not its folder, which can be written.
+QString copyMarked(const QString& marked, int flag) {
+    return "The catalogue could not be compacted because \"" + marked + "\" is " +
+           (flag == FS_IMMUTABLE_FL ? "marked immutable" : "marked append-only") +
+           ", so the system lets nothing put the compacted copy in its place; it stays as it was and nothing "
+           "was "
+           "lost (remove that mark with chattr -" +
+           (flag == FS_IMMUTABLE_FL ? "i" : "a") + ", as the administrator, to let it be compacted).";
+}
+
+// A compacted copy (or its journal) left by an earlier run, which a mark keeps from being removed at the start:
+// the Yes is answered with that mark, and once it is gone the catalogue is compacted again.
+TEST_F(CompactionAtExitTest, ALeftoverCopyMarkedIsToldAsItsMark) {
+    seed(catalogue.path(), 600);
+    for (const char* name : {"VQTemp.mdb", "VQTemp.mdb-journal"})
+        for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+            SCOPED_TRACE(testing::Message() << name << " with flag " << flag);
+            const QString leftover = QDir(catalogue.folder()).filePath(name);
+            BadCatalogues::writeFile(leftover, "an earlier copy");
+            Immutable mark(leftover, flag);
+            if (!mark) GTEST_SKIP() << "this machine does not let the test mark a file";
+            platform.messages.clear();
+            start(catalogue.folder());
+            const QByteArray before = fileHash(path());
+            closeWithYes();
+            expectTold(copyMarked(leftover, flag), before);
+            EXPECT_TRUE(QFileInfo::exists(leftover));
+            mark.lift();
+            platform.messages.clear();
+            start(catalogue.folder());
+            closeWithYes();
+            expectToldAndKept("", fileHash(path()));
+            EXPECT_NE(fileHash(path()), before);
+        }
+}
+
+// The compacted copy marked while it is made: told as its mark, and the copy named with that mark and what takes
+// it away, as what the next start removes once the mark is gone, which it does.
+TEST_F(CompactionAtExitTest, ACopyMarkedDuringTheCompactionIsToldAsItsMark) {
+    seed(catalogue.path(), 600);
+    const QString copy = QDir(catalogue.folder()).filePath("VQTemp.mdb");
+    for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL})
+        for (const CompactStep step : {CompactStep::Flush, CompactStep::Rename}) {
+            SCOPED_TRACE(testing::Message() << "flag " << flag << " at step " << static_cast<int>(step));
+            platform.messages.clear();
+            start(catalogue.folder());
+            std::unique_ptr<Immutable> mark;
+            mdi->compactionFault = [&](CompactStep s) {
+                if (s == step) mark = std::make_unique<Immutable>(copy, flag);
+                return 0;
+            };
+            const QByteArray before = fileHash(path());
+            closeWithYes();
+            ASSERT_TRUE(mark);
+            if (!*mark) GTEST_SKIP() << "this machine does not let the test mark a file";
+            expectTold(copyMarked(copy, flag) + " Its unfinished compacted copy \"" + copy + "\" is " +
+                           (flag == FS_IMMUTABLE_FL ? "marked immutable" : "marked append-only") +
+                           ", so the system does not let it be removed: remove that mark (chattr -" +
+                           (flag == FS_IMMUTABLE_FL ? "i" : "a") +
+                           ", as the administrator), and the program removes it when it next opens the "
+                           "catalogue.",
+                       before);
+            EXPECT_TRUE(QFileInfo::exists(copy));
+            EXPECT_FALSE(QFileInfo::exists(copy + "-journal"));
+            mark->lift();
+            start(catalogue.folder());
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            EXPECT_EQ(fileHash(path()), before);
+        }
+}
+
 // A catalogue another program emptied or cut short while this one ran: a read of it is told with its number
 // and a sentence, and compaction at exit writes nothing into it (an empty catalogue written over it would be
 // a new file the user never had), and says so.

@@ -499,6 +499,51 @@ TEST_F(RecoveryTest, AMarkThatStopsTheRecoveryIsNamed) {
     expectOpensWhole();
 }
 
+// A work folder left behind with no journal beside the catalogue, which a mark (on the folder, or on the copy
+// in it) keeps there: named with its mark and what takes it away, and gone at the first start after.
+TEST_F(RecoveryTest, AMarkedWorkFolderLeftWithoutAJournalIsNamed) {
+    const QString work = catalogue.path() + " being recovered";
+    const QString copy = QDir(work).filePath("kept journal");
+    const struct {
+        const char* name;
+        QString marked;
+        int flag;
+        QString mark, unmark;
+    } cases[] = {
+        {"an immutable work folder", work, FS_IMMUTABLE_FL, "marked immutable", "chattr -i"},
+        {"an append-only work folder", work, FS_APPEND_FL, "marked append-only", "chattr -a"},
+        {"an immutable copy in the work folder", copy, FS_IMMUTABLE_FL, "marked immutable", "chattr -i"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkdir(work));
+        writeFile(copy, "part of a copy");
+        const QByteArray before = fileHash(catalogue.path());
+        {
+            Immutable mark(c.marked, c.flag);
+            if (!mark) GTEST_SKIP() << "this machine does not let the test mark a file";
+            for (int start = 0; start < 2; ++start) {
+                DataLayer data;
+                EXPECT_EQ(
+                    data.openCatalogue(catalogue.folder()),
+                    '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + work +
+                        "\", the work folder of a recovery that was cut short, and \"" + c.marked + "\" is " +
+                        c.mark +
+                        ", so the system allows no change to it and that folder cannot be removed. Remove "
+                        "that mark (" +
+                        c.unmark +
+                        ", as the administrator) and start the program again. The catalogue "
+                        "was left as it was.");
+            }
+            EXPECT_EQ(fileHash(catalogue.path()), before);
+            mark.lift();
+        }
+        DataLayer data;
+        EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
+        EXPECT_FALSE(QFileInfo::exists(work));
+    }
+}
+
 // The work folder of a recovery whose start was killed after the journal went, before the folder did: the
 // next start finds the catalogue sound, takes the folder away and gives, from the record, the notice that
 // start could not give, naming the pair it kept; once told, nothing more. A catalogue found damaged is
