@@ -243,6 +243,12 @@ struct TiffLayout {
     Bytes largestRaw = 0; // the largest strip or tile as stored
 };
 
+// What the first directory tells of the layout, before its bounds are checked.
+struct TiffTags {
+    TiffLayout layout;
+    bool stripCounts = false, tileCounts = false;
+};
+
 // The size of a value of the types a layout is told in (BYTE, SHORT, LONG, IFD, LONG8, IFD8); 0 for another.
 int typeSize(std::int64_t type) {
     switch (type) {
@@ -261,54 +267,76 @@ int typeSize(std::int64_t type) {
     }
 }
 
-// The first directory's layout, as libtiff reads it for Qt; none when it cannot be read.
-std::optional<TiffLayout> tiffLayout(const FileBytes& file, Bytes height) {
-    const QByteArray head = file.at(0, 16);
-    if (head.size() < 8) return std::nullopt;
-    const bool little = head.startsWith("II");
-    if (!little && !head.startsWith("MM")) return std::nullopt;
-    const auto u16 = [little](const char* p) -> Bytes {
-        return little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
-    };
-    const auto u32 = [little](const char* p) -> Bytes {
-        return little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
-    };
-    const auto u64 = [little](const char* p) -> Bytes {
-        const quint64 v = little ? qFromLittleEndian<quint64>(p) : qFromBigEndian<quint64>(p);
-        return v > quint64(Huge) ? Huge : Bytes(v);
-    };
-    const Bytes magic = u16(head.constData() + 2);
-    const bool big = magic == 43;
-    if (magic != 42 && !(big && head.size() == 16)) return std::nullopt;
-    const Bytes directory = big ? u64(head.constData() + 8) : u32(head.constData() + 4);
-    const int entrySize = big ? 20 : 12, valueSize = big ? 8 : 4;
-    const QByteArray countBytes = file.at(directory, big ? 8 : 2);
-    if (countBytes.size() < (big ? 8 : 2)) return std::nullopt;
-    const Bytes entries =
-        std::min<Bytes>(big ? u64(countBytes.constData()) : u16(countBytes.constData()), 4096);
-    const QByteArray table = file.at(directory + (big ? 8 : 2), entries * entrySize);
-    if (table.size() < entries * entrySize) return std::nullopt;
+// A TIFF file as libtiff reads it for Qt: its numbers in the file's byte order, its offsets and counts of
+// 4 bytes, or of 8 in a BigTIFF file. Each read is of a bounded part of the file.
+class TiffFile {
+  public:
+    // The file's form, told by its header; none for a file that is no TIFF file.
+    static std::optional<TiffFile> open(const FileBytes& file) {
+        const QByteArray head = file.at(0, 16);
+        if (head.size() < 8) return std::nullopt;
+        TiffFile tiff(file, head.startsWith("II"));
+        if (!tiff.little_ && !head.startsWith("MM")) return std::nullopt;
+        const Bytes magic = tiff.u16(head.constData() + 2);
+        tiff.big_ = magic == 43;
+        if (magic != 42 && !(tiff.big_ && head.size() == 16)) return std::nullopt;
+        tiff.firstDirectory_ = tiff.big_ ? tiff.u64(head.constData() + 8) : tiff.u32(head.constData() + 4);
+        return tiff;
+    }
 
+    // The entries of the first directory, as many as libtiff reads at most; none when they cannot be read.
+    std::optional<QByteArray> firstDirectory() const {
+        const int countSize = big_ ? 8 : 2;
+        const QByteArray countBytes = file_.at(firstDirectory_, countSize);
+        if (countBytes.size() < countSize) return std::nullopt;
+        const Bytes count = big_ ? u64(countBytes.constData()) : u16(countBytes.constData());
+        const Bytes bytes = std::min<Bytes>(count, 4096) * entrySize();
+        QByteArray entries = file_.at(firstDirectory_ + countSize, bytes);
+        if (entries.size() < bytes) return std::nullopt;
+        return entries;
+    }
+
+    // The tags of the layout in the directory's entries; none when the value of one cannot be read. libtiff
+    // reads a tag's first entry and passes over the entries that repeat it.
+    std::optional<TiffTags> tags(const QByteArray& entries, Bytes height) const {
+        TiffTags tags;
+        tags.layout.rowsPerStrip = height;
+        QSet<Bytes> seen;
+        for (qsizetype at = 0; at < entries.size(); at += entrySize()) {
+            const char* entry = entries.constData() + at;
+            const Bytes tag = u16(entry);
+            if (seen.contains(tag)) continue;
+            seen.insert(tag);
+            const std::optional<Values> values = valuesOf(entry);
+            if (values && !take(tag, *values, tags)) return std::nullopt;
+        }
+        return tags;
+    }
+
+  private:
     // The values of an entry: its type's size, and where they lie (in the entry, or at the offset it holds).
     struct Values {
         int size = 0;
         Bytes count = 0, offset = 0;
         QByteArray inline_;
     };
-    const auto valuesOf = [&](const char* e) -> std::optional<Values> {
-        Values v;
-        v.size = typeSize(u16(e + 2));
-        if (v.size == 0) return std::nullopt;
-        v.count = big ? u64(e + 4) : u32(e + 4);
-        const char* value = e + (big ? 12 : 8);
-        if (product({v.count, v.size}) <= valueSize)
-            v.inline_ = QByteArray(value, valueSize);
-        else
-            v.offset = big ? u64(value) : u32(value);
-        return v;
-    };
-    const auto number = [&](const Values& v, const char* p) -> Bytes {
-        switch (v.size) {
+
+    TiffFile(const FileBytes& file, bool little) : file_(file), little_(little) {}
+
+    Bytes u16(const char* p) const {
+        return little_ ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
+    }
+    Bytes u32(const char* p) const {
+        return little_ ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
+    }
+    Bytes u64(const char* p) const {
+        const quint64 v = little_ ? qFromLittleEndian<quint64>(p) : qFromBigEndian<quint64>(p);
+        return v > quint64(Huge) ? Huge : Bytes(v);
+    }
+    // An offset or a count, of the size the file's form gives it.
+    Bytes word(const char* p) const { return big_ ? u64(p) : u32(p); }
+    Bytes number(int size, const char* p) const {
+        switch (size) {
         case 1:
             return uchar(*p);
         case 2:
@@ -318,54 +346,34 @@ std::optional<TiffLayout> tiffLayout(const FileBytes& file, Bytes height) {
         default:
             return u64(p);
         }
-    };
-    const auto first = [&](const Values& v) -> std::optional<Bytes> {
-        if (v.count < 1) return std::nullopt;
-        const QByteArray b = v.inline_.isEmpty() ? file.at(v.offset, v.size) : v.inline_;
-        if (b.size() < v.size) return std::nullopt;
-        return number(v, b.constData());
-    };
-    // The largest of the values, read a part at a time; more values than any picture of the allowance has
-    // pieces count as the file's size.
-    const auto largest = [&](const Values& v) -> std::optional<Bytes> {
-        if (!v.inline_.isEmpty()) {
-            Bytes most = 0;
-            for (Bytes i = 0; i < v.count; ++i)
-                most = std::max(most, number(v, v.inline_.constData() + i * v.size));
-            return most;
-        }
-        if (v.count > (Bytes(1) << 22)) return file.size();
-        Bytes most = 0;
-        constexpr Bytes Part = 8192;
-        for (Bytes i = 0; i < v.count; i += Part) {
-            const Bytes n = std::min(Part, v.count - i);
-            const QByteArray b = file.at(v.offset + i * v.size, n * v.size);
-            if (b.size() < n * v.size) return std::nullopt;
-            for (Bytes k = 0; k < n; ++k)
-                most = std::max(most, number(v, b.constData() + k * v.size));
-        }
-        return most;
-    };
+    }
+    int entrySize() const { return big_ ? 20 : 12; }
 
-    TiffLayout layout;
-    layout.rowsPerStrip = height;
-    bool stripCounts = false, tileCounts = false;
-    // libtiff reads a tag's first entry and passes over the entries that repeat it.
-    QSet<Bytes> seen;
-    for (Bytes i = 0; i < entries; ++i) {
-        const char* e = table.constData() + i * entrySize;
-        const Bytes tag = u16(e);
-        if (seen.contains(tag)) continue;
-        seen.insert(tag);
-        const std::optional<Values> v = valuesOf(e);
-        if (!v) continue;
+    // None for a type the layout is not told in.
+    std::optional<Values> valuesOf(const char* entry) const {
+        const int valueSize = big_ ? 8 : 4;
+        Values v;
+        v.size = typeSize(u16(entry + 2));
+        if (v.size == 0) return std::nullopt;
+        v.count = word(entry + 4);
+        const char* value = entry + (big_ ? 12 : 8);
+        if (product({v.count, v.size}) <= valueSize)
+            v.inline_ = QByteArray(value, valueSize);
+        else
+            v.offset = word(value);
+        return v;
+    }
+
+    // Takes the values of a tag of the layout; false when one it needs cannot be read.
+    bool take(Bytes tag, const Values& v, TiffTags& tags) const {
+        TiffLayout& layout = tags.layout;
         if (tag == 279 || tag == 325) { // StripByteCounts, TileByteCounts
-            const std::optional<Bytes> most = largest(*v);
-            if (!most) return std::nullopt;
-            (tag == 279 ? stripCounts : tileCounts) = true;
+            const std::optional<Bytes> most = largest(v);
+            if (!most) return false;
+            (tag == 279 ? tags.stripCounts : tags.tileCounts) = true;
             layout.largestRaw = std::max(layout.largestRaw, *most);
-            layout.pieces = std::max(layout.pieces, v->count);
-            continue;
+            layout.pieces = std::max(layout.pieces, v.count);
+            return true;
         }
         // BitsPerSample (one a sample, the same for each in what Qt reads), Compression, SamplesPerPixel,
         // RowsPerStrip, TileWidth, TileLength: their first value.
@@ -376,17 +384,69 @@ std::optional<TiffLayout> tiffLayout(const FileBytes& file, Bytes height) {
                              : tag == 322 ? &layout.tileWidth
                              : tag == 323 ? &layout.tileLength
                                           : nullptr;
-        if (!field) continue;
-        const std::optional<Bytes> value = first(*v);
-        if (!value) return std::nullopt;
+        if (!field) return true;
+        const std::optional<Bytes> value = first(v);
+        if (!value) return false;
         *field = *value;
+        return true;
     }
+
+    std::optional<Bytes> first(const Values& v) const {
+        if (v.count < 1) return std::nullopt;
+        const QByteArray b = v.inline_.isEmpty() ? file_.at(v.offset, v.size) : v.inline_;
+        if (b.size() < v.size) return std::nullopt;
+        return number(v.size, b.constData());
+    }
+
+    // The largest of the values, read a part at a time; more values than any picture of the allowance has
+    // pieces count as the file's size.
+    std::optional<Bytes> largest(const Values& v) const {
+        if (!v.inline_.isEmpty()) {
+            Bytes most = 0;
+            for (Bytes i = 0; i < v.count; ++i)
+                most = std::max(most, number(v.size, v.inline_.constData() + i * v.size));
+            return most;
+        }
+        if (v.count > (Bytes(1) << 22)) return file_.size();
+        Bytes most = 0;
+        constexpr Bytes Part = 8192;
+        for (Bytes i = 0; i < v.count; i += Part) {
+            const Bytes n = std::min(Part, v.count - i);
+            const QByteArray b = file_.at(v.offset + i * v.size, n * v.size);
+            if (b.size() < n * v.size) return std::nullopt;
+            for (Bytes k = 0; k < n; ++k)
+                most = std::max(most, number(v.size, b.constData() + k * v.size));
+        }
+        return most;
+    }
+
+    const FileBytes& file_;
+    bool little_;
+    bool big_ = false;
+    Bytes firstDirectory_ = 0;
+};
+
+// The layout the tags tell, within the bounds libtiff keeps them to; none without the byte counts of its
+// strips or tiles.
+std::optional<TiffLayout> bounded(const TiffTags& tags, Bytes height) {
+    if (!tags.stripCounts && !tags.tileCounts) return std::nullopt;
+    TiffLayout layout = tags.layout;
     layout.bitsPerSample = std::max<Bytes>(1, layout.bitsPerSample);
     layout.samples = std::max<Bytes>(1, layout.samples);
     layout.rowsPerStrip = std::clamp<Bytes>(layout.rowsPerStrip, 1, std::max<Bytes>(1, height));
-    layout.tiled = tileCounts || (layout.tileWidth > 0 && layout.tileLength > 0);
-    if (!stripCounts && !tileCounts) return std::nullopt;
+    layout.tiled = tags.tileCounts || (layout.tileWidth > 0 && layout.tileLength > 0);
     return layout;
+}
+
+// The first directory's layout, as libtiff reads it for Qt; none when it cannot be read.
+std::optional<TiffLayout> tiffLayout(const FileBytes& file, Bytes height) {
+    const std::optional<TiffFile> tiff = TiffFile::open(file);
+    if (!tiff) return std::nullopt;
+    const std::optional<QByteArray> entries = tiff->firstDirectory();
+    if (!entries) return std::nullopt;
+    const std::optional<TiffTags> tags = tiff->tags(*entries, height);
+    if (!tags) return std::nullopt;
+    return bounded(*tags, height);
 }
 
 // Qt reads a TIFF picture of 8 bits a channel (decoded at four bytes a pixel, with or without alpha) through

@@ -226,10 +226,16 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
     if (!whileWaiting || cheapDecode(st.st_size, natural, cost)) return decode(whileWaiting);
     // Its wait for the allowance and its decode go to a thread of its own, which alone uses the reader until
     // it ends; this one tells meanwhile that the read goes on.
-    auto decoding = std::async(std::launch::async, [&] { return decode({}); });
-    while (decoding.wait_for(Poll) != std::future_status::ready)
-        whileWaiting();
-    return decoding.get();
+    std::optional<Picture> picture;
+    runAside([&] { picture = decode({}); }, whileWaiting);
+    return picture;
+}
+
+void runAside(const std::function<void()>& work, const std::function<void()>& going) {
+    auto running = std::async(std::launch::async, work);
+    while (running.wait_for(Poll) != std::future_status::ready)
+        going();
+    running.get();
 }
 
 } // namespace PictureFile

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <future>
 #include <limits>
 
 std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax) {
@@ -72,13 +71,14 @@ bool onWindowThread() {
 // waits for no decode of others (PictureFile::ForWindow).
 std::optional<ScaledPicture> readAside(const QString& path, int AltoMax, int AnchoMax, double detail,
                                        const std::function<void()>& going) {
-    auto reading = std::async(std::launch::async, [=] {
-        const PictureFile::ForWindow window;
-        return scaledPicture(path, AltoMax, AnchoMax, detail);
-    });
-    while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        going();
-    return reading.get();
+    std::optional<ScaledPicture> picture;
+    PictureFile::runAside(
+        [&] {
+            const PictureFile::ForWindow window;
+            picture = scaledPicture(path, AltoMax, AnchoMax, detail);
+        },
+        going);
+    return picture;
 }
 
 } // namespace

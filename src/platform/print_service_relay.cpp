@@ -12,6 +12,7 @@
 #include <cups/cups.h>
 #include <cups/ppd.h>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -195,6 +196,17 @@ void nonBlocking(int fd) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+// A connection kept for the next request that the service closed while it waited for it (or that has
+// something to say out of turn) is of no more use.
+void dropIfClosed(int& upstream) {
+    if (upstream < 0) return;
+    pollfd idle{upstream, POLLIN, 0};
+    if (::poll(&idle, 1, 0) != 0) {
+        ::close(upstream);
+        upstream = -1;
+    }
+}
+
 // A printer's address, the relay's own: its scheme and path as they were, on this computer at the port the
 // relay's callers name the service with. libcups fetches what lies at such an address on the connection it
 // asked on, which is the relay's.
@@ -331,13 +343,147 @@ void removeLeftFolders() {
 
 } // namespace
 
-// What the relay read of one request of a caller's, and made of it.
-struct PrintServiceRelay::Exchange {
-    Head request;
-    QByteArray method;
-    QByteArray body;
-    QByteArray key; // empty when its answer is not kept
+// One request of a caller's: read from the caller, answered from what the relay kept or by the service, and
+// that answer passed on to the caller.
+class PrintServiceRelay::Exchange {
+  public:
+    enum class Request {
+        Read,
+        Passed, // no request in words: what came is passed on as it comes
+        Ended,  // the connection ends
+    };
+
+    Exchange(PrintServiceRelay& relay, int client, QByteArray& in)
+        : relay_(relay), caller_{client, relay.wake_[0], in, [&relay] { relay.moved(); }} {}
+
+    Request readRequest();
+    // Whether the answer kept for the same question was sent; none when none was kept.
+    std::optional<bool> answerFromKept();
+    // The service's answer as the caller is to have it, asked within the bound on upstream; none when the
+    // exchange ends there.
+    std::optional<QByteArray> askService(int& upstream);
+    void keep(const QByteArray& reply);
+    bool reply(const QByteArray& reply) { return caller_.send(reply); }
+
+  private:
+    QByteArray forwarded() const;
+    bool readAnswer(Side& service);
+    QByteArray relayed();
+
+    PrintServiceRelay& relay_;
+    Side caller_;
+    Head request_;
+    QByteArray method_;
+    QByteArray body_;
+    QByteArray key_; // empty when its answer is not kept
+    Head answer_;
+    QByteArray answerBody_;
+    int status_ = 0;
+    bool bodiless_ = false;
 };
+
+// The request's head and body, the body within the bound from when the head came.
+PrintServiceRelay::Exchange::Request PrintServiceRelay::Exchange::readRequest() {
+    QByteArray& in = caller_.in;
+    // The caller is this program's libcups: what it sends comes at once, and between requests it may wait
+    // as long as it likes.
+    if (in.isEmpty() && !caller_.fill()) return Request::Ended;
+    // Not a request in words (a secure connection's handshake).
+    if (in[0] < 'A' || in[0] > 'Z') return Request::Passed;
+    QByteArray text;
+    if (!caller_.head(text) || !Head::parse(text, request_)) return Request::Ended;
+    method_ = request_.first.split(' ').front();
+    if (request_.has("upgrade")) {
+        in.prepend(text + "\r\n\r\n");
+        return Request::Passed;
+    }
+    caller_.deadline = now() + relay_.silence_.count();
+    if (request_.field("expect").toLower().startsWith("100") &&
+        !caller_.send("HTTP/1.1 100 Continue\r\n\r\n"))
+        return Request::Ended;
+    return caller_.body(request_, false, body_) ? Request::Read : Request::Ended;
+}
+
+std::optional<bool> PrintServiceRelay::Exchange::answerFromKept() {
+    const bool ipp = isIpp(request_);
+    if (method_ != "GET" &&
+        !(method_ == "POST" && ipp && body_.size() >= 8 && keepable(static_cast<int>(twoBytes(body_, 2)))))
+        return std::nullopt;
+    // The request's own number aside, the same question has the same answer.
+    QByteArray question = body_;
+    if (ipp) question.replace(4, 4, QByteArray(4, '\0'));
+    key_ = request_.first + '\n' + question;
+    QByteArray kept;
+    {
+        const std::lock_guard<std::mutex> lock(relay_.mutex_);
+        if (const auto it = relay_.kept_.find(key_); it != relay_.kept_.end()) kept = it->second;
+    }
+    if (kept.isEmpty()) return std::nullopt;
+    if (ipp) {
+        // The answer carries the number of the request it answers, at the head of its body.
+        const qsizetype at = kept.indexOf("\r\n\r\n") + 4 + 4;
+        if (at + 4 <= kept.size()) kept.replace(at, 4, body_.mid(4, 4));
+    }
+    return caller_.send(kept);
+}
+
+std::optional<QByteArray> PrintServiceRelay::Exchange::askService(int& upstream) {
+    QByteArray answerIn;
+    Side service{upstream, relay_.wake_[0], answerIn, [this] { relay_.moved(); },
+                 now() + relay_.silence_.count()};
+    if (!service.send(forwarded()) || !readAnswer(service)) {
+        // An exchange left unanswered for the bound ends here, and every one after it at once.
+        if (service.timedOut) relay_.silent_ = true;
+        return std::nullopt;
+    }
+    const bool toClose =
+        !answer_.has("content-length") && !answer_.field("transfer-encoding").toLower().contains("chunked");
+    if (toClose || answer_.field("connection").toLower() == "close") {
+        ::close(upstream);
+        upstream = -1;
+    }
+    if (!answerIn.isEmpty()) return std::nullopt; // more than was asked for: nothing to trust
+    return relayed();
+}
+
+// The request as the service is asked it: named by the host it knows itself by, its body of a length told.
+QByteArray PrintServiceRelay::Exchange::forwarded() const {
+    QByteArray request = request_.without({"host", "expect", "content-length", "transfer-encoding"});
+    request += "Host: " + relay_.host_ + "\r\n";
+    if (!body_.isEmpty() || method_ == "POST" || method_ == "PUT")
+        request += "Content-Length: " + QByteArray::number(body_.size()) + "\r\n";
+    return request + "\r\n" + body_;
+}
+
+// The service's answer, whole: interim answers (100 Continue) are the service's own business.
+bool PrintServiceRelay::Exchange::readAnswer(Side& service) {
+    for (;;) {
+        QByteArray text;
+        answer_ = Head();
+        if (!service.head(text) || !Head::parse(text, answer_)) return false;
+        if (!answer_.first.startsWith("HTTP/1.1 1")) break;
+    }
+    status_ = answer_.first.split(' ').value(1).toInt();
+    bodiless_ = method_ == "HEAD" || status_ == 204 || status_ == 304;
+    return bodiless_ || service.body(answer_, true, answerBody_);
+}
+
+// The answer as the caller is to have it: every printer's address in it the relay's, its body of a length
+// told, the connection the relay's own business.
+QByteArray PrintServiceRelay::Exchange::relayed() {
+    if (isIpp(answer_)) answerBody_ = withRelayedAddresses(answerBody_, relay_.service_.port);
+    if (bodiless_) return answer_.without({"connection", "keep-alive", "transfer-encoding"}) + "\r\n";
+    return answer_.without({"connection", "keep-alive", "transfer-encoding", "content-length"}) +
+           "Content-Length: " + QByteArray::number(answerBody_.size()) + "\r\n\r\n" + answerBody_;
+}
+
+// An answer is kept when it is the service's word on the question itself: what it gives, or that there is no
+// such thing (a printer without a description).
+void PrintServiceRelay::Exchange::keep(const QByteArray& reply) {
+    if (key_.isEmpty() || !((status_ >= 200 && status_ < 300) || status_ == 404)) return;
+    const std::lock_guard<std::mutex> lock(relay_.mutex_);
+    relay_.kept_[key_] = reply;
+}
 
 PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, std::chrono::milliseconds silence)
     : service_(std::move(service)), silence_(silence), lastMoved_(now()) {
@@ -421,122 +567,37 @@ void PrintServiceRelay::accept() {
 void PrintServiceRelay::serve(int client) {
     QByteArray in;
     int upstream = -1;
-    for (;;) {
-        Exchange exchange;
-        if (!relayRequest(client, upstream, exchange, in)) break;
-    }
+    while (relayRequest(client, upstream, in))
+        continue;
     ::close(client);
     if (upstream >= 0) ::close(upstream);
 }
 
 // One request of the caller's, answered from what was kept or by the service; false when the connection
 // ends.
-bool PrintServiceRelay::relayRequest(int client, int& upstream, Exchange& x, QByteArray& in) {
-    Side caller{client, wake_[0], in, [this] { moved(); }};
-    // The caller is this program's libcups: what it sends comes at once, and between requests it may wait
-    // as long as it likes.
-    if (in.isEmpty() && !caller.fill()) return false;
-    // Not a request in words (a secure connection's handshake): passed on as it comes.
-    if (in[0] < 'A' || in[0] > 'Z') return pipe(client, upstream, in);
-    QByteArray text;
-    if (!caller.head(text) || !Head::parse(text, x.request)) return false;
-    x.method = x.request.first.split(' ').front();
-    if (x.request.has("upgrade")) {
-        in.prepend(text + "\r\n\r\n");
+bool PrintServiceRelay::relayRequest(int client, int& upstream, QByteArray& in) {
+    Exchange exchange(*this, client, in);
+    switch (exchange.readRequest()) {
+    case Exchange::Request::Ended:
+        return false;
+    case Exchange::Request::Passed:
         return pipe(client, upstream, in);
+    case Exchange::Request::Read:
+        break;
     }
-    caller.deadline = now() + silence_.count();
-    if (x.request.field("expect").toLower().startsWith("100") &&
-        !caller.send("HTTP/1.1 100 Continue\r\n\r\n"))
-        return false;
-    if (!caller.body(x.request, false, x.body)) return false;
-
-    const bool ipp = isIpp(x.request);
-    if (x.method == "GET" || (x.method == "POST" && ipp && x.body.size() >= 8 &&
-                              keepable(static_cast<int>(twoBytes(x.body, 2))))) {
-        // The request's own number aside, the same question has the same answer.
-        QByteArray body = x.body;
-        if (ipp) body.replace(4, 4, QByteArray(4, '\0'));
-        x.key = x.request.first + '\n' + body;
-        QByteArray kept;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (const auto it = kept_.find(x.key); it != kept_.end()) kept = it->second;
-        }
-        if (!kept.isEmpty()) {
-            if (ipp) {
-                // The answer carries the number of the request it answers, at the head of its body.
-                const qsizetype at = kept.indexOf("\r\n\r\n") + 4 + 4;
-                if (at + 4 <= kept.size()) kept.replace(at, 4, x.body.mid(4, 4));
-            }
-            return caller.send(kept);
-        }
-    }
-    if (silent_ || refused_) return false;
-    if (upstream >= 0) {
-        // A connection the service closed while it waited for the next request (or that has something to
-        // say out of turn) is of no more use.
-        pollfd idle{upstream, POLLIN, 0};
-        if (::poll(&idle, 1, 0) != 0) {
-            ::close(upstream);
-            upstream = -1;
-        }
-    }
-    if (upstream < 0 && (upstream = connectService()) < 0) return false;
-
-    QByteArray answerIn;
-    Side service{upstream, wake_[0], answerIn, [this] { moved(); }, now() + silence_.count()};
-    QByteArray request = x.request.without({"host", "expect", "content-length", "transfer-encoding"});
-    request += "Host: " + host_ + "\r\n";
-    if (!x.body.isEmpty() || x.method == "POST" || x.method == "PUT")
-        request += "Content-Length: " + QByteArray::number(x.body.size()) + "\r\n";
-    request += "\r\n" + x.body;
-    Head answer;
-    QByteArray answerBody;
-    bool ok = service.send(request);
-    // Interim answers (100 Continue) are the service's own business.
-    while (ok) {
-        QByteArray answerText;
-        answer = Head();
-        ok = service.head(answerText) && Head::parse(answerText, answer);
-        if (!ok || !answer.first.startsWith("HTTP/1.1 1")) break;
-    }
-    const int status = answer.first.split(' ').value(1).toInt();
-    const bool empty = x.method == "HEAD" || status == 204 || status == 304;
-    const bool toClose =
-        !answer.has("content-length") && !answer.field("transfer-encoding").toLower().contains("chunked");
-    ok = ok && (empty || service.body(answer, true, answerBody));
-    if (!ok) {
-        if (service.timedOut) silent_ = true;
-        return false;
-    }
-    if (toClose || answer.field("connection").toLower() == "close") {
-        ::close(upstream);
-        upstream = -1;
-    }
-    if (!answerIn.isEmpty()) return false; // more than was asked for: nothing to trust
-    if (isIpp(answer)) answerBody = withRelayedAddresses(answerBody, service_.port);
-    QByteArray reply;
-    if (empty) {
-        reply = answer.without({"connection", "keep-alive", "transfer-encoding"}) + "\r\n";
-    } else {
-        reply = answer.without({"connection", "keep-alive", "transfer-encoding", "content-length"}) +
-                "Content-Length: " + QByteArray::number(answerBody.size()) + "\r\n\r\n" + answerBody;
-    }
-    // An answer is kept when it is the service's word on the question itself: what it gives, or that there
-    // is no such thing (a printer without a description).
-    if (!x.key.isEmpty() && ((status >= 200 && status < 300) || status == 404)) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        kept_[x.key] = reply;
-    }
-    return caller.send(reply);
+    if (const std::optional<bool> sent = exchange.answerFromKept()) return *sent;
+    dropIfClosed(upstream);
+    if (!reachService(upstream)) return false;
+    const std::optional<QByteArray> reply = exchange.askService(upstream);
+    if (!reply) return false;
+    exchange.keep(*reply);
+    return exchange.reply(*reply);
 }
 
 // Passes what comes on, either way, as it comes, until either side closes: the service is silent when what
 // the caller sent has had no answer for the bound.
 bool PrintServiceRelay::pipe(int client, int& upstream, QByteArray& in) {
-    if (silent_ || refused_) return false;
-    if (upstream < 0 && (upstream = connectService()) < 0) return false;
+    if (!reachService(upstream)) return false;
     QByteArray toService = std::exchange(in, QByteArray()), toCaller;
     std::int64_t waitingSince = toService.isEmpty() ? -1 : now();
     Side caller{client, wake_[0], toService, [this] { moved(); }};
@@ -561,6 +622,13 @@ bool PrintServiceRelay::pipe(int client, int& upstream, QByteArray& in) {
             if (waitingSince < 0) waitingSince = now();
         }
     }
+}
+
+// Whether upstream is a connection to the service, made when there is none; false when the service is known
+// silent or absent, or none could be made.
+bool PrintServiceRelay::reachService(int& upstream) {
+    if (silent_ || refused_) return false;
+    return upstream >= 0 || (upstream = connectService()) >= 0;
 }
 
 // A connection to the service, made within the bound; -1 when none was made, the service told as refused

@@ -56,14 +56,15 @@ class PrintServiceRelay {
              const std::function<bool()>& stopped = {});
 
   private:
-    struct Exchange;
+    class Exchange;
     class Live;
     // Stops taking connections and serving them, once.
     void stopServing();
     void accept();
     void serve(int client);
-    bool relayRequest(int client, int& upstream, Exchange& exchange, QByteArray& in);
+    bool relayRequest(int client, int& upstream, QByteArray& in);
     bool pipe(int client, int& upstream, QByteArray& in);
+    bool reachService(int& upstream);
     int connectService();
     void moved();
     // Whether the relay stops.
