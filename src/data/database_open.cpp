@@ -243,6 +243,10 @@ QString notTheCataloguesBecause(const Recovery::Outcome& r) {
         const auto [grown, reach] = Sentences::amountsApart(r.journaledSize, r.reach);
         return Sentences::open(Open::JournalGrows).arg(grown, reach);
     }
+    case Foreign::PastItsHeader: {
+        const auto [given, counted] = Sentences::amountsApart(r.journaledSize, r.reach);
+        return Sentences::open(Open::JournalPastHeader).arg(given, counted);
+    }
     case Foreign::NotACatalogue:
         if (r.undone.kind == Recovery::Check::Empty) return Sentences::open(Open::UndoneEmpty);
         return Sentences::open(r.undone.lacks ? Open::UndoneLacking : Open::UndoneNotACatalogue)
@@ -396,6 +400,9 @@ QString Database::recoverJournal(Opening& o) {
     const QString journal = QDir::toNativeSeparators(o.journal);
     switch (r.kind) {
     case Recovery::Outcome::NoRoom:
+        if (r.more > 0)
+            return o.says(
+                Sentences::open(Open::RecoveryRanOutOfRoom).arg(journal, Sentences::amount(r.more)));
         return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::amount(r.needed)));
     case Recovery::Outcome::Marked:
         return o.says(markedText(Open::RecoveryMarked, journal, {r.marked, r.mark}));

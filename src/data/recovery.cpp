@@ -220,12 +220,27 @@ QString freeSuffix(const Names& n) {
     return QString();
 }
 
-// The free room on the disk that holds path, and all the room it has, in bytes (-1 when it cannot be told).
-qint64 freeRoom(const QString& path) {
-    struct statvfs vfs {};
-    if (::statvfs(QFile::encodeName(path).constData(), &vfs) != 0) return -1;
-    return static_cast<qint64>(vfs.f_bavail) * static_cast<qint64>(vfs.f_frsize);
-}
+// The disk that holds a folder, as the room files take on it is counted: whole blocks.
+struct Disk {
+    qint64 free = -1;    // the free room a program may use, in bytes (-1 when the system cannot tell)
+    qint64 block = 4096; // the unit the room is given in
+
+    explicit Disk(const QString& folder) {
+        struct statvfs vfs {};
+        if (::statvfs(QFile::encodeName(folder).constData(), &vfs) != 0) return;
+        if (vfs.f_frsize > 0) block = static_cast<qint64>(vfs.f_frsize);
+        free = static_cast<qint64>(vfs.f_bavail) * block;
+    }
+    // The room a file of that many bytes written takes: whole blocks, and on file systems that point to
+    // them from blocks of their own, a block for every block / 4 of them past the twelve a file's entry
+    // points to itself (counted on every file system: what some do not take is left free).
+    qint64 takes(qint64 bytes) const {
+        if (bytes <= 0) return 0;
+        const qint64 blocks = (bytes + block - 1) / block, pointers = block / 4;
+        const qint64 pointing = blocks <= 12 ? 0 : (blocks - 12 + pointers - 1) / pointers;
+        return (blocks + pointing) * block;
+    }
+};
 
 bool roomLacking(int error) {
     return error == ENOSPC || error == EDQUOT;
@@ -344,7 +359,7 @@ std::optional<Outcome> readRecord(const Names& n, int fd) {
     else
         return std::nullopt;
     const int foreign = r.value("foreign").toInt(-1);
-    if (foreign < int(Outcome::Foreign::None) || foreign > int(Outcome::Foreign::WrongSize))
+    if (foreign < int(Outcome::Foreign::None) || foreign > int(Outcome::Foreign::PastItsHeader))
         return std::nullopt;
     o.foreign = Outcome::Foreign(foreign);
     o.journaledSize = r.value("journaled").toString().toLongLong();
@@ -383,9 +398,10 @@ class Attempt {
         if (std::optional<Outcome> stopped = lookAround()) return *stopped;
         // A journal whose header proves it not the catalogue's is set aside without being tried.
         outcome_.foreign =
-            foreignByHeader(n_.journal, n_.catalogue, &outcome_.journaledSize, &outcome_.reach);
+            foreignByHeader(n_.journal, n_.catalogue, &outcome_.journaledSize, &outcome_.reach, &growth_);
         const bool tryUndo = outcome_.foreign == Outcome::Foreign::None;
         if (std::optional<Outcome> stopped = nameCopies(tryUndo)) return *stopped;
+        started_ = true;
         if (std::optional<Outcome> taken = claimWork()) return *taken;
         // A record left by an earlier attempt whose journal is still here is no longer true.
         if (SqliteFile::exists(n_.record)) unlinkPath(n_.record);
@@ -439,14 +455,28 @@ class Attempt {
         outcome_.keptJournal = n_.keptJournal(suffix_);
         fileKept_ = keptBefore_ && SqliteFile::exists(outcome_.keptFile);
 
-        // Room for what is written: the kept copies not made yet, and the work copies, the catalogue's
-        // growing to the size the journal gives it back (never past the pages it holds).
-        const qint64 work =
-            tryUndo ? std::max<qint64>(st_.st_size, outcome_.journaledSize) + journal_.st_size : 0;
-        outcome_.needed = work + (keptBefore_ ? 0 : journal_.st_size) + (fileKept_ ? 0 : st_.st_size);
-        const qint64 room = freeRoom(n_.folder);
-        if (room >= 0 && room < outcome_.needed) return noRoom();
+        // Room for what is written, counted as the disk takes it, each at the step that writes it: the work
+        // folder, the kept copies not made yet, the work copies and what undoing the change writes past the
+        // catalogue's end, and the record.
+        const Disk disk(n_.folder);
+        room_ = {{Step::Tidy, disk.block},
+                 {Step::KeepJournal, keptBefore_ ? 0 : disk.takes(journal_.st_size)},
+                 {Step::KeepCatalogue, fileKept_ ? 0 : disk.takes(st_.st_size)}};
+        if (tryUndo)
+            room_.insert(room_.end(), {{Step::CopyCatalogue, disk.takes(st_.st_size)},
+                                       {Step::CopyJournal, disk.takes(journal_.st_size)},
+                                       {Step::RollBack, disk.takes(growth_)}});
+        room_.push_back({Step::Record, disk.block});
+        outcome_.needed = roomFrom(Step::Tidy);
+        if (disk.free >= 0 && disk.free < outcome_.needed) return noRoom();
         return std::nullopt;
+    }
+    // The room what is written from that step on takes.
+    qint64 roomFrom(Step step) const {
+        qint64 room = 0;
+        for (const auto& [at, takes] : room_)
+            if (at >= step) room += takes;
+        return room;
     }
 
     // Each kept copy is made whole in the work folder, then renamed into its place: a kept copy is whole or
@@ -525,6 +555,7 @@ class Attempt {
     }
 
     void reach(Step step) {
+        current_ = step;
         if (seams_.reached) seams_.reached(step);
     }
     int writeFault(Step step) const { return seams_.failWrite ? seams_.failWrite(step) : 0; }
@@ -606,7 +637,24 @@ class Attempt {
     }
     Outcome noRoom() {
         outcome_.kind = Outcome::NoRoom;
-        return finish(outcome_);
+        const Step failed = current_;
+        Outcome outcome = finish(outcome_);
+        if (started_) outcome.more = lacking(failed);
+        return outcome;
+    }
+    // Out of room part way, though the disk had the room counted at the start (another program took some
+    // meanwhile, or the file system more than it was counted to): the room a new attempt takes beyond what
+    // is free once this one's work is gone (the kept copies it made stay, for that attempt). Where the count
+    // says it fits even so, the write that failed is what it lacked, at least.
+    qint64 lacking(Step failed) const {
+        const Disk disk(n_.folder);
+        qint64 again = 0, failing = disk.block;
+        for (const auto& [at, takes] : room_) {
+            const bool keptForGood = (at == Step::KeepJournal || at == Step::KeepCatalogue) && at < failed;
+            if (!keptForGood) again += takes;
+            if (at == failed) failing = std::max(takes, disk.block);
+        }
+        return disk.free >= 0 && again > disk.free ? again - disk.free : failing;
     }
     Outcome failedWrite(int error) {
         if (roomLacking(error)) return noRoom();
@@ -707,31 +755,45 @@ class Attempt {
     Outcome outcome_;
     bool ownsWork_ = false;
     bool recordWritten_ = false;
+    qint64 growth_ = 0;                         // the bytes undoing the journal writes past the catalogue
+    std::vector<std::pair<Step, qint64>> room_; // the room each step's writes take
+    bool started_ = false;                      // the room was counted and found free
+    Step current_ = Step::Tidy;
 };
 
 } // namespace
 
 Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogue, qint64* journaledSize,
-                                 qint64* reach) {
+                                 qint64* reach, qint64* growth) {
     // The catalogue's own page size stands for a journal's page size of 0.
     unsigned char header[100] = {};
+    bool headerRead = false;
     qint64 size = 0;
     quint32 pageSize = 4096;
     if (const int fd = ::open(QFile::encodeName(catalogue).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         fd >= 0) {
         struct stat st {};
         if (::fstat(fd, &st) == 0) size = st.st_size;
-        if (::pread(fd, header, sizeof header, 0) == sizeof header) pageSize = SqliteFile::pageSizeOf(header);
+        headerRead = ::pread(fd, header, sizeof header, 0) == sizeof header;
+        if (headerRead) pageSize = SqliteFile::pageSizeOf(header);
         ::close(fd);
     }
     const SqliteFile::JournalHeader h = SqliteFile::journalHeader(journal, pageSize);
     *journaledSize = h.fileSize;
+    struct statvfs vfs {};
+    const bool disk =
+        ::statvfs(QFile::encodeName(QFileInfo(catalogue).absolutePath()).constData(), &vfs) == 0;
+    const qint64 block = disk && vfs.f_frsize > 0 ? static_cast<qint64>(vfs.f_frsize) : 4096;
+    if (growth && h.usable && h.fileSize > size) {
+        // Each page written past the end, in whole blocks: the pages held, and the last, which the engine
+        // writes first to lengthen the file.
+        const qint64 pages =
+            std::min<qint64>((h.fileSize - size + h.pageSize - 1) / h.pageSize, h.recordsHeld + 1);
+        *growth = pages * ((qint64(h.pageSize) + block - 1) / block * block);
+    }
     if (!h.usable) return Outcome::Foreign::HeaderUnusable;
     // A file system that tells no size of its own (some network ones say 0) proves nothing.
-    struct statvfs vfs {};
-    if (::statvfs(QFile::encodeName(QFileInfo(catalogue).absolutePath()).constData(), &vfs) == 0 &&
-        vfs.f_blocks > 0 &&
-        h.fileSize > static_cast<qint64>(vfs.f_blocks) * static_cast<qint64>(vfs.f_frsize))
+    if (disk && vfs.f_blocks > 0 && h.fileSize > static_cast<qint64>(vfs.f_blocks) * block)
         return Outcome::Foreign::TooLarge;
     if (h.originalPages == 0) return Outcome::Foreign::Empties;
     // The engine journals every page of a file it shortens: a journal that lengthens the file past its pages
@@ -739,6 +801,16 @@ Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogu
     if (h.fileSize > size && !h.holdsUpToOriginal()) {
         if (reach) *reach = std::max<qint64>(size, qint64(h.highestPageHeld) * h.pageSize);
         return Outcome::Foreign::Grows;
+    }
+    // The file it leaves begins with the first page it gives back, or the catalogue's own: where that header
+    // keeps its page count, a file longer than the count says is no catalogue (the open refuses it).
+    const unsigned char* first = h.holdsFirstPage ? h.firstPage : headerRead ? header : nullptr;
+    if (first && SqliteFile::headerIsSound(first)) {
+        const qint64 counted = qint64(SqliteFile::headerPageCount(first)) * SqliteFile::pageSizeOf(first);
+        if (counted > 0 && h.fileSize > counted) {
+            if (reach) *reach = counted;
+            return Outcome::Foreign::PastItsHeader;
+        }
     }
     return Outcome::Foreign::None;
 }
@@ -792,8 +864,8 @@ KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver
 }
 
 PairTrial tryKeptPair(const QString& catalogue, const QString& keptFile, const QString& keptJournal) {
-    qint64 journaled = 0;
-    if (foreignByHeader(keptJournal, keptFile, &journaled) != Outcome::Foreign::None)
+    qint64 journaled = 0, growth = 0;
+    if (foreignByHeader(keptJournal, keptFile, &journaled, nullptr, &growth) != Outcome::Foreign::None)
         return PairTrial::Foreign;
     const Names n(catalogue);
     removeTrialLeftBehind(catalogue);
@@ -803,9 +875,11 @@ PairTrial tryKeptPair(const QString& catalogue, const QString& keptFile, const Q
     if (::stat(QFile::encodeName(keptFile).constData(), &file) != 0 ||
         ::stat(QFile::encodeName(keptJournal).constData(), &journal) != 0)
         return PairTrial::Untried;
-    const qint64 room = freeRoom(n.folder);
-    if (room >= 0 && room < std::max<qint64>(file.st_size, journaled) + journal.st_size)
-        return PairTrial::Untried;
+    const Disk disk(n.folder);
+    // The trial's folder, the copies, and what undoing the journal writes past the copy's end.
+    const qint64 needed =
+        disk.block + disk.takes(file.st_size) + disk.takes(journal.st_size) + disk.takes(growth);
+    if (disk.free >= 0 && disk.free < needed) return PairTrial::Untried;
     if (::mkdir(folder.constData(), 0700) != 0) return PairTrial::Untried;
     PairTrial trial = PairTrial::Untried;
     if (SqliteFile::copyFile(keptFile, n.trialFile, S_IRUSR | S_IWUSR) == 0 &&

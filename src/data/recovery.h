@@ -83,6 +83,9 @@ struct Outcome {
         Damaging, // undone in a copy, it damaged it
         NotACatalogue, // undone in a copy, it left no catalogue (undone)
         WrongSize,     // undone in a copy, it left a file whose size is not its pages' (undone)
+        // its header gives the file (journaledSize) more than the page count of the header it gives back
+        // (reach bytes): what undoing it leaves is longer than it says, no catalogue
+        PastItsHeader,
     };
     // What else stopped a recovery.
     enum class Stop {
@@ -95,9 +98,10 @@ struct Outcome {
     Kind kind = NotDone;
     QString keptFile, keptJournal; // the copies as they were before the first attempt
     qint64 needed = 0;             // NoRoom: the free room the recovery needs, in bytes
+    qint64 more = 0; // NoRoom, when it ran out of room part way: how much more room than was free it needs
     Foreign foreign = Foreign::None;
-    qint64 journaledSize = 0; // TooLarge, Grows
-    qint64 reach = 0;         // Grows
+    qint64 journaledSize = 0; // TooLarge, Grows, PastItsHeader
+    qint64 reach = 0;         // Grows, PastItsHeader
     Check undone;             // NotACatalogue, WrongSize
     Stop stop = Stop::SystemError;
     int error = 0;     // NotDone, NotSynced: the errno value, when the system gave one
@@ -109,9 +113,11 @@ struct Outcome {
 
 // What a journal's header (and the records the engine would read after it) alone proves of it, beside the
 // catalogue at catalogue: that it is not the catalogue's (Foreign::None: nothing yet). *journaledSize and
-// *reach say the sizes for TooLarge and Grows.
+// *reach say the sizes for TooLarge, Grows and PastItsHeader; *growth, the bytes undoing it writes past the
+// catalogue's end (the engine lengthens the file by writing its last page alone: the rest takes no room
+// until a page held is written there).
 Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogue, qint64* journaledSize,
-                                 qint64* reach = nullptr);
+                                 qint64* reach = nullptr, qint64* growth = nullptr);
 
 // Recovers the catalogue at catalogue (its real path, every link resolved), open as *fd and locked. When it
 // is replaced, *fd is the new file's, locked, and the old descriptor is closed.

@@ -390,6 +390,12 @@ QString open(Open which) {
             "finished, and the disk that holds them is too full to undo that change safely: "
             "it needs %2 of free room. Free that much room on the disk and start the program "
             "again. Both files were left as they were.");
+    case Open::RecoveryRanOutOfRoom:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the journal of a change that was not "
+            "finished, and the disk that holds them ran out of room part way through undoing that change "
+            "safely: it needs %2 more free room than it has. Free that much more room on the disk and start "
+            "the program again. Both files were left as they were.");
     case Open::RecoveryNotDone:
         return QStringLiteral(
             "cannot be opened: beside it lies \"%1\", the journal of a change that was not "
@@ -561,6 +567,10 @@ QString open(Open which) {
         return QStringLiteral(
             "its header would make the catalogue %1 long, though its own pages and those the "
             "journal holds make %2");
+    case Open::JournalPastHeader:
+        return QStringLiteral(
+            "its header would make the catalogue %1 long, though the first page it gives back says the "
+            "catalogue is %2");
     case Open::UndoneEmpty:
         return QStringLiteral("undoing the change it held would have left the catalogue empty");
     case Open::UndoneLacking:

@@ -68,6 +68,7 @@ enum class Open {
     StrayLog,               // %1 the log
     JournalInTheWay,        // %1 the journal's path, %2 what lies there
     RecoveryNeedsRoom,      // %1 the journal, %2 the room it needs
+    RecoveryRanOutOfRoom,   // %1 the journal, %2 how much more room than was free it needs
     RecoveryNotDone,        // %1 the journal, %2 what stopped it
     RecoveryInTheWay,       // %1 the journal, %2 what is in the way
     RecoveryMarked,         // %1 the journal, %2 what is marked, %3 its mark (marked), %4 unmark
@@ -112,10 +113,11 @@ enum class Open {
     RecoveryUnderWayElsewhere, // %1 the journal, %2 the work folder, %3 the computer the other copy runs on
     JournalEmpties,            // why it cannot be the catalogue's
     JournalGrows,              // why: %1 the size its header gives, %2 what the pages there are make (amount)
-    UndoneEmpty,               // why: what undoing it in a copy gave
-    UndoneLacking,             // why: %1 what the copy lacked
-    UndoneNotACatalogue,       // why: %1 what the copy held that a catalogue does not
-    UndoneWrongSize,           // why: %1 the copy's size, %2 what its pages make (bytes)
+    JournalPastHeader,   // why: %1 the size its header gives, %2 what the page count it gives back makes
+    UndoneEmpty,         // why: what undoing it in a copy gave
+    UndoneLacking,       // why: %1 what the copy lacked
+    UndoneNotACatalogue, // why: %1 what the copy held that a catalogue does not
+    UndoneWrongSize,     // why: %1 the copy's size, %2 what its pages make (bytes)
 };
 QString open(Open which);
 

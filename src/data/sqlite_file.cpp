@@ -127,8 +127,15 @@ JournalHeader journalHeader(const QString& journal, quint32 databasePageSize) {
                     sum += record[static_cast<size_t>(4 + k)];
                 if (sum != bigEndian32(record.data() + 4 + pageSize))
                     stopped = true;
-                else
+                else {
                     h.highestPageHeld = std::max(h.highestPageHeld, page);
+                    ++h.recordsHeld;
+                    // The engine writes each record back in turn: a page held twice is left as the last has it.
+                    if (page == 1) {
+                        h.holdsFirstPage = true;
+                        std::memcpy(h.firstPage, record.data() + 4, sizeof h.firstPage);
+                    }
+                }
             }
         }
         if (stopped) break;

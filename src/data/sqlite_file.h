@@ -47,6 +47,11 @@ struct JournalHeader {
     quint32 originalPages = 0;   // the page count of the file it was taken of
     qint64 fileSize = 0;         // the size the file is given: original pages times page size
     quint32 highestPageHeld = 0; // the highest page it gives back (0: none)
+    qint64 recordsHeld = 0;      // the records it gives back (each writes one page)
+    // The first 100 bytes of the first page as it gives it back, when it holds that page: the header of the
+    // file the undone change leaves.
+    bool holdsFirstPage = false;
+    unsigned char firstPage[100] = {};
     // Whether the pages it holds reach its original page count (the engine journals every page of a file
     // it shortens, so that its journal gives each back): the lock page, never written, counts as held.
     bool holdsUpToOriginal() const;

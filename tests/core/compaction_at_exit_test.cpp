@@ -576,7 +576,9 @@ TEST_F(CompactionAtExitTest, AFolderMarkedDuringTheCompactionIsToldAsTheMark) {
                               : QString()),
                 before);
             EXPECT_EQ(QFileInfo::exists(copy), copyMade);
-            if (copyMade) EXPECT_EQ(QFileInfo(copy).size(), 0);
+            if (copyMade) {
+                EXPECT_EQ(QFileInfo(copy).size(), 0);
+            }
             mark->lift();
             start(folder);
             EXPECT_FALSE(QFileInfo::exists(copy));

@@ -2,11 +2,13 @@
 // the catalogue replaced only by a result found sound, so that a recovery stopped at any write (a full disk)
 // leaves the catalogue and its journal as they were, and the next start makes it again, whole.
 #include "data/recovery.h"
+#include "data/sentences.h"
 #include "support/data_fixture.h"
 #include "support/immutable.h"
 #include "support/recovery.h"
 #include "support/small_disk.h"
 
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -27,6 +29,25 @@ QString roomRefusal(const QString& path) {
 const QString RoomEnd =
     " of free room. Free that much room on the disk and start the program again. Both files "
     "were left as they were.";
+
+// The room a refusal asks for, in bytes, as told ("it needs 3 MB of free room", "it needs 40 KB more free
+// room"): -1 when none is told.
+qint64 roomAskedFor(const QString& error) {
+    static const QRegularExpression told("it needs (\\d+) (KB|MB) (of|more) free room");
+    const QRegularExpressionMatch m = told.match(error);
+    if (!m.hasMatch()) return -1;
+    return m.captured(1).toLongLong() * (m.captured(2) == "KB" ? 1024 : 1024 * 1024);
+}
+
+// The sentence of a recovery that ran out of room part way.
+QString ranOutRefusal(const QString& path) {
+    return '"' + path + "\" cannot be opened: beside it lies \"" + path +
+           "-journal\", the journal of a change that was not finished, and the disk that holds them ran out "
+           "of "
+           "room part way through undoing that change safely: it needs ";
+}
+const QString RanOutEnd = " more free room than it has. Free that much more room on the disk and start the "
+                          "program again. Both files were left as they were.";
 
 class RecoveryTest : public ::testing::Test {
   protected:
@@ -77,7 +98,7 @@ class RecoveryTest : public ::testing::Test {
     QByteArray file, journal, after;
 };
 
-// A full disk at each write of the recovery: the open is refused with the room it needs, and nothing changed;
+// A full disk at each write of the recovery: the open is refused with the room it lacks, and nothing changed;
 // the next open recovers, keeping one pair of copies, both as they were before the first attempt. Once the
 // recovered catalogue is in place, the journal left beside it is undone into it again, which writes what it
 // already holds.
@@ -106,8 +127,8 @@ TEST_F(RecoveryTest, AFullDiskAtAnyWriteLeavesBothFilesAndTheNextStartRecovers) 
                     expectKeptWhole(true);
                     continue;
                 }
-                EXPECT_TRUE(error.startsWith(roomRefusal(catalogue.path()))) << error.toStdString();
-                EXPECT_TRUE(error.endsWith(RoomEnd)) << error.toStdString();
+                EXPECT_TRUE(error.startsWith(ranOutRefusal(catalogue.path()))) << error.toStdString();
+                EXPECT_TRUE(error.endsWith(RanOutEnd)) << error.toStdString();
                 EXPECT_FALSE(data.db.isOpen());
             }
             expectAsItWas();
@@ -116,49 +137,127 @@ TEST_F(RecoveryTest, AFullDiskAtAnyWriteLeavesBothFilesAndTheNextStartRecovers) 
     }
 }
 
-// A real disk with room for the copies kept as they were, but not for the work: refused with the room it
-// needs, before anything is written; with that room freed, the next start recovers.
-TEST_F(RecoveryTest, ADiskWithoutTheRoomItNeedsIsToldAndNothingWritten) {
-    QTemporaryDir base;
-    const QString disk = QDir(base.path()).filePath("disk");
-    ASSERT_TRUE(QDir().mkdir(disk));
+// A small disk of its own for a catalogue and its journal (the catalogue's own, a save cut short), sized
+// for the room given free beside them.
+class RoomTest : public RecoveryTest {
+  protected:
+    void SetUp() override {
+        journalCases()[0].make(made.path());
+        catalogueSize = QFileInfo(made.path()).size();
+        journalSize = QFileInfo(made.path() + "-journal").size();
+        disk = QDir(base.path()).filePath("disk");
+        path = QDir(disk).filePath("DataVQ.mdb");
+        QDir().mkpath(disk);
+    }
+    // The two files on a disk of their own with that much room free beside them; false where this machine
+    // does not let the test mount a disk.
+    bool mount(qint64 free) {
+        mounted = Mounted::smallDisk(disk, held() + free);
+        if (!mounted) return false;
+        EXPECT_TRUE(QFile::copy(made.path(), path));
+        EXPECT_TRUE(QFile::copy(made.path() + "-journal", path + "-journal"));
+        before = fileHash(path);
+        journalBefore = fileHash(path + "-journal");
+        return true;
+    }
+    // The room the two files hold on the disk (a disk of this kind takes whole pages of 4096 bytes).
+    qint64 held() const { return blocks(catalogueSize) + blocks(journalSize); }
+    static qint64 blocks(qint64 bytes) { return (bytes + 4095) / 4096 * 4096; }
+    // The disk made to hold what it holds now and room free beside it.
+    void remount(qint64 free) {
+        qint64 used = 0;
+        for (const QFileInfo& f : QDir(disk).entryInfoList(QDir::Files | QDir::Hidden))
+            used += blocks(f.size());
+        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_REMOUNT,
+                          QByteArray("size=" + QByteArray::number(used + free)).constData()),
+                  0);
+    }
+    void expectRecovered() {
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(disk), "");
+        EXPECT_EQ(firstValue(data.db, "PRAGMA integrity_check"), "ok");
+        EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+        EXPECT_EQ(keptBeside(disk).size(), 2);
+    }
+
     TempCatalogue made;
-    journalCases()[0].make(made.path());
-    const qint64 catalogueSize = QFileInfo(made.path()).size(),
-                 journalSize = QFileInfo(made.path() + "-journal").size();
-    // Room for both files and one copy of each, not for the copies the change is undone in.
-    const auto mounted = Mounted::smallDisk(disk, 2 * (catalogueSize + journalSize) + 256 * 1024);
-    if (!mounted) GTEST_SKIP() << "this machine does not let the test mount a small disk";
-    const QString path = QDir(disk).filePath("DataVQ.mdb");
-    ASSERT_TRUE(QFile::copy(made.path(), path));
-    ASSERT_TRUE(QFile::copy(made.path() + "-journal", path + "-journal"));
-    const QByteArray before = fileHash(path), journalBefore = fileHash(path + "-journal");
-    const auto folderBefore = folderState(disk);
+    QTemporaryDir base;
+    QString disk, path;
+    std::unique_ptr<Mounted> mounted;
+    qint64 catalogueSize = 0, journalSize = 0;
+    QByteArray before, journalBefore;
+};
+
+// A disk without the room the recovery takes, counted as the disk takes it (whole blocks for every copy,
+// the work folder and the record): refused with the room it needs before anything is written, though the
+// files' bytes alone would fit; with the room it asked for free, the next start recovers.
+TEST_F(RoomTest, ADiskWithoutTheRoomItTakesIsToldAndNothingWritten) {
+    const struct {
+        const char* name;
+        qint64 free; // beyond the two files, as a share of their bytes
+    } cases[] = {
+        {"room for one copy of each", 0},
+        {"room for every copy's bytes, not their whole blocks", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every copy's bytes (the kept pair and the work pair), and a little.
+        const qint64 bytes = 2 * (catalogueSize + journalSize);
+        if (!mount(c.free ? 2 * (catalogueSize + journalSize) + 1024 : (catalogueSize + journalSize)))
+            GTEST_SKIP() << "this machine does not let the test mount a small disk";
+        const auto folderBefore = folderState(disk);
+        qint64 asked = -1;
+        {
+            DataLayer data;
+            const QString error = data.openCatalogue(disk);
+            EXPECT_TRUE(error.startsWith(roomRefusal(path))) << error.toStdString();
+            EXPECT_TRUE(error.endsWith(RoomEnd)) << error.toStdString();
+            asked = roomAskedFor(error);
+            // Never less than the bytes, and no more than a few blocks past them (told in whole MB).
+            EXPECT_GE(asked, bytes);
+            EXPECT_LE(asked, (bytes + 64 * 1024 + (1 << 20) - 1) / (1 << 20) * (1 << 20));
+        }
+        EXPECT_EQ(folderState(disk), folderBefore);
+        EXPECT_FALSE(QFileInfo::exists(path + " being recovered"));
+
+        ASSERT_NO_FATAL_FAILURE(remount(asked));
+        expectRecovered();
+        mounted.reset();
+    }
+}
+
+// Room taken by another program while the recovery works: it runs out part way, says how much more room than
+// is free it needs, and leaves both files as they were; with that much more freed, the next start recovers.
+TEST_F(RoomTest, ARecoveryThatRunsOutOfRoomPartWaySaysHowMuchMoreItNeeds) {
+    if (!mount(4 * (catalogueSize + journalSize) + (1 << 20)))
+        GTEST_SKIP() << "this machine does not let the test mount a small disk";
+    const QString filler = QDir(base.path()).filePath("disk/other program's file");
+    qint64 more = -1;
     {
         DataLayer data;
+        data.db.recoverySeams.reached = [&](Step s) {
+            if (s != Step::CopyCatalogue) return;
+            // Another program fills the disk but for 64 KB.
+            fillTheDisk(filler);
+            QFile f(filler);
+            ASSERT_TRUE(f.resize(f.size() - 64 * 1024));
+        };
         const QString error = data.openCatalogue(disk);
-        EXPECT_TRUE(error.startsWith(roomRefusal(path))) << error.toStdString();
-        EXPECT_TRUE(error.endsWith(RoomEnd)) << error.toStdString();
-        // What it needs: the work copies of both files, and the copies kept as they were, in whole MB (or KB).
-        const qint64 needed = 2 * (catalogueSize + journalSize);
-        const QString room = needed >= (1 << 20) ? QStringLiteral("%1 MB").arg((needed + (1 << 20) - 1) >> 20)
-                                                 : QStringLiteral("%1 KB").arg((needed + 1023) >> 10);
-        EXPECT_TRUE(error.contains("it needs " + room + " of free room")) << error.toStdString();
+        EXPECT_TRUE(error.startsWith(ranOutRefusal(path))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(RanOutEnd)) << error.toStdString();
+        more = roomAskedFor(error);
     }
     EXPECT_EQ(fileHash(path), before);
     EXPECT_EQ(fileHash(path + "-journal"), journalBefore);
-    EXPECT_EQ(folderState(disk), folderBefore);
+    EXPECT_FALSE(QFileInfo::exists(path + " being recovered"));
+    // What it lacks: the work copies, less the 64 KB.
+    EXPECT_GE(more, 2 * (catalogueSize + journalSize) - 64 * 1024 - (1 << 20));
+    EXPECT_LE(more, 2 * (catalogueSize + journalSize) + (1 << 20));
 
-    // The same disk made larger: recovered.
-    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", MS_REMOUNT,
-                      QByteArray("size=" + QByteArray::number(4 * (catalogueSize + journalSize) + (1 << 20)))
-                          .constData()),
-              0);
-    DataLayer data;
-    ASSERT_EQ(data.openCatalogue(disk), "");
-    EXPECT_EQ(firstValue(data.db, "PRAGMA integrity_check"), "ok");
-    EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
-    EXPECT_EQ(keptBeside(disk).size(), 2);
+    // With that much more room freed: recovered.
+    QFile f(filler);
+    ASSERT_TRUE(f.resize(f.size() - more));
+    expectRecovered();
 }
 
 // What lies in the way of the recovery's work folder, or of its record, or where the journal is written, is
@@ -416,6 +515,44 @@ TEST_F(RecoveryTest, SizesThatRoundToOneFigureAreToldInBytes) {
         << data.db.recoveryNotice().toStdString();
 }
 
+// A journal with a page record 25,000,000 pages out, its header's original size to match, beside the
+// catalogue it was made from: undone, it would leave a file of 95 GB whose first page says the catalogue is
+// as long as it is now, which no catalogue is. Set aside untried (nothing copied, no room asked for the
+// 95 GB), the catalogue opening as it was and the pair named.
+TEST_F(RecoveryTest, AJournalReachingPastThePagesItsFirstPageCountsIsSetAsideUntried) {
+    QTemporaryDir base;
+    const QString disk = QDir(base.path()).filePath("disk");
+    ASSERT_TRUE(QDir().mkdir(disk));
+    // A disk larger than the file the header gives, so that the disk's size does not tell already.
+    const auto mounted = Mounted::smallDisk(disk, qint64(200) << 30);
+    if (!mounted) GTEST_SKIP() << "this machine does not let the test mount a disk";
+    const QString path = QDir(disk).filePath("DataVQ.mdb");
+    ASSERT_EQ(Schema::createEmptyDatabase(path), "");
+    addComposers(path, 300, "Ours");
+    const quint32 far = 25000000;
+    writeJournal(path, far, 4096, {{1, fileBytes(path).left(4096)}, {far, QByteArray(4096, 'x')}});
+    const QByteArray before = fileHash(path), journalBefore = fileHash(path + "-journal");
+
+    std::vector<Step> reached;
+    DataLayer data;
+    data.db.recoverySeams.reached = [&](Step s) { reached.push_back(s); };
+    ASSERT_EQ(data.openCatalogue(disk), "");
+    EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
+    EXPECT_TRUE(data.db.recoveryNotice().contains("did not belong to it: its header would make the catalogue "
+                                                  "96 GB long, though the first page it gives "
+                                                  "back says the catalogue is " +
+                                                  Sentences::amount(QFileInfo(path).size()) +
+                                                  ", so it was not undone"))
+        << data.db.recoveryNotice().toStdString();
+    EXPECT_TRUE(std::find(reached.begin(), reached.end(), Step::CopyCatalogue) == reached.end());
+    data.db.close();
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+    const KeptPair kept = keptPairBeside(disk);
+    EXPECT_EQ(fileHash(kept.file), before);
+    EXPECT_EQ(fileHash(kept.journal), journalBefore);
+}
+
 // The folder flushed after a step's renames: where the disk does not confirm the kept copies, nothing more is
 // done; where it does not confirm the recovered catalogue's place, the journal stays beside it (the catalogue
 // put back by the disk would need it) and the start says so; the next start undoes it again, whole.
@@ -611,8 +748,9 @@ QString setAsideNotice(const QString& catalogue, const QString& why) {
 } // namespace
 
 // What undoing a journal gives counts only when it is a catalogue by every check the open makes, its size
-// what its pages make: a journal whose change, undone in a copy, leaves a file lacking a table, or longer than
-// its pages, is not the catalogue's; it is set aside with the pair kept, and the catalogue opens as it lay. A
+// what its pages make: a journal whose change, undone in a copy, leaves a file lacking a table, or whose header
+// makes the file longer than the pages of the first page it gives back (found without undoing it), is not the
+// catalogue's; it is set aside with the pair kept, and the catalogue opens as it lay. A
 // journal whose header gives a page size of 0 is undone with the catalogue's own, as the engine undoes it; one
 // whose undoing changes nothing is the catalogue's, whatever the bytes cannot tell.
 TEST_F(RecoveryTest, AJournalCountsOnlyWhenUndoingItGivesACatalogue) {
@@ -641,7 +779,10 @@ TEST_F(RecoveryTest, AJournalCountsOnlyWhenUndoingItGivesACatalogue) {
              resize(longer, 2 * 4096);
              withJournalTurningItInto(p, longer);
          },
-         "undoing the change it held would have left the catalogue %2 bytes long, where its pages make %1"},
+         // Its first page counts the pages as they were: found by the header, without undoing it.
+         "its header would make the catalogue %2 long, though the first page it gives back says the "
+         "catalogue "
+         "is %1"},
         {"the catalogue's own, its page size written as 0",
          [](const QString& p) {
              withOwnJournal(p);
@@ -670,7 +811,10 @@ TEST_F(RecoveryTest, AJournalCountsOnlyWhenUndoingItGivesACatalogue) {
             EXPECT_NE(after, file);
         } else {
             EXPECT_EQ(data.db.recoveryNotice(),
-                      setAsideNotice(catalogue.path(), QString(c.why).arg(size).arg(size + 2 * 4096)));
+                      setAsideNotice(catalogue.path(), c.why.contains('%')
+                                                           ? c.why.arg(Sentences::amount(size),
+                                                                       Sentences::amount(size + 2 * 4096))
+                                                           : c.why));
         }
         data.db.close();
         EXPECT_EQ(fileHash(catalogue.path()), after);

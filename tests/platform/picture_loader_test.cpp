@@ -303,7 +303,9 @@ TEST_F(PictureLoaderTest, LongWorkGoesOnWhileACostlyPictureDecodes) {
         EXPECT_FALSE(box.picture().isNull());
         EXPECT_EQ(decodedAside, c.aside);
         EXPECT_EQ(calledWhileDecoding, c.aside);
-        if (!c.aside) EXPECT_EQ(calls, 0);
+        if (!c.aside) {
+            EXPECT_EQ(calls, 0);
+        }
     }
 }
 

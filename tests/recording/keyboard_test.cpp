@@ -147,15 +147,18 @@ TEST_F(RecordingKeysTest, EveryRecordingWindowsChainGoesRoundBothWaysShowingEach
         c.open();
         settle();
         // A window reached puts the focus on its first stop.
-        if (c.opensOnFirst) EXPECT_EQ(focusName(), c.firstStops.front());
+        if (c.opensOnFirst) {
+            EXPECT_EQ(focusName(), c.firstStops.front());
+        }
         tabTo(c.firstStops.front());
         const TabChain chain = walkTabChain();
         expectTabChain(chain);
         EXPECT_EQ(chain.forward.mid(0, c.firstStops.size()), c.firstStops);
         // Every link grid, with rows or without, is one stop.
-        if (shown() == 7 || shown() == 21)
+        if (shown() == 7 || shown() == 21) {
             for (const QString& grid : linkGrids)
                 EXPECT_EQ(chain.forward.count(grid), 1) << grid.toStdString();
+        }
         if (!strip().TabNivel1->Enabled()) {
             tabTo(QStringLiteral("BtnDeshacer"));
             pressKey(Qt::Key_Return);

@@ -214,6 +214,8 @@ inline void damage(const QString& path, Damage how) {
         bytes.append(QByteArray(pageSize, '\0'));
         break;
     }
+    case Damage::NumberInATextField: // made above, by the engine
+        break;
     }
     f.seek(0);
     f.write(bytes);

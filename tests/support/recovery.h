@@ -103,37 +103,52 @@ inline void withTwoPageJournal(const QString& path) {
     writeFile(path + "-journal", journal);
 }
 
+inline QByteArray bigEndian32(quint32 n) {
+    QByteArray out(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<char>((n >> (24 - 8 * i)) & 0xFF);
+    return out;
+}
+
+// A page a journal gives back: its number, its bytes, and the engine's check sum of them (the nonce, 0
+// here, and every 200th byte from the page's end).
+struct JournalRecord {
+    quint32 page;
+    QByteArray bytes;
+};
+// A journal beside the file at path, made by hand as a program would leave it (512-byte sectors): the
+// given original page count and page size, and the records.
+inline void writeJournal(const QString& path, quint32 originalPages, int pageSize,
+                         const std::vector<JournalRecord>& records) {
+    QByteArray journal = QByteArray::fromHex("d9d505f920a163d7") +
+                         bigEndian32(static_cast<quint32>(records.size())) + bigEndian32(0) +
+                         bigEndian32(originalPages) + bigEndian32(512) +
+                         bigEndian32(static_cast<quint32>(pageSize));
+    journal.resize(512, '\0');
+    for (const JournalRecord& r : records) {
+        quint32 sum = 0;
+        for (int i = pageSize - 200; i > 0; i -= 200)
+            sum += static_cast<unsigned char>(r.bytes[i]);
+        journal += bigEndian32(r.page) + r.bytes + bigEndian32(sum);
+    }
+    writeFile(path + "-journal", journal);
+}
+
 // A journal beside the file at path that, rolled back into it, makes it the file at into byte for byte: a
-// record of into's page for every page the two files differ in, and into's page count. Made by hand, as a
-// program would leave it (512-byte sectors, the file's page size): the journal of another file.
+// record of into's page for every page the two files differ in, and into's page count: the journal of
+// another file.
 inline void withJournalTurningItInto(const QString& path, const QString& into) {
     QFile a(path), b(into);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     const QByteArray from = a.readAll(), to = b.readAll();
     const int pageSize = (static_cast<unsigned char>(to[16]) << 8) | static_cast<unsigned char>(to[17]);
     const quint32 pages = static_cast<quint32>(to.size() / pageSize);
-    auto bigEndian = [](quint32 n) {
-        QByteArray out(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            out[i] = static_cast<char>((n >> (24 - 8 * i)) & 0xFF);
-        return out;
-    };
-    QByteArray records;
-    quint32 count = 0;
+    std::vector<JournalRecord> records;
     for (quint32 page = 0; page < pages; ++page) {
         const QByteArray wanted = to.mid(qint64(page) * pageSize, pageSize);
-        if (from.mid(qint64(page) * pageSize, pageSize) == wanted) continue;
-        // The engine's check sum of a record: the nonce (0 here) and every 200th byte from the page's end.
-        quint32 sum = 0;
-        for (int i = pageSize - 200; i > 0; i -= 200)
-            sum += static_cast<unsigned char>(wanted[i]);
-        records += bigEndian(page + 1) + wanted + bigEndian(sum);
-        ++count;
+        if (from.mid(qint64(page) * pageSize, pageSize) != wanted) records.push_back({page + 1, wanted});
     }
-    QByteArray journal = QByteArray::fromHex("d9d505f920a163d7") + bigEndian(count) + bigEndian(0) +
-                         bigEndian(pages) + bigEndian(512) + bigEndian(static_cast<quint32>(pageSize));
-    journal.resize(512, '\0');
-    writeFile(path + "-journal", journal + records);
+    writeJournal(path, pages, pageSize, records);
 }
 
 // The catalogue at path with the first bytes of the Composers' table's root page overwritten: damaged where
