@@ -9,9 +9,11 @@ SANITIZE_BUILD="${TAVORINDELA_SANITIZE_BUILD:-$here/build-sanitize}"
 JOBS="${JOBS:-4}"
 ensure_packages "${TEST_PACKAGES[@]}" ccache
 
-# Set for the build too: it runs each test program to list its tests.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# Set for the build too: it runs each test program to list its tests. A report ends a program with status 86,
+# not the sanitizers' usual 1: a test that starts the program or a tool and expects the 1 of a refusal fails
+# when that refusal leaks, where 1 would pass it.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:exitcode=86"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86"
 export LSAN_OPTIONS="suppressions=$here/scripts/leak_suppressions.txt:print_suppressions=0"
 
 if [ ! -f "$SANITIZE_BUILD/build.ninja" ]; then

@@ -334,8 +334,8 @@ TEST(Program, AMissingCatalogueIsNamedAndTheProgramEnds) {
     p.setProcessEnvironment(env);
     p.start(program, {});
     ASSERT_TRUE(p.waitForFinished(HangWatchMs));
-    EXPECT_NE(p.exitCode(), 0);
     const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
     const QString expected =
         "[Tavorindela (1.01 EN), style 16] Not Found: " + QDir(dir.path()).filePath("DataVQ.mdb");
     EXPECT_TRUE(err.contains(expected)) << err.toStdString();

@@ -115,7 +115,7 @@ TEST_F(CatalogueGeneratorTest, RefusesToOverwriteAndExplainsItsOptions) {
     existing.write("mine");
     existing.close();
     QString out;
-    EXPECT_NE(run({"--per-kind", "5", path("DataVQ.mdb")}, &out), 0);
+    EXPECT_EQ(run({"--per-kind", "5", path("DataVQ.mdb")}, &out), 1) << out.toStdString();
     EXPECT_TRUE(out.contains("already exists")) << out.toStdString();
     QFile kept(path("DataVQ.mdb"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -127,7 +127,7 @@ TEST_F(CatalogueGeneratorTest, RefusesToOverwriteAndExplainsItsOptions) {
     EXPECT_EQ(scalar("SELECT count(*) FROM Evento"), "5");
     db.close();
     // Unknown kinds and options are refused; --help names every option.
-    EXPECT_NE(run({"--kinds", "Nada", path("other.mdb")}, &out), 0);
+    EXPECT_EQ(run({"--kinds", "Nada", path("other.mdb")}, &out), 1) << out.toStdString();
     EXPECT_FALSE(QFile::exists(path("other.mdb")));
     EXPECT_EQ(run({"--help"}, &out), 0);
     for (const char* option : {"--per-kind", "--kinds", "--recordings", "--seed", "--replace"})
@@ -148,7 +148,7 @@ TEST_F(CatalogueGeneratorTest, KindsCanHaveCountsOfTheirOwn) {
     db.close();
     QString out;
     for (const char* bad : {"Soporte", "Soporte=x", "Nada=3", "Grabacion=3"}) {
-        EXPECT_NE(run({"--count", bad, path("other.mdb")}, &out), 0) << bad;
+        EXPECT_EQ(run({"--count", bad, path("other.mdb")}, &out), 1) << bad << out.toStdString();
         EXPECT_TRUE(out.contains("--count")) << bad;
     }
     EXPECT_FALSE(QFile::exists(path("other.mdb")));
