@@ -517,40 +517,58 @@ TEST_F(RecoveryTest, SizesThatRoundToOneFigureAreToldInBytes) {
 
 // A journal with a page record 25,000,000 pages out, its header's original size to match, beside the
 // catalogue it was made from: undone, it would leave a file of 95 GB whose first page says the catalogue is
-// as long as it is now, which no catalogue is. Set aside untried (nothing copied, no room asked for the
-// 95 GB), the catalogue opening as it was and the pair named.
-TEST_F(RecoveryTest, AJournalReachingPastThePagesItsFirstPageCountsIsSetAsideUntried) {
-    QTemporaryDir base;
-    const QString disk = QDir(base.path()).filePath("disk");
-    ASSERT_TRUE(QDir().mkdir(disk));
-    // A disk larger than the file the header gives, so that the disk's size does not tell already.
-    const auto mounted = Mounted::smallDisk(disk, qint64(200) << 30);
-    if (!mounted) GTEST_SKIP() << "this machine does not let the test mount a disk";
-    const QString path = QDir(disk).filePath("DataVQ.mdb");
-    ASSERT_EQ(Schema::createEmptyDatabase(path), "");
-    addComposers(path, 300, "Ours");
+// as long as it is now, which no catalogue is. Set aside untried (nothing copied), the catalogue opening as
+// it was and the pair named. Where that first page keeps no count (a header written by an engine that did
+// not keep it), only undoing it tells: the engine lengthens the file by writing its last page alone, so the
+// trial takes the room of the copies and a few pages, not 95 GB, and finds the catalogue damaged. The disk
+// holds the 95 GB but has not that much free beside the files.
+TEST_F(RecoveryTest, AJournalReachingFarPastTheCatalogueAsksNoRoomItWouldNotUse) {
     const quint32 far = 25000000;
-    writeJournal(path, far, 4096, {{1, fileBytes(path).left(4096)}, {far, QByteArray(4096, 'x')}});
-    const QByteArray before = fileHash(path), journalBefore = fileHash(path + "-journal");
+    const struct {
+        const char* name;
+        bool countKept; // the first page keeps its page count
+        QString why;    // %1 the catalogue's size
+        bool tried;
+    } cases[] = {
+        {"its first page counting the catalogue's pages", true,
+         "its header would make the catalogue 96 GB long, though the first page it gives back says the "
+         "catalogue is %1, so it was not undone",
+         false},
+        {"its first page keeping no count", false, "undoing the change it held damaged the catalogue", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir base;
+        const QString disk = QDir(base.path()).filePath("disk");
+        ASSERT_TRUE(QDir().mkdir(disk));
+        const auto mounted = Mounted::smallDisk(disk, qint64(far) * 4096 + (4 << 20));
+        if (!mounted) GTEST_SKIP() << "this machine does not let the test mount a disk";
+        const QString path = QDir(disk).filePath("DataVQ.mdb");
+        ASSERT_EQ(Schema::createEmptyDatabase(path), "");
+        addComposers(path, 300, "Ours");
+        QByteArray first = fileBytes(path).left(4096);
+        // The "version valid for" number no longer the change counter: the count is not to be trusted.
+        if (!c.countKept) first[95] = char(first[95] ^ 1);
+        writeJournal(path, far, 4096, {{1, first}, {far, QByteArray(4096, 'x')}});
+        const QByteArray before = fileHash(path), journalBefore = fileHash(path + "-journal");
 
-    std::vector<Step> reached;
-    DataLayer data;
-    data.db.recoverySeams.reached = [&](Step s) { reached.push_back(s); };
-    ASSERT_EQ(data.openCatalogue(disk), "");
-    EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
-    EXPECT_TRUE(data.db.recoveryNotice().contains("did not belong to it: its header would make the catalogue "
-                                                  "96 GB long, though the first page it gives "
-                                                  "back says the catalogue is " +
-                                                  Sentences::amount(QFileInfo(path).size()) +
-                                                  ", so it was not undone"))
-        << data.db.recoveryNotice().toStdString();
-    EXPECT_TRUE(std::find(reached.begin(), reached.end(), Step::CopyCatalogue) == reached.end());
-    data.db.close();
-    EXPECT_EQ(fileHash(path), before);
-    EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
-    const KeptPair kept = keptPairBeside(disk);
-    EXPECT_EQ(fileHash(kept.file), before);
-    EXPECT_EQ(fileHash(kept.journal), journalBefore);
+        std::vector<Step> reached;
+        DataLayer data;
+        data.db.recoverySeams.reached = [&](Step s) { reached.push_back(s); };
+        ASSERT_EQ(data.openCatalogue(disk), "");
+        EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
+        const QString why =
+            c.why.contains("%1") ? c.why.arg(Sentences::amount(QFileInfo(path).size())) : c.why;
+        EXPECT_TRUE(data.db.recoveryNotice().contains("did not belong to it: " + why))
+            << data.db.recoveryNotice().toStdString();
+        EXPECT_EQ(std::find(reached.begin(), reached.end(), Step::CopyCatalogue) != reached.end(), c.tried);
+        data.db.close();
+        EXPECT_EQ(fileHash(path), before);
+        EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+        const KeptPair kept = keptPairBeside(disk);
+        EXPECT_EQ(fileHash(kept.file), before);
+        EXPECT_EQ(fileHash(kept.journal), journalBefore);
+    }
 }
 
 // The folder flushed after a step's renames: where the disk does not confirm the kept copies, nothing more is
