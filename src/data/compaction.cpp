@@ -7,6 +7,8 @@
 #include "sentences.h"
 #include "sqlite_file.h"
 
+#include "base/aside.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +18,6 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -178,12 +179,13 @@ long long pragmaNumber(sqlite3* db, const char* sql) {
     return colon < 0 ? -1 : row.mid(colon + 1).trimmed().toLongLong();
 }
 
-// What a task on another thread gives back, waited for with the windows repainting meanwhile.
-template <class T> T finished(std::future<T>& task, const CompactProgress& progress) {
-    if (progress)
-        while (task.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-            progress(1);
-    return task.get();
+// How often a wait for work aside lets the windows repaint.
+constexpr std::chrono::milliseconds RepaintEvery{20};
+
+// The progress that lets the windows repaint while work aside goes on; none when there is no progress to tell.
+std::function<void()> repainting(const CompactProgress& progress) {
+    if (!progress) return {};
+    return [&progress] { progress(1); };
 }
 
 // The engine's check of the catalogue itself (quick_check): a damaged file must not be compacted, and its
@@ -198,7 +200,7 @@ class EngineCheck {
     // fault: an SQLite result code the check stops with instead (0: it runs).
     EngineCheck(const QString& path, int fault) {
         const int opened = SqliteFile::openAsItLies(path, &conn_);
-        running_ = std::async(std::launch::async, [this, opened, fault] {
+        running_.emplace([this, opened, fault] {
             CompactResult found = opened != SQLITE_OK ? fromSqlite(conn_.get(), opened) : run(fault);
             const std::lock_guard<std::mutex> held(closing_);
             conn_.close();
@@ -209,17 +211,18 @@ class EngineCheck {
     EngineCheck& operator=(const EngineCheck&) = delete;
     // A check no longer needed is stopped.
     ~EngineCheck() {
-        if (!running_.valid()) return;
         {
             const std::lock_guard<std::mutex> held(closing_);
             if (conn_.get()) sqlite3_interrupt(conn_.get());
         }
-        running_.wait();
+        running_.reset();
     }
 
     // Waits for the check's end, letting the windows repaint meanwhile: "" found sound, or what kept the
     // catalogue from being compacted.
-    CompactResult outcome(const CompactProgress& progress) { return finished(running_, progress); }
+    CompactResult outcome(const CompactProgress& progress) {
+        return running_->wait(repainting(progress), RepaintEvery);
+    }
 
   private:
     CompactResult run(int fault) {
@@ -242,7 +245,7 @@ class EngineCheck {
 
     Connection conn_;
     std::mutex closing_; // the close on the check's thread against a stop from this one
-    std::future<CompactResult> running_;
+    std::optional<Aside::Task<CompactResult>> running_;
 };
 
 // VACUUM INTO is SQLite's own copy: it reads every row through the catalogue's b-trees, writes every
@@ -620,8 +623,8 @@ class Compaction {
                 ownerKept = ::fchown(fd, opened_.st_uid, opened_.st_gid) == 0;
             if (!error && ownerKept && ::fchmod(fd, opened_.st_mode & 07777) != 0) error = errno;
             if (!error && ownerKept) {
-                auto flushed = std::async(std::launch::async, [fd] { return ::fsync(fd) == 0 ? 0 : errno; });
-                error = finished(flushed, progress_);
+                Aside::run([&] { error = ::fsync(fd) == 0 ? 0 : errno; }, repainting(progress_),
+                           RepaintEvery);
             }
             if (fd >= 0) ::close(fd);
         }

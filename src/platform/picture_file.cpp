@@ -2,6 +2,8 @@
 
 #include "picture_cost.h"
 
+#include "base/aside.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
@@ -10,7 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
-#include <future>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -227,15 +228,8 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
     // Its wait for the allowance and its decode go to a thread of its own, which alone uses the reader until
     // it ends; this one tells meanwhile that the read goes on.
     std::optional<Picture> picture;
-    runAside([&] { picture = decode({}); }, whileWaiting);
+    Aside::run([&] { picture = decode({}); }, whileWaiting, Poll);
     return picture;
-}
-
-void runAside(const std::function<void()>& work, const std::function<void()>& going) {
-    auto running = std::async(std::launch::async, work);
-    while (running.wait_for(Poll) != std::future_status::ready)
-        going();
-    running.get();
 }
 
 } // namespace PictureFile

@@ -45,9 +45,6 @@ struct Picture {
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize,
                             const std::function<void()>& whileWaiting = {});
 
-// Runs work on a thread of its own until it ends, this thread calling going() every few milliseconds meanwhile.
-void runAside(const std::function<void()>& work, const std::function<void()>& going);
-
 // While one lives, reads on its thread are a window's, read on a thread of their own so that the windows
 // repaint meanwhile: like a read on the window's thread, they go before the reads of others that wait.
 class ForWindow {

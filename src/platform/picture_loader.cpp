@@ -5,6 +5,8 @@
 #include "picture_file.h"
 #include "units.h"
 
+#include "base/aside.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -72,7 +74,7 @@ bool onWindowThread() {
 std::optional<ScaledPicture> readAside(const QString& path, int AltoMax, int AnchoMax, double detail,
                                        const std::function<void()>& going) {
     std::optional<ScaledPicture> picture;
-    PictureFile::runAside(
+    Aside::run(
         [&] {
             const PictureFile::ForWindow window;
             picture = scaledPicture(path, AltoMax, AnchoMax, detail);

@@ -2,6 +2,8 @@
 
 #include "print_service_relay.h"
 
+#include "base/aside.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -35,57 +37,6 @@ struct IppDelete {
 };
 using Response = std::unique_ptr<ipp_t, IppDelete>;
 
-// How long a program that ends waits for the threads of the print path to end: told to stop, each leaves
-// its waits within a second.
-constexpr std::chrono::milliseconds StopWithin{5000};
-
-// Every thread the print path starts (a hand-over, a connection being made, a name looked up, questions
-// asked through the relay). A program that ends tells each to stop, where it can be told, and waits for them
-// all, a few seconds at most, so that none runs on while what it uses goes. It lives to the process's end, so
-// that a thread that ends late still finds it.
-class Threads {
-  public:
-    static Threads& all() {
-        static Threads* const threads = new Threads;
-        // Made after the first use, its end comes before whatever that use depends on.
-        static const struct AtExit {
-            ~AtExit() { threads->stopAll(); }
-        } atExit;
-        return *threads;
-    }
-
-    // Runs work on a thread of its own; stop, when given, cuts its waits short at the program's end.
-    void start(std::function<void()> work, std::function<void()> stop = {}) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const std::uint64_t id = next_++;
-        running_.emplace(id, std::move(stop));
-        std::thread([this, id, work = std::move(work)] {
-            work();
-            const std::lock_guard<std::mutex> lock(mutex_);
-            running_.erase(id);
-            ended_.notify_all();
-        }).detach();
-    }
-
-  private:
-    void stopAll() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        std::vector<std::function<void()>> stops;
-        for (const auto& [id, stop] : running_)
-            if (stop) stops.push_back(stop);
-        lock.unlock();
-        for (const std::function<void()>& stop : stops)
-            stop();
-        lock.lock();
-        ended_.wait_for(lock, StopWithin, [&] { return running_.empty(); });
-    }
-
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    std::map<std::uint64_t, std::function<void()>> running_;
-    std::uint64_t next_ = 0;
-};
-
 // A hand-over: what its worker uses, all of it its own, and what the worker and the thread that waits for it
 // share.
 struct HandOver {
@@ -110,7 +61,7 @@ struct HandOver {
         const std::chrono::steady_clock::duration since =
             std::chrono::steady_clock::now().time_since_epoch() -
             std::chrono::steady_clock::duration(lastStep);
-        return since >= silence + StopWithin;
+        return since >= silence + Aside::StopWithin;
     }
     std::mutex mutex;
     std::condition_variable changed;
@@ -175,7 +126,7 @@ class Waits {
         const auto made = std::make_shared<Made>();
         QElapsedTimer waited;
         waited.start();
-        const bool ended = awaitOffThread(
+        const bool ended = Aside::await(
             [made, address = *address_, encryption = cupsEncryption(),
              within = static_cast<int>(silence_.count())] {
                 made->http = httpConnect2(address.server.constData(), address.port, address.addresses.get(),
@@ -184,7 +135,7 @@ class Waits {
                     if (made->http) httpClose(made->http);
                 };
             },
-            {}, [&] { return waited.elapsed() < silence_.count() && !stopping(); });
+            {}, [&] { return waited.elapsed() < silence_.count() && !stopping(); }, LookEvery);
         if (!ended) {
             std::atomic_ref<int>{made->cancel}.store(1);
             silent_ = true;
@@ -474,8 +425,7 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
     // Each of its steps is bounded; it uses nothing of this thread's. Should one wait past every bound of its
     // own (a wait inside libcups or the system that calls nothing back), the worker is told to stop and left
     // to end alone, the service told as not answering.
-    Threads::all().start([handOver] { handOver->tell(exchange(*handOver)); },
-                         [handOver] { handOver->stopNow(); });
+    Aside::start([handOver] { handOver->tell(exchange(*handOver)); }, [handOver] { handOver->stopNow(); });
     std::unique_lock<std::mutex> lock(handOver->mutex);
     while (!handOver->changed.wait_for(lock, LookEvery, [&] { return handOver->told; })) {
         lock.unlock();
@@ -490,35 +440,6 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
     return handOver->answer;
 }
 
-bool awaitOffThread(std::function<std::function<void()>()> work, const std::function<void()>& going,
-                    const std::function<bool()>& waitMore) {
-    struct State {
-        std::mutex mutex;
-        std::condition_variable ended;
-        bool done = false, givenUp = false;
-    };
-    const auto state = std::make_shared<State>();
-    Threads::all().start([state, work = std::move(work)] {
-        const std::function<void()> drop = work();
-        const std::lock_guard<std::mutex> lock(state->mutex);
-        if (state->givenUp && drop) drop();
-        state->done = true;
-        state->ended.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(state->mutex);
-    while (!state->ended.wait_for(lock, LookEvery, [&] { return state->done; })) {
-        lock.unlock();
-        const bool more = waitMore();
-        if (more && going) going();
-        lock.lock();
-        if (!more && !state->done) {
-            state->givenUp = true;
-            return false;
-        }
-    }
-    return true;
-}
-
 std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& going,
                                                       std::chrono::milliseconds silence,
                                                       const std::function<bool()>& stopped) {
@@ -526,14 +447,14 @@ std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()
     const auto found = std::make_shared<http_addrlist_t*>(nullptr);
     QElapsedTimer waited;
     waited.start();
-    const bool ended = awaitOffThread(
+    const bool ended = Aside::await(
         [found, server = address.server, port = QByteArray::number(address.port),
          lookUp = PrintServiceSeams::lookUp] {
             *found = lookUp ? lookUp(server.constData(), port.constData())
                             : httpAddrGetList(server.constData(), AF_UNSPEC, port.constData());
             return [found] { httpAddrFreeList(*found); };
         },
-        going, [&] { return waited.elapsed() < silence.count() && !(stopped && stopped()); });
+        going, [&] { return waited.elapsed() < silence.count() && !(stopped && stopped()); }, LookEvery);
     if (!ended) return std::nullopt;
     address.addresses.reset(*found, httpAddrFreeList);
     return address;

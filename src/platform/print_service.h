@@ -49,12 +49,6 @@ inline constexpr std::chrono::milliseconds PrintServiceSilence{30'000};
 PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& going,
                                       std::chrono::milliseconds silence = PrintServiceSilence);
 
-// Runs work on a thread of its own while this thread calls going() now and then, until the work ends (true)
-// or waitMore() says to wait no more (false). A work given up goes on alone (a program that ends waits for it,
-// a few seconds at most): what it made is dropped by what it gives back, called as it ends. What a work that ended made may be read once this returns true.
-bool awaitOffThread(std::function<std::function<void()>()> work, const std::function<void()>& going,
-                    const std::function<bool()>& waitMore);
-
 // Where the print service is, as the libcups settings of the thread that looked it up name it.
 struct PrintServiceAddress {
     QByteArray server; // a host's name or address, or the path of a local socket

@@ -1,5 +1,7 @@
 #include "print_service_relay.h"
 
+#include "base/aside.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -653,7 +655,7 @@ int PrintServiceRelay::connectService() {
 bool PrintServiceRelay::run(std::function<void()> work, const std::function<void()>& going,
                             const std::function<bool()>& stopped) {
     moved();
-    return awaitOffThread(
+    return Aside::await(
         [socket = socket_, port = service_.port, user = QByteArray(cupsUser()), work = std::move(work)] {
             cupsSetServer(socket.constData());
             ippSetPort(port);
@@ -667,7 +669,8 @@ bool PrintServiceRelay::run(std::function<void()> work, const std::function<void
         going,
         [this, &stopped] {
             return !silent_ && now() - lastMoved_ < silence_.count() && !(stopped && stopped());
-        });
+        },
+        LookEvery);
 }
 
 PrintSupportRoute::PrintSupportRoute(const std::function<void()>& going, std::chrono::milliseconds silence)
