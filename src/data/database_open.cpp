@@ -127,10 +127,9 @@ struct Database::Opening {
             return says(Sentences::open(check.lacks ? Open::Incomplete : Open::Foreign).arg(check.detail));
         case Check::WrongSize:
             return says(Sentences::open(Open::WrongSize)
-                            .arg(check.size)
+                            .arg(Sentences::bytes(check.size))
                             .arg(check.pageSize > 0 ? check.expected / check.pageSize : 0)
-                            .arg(check.pageSize)
-                            .arg(check.expected));
+                            .arg(Sentences::bytes(check.pageSize), Sentences::bytes(check.expected)));
         }
         return refused(Open::Damaged);
     }
@@ -252,7 +251,8 @@ QString notTheCataloguesBecause(const Recovery::Outcome& r) {
         return Sentences::open(r.undone.lacks ? Open::UndoneLacking : Open::UndoneNotACatalogue)
             .arg(r.undone.detail);
     case Foreign::WrongSize:
-        return Sentences::open(Open::UndoneWrongSize).arg(r.undone.size).arg(r.undone.expected);
+        return Sentences::open(Open::UndoneWrongSize)
+            .arg(Sentences::bytes(r.undone.size), Sentences::bytes(r.undone.expected));
     }
     return QString();
 }
@@ -402,8 +402,8 @@ QString Database::recoverJournal(Opening& o) {
     case Recovery::Outcome::NoRoom:
         if (r.more > 0)
             return o.says(
-                Sentences::open(Open::RecoveryRanOutOfRoom).arg(journal, Sentences::amount(r.more)));
-        return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::amount(r.needed)));
+                Sentences::open(Open::RecoveryRanOutOfRoom).arg(journal, Sentences::roomAmount(r.more)));
+        return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::roomAmount(r.needed)));
     case Recovery::Outcome::Marked:
         return o.says(markedText(Open::RecoveryMarked, journal, {r.marked, r.mark}));
     case Recovery::Outcome::NotSynced:

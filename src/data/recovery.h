@@ -119,6 +119,17 @@ struct Outcome {
 Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogue, qint64* journaledSize,
                                  qint64* reach = nullptr, qint64* growth = nullptr);
 
+// The room a file of that many bytes takes on a disk of blocks of that size: its whole blocks, and the blocks
+// a file system that maps a file's blocks by pointers (ext2, ext3, ext4 made without extents) takes to point
+// to them. Past the twelve blocks a file's entry points to itself, a block of pointers points to block / 4
+// more; past those, a double-indirect block points to up to block / 4 blocks of pointers, and past the
+// (block / 4)^2 blocks they point to, a triple-indirect block points to double-indirect ones. Counted so on
+// every disk: what a file system that maps blocks otherwise (by extents) does not take is left free.
+qint64 roomTaken(qint64 bytes, qint64 block);
+// The room that writing written bytes (whole blocks) past the end of a file of size bytes takes, the file
+// made newSize bytes long: the blocks written and the blocks of pointers they add.
+qint64 roomToLengthen(qint64 size, qint64 newSize, qint64 written, qint64 block);
+
 // Recovers the catalogue at catalogue (its real path, every link resolved), open as *fd and locked. When it
 // is replaced, *fd is the new file's, locked, and the old descriptor is closed.
 Outcome recover(const QString& catalogue, int* fd, const Seams& seams = {});

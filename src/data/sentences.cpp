@@ -290,29 +290,67 @@ QString thing(Thing which) {
     return QString();
 }
 
+QString bytes(std::int64_t count) {
+    return count == 1 ? QStringLiteral("1 byte")
+                      : QStringLiteral("%1 bytes").arg(QLocale(QLocale::English).toString(qlonglong(count)));
+}
+
+namespace {
+
+// A size in the largest unit it makes one of (1 KB = 1024 bytes, 1 MB = 1024 KB, and so on), to the nearest
+// or rounded up: with a decimal below 10 of the unit, so that the figure is within 5% of the size; rounded
+// up, with a decimal more where the figure would pass the size by more than 5%. Below 1 KB, in bytes.
+QString toldSize(std::int64_t bytes, bool up) {
+    const QLocale english(QLocale::English);
+    if (bytes < 1024) return Sentences::bytes(bytes);
+    static const char* const names[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    int unit = 0;
+    __int128 size = 1024;
+    while (unit < 5 && __int128(bytes) >= size * 1024) {
+        size *= 1024;
+        ++unit;
+    }
+    for (;;) {
+        int decimals = __int128(bytes) < 10 * size ? 1 : 0;
+        __int128 scale = decimals ? 10 : 1, figure = 0;
+        for (;;) {
+            const __int128 scaled = __int128(bytes) * scale;
+            figure = up ? (scaled + size - 1) / size : (scaled + size / 2) / size;
+            // Rounded up: past the size by no more than 5% of it.
+            if (!up || decimals == 2 || (figure * size - scaled) * 20 <= scaled) break;
+            ++decimals;
+            scale *= 10;
+        }
+        // 1024 of a unit, once rounded, is told as 1 of the next.
+        if (figure >= 1024 * scale && unit < 5) {
+            size *= 1024;
+            ++unit;
+            continue;
+        }
+        const qlonglong whole = qlonglong(figure / scale);
+        QString part =
+            decimals ? QString::number(qlonglong(figure % scale)).rightJustified(decimals, '0') : QString();
+        while (part.endsWith('0'))
+            part.chop(1);
+        return english.toString(whole) + (part.isEmpty() ? QString() : '.' + part) + ' ' +
+               QLatin1String(names[unit]);
+    }
+}
+
+} // namespace
+
 QString amount(std::int64_t bytes) {
-    // Whole units, rounded up (the room asked for is never less than what is needed), in a unit that keeps
-    // the number short.
-    constexpr std::int64_t KB = 1024, MB = KB * 1024, GB = MB * 1024, TB = GB * 1024;
-    struct Unit {
-        std::int64_t size, below;
-        const char* name;
-    };
-    static const Unit units[] = {{KB, MB, "KB"}, {MB, 10 * GB, "MB"}, {GB, 10 * TB, "GB"}, {TB, 0, "TB"}};
-    for (const Unit& u : units)
-        if (u.below == 0 || bytes < u.below)
-            return QStringLiteral("%1 %2")
-                .arg(bytes / u.size + (bytes % u.size != 0))
-                .arg(QLatin1String(u.name));
-    return QString();
+    return toldSize(bytes, false);
+}
+
+QString roomAmount(std::int64_t bytes) {
+    return toldSize(bytes, true);
 }
 
 std::pair<QString, QString> amountsApart(std::int64_t first, std::int64_t second) {
     std::pair<QString, QString> told{amount(first), amount(second)};
     if (told.first != told.second) return told;
-    const QLocale english(QLocale::English);
-    const QString bytes = QStringLiteral("%1 bytes");
-    return {bytes.arg(english.toString(qlonglong(first))), bytes.arg(english.toString(qlonglong(second)))};
+    return {bytes(first), bytes(second)};
 }
 
 QString marked(SqliteFile::Mark which) {
@@ -494,7 +532,7 @@ QString open(Open which) {
     case Open::Incomplete:
         return QStringLiteral("is not a complete catalogue database: it lacks %1.") + restore;
     case Open::WrongSize:
-        return QStringLiteral("is damaged: it is %1 bytes long, but its %2 pages of %3 bytes make %4. It may "
+        return QStringLiteral("is damaged: it is %1 long, but its %2 pages of %3 make %4. It may "
                               "have been cut short or copied incompletely.") +
                restore;
     case Open::RestoreFromCopy:
@@ -578,14 +616,14 @@ QString open(Open which) {
     case Open::UndoneNotACatalogue:
         return QStringLiteral("undoing the change it held would have left a file that is no catalogue (%1)");
     case Open::UndoneWrongSize:
-        return QStringLiteral("undoing the change it held would have left the catalogue %1 bytes long, where "
+        return QStringLiteral("undoing the change it held would have left the catalogue %1 long, where "
                               "its pages make %2");
     case Open::JournalSetAside:
         return QStringLiteral(
-            "The journal \"%2\" that lay beside %1 did not belong to it: undoing the change "
-            "it held damaged the catalogue. The catalogue was put back as it was before. "
-            "The journal is set aside as \"%3\", and a copy of the catalogue as it was is "
-            "kept as \"%4\".");
+            "The journal \"%2\" that lay beside %1 did not belong to it: undone in a copy of the "
+            "catalogue, the change it held damaged that copy, so it was not undone in the catalogue itself. "
+            "The catalogue was left as it was. The journal is set aside as \"%3\", and a copy of the "
+            "catalogue as it was is kept as \"%4\".");
     }
     return QString();
 }

@@ -38,8 +38,15 @@ QString printedFile(std::int64_t records, std::int64_t count, int pages);
 // What lies at a path where a file was to be, in a few words ("a folder").
 enum class Thing { Folder, NamedPipe, Device, Socket, SymbolicLink, Other };
 QString thing(Thing which);
-// An amount of room on a disk or the size of a file, as a person reads it ("12 MB").
+// The size of a file, as a person reads it, to the nearest: in bytes below 1 KB, else in the largest unit it
+// makes one of, 1 KB being 1024 bytes, 1 MB 1024 KB, 1 GB 1024 MB and 1 TB 1024 GB, with a decimal below 10
+// of it ("1.4 MB", "12 MB", "1,023 KB"), which keeps the figure within 5% of the size.
 QString amount(std::int64_t bytes);
+// Room asked for on a disk: as amount tells it, but rounded up, so that freeing that much is enough, with a
+// decimal more where that keeps the figure within 5% of the room ("1.01 MB").
+QString roomAmount(std::int64_t bytes);
+// A count of bytes, in full ("1,474,560 bytes").
+QString bytes(std::int64_t count);
 // Two sizes told together so that their difference shows: each as amount says it where the two texts differ,
 // else both in bytes ("1,474,560 bytes").
 std::pair<QString, QString> amountsApart(std::int64_t first, std::int64_t second);
@@ -67,8 +74,8 @@ enum class Open {
     InUse,
     StrayLog,               // %1 the log
     JournalInTheWay,        // %1 the journal's path, %2 what lies there
-    RecoveryNeedsRoom,      // %1 the journal, %2 the room it needs
-    RecoveryRanOutOfRoom,   // %1 the journal, %2 how much more room than was free it needs
+    RecoveryNeedsRoom,      // %1 the journal, %2 the room it needs (roomAmount)
+    RecoveryRanOutOfRoom,   // %1 the journal, %2 how much more room than was free it needs (roomAmount)
     RecoveryNotDone,        // %1 the journal, %2 what stopped it
     RecoveryInTheWay,       // %1 the journal, %2 what is in the way
     RecoveryMarked,         // %1 the journal, %2 what is marked, %3 its mark (marked), %4 unmark
@@ -93,7 +100,7 @@ enum class Open {
     TablesUnreadable, // %1 the engine's error number
     Foreign,          // %1 what the file holds that a catalogue does not
     Incomplete,       // %1 the table or column it lacks
-    WrongSize,        // %1 its size, %2 its pages, %3 the page size, %4 what they make
+    WrongSize,        // %1 its size, %2 its pages, %3 the page size, %4 what they make (each but %2 in bytes)
     RestoreFromCopy,  // how the damaged ones end
     // Whole sentences, not after the file's name.
     KeptBeforeRecovery,  // %1 the kept catalogue, %2 the kept journal
@@ -117,7 +124,7 @@ enum class Open {
     UndoneEmpty,         // why: what undoing it in a copy gave
     UndoneLacking,       // why: %1 what the copy lacked
     UndoneNotACatalogue, // why: %1 what the copy held that a catalogue does not
-    UndoneWrongSize,     // why: %1 the copy's size, %2 what its pages make (bytes)
+    UndoneWrongSize,     // why: %1 the copy's size, %2 what its pages make (each in bytes)
 };
 QString open(Open which);
 

@@ -340,13 +340,14 @@ TEST(BadDatabase, ARecoveryThatDamagesTheCatalogueIsUndone) {
         EXPECT_EQ(tell(data.db), std::vector<QString>{data.db.recoveryNotice()});
         EXPECT_EQ(QDir(catalogue.folder()).entryList(QDir::Files).size(), 3);
         if (c.putBack)
-            EXPECT_EQ(data.db.recoveryNotice(),
-                      "The journal \"" + catalogue.path() + "-journal\" that lay beside \"" +
-                          catalogue.path() +
-                          "\" did not belong to it: undoing the change it held damaged the catalogue. The "
-                          "catalogue was put back as it was before. The journal is set aside as \"" +
-                          keptJournal + "\", and a copy of the catalogue as it was is kept as \"" + keptFile +
-                          "\".");
+            EXPECT_EQ(
+                data.db.recoveryNotice(),
+                "The journal \"" + catalogue.path() + "-journal\" that lay beside \"" + catalogue.path() +
+                    "\" did not belong to it: undone in a copy of the catalogue, the change it held "
+                    "damaged that copy, so it was not undone in the catalogue itself. The catalogue was "
+                    "left as it was. The journal is set aside as \"" +
+                    keptJournal + "\", and a copy of the catalogue as it was is kept as \"" + keptFile +
+                    "\".");
         else
             EXPECT_TRUE(data.db.recoveryNotice().startsWith("A recovery was made: ")) << c.name;
         // The file in the catalogue's place is the one this copy holds against a second copy, and the one it

@@ -12,6 +12,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -30,13 +31,15 @@ const QString RoomEnd =
     " of free room. Free that much room on the disk and start the program again. Both files "
     "were left as they were.";
 
-// The room a refusal asks for, in bytes, as told ("it needs 3 MB of free room", "it needs 40 KB more free
+// The room a refusal asks for, in bytes, as told ("it needs 3 MB of free room", "it needs 40.5 KB more free
 // room"): -1 when none is told.
 qint64 roomAskedFor(const QString& error) {
-    static const QRegularExpression told("it needs (\\d+) (KB|MB) (of|more) free room");
+    static const QRegularExpression told(
+        "it needs ([\\d,]+(?:\\.\\d+)?) (bytes|KB|MB|GB) (of|more) free room");
     const QRegularExpressionMatch m = told.match(error);
     if (!m.hasMatch()) return -1;
-    return m.captured(1).toLongLong() * (m.captured(2) == "KB" ? 1024 : 1024 * 1024);
+    const std::map<QString, double> units{{"bytes", 1}, {"KB", 1024}, {"MB", 1 << 20}, {"GB", 1 << 30}};
+    return qint64(std::ceil(QString(m.captured(1)).remove(',').toDouble() * units.at(m.captured(2))));
 }
 
 // The sentence of a recovery that ran out of room part way.
@@ -188,23 +191,27 @@ class RoomTest : public RecoveryTest {
     QByteArray before, journalBefore;
 };
 
-// A disk without the room the recovery takes, counted as the disk takes it (whole blocks for every copy,
-// the work folder and the record): refused with the room it needs before anything is written, though the
-// files' bytes alone would fit; with the room it asked for free, the next start recovers.
+// A disk without the room the recovery takes, counted as the disk takes it (whole blocks for every copy and
+// the blocks that point to them, the work folder, the names beside the catalogue and the record): refused with
+// the room it needs before anything is written, though the files' bytes alone would fit; with the room it
+// asked for free, the next start recovers.
 TEST_F(RoomTest, ADiskWithoutTheRoomItTakesIsToldAndNothingWritten) {
+    // Every copy's bytes (the kept pair and the work pair).
+    const qint64 bytes = 2 * (catalogueSize + journalSize);
     const struct {
         const char* name;
-        qint64 free; // beyond the two files, as a share of their bytes
+        qint64 free; // beyond the two files
     } cases[] = {
-        {"room for one copy of each", 0},
-        {"room for every copy's bytes, not their whole blocks", 1},
+        {"room for one copy of each", catalogueSize + journalSize},
+        {"room for every copy's bytes, not their whole blocks", bytes + 1024},
+        // The work folder, a block more for the names beside the catalogue and the record take a block each:
+        // room for those and every copy's bytes, and a block more, but not the copies' whole blocks and the
+        // blocks that point to them.
+        {"room for every copy's bytes and the blocks of the folders and the record", bytes + 4 * 4096},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Every copy's bytes (the kept pair and the work pair), and a little.
-        const qint64 bytes = 2 * (catalogueSize + journalSize);
-        if (!mount(c.free ? 2 * (catalogueSize + journalSize) + 1024 : (catalogueSize + journalSize)))
-            GTEST_SKIP() << "this machine does not let the test mount a small disk";
+        if (!mount(c.free)) GTEST_SKIP() << "this machine does not let the test mount a small disk";
         const auto folderBefore = folderState(disk);
         qint64 asked = -1;
         {
@@ -213,9 +220,9 @@ TEST_F(RoomTest, ADiskWithoutTheRoomItTakesIsToldAndNothingWritten) {
             EXPECT_TRUE(error.startsWith(roomRefusal(path))) << error.toStdString();
             EXPECT_TRUE(error.endsWith(RoomEnd)) << error.toStdString();
             asked = roomAskedFor(error);
-            // Never less than the bytes, and no more than a few blocks past them (told in whole MB).
+            // Never less than the bytes, and no more than a few blocks past them, told within 5%.
             EXPECT_GE(asked, bytes);
-            EXPECT_LE(asked, (bytes + 64 * 1024 + (1 << 20) - 1) / (1 << 20) * (1 << 20));
+            EXPECT_LE(asked, (bytes + 64 * 1024) * 21 / 20);
         }
         EXPECT_EQ(folderState(disk), folderBefore);
         EXPECT_FALSE(QFileInfo::exists(path + " being recovered"));
@@ -250,9 +257,10 @@ TEST_F(RoomTest, ARecoveryThatRunsOutOfRoomPartWaySaysHowMuchMoreItNeeds) {
     EXPECT_EQ(fileHash(path), before);
     EXPECT_EQ(fileHash(path + "-journal"), journalBefore);
     EXPECT_FALSE(QFileInfo::exists(path + " being recovered"));
-    // What it lacks: the work copies, less the 64 KB.
-    EXPECT_GE(more, 2 * (catalogueSize + journalSize) - 64 * 1024 - (1 << 20));
-    EXPECT_LE(more, 2 * (catalogueSize + journalSize) + (1 << 20));
+    // What it lacks: the work copies (the kept ones stay for the next attempt), less the 64 KB free, and a few
+    // blocks, told within 5%.
+    EXPECT_GE(more, catalogueSize + journalSize - 64 * 1024);
+    EXPECT_LE(more, (catalogueSize + journalSize + 64 * 1024) * 21 / 20);
 
     // With that much more room freed: recovered.
     QFile f(filler);
@@ -441,7 +449,7 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
         {"an original size of 0 pages", 0, 512, 4096, true,
          "its header would leave the catalogue with no pages at all, empty"},
         {"125,000 pages of which it holds none", 125000, 512, 4096, true,
-         "its header would make the catalogue 489 MB long, though its own pages and those the journal holds "
+         "its header would make the catalogue 488 MB long, though its own pages and those the journal holds "
          "make %1"},
         {"0xFFFFFFFF pages of 0xFFFFFFFF bytes", 0xFFFFFFFF, 512, 0xFFFFFFFF, true, unusable},
         {"a page size no power of two", 2, 512, 1000, true, unusable},
@@ -459,9 +467,7 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
         file = fileHash(catalogue.path());
         journal = fileHash(catalogue.path() + "-journal");
         const QString why =
-            c.why.contains("%1")
-                ? c.why.arg(QString::number((QFileInfo(catalogue.path()).size() + 1023) / 1024) + " KB")
-                : c.why;
+            c.why.contains("%1") ? c.why.arg(Sentences::amount(QFileInfo(catalogue.path()).size())) : c.why;
         {
             DataLayer data;
             ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
@@ -531,10 +537,11 @@ TEST_F(RecoveryTest, AJournalReachingFarPastTheCatalogueAsksNoRoomItWouldNotUse)
         bool tried;
     } cases[] = {
         {"its first page counting the catalogue's pages", true,
-         "its header would make the catalogue 96 GB long, though the first page it gives back says the "
+         "its header would make the catalogue 95 GB long, though the first page it gives back says the "
          "catalogue is %1, so it was not undone",
          false},
-        {"its first page keeping no count", false, "undoing the change it held damaged the catalogue", true},
+        {"its first page keeping no count", false,
+         "undone in a copy of the catalogue, the change it held damaged that copy", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
