@@ -13,7 +13,10 @@
 
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <map>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -266,6 +269,119 @@ TEST_F(RoomTest, ARecoveryThatRunsOutOfRoomPartWaySaysHowMuchMoreItNeeds) {
     QFile f(filler);
     ASSERT_TRUE(f.resize(f.size() - more));
     expectRecovered();
+}
+
+// The room a file takes as a file system that maps its blocks by pointers takes it, around each level of
+// pointers: the twelve blocks its entry points to, the block / 4 more a block of pointers points to, the
+// (block / 4)^2 a double-indirect block reaches, and past those a triple-indirect one.
+TEST(RoomCount, AFileTakesTheBlocksOfPointersOfEachLevelItsLengthReaches) {
+    const struct {
+        qint64 block, bytes, blocks; // the room it takes, in blocks
+    } cases[] = {
+        {1024, 0, 0},
+        {1024, 1, 1},
+        {1024, 12 * 1024, 12},
+        {1024, 12 * 1024 + 1, 13 + 1},
+        {1024, 268 * 1024, 268 + 1},
+        // Past 12 + 256 blocks: the double-indirect block and the first block of pointers it holds.
+        {1024, 268 * 1024 + 1, 269 + 1 + 2},
+        {1024, 524 * 1024, 524 + 1 + 2},
+        {1024, 524 * 1024 + 1, 525 + 1 + 3},
+        {1024, 65804 * 1024, 65804 + 1 + 1 + 256},
+        // Past 12 + 256 + 256^2 blocks: the triple-indirect block, a double-indirect block and a block of
+        // pointers under it.
+        {1024, 65804 * 1024 + 1, 65805 + 1 + 1 + 256 + 3},
+        {4096, 1036 * 4096, 1036 + 1},
+        {4096, 1036 * 4096 + 1, 1037 + 3},
+        {4096, 1049612LL * 4096, 1049612 + 1 + 1 + 1024},
+        {4096, 1049612LL * 4096 + 4096, 1049613 + 1 + 1 + 1024 + 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << " bytes in blocks of " << c.block);
+        EXPECT_EQ(Recovery::roomTaken(c.bytes, c.block), c.blocks * c.block);
+    }
+    // Pages written past a file's end: the blocks of pointers a file of the new length adds, where the pages
+    // written fill the way there, else at most one for each level above each page (the engine lengthens the
+    // file by writing its last page alone).
+    const struct {
+        const char* name;
+        qint64 size, newSize, written, blocks; // in blocks of 4096 bytes
+    } lengthened[] = {
+        {"within the twelve", 4, 12, 8, 8},
+        {"into the first block of pointers", 12, 13, 1, 2},
+        {"past it, written all the way", 200, 1100, 900, 900 + 2},
+        {"25,000,000 blocks out, two pages written", 100, 25000000, 2, 2 + 2 * 3},
+        {"shortened", 100, 50, 0, 0},
+    };
+    for (const auto& c : lengthened) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Recovery::roomToLengthen(c.size * 4096, c.newSize * 4096, c.written * 4096, 4096),
+                  c.blocks * 4096);
+    }
+}
+
+// A disk that maps a file's blocks by pointers (ext2, blocks of 1 KB), with a catalogue and its journal each
+// longer than the 12 + 256 blocks a single block of pointers reaches: with exactly the room the recovery
+// counts free, it recovers, never running out part way; run out part way (another program took the room
+// meanwhile), it asks for as much more as it needs, and with exactly that freed, it recovers.
+TEST(RoomOnABlockMappedDisk, TheRoomCountedIsTheRoomTaken) {
+    // A save cut short that changed most of the catalogue's pages.
+    TempCatalogue made;
+    addComposers(made.path(), 10000, "Ours");
+    killedDuring(made.path(), "UPDATE Compositor SET Notas = hex(randomblob(200))");
+    const qint64 catalogueSize = QFileInfo(made.path()).size(),
+                 journalSize = QFileInfo(made.path() + "-journal").size();
+    ASSERT_GT(catalogueSize, 268 * 1024);
+    ASSERT_GT(journalSize, 268 * 1024) << catalogueSize;
+    QTemporaryDir base;
+    const QString disk = QDir(base.path()).filePath("disk"), path = QDir(disk).filePath("DataVQ.mdb");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const auto mounted = Mounted::blockMapped(disk, QDir(base.path()).filePath("disk image"), 16 << 20);
+    if (!mounted) GTEST_SKIP() << "this machine cannot make and mount a disk of that kind";
+    OtherProgramsFiles others(QDir(disk).filePath("other program's files"));
+
+    // The room the recovery counts, as it refuses to start without it.
+    auto attempt = [&](const Recovery::Seams& seams = {}) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        int held = fd;
+        const Recovery::Outcome outcome = Recovery::recover(path, &held, seams);
+        ::close(held);
+        return outcome;
+    };
+    auto placeFiles = [&] {
+        for (const QString& name : QDir(disk).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(QDir(disk).filePath(name)));
+        ASSERT_TRUE(QFile::copy(made.path(), path));
+        ASSERT_TRUE(QFile::copy(made.path() + "-journal", path + "-journal"));
+    };
+    ASSERT_NO_FATAL_FAILURE(placeFiles());
+    ASSERT_TRUE(others.leaveFree(0));
+    const Recovery::Outcome counted = attempt();
+    ASSERT_EQ(counted.kind, Recovery::Outcome::NoRoom);
+    EXPECT_EQ(counted.more, 0);
+    EXPECT_EQ(fileHash(path), fileHash(made.path()));
+    EXPECT_TRUE(keptBeside(disk).isEmpty());
+
+    // Exactly that room free: recovered.
+    ASSERT_TRUE(others.leaveFree(counted.needed));
+    EXPECT_EQ(attempt().kind, Recovery::Outcome::Recovered);
+
+    // Another program takes all but 64 KB of the room as the work copies are made.
+    ASSERT_NO_FATAL_FAILURE(placeFiles());
+    ASSERT_TRUE(others.leaveFree(counted.needed));
+    Recovery::Seams seams;
+    seams.reached = [&](Recovery::Step s) {
+        if (s == Recovery::Step::CopyCatalogue) EXPECT_TRUE(others.leaveFree(64 * 1024));
+    };
+    const Recovery::Outcome ranOut = attempt(seams);
+    ASSERT_EQ(ranOut.kind, Recovery::Outcome::NoRoom);
+    ASSERT_GT(ranOut.more, 0);
+    EXPECT_EQ(fileHash(path), fileHash(made.path()));
+    // Exactly that much more freed: recovered.
+    ASSERT_TRUE(others.leaveFree(freeRoom(disk) + ranOut.more));
+    EXPECT_EQ(attempt().kind, Recovery::Outcome::Recovered);
 }
 
 // What lies in the way of the recovery's work folder, or of its record, or where the journal is written, is
