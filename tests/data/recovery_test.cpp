@@ -623,9 +623,74 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
     }
 }
 
-// Two sizes a journal's header is told by that round to one figure are told in bytes, so that the difference
+// The figure a size is told by, in bytes (1 KB = 1024 bytes, and so on): -1 where the text is no size.
+double toldBytes(const QString& told) {
+    static const QRegularExpression size("^([\\d,]+(?:\\.\\d+)?) (byte|bytes|KB|MB|GB|TB|PB)$");
+    const QRegularExpressionMatch m = size.match(told);
+    if (!m.hasMatch()) return -1;
+    const std::map<QString, double> units{{"byte", 1},
+                                          {"bytes", 1},
+                                          {"KB", 1024.0},
+                                          {"MB", 1024.0 * 1024},
+                                          {"GB", std::pow(1024.0, 3)},
+                                          {"TB", std::pow(1024.0, 4)},
+                                          {"PB", std::pow(1024.0, 5)}};
+    return QString(m.captured(1)).remove(',').toDouble() * units.at(m.captured(2));
+}
+
+// A size is told to the nearest, in the largest unit it makes one of (1 KB = 1024 bytes, 1 MB = 1024 KB), with
+// a decimal below 10 of it: within 5% of the size. Room asked for is rounded up, never less than the room
+// needed, with a decimal more where rounding up would ask more than 5% too much.
+TEST(SizesTold, ToTheNearestWithinFivePercentAndRoomAskedNeverLess) {
+    const struct {
+        qint64 bytes;
+        QString size, room;
+    } cases[] = {
+        {0, "0 bytes", "0 bytes"},
+        {1, "1 byte", "1 byte"},
+        {1023, "1,023 bytes", "1,023 bytes"},
+        {1024, "1 KB", "1 KB"},
+        {1025, "1 KB", "1.01 KB"},
+        {1075, "1 KB", "1.1 KB"},
+        {1076, "1.1 KB", "1.1 KB"},
+        {10188, "9.9 KB", "10 KB"},
+        {10240, "10 KB", "10 KB"},
+        {10241, "10 KB", "10.1 KB"},
+        {1048063, "1,023 KB", "1 MB"},
+        {1048064, "1 MB", "1 MB"},
+        {1048577, "1 MB", "1.01 MB"},
+        {1425408, "1.4 MB", "1.4 MB"},
+        {1429504, "1.4 MB", "1.4 MB"},
+        {1474560, "1.4 MB", "1.41 MB"},
+        {2097152, "2 MB", "2 MB"},
+        {512000000, "488 MB", "489 MB"},
+        {102400000000, "95 GB", "96 GB"},
+        {0x7FFFFFFFLL * 65536, "128 TB", "128 TB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(Sentences::amount(c.bytes), c.size);
+        EXPECT_EQ(Sentences::roomAmount(c.bytes), c.room);
+    }
+    // Around each unit and each figure's boundary: within 5%, the room never less than the bytes.
+    for (const double unit : {1.0, 1024.0, 1024.0 * 1024, std::pow(1024.0, 3), std::pow(1024.0, 4)})
+        for (const double figure : {1.0, 1.05, 1.45, 1.5, 1.95, 4.5, 9.5, 9.95, 10.0, 10.5, 15.5, 19.99, 99.5,
+                                    999.5, 1023.5, 1023.99})
+            for (const qint64 off : {-1, 0, 1}) {
+                const qint64 bytes = qint64(figure * unit) + off;
+                if (bytes < 1) continue;
+                SCOPED_TRACE(bytes);
+                const double size = toldBytes(Sentences::amount(bytes)),
+                             room = toldBytes(Sentences::roomAmount(bytes));
+                EXPECT_LE(std::abs(size - bytes), 0.05 * bytes) << Sentences::amount(bytes).toStdString();
+                EXPECT_GE(room, bytes) << Sentences::roomAmount(bytes).toStdString();
+                EXPECT_LE(room - bytes, 0.05 * bytes) << Sentences::roomAmount(bytes).toStdString();
+            }
+}
+
+// Two sizes a journal's header is told by that are told alike are told in bytes, so that the difference
 // shows.
-TEST_F(RecoveryTest, SizesThatRoundToOneFigureAreToldInBytes) {
+TEST_F(RecoveryTest, SizesToldAlikeAreToldInBytes) {
     addComposers(catalogue.path(), 300, "Ours");
     resize(catalogue.path(), 1425408 - QFileInfo(catalogue.path()).size());
     writeJournalHeader(catalogue.path(), 360, 512, 4096);
