@@ -150,9 +150,9 @@ Working working(const Owner& owner, const Owner& self) {
 struct WorkPlace {
     enum Kind { Free, UnderWay, Marked, InTheWay };
     Kind kind = Free;
-    QString path;      // UnderWay: the work folder; Marked, InTheWay: what is in the way
-    QString elsewhere; // UnderWay: the computer the other copy works on, when not this one
-    SqliteFile::Mark mark = SqliteFile::Mark::None;
+    QString path;                   // UnderWay: the work folder; InTheWay: what is in the way
+    QString elsewhere;              // UnderWay: the computer the other copy works on, when not this one
+    SqliteFile::MarkedPaths marked; // Marked: what carries a mark, the folder or what is left in it
 };
 
 // The owners named in the work folder: another copy at work in it, when one is.
@@ -184,12 +184,11 @@ WorkPlace clearWork(const Names& n, const Owner& self) {
     for (const QString& path : ours)
         if (SqliteFile::exists(path)) unlinkPath(path);
     if (::rmdir(work.constData()) == 0) return {};
-    // A mark on the folder, or on what is left in it, keeps it there whatever is done.
+    // A mark on the folder, or on what is left in it, keeps it there whatever is done: each is told.
     QStringList left = ours;
     left.prepend(n.work);
-    for (const QString& path : left)
-        if (const auto mark = SqliteFile::markOf(path); mark != SqliteFile::Mark::None)
-            return {WorkPlace::Marked, path, QString(), mark};
+    if (SqliteFile::MarkedPaths marked = SqliteFile::marksOf(left); !marked.isEmpty())
+        return {WorkPlace::Marked, QString(), QString(), marked};
     if (const auto other = otherAtWork(n, self)) return *other;
     return {WorkPlace::InTheWay, n.work, QString(), {}};
 }
@@ -417,13 +416,15 @@ class Attempt {
     // (the catalogue, replaced; the journal, removed; the folder, written), stops it.
     std::optional<Outcome> lookAround() {
         reach(Step::Tidy);
+        SqliteFile::MarkedPaths marks; // each file or folder in the way that carries a mark
         switch (const WorkPlace place = clearWork(n_, self_); place.kind) {
         case WorkPlace::Free:
             break;
         case WorkPlace::UnderWay:
             return underWay(place);
         case WorkPlace::Marked:
-            return marked(place.path, place.mark);
+            marks = place.marked;
+            break;
         case WorkPlace::InTheWay:
             return notDone(Stop::InTheWay, 0, place.path);
         }
@@ -434,11 +435,11 @@ class Attempt {
         if (::fstat(*fd_, &st_) != 0) return notDone(Stop::SystemError, errno);
         if (::stat(QFile::encodeName(n_.journal).constData(), &journal_) != 0)
             return notDone(Stop::SystemError, errno);
+        // Every mark is told at once: removing one, the user would meet the next at the next start.
+        SqliteFile::MarkedPaths files = SqliteFile::marksOf({n_.journal, n_.folder});
         if (const auto mark = SqliteFile::markOf(*fd_); mark != SqliteFile::Mark::None)
-            return marked(n_.catalogue, mark);
-        for (const QString& path : {n_.journal, n_.folder})
-            if (const auto mark = SqliteFile::markOf(path); mark != SqliteFile::Mark::None)
-                return marked(path, mark);
+            files.prepend({n_.catalogue, mark});
+        if (!files.isEmpty() || !marks.isEmpty()) return marked(files + marks);
         return std::nullopt;
     }
 
@@ -624,10 +625,9 @@ class Attempt {
         stoppedBy(stop, error, inTheWay);
         return finish(outcome_);
     }
-    Outcome marked(const QString& path, SqliteFile::Mark mark) {
+    Outcome marked(const SqliteFile::MarkedPaths& marks) {
         outcome_.kind = Outcome::Marked;
-        outcome_.marked = path;
-        outcome_.mark = mark;
+        outcome_.marked = marks;
         return finish(outcome_);
     }
     Outcome underWay(const WorkPlace& place) {
@@ -967,12 +967,11 @@ QString workFolder(const QString& catalogue) {
     return Names(catalogue).work;
 }
 
-MarkedPath removeWorkLeftBehind(const QString& catalogue) {
+SqliteFile::MarkedPaths removeWorkLeftBehind(const QString& catalogue) {
     const Names n(catalogue);
     const WorkPlace place = clearWork(n, thisAttempt());
     SqliteFile::syncFolder(n.folder);
-    if (place.kind != WorkPlace::Marked) return {};
-    return {place.path, place.mark};
+    return place.marked;
 }
 
 QString freeNameBeside(const QString& catalogue, const QString& what) {

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <QDir>
 #include <QLocale>
 
 namespace Sentences {
@@ -362,6 +363,32 @@ QString unmark(SqliteFile::Mark which) {
     return which == SqliteFile::Mark::Immutable ? QStringLiteral("chattr -i") : QStringLiteral("chattr -a");
 }
 
+namespace {
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& items) {
+    if (items.size() < 2) return items.join(QString());
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           items.last();
+}
+
+} // namespace
+
+QString markedPaths(const SqliteFile::MarkedPaths& marked) {
+    QStringList each;
+    for (const SqliteFile::MarkedPath& m : marked)
+        each << QStringLiteral("\"%1\" is %2")
+                    .arg(QDir::toNativeSeparators(m.path), Sentences::marked(m.mark));
+    return listed(each);
+}
+
+QString unmarkPaths(const SqliteFile::MarkedPaths& marked) {
+    QStringList each;
+    for (const SqliteFile::MarkedPath& m : marked)
+        each << QStringLiteral("%1 \"%2\"").arg(unmark(m.mark), QDir::toNativeSeparators(m.path));
+    return listed(each);
+}
+
 QString open(Open which) {
     const QString restore = QStringLiteral(" Restore it from a copy.");
     const QString notAFile = QStringLiteral(
@@ -405,6 +432,13 @@ QString open(Open which) {
                    "removed or replaced, and the catalogue's journal is made and removed there at "
                    "every save. Remove that mark (%3, as the administrator) and start the program "
                    "again.") +
+               leftAlone;
+    case Open::MarkedSeveral:
+        return QStringLiteral(
+                   "cannot be written: %1, so the system does not let a save change them (it writes the "
+                   "catalogue, and makes and removes the catalogue's journal in its folder). Remove those "
+                   "marks "
+                   "(%2, as the administrator) and start the program again.") +
                leftAlone;
     case Open::InUse:
         return QStringLiteral("is in use by another program, which is changing it or keeps it locked. Close "
@@ -450,12 +484,24 @@ QString open(Open which) {
             "finished, and \"%2\" is %3, so the system allows no change to it and that change "
             "cannot be undone safely. Remove that mark (%4, as the administrator) and start the "
             "program again. Both files were left as they were.");
+    case Open::RecoveryMarkedSeveral:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the journal of a change that was not "
+            "finished, and %2, so the system allows no change to them and that change cannot be undone "
+            "safely. Remove those marks (%3, as the administrator) and start the program again. Both files "
+            "were left as they were.");
     case Open::RecoveryWorkMarked:
         return QStringLiteral(
             "cannot be opened: beside it lies \"%1\", the work folder of a recovery that was cut short, "
             "and \"%2\" is %3, so the system allows no change to it and that folder cannot be removed. "
             "Remove that mark (%4, as the administrator) and start the program again. The catalogue was "
             "left as it was.");
+    case Open::RecoveryWorkMarkedSeveral:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the work folder of a recovery that was cut short, "
+            "and %2, so the system allows no change to them and that folder cannot be removed. Remove those "
+            "marks (%3, as the administrator) and start the program again. The catalogue was left as it "
+            "was.");
     case Open::RecoveryNotSynced:
         return QStringLiteral(
             "cannot be opened yet: beside it lay \"%1\", the journal of a change that was not "
@@ -680,6 +726,11 @@ QString notCompacted(NotCompacted why) {
             "The catalogue could not be compacted because \"%1\" is %2, so the system lets nothing put the "
             "compacted copy in its place; it stays as it was and nothing was lost (remove that mark with %3, "
             "as the administrator, to let it be compacted).");
+    case NotCompacted::MarkedSeveral:
+        return QStringLiteral(
+            "The catalogue could not be compacted because %1, so the system lets nothing put the compacted "
+            "copy in its place; it stays as it was and nothing was lost (remove those marks with %2, as the "
+            "administrator, to let it be compacted).");
     case NotCompacted::EngineError:
         return QStringLiteral("The catalogue could not be compacted because the catalogue's engine stopped "
                               "with error %1, which this program does not know; it stays as it was and "
@@ -703,6 +754,11 @@ QString notCompacted(NotCompacted why) {
         return QStringLiteral("Its unfinished compacted copy \"%1\" is %2, so the system does not let it be "
                               "removed: remove that mark (%3, as the administrator), and the program removes "
                               "it when it next opens the catalogue.");
+    case NotCompacted::CopyLeftSeveralMarked:
+        return QStringLiteral("Its unfinished compacted copy and that copy's journal are left: %1, so the "
+                              "system does not let them be removed: remove those marks (%2, as the "
+                              "administrator), and the program removes them when it next opens the "
+                              "catalogue.");
     }
     return QString();
 }

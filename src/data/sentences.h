@@ -54,6 +54,11 @@ std::pair<QString, QString> amountsApart(std::int64_t first, std::int64_t second
 // the command that takes it away ("chattr -i").
 QString marked(SqliteFile::Mark which);
 QString unmark(SqliteFile::Mark which);
+// Several files or folders that carry marks, each in quotes with its mark ("\"/a/x\" is marked immutable and
+// \"/a\" is marked append-only"), and the commands that take them away, each with what it marks ("chattr -i
+// \"/a/x\" and chattr -a \"/a\"").
+QString markedPaths(const SqliteFile::MarkedPaths& marked);
+QString unmarkPaths(const SqliteFile::MarkedPaths& marked);
 
 // What the open of a catalogue says when it refuses the file, and what it tells after a recovery. The
 // refusals follow the file's name in quotes; %1, %2 ... are filled in by the open as noted.
@@ -71,20 +76,23 @@ enum class Open {
     HeaderNotValid,
     FolderNotWritable,
     FolderMarked, // %1 the folder, %2 its mark (marked), %3 the command that takes it away (unmark)
+    MarkedSeveral, // several of the folder, the catalogue and its journal marked: %1 markedPaths, %2 unmarkPaths
     InUse,
-    StrayLog,               // %1 the log
-    JournalInTheWay,        // %1 the journal's path, %2 what lies there
-    RecoveryNeedsRoom,      // %1 the journal, %2 the room it needs (roomAmount)
-    RecoveryRanOutOfRoom,   // %1 the journal, %2 how much more room than was free it needs (roomAmount)
-    RecoveryNotDone,        // %1 the journal, %2 what stopped it
-    RecoveryInTheWay,       // %1 the journal, %2 what is in the way
-    RecoveryMarked,         // %1 the journal, %2 what is marked, %3 its mark (marked), %4 unmark
-    RecoveryWorkMarked,     // %1 the work folder, %2 what is marked, %3 its mark (marked), %4 unmark
-    RecoveryNotSynced,      // %1 the journal, %2 the system's reason
-    NoFreeNameForCopies,    // why: every name for them is taken
-    NotUndoneInCopy,        // why: the engine could not undo the change in its copy
-    NotUndoneInCopyBecause, // why, %1 the system's reason
-    OwnerNotKept,           // why: the recovered copy cannot be given the catalogue's owner
+    StrayLog,                  // %1 the log
+    JournalInTheWay,           // %1 the journal's path, %2 what lies there
+    RecoveryNeedsRoom,         // %1 the journal, %2 the room it needs (roomAmount)
+    RecoveryRanOutOfRoom,      // %1 the journal, %2 how much more room than was free it needs (roomAmount)
+    RecoveryNotDone,           // %1 the journal, %2 what stopped it
+    RecoveryInTheWay,          // %1 the journal, %2 what is in the way
+    RecoveryMarked,            // %1 the journal, %2 what is marked, %3 its mark (marked), %4 unmark
+    RecoveryMarkedSeveral,     // %1 the journal, %2 what is marked (markedPaths), %3 unmarkPaths
+    RecoveryWorkMarked,        // %1 the work folder, %2 what is marked, %3 its mark (marked), %4 unmark
+    RecoveryWorkMarkedSeveral, // %1 the work folder, %2 what is marked (markedPaths), %3 unmarkPaths
+    RecoveryNotSynced,         // %1 the journal, %2 the system's reason
+    NoFreeNameForCopies,       // why: every name for them is taken
+    NotUndoneInCopy,           // why: the engine could not undo the change in its copy
+    NotUndoneInCopyBecause,    // why, %1 the system's reason
+    OwnerNotKept,              // why: the recovered copy cannot be given the catalogue's owner
     ReplacedWhileOpened,
     NotWritableImmutable,    // the system refuses every change to it
     NotWritableAppendOnly,   // the system lets nothing in it change, only more be added
@@ -148,12 +156,14 @@ enum class NotCompacted {
     LogBeside,
     CopyNotSound,
     Marked,
+    MarkedSeveral, // %1 what is marked (markedPaths), %2 unmarkPaths
     EngineError,
     SystemError, // %1 the system's reason
     Damaged,
     CopyLeft,
-    CopyLeftMarked,       // the copy cannot be removed while the folder carries its mark
-    CopyLeftItselfMarked, // %1 the copy, which carries a mark itself: %2 the mark (marked), %3 unmark
+    CopyLeftMarked,        // the copy cannot be removed while the folder carries its mark
+    CopyLeftItselfMarked,  // %1 the copy, which carries a mark itself: %2 the mark (marked), %3 unmark
+    CopyLeftSeveralMarked, // the copy and its journal, each marked: %1 markedPaths, %2 unmarkPaths
 };
 QString notCompacted(NotCompacted why);
 // What the engine's check of a damaged catalogue found, in a few words that follow "found that".
