@@ -842,6 +842,78 @@ TEST_F(RecoveryTest, AMarkThatStopsTheRecoveryIsNamed) {
     expectOpensWhole();
 }
 
+// Several marks in the recovery's way (the catalogue and its journal, the journal and the catalogue's folder,
+// the catalogue and a work folder left behind): each is named at once with what takes it away, nothing is
+// written, and with every mark taken away as told, the next start recovers. A marked folder is told before
+// the journal is looked at: no change at all could be saved in it.
+TEST_F(RecoveryTest, EveryMarkInTheRecoverysWayIsNamedAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+    const QString file = catalogue.path(), journal = file + "-journal", folder = catalogue.folder(),
+                  work = file + " being recovered";
+    const struct {
+        const char* name;
+        std::vector<std::pair<QString, int>> marks;
+        QString marked, unmark; // as told
+        bool folderMarked;
+    } cases[] = {
+        {"the catalogue and its journal",
+         {{file, FS_IMMUTABLE_FL}, {journal, FS_APPEND_FL}},
+         '"' + file + "\" is marked immutable and \"" + journal + "\" is marked append-only",
+         "chattr -i \"" + file + "\" and chattr -a \"" + journal + '"',
+         false},
+        {"the journal and the catalogue's folder",
+         {{journal, FS_IMMUTABLE_FL}, {folder, FS_IMMUTABLE_FL}},
+         '"' + journal + "\" is marked immutable and \"" + folder + "\" is marked immutable",
+         "chattr -i \"" + journal + "\" and chattr -i \"" + folder + '"',
+         true},
+        {"the catalogue, its journal and a work folder left behind",
+         {{file, FS_APPEND_FL}, {journal, FS_IMMUTABLE_FL}, {work, FS_IMMUTABLE_FL}},
+         '"' + file + "\" is marked append-only, \"" + journal + "\" is marked immutable and \"" + work +
+             "\" is marked immutable",
+         "chattr -a \"" + file + "\", chattr -i \"" + journal + "\" and chattr -i \"" + work + '"',
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(work).removeRecursively();
+        if (std::any_of(c.marks.begin(), c.marks.end(), [&](const auto& m) { return m.first == work; }))
+            ASSERT_TRUE(QDir().mkdir(work));
+        const auto before = folderState(folder);
+        {
+            std::vector<std::unique_ptr<Immutable>> marks;
+            for (const auto& [path, flag] : c.marks) {
+                marks.push_back(std::make_unique<Immutable>(path, flag));
+                if (!*marks.back()) GTEST_SKIP() << "this machine does not let the test mark a file";
+            }
+            DataLayer data;
+            const QString told = data.openCatalogue(folder);
+            if (c.folderMarked)
+                EXPECT_EQ(told,
+                          '"' + file + "\" cannot be written: " + c.marked +
+                              ", so the system does not let a save change them (it writes the catalogue, "
+                              "and makes and removes the catalogue's journal in its folder). Remove those "
+                              "marks (" +
+                              c.unmark +
+                              ", as the administrator) and start the program again. The file was left as "
+                              "it was.");
+            else
+                EXPECT_EQ(
+                    told,
+                    '"' + file + "\" cannot be opened: beside it lies \"" + journal +
+                        "\", the journal of a change that was not finished, and " + c.marked +
+                        ", so the system allows no change to them and that change cannot be undone safely. "
+                        "Remove those marks (" +
+                        c.unmark +
+                        ", as the administrator) and start the program again. Both files were left as they "
+                        "were.");
+            EXPECT_EQ(folderState(folder), before);
+        }
+        QDir(work).removeRecursively();
+        expectAsItWas();
+    }
+    expectOpensWhole();
+}
+
 // A work folder left behind with no journal beside the catalogue, which a mark (on the folder, or on the copy
 // in it) keeps there: named with its mark and what takes it away, and gone at the first start after.
 TEST_F(RecoveryTest, AMarkedWorkFolderLeftWithoutAJournalIsNamed) {
@@ -885,6 +957,27 @@ TEST_F(RecoveryTest, AMarkedWorkFolderLeftWithoutAJournalIsNamed) {
         EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
         EXPECT_FALSE(QFileInfo::exists(work));
     }
+
+    // The folder and the copy in it both marked: both named at once, each with what takes its mark away.
+    ASSERT_TRUE(QDir().mkdir(work));
+    writeFile(copy, "part of a copy");
+    {
+        const Immutable copyMark(copy, FS_IMMUTABLE_FL), folderMark(work, FS_APPEND_FL);
+        if (!copyMark || !folderMark) GTEST_SKIP() << "this machine does not let the test mark a file";
+        DataLayer data;
+        EXPECT_EQ(
+            data.openCatalogue(catalogue.folder()),
+            '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + work +
+                "\", the work folder of a recovery that was cut short, and \"" + work +
+                "\" is marked append-only and \"" + copy +
+                "\" is marked immutable, so the system allows no change to them and that folder cannot be "
+                "removed. Remove those marks (chattr -a \"" +
+                work + "\" and chattr -i \"" + copy +
+                "\", as the administrator) and start the program again. The catalogue was left as it was.");
+    }
+    DataLayer data;
+    EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
+    EXPECT_FALSE(QFileInfo::exists(work));
 }
 
 // The work folder of a recovery whose start was killed after the journal went, before the folder did: the
