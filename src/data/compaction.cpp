@@ -501,11 +501,10 @@ class Compaction {
             temp_, target_, [&] { return fault(CompactStep::RemoveStale); }, &error);
         if (stale.isEmpty()) return std::nullopt;
         CompactResult result = fromErrno(error);
-        // A copy left marked is told as its mark, not as its folder; so is its journal, when it is marked too.
-        if (SqliteFile::MarkedPaths marked = SqliteFile::marksOf({temp_, temp_ + QStringLiteral("-journal")});
-            !marked.isEmpty()) {
-            result = failure(CompactFailure::Marked);
-            result.marked = marked;
+        // A copy left marked is told as its mark, not as its folder; so is its journal, and so is any other mark
+        // in the way (the catalogue's): every one at once.
+        if (!SqliteFile::marksOf({temp_, temp_ + QStringLiteral("-journal")}).isEmpty()) {
+            result = markedResult(db_);
         } else if (result.failure != CompactFailure::NotWritable) {
             result = failure(CompactFailure::LeftoverInTheWay);
             result.leftover = stale;
