@@ -6,8 +6,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-de
           libcups2-dev googletest libgtest-dev libbenchmark-dev fonts-comic-neue qt6-image-formats-plugins
           poppler-utils clang-format zlib1g-dev)
 # What the tests alone need: the print service, which the printing tests start on their own as the user
-# who runs them.
-TEST_PACKAGES=(cups-daemon)
+# who runs them, and mke2fs, with which a recovery test makes a disk that maps blocks by pointers.
+TEST_PACKAGES=(cups-daemon e2fsprogs)
 
 # Installs what is missing of PACKAGES and of the packages named.
 ensure_packages() {

@@ -338,9 +338,13 @@ QString failureText(const CompactResult& result) {
     case CompactFailure::CopyNotSound:
         return Sentences::notCompacted(NotCompacted::CopyNotSound);
     case CompactFailure::Marked:
+        if (result.marked.size() > 1)
+            return Sentences::notCompacted(NotCompacted::MarkedSeveral)
+                .arg(Sentences::markedPaths(result.marked), Sentences::unmarkPaths(result.marked));
         return Sentences::notCompacted(NotCompacted::Marked)
-            .arg(QDir::toNativeSeparators(result.marked), Sentences::marked(result.mark),
-                 Sentences::unmark(result.mark));
+            .arg(QDir::toNativeSeparators(result.marked.value(0).path),
+                 Sentences::marked(result.marked.value(0).mark),
+                 Sentences::unmark(result.marked.value(0).mark));
     case CompactFailure::EngineError:
         return Sentences::notCompacted(NotCompacted::EngineError).arg(result.code);
     case CompactFailure::SystemError:
@@ -362,12 +366,19 @@ QString compactFailureText(const CompactResult& result) {
     using Sentences::NotCompacted;
     const QString told = failureText(result);
     if (result.copyLeft.isEmpty() || told.isEmpty()) return told;
-    // A copy the mark keeps from being removed goes once the mark does: its own mark is named with its remedy.
+    // A copy the mark keeps from being removed goes once the mark does: its own mark is named with its remedy,
+    // and so is its journal's.
     const QString copy = QDir::toNativeSeparators(result.copyLeft);
-    if (result.copyLeftMark != SqliteFile::Mark::None)
+    const SqliteFile::MarkedPaths& left = result.copyLeftMarked;
+    if (left.size() > 1)
+        return told + ' ' +
+               Sentences::notCompacted(NotCompacted::CopyLeftSeveralMarked)
+                   .arg(Sentences::markedPaths(left), Sentences::unmarkPaths(left));
+    if (left.size() == 1)
         return told + ' ' +
                Sentences::notCompacted(NotCompacted::CopyLeftItselfMarked)
-                   .arg(copy, Sentences::marked(result.copyLeftMark), Sentences::unmark(result.copyLeftMark));
+                   .arg(QDir::toNativeSeparators(left[0].path), Sentences::marked(left[0].mark),
+                        Sentences::unmark(left[0].mark));
     if (result.failure == CompactFailure::Marked && result.copyLeftError == EPERM)
         return told + ' ' + Sentences::notCompacted(NotCompacted::CopyLeftMarked).arg(copy);
     return told + ' ' +
@@ -386,22 +397,18 @@ QString removeLeftoverCopy(const Database& db) {
 
 namespace {
 
-// The mark on the catalogue (looked at through the open file), its folder or the copy (or its journal) that
-// keeps the copy from taking its place, when one does.
+// The marks on the catalogue (looked at through the open file), its folder and the copy and its journal that
+// keep the copy from taking its place, when any do: each is told.
 CompactResult markedResult(const Database& db) {
     const QString folder = QFileInfo(db.filePath()).absolutePath();
-    const QString temp = compactionTempPath(db), tempJournal = temp + QStringLiteral("-journal");
-    for (const auto& [path, mark] :
-         {std::pair{db.filePath(), SqliteFile::markOf(db.fileDescriptor())},
-          std::pair{folder, SqliteFile::markOf(folder)}, std::pair{temp, SqliteFile::markOf(temp)},
-          std::pair{tempJournal, SqliteFile::markOf(tempJournal)}})
-        if (mark != SqliteFile::Mark::None) {
-            CompactResult result = failure(CompactFailure::Marked);
-            result.marked = path;
-            result.mark = mark;
-            return result;
-        }
-    return {};
+    const QString temp = compactionTempPath(db);
+    SqliteFile::MarkedPaths marked = SqliteFile::marksOf({folder, temp, temp + QStringLiteral("-journal")});
+    if (const SqliteFile::Mark mark = SqliteFile::markOf(db.fileDescriptor()); mark != SqliteFile::Mark::None)
+        marked.prepend({db.filePath(), mark});
+    if (marked.isEmpty()) return {};
+    CompactResult result = failure(CompactFailure::Marked);
+    result.marked = marked;
+    return result;
 }
 
 // What another program did to the file, when it did anything: replaced or removed it (what this run saved
@@ -478,7 +485,8 @@ class Compaction {
             result.soundCopy = Database::soundCopyFirst(target_, QDir::toNativeSeparators(shown_));
         result.copyLeft = left;
         result.copyLeftError = left.isEmpty() ? 0 : kept;
-        result.copyLeftMark = left.isEmpty() ? SqliteFile::Mark::None : SqliteFile::markOf(left);
+        if (!left.isEmpty())
+            result.copyLeftMarked = SqliteFile::marksOf({temp_, temp_ + QStringLiteral("-journal")});
         db_.close();
         result.catalogue = shown_;
         return result;
@@ -493,11 +501,10 @@ class Compaction {
             temp_, target_, [&] { return fault(CompactStep::RemoveStale); }, &error);
         if (stale.isEmpty()) return std::nullopt;
         CompactResult result = fromErrno(error);
-        // A copy left marked is told as its mark, not as its folder.
-        if (const SqliteFile::Mark mark = SqliteFile::markOf(stale); mark != SqliteFile::Mark::None) {
-            result = failure(CompactFailure::Marked);
-            result.marked = stale;
-            result.mark = mark;
+        // A copy left marked is told as its mark, not as its folder; so is its journal, and so is any other mark
+        // in the way (the catalogue's): every one at once.
+        if (!SqliteFile::marksOf({temp_, temp_ + QStringLiteral("-journal")}).isEmpty()) {
+            result = markedResult(db_);
         } else if (result.failure != CompactFailure::NotWritable) {
             result = failure(CompactFailure::LeftoverInTheWay);
             result.leftover = stale;

@@ -36,7 +36,8 @@ enum class CompactFailure {
     LogBeside,        // a write-ahead log lies beside it
     CopyNotSound,     // the compacted copy did not pass its check
     Damaged,          // the catalogue itself did not pass the engine's check (damage, soundCopy)
-    Marked,           // marked (the file or its folder) carries a mark the system keeps every change from
+    Marked,           // marked (the file, its folder, the copy or its journal) carry marks the system keeps
+                      // every change from
     EngineError,      // the engine stopped with an error this program does not know (code)
     SystemError,      // the system refused a step for a reason of its own (code, an errno value)
 };
@@ -47,14 +48,14 @@ struct CompactResult {
     QString leftover;  // LeftoverInTheWay: the file that cannot be removed
     QString keptCopy;  // Replaced: the sound copy that holds what this run saved, "" when there is none
     QString keptCopyNotSynced; // keptCopy: what follows its sentence when the disk did not confirm its folder
-    QString marked;            // Marked: the file or folder that carries the mark
-    SqliteFile::Mark mark = SqliteFile::Mark::None;           // Marked: which
-    int code = 0;                                             // EngineError, SystemError
+    SqliteFile::MarkedPaths marked; // Marked: each file or folder in the way that carries a mark, with it
+    int code = 0;                   // EngineError, SystemError
     Sentences::Damage damage = Sentences::Damage::Unreadable; // Damaged: what the check found
     QString soundCopy; // Damaged: the advice that names the newest sound copy kept beside it, "" when none
     QString copyLeft;  // the compacted copy the system did not let go, "" when none was left
-    int copyLeftError = 0;                                  // copyLeft: the errno value of its removal
-    SqliteFile::Mark copyLeftMark = SqliteFile::Mark::None; // copyLeft: the mark it carries itself
+    int copyLeftError = 0; // copyLeft: the errno value of its removal
+    SqliteFile::MarkedPaths
+        copyLeftMarked; // copyLeft: those of it and its journal that carry a mark themselves
     bool compacted() const { return failure == CompactFailure::None; }
 };
 

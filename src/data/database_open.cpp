@@ -59,8 +59,17 @@ QString pragmaText(sqlite3* db, const char* sql, int* rc) {
 }
 
 // The sentence for a file the system does not let the program write: by the mark it carries, else by the
-// errno value.
-QString notWritable(int fd, int error) {
+// errno value. A journal left beside the catalogue that carries a mark too is named with it: a save makes the
+// journal again.
+QString notWritable(int fd, int error, const QString& catalogue = QString(),
+                    const QString& journal = QString()) {
+    if (const SqliteFile::Mark mark = SqliteFile::markOf(fd);
+        mark != SqliteFile::Mark::None && !journal.isEmpty())
+        if (SqliteFile::MarkedPaths marked = SqliteFile::marksOf({journal}); !marked.isEmpty()) {
+            marked.prepend({catalogue, mark});
+            return Sentences::open(Open::MarkedSeveral)
+                .arg(Sentences::markedPaths(marked), Sentences::unmarkPaths(marked));
+        }
     switch (SqliteFile::markOf(fd)) {
     case SqliteFile::Mark::Immutable:
         return Sentences::open(Open::NotWritableImmutable);
@@ -127,10 +136,9 @@ struct Database::Opening {
             return says(Sentences::open(check.lacks ? Open::Incomplete : Open::Foreign).arg(check.detail));
         case Check::WrongSize:
             return says(Sentences::open(Open::WrongSize)
-                            .arg(check.size)
+                            .arg(Sentences::bytes(check.size))
                             .arg(check.pageSize > 0 ? check.expected / check.pageSize : 0)
-                            .arg(check.pageSize)
-                            .arg(check.expected));
+                            .arg(Sentences::bytes(check.pageSize), Sentences::bytes(check.expected)));
         }
         return refused(Open::Damaged);
     }
@@ -154,7 +162,7 @@ struct Database::Opening {
         case ErrNo::Cause::WriteFailed:
             if (const int error = SqliteFile::refusesWrites(file.fd);
                 error || SqliteFile::markOf(file.fd) != Mark::None)
-                return says(notWritable(file.fd, error));
+                return says(notWritable(file.fd, error, realPath, journal));
             return (code & 0xFF) == SQLITE_IOERR ? refused(Open::DeviceError)
                                                  : says(Sentences::open(Open::EngineError).arg(code));
         case ErrNo::Cause::FileChanged:
@@ -203,9 +211,14 @@ struct Database::Opening {
 
 namespace {
 
-// A mark that stops a recovery, or keeps its work folder, told by which (Open::RecoveryMarked,
-// RecoveryWorkMarked) beside what (the journal, the work folder), with what takes it away.
-QString markedText(Open which, const QString& beside, const Recovery::MarkedPath& kept) {
+// The marks that stop a recovery, or keep its work folder, told by which (Open::RecoveryMarked,
+// RecoveryWorkMarked, or those of several marks) beside what (the journal, the work folder), each with what
+// takes it away.
+QString markedText(Open which, Open several, const QString& beside, const SqliteFile::MarkedPaths& marked) {
+    if (marked.size() > 1)
+        return Sentences::open(several).arg(beside, Sentences::markedPaths(marked),
+                                            Sentences::unmarkPaths(marked));
+    const SqliteFile::MarkedPath& kept = marked.first();
     return Sentences::open(which).arg(beside, QDir::toNativeSeparators(kept.path),
                                       Sentences::marked(kept.mark), Sentences::unmark(kept.mark));
 }
@@ -252,7 +265,8 @@ QString notTheCataloguesBecause(const Recovery::Outcome& r) {
         return Sentences::open(r.undone.lacks ? Open::UndoneLacking : Open::UndoneNotACatalogue)
             .arg(r.undone.detail);
     case Foreign::WrongSize:
-        return Sentences::open(Open::UndoneWrongSize).arg(r.undone.size).arg(r.undone.expected);
+        return Sentences::open(Open::UndoneWrongSize)
+            .arg(Sentences::bytes(r.undone.size), Sentences::bytes(r.undone.expected));
     }
     return QString();
 }
@@ -347,10 +361,21 @@ QString Database::checkBeside(Opening& o) {
     // The journal is made in the file's folder: one that cannot be written stops every save. A disk mounted
     // read-only is told as such.
     const QString folderPath = QFileInfo(o.realPath).absolutePath();
-    if (const Mark mark = SqliteFile::markOf(folderPath); mark != Mark::None)
+    o.journal = o.realPath + QStringLiteral("-journal");
+    if (const Mark mark = SqliteFile::markOf(folderPath); mark != Mark::None) {
+        // The catalogue, or a journal left beside it, marked too: each is named at once.
+        SqliteFile::MarkedPaths marked = SqliteFile::marksOf({o.journal});
+        if (const Mark file = SqliteFile::markOf(o.file.fd); file != Mark::None)
+            marked.prepend({o.realPath, file});
+        if (!marked.isEmpty()) {
+            marked.push_back({folderPath, mark});
+            return o.says(Sentences::open(Open::MarkedSeveral)
+                              .arg(Sentences::markedPaths(marked), Sentences::unmarkPaths(marked)));
+        }
         return o.says(
             Sentences::open(Open::FolderMarked)
                 .arg(QDir::toNativeSeparators(folderPath), Sentences::marked(mark), Sentences::unmark(mark)));
+    }
     const QByteArray folder = QFile::encodeName(folderPath);
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
         return errno == EROFS ? o.says(notWritable(-1, EROFS)) : o.refused(Open::FolderNotWritable);
@@ -364,7 +389,6 @@ QString Database::checkBeside(Opening& o) {
     if (!o.logMode && o.logExisted && (!S_ISREG(beside.st_mode) || beside.st_size > 0))
         return o.says(Sentences::open(Open::StrayLog).arg(QDir::toNativeSeparators(o.log)));
     // The journal is written at the path beside the file: what is no file there stops every save.
-    o.journal = o.realPath + QStringLiteral("-journal");
     if (::lstat(QFile::encodeName(o.journal).constData(), &beside) == 0 && !S_ISREG(beside.st_mode))
         return o.says(
             Sentences::open(Open::JournalInTheWay)
@@ -402,10 +426,10 @@ QString Database::recoverJournal(Opening& o) {
     case Recovery::Outcome::NoRoom:
         if (r.more > 0)
             return o.says(
-                Sentences::open(Open::RecoveryRanOutOfRoom).arg(journal, Sentences::amount(r.more)));
-        return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::amount(r.needed)));
+                Sentences::open(Open::RecoveryRanOutOfRoom).arg(journal, Sentences::roomAmount(r.more)));
+        return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::roomAmount(r.needed)));
     case Recovery::Outcome::Marked:
-        return o.says(markedText(Open::RecoveryMarked, journal, {r.marked, r.mark}));
+        return o.says(markedText(Open::RecoveryMarked, Open::RecoveryMarkedSeveral, journal, r.marked));
     case Recovery::Outcome::NotSynced:
         return o.says(
             Sentences::open(Open::RecoveryNotSynced).arg(journal, SqliteFile::systemReason(r.error)));
@@ -474,7 +498,7 @@ QString Database::connect(Opening& o) {
     // The engine opens a file it may not write for reading only.
     if (sqlite3_db_readonly(conn_.get(), "main") == 1) {
         const int error = SqliteFile::refusesWrites(o.file.fd);
-        return o.says(notWritable(o.file.fd, error ? error : EACCES));
+        return o.says(notWritable(o.file.fd, error ? error : EACCES, o.realPath, o.journal));
     }
     // A file in log mode is read with the log's index in this program's memory, not in a file beside
     // it, and the file to itself until it is back in the program's journal mode.
@@ -538,8 +562,8 @@ QString Database::tidyEarlierRecovery(Opening& o) {
         return o.engineRefusal(sqlite3_extended_errcode(conn_.get()));
     }
     // A mark on the folder, or on what is left in it, keeps it at every start: told with what takes it away.
-    if (const Recovery::MarkedPath kept = Recovery::removeWorkLeftBehind(o.realPath); kept.mark != Mark::None)
-        return o.says(markedText(Open::RecoveryWorkMarked,
+    if (const SqliteFile::MarkedPaths kept = Recovery::removeWorkLeftBehind(o.realPath); !kept.isEmpty())
+        return o.says(markedText(Open::RecoveryWorkMarked, Open::RecoveryWorkMarkedSeveral,
                                  QDir::toNativeSeparators(Recovery::workFolder(o.realPath)), kept));
     return QString();
 }
@@ -563,7 +587,7 @@ QString Database::startUsing(Opening& o) {
         sqlite3_exec(conn_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
         if (const int error = SqliteFile::refusesWrites(o.file.fd);
             error || SqliteFile::markOf(o.file.fd) != Mark::None)
-            return o.says(notWritable(o.file.fd, error));
+            return o.says(notWritable(o.file.fd, error, o.realPath, o.journal));
         return o.engineRefusal(code);
     }
     path_ = o.path;

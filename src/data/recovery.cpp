@@ -150,9 +150,9 @@ Working working(const Owner& owner, const Owner& self) {
 struct WorkPlace {
     enum Kind { Free, UnderWay, Marked, InTheWay };
     Kind kind = Free;
-    QString path;      // UnderWay: the work folder; Marked, InTheWay: what is in the way
-    QString elsewhere; // UnderWay: the computer the other copy works on, when not this one
-    SqliteFile::Mark mark = SqliteFile::Mark::None;
+    QString path;                   // UnderWay: the work folder; InTheWay: what is in the way
+    QString elsewhere;              // UnderWay: the computer the other copy works on, when not this one
+    SqliteFile::MarkedPaths marked; // Marked: what carries a mark, the folder or what is left in it
 };
 
 // The owners named in the work folder: another copy at work in it, when one is.
@@ -184,12 +184,11 @@ WorkPlace clearWork(const Names& n, const Owner& self) {
     for (const QString& path : ours)
         if (SqliteFile::exists(path)) unlinkPath(path);
     if (::rmdir(work.constData()) == 0) return {};
-    // A mark on the folder, or on what is left in it, keeps it there whatever is done.
+    // A mark on the folder, or on what is left in it, keeps it there whatever is done: each is told.
     QStringList left = ours;
     left.prepend(n.work);
-    for (const QString& path : left)
-        if (const auto mark = SqliteFile::markOf(path); mark != SqliteFile::Mark::None)
-            return {WorkPlace::Marked, path, QString(), mark};
+    if (SqliteFile::MarkedPaths marked = SqliteFile::marksOf(left); !marked.isEmpty())
+        return {WorkPlace::Marked, QString(), QString(), marked};
     if (const auto other = otherAtWork(n, self)) return *other;
     return {WorkPlace::InTheWay, n.work, QString(), {}};
 }
@@ -220,7 +219,8 @@ QString freeSuffix(const Names& n) {
     return QString();
 }
 
-// The disk that holds a folder, as the room files take on it is counted: whole blocks.
+// The disk that holds a folder, as the room files take on it is counted: whole blocks, and the blocks that
+// point to them (roomTaken).
 struct Disk {
     qint64 free = -1;    // the free room a program may use, in bytes (-1 when the system cannot tell)
     qint64 block = 4096; // the unit the room is given in
@@ -231,14 +231,12 @@ struct Disk {
         if (vfs.f_frsize > 0) block = static_cast<qint64>(vfs.f_frsize);
         free = static_cast<qint64>(vfs.f_bavail) * block;
     }
-    // The room a file of that many bytes written takes: whole blocks, and on file systems that point to
-    // them from blocks of their own, a block for every block / 4 of them past the twelve a file's entry
-    // points to itself (counted on every file system: what some do not take is left free).
-    qint64 takes(qint64 bytes) const {
-        if (bytes <= 0) return 0;
-        const qint64 blocks = (bytes + block - 1) / block, pointers = block / 4;
-        const qint64 pointing = blocks <= 12 ? 0 : (blocks - 12 + pointers - 1) / pointers;
-        return (blocks + pointing) * block;
+    // The room a file of that many bytes written takes.
+    qint64 takes(qint64 bytes) const { return roomTaken(bytes, block); }
+    // The room writing that many bytes (whole blocks) past the end of a file takes, the file made newSize
+    // bytes long from size.
+    qint64 lengthens(qint64 size, qint64 newSize, qint64 written) const {
+        return roomToLengthen(size, newSize, written, block);
     }
 };
 
@@ -418,13 +416,15 @@ class Attempt {
     // (the catalogue, replaced; the journal, removed; the folder, written), stops it.
     std::optional<Outcome> lookAround() {
         reach(Step::Tidy);
+        SqliteFile::MarkedPaths marks; // each file or folder in the way that carries a mark
         switch (const WorkPlace place = clearWork(n_, self_); place.kind) {
         case WorkPlace::Free:
             break;
         case WorkPlace::UnderWay:
             return underWay(place);
         case WorkPlace::Marked:
-            return marked(place.path, place.mark);
+            marks = place.marked;
+            break;
         case WorkPlace::InTheWay:
             return notDone(Stop::InTheWay, 0, place.path);
         }
@@ -435,11 +435,11 @@ class Attempt {
         if (::fstat(*fd_, &st_) != 0) return notDone(Stop::SystemError, errno);
         if (::stat(QFile::encodeName(n_.journal).constData(), &journal_) != 0)
             return notDone(Stop::SystemError, errno);
+        // Every mark is told at once: removing one, the user would meet the next at the next start.
+        SqliteFile::MarkedPaths files = SqliteFile::marksOf({n_.journal, n_.folder});
         if (const auto mark = SqliteFile::markOf(*fd_); mark != SqliteFile::Mark::None)
-            return marked(n_.catalogue, mark);
-        for (const QString& path : {n_.journal, n_.folder})
-            if (const auto mark = SqliteFile::markOf(path); mark != SqliteFile::Mark::None)
-                return marked(path, mark);
+            files.prepend({n_.catalogue, mark});
+        if (!files.isEmpty() || !marks.isEmpty()) return marked(files + marks);
         return std::nullopt;
     }
 
@@ -456,16 +456,18 @@ class Attempt {
         fileKept_ = keptBefore_ && SqliteFile::exists(outcome_.keptFile);
 
         // Room for what is written, counted as the disk takes it, each at the step that writes it: the work
-        // folder, the kept copies not made yet, the work copies and what undoing the change writes past the
-        // catalogue's end, and the record.
+        // folder and a block more in the catalogue's folder for the names the kept copies and the record add
+        // there (where its last block is full), the kept copies not made yet, the work copies and what undoing
+        // the change writes past the catalogue's end, and the record.
         const Disk disk(n_.folder);
-        room_ = {{Step::Tidy, disk.block},
+        room_ = {{Step::Tidy, 2 * disk.block},
                  {Step::KeepJournal, keptBefore_ ? 0 : disk.takes(journal_.st_size)},
                  {Step::KeepCatalogue, fileKept_ ? 0 : disk.takes(st_.st_size)}};
         if (tryUndo)
-            room_.insert(room_.end(), {{Step::CopyCatalogue, disk.takes(st_.st_size)},
-                                       {Step::CopyJournal, disk.takes(journal_.st_size)},
-                                       {Step::RollBack, disk.takes(growth_)}});
+            room_.insert(room_.end(),
+                         {{Step::CopyCatalogue, disk.takes(st_.st_size)},
+                          {Step::CopyJournal, disk.takes(journal_.st_size)},
+                          {Step::RollBack, disk.lengthens(st_.st_size, outcome_.journaledSize, growth_)}});
         room_.push_back({Step::Record, disk.block});
         outcome_.needed = roomFrom(Step::Tidy);
         if (disk.free >= 0 && disk.free < outcome_.needed) return noRoom();
@@ -623,10 +625,9 @@ class Attempt {
         stoppedBy(stop, error, inTheWay);
         return finish(outcome_);
     }
-    Outcome marked(const QString& path, SqliteFile::Mark mark) {
+    Outcome marked(const SqliteFile::MarkedPaths& marks) {
         outcome_.kind = Outcome::Marked;
-        outcome_.marked = path;
-        outcome_.mark = mark;
+        outcome_.marked = marks;
         return finish(outcome_);
     }
     Outcome underWay(const WorkPlace& place) {
@@ -815,6 +816,62 @@ Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogu
     return Outcome::Foreign::None;
 }
 
+namespace {
+
+qint64 wholeBlocks(qint64 bytes, qint64 block) {
+    return bytes <= 0 ? 0 : bytes / block + (bytes % block != 0);
+}
+// A file system that maps a file's blocks by pointers: the twelve the file's entry points to itself, then
+// those a block of pointers points to (block / 4 of them), those a block of such blocks points to, and those
+// a third level points to.
+constexpr qint64 Direct = 12;
+qint64 pointersPerBlock(qint64 block) {
+    return std::max<qint64>(block / 4, 1);
+}
+// The blocks of pointers a file of that many blocks needs: one for each level it reaches, and under the
+// second and third levels one for every block / 4 blocks (or blocks of pointers) they point to.
+qint64 pointerBlocks(qint64 blocks, qint64 block) {
+    const qint64 p = pointersPerBlock(block);
+    qint64 past = blocks - Direct;
+    if (past <= 0) return 0;
+    qint64 count = 1; // the single-indirect block
+    past -= p;
+    if (past <= 0) return count;
+    const qint64 doubleSpan = p * p;
+    count += 1 + wholeBlocks(std::min(past, doubleSpan), p); // the double-indirect block and those it holds
+    past -= doubleSpan;
+    if (past <= 0) return count;
+    // The triple-indirect block, the double-indirect blocks it holds and the blocks of pointers they hold.
+    return count + 1 + wholeBlocks(past, doubleSpan) + wholeBlocks(past, p);
+}
+// How many levels of pointers lie above the last of that many blocks.
+int pointerLevels(qint64 blocks, qint64 block) {
+    const qint64 p = pointersPerBlock(block);
+    if (blocks <= Direct) return 0;
+    if (blocks <= Direct + p) return 1;
+    if (blocks <= Direct + p + p * p) return 2;
+    return 3;
+}
+
+} // namespace
+
+qint64 roomTaken(qint64 bytes, qint64 block) {
+    const qint64 blocks = wholeBlocks(bytes, block);
+    return (blocks + pointerBlocks(blocks, block)) * block;
+}
+
+qint64 roomToLengthen(qint64 size, qint64 newSize, qint64 written, qint64 block) {
+    const qint64 blocks = wholeBlocks(written, block);
+    if (newSize <= size || blocks == 0) return blocks * block;
+    const qint64 from = wholeBlocks(size, block), to = wholeBlocks(newSize, block);
+    // Written all the way, the file takes the pointers a file of its new length does; written here and there
+    // (the engine lengthens the file by writing its last page alone), each block written takes at most one
+    // new block of pointers at each level above it.
+    const qint64 pointers =
+        std::min(pointerBlocks(to, block) - pointerBlocks(from, block), blocks * pointerLevels(to, block));
+    return (blocks + pointers) * block;
+}
+
 Outcome recover(const QString& catalogue, int* fd, const Seams& seams) {
     return Attempt(catalogue, fd, seams).run();
 }
@@ -877,8 +934,8 @@ PairTrial tryKeptPair(const QString& catalogue, const QString& keptFile, const Q
         return PairTrial::Untried;
     const Disk disk(n.folder);
     // The trial's folder, the copies, and what undoing the journal writes past the copy's end.
-    const qint64 needed =
-        disk.block + disk.takes(file.st_size) + disk.takes(journal.st_size) + disk.takes(growth);
+    const qint64 needed = disk.block + disk.takes(file.st_size) + disk.takes(journal.st_size) +
+                          disk.lengthens(file.st_size, journaled, growth);
     if (disk.free >= 0 && disk.free < needed) return PairTrial::Untried;
     if (::mkdir(folder.constData(), 0700) != 0) return PairTrial::Untried;
     PairTrial trial = PairTrial::Untried;
@@ -910,12 +967,11 @@ QString workFolder(const QString& catalogue) {
     return Names(catalogue).work;
 }
 
-MarkedPath removeWorkLeftBehind(const QString& catalogue) {
+SqliteFile::MarkedPaths removeWorkLeftBehind(const QString& catalogue) {
     const Names n(catalogue);
     const WorkPlace place = clearWork(n, thisAttempt());
     SqliteFile::syncFolder(n.folder);
-    if (place.kind != WorkPlace::Marked) return {};
-    return {place.path, place.mark};
+    return place.marked;
 }
 
 QString freeNameBeside(const QString& catalogue, const QString& what) {

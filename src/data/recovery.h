@@ -64,7 +64,7 @@ struct Outcome {
         BothDamaged,     // so was the catalogue as it lies no catalogue: nothing sound to go on with; the
                          // journal is set aside all the same
         NoRoom,          // the disk lacks the room the recovery needs (needed): nothing changed
-        Marked,    // marked (a file or folder the system lets nobody change) is in the way: nothing changed
+        Marked,    // marked (files or folders the system lets nobody change) are in the way: nothing changed
         NotSynced, // recovered, but the disk did not confirm the new catalogue's place (error): the
                    // journal is kept beside it, to be undone again at the next start
         UnderWay,  // another copy of the program is recovering the catalogue now (in inTheWay, on the
@@ -107,8 +107,7 @@ struct Outcome {
     int error = 0;     // NotDone, NotSynced: the errno value, when the system gave one
     QString inTheWay;  // NotDone: a file or folder that is in the work's way, when that is why; UnderWay
     QString elsewhere; // UnderWay: the computer the other copy runs on, when not this one
-    QString marked;    // Marked: the file or folder that carries the mark
-    SqliteFile::Mark mark = SqliteFile::Mark::None; // Marked: the mark it carries
+    SqliteFile::MarkedPaths marked; // Marked: every file or folder in the way that carries a mark, with it
 };
 
 // What a journal's header (and the records the engine would read after it) alone proves of it, beside the
@@ -118,6 +117,17 @@ struct Outcome {
 // until a page held is written there).
 Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogue, qint64* journaledSize,
                                  qint64* reach = nullptr, qint64* growth = nullptr);
+
+// The room a file of that many bytes takes on a disk of blocks of that size: its whole blocks, and the blocks
+// a file system that maps a file's blocks by pointers (ext2, ext3, ext4 made without extents) takes to point
+// to them. Past the twelve blocks a file's entry points to itself, a block of pointers points to block / 4
+// more; past those, a double-indirect block points to up to block / 4 blocks of pointers, and past the
+// (block / 4)^2 blocks they point to, a triple-indirect block points to double-indirect ones. Counted so on
+// every disk: what a file system that maps blocks otherwise (by extents) does not take is left free.
+qint64 roomTaken(qint64 bytes, qint64 block);
+// The room that writing written bytes (whole blocks) past the end of a file of size bytes takes, the file
+// made newSize bytes long: the blocks written and the blocks of pointers they add.
+qint64 roomToLengthen(qint64 size, qint64 newSize, qint64 written, qint64 block);
 
 // Recovers the catalogue at catalogue (its real path, every link resolved), open as *fd and locked. When it
 // is replaced, *fd is the new file's, locked, and the old descriptor is closed.
@@ -160,14 +170,10 @@ void removeTrialLeftBehind(const QString& catalogue);
 bool workLeftBehind(const QString& catalogue);
 // The path of that work folder.
 QString workFolder(const QString& catalogue);
-// What a mark keeps in place: the file or folder that carries it, and which (None when nothing marked does).
-struct MarkedPath {
-    QString path;
-    SqliteFile::Mark mark = SqliteFile::Mark::None;
-};
 // Takes that work folder away, unless another copy of the program is at work in it (what is not the
-// recovery's own in it stays, and so does the folder then). Returns the mark that keeps it, when one does.
-MarkedPath removeWorkLeftBehind(const QString& catalogue);
+// recovery's own in it stays, and so does the folder then). Returns the marks that keep it (the folder's and
+// those of what is left in it), when any do.
+SqliteFile::MarkedPaths removeWorkLeftBehind(const QString& catalogue);
 
 // A name beside the catalogue for a copy: the catalogue's name, what the copy is and when it was made,
 // numbered when that name is taken ("" when every number is).

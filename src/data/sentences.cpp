@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <QDir>
 #include <QLocale>
 
 namespace Sentences {
@@ -290,29 +291,67 @@ QString thing(Thing which) {
     return QString();
 }
 
+QString bytes(std::int64_t count) {
+    return count == 1 ? QStringLiteral("1 byte")
+                      : QStringLiteral("%1 bytes").arg(QLocale(QLocale::English).toString(qlonglong(count)));
+}
+
+namespace {
+
+// A size in the largest unit it makes one of (1 KB = 1024 bytes, 1 MB = 1024 KB, and so on), to the nearest
+// or rounded up: with a decimal below 10 of the unit, so that the figure is within 5% of the size; rounded
+// up, with a decimal more where the figure would pass the size by more than 5%. Below 1 KB, in bytes.
+QString toldSize(std::int64_t bytes, bool up) {
+    const QLocale english(QLocale::English);
+    if (bytes < 1024) return Sentences::bytes(bytes);
+    static const char* const names[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    int unit = 0;
+    __int128 size = 1024;
+    while (unit < 5 && __int128(bytes) >= size * 1024) {
+        size *= 1024;
+        ++unit;
+    }
+    for (;;) {
+        int decimals = __int128(bytes) < 10 * size ? 1 : 0;
+        __int128 scale = decimals ? 10 : 1, figure = 0;
+        for (;;) {
+            const __int128 scaled = __int128(bytes) * scale;
+            figure = up ? (scaled + size - 1) / size : (scaled + size / 2) / size;
+            // Rounded up: past the size by no more than 5% of it.
+            if (!up || decimals == 2 || (figure * size - scaled) * 20 <= scaled) break;
+            ++decimals;
+            scale *= 10;
+        }
+        // 1024 of a unit, once rounded, is told as 1 of the next.
+        if (figure >= 1024 * scale && unit < 5) {
+            size *= 1024;
+            ++unit;
+            continue;
+        }
+        const qlonglong whole = qlonglong(figure / scale);
+        QString part =
+            decimals ? QString::number(qlonglong(figure % scale)).rightJustified(decimals, '0') : QString();
+        while (part.endsWith('0'))
+            part.chop(1);
+        return english.toString(whole) + (part.isEmpty() ? QString() : '.' + part) + ' ' +
+               QLatin1String(names[unit]);
+    }
+}
+
+} // namespace
+
 QString amount(std::int64_t bytes) {
-    // Whole units, rounded up (the room asked for is never less than what is needed), in a unit that keeps
-    // the number short.
-    constexpr std::int64_t KB = 1024, MB = KB * 1024, GB = MB * 1024, TB = GB * 1024;
-    struct Unit {
-        std::int64_t size, below;
-        const char* name;
-    };
-    static const Unit units[] = {{KB, MB, "KB"}, {MB, 10 * GB, "MB"}, {GB, 10 * TB, "GB"}, {TB, 0, "TB"}};
-    for (const Unit& u : units)
-        if (u.below == 0 || bytes < u.below)
-            return QStringLiteral("%1 %2")
-                .arg(bytes / u.size + (bytes % u.size != 0))
-                .arg(QLatin1String(u.name));
-    return QString();
+    return toldSize(bytes, false);
+}
+
+QString roomAmount(std::int64_t bytes) {
+    return toldSize(bytes, true);
 }
 
 std::pair<QString, QString> amountsApart(std::int64_t first, std::int64_t second) {
     std::pair<QString, QString> told{amount(first), amount(second)};
     if (told.first != told.second) return told;
-    const QLocale english(QLocale::English);
-    const QString bytes = QStringLiteral("%1 bytes");
-    return {bytes.arg(english.toString(qlonglong(first))), bytes.arg(english.toString(qlonglong(second)))};
+    return {bytes(first), bytes(second)};
 }
 
 QString marked(SqliteFile::Mark which) {
@@ -322,6 +361,32 @@ QString marked(SqliteFile::Mark which) {
 
 QString unmark(SqliteFile::Mark which) {
     return which == SqliteFile::Mark::Immutable ? QStringLiteral("chattr -i") : QStringLiteral("chattr -a");
+}
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& items) {
+    if (items.size() < 2) return items.join(QString());
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           items.last();
+}
+
+} // namespace
+
+QString markedPaths(const SqliteFile::MarkedPaths& marked) {
+    QStringList each;
+    for (const SqliteFile::MarkedPath& m : marked)
+        each << QStringLiteral("\"%1\" is %2")
+                    .arg(QDir::toNativeSeparators(m.path), Sentences::marked(m.mark));
+    return listed(each);
+}
+
+QString unmarkPaths(const SqliteFile::MarkedPaths& marked) {
+    QStringList each;
+    for (const SqliteFile::MarkedPath& m : marked)
+        each << QStringLiteral("%1 \"%2\"").arg(unmark(m.mark), QDir::toNativeSeparators(m.path));
+    return listed(each);
 }
 
 QString open(Open which) {
@@ -368,6 +433,13 @@ QString open(Open which) {
                    "every save. Remove that mark (%3, as the administrator) and start the program "
                    "again.") +
                leftAlone;
+    case Open::MarkedSeveral:
+        return QStringLiteral(
+                   "cannot be written: %1, so the system does not let a save change them (it writes the "
+                   "catalogue, and makes and removes the catalogue's journal in its folder). Remove those "
+                   "marks "
+                   "(%2, as the administrator) and start the program again.") +
+               leftAlone;
     case Open::InUse:
         return QStringLiteral("is in use by another program, which is changing it or keeps it locked. Close "
                               "that program and start this one again.") +
@@ -412,12 +484,24 @@ QString open(Open which) {
             "finished, and \"%2\" is %3, so the system allows no change to it and that change "
             "cannot be undone safely. Remove that mark (%4, as the administrator) and start the "
             "program again. Both files were left as they were.");
+    case Open::RecoveryMarkedSeveral:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the journal of a change that was not "
+            "finished, and %2, so the system allows no change to them and that change cannot be undone "
+            "safely. Remove those marks (%3, as the administrator) and start the program again. Both files "
+            "were left as they were.");
     case Open::RecoveryWorkMarked:
         return QStringLiteral(
             "cannot be opened: beside it lies \"%1\", the work folder of a recovery that was cut short, "
             "and \"%2\" is %3, so the system allows no change to it and that folder cannot be removed. "
             "Remove that mark (%4, as the administrator) and start the program again. The catalogue was "
             "left as it was.");
+    case Open::RecoveryWorkMarkedSeveral:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the work folder of a recovery that was cut short, "
+            "and %2, so the system allows no change to them and that folder cannot be removed. Remove those "
+            "marks (%3, as the administrator) and start the program again. The catalogue was left as it "
+            "was.");
     case Open::RecoveryNotSynced:
         return QStringLiteral(
             "cannot be opened yet: beside it lay \"%1\", the journal of a change that was not "
@@ -494,7 +578,7 @@ QString open(Open which) {
     case Open::Incomplete:
         return QStringLiteral("is not a complete catalogue database: it lacks %1.") + restore;
     case Open::WrongSize:
-        return QStringLiteral("is damaged: it is %1 bytes long, but its %2 pages of %3 bytes make %4. It may "
+        return QStringLiteral("is damaged: it is %1 long, but its %2 pages of %3 make %4. It may "
                               "have been cut short or copied incompletely.") +
                restore;
     case Open::RestoreFromCopy:
@@ -578,14 +662,14 @@ QString open(Open which) {
     case Open::UndoneNotACatalogue:
         return QStringLiteral("undoing the change it held would have left a file that is no catalogue (%1)");
     case Open::UndoneWrongSize:
-        return QStringLiteral("undoing the change it held would have left the catalogue %1 bytes long, where "
+        return QStringLiteral("undoing the change it held would have left the catalogue %1 long, where "
                               "its pages make %2");
     case Open::JournalSetAside:
         return QStringLiteral(
-            "The journal \"%2\" that lay beside %1 did not belong to it: undoing the change "
-            "it held damaged the catalogue. The catalogue was put back as it was before. "
-            "The journal is set aside as \"%3\", and a copy of the catalogue as it was is "
-            "kept as \"%4\".");
+            "The journal \"%2\" that lay beside %1 did not belong to it: undone in a copy of the "
+            "catalogue, the change it held damaged that copy, so it was not undone in the catalogue itself. "
+            "The catalogue was left as it was. The journal is set aside as \"%3\", and a copy of the "
+            "catalogue as it was is kept as \"%4\".");
     }
     return QString();
 }
@@ -642,6 +726,11 @@ QString notCompacted(NotCompacted why) {
             "The catalogue could not be compacted because \"%1\" is %2, so the system lets nothing put the "
             "compacted copy in its place; it stays as it was and nothing was lost (remove that mark with %3, "
             "as the administrator, to let it be compacted).");
+    case NotCompacted::MarkedSeveral:
+        return QStringLiteral(
+            "The catalogue could not be compacted because %1, so the system lets nothing put the compacted "
+            "copy in its place; it stays as it was and nothing was lost (remove those marks with %2, as the "
+            "administrator, to let it be compacted).");
     case NotCompacted::EngineError:
         return QStringLiteral("The catalogue could not be compacted because the catalogue's engine stopped "
                               "with error %1, which this program does not know; it stays as it was and "
@@ -665,6 +754,11 @@ QString notCompacted(NotCompacted why) {
         return QStringLiteral("Its unfinished compacted copy \"%1\" is %2, so the system does not let it be "
                               "removed: remove that mark (%3, as the administrator), and the program removes "
                               "it when it next opens the catalogue.");
+    case NotCompacted::CopyLeftSeveralMarked:
+        return QStringLiteral("Its unfinished compacted copy and that copy's journal are left: %1, so the "
+                              "system does not let them be removed: remove those marks (%2, as the "
+                              "administrator), and the program removes them when it next opens the "
+                              "catalogue.");
     }
     return QString();
 }

@@ -38,8 +38,15 @@ QString printedFile(std::int64_t records, std::int64_t count, int pages);
 // What lies at a path where a file was to be, in a few words ("a folder").
 enum class Thing { Folder, NamedPipe, Device, Socket, SymbolicLink, Other };
 QString thing(Thing which);
-// An amount of room on a disk or the size of a file, as a person reads it ("12 MB").
+// The size of a file, as a person reads it, to the nearest: in bytes below 1 KB, else in the largest unit it
+// makes one of, 1 KB being 1024 bytes, 1 MB 1024 KB, 1 GB 1024 MB and 1 TB 1024 GB, with a decimal below 10
+// of it ("1.4 MB", "12 MB", "1,023 KB"), which keeps the figure within 5% of the size.
 QString amount(std::int64_t bytes);
+// Room asked for on a disk: as amount tells it, but rounded up, so that freeing that much is enough, with a
+// decimal more where that keeps the figure within 5% of the room ("1.01 MB").
+QString roomAmount(std::int64_t bytes);
+// A count of bytes, in full ("1,474,560 bytes").
+QString bytes(std::int64_t count);
 // Two sizes told together so that their difference shows: each as amount says it where the two texts differ,
 // else both in bytes ("1,474,560 bytes").
 std::pair<QString, QString> amountsApart(std::int64_t first, std::int64_t second);
@@ -47,6 +54,11 @@ std::pair<QString, QString> amountsApart(std::int64_t first, std::int64_t second
 // the command that takes it away ("chattr -i").
 QString marked(SqliteFile::Mark which);
 QString unmark(SqliteFile::Mark which);
+// Several files or folders that carry marks, each in quotes with its mark ("\"/a/x\" is marked immutable and
+// \"/a\" is marked append-only"), and the commands that take them away, each with what it marks ("chattr -i
+// \"/a/x\" and chattr -a \"/a\"").
+QString markedPaths(const SqliteFile::MarkedPaths& marked);
+QString unmarkPaths(const SqliteFile::MarkedPaths& marked);
 
 // What the open of a catalogue says when it refuses the file, and what it tells after a recovery. The
 // refusals follow the file's name in quotes; %1, %2 ... are filled in by the open as noted.
@@ -64,20 +76,23 @@ enum class Open {
     HeaderNotValid,
     FolderNotWritable,
     FolderMarked, // %1 the folder, %2 its mark (marked), %3 the command that takes it away (unmark)
+    MarkedSeveral, // several of the folder, the catalogue and its journal marked: %1 markedPaths, %2 unmarkPaths
     InUse,
-    StrayLog,               // %1 the log
-    JournalInTheWay,        // %1 the journal's path, %2 what lies there
-    RecoveryNeedsRoom,      // %1 the journal, %2 the room it needs
-    RecoveryRanOutOfRoom,   // %1 the journal, %2 how much more room than was free it needs
-    RecoveryNotDone,        // %1 the journal, %2 what stopped it
-    RecoveryInTheWay,       // %1 the journal, %2 what is in the way
-    RecoveryMarked,         // %1 the journal, %2 what is marked, %3 its mark (marked), %4 unmark
-    RecoveryWorkMarked,     // %1 the work folder, %2 what is marked, %3 its mark (marked), %4 unmark
-    RecoveryNotSynced,      // %1 the journal, %2 the system's reason
-    NoFreeNameForCopies,    // why: every name for them is taken
-    NotUndoneInCopy,        // why: the engine could not undo the change in its copy
-    NotUndoneInCopyBecause, // why, %1 the system's reason
-    OwnerNotKept,           // why: the recovered copy cannot be given the catalogue's owner
+    StrayLog,                  // %1 the log
+    JournalInTheWay,           // %1 the journal's path, %2 what lies there
+    RecoveryNeedsRoom,         // %1 the journal, %2 the room it needs (roomAmount)
+    RecoveryRanOutOfRoom,      // %1 the journal, %2 how much more room than was free it needs (roomAmount)
+    RecoveryNotDone,           // %1 the journal, %2 what stopped it
+    RecoveryInTheWay,          // %1 the journal, %2 what is in the way
+    RecoveryMarked,            // %1 the journal, %2 what is marked, %3 its mark (marked), %4 unmark
+    RecoveryMarkedSeveral,     // %1 the journal, %2 what is marked (markedPaths), %3 unmarkPaths
+    RecoveryWorkMarked,        // %1 the work folder, %2 what is marked, %3 its mark (marked), %4 unmark
+    RecoveryWorkMarkedSeveral, // %1 the work folder, %2 what is marked (markedPaths), %3 unmarkPaths
+    RecoveryNotSynced,         // %1 the journal, %2 the system's reason
+    NoFreeNameForCopies,       // why: every name for them is taken
+    NotUndoneInCopy,           // why: the engine could not undo the change in its copy
+    NotUndoneInCopyBecause,    // why, %1 the system's reason
+    OwnerNotKept,              // why: the recovered copy cannot be given the catalogue's owner
     ReplacedWhileOpened,
     NotWritableImmutable,    // the system refuses every change to it
     NotWritableAppendOnly,   // the system lets nothing in it change, only more be added
@@ -93,7 +108,7 @@ enum class Open {
     TablesUnreadable, // %1 the engine's error number
     Foreign,          // %1 what the file holds that a catalogue does not
     Incomplete,       // %1 the table or column it lacks
-    WrongSize,        // %1 its size, %2 its pages, %3 the page size, %4 what they make
+    WrongSize,        // %1 its size, %2 its pages, %3 the page size, %4 what they make (each but %2 in bytes)
     RestoreFromCopy,  // how the damaged ones end
     // Whole sentences, not after the file's name.
     KeptBeforeRecovery,  // %1 the kept catalogue, %2 the kept journal
@@ -117,7 +132,7 @@ enum class Open {
     UndoneEmpty,         // why: what undoing it in a copy gave
     UndoneLacking,       // why: %1 what the copy lacked
     UndoneNotACatalogue, // why: %1 what the copy held that a catalogue does not
-    UndoneWrongSize,     // why: %1 the copy's size, %2 what its pages make (bytes)
+    UndoneWrongSize,     // why: %1 the copy's size, %2 what its pages make (each in bytes)
 };
 QString open(Open which);
 
@@ -141,12 +156,14 @@ enum class NotCompacted {
     LogBeside,
     CopyNotSound,
     Marked,
+    MarkedSeveral, // %1 what is marked (markedPaths), %2 unmarkPaths
     EngineError,
     SystemError, // %1 the system's reason
     Damaged,
     CopyLeft,
-    CopyLeftMarked,       // the copy cannot be removed while the folder carries its mark
-    CopyLeftItselfMarked, // %1 the copy, which carries a mark itself: %2 the mark (marked), %3 unmark
+    CopyLeftMarked,        // the copy cannot be removed while the folder carries its mark
+    CopyLeftItselfMarked,  // %1 the copy, which carries a mark itself: %2 the mark (marked), %3 unmark
+    CopyLeftSeveralMarked, // the copy and its journal, each marked: %1 markedPaths, %2 unmarkPaths
 };
 QString notCompacted(NotCompacted why);
 // What the engine's check of a damaged catalogue found, in a few words that follow "found that".

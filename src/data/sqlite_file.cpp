@@ -162,6 +162,13 @@ Mark markOf(const QString& path) {
     return mark;
 }
 
+MarkedPaths marksOf(const QStringList& paths) {
+    MarkedPaths marked;
+    for (const QString& path : paths)
+        if (const Mark mark = markOf(path); mark != Mark::None) marked.push_back({path, mark});
+    return marked;
+}
+
 bool exists(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;

@@ -2,7 +2,9 @@
 
 #include "sqlite_handle.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <sqlite3.h>
@@ -63,6 +65,14 @@ JournalHeader journalHeader(const QString& journal, quint32 databasePageSize);
 enum class Mark { None, Immutable, AppendOnly };
 Mark markOf(int fd);
 Mark markOf(const QString& path);
+// A file or folder that carries a mark, and which; every one in the way is told at once.
+struct MarkedPath {
+    QString path;
+    Mark mark = Mark::None;
+};
+using MarkedPaths = QList<MarkedPath>;
+// Those of paths that carry a mark, in that order.
+MarkedPaths marksOf(const QStringList& paths);
 
 // Whether another process holds one of SQLite's write locks on the open file (reserved, pending or
 // exclusive): it is writing to the file, or about to. Readers' shared locks do not count.

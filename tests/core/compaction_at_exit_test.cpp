@@ -85,7 +85,7 @@ class CompactionAtExitTest : public ::testing::Test {
             EXPECT_EQ(platform.messages.size(), 1u);
         } else {
             ASSERT_EQ(platform.messages.size(), 2u);
-            EXPECT_EQ(platform.messages[1].text, told);
+            EXPECT_EQ(platform.messages[1].text.toStdString(), told.toStdString());
             EXPECT_EQ(platform.messages[1].style, 16);
             EXPECT_EQ(platform.messages[1].title, "Tavorindela (1.01 EN)");
         }
@@ -301,6 +301,47 @@ TEST_F(CompactionAtExitTest, ALeftoverCopyMarkedIsToldAsItsMark) {
             expectToldAndKept("", fileHash(path()));
             EXPECT_NE(fileHash(path()), before);
         }
+}
+
+// A compacted copy and its journal left by an earlier run, both marked, with the catalogue marked too: the Yes
+// is answered with every mark at once, each with what takes it away; with all of them taken away, the
+// catalogue is compacted.
+TEST_F(CompactionAtExitTest, EveryMarkInTheCopysWayIsToldAtOnce) {
+    seed(catalogue.path(), 600);
+    const QString copy = QDir(catalogue.folder()).filePath("VQTemp.mdb"), journal = copy + "-journal";
+    for (const bool catalogueMarked : {false, true}) {
+        SCOPED_TRACE(catalogueMarked ? "the catalogue marked too" : "the copy and its journal");
+        BadCatalogues::writeFile(copy, "an earlier copy");
+        BadCatalogues::writeFile(journal, "its journal");
+        QByteArray before;
+        {
+            const Immutable copyMark(copy, FS_IMMUTABLE_FL), journalMark(journal, FS_APPEND_FL);
+            if (!copyMark || !journalMark) GTEST_SKIP() << "this machine does not let the test mark a file";
+            platform.messages.clear();
+            start(catalogue.folder());
+            before = fileHash(path());
+            std::unique_ptr<Immutable> fileMark;
+            if (catalogueMarked) fileMark = std::make_unique<Immutable>(path(), FS_APPEND_FL);
+            const QString file = catalogueMarked ? '"' + path() + "\" is marked append-only, " : QString();
+            const QString unmarkFile = catalogueMarked ? "chattr -a \"" + path() + "\", " : QString();
+            closeWithYes();
+            expectTold(
+                "The catalogue could not be compacted because " + file + '"' + copy +
+                    "\" is marked immutable and \"" + journal +
+                    "\" is marked append-only, so the system lets nothing put the compacted copy in its "
+                    "place; it stays as it was and nothing was lost (remove those marks with " +
+                    unmarkFile + "chattr -i \"" + copy + "\" and chattr -a \"" + journal +
+                    "\", as the administrator, to let it be compacted).",
+                before);
+        }
+        platform.messages.clear();
+        start(catalogue.folder());
+        closeWithYes();
+        expectToldAndKept("", fileHash(path()));
+        EXPECT_NE(fileHash(path()), before);
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        EXPECT_FALSE(QFileInfo::exists(journal));
+    }
 }
 
 // The compacted copy marked while it is made: told as its mark, and the copy named with that mark and what takes

@@ -241,8 +241,9 @@ TEST_F(ProgramFileTest, AnotherFilesJournalBesideTheCatalogueLosesNothing) {
         const QString told =
             c.putBack ? "[Tavorindela (1.01 EN), style 48] The journal \"" + catalogue() +
                             "-journal\" that lay beside \"" + catalogue() +
-                            "\" did not belong to it: undoing the change it held damaged the catalogue. The "
-                            "catalogue was put back as it was before. The journal is set aside as \"" +
+                            "\" did not belong to it: undone in a copy of the catalogue, the change it held "
+                            "damaged that copy, so it was not undone in the catalogue itself. The catalogue "
+                            "was left as it was. The journal is set aside as \"" +
                             keptJournal + "\", and a copy of the catalogue as it was is kept as \"" +
                             keptFile + "\"."
                       : "[Tavorindela (1.01 EN), style 48] A recovery was made: \"" + catalogue() + '"';

@@ -154,6 +154,36 @@ TEST(BadDatabase, AMarkedCatalogueOrFolderIsToldByItsMark) {
     }
 }
 
+// The catalogue with its folder, or with a journal left beside it (no change in it), both marked: each is
+// named at once with what takes it away, and with both marks taken away the catalogue opens.
+TEST(BadDatabase, EveryMarkAtTheStartIsNamedAtOnce) {
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "the catalogue and its folder" : "the catalogue and a journal left beside it");
+        TempCatalogue catalogue;
+        const QString other = folder ? catalogue.folder() : catalogue.path() + "-journal";
+        if (!folder) writeFile(other, QByteArray());
+        const QByteArray before = fileHash(catalogue.path());
+        {
+            const Immutable fileMark(catalogue.path(), FS_IMMUTABLE_FL), otherMark(other, FS_APPEND_FL);
+            if (!fileMark || !otherMark) GTEST_SKIP() << "this machine does not let the test mark a file";
+            DataLayer data;
+            EXPECT_EQ(
+                data.openCatalogue(catalogue.folder()),
+                '"' + catalogue.path() + "\" cannot be written: \"" + catalogue.path() +
+                    "\" is marked immutable and \"" + other +
+                    "\" is marked append-only, so the system does not let a save change them (it writes "
+                    "the catalogue, and makes and removes the catalogue's journal in its folder). Remove "
+                    "those marks (chattr -i \"" +
+                    catalogue.path() + "\" and chattr -a \"" + other +
+                    "\", as the administrator) and start the program again. The file was left as it was.");
+            EXPECT_FALSE(data.db.isOpen());
+        }
+        EXPECT_EQ(fileHash(catalogue.path()), before);
+        DataLayer data;
+        EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
+    }
+}
+
 // A catalogue on a disk mounted read-only is told as such, with what to do.
 TEST(BadDatabase, ACatalogueOnAReadOnlyDiskIsToldSo) {
     TempCatalogue catalogue;
@@ -340,13 +370,14 @@ TEST(BadDatabase, ARecoveryThatDamagesTheCatalogueIsUndone) {
         EXPECT_EQ(tell(data.db), std::vector<QString>{data.db.recoveryNotice()});
         EXPECT_EQ(QDir(catalogue.folder()).entryList(QDir::Files).size(), 3);
         if (c.putBack)
-            EXPECT_EQ(data.db.recoveryNotice(),
-                      "The journal \"" + catalogue.path() + "-journal\" that lay beside \"" +
-                          catalogue.path() +
-                          "\" did not belong to it: undoing the change it held damaged the catalogue. The "
-                          "catalogue was put back as it was before. The journal is set aside as \"" +
-                          keptJournal + "\", and a copy of the catalogue as it was is kept as \"" + keptFile +
-                          "\".");
+            EXPECT_EQ(
+                data.db.recoveryNotice(),
+                "The journal \"" + catalogue.path() + "-journal\" that lay beside \"" + catalogue.path() +
+                    "\" did not belong to it: undone in a copy of the catalogue, the change it held "
+                    "damaged that copy, so it was not undone in the catalogue itself. The catalogue was "
+                    "left as it was. The journal is set aside as \"" +
+                    keptJournal + "\", and a copy of the catalogue as it was is kept as \"" + keptFile +
+                    "\".");
         else
             EXPECT_TRUE(data.db.recoveryNotice().startsWith("A recovery was made: ")) << c.name;
         // The file in the catalogue's place is the one this copy holds against a second copy, and the one it

@@ -12,7 +12,11 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <cmath>
+#include <fcntl.h>
 #include <map>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,13 +34,15 @@ const QString RoomEnd =
     " of free room. Free that much room on the disk and start the program again. Both files "
     "were left as they were.";
 
-// The room a refusal asks for, in bytes, as told ("it needs 3 MB of free room", "it needs 40 KB more free
+// The room a refusal asks for, in bytes, as told ("it needs 3 MB of free room", "it needs 40.5 KB more free
 // room"): -1 when none is told.
 qint64 roomAskedFor(const QString& error) {
-    static const QRegularExpression told("it needs (\\d+) (KB|MB) (of|more) free room");
+    static const QRegularExpression told(
+        "it needs ([\\d,]+(?:\\.\\d+)?) (bytes|KB|MB|GB) (of|more) free room");
     const QRegularExpressionMatch m = told.match(error);
     if (!m.hasMatch()) return -1;
-    return m.captured(1).toLongLong() * (m.captured(2) == "KB" ? 1024 : 1024 * 1024);
+    const std::map<QString, double> units{{"bytes", 1}, {"KB", 1024}, {"MB", 1 << 20}, {"GB", 1 << 30}};
+    return qint64(std::ceil(QString(m.captured(1)).remove(',').toDouble() * units.at(m.captured(2))));
 }
 
 // The sentence of a recovery that ran out of room part way.
@@ -188,23 +194,27 @@ class RoomTest : public RecoveryTest {
     QByteArray before, journalBefore;
 };
 
-// A disk without the room the recovery takes, counted as the disk takes it (whole blocks for every copy,
-// the work folder and the record): refused with the room it needs before anything is written, though the
-// files' bytes alone would fit; with the room it asked for free, the next start recovers.
+// A disk without the room the recovery takes, counted as the disk takes it (whole blocks for every copy and
+// the blocks that point to them, the work folder, the names beside the catalogue and the record): refused with
+// the room it needs before anything is written, though the files' bytes alone would fit; with the room it
+// asked for free, the next start recovers.
 TEST_F(RoomTest, ADiskWithoutTheRoomItTakesIsToldAndNothingWritten) {
+    // Every copy's bytes (the kept pair and the work pair).
+    const qint64 bytes = 2 * (catalogueSize + journalSize);
     const struct {
         const char* name;
-        qint64 free; // beyond the two files, as a share of their bytes
+        qint64 free; // beyond the two files
     } cases[] = {
-        {"room for one copy of each", 0},
-        {"room for every copy's bytes, not their whole blocks", 1},
+        {"room for one copy of each", catalogueSize + journalSize},
+        {"room for every copy's bytes, not their whole blocks", bytes + 1024},
+        // The work folder, a block more for the names beside the catalogue and the record take a block each:
+        // room for those and every copy's bytes, and a block more, but not the copies' whole blocks and the
+        // blocks that point to them.
+        {"room for every copy's bytes and the blocks of the folders and the record", bytes + 4 * 4096},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Every copy's bytes (the kept pair and the work pair), and a little.
-        const qint64 bytes = 2 * (catalogueSize + journalSize);
-        if (!mount(c.free ? 2 * (catalogueSize + journalSize) + 1024 : (catalogueSize + journalSize)))
-            GTEST_SKIP() << "this machine does not let the test mount a small disk";
+        if (!mount(c.free)) GTEST_SKIP() << "this machine does not let the test mount a small disk";
         const auto folderBefore = folderState(disk);
         qint64 asked = -1;
         {
@@ -213,9 +223,9 @@ TEST_F(RoomTest, ADiskWithoutTheRoomItTakesIsToldAndNothingWritten) {
             EXPECT_TRUE(error.startsWith(roomRefusal(path))) << error.toStdString();
             EXPECT_TRUE(error.endsWith(RoomEnd)) << error.toStdString();
             asked = roomAskedFor(error);
-            // Never less than the bytes, and no more than a few blocks past them (told in whole MB).
+            // Never less than the bytes, and no more than a few blocks past them, told within 5%.
             EXPECT_GE(asked, bytes);
-            EXPECT_LE(asked, (bytes + 64 * 1024 + (1 << 20) - 1) / (1 << 20) * (1 << 20));
+            EXPECT_LE(asked, (bytes + 64 * 1024) * 21 / 20);
         }
         EXPECT_EQ(folderState(disk), folderBefore);
         EXPECT_FALSE(QFileInfo::exists(path + " being recovered"));
@@ -250,14 +260,128 @@ TEST_F(RoomTest, ARecoveryThatRunsOutOfRoomPartWaySaysHowMuchMoreItNeeds) {
     EXPECT_EQ(fileHash(path), before);
     EXPECT_EQ(fileHash(path + "-journal"), journalBefore);
     EXPECT_FALSE(QFileInfo::exists(path + " being recovered"));
-    // What it lacks: the work copies, less the 64 KB.
-    EXPECT_GE(more, 2 * (catalogueSize + journalSize) - 64 * 1024 - (1 << 20));
-    EXPECT_LE(more, 2 * (catalogueSize + journalSize) + (1 << 20));
+    // What it lacks: the work copies (the kept ones stay for the next attempt), less the 64 KB free, and a few
+    // blocks, told within 5%.
+    EXPECT_GE(more, catalogueSize + journalSize - 64 * 1024);
+    EXPECT_LE(more, (catalogueSize + journalSize + 64 * 1024) * 21 / 20);
 
     // With that much more room freed: recovered.
     QFile f(filler);
     ASSERT_TRUE(f.resize(f.size() - more));
     expectRecovered();
+}
+
+// The room a file takes as a file system that maps its blocks by pointers takes it, around each level of
+// pointers: the twelve blocks its entry points to, the block / 4 more a block of pointers points to, the
+// (block / 4)^2 a double-indirect block reaches, and past those a triple-indirect one.
+TEST(RoomCount, AFileTakesTheBlocksOfPointersOfEachLevelItsLengthReaches) {
+    const struct {
+        qint64 block, bytes, blocks; // the room it takes, in blocks
+    } cases[] = {
+        {1024, 0, 0},
+        {1024, 1, 1},
+        {1024, 12 * 1024, 12},
+        {1024, 12 * 1024 + 1, 13 + 1},
+        {1024, 268 * 1024, 268 + 1},
+        // Past 12 + 256 blocks: the double-indirect block and the first block of pointers it holds.
+        {1024, 268 * 1024 + 1, 269 + 1 + 2},
+        {1024, 524 * 1024, 524 + 1 + 2},
+        {1024, 524 * 1024 + 1, 525 + 1 + 3},
+        {1024, 65804 * 1024, 65804 + 1 + 1 + 256},
+        // Past 12 + 256 + 256^2 blocks: the triple-indirect block, a double-indirect block and a block of
+        // pointers under it.
+        {1024, 65804 * 1024 + 1, 65805 + 1 + 1 + 256 + 3},
+        {4096, 1036 * 4096, 1036 + 1},
+        {4096, 1036 * 4096 + 1, 1037 + 3},
+        {4096, 1049612LL * 4096, 1049612 + 1 + 1 + 1024},
+        {4096, 1049612LL * 4096 + 4096, 1049613 + 1 + 1 + 1024 + 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << " bytes in blocks of " << c.block);
+        EXPECT_EQ(Recovery::roomTaken(c.bytes, c.block), c.blocks * c.block);
+    }
+    // Pages written past a file's end: the blocks of pointers a file of the new length adds, where the pages
+    // written fill the way there, else at most one for each level above each page (the engine lengthens the
+    // file by writing its last page alone).
+    const struct {
+        const char* name;
+        qint64 size, newSize, written, blocks; // in blocks of 4096 bytes
+    } lengthened[] = {
+        {"within the twelve", 4, 12, 8, 8},
+        {"into the first block of pointers", 12, 13, 1, 2},
+        {"past it, written all the way", 200, 1100, 900, 900 + 2},
+        {"25,000,000 blocks out, two pages written", 100, 25000000, 2, 2 + 2 * 3},
+        {"shortened", 100, 50, 0, 0},
+    };
+    for (const auto& c : lengthened) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Recovery::roomToLengthen(c.size * 4096, c.newSize * 4096, c.written * 4096, 4096),
+                  c.blocks * 4096);
+    }
+}
+
+// A disk that maps a file's blocks by pointers (ext2, blocks of 1 KB), with a catalogue and its journal each
+// longer than the 12 + 256 blocks a single block of pointers reaches: with exactly the room the recovery
+// counts free, it recovers, never running out part way; run out part way (another program took the room
+// meanwhile), it asks for as much more as it needs, and with exactly that freed, it recovers.
+TEST(RoomOnABlockMappedDisk, TheRoomCountedIsTheRoomTaken) {
+    // A save cut short that changed most of the catalogue's pages.
+    TempCatalogue made;
+    addComposers(made.path(), 10000, "Ours");
+    killedDuring(made.path(), "UPDATE Compositor SET Notas = hex(randomblob(200))");
+    const qint64 catalogueSize = QFileInfo(made.path()).size(),
+                 journalSize = QFileInfo(made.path() + "-journal").size();
+    ASSERT_GT(catalogueSize, 268 * 1024);
+    ASSERT_GT(journalSize, 268 * 1024) << catalogueSize;
+    QTemporaryDir base;
+    const QString disk = QDir(base.path()).filePath("disk"), path = QDir(disk).filePath("DataVQ.mdb");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const auto mounted = Mounted::blockMapped(disk, QDir(base.path()).filePath("disk image"), 16 << 20);
+    if (!mounted) GTEST_SKIP() << "this machine cannot make and mount a disk of that kind";
+    OtherProgramsFiles others(QDir(disk).filePath("other program's files"));
+
+    // The room the recovery counts, as it refuses to start without it.
+    auto attempt = [&](const Recovery::Seams& seams = {}) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        int held = fd;
+        const Recovery::Outcome outcome = Recovery::recover(path, &held, seams);
+        ::close(held);
+        return outcome;
+    };
+    auto placeFiles = [&] {
+        for (const QString& name : QDir(disk).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(QDir(disk).filePath(name)));
+        ASSERT_TRUE(QFile::copy(made.path(), path));
+        ASSERT_TRUE(QFile::copy(made.path() + "-journal", path + "-journal"));
+    };
+    ASSERT_NO_FATAL_FAILURE(placeFiles());
+    ASSERT_TRUE(others.leaveFree(0));
+    const Recovery::Outcome counted = attempt();
+    ASSERT_EQ(counted.kind, Recovery::Outcome::NoRoom);
+    EXPECT_EQ(counted.more, 0);
+    EXPECT_EQ(fileHash(path), fileHash(made.path()));
+    EXPECT_TRUE(keptBeside(disk).isEmpty());
+
+    // Exactly that room free: recovered.
+    ASSERT_TRUE(others.leaveFree(counted.needed));
+    EXPECT_EQ(attempt().kind, Recovery::Outcome::Recovered);
+
+    // Another program takes all but 64 KB of the room as the work copies are made.
+    ASSERT_NO_FATAL_FAILURE(placeFiles());
+    ASSERT_TRUE(others.leaveFree(counted.needed));
+    Recovery::Seams seams;
+    seams.reached = [&](Recovery::Step s) {
+        if (s == Recovery::Step::CopyCatalogue) EXPECT_TRUE(others.leaveFree(64 * 1024));
+    };
+    const Recovery::Outcome ranOut = attempt(seams);
+    ASSERT_EQ(ranOut.kind, Recovery::Outcome::NoRoom);
+    ASSERT_GT(ranOut.more, 0);
+    EXPECT_EQ(fileHash(path), fileHash(made.path()));
+    // Exactly that much more freed: recovered.
+    ASSERT_TRUE(others.leaveFree(freeRoom(disk) + ranOut.more));
+    EXPECT_EQ(attempt().kind, Recovery::Outcome::Recovered);
 }
 
 // What lies in the way of the recovery's work folder, or of its record, or where the journal is written, is
@@ -441,7 +565,7 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
         {"an original size of 0 pages", 0, 512, 4096, true,
          "its header would leave the catalogue with no pages at all, empty"},
         {"125,000 pages of which it holds none", 125000, 512, 4096, true,
-         "its header would make the catalogue 489 MB long, though its own pages and those the journal holds "
+         "its header would make the catalogue 488 MB long, though its own pages and those the journal holds "
          "make %1"},
         {"0xFFFFFFFF pages of 0xFFFFFFFF bytes", 0xFFFFFFFF, 512, 0xFFFFFFFF, true, unusable},
         {"a page size no power of two", 2, 512, 1000, true, unusable},
@@ -459,9 +583,7 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
         file = fileHash(catalogue.path());
         journal = fileHash(catalogue.path() + "-journal");
         const QString why =
-            c.why.contains("%1")
-                ? c.why.arg(QString::number((QFileInfo(catalogue.path()).size() + 1023) / 1024) + " KB")
-                : c.why;
+            c.why.contains("%1") ? c.why.arg(Sentences::amount(QFileInfo(catalogue.path()).size())) : c.why;
         {
             DataLayer data;
             ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
@@ -501,9 +623,74 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
     }
 }
 
-// Two sizes a journal's header is told by that round to one figure are told in bytes, so that the difference
+// The figure a size is told by, in bytes (1 KB = 1024 bytes, and so on): -1 where the text is no size.
+double toldBytes(const QString& told) {
+    static const QRegularExpression size("^([\\d,]+(?:\\.\\d+)?) (byte|bytes|KB|MB|GB|TB|PB)$");
+    const QRegularExpressionMatch m = size.match(told);
+    if (!m.hasMatch()) return -1;
+    const std::map<QString, double> units{{"byte", 1},
+                                          {"bytes", 1},
+                                          {"KB", 1024.0},
+                                          {"MB", 1024.0 * 1024},
+                                          {"GB", std::pow(1024.0, 3)},
+                                          {"TB", std::pow(1024.0, 4)},
+                                          {"PB", std::pow(1024.0, 5)}};
+    return QString(m.captured(1)).remove(',').toDouble() * units.at(m.captured(2));
+}
+
+// A size is told to the nearest, in the largest unit it makes one of (1 KB = 1024 bytes, 1 MB = 1024 KB), with
+// a decimal below 10 of it: within 5% of the size. Room asked for is rounded up, never less than the room
+// needed, with a decimal more where rounding up would ask more than 5% too much.
+TEST(SizesTold, ToTheNearestWithinFivePercentAndRoomAskedNeverLess) {
+    const struct {
+        qint64 bytes;
+        QString size, room;
+    } cases[] = {
+        {0, "0 bytes", "0 bytes"},
+        {1, "1 byte", "1 byte"},
+        {1023, "1,023 bytes", "1,023 bytes"},
+        {1024, "1 KB", "1 KB"},
+        {1025, "1 KB", "1.01 KB"},
+        {1075, "1 KB", "1.1 KB"},
+        {1076, "1.1 KB", "1.1 KB"},
+        {10188, "9.9 KB", "10 KB"},
+        {10240, "10 KB", "10 KB"},
+        {10241, "10 KB", "10.1 KB"},
+        {1048063, "1,023 KB", "1 MB"},
+        {1048064, "1 MB", "1 MB"},
+        {1048577, "1 MB", "1.01 MB"},
+        {1425408, "1.4 MB", "1.4 MB"},
+        {1429504, "1.4 MB", "1.4 MB"},
+        {1474560, "1.4 MB", "1.41 MB"},
+        {2097152, "2 MB", "2 MB"},
+        {512000000, "488 MB", "489 MB"},
+        {102400000000, "95 GB", "96 GB"},
+        {0x7FFFFFFFLL * 65536, "128 TB", "128 TB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(Sentences::amount(c.bytes), c.size);
+        EXPECT_EQ(Sentences::roomAmount(c.bytes), c.room);
+    }
+    // Around each unit and each figure's boundary: within 5%, the room never less than the bytes.
+    for (const double unit : {1.0, 1024.0, 1024.0 * 1024, std::pow(1024.0, 3), std::pow(1024.0, 4)})
+        for (const double figure : {1.0, 1.05, 1.45, 1.5, 1.95, 4.5, 9.5, 9.95, 10.0, 10.5, 15.5, 19.99, 99.5,
+                                    999.5, 1023.5, 1023.99})
+            for (const qint64 off : {-1, 0, 1}) {
+                const qint64 bytes = qint64(figure * unit) + off;
+                if (bytes < 1) continue;
+                SCOPED_TRACE(bytes);
+                const double size = toldBytes(Sentences::amount(bytes)),
+                             room = toldBytes(Sentences::roomAmount(bytes));
+                EXPECT_LE(std::abs(size - bytes), 0.05 * bytes) << Sentences::amount(bytes).toStdString();
+                EXPECT_GE(room, bytes) << Sentences::roomAmount(bytes).toStdString();
+                EXPECT_LE(room - bytes, 0.05 * bytes) << Sentences::roomAmount(bytes).toStdString();
+            }
+}
+
+// Two sizes a journal's header is told by that are told alike are told in bytes, so that the difference
 // shows.
-TEST_F(RecoveryTest, SizesThatRoundToOneFigureAreToldInBytes) {
+TEST_F(RecoveryTest, SizesToldAlikeAreToldInBytes) {
     addComposers(catalogue.path(), 300, "Ours");
     resize(catalogue.path(), 1425408 - QFileInfo(catalogue.path()).size());
     writeJournalHeader(catalogue.path(), 360, 512, 4096);
@@ -531,10 +718,11 @@ TEST_F(RecoveryTest, AJournalReachingFarPastTheCatalogueAsksNoRoomItWouldNotUse)
         bool tried;
     } cases[] = {
         {"its first page counting the catalogue's pages", true,
-         "its header would make the catalogue 96 GB long, though the first page it gives back says the "
+         "its header would make the catalogue 95 GB long, though the first page it gives back says the "
          "catalogue is %1, so it was not undone",
          false},
-        {"its first page keeping no count", false, "undoing the change it held damaged the catalogue", true},
+        {"its first page keeping no count", false,
+         "undone in a copy of the catalogue, the change it held damaged that copy", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -654,6 +842,78 @@ TEST_F(RecoveryTest, AMarkThatStopsTheRecoveryIsNamed) {
     expectOpensWhole();
 }
 
+// Several marks in the recovery's way (the catalogue and its journal, the journal and the catalogue's folder,
+// the catalogue and a work folder left behind): each is named at once with what takes it away, nothing is
+// written, and with every mark taken away as told, the next start recovers. A marked folder is told before
+// the journal is looked at: no change at all could be saved in it.
+TEST_F(RecoveryTest, EveryMarkInTheRecoverysWayIsNamedAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+    const QString file = catalogue.path(), journal = file + "-journal", folder = catalogue.folder(),
+                  work = file + " being recovered";
+    const struct {
+        const char* name;
+        std::vector<std::pair<QString, int>> marks;
+        QString marked, unmark; // as told
+        bool folderMarked;
+    } cases[] = {
+        {"the catalogue and its journal",
+         {{file, FS_IMMUTABLE_FL}, {journal, FS_APPEND_FL}},
+         '"' + file + "\" is marked immutable and \"" + journal + "\" is marked append-only",
+         "chattr -i \"" + file + "\" and chattr -a \"" + journal + '"',
+         false},
+        {"the journal and the catalogue's folder",
+         {{journal, FS_IMMUTABLE_FL}, {folder, FS_IMMUTABLE_FL}},
+         '"' + journal + "\" is marked immutable and \"" + folder + "\" is marked immutable",
+         "chattr -i \"" + journal + "\" and chattr -i \"" + folder + '"',
+         true},
+        {"the catalogue, its journal and a work folder left behind",
+         {{file, FS_APPEND_FL}, {journal, FS_IMMUTABLE_FL}, {work, FS_IMMUTABLE_FL}},
+         '"' + file + "\" is marked append-only, \"" + journal + "\" is marked immutable and \"" + work +
+             "\" is marked immutable",
+         "chattr -a \"" + file + "\", chattr -i \"" + journal + "\" and chattr -i \"" + work + '"',
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(work).removeRecursively();
+        if (std::any_of(c.marks.begin(), c.marks.end(), [&](const auto& m) { return m.first == work; }))
+            ASSERT_TRUE(QDir().mkdir(work));
+        const auto before = folderState(folder);
+        {
+            std::vector<std::unique_ptr<Immutable>> marks;
+            for (const auto& [path, flag] : c.marks) {
+                marks.push_back(std::make_unique<Immutable>(path, flag));
+                if (!*marks.back()) GTEST_SKIP() << "this machine does not let the test mark a file";
+            }
+            DataLayer data;
+            const QString told = data.openCatalogue(folder);
+            if (c.folderMarked)
+                EXPECT_EQ(told,
+                          '"' + file + "\" cannot be written: " + c.marked +
+                              ", so the system does not let a save change them (it writes the catalogue, "
+                              "and makes and removes the catalogue's journal in its folder). Remove those "
+                              "marks (" +
+                              c.unmark +
+                              ", as the administrator) and start the program again. The file was left as "
+                              "it was.");
+            else
+                EXPECT_EQ(
+                    told,
+                    '"' + file + "\" cannot be opened: beside it lies \"" + journal +
+                        "\", the journal of a change that was not finished, and " + c.marked +
+                        ", so the system allows no change to them and that change cannot be undone safely. "
+                        "Remove those marks (" +
+                        c.unmark +
+                        ", as the administrator) and start the program again. Both files were left as they "
+                        "were.");
+            EXPECT_EQ(folderState(folder), before);
+        }
+        QDir(work).removeRecursively();
+        expectAsItWas();
+    }
+    expectOpensWhole();
+}
+
 // A work folder left behind with no journal beside the catalogue, which a mark (on the folder, or on the copy
 // in it) keeps there: named with its mark and what takes it away, and gone at the first start after.
 TEST_F(RecoveryTest, AMarkedWorkFolderLeftWithoutAJournalIsNamed) {
@@ -697,6 +957,27 @@ TEST_F(RecoveryTest, AMarkedWorkFolderLeftWithoutAJournalIsNamed) {
         EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
         EXPECT_FALSE(QFileInfo::exists(work));
     }
+
+    // The folder and the copy in it both marked: both named at once, each with what takes its mark away.
+    ASSERT_TRUE(QDir().mkdir(work));
+    writeFile(copy, "part of a copy");
+    {
+        const Immutable copyMark(copy, FS_IMMUTABLE_FL), folderMark(work, FS_APPEND_FL);
+        if (!copyMark || !folderMark) GTEST_SKIP() << "this machine does not let the test mark a file";
+        DataLayer data;
+        EXPECT_EQ(
+            data.openCatalogue(catalogue.folder()),
+            '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + work +
+                "\", the work folder of a recovery that was cut short, and \"" + work +
+                "\" is marked append-only and \"" + copy +
+                "\" is marked immutable, so the system allows no change to them and that folder cannot be "
+                "removed. Remove those marks (chattr -a \"" +
+                work + "\" and chattr -i \"" + copy +
+                "\", as the administrator) and start the program again. The catalogue was left as it was.");
+    }
+    DataLayer data;
+    EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
+    EXPECT_FALSE(QFileInfo::exists(work));
 }
 
 // The work folder of a recovery whose start was killed after the journal went, before the folder did: the

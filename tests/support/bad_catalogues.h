@@ -245,7 +245,7 @@ inline std::vector<Case> badFiles() {
         {"damaged", [](const QString& p) { damageSchema(p); },
          "is damaged: it is not a readable catalogue database"},
         {"cut short by one byte", [](const QString& p) { resize(p, -1); },
-         "pages of 4096 bytes make 122880. It may have been cut short or copied incompletely"},
+         "pages of 4,096 bytes make 122,880 bytes. It may have been cut short or copied incompletely"},
         // A tail the engine never reads does not make a catalogue of damaged pages.
         {"damaged, with a tail of zeros",
          [](const QString& p) {
