@@ -53,6 +53,7 @@ QString unmark(SqliteFile::Mark which);
 enum class Open {
     DoesNotExist,
     CannotReadBecause, // %1 the system's reason
+    CannotReadNoPermission,
     CannotRead,
     IsA, // %1 what it is (thing)
     IsNotARegularFile,
