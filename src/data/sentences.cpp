@@ -338,9 +338,8 @@ QString open(Open which) {
     case Open::CannotReadBecause:
         return QStringLiteral("cannot be read: %1.");
     case Open::CannotReadNoPermission:
-        return QStringLiteral(
-                   "cannot be read: this user may not read it. Allow this user to read the file and "
-                   "start the program again.") +
+        return QStringLiteral("cannot be read: this user may not read it or the folder that holds it. Allow "
+                              "this user to read both and start the program again.") +
                leftAlone;
     case Open::CannotRead:
         return QStringLiteral("cannot be read.");
