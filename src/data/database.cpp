@@ -62,7 +62,6 @@ int Database::close() {
     if (rc == SQLITE_OK) {
         path_.clear();
         filePath_.clear();
-        recoveryRecordOf_.clear();
         file_.release();
     }
     return rc;

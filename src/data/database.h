@@ -63,8 +63,9 @@ class Database {
     void tellNotices(const std::function<void(const QString&)>& tell);
     // Tells the refusal of the last open (or of the first reads after it) through tell. A refusal that tells
     // what a recovery did whole (one that found the catalogue and what its journal gives both damaged, or
-    // set the journal aside) takes the recovery's record away once told: a start stopped before then names
-    // the pair it kept again.
+    // set the journal aside; one of the first reads after an open that recovered, followed by the recovery's
+    // notice) takes the recovery's record away once told: a start stopped before then names the pair it kept
+    // again.
     void tellRefusal(const QString& refusal, const std::function<void(const QString&)>& tell);
     // Test seams of the recovery at the next open.
     Recovery::Seams recoverySeams;

@@ -299,7 +299,11 @@ void Database::tellNotices(const std::function<void(const QString&)>& tell) {
 }
 
 void Database::tellRefusal(const QString& refusal, const std::function<void(const QString&)>& tell) {
-    if (recoveryRecordOf_.isEmpty() || isOpen())
+    // An open that recovered the catalogue, refused by the first reads after it: the refusal, then what the
+    // recovery did, in one message.
+    if (!recoveryNotice_.isEmpty())
+        tellRecovery(refusal + ' ' + recoveryNotice_, tell);
+    else if (recoveryRecordOf_.isEmpty())
         tell(refusal);
     else
         tellRecovery(refusal, tell);
@@ -308,6 +312,7 @@ void Database::tellRefusal(const QString& refusal, const std::function<void(cons
 Database::OpenResult Database::open(const QString& path) {
     close();
     recoveryNotice_.clear();
+    recoveryRecordOf_.clear();
     lockNotice_.clear();
     Opening o(path);
     QString refusal = findFile(o);

@@ -106,17 +106,35 @@ TEST(RecoveryRecord, ARefusalTakesTheRecordAwayOnlyOnceToldAndOnlyWhereItToldThe
     }
 }
 
-// A refusal that has nothing to do with a recovery, told after one that had, takes no record away: a refusal
-// by the data forms' first reads after an open that recovered leaves the record for the notice.
-TEST(RecoveryRecord, ARefusalOfAnotherOpenTakesNoRecordAway) {
+// An open that recovered the catalogue, refused by the first reads of the data forms: the refusal is told
+// with the recovery's notice after it, and the record goes only then.
+TEST(RecoveryRecord, ARefusalOfTheFirstReadsAfterARecoveryTellsItsNotice) {
     TempCatalogue catalogue;
     ASSERT_NO_FATAL_FAILURE(journalCases()[0].make(catalogue.path()));
     const QString record = recordOf(catalogue.path());
+    QString notice;
+    {
+        DataLayer data;
+        data.db.faultHook = [](const QString& sql) {
+            return sql.startsWith("SELECT") ? SQLITE_IOERR_READ : 0;
+        };
+        const QString refusal = data.openCatalogue(catalogue.folder());
+        ASSERT_FALSE(refusal.isEmpty());
+        EXPECT_FALSE(data.db.isOpen());
+        notice = data.db.recoveryNotice();
+        EXPECT_TRUE(notice.startsWith("A recovery was made: ")) << notice.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(record));
+        std::vector<QString> told;
+        data.db.tellRefusal(refusal, [&](const QString& message) {
+            EXPECT_TRUE(QFileInfo::exists(record));
+            told.push_back(message);
+        });
+        EXPECT_EQ(told, std::vector<QString>{refusal + ' ' + notice});
+        EXPECT_FALSE(QFileInfo::exists(record));
+    }
     DataLayer data;
     ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
-    data.db.close();
-    data.db.tellRefusal("the first reads failed", [](const QString&) {});
-    EXPECT_TRUE(QFileInfo::exists(record));
+    EXPECT_EQ(data.db.recoveryNotice(), "");
 }
 
 } // namespace
