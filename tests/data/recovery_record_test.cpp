@@ -12,8 +12,8 @@ namespace {
 using namespace BadCatalogues;
 using Recovery::Step;
 
-// Another program that holds the write lock on the file at path from the moment it is asked to until it is
-// destroyed.
+// Another program that holds the write lock on the file at path from the moment it takes it until it lets it
+// go.
 class WriteLockHolder {
   public:
     void take(const QString& path) {
