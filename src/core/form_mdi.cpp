@@ -41,7 +41,8 @@ bool FormMdi::MDIForm_Load(const QString& programFolder) {
     // The link sets are reset and the data forms loaded by the context, in this order.
     const QString error = ctx_.openCatalogue(programFolder);
     if (!error.isEmpty()) {
-        ctx_.platform.MsgBox(error, MsgStyle::Critical);
+        ctx_.db.tellRefusal(
+            error, [this](const QString& refusal) { ctx_.platform.MsgBox(refusal, MsgStyle::Critical); });
         return false;
     }
     // A journal left beside the catalogue was dealt with: the user learns where the earlier state is kept; and

@@ -5,22 +5,12 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace CatalogueCheck {
 
 namespace {
-
-qint64 pragmaNumber(sqlite3* db, const char* sql, int* rc) {
-    sqlite3_stmt* raw = nullptr;
-    *rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    Statement st(raw);
-    if (*rc != SQLITE_OK) return 0;
-    *rc = sqlite3_step(st.get());
-    if (*rc != SQLITE_ROW) return 0;
-    *rc = SQLITE_OK;
-    return st.columnInt64(0);
-}
 
 bool sizeFits(const Check& check, const Rules& rules) {
     switch (rules.size) {
@@ -62,9 +52,9 @@ Check check(sqlite3* db, qint64 fileSize, const Rules& rules) {
         return check;
     }
     int rc = SQLITE_OK;
-    check.pageSize = pragmaNumber(db, "PRAGMA main.page_size", &rc);
+    check.pageSize = SqliteFile::queryNumber(db, "PRAGMA main.page_size", &rc);
     if (rc != SQLITE_OK) return unreadable(sqlite3_extended_errcode(db));
-    check.expected = pragmaNumber(db, "PRAGMA main.page_count", &rc) * check.pageSize;
+    check.expected = SqliteFile::queryNumber(db, "PRAGMA main.page_count", &rc) * check.pageSize;
     if (rc != SQLITE_OK) return unreadable(sqlite3_extended_errcode(db));
     // A file cut short outside the engine still reads, with zeros where bytes are missing.
     if (!sizeFits(check, rules)) {
@@ -90,17 +80,30 @@ Check check(sqlite3* db, qint64 fileSize, const Rules& rules) {
     return unreadable(code);
 }
 
-Check check(const QString& path, const Rules& rules) {
+Check check(const QString& path, const Rules& rules, const Fault& fault) {
     Check found;
+    // A file the system will not let the program look at or open is unreadable, for the reason it gives:
+    // nothing is known of what it holds.
+    auto unreadable = [&found](int error, int code = 0) {
+        found.kind = Check::Unreadable;
+        found.error = error;
+        found.code = code;
+        return found;
+    };
+    const QByteArray name = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return found;
+    if (const int error = fault ? fault(Call::Stat) : 0) return unreadable(error);
+    if (::stat(name.constData(), &st) != 0) return unreadable(errno);
+    if (!S_ISREG(st.st_mode)) return found;
     found.size = st.st_size;
     if (st.st_size == 0) {
         found.kind = Check::Empty;
         return found;
     }
+    if (const int error = fault ? fault(Call::Open) : 0) return unreadable(error, SQLITE_CANTOPEN);
     Connection db;
-    if (SqliteFile::openAsItLies(path, &db) != SQLITE_OK) return found;
+    if (const int rc = SqliteFile::openAsItLies(path, &db); rc != SQLITE_OK)
+        return unreadable(db.get() ? sqlite3_system_errno(db.get()) : 0, rc);
     return check(db.get(), st.st_size, rules);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 // The one check of what a file holds against what a catalogue is: the catalogue's tables and columns and
 // nothing that does not belong, a size that its pages account for, and, where the rules ask for it, the
@@ -18,13 +19,15 @@ struct Check {
         NotACatalogue, // a database, but lacking (lacks) or holding what a catalogue does not: detail
         WrongSize,     // size bytes where its pages (of pageSize bytes) make expected
         Damaged,       // the engine cannot read it as a database, or finds it malformed
-        Unreadable,    // the engine stopped with code before it could tell (tables: as it read the schema)
+        Unreadable,    // the system would not let it be looked at or opened (error), or the engine stopped
+                       // with code before it could tell (tables: as it read the schema)
     };
     Kind kind = Damaged;
     QString detail;
     bool lacks = false;
     qint64 size = 0, expected = 0, pageSize = 0;
     int code = 0;
+    int error = 0; // Unreadable: the errno value the system gave, when it said why
     bool tables = false;
     bool sound() const { return kind == Sound; }
 };
@@ -45,7 +48,12 @@ struct Rules {
 
 // The file open on db, of fileSize bytes.
 Check check(sqlite3* db, qint64 fileSize, const Rules& rules);
+// Test seam: asked as the file is looked at (Stat) and as it is opened (Open): a non-zero errno value makes
+// that call fail so.
+enum class Call { Stat, Open };
+using Fault = std::function<int(Call)>;
+
 // The file at path, read as it lies: nothing beside it is applied to it and nothing is written.
-Check check(const QString& path, const Rules& rules = {});
+Check check(const QString& path, const Rules& rules = {}, const Fault& fault = {});
 
 } // namespace CatalogueCheck

@@ -171,14 +171,6 @@ QByteArray rowsOf(sqlite3* db, const QString& sql, bool* ok) {
     return out;
 }
 
-long long pragmaNumber(sqlite3* db, const char* sql) {
-    bool ok = false;
-    const QByteArray row = rowsOf(db, QString::fromLatin1(sql), &ok);
-    if (!ok) return -1;
-    const int colon = row.indexOf(':');
-    return colon < 0 ? -1 : row.mid(colon + 1).trimmed().toLongLong();
-}
-
 // How often a wait for work aside lets the windows repaint.
 constexpr std::chrono::milliseconds RepaintEvery{20};
 
@@ -287,7 +279,7 @@ bool copyIsSound(sqlite3* source, const QString& copyPath) {
         header[21] != 64 || header[22] != 32 || header[23] != 32)
         return false;
     if (SqliteFile::headerPageCount(header) != pages) return false;
-    if (found.pageSize != pragmaNumber(source, "PRAGMA main.page_size")) return false;
+    if (found.pageSize != SqliteFile::queryNumber(source, "PRAGMA main.page_size")) return false;
     auto same = [&](const QString& sql) {
         bool okSource = false, okCopy = false;
         const QByteArray a = rowsOf(source, sql, &okSource);
@@ -589,8 +581,9 @@ class Compaction {
         if (rc == SQLITE_OK) {
             // Every page of the catalogue's tables and indexes is read once from the file (the cache emptied
             // first), so the pages read tell how far the copy is.
-            const long long pagesInUse = pragmaNumber(h, "PRAGMA main.page_count") -
-                                         std::max(0LL, pragmaNumber(h, "PRAGMA main.freelist_count"));
+            const long long pagesInUse =
+                SqliteFile::queryNumber(h, "PRAGMA main.page_count") -
+                std::max(0LL, SqliteFile::queryNumber(h, "PRAGMA main.freelist_count"));
             CopyWatch watch{h, progress_, static_cast<double>(std::max(1LL, pagesInUse)), CheckStartsAt,
                             [&] { startCheck(); }};
             sqlite3_db_release_memory(h);

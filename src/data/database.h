@@ -61,10 +61,19 @@ class Database {
     // the recovery's notice, then that the file cannot be locked against a second copy of the program. Once
     // the recovery's is told, its record goes: a start stopped before then tells it again.
     void tellNotices(const std::function<void(const QString&)>& tell);
+    // Tells the refusal of the last open (or of the first reads after it) through tell. A refusal that tells
+    // what a recovery did whole (one that found the catalogue and what its journal gives both damaged, or
+    // set the journal aside; one of the first reads after an open that recovered, followed by the recovery's
+    // notice) takes the recovery's record away once told: a start stopped before then names the pair it kept
+    // again.
+    void tellRefusal(const QString& refusal, const std::function<void(const QString&)>& tell);
     // Test seams of the recovery at the next open.
     Recovery::Seams recoverySeams;
     // Test seam: the lock that keeps a second copy out fails with the errno value returned (0: it is taken).
     std::function<int()> lockFault;
+    // Test seam: asked as the open's checks of the catalogue at rest (after a recovery that found nothing
+    // sound) look at it and open it.
+    CatalogueCheck::Fault checkFault;
 
     // The sentence that refuses a catalogue a read of the open found unreadable (the data forms' first reads),
     // for the error number it failed with: the file's name, what is wrong and what to do.
@@ -217,6 +226,7 @@ class Database {
     QString tidyEarlierRecovery(Opening& o);
     QString startUsing(Opening& o);
     OpenResult refuse(Opening& o, QString message);
+    void tellRecovery(const QString& text, const std::function<void(const QString&)>& tell);
     int closeConnection(); // finalizes every statement and closes the connection: SQLite's result code
     void makeRescueCopy(Rescue::Path path);
     void syncRescueFolder();
@@ -239,6 +249,9 @@ class Database {
     QString path_;
     QString filePath_;
     QString recoveryNotice_;
+    // The catalogue (its real path) whose recovery record goes once what the last open tells of that
+    // recovery, its notice or its refusal, has been told ("" when none goes).
+    QString recoveryRecordOf_;
     QString lockNotice_;
     FileState fileState_;
     std::int64_t openedDataVersion_ = -1;

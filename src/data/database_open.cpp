@@ -127,6 +127,7 @@ struct Database::Opening {
         case Check::Damaged:
             break;
         case Check::Unreadable:
+            if (check.error) return cannotReadBecause(check.error);
             if (check.tables && (check.code & 0xFF) == SQLITE_ERROR)
                 return says(Sentences::open(Open::TablesUnreadable).arg(check.code));
             return engineRefusal(check.code);
@@ -142,8 +143,16 @@ struct Database::Opening {
         }
         return refused(Open::Damaged);
     }
+    // A file the system does not let the program look at, open or read, for the reason it gives.
     QString cannotReadBecause(int error) const {
-        return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
+        switch (error) {
+        case EIO:
+            return refused(Open::DeviceError);
+        case EACCES:
+            return refused(Open::CannotReadNoPermission);
+        default:
+            return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
+        }
     }
     // The refusal for a failure the engine reported at the open, by what it means.
     QString engineRefusal(int code) const {
@@ -207,6 +216,8 @@ struct Database::Opening {
     QString lockText;
     // The refusal came from what the file holds (not from its disk, a lock or the program's memory).
     bool contentsRefused = false;
+    // The refusal is the notice of a recovery that found nothing sound to go on with.
+    bool refusalTellsRecovery = false;
 };
 
 namespace {
@@ -283,22 +294,39 @@ QString setAsideNotice(const QString& quoted, const QString& journal, const Reco
 
 } // namespace
 
+// Tells what names a recovery, and takes its record away only once that is told: a start stopped at any
+// moment before then tells it again from the record.
+void Database::tellRecovery(const QString& text, const std::function<void(const QString&)>& tell) {
+    const auto reach = [this](Recovery::Step step) {
+        if (recoverySeams.reached) recoverySeams.reached(step);
+    };
+    reach(Recovery::Step::Tell);
+    tell(text);
+    reach(Recovery::Step::Told);
+    if (!recoveryRecordOf_.isEmpty()) Recovery::removeRecord(recoveryRecordOf_);
+    recoveryRecordOf_.clear();
+}
+
 void Database::tellNotices(const std::function<void(const QString&)>& tell) {
-    if (!recoveryNotice_.isEmpty()) {
-        const auto reach = [this](Recovery::Step step) {
-            if (recoverySeams.reached) recoverySeams.reached(step);
-        };
-        reach(Recovery::Step::Tell);
-        tell(recoveryNotice_);
-        reach(Recovery::Step::Told);
-        if (!filePath_.isEmpty()) Recovery::removeRecord(filePath_);
-    }
+    if (!recoveryNotice_.isEmpty()) tellRecovery(recoveryNotice_, tell);
     if (!lockNotice_.isEmpty()) tell(lockNotice_);
+}
+
+void Database::tellRefusal(const QString& refusal, const std::function<void(const QString&)>& tell) {
+    // An open that recovered the catalogue, refused by the first reads after it: the refusal, then what the
+    // recovery did, in one message.
+    if (!recoveryNotice_.isEmpty())
+        tellRecovery(refusal + ' ' + recoveryNotice_, tell);
+    else if (recoveryRecordOf_.isEmpty())
+        tell(refusal);
+    else
+        tellRecovery(refusal, tell);
 }
 
 Database::OpenResult Database::open(const QString& path) {
     close();
     recoveryNotice_.clear();
+    recoveryRecordOf_.clear();
     lockNotice_.clear();
     Opening o(path);
     QString refusal = findFile(o);
@@ -401,13 +429,15 @@ QString Database::checkBeside(Opening& o) {
 QString Database::recoverJournal(Opening& o) {
     // A recovery that found the catalogue no catalogue either, in this start or in one stopped before it told
     // so: the refusal, told by what the checks of the open find in the catalogue as it lies, names the pair
-    // kept. Once told, its record goes.
-    auto bothDamaged = [&o](const Recovery::Outcome& r) {
+    // kept. Its record goes only once the refusal is told (tellRefusal).
+    auto bothDamaged = [this, &o](const Recovery::Outcome& r) {
         o.keptFile = r.keptFile;
         o.keptText = keptPairText(r.keptFile, r.keptJournal);
-        o.contentsRefused = true;
-        const CatalogueCheck::Check found = CatalogueCheck::check(o.realPath);
-        Recovery::removeRecord(o.realPath);
+        o.refusalTellsRecovery = true;
+        recoveryRecordOf_ = o.realPath;
+        const CatalogueCheck::Check found = CatalogueCheck::check(o.realPath, {}, checkFault);
+        // A catalogue the system does not let the program read is told so, not sent to a backup.
+        o.contentsRefused = found.kind != CatalogueCheck::Check::Unreadable || found.error == 0;
         return o.refusedAs(found);
     };
     if (!SqliteFile::hotJournal(o.journal)) {
@@ -462,6 +492,7 @@ QString Database::recoverJournal(Opening& o) {
 void Database::takeRecovery(Opening& o, const Recovery::Outcome& r) {
     const QString quoted = '"' + o.shown + '"', journal = QDir::toNativeSeparators(o.journal);
     o.keptFile = r.keptFile;
+    recoveryRecordOf_ = o.realPath;
     if (r.kind == Recovery::Outcome::Recovered) {
         o.keptText = keptPairText(r.keptFile, r.keptJournal);
         recoveryNotice_ = recoveredNotice(quoted, journal, r.keptFile, r.keptJournal);
@@ -629,6 +660,10 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
                                   : Sentences::open(Open::RecoveryNotTheCause));
     }
     if (!o.setAsideText.isEmpty()) message += ' ' + o.setAsideText;
+    // A refusal that tells the recovery whole (it found nothing sound; it set the journal aside) takes its
+    // record's place once told. One that names only the pair a recovery kept leaves the record, whose notice
+    // the start that opens the catalogue tells.
+    if (!o.refusalTellsRecovery && o.setAsideText.isEmpty()) recoveryRecordOf_.clear();
     return {OpenResult::Status::Refused, message}; // the file's lock goes last, with o
 }
 

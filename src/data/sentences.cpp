@@ -402,6 +402,10 @@ QString open(Open which) {
             "does not exist. Restore it from a copy or put an empty catalogue in its place.");
     case Open::CannotReadBecause:
         return QStringLiteral("cannot be read: %1.");
+    case Open::CannotReadNoPermission:
+        return QStringLiteral("cannot be read: this user may not read it or the folder that holds it. Allow "
+                              "this user to read both and start the program again.") +
+               leftAlone;
     case Open::CannotRead:
         return QStringLiteral("cannot be read.");
     case Open::IsA:

@@ -65,6 +65,7 @@ QString unmarkPaths(const SqliteFile::MarkedPaths& marked);
 enum class Open {
     DoesNotExist,
     CannotReadBecause, // %1 the system's reason
+    CannotReadNoPermission,
     CannotRead,
     IsA, // %1 what it is (thing)
     IsNotARegularFile,

@@ -274,6 +274,19 @@ Soundness quickCheck(sqlite3* db, int* code, QString* found) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Soundness::Damaged : Soundness::Unknown;
 }
 
+qint64 queryNumber(sqlite3* db, const char* sql, int* rc) {
+    int result = SQLITE_OK;
+    if (!rc) rc = &result;
+    sqlite3_stmt* raw = nullptr;
+    *rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    Statement st(raw);
+    if (*rc != SQLITE_OK) return -1;
+    *rc = sqlite3_step(st.get());
+    if (*rc != SQLITE_ROW) return -1;
+    *rc = SQLITE_OK;
+    return st.columnInt64(0);
+}
+
 int openAsItLies(const QString& path, Connection* db) {
     // An immutable file is read without locks, and without looking for a journal or a log beside it.
     const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";

@@ -108,6 +108,10 @@ QString systemReason(int error);
 // stopped with an error instead).
 enum class Soundness { Sound, Damaged, Unknown };
 Soundness quickCheck(sqlite3* db, int* code = nullptr, QString* found = nullptr);
+// Runs one statement that gives a number (a PRAGMA such as page_size) and returns the number in the first
+// column of its first row, or -1 when it gives none; *rc, when asked for, holds SQLITE_OK or the engine's
+// result code that stopped it.
+qint64 queryNumber(sqlite3* db, const char* sql, int* rc = nullptr);
 // Opens the file at path to be read as it lies: nothing beside it is applied to it, nothing is written, and no
 // lock is taken, so that it is read also while this process holds the file locked. Returns the open's result
 // code; db holds the connection whatever the code.

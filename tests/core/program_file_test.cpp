@@ -481,6 +481,107 @@ TEST_F(ProgramFileTest, ARecoveryKilledAtAnyStepIsToldWholeAtTheNextStart) {
     }
 }
 
+// Each road an open with a journal beside the catalogue takes (the catalogue's own journal undone, another
+// file's set aside, and a damaged catalogue whose journal gives no catalogue either, refused), killed at each
+// step of its recovery, and the starts after it killed as each begins to tell what it found and once it has
+// told it: until a start has told the pair kept and gone on, each start that tells anything names that pair.
+TEST_F(ProgramFileTest, EveryStartUntilThePairIsToldNamesIt) {
+    const QString journalPath = catalogue() + "-journal";
+    const QString work = catalogue() + " being recovered";
+    const QString record = recordOf(catalogue());
+    struct Road {
+        const char* name;
+        std::function<void(const QString&)> make;
+        bool opens;
+    };
+    const std::vector<Road> roads = {
+        {journalCases()[0].name, journalCases()[0].make, true},
+        {journalCases()[1].name, journalCases()[1].make, true},
+        {"a damaged catalogue whose journal gives no catalogue either",
+         [](const QString& p) {
+             Schema::createEmptyDatabase(p);
+             addComposers(p, 300, "Ours");
+             damageComposers(p);
+             withTwoPageJournal(p);
+         },
+         false},
+    };
+    // One start, left to run until it ends (killed at its stop, or refusing the catalogue) or has opened the
+    // catalogue and told what it tells (nothing of a recovery is left beside it then): what it wrote, and
+    // whether it was killed at its stop.
+    struct Start {
+        QString told;
+        bool killedAtStop = false;
+    };
+    auto run = [&](std::optional<Recovery::Step> stop) {
+        QProcess p;
+        if (stop)
+            start(p, {{"TAVORINDELA_STOP_RECOVERY_AT", QString::number(int(*stop))}}, Program::Seamed);
+        else
+            start(p);
+        Start s;
+        QElapsedTimer waited;
+        waited.start();
+        while (p.state() == QProcess::Running && waited.elapsed() < HangWatchMs &&
+               !(holdsFileLock(p.processId()) && !QFileInfo::exists(journalPath) &&
+                 !QFileInfo::exists(work) && !QFileInfo::exists(record))) {
+            p.waitForReadyRead(50);
+            s.told += QString::fromUtf8(p.readAllStandardError());
+        }
+        s.killedAtStop = p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::CrashExit;
+        p.kill();
+        p.waitForFinished();
+        s.told += QString::fromUtf8(p.readAllStandardError());
+        return s;
+    };
+    for (const Road& road : roads) {
+        clearCatalogue();
+        QTemporaryDir made;
+        const QString file = QDir(made.path()).filePath("DataVQ.mdb");
+        ASSERT_NO_FATAL_FAILURE(road.make(file));
+        for (int k = 0; k < Recovery::StepCount; ++k) {
+            SCOPED_TRACE(std::string(road.name) + ", killed at step " + std::to_string(k));
+            clearCatalogue();
+            ASSERT_TRUE(QFile::copy(file, catalogue()));
+            ASSERT_TRUE(QFile::copy(file + "-journal", journalPath));
+            // The first start killed at step k; the next two as they begin to tell and once they have told;
+            // the last one as a user runs it.
+            const std::vector<std::optional<Recovery::Step>> stops = {Recovery::Step(k), Recovery::Step::Tell,
+                                                                      Recovery::Step::Told, std::nullopt};
+            bool owed = true; // the pair is still to be told
+            QString all;
+            for (size_t i = 0; i < stops.size(); ++i) {
+                SCOPED_TRACE("start " + std::to_string(i + 1));
+                const Start s = run(stops[i]);
+                all += s.told;
+                EXPECT_FALSE(s.told.contains("style 16") && road.opens) << s.told.toStdString();
+                const QStringList kept = keptBeside(folder());
+                bool named = s.told.contains("style") && kept.size() == 2;
+                for (const QString& name : kept)
+                    named = named && s.told.contains(QDir(folder()).filePath(name));
+                // A start that tells something while the pair is owed names it.
+                if (owed && s.told.contains("style")) {
+                    EXPECT_TRUE(named) << s.told.toStdString();
+                }
+                // A start killed at its stop before it told leaves the pair owed, and so does one killed
+                // once it told (its record then still lies beside the catalogue).
+                if (named && !s.killedAtStop) owed = false;
+                if (s.killedAtStop) {
+                    EXPECT_TRUE(QFileInfo::exists(record) || QFileInfo::exists(journalPath));
+                }
+            }
+            EXPECT_FALSE(owed) << all.toStdString();
+            const QStringList kept = keptBeside(folder());
+            ASSERT_EQ(kept.size(), 2) << kept.join(", ").toStdString() << "\n" << all.toStdString();
+            EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[0])), fileHash(file));
+            EXPECT_EQ(fileHash(QDir(folder()).filePath(kept[1])), fileHash(file + "-journal"));
+            EXPECT_FALSE(QFileInfo::exists(journalPath));
+            EXPECT_FALSE(QFileInfo::exists(work));
+            EXPECT_FALSE(QFileInfo::exists(record));
+        }
+    }
+}
+
 // A damaged catalogue whose journal gives no catalogue either: a start killed once the journal is set aside
 // leaves the pair it kept and its work folder. The next start still names the pair, and takes the folder away.
 TEST_F(ProgramFileTest, ADamagedCatalogueKilledAfterItsJournalWentStillNamesThePair) {

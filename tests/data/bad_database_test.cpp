@@ -449,6 +449,9 @@ TEST(BadDatabase, ARefusedRecoveryAdvisesNoCopyThatWouldNotOpen) {
                   "catalogue again, and the copy of the catalogue alone is the file as the unfinished "
                   "change left it. Restore the catalogue from a backup.");
     EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
+    // The record of the recovery lasts until the refusal that names the pair has been told.
+    EXPECT_TRUE(QFileInfo::exists(recordOf(catalogue.path())));
+    data.db.tellRefusal(error, [](const QString&) {});
     EXPECT_FALSE(QFileInfo::exists(recordOf(catalogue.path())));
 }
 

@@ -334,6 +334,17 @@ inline std::vector<Case> badFiles() {
              resize(p, -1);
          },
          "It may have been cut short or copied incompletely"},
+        // The log adds pages past the file's last merge: merged into a file one page short of that merge, it
+        // would leave a page of zeros inside the catalogue, which the size alone would not show any more.
+        {"in write-ahead-log mode, its log not merged, one page short of its last merge",
+         [](const QString& p) {
+             addComposers(p, 300, "Ours");
+             withUnmergedLog(
+                 p, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+                    "INSERT INTO Obra (Nombre, Notas) SELECT 'Later ' || i, hex(zeroblob(400)) FROM n");
+             resize(p, -4096);
+         },
+         "It may have been cut short or copied incompletely"},
         {"in write-ahead-log mode, its log not merged, with an index of another tool",
          [](const QString& p) {
              withUnmergedLog(p, "INSERT INTO Compositor (Apellidos) VALUES ('Ezra'); "

@@ -1,0 +1,140 @@
+// The record of a recovery ("DataVQ.mdb recovery record") lies beside the catalogue until what the open tells
+// of that recovery has been told: its notice, or the refusal that names the pair it kept.
+#include "data/recovery.h"
+#include "support/data_fixture.h"
+#include "support/recovery.h"
+
+#include <memory>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace BadCatalogues;
+using Recovery::Step;
+
+// Another program that holds the write lock on the file at path from the moment it takes it until it lets it
+// go.
+class WriteLockHolder {
+  public:
+    void take(const QString& path) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        db_.reset(raw);
+        ASSERT_EQ(sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void release() { db_.close(); }
+
+  private:
+    Connection db_;
+};
+
+// What each refusal that names a recovery does with its record: kept while the refusal is untold (a start
+// stopped there tells it again), then taken away where the refusal told the recovery whole, and kept where it
+// named only the pair kept (the start that opens the catalogue tells the notice).
+TEST(RecoveryRecord, ARefusalTakesTheRecordAwayOnlyOnceToldAndOnlyWhereItToldTheRecoveryWhole) {
+    struct Road {
+        const char* name;
+        std::function<void(const QString&)> make;
+        bool lockedAfter;       // another program takes the write lock once the recovery is done
+        bool refusalTellsWhole; // the refusal tells the recovery whole: the record goes once it is told
+        bool opensAtLast;       // a start once the other program is gone opens the catalogue
+        const char* notice;     // and tells this notice ("": none)
+    };
+    const Road roads[] = {
+        {"a damaged catalogue whose journal gives no catalogue either",
+         [](const QString& p) {
+             addComposers(p, 300, "Ours");
+             damageComposers(p);
+             withTwoPageJournal(p);
+         },
+         false, true, false, ""},
+        {"another file's journal set aside, then the catalogue held by another program",
+         journalCases()[1].make, true, true, true, ""},
+        {"the catalogue's own journal undone, then the catalogue held by another program",
+         journalCases()[0].make, true, false, true, "A recovery was made: "},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        TempCatalogue catalogue;
+        ASSERT_NO_FATAL_FAILURE(road.make(catalogue.path()));
+        const QString record = recordOf(catalogue.path());
+        WriteLockHolder other;
+
+        // The start that recovers and is refused: its refusal names the pair kept. Untold, the record stays.
+        auto data = std::make_unique<DataLayer>();
+        if (road.lockedAfter)
+            data->db.recoverySeams.reached = [&](Step step) {
+                if (step == Step::Done) other.take(catalogue.path());
+            };
+        const QString refusal = data->openCatalogue(catalogue.folder());
+        const KeptPair kept = keptPairBeside(catalogue.folder());
+        ASSERT_FALSE(refusal.isEmpty());
+        EXPECT_TRUE(refusal.contains(kept.file) && refusal.contains(kept.journal)) << refusal.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(record));
+        // A start after one stopped before it told: the same refusal, from the record.
+        if (!road.lockedAfter) {
+            data = std::make_unique<DataLayer>();
+            EXPECT_EQ(data->openCatalogue(catalogue.folder()), refusal);
+        }
+
+        std::vector<Step> reached;
+        data->db.recoverySeams.reached = [&](Step step) { reached.push_back(step); };
+        std::vector<bool> recordWhileTelling;
+        data->db.tellRefusal(refusal, [&](const QString& told) {
+            EXPECT_EQ(told, refusal);
+            recordWhileTelling.push_back(QFileInfo::exists(record));
+        });
+        EXPECT_EQ(recordWhileTelling, std::vector<bool>{true});
+        const std::vector<Step> toldSteps = {Step::Tell, Step::Told};
+        EXPECT_EQ(reached, road.refusalTellsWhole ? toldSteps : std::vector<Step>{});
+        EXPECT_EQ(QFileInfo::exists(record), !road.refusalTellsWhole);
+
+        other.release();
+        data = std::make_unique<DataLayer>();
+        const QString last = data->openCatalogue(catalogue.folder());
+        EXPECT_EQ(data->db.isOpen(), road.opensAtLast) << last.toStdString();
+        if (*road.notice == '\0')
+            EXPECT_EQ(data->db.recoveryNotice(), "");
+        else
+            EXPECT_TRUE(data->db.recoveryNotice().startsWith(road.notice))
+                << data->db.recoveryNotice().toStdString();
+        if (road.opensAtLast)
+            tell(data->db);
+        else
+            data->db.tellRefusal(last, [](const QString&) {});
+        EXPECT_FALSE(QFileInfo::exists(record));
+    }
+}
+
+// An open that recovered the catalogue, refused by the first reads of the data forms: the refusal is told
+// with the recovery's notice after it, and the record goes only then.
+TEST(RecoveryRecord, ARefusalOfTheFirstReadsAfterARecoveryTellsItsNotice) {
+    TempCatalogue catalogue;
+    ASSERT_NO_FATAL_FAILURE(journalCases()[0].make(catalogue.path()));
+    const QString record = recordOf(catalogue.path());
+    QString notice;
+    {
+        DataLayer data;
+        data.db.faultHook = [](const QString& sql) {
+            return sql.startsWith("SELECT") ? SQLITE_IOERR_READ : 0;
+        };
+        const QString refusal = data.openCatalogue(catalogue.folder());
+        ASSERT_FALSE(refusal.isEmpty());
+        EXPECT_FALSE(data.db.isOpen());
+        notice = data.db.recoveryNotice();
+        EXPECT_TRUE(notice.startsWith("A recovery was made: ")) << notice.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(record));
+        std::vector<QString> told;
+        data.db.tellRefusal(refusal, [&](const QString& message) {
+            EXPECT_TRUE(QFileInfo::exists(record));
+            told.push_back(message);
+        });
+        EXPECT_EQ(told, std::vector<QString>{refusal + ' ' + notice});
+        EXPECT_FALSE(QFileInfo::exists(record));
+    }
+    DataLayer data;
+    ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+    EXPECT_EQ(data.db.recoveryNotice(), "");
+}
+
+} // namespace
