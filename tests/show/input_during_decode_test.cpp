@@ -1,6 +1,7 @@
 // The Show - Edit window browsed with the mouse on its scroll bar's arrows while the record's picture decodes
-// (held here until the test lets it go, as a picture of a hundred megapixels takes seconds): the button's
-// release that comes meanwhile ends the arrow's repeat, and the bar, the order box and the record shown agree.
+// (held here until the test lets it go, as a picture of a hundred megapixels takes seconds): the arrow stops
+// repeating as the decode's long work begins, the pointer is the busy one meanwhile, and the bar, the order
+// box and the record shown agree.
 #include "show_fixture.h"
 #include "support/scroll_arrows.h"
 
@@ -29,26 +30,30 @@ class InputDuringDecodeTest : public ShowTest {
     }
 };
 
-// A click on an arrow, its release coming while the picture decodes, is one step; an arrow held until it
-// repeats once moves on to the record the bar then points at, once the decode ends.
-TEST_F(InputDuringDecodeTest, AClickOnAnArrowIsOneStepAndTheBarTheOrderAndTheRecordAgree) {
+// A click on an arrow, its release coming while the picture decodes, is one step; so is an arrow held past the
+// time it repeats, whether let go during the decode or after it.
+TEST_F(InputDuringDecodeTest, AClickOnAnArrowOrAnArrowHeldIsOneStepAndTheBarTheOrderAndTheRecordAgree) {
     const struct Case {
         const char* name;
         int from;
         QStyle::SubControl arrow;
-        int repeats; // of the arrow before the release
+        Held held;
         int to;
     } cases[] = {
-        {"Next clicked", 1, QStyle::SC_ScrollBarAddLine, 0, 2},
-        {"Previous clicked", 4, QStyle::SC_ScrollBarSubLine, 0, 3},
-        {"Next held till it repeats", 1, QStyle::SC_ScrollBarAddLine, 1, 3},
+        {"Next clicked", 1, QStyle::SC_ScrollBarAddLine, Held::Click, 2},
+        {"Previous clicked", 4, QStyle::SC_ScrollBarSubLine, Held::Click, 3},
+        {"Next held through the decode", 1, QStyle::SC_ScrollBarAddLine, Held::ThroughTheDecode, 2},
+        {"Previous held past the decode", 4, QStyle::SC_ScrollBarSubLine, Held::PastTheDecode, 3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         scrollTo(15, k.from);
         expectShown(k.from);
         PictureReads reads;
-        EXPECT_TRUE(clickArrowDuringDecode(bar(), k.arrow, k.repeats, reads));
+        std::optional<Qt::CursorShape> pointer;
+        EXPECT_TRUE(pressArrowDuringDecode(bar(), k.arrow, k.held, reads, &pointer));
+        EXPECT_EQ(pointer, Qt::WaitCursor);
+        EXPECT_EQ(overridingPointer(), std::nullopt);
         // An arrow still repeating would have stepped again by then.
         QTest::qWait(ArrowRepeatsAfterMs * 3 / 2);
         expectShown(k.to);
