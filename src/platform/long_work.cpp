@@ -113,9 +113,9 @@ void stopRepeating(QAbstractButton* button) {
     });
 }
 
-// One for the program, installed as it starts: between works it only tells the closes of windows, drops the releases
-// and repeats of presses it refused and the repeats of keys held across a work, and closes the windows whose
-// closes it kept.
+// One for the program, installed as it starts: between works it only tells the closes of windows, drops the
+// releases and repeats of presses it refused and the repeats of keys held across a work, and closes the
+// windows whose closes it kept.
 class InputGate : public QObject {
   public:
     static InputGate* find() { return gate_; }
