@@ -129,10 +129,11 @@ class InputGate : public QObject {
 
     void begin() {
         if (works_++ == 0) {
-            modalAtStart_ = QGuiApplication::modalWindow();
             // First among the program's filters, so that input it refuses reaches none of them.
             QCoreApplication::instance()->installEventFilter(this);
+            if (windowed()) modalAtStart_ = QGuiApplication::modalWindow();
         }
+        if (!windowed()) return;
         stopRepeats();
         showBusy();
     }
@@ -186,6 +187,9 @@ class InputGate : public QObject {
   private:
     using QObject::QObject;
 
+    // Whether the program has windows: a tool that has none (a benchmark) does long work too.
+    static bool windowed() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
     // Whether a key's event is refused. A key pressed during a work is refused with its repeats and its
     // release, after the work too; a key held since before the work has its repeats refused, during and
     // after the work, and its release delivered. A fresh press after the work ends both.
@@ -237,6 +241,7 @@ class InputGate : public QObject {
     // The busy pointer while a work refuses input, but over a modal box the work opened to ask the user
     // something (the windows under it wait for the answer, not for the work).
     void showBusy() {
+        if (!windowed()) return;
         const QWindow* modal = QGuiApplication::modalWindow();
         const bool busy = works_ > 0 && (!modal || modal == modalAtStart_);
         if (busy == busy_) return;
