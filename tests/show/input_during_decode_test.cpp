@@ -5,6 +5,8 @@
 #include "show_fixture.h"
 #include "support/scroll_arrows.h"
 
+#include <QWindow>
+
 namespace {
 
 class InputDuringDecodeTest : public ShowTest {
@@ -58,6 +60,44 @@ TEST_F(InputDuringDecodeTest, AClickOnAnArrowOrAnArrowHeldIsOneStepAndTheBarTheO
         QTest::qWait(ArrowRepeatsAfterMs * 3 / 2);
         expectShown(k.to);
     }
+}
+
+// The Next key held on the bar while the picture its press began decodes, repeating (the window system tells a
+// release and a press, each a repeat) during the decode and after it: one step, the pointer busy meanwhile;
+// the key let go, its next press steps again.
+TEST_F(InputDuringDecodeTest, AKeyHeldWhileThePictureDecodesIsOneStep) {
+    ctx->clientArea()->show();
+    QWidget* top = bar()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top, HangWatchMs));
+    QWindow* window = top->windowHandle();
+    scrollTo(15, 1);
+    bar()->setFocus();
+    ASSERT_EQ(top->focusWidget(), bar());
+    const auto repeat = [&] {
+        QTest::simulateEvent(window, false, Qt::Key_Right, {}, {}, true);
+        QTest::simulateEvent(window, true, Qt::Key_Right, {}, {}, true);
+    };
+    std::optional<Qt::CursorShape> pointer;
+    {
+        PictureReads reads;
+        reads.hold();
+        // Told only as the window's event loop turns, while the picture decodes.
+        QTimer::singleShot(0, [&] {
+            repeat();
+            repeat();
+            pointer = overridingPointer();
+            reads.release();
+        });
+        QTest::keyPress(window, Qt::Key_Right);
+        EXPECT_FALSE(reads.waitedOut());
+    }
+    for (int i = 0; i < 3; ++i)
+        repeat();
+    QTest::keyRelease(window, Qt::Key_Right);
+    EXPECT_EQ(pointer, Qt::WaitCursor);
+    expectShown(2);
+    QTest::keyClick(window, Qt::Key_Right);
+    expectShown(3);
 }
 
 } // namespace
