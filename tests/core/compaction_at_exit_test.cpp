@@ -7,10 +7,10 @@
 #include "support/immutable.h"
 #include "support/other_program.h"
 #include "support/small_disk.h"
+#include "support/user_close.h"
 #include "window_factories.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
@@ -509,9 +509,7 @@ TEST_F(CompactionAtExitTest, WhileCompactingTheWindowShowsHowFarItIsAndTakesNoIn
                 // The window has been painted at its new size; the user asks it to close.
                 panel = bar->parentWidget()->geometry();
                 area = bar->parentWidget()->parentWidget()->rect();
-                QCloseEvent close;
-                QApplication::sendEvent(mdi, &close);
-                closeAccepted = close.isAccepted();
+                closeAccepted = closeAsTheUserDoes(mdi);
                 closeSent = true;
             }
             return false;

@@ -1,18 +1,24 @@
 #include "platform/long_work.h"
 #include "support/hang_watch.h"
+#include "support/scroll_arrows.h"
+#include "support/user_close.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -101,53 +107,93 @@ TEST(LongWorkTest, AModalBoxTheWorkOpensTakesItsInput) {
     EXPECT_EQ(box.result(), QDialog::Accepted);
 }
 
-// Counts the presses and releases of the mouse's left button and of the key Space it receives.
+// Counts the presses and releases of the mouse's left button and of the keys it receives, and the shortcut
+// of its own (F5) that acts.
 class Pressed : public QWidget {
   public:
+    Pressed() {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F5), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, this, [this] { seen << "shortcut"; });
+        resize(60, 40);
+        show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(this, HangWatchMs));
+    }
     QStringList seen;
 
   protected:
     void mousePressEvent(QMouseEvent*) override { seen << "press"; }
     void mouseReleaseEvent(QMouseEvent*) override { seen << "release"; }
-    void keyPressEvent(QKeyEvent*) override { seen << "key press"; }
-    void keyReleaseEvent(QKeyEvent*) override { seen << "key release"; }
+    void keyPressEvent(QKeyEvent* e) override { seen << (e->isAutoRepeat() ? "key repeat" : "key press"); }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        seen << (e->isAutoRepeat() ? "key repeat" : "key release");
+    }
 };
 
 // A press and its release are delivered together or refused together: a release whose press came before the
 // work is delivered at once (what the press began ends), and one whose press came during the work is
-// dropped, also after the work.
+// dropped, also after the work. A key held down repeats (the window system tells a release and a press, each
+// a repeat): a key pressed during the work is refused with every repeat, also after the work, so that no
+// shortcut acts on it either; a key held since before the work stops repeating as it begins, its release
+// delivered.
 TEST(LongWorkTest, APressAndItsReleaseAreDeliveredWholeOrRefusedWhole) {
     enum When { Before, During, After };
     const struct Case {
         const char* name;
         When press, release;
-        QStringList delivered; // by the release's end
+        std::vector<When> repeats; // of a key
+        QStringList delivered;     // by the release's end
     } cases[] = {
-        {"pressed before, released during", Before, During, {"press", "release"}},
-        {"pressed and released during", During, During, {}},
-        {"pressed during, released after", During, After, {}},
+        {"pressed before, released during", Before, During, {}, {"press", "release"}},
+        {"pressed and released during", During, During, {}, {}},
+        {"pressed during, released after", During, After, {}, {}},
+        {"pressed during, repeating and released after", During, After, {During, After, After}, {}},
+        {"pressed before, repeating during and after",
+         Before,
+         After,
+         {During, After, After},
+         {"press", "release"}},
     };
     struct Input {
-        std::function<void(Pressed&)> press, release;
+        const char* name;
+        std::function<void(QWindow*)> press, release, repeat;
         QString pressed, released;
     };
+    const QPoint at(10, 10);
+    const auto key = [](Qt::Key key, const QString& text) {
+        return std::array<std::function<void(QWindow*)>, 3>{
+            [=](QWindow* w) { QTest::keyPress(w, key); }, [=](QWindow* w) { QTest::keyRelease(w, key); },
+            [=](QWindow* w) {
+                QTest::simulateEvent(w, false, key, {}, text, true);
+                QTest::simulateEvent(w, true, key, {}, text, true);
+            }};
+    };
+    const auto space = key(Qt::Key_Space, " "), f5 = key(Qt::Key_F5, {});
     const Input inputs[] = {
-        {[](Pressed& p) { QTest::mousePress(&p, Qt::LeftButton); },
-         [](Pressed& p) { QTest::mouseRelease(&p, Qt::LeftButton); }, "press", "release"},
-        {[](Pressed& p) { QTest::keyPress(&p, Qt::Key_Space); },
-         [](Pressed& p) { QTest::keyRelease(&p, Qt::Key_Space); }, "key press", "key release"},
+        {"the mouse",
+         [&](QWindow* w) { QTest::mousePress(w, Qt::LeftButton, {}, at); },
+         [&](QWindow* w) { QTest::mouseRelease(w, Qt::LeftButton, {}, at); },
+         {},
+         "press",
+         "release"},
+        {"Space", space[0], space[1], space[2], "key press", "key release"},
+        {"a shortcut's key", f5[0], f5[1], f5[2], "shortcut", "key release"},
     };
     for (const Input& input : inputs) {
         for (const Case& k : cases) {
-            SCOPED_TRACE(k.name + (" " + input.pressed).toStdString());
+            if (!k.repeats.empty() && !input.repeat) continue;
+            SCOPED_TRACE(k.name + std::string(", ") + input.name);
             Pressed p;
+            QWindow* window = p.windowHandle();
             {
                 std::optional<LongWork> work;
                 for (When when : {Before, During, After}) {
                     if (when == During) work.emplace();
                     if (when == After) work.reset();
-                    if (k.press == when) input.press(p);
-                    if (k.release == when) input.release(p);
+                    if (k.press == when) input.press(window);
+                    for (When repeat : k.repeats)
+                        if (repeat == when) input.repeat(window);
+                    if (k.release == when) input.release(window);
                 }
             }
             QStringList expected;
@@ -156,39 +202,123 @@ TEST(LongWorkTest, APressAndItsReleaseAreDeliveredWholeOrRefusedWhole) {
             EXPECT_EQ(p.seen, expected);
             // Afterwards the next press and its release are delivered.
             p.seen.clear();
-            input.press(p);
-            input.release(p);
+            input.press(window);
+            input.release(window);
             EXPECT_EQ(p.seen, QStringList({input.pressed, input.released}));
         }
     }
 }
 
-// The program's window, its close asking the user first as the program's main window does.
+// A scroll bar's arrow or a button that repeats, held down as long work begins (the work its first step
+// starts): it stops repeating then, one step being all it does, whether let go during the work or after it;
+// its release is delivered, and a later press repeats as it did.
+TEST(LongWorkTest, AnArrowOrAButtonHeldAsTheWorkBeginsStopsRepeating) {
+    const struct Case {
+        const char* name;
+        bool bar;
+        bool releasedDuring;
+    } cases[] = {
+        {"an arrow let go during the work", true, true},
+        {"an arrow let go after the work", true, false},
+        {"a button let go during the work", false, true},
+        {"a button let go after the work", false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QWidget top;
+        auto* layout = new QVBoxLayout(&top);
+        auto* bar = new QScrollBar(Qt::Horizontal, &top);
+        bar->setRange(0, 100);
+        bar->setMinimumWidth(200);
+        layout->addWidget(bar);
+        auto* button = new QPushButton(QStringLiteral("Next"), &top);
+        button->setAutoRepeat(true);
+        layout->addWidget(button);
+        top.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top, HangWatchMs));
+        QSignalSpy clicked(button, &QPushButton::clicked);
+
+        // The first step starts a work that lasts past the time the press repeats; every step is counted.
+        const int repeatsAfter = std::max(ArrowRepeatsAfterMs, button->autoRepeatDelay());
+        int steps = 0;
+        bool worked = false;
+        const auto step = [&] {
+            ++steps;
+            if (worked) return;
+            worked = true;
+            LongWork work;
+            QElapsedTimer since;
+            since.start();
+            while (since.elapsed() < repeatsAfter * 2) {
+                work.step();
+                QThread::msleep(5);
+            }
+        };
+        QObject::connect(bar, &QScrollBar::valueChanged, step);
+        QObject::connect(button, &QPushButton::pressed, step);
+
+        QWidget* pressed = k.bar ? static_cast<QWidget*>(bar) : button;
+        const QPoint at = pressed->mapTo(&top, k.bar ? arrowPoint(bar, QStyle::SC_ScrollBarAddLine)
+                                                     : button->rect().center());
+        QWindow* window = top.windowHandle();
+        const auto release = [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, at); };
+        if (k.releasedDuring) QTimer::singleShot(repeatsAfter * 3 / 2, release);
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(worked);
+        if (!k.releasedDuring) {
+            // Held on after the work, past the time it would repeat.
+            QTest::qWait(repeatsAfter * 3 / 2);
+            release();
+        }
+        EXPECT_EQ(steps, 1);
+        EXPECT_EQ(bar->value(), k.bar ? 1 : 0);
+        // The release was delivered: the button is up, clicked by it.
+        EXPECT_FALSE(button->isDown());
+        EXPECT_EQ(clicked.count(), k.bar ? 0 : 1);
+
+        // Pressed again and held, it repeats.
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::qWait(repeatsAfter * 3 / 2);
+        release();
+        EXPECT_GT(steps, 2);
+        EXPECT_TRUE(button->autoRepeat());
+    }
+}
+
+// A window of the program, its close asking the user first as the program's main window does, telling each
+// close it is asked in the order asked, taking it or not.
 class Asking : public QWidget {
   public:
+    explicit Asking(QStringList* asked = nullptr, QString name = {}, Qt::WindowFlags kind = Qt::Window)
+        : QWidget(nullptr, kind), name(std::move(name)), asked_(asked) {
+        show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(this, HangWatchMs));
+    }
     int asked = 0;
+    bool takes = true;
+    const QString name;
 
   protected:
     void closeEvent(QCloseEvent* e) override {
         ++asked;
-        e->accept();
+        if (asked_) *asked_ << name;
+        e->setAccepted(takes);
     }
+
+  private:
+    QStringList* asked_;
 };
 
 // A close asked during the work is kept: the window is closed once the work ends, as the close would have
 // closed it, and not while a box the program opened asks the user something.
 TEST(LongWorkTest, ACloseAskedDuringTheWorkClosesTheWindowOnceTheWorkEnds) {
     Asking top;
-    top.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top, HangWatchMs));
     QDialog box;
     box.setWindowModality(Qt::ApplicationModal);
     {
         LongWork work;
         EXPECT_FALSE(LongWork::closeAsked());
-        QCloseEvent close;
-        QApplication::sendEvent(&top, &close);
-        EXPECT_FALSE(close.isAccepted());
+        EXPECT_FALSE(closeAsTheUserDoes(&top));
         work.step(true);
         EXPECT_TRUE(top.isVisible());
         EXPECT_EQ(top.asked, 0);
@@ -207,6 +337,93 @@ TEST(LongWorkTest, ACloseAskedDuringTheWorkClosesTheWindowOnceTheWorkEnds) {
     EXPECT_FALSE(top.isVisible());
     EXPECT_EQ(top.asked, 1);
     EXPECT_FALSE(LongWork::closeAsked());
+}
+
+// The user closes windows of every kind during the work, one of them twice: each close is kept, and once the
+// work ends each window is asked once, in the order the user asked, a window that refuses its close staying
+// open and the next closed all the same. A close the program does itself is done at once.
+TEST(LongWorkTest, EveryWindowsCloseAskedDuringTheWorkIsKeptAndDoneInOrder) {
+    QStringList asked;
+    Asking main(&asked, "main"), dialog(&asked, "dialog", Qt::Dialog), tool(&asked, "tool", Qt::Tool),
+        refusing(&asked, "refusing"), own(&asked, "own");
+    refusing.takes = false;
+    {
+        LongWork work;
+        for (Asking* w : {&tool, &refusing, &main, &tool, &dialog})
+            EXPECT_FALSE(closeAsTheUserDoes(w)) << w->name.toStdString();
+        EXPECT_TRUE(own.close());
+        EXPECT_FALSE(own.isVisible());
+        work.step(true);
+        EXPECT_EQ(asked, QStringList({"own"}));
+        EXPECT_TRUE(LongWork::closeAsked());
+    }
+    QElapsedTimer since;
+    since.start();
+    while (dialog.isVisible() && since.elapsed() < HangWatchMs)
+        QTest::qWait(10);
+    EXPECT_EQ(asked, QStringList({"own", "tool", "refusing", "main", "dialog"}));
+    for (Asking* w : {&main, &dialog, &tool})
+        EXPECT_FALSE(w->isVisible()) << w->name.toStdString();
+    EXPECT_TRUE(refusing.isVisible());
+    EXPECT_FALSE(LongWork::closeAsked());
+    // Afterwards a close is done at once.
+    refusing.takes = true;
+    EXPECT_TRUE(closeAsTheUserDoes(&refusing));
+    EXPECT_FALSE(refusing.isVisible());
+}
+
+// A window whose own close does long work (as the main window compacts the catalogue): a close the user asks
+// meanwhile is kept, the window staying on the screen and painted till its close ends.
+TEST(LongWorkTest, ACloseAskedWhileTheWindowsOwnCloseWorksLeavesItOnTheScreen) {
+    struct Compacting : Asking {
+        bool keptOnScreen = false;
+
+      protected:
+        void closeEvent(QCloseEvent* e) override {
+            LongWork work;
+            keptOnScreen =
+                !closeAsTheUserDoes(this) && windowHandle() && windowHandle()->handle() && isVisible();
+            work.step(true);
+            Asking::closeEvent(e);
+        }
+    } top;
+    EXPECT_TRUE(closeAsTheUserDoes(&top));
+    EXPECT_TRUE(top.keptOnScreen);
+    EXPECT_EQ(top.asked, 1);
+    EXPECT_FALSE(top.isVisible());
+    QTest::qWait(100);
+    EXPECT_EQ(top.asked, 1);
+    EXPECT_FALSE(LongWork::closeAsked());
+}
+
+// While the work refuses input the pointer over the program's windows is the busy one and the windows
+// repaint; over a modal box the work opens to ask the user something it is the usual pointer; once the last
+// of nested works ends it is the usual one again.
+TEST(LongWorkTest, ThePointerIsBusyWhileTheWorkRefusesInput) {
+    Window w;
+    EXPECT_EQ(overridingPointer(), std::nullopt);
+    {
+        LongWork work;
+        EXPECT_EQ(overridingPointer(), Qt::WaitCursor);
+        const int before = w.picture->paints;
+        w.picture->update();
+        work.step(true);
+        EXPECT_GT(w.picture->paints, before);
+        {
+            LongWork inner;
+            EXPECT_EQ(overridingPointer(), Qt::WaitCursor);
+            QDialog box(&w.top);
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, HangWatchMs));
+            EXPECT_EQ(overridingPointer(), std::nullopt);
+            box.close();
+            inner.step(true);
+            EXPECT_EQ(overridingPointer(), Qt::WaitCursor);
+        }
+        EXPECT_EQ(overridingPointer(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(overridingPointer(), std::nullopt);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/long_work.h"
 #include "printing/printed_list.h"
 #include "support/silent_print_service.h"
+#include "support/user_close.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -75,8 +76,8 @@ TEST_F(CloseDuringPrintTest, ACloseDuringAWaitOnTheServiceClosesTheProgramOnceTh
         bool keptDuringTheWait = false;
         const auto closeSoon = [&] {
             QTimer::singleShot(0, mdi.get(), [&] {
-                mdi->close();
-                keptDuringTheWait = LongWork::closeAsked() && mdi->isVisible();
+                keptDuringTheWait =
+                    !closeAsTheUserDoes(mdi.get()) && LongWork::closeAsked() && mdi->isVisible();
             });
         };
         if (k.handOver) {

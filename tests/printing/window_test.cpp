@@ -10,10 +10,10 @@
 #include "support/pdf_reading.h"
 #include "support/peak_checks.h"
 #include "support/picture_reads.h"
+#include "support/user_close.h"
 #include "windows/select/select_window.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -383,9 +383,7 @@ TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndTakesNoInput) {
             paintsAtRecord30 = count.paints;
             widthAtRecord30 = top->width();
             QTest::mouseClick(listar, Qt::LeftButton);
-            QCloseEvent close;
-            QApplication::sendEvent(top, &close);
-            openAfterClose = !close.isAccepted() && top->isVisible();
+            openAfterClose = !closeAsTheUserDoes(top) && top->isVisible();
         }
         if (text.startsWith("60- /")) {
             const QPointF at(5, 5);

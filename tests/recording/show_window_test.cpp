@@ -127,21 +127,22 @@ TEST_F(ShowRecordingTest, AKeptPositionBeyondTheSelectionShowsTheLastRecording) 
     EXPECT_EQ(text("LabCompositorApellidos"), "Purcell");
 }
 
-// The Next arrow held until it repeats while the linked Format's picture decodes: once the decode ends, the
-// window shows the Recording the bar points at, as the order box says.
-TEST_F(ShowRecordingTest, AnArrowHeldWhileAPictureDecodesShowsTheRecordingTheBarPointsAt) {
+// The Next arrow held past the time it repeats while the linked Format's picture decodes: the arrow stops
+// repeating as the decode's long work begins, and the window shows the next Recording, as the bar and the
+// order box say.
+TEST_F(ShowRecordingTest, AnArrowHeldWhileAPictureDecodesIsOneStep) {
     const QString picture = pictureFile("wide.png", 200, 100);
     sql("UPDATE Soporte SET Imagen = '" + picture + "'");
     restart();
     openShow(1);
     auto* bar = c<QScrollBar>("HScroll");
     PictureReads reads;
-    EXPECT_TRUE(clickArrowDuringDecode(bar, QStyle::SC_ScrollBarAddLine, 1, reads));
+    EXPECT_TRUE(pressArrowDuringDecode(bar, QStyle::SC_ScrollBarAddLine, Held::ThroughTheDecode, reads));
     QTest::qWait(ArrowRepeatsAfterMs * 3 / 2);
-    EXPECT_EQ(bar->value(), 3);
-    EXPECT_EQ(text("TxtOrden"), "3");
-    EXPECT_EQ(state(Kinds::Grabacion).Posicion, 3);
-    EXPECT_EQ(text("LabCompositorApellidos"), "Purcell");
+    EXPECT_EQ(bar->value(), 2);
+    EXPECT_EQ(text("TxtOrden"), "2");
+    EXPECT_EQ(state(Kinds::Grabacion).Posicion, 2);
+    EXPECT_EQ(text("LabSoporteDiscografica"), "EMI");
 }
 
 TEST_F(ShowRecordingTest, ALinkToARecordThatIsGoneShowsNoOtherRecordingsPicture) {

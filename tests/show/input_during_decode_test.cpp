@@ -1,8 +1,11 @@
 // The Show - Edit window browsed with the mouse on its scroll bar's arrows while the record's picture decodes
-// (held here until the test lets it go, as a picture of a hundred megapixels takes seconds): the button's
-// release that comes meanwhile ends the arrow's repeat, and the bar, the order box and the record shown agree.
+// (held here until the test lets it go, as a picture of a hundred megapixels takes seconds): the arrow stops
+// repeating as the decode's long work begins, the pointer is the busy one meanwhile, and the bar, the order
+// box and the record shown agree.
 #include "show_fixture.h"
 #include "support/scroll_arrows.h"
+
+#include <QWindow>
 
 namespace {
 
@@ -29,30 +32,72 @@ class InputDuringDecodeTest : public ShowTest {
     }
 };
 
-// A click on an arrow, its release coming while the picture decodes, is one step; an arrow held until it
-// repeats once moves on to the record the bar then points at, once the decode ends.
-TEST_F(InputDuringDecodeTest, AClickOnAnArrowIsOneStepAndTheBarTheOrderAndTheRecordAgree) {
+// A click on an arrow, its release coming while the picture decodes, is one step; so is an arrow held past the
+// time it repeats, whether let go during the decode or after it.
+TEST_F(InputDuringDecodeTest, AClickOnAnArrowOrAnArrowHeldIsOneStepAndTheBarTheOrderAndTheRecordAgree) {
     const struct Case {
         const char* name;
         int from;
         QStyle::SubControl arrow;
-        int repeats; // of the arrow before the release
+        Held held;
         int to;
     } cases[] = {
-        {"Next clicked", 1, QStyle::SC_ScrollBarAddLine, 0, 2},
-        {"Previous clicked", 4, QStyle::SC_ScrollBarSubLine, 0, 3},
-        {"Next held till it repeats", 1, QStyle::SC_ScrollBarAddLine, 1, 3},
+        {"Next clicked", 1, QStyle::SC_ScrollBarAddLine, Held::Click, 2},
+        {"Previous clicked", 4, QStyle::SC_ScrollBarSubLine, Held::Click, 3},
+        {"Next held through the decode", 1, QStyle::SC_ScrollBarAddLine, Held::ThroughTheDecode, 2},
+        {"Previous held past the decode", 4, QStyle::SC_ScrollBarSubLine, Held::PastTheDecode, 3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         scrollTo(15, k.from);
         expectShown(k.from);
         PictureReads reads;
-        EXPECT_TRUE(clickArrowDuringDecode(bar(), k.arrow, k.repeats, reads));
+        std::optional<Qt::CursorShape> pointer;
+        EXPECT_TRUE(pressArrowDuringDecode(bar(), k.arrow, k.held, reads, &pointer));
+        EXPECT_EQ(pointer, Qt::WaitCursor);
+        EXPECT_EQ(overridingPointer(), std::nullopt);
         // An arrow still repeating would have stepped again by then.
         QTest::qWait(ArrowRepeatsAfterMs * 3 / 2);
         expectShown(k.to);
     }
+}
+
+// The Next key held on the bar while the picture its press began decodes, repeating (the window system tells a
+// release and a press, each a repeat) during the decode and after it: one step, the pointer busy meanwhile;
+// the key let go, its next press steps again.
+TEST_F(InputDuringDecodeTest, AKeyHeldWhileThePictureDecodesIsOneStep) {
+    ctx->clientArea()->show();
+    QWidget* top = bar()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top, HangWatchMs));
+    QWindow* window = top->windowHandle();
+    scrollTo(15, 1);
+    bar()->setFocus();
+    ASSERT_EQ(top->focusWidget(), bar());
+    const auto repeat = [&] {
+        QTest::simulateEvent(window, false, Qt::Key_Right, {}, {}, true);
+        QTest::simulateEvent(window, true, Qt::Key_Right, {}, {}, true);
+    };
+    std::optional<Qt::CursorShape> pointer;
+    {
+        PictureReads reads;
+        reads.hold();
+        // Told only as the window's event loop turns, while the picture decodes.
+        QTimer::singleShot(0, [&] {
+            repeat();
+            repeat();
+            pointer = overridingPointer();
+            reads.release();
+        });
+        QTest::keyPress(window, Qt::Key_Right);
+        EXPECT_FALSE(reads.waitedOut());
+    }
+    for (int i = 0; i < 3; ++i)
+        repeat();
+    QTest::keyRelease(window, Qt::Key_Right);
+    EXPECT_EQ(pointer, Qt::WaitCursor);
+    expectShown(2);
+    QTest::keyClick(window, Qt::Key_Right);
+    expectShown(3);
 }
 
 } // namespace

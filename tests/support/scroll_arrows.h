@@ -3,11 +3,13 @@
 // Where the user clicks a scroll bar's arrows, and what a held arrow does.
 #include "support/picture_reads.h"
 
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 // A scroll bar's arrow held this long repeats.
 inline constexpr int ArrowRepeatsAfterMs = 500;
@@ -27,30 +29,47 @@ inline QPoint arrowPoint(QScrollBar* bar, QStyle::SubControl arrow) {
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, arrow, bar).center();
 }
 
-// A click on the bar's arrow whose picture decode is held (reads) until the button's release has come: the
-// release comes at the first turn of the window's event loop while the decode the press began is held, or,
-// for repeats above 0, once the arrow has repeated that many times meanwhile. Returns whether it came so.
-inline bool clickArrowDuringDecode(QScrollBar* bar, QStyle::SubControl arrow, int repeats,
-                                   PictureReads& reads) {
+// How the user holds the bar's arrow while the picture decode its press began is held: let go at the first turn
+// of the window's event loop (a click), held past the time the arrow would repeat and let go while the decode
+// is still held, or held past that time while the decode is held and after it ends, and let go then.
+enum class Held { Click, ThroughTheDecode, PastTheDecode };
+
+// The pointer's shape QGuiApplication::overrideCursor() gives, none when no shape overrides the windows' own.
+inline std::optional<Qt::CursorShape> overridingPointer() {
+    const QCursor* pointer = QGuiApplication::overrideCursor();
+    return pointer ? std::optional(pointer->shape()) : std::nullopt;
+}
+
+// A press on the bar's arrow whose picture decode is held (reads) until the user lets go, or until after the
+// time the arrow would repeat (Held::PastTheDecode). Returns whether the release came so, the decode let go
+// by the test, not by its hang watch; pointer is what overrode the windows' pointer as the decode was let go.
+inline bool pressArrowDuringDecode(QScrollBar* bar, QStyle::SubControl arrow, Held held, PictureReads& reads,
+                                   std::optional<Qt::CursorShape>* pointer = nullptr) {
     const QPoint at = arrowPoint(bar, arrow);
-    const int from = bar->value(), step = arrow == QStyle::SC_ScrollBarAddLine ? 1 : -1;
     reads.hold();
-    bool released = false;
-    const auto release = [&] {
-        if (released) return;
-        released = true;
-        QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+    bool released = false, decodeLetGo = false;
+    const auto letDecodeGo = [&] {
+        if (pointer) *pointer = overridingPointer();
+        decodeLetGo = true;
         reads.release();
     };
     // Told only as the window's event loop turns, while the picture decodes.
     QTimer turned;
     turned.setSingleShot(true);
-    QObject::connect(&turned, &QTimer::timeout, release);
-    const QMetaObject::Connection repeated = QObject::connect(bar, &QScrollBar::valueChanged, [&](int v) {
-        if (v == from + step * (1 + repeats)) release();
+    QObject::connect(&turned, &QTimer::timeout, [&] {
+        if (held != Held::PastTheDecode) {
+            released = true;
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+        }
+        letDecodeGo();
     });
-    if (repeats == 0) turned.start(0);
+    turned.start(held == Held::Click ? 0 : ArrowRepeatsAfterMs * 2);
     QTest::mousePress(bar, Qt::LeftButton, {}, at);
-    QObject::disconnect(repeated);
-    return released && !reads.waitedOut();
+    const bool asHeld = decodeLetGo && !reads.waitedOut() && released == (held != Held::PastTheDecode);
+    if (!released) {
+        // Held on after the decode, still past the time the arrow would repeat.
+        if (held == Held::PastTheDecode) QTest::qWait(ArrowRepeatsAfterMs * 2);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+    }
+    return asHeld;
 }
