@@ -96,7 +96,7 @@ struct HandOver {
 // service's life is what changed between two looks because of it.
 struct SocketLook {
     int fd = -1;
-    int unsent = 0; // what the service has not taken yet (written, and still in the system's queue)
+    int unsent = 0;   // what the service has not taken yet (written, and still in the system's queue)
     int unread = 0;   // what the service sent that libcups has not read yet
     size_t ready = 0; // what it sent that libcups read and has not used yet
 

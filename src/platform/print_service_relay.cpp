@@ -600,8 +600,8 @@ int PrintServiceRelay::connectService(std::int64_t since) {
     }
     int fd = -1;
     const std::int64_t deadline = wait_.deadline(since);
-    if (!httpAddrConnect2(service_.addresses.get(), &fd, static_cast<int>(std::max<std::int64_t>(deadline - now(), 0)),
-                          &cancel_) ||
+    if (!httpAddrConnect2(service_.addresses.get(), &fd,
+                          static_cast<int>(std::max<std::int64_t>(deadline - now(), 0)), &cancel_) ||
         fd < 0) {
         if (!stopping()) (now() >= deadline ? silent_ : refused_) = true;
         return -1;

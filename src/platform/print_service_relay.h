@@ -92,7 +92,7 @@ class PrintServiceRelay {
     std::atomic<bool> refused_{false};
     std::atomic<bool> broken_{false};
     std::mutex mutex_;
-    std::map<QByteArray, QByteArray> kept_;                    // a question's key, and the answer to it as sent
+    std::map<QByteArray, QByteArray> kept_; // a question's key, and the answer to it as sent
     std::vector<std::unique_ptr<Aside::Task<bool>>> serving_; // one for each caller's connection
     std::unique_ptr<Aside::Task<bool>> acceptor_;
     // A program that ends while the relay lives (its end asked as the print dialog is made, or during a

@@ -98,10 +98,10 @@ class QtPrintSurface : public PrintSurface {
 
     std::unique_ptr<QPrinter> printer_;
     Platform* platform_;
-    QString spoolFolder_;                  // a printer: the temporary folder
-    std::unique_ptr<HeldFolder> spool_;    // a printer: the folder of its own in it, for its document
-    std::unique_ptr<PdfFile> file_;        // the file written
-    std::unique_ptr<QPdfWriter> writer_;   // what paints it
+    QString spoolFolder_;                // a printer: the temporary folder
+    std::unique_ptr<HeldFolder> spool_;  // a printer: the folder of its own in it, for its document
+    std::unique_ptr<PdfFile> file_;      // the file written
+    std::unique_ptr<QPdfWriter> writer_; // what paints it
     QPainter painter_;
     bool started_ = false;
     double dpi_;

@@ -140,7 +140,8 @@ class OneAnswerService {
         at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof at;
         if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-            ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0 ||
+            ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0 ||
             ::pipe2(wake_, O_CLOEXEC) != 0)
             return;
         port_ = ntohs(at.sin_port);
@@ -177,7 +178,9 @@ class OneAnswerService {
             end = in.indexOf("\r\n\r\n");
             const qsizetype length = in.toLower().indexOf("content-length:");
             if (end >= 0 && length >= 0 &&
-                in.size() >= end + 4 + in.mid(length + 15, in.indexOf('\r', length) - length - 15).trimmed().toLongLong()) {
+                in.size() >=
+                    end + 4 +
+                        in.mid(length + 15, in.indexOf('\r', length) - length - 15).trimmed().toLongLong()) {
                 (void)!::send(fd, answer_.constData(), static_cast<size_t>(answer_.size()), MSG_NOSIGNAL);
                 break;
             }
@@ -205,7 +208,8 @@ TEST(PrintServiceRelay, ASizeTheServiceTellsIsWeighedAgainstTheLimitBeforeItIsAd
         const char* name;
         QByteArray answer;
     } cases[] = {
-        {"a chunk past the limit after a first one", chunked + QByteArray::number(64 * 1024 * 1024, 16) + "\r\n"},
+        {"a chunk past the limit after a first one",
+         chunked + QByteArray::number(64 * 1024 * 1024, 16) + "\r\n"},
         {"a chunk near 2^63 after a first one", chunked + "7ffffffffffffffd\r\n"},
         {"a length past the limit", head + "Content-Length: 9223372036854775807\r\n\r\nhello"},
     };
@@ -226,7 +230,8 @@ TEST(PrintServiceRelay, ASizeTheServiceTellsIsWeighedAgainstTheLimitBeforeItIsAd
 // is told as failed at once, not at the end of its wait. Exits with 0 then; with 3 when it still took them at
 // the end of the watchdog's minute.
 [[noreturn]] void relayWithNoFileLeft() {
-    auto* relay = new PrintServiceRelay(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, 2 * HangWatch);
+    auto* relay =
+        new PrintServiceRelay(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, 2 * HangWatch);
     const int caller = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (!relay->listening() || caller < 0) std::_Exit(2);
     sockaddr_un at{};
@@ -292,7 +297,8 @@ void makeFolderBeingMade(const QString& base, const QString& name, bool lockFile
 // Every folder below base an hour old.
 void age(const QString& base) {
     const qint64 hourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
-    for (QDirIterator it(base, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();) {
+    for (QDirIterator it(base, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();) {
         const timeval times[2] = {{hourAgo, 0}, {hourAgo, 0}};
         ASSERT_EQ(::utimes(QFile::encodeName(it.next()).constData(), times), 0);
     }
@@ -303,8 +309,9 @@ void age(const QString& base) {
 class PrintingProgram {
   public:
     PrintingProgram() {
-        process_.start(QCoreApplication::applicationFilePath(),
-                       {"--gtest_also_run_disabled_tests", "--gtest_filter=PrintingProgram.DISABLED_HoldsItsFolders"});
+        process_.start(
+            QCoreApplication::applicationFilePath(),
+            {"--gtest_also_run_disabled_tests", "--gtest_filter=PrintingProgram.DISABLED_HoldsItsFolders"});
         while (folders_.size() < 2 && process_.waitForReadyRead(HangWatchMs))
             while (process_.canReadLine())
                 if (const QByteArray line = process_.readLine().trimmed(); line.startsWith("held "))

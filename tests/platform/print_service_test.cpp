@@ -142,7 +142,8 @@ TEST(PrintServiceHandOver, AWorkerStuckPastEveryBoundIsGivenUpOn) {
     // Let go, the worker finds no service at once.
     cupsSetServer(QFile::encodeName(QDir(dir.path()).filePath("no-service")).constData());
     int repaints = 0;
-    const PrintServiceAnswer answer = handToPrintService(jobOf(document), [&] { ++repaints; }, Bound);
+    const PrintServiceAnswer answer = handToPrintService(
+        jobOf(document), [&] { ++repaints; }, Bound);
     bool stillHeld = false;
     {
         std::unique_lock lock(held->mutex);

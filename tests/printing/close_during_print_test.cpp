@@ -63,7 +63,11 @@ TEST_F(CloseDuringPrintTest, ACloseDuringAWaitOnTheServiceClosesTheProgramOnceTh
         std::chrono::milliseconds bound;
         QStringList told;
     } cases[] = {
-        {"while the printer is asked for", SilentPrintService::Answers::Nothing, false, 2 * HangWatch, {compact}},
+        {"while the printer is asked for",
+         SilentPrintService::Answers::Nothing,
+         false,
+         2 * HangWatch,
+         {compact}},
         {"while the printout is handed over",
          SilentPrintService::Answers::UnknownQueue,
          true,
