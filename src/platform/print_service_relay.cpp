@@ -81,13 +81,14 @@ struct Head {
 
 // A socket of the relay (to a caller, or to the service) with what was read from it and not yet taken; read
 // and written without blocking, each wait ended by the relay's stop and, when given, by a deadline (steady
-// milliseconds; -1 for none), which a socket to the service moves as the service shows life. Every byte that
-// moves on it is told to bytesMoved.
+// milliseconds; -1 for none), which a socket to the service moves as the service shows life. The other end's
+// signs of life are told to lifeSeen: bytes it sent, and bytes it took (room made in the socket's buffers
+// that a send waited for; what the buffers take at once says nothing of it).
 struct BufferedSocket {
     int fd;
     int wake;
     QByteArray& in; // read and not yet taken
-    std::function<void()> bytesMoved;
+    std::function<void()> lifeSeen;
     std::function<std::int64_t()> deadline = [] { return std::int64_t{-1}; };
     bool timedOut = false;
 
@@ -114,7 +115,7 @@ struct BufferedSocket {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n > 0) {
                 in.append(buffer, n);
-                if (bytesMoved) bytesMoved();
+                if (lifeSeen) lifeSeen();
                 return true;
             }
             if (n == 0) return false;
@@ -128,11 +129,11 @@ struct BufferedSocket {
                 ::send(fd, data.constData() + sent, static_cast<size_t>(data.size() - sent), MSG_NOSIGNAL);
             if (n > 0) {
                 sent += n;
-                if (bytesMoved) bytesMoved();
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !wait(POLLOUT)) return false;
+            if (lifeSeen) lifeSeen();
         }
         return true;
     }
