@@ -96,24 +96,26 @@ struct HandOver {
 // service's life is what changed between two looks because of it.
 struct SocketLook {
     int fd = -1;
-    int unsent = 0;   // what the service has not taken yet (written, and still in the system's queue)
-    int unread = 0;   // what the service sent that libcups has not read yet
-    size_t ready = 0; // what it sent that libcups read and has not used yet
+    qint64 queued = 0; // what the service has not taken yet: in libcups' buffer, and in the system's queue
+    int unread = 0;    // what the service sent that libcups has not read yet
+    size_t ready = 0;  // what it sent that libcups read and has not used yet
 
     static SocketLook of(http_t* http) {
         SocketLook look;
         look.fd = httpGetFd(http);
-        if (look.fd < 0 || ::ioctl(look.fd, SIOCOUTQ, &look.unsent) != 0) look.unsent = 0;
+        int unsent = 0;
+        if (look.fd < 0 || ::ioctl(look.fd, SIOCOUTQ, &unsent) != 0) unsent = 0;
+        look.queued = unsent + static_cast<qint64>(httpGetPending(http));
         if (look.fd < 0 || ::ioctl(look.fd, SIOCINQ, &look.unread) != 0) look.unread = 0;
         look.ready = httpGetReady(http);
         return look;
     }
-    // Whether the service took or sent bytes since `before`, with at most `written` bytes written between
-    // the two. A queue that did not shrink by as much as was written into it says nothing: the system's
-    // buffers take what the service does not.
+    // Whether the service took or sent bytes since `before`, with at most `written` bytes given to libcups
+    // between the two. What was written and is still queued says nothing (the system's buffers take what the
+    // service does not): only a queue that grew by less than that, or new bytes come.
     bool showsLife(const SocketLook& before, qint64 written = 0) const {
         if (fd != before.fd) return false;
-        return unsent < before.unsent + written || unread > before.unread || ready != before.ready;
+        return queued < before.queued + written || unread > before.unread || ready > before.ready;
     }
 };
 

@@ -237,15 +237,30 @@ TEST(PrintServiceRelay, ASizeTheServiceTellsIsWeighedAgainstTheLimitBeforeItIsAd
     sockaddr_un at{};
     at.sun_family = AF_UNIX;
     std::copy(relay->socket().begin(), relay->socket().end(), at.sun_path);
+    // A first caller is served (the relay's threads run), and refused, there being no service.
+    const int first = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const char request[] = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    char answer;
+    const timeval watchdog{HangWatchMs / 1000, 0};
+    if (first < 0 || ::setsockopt(first, SOL_SOCKET, SO_RCVTIMEO, &watchdog, sizeof watchdog) != 0 ||
+        ::connect(first, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+        ::send(first, request, sizeof request - 1, MSG_NOSIGNAL) <= 0 || ::recv(first, &answer, 1, 0) != 0)
+        std::_Exit(2);
+    ::close(first);
     // Every file this process may open is open.
     const rlimit few{256, 256};
     if (::setrlimit(RLIMIT_NOFILE, &few) != 0) std::_Exit(2);
-    while (::dup(caller) >= 0)
-        continue;
+    std::vector<int> taken;
+    taken.reserve(256);
+    for (int fd; (fd = ::dup(caller)) >= 0;)
+        taken.push_back(fd);
     if (errno != EMFILE) std::_Exit(2);
     if (::connect(caller, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) std::_Exit(2);
     pollfd refused{caller, POLLIN, 0};
     if (::poll(&refused, 1, HangWatchMs) != 1 || !relay->broken()) std::_Exit(3);
+    // Files to be had again: the relay stays as it is.
+    for (const int fd : taken)
+        ::close(fd);
     const bool ran = relay->run([] { std::this_thread::sleep_for(HangWatch); }, {});
     std::_Exit(ran ? 4 : 0);
 }
