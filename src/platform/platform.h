@@ -64,11 +64,11 @@ class Platform {
     // The print setup dialog on a printer. Returns false when the user cancelled.
     virtual bool printSetup(QPrinter& printer) = 0;
 
-    // Hands a printout made as a PDF to the print service and returns its answer; going() is called now and
+    // Hands a printout made as a PDF to the print service and returns its answer; repaint() is called now and
     // then until the answer is in.
     virtual PrintServiceAnswer handOverPrintout(const PrintServiceJob& job,
-                                                const std::function<void()>& going) {
-        return handToPrintService(job, going, printServiceBound());
+                                                const std::function<void()>& repaint) {
+        return handToPrintService(job, repaint, printServiceBound());
     }
 
     // How long the print service may leave a step unanswered before it is told as not answering.

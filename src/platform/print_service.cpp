@@ -4,28 +4,30 @@
 
 #include "base/aside.h"
 
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cups/cups.h>
+#include <fcntl.h>
+#include <linux/sockios.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-// What the document is sent in: a piece at a time, so that the windows can repaint between them; each piece
-// is a step of its own.
+// What the document is sent in: a piece at a time, so that the windows can repaint between them.
 constexpr qint64 Piece = 256 * 1024;
-
-// How long a wait on the print service goes before the windows may repaint: libcups calls back then.
-constexpr std::chrono::milliseconds LookEvery{50};
 
 struct HttpClose {
     void operator()(http_t* http) const { httpClose(http); }
@@ -40,34 +42,26 @@ using Response = std::unique_ptr<ipp_t, IppDelete>;
 // A hand-over: what its worker uses, all of it its own, and what the worker and the thread that waits for it
 // share.
 struct HandOver {
+    explicit HandOver(std::chrono::milliseconds silence) : wait(silence) {}
+
     QByteArray queue, title;
     QString file;
     std::vector<std::pair<QByteArray, QByteArray>> options;
-    std::chrono::milliseconds silence;
     // The waiting thread's libcups settings, which the worker's thread takes as its own.
     QByteArray server, user;
     int port = 0;
     http_encryption_t encryption = HTTP_ENCRYPTION_IF_REQUESTED;
 
+    // The one wait on the service, which the worker and the waiting thread both watch.
+    PrintServiceWait wait;
     // The program ends: every wait of the worker ends at once (a job it made is cancelled only where the
     // service answers at once).
     std::atomic<bool> stop{false};
-    // When the exchange last took a step (or the user answered a question), on the steady clock: the thread
-    // that waits gives up on a worker stuck past every bound of its own.
-    std::atomic<std::chrono::steady_clock::rep> lastStep{
-        std::chrono::steady_clock::now().time_since_epoch().count()};
-    void stepped() { lastStep = std::chrono::steady_clock::now().time_since_epoch().count(); }
-    bool stuck() const {
-        const std::chrono::steady_clock::duration since =
-            std::chrono::steady_clock::now().time_since_epoch() -
-            std::chrono::steady_clock::duration(lastStep);
-        return since >= silence + Aside::StopWithin;
-    }
     std::mutex mutex;
     std::condition_variable changed;
-    // The answer, once the worker has it: the thread that waits tells it at once, and no longer waits for
-    // the worker, which may still cancel the job.
-    bool told = false;
+    // The answer, once the worker has it or the wait ran out: the thread that waits tells it at once, and no
+    // longer waits for the worker, which may still cancel the job.
+    bool answered = false;
     PrintServiceAnswer answer = PrintServiceAnswer::Unreachable;
     // A question for a password the service asked, put to the user by the waiting thread: the program's way
     // of asking (Qt's print support asks in a dialog) is among that thread's libcups settings.
@@ -79,12 +73,13 @@ struct HandOver {
         QByteArray user; // as the waiting thread's settings name the user after the question
     } question;
 
-    void tell(PrintServiceAnswer given) {
+    // The first answer given is the one told.
+    void give(PrintServiceAnswer given) {
         {
             const std::lock_guard<std::mutex> lock(mutex);
-            if (told) return;
+            if (answered) return;
             answer = given;
-            told = true;
+            answered = true;
         }
         changed.notify_all();
     }
@@ -97,81 +92,110 @@ struct HandOver {
     }
 };
 
+// What the system shows of a connection's exchange with the service, looked at again and again: a sign of the
+// service's life is what changed between two looks because of it.
+struct SocketLook {
+    int fd = -1;
+    qint64 queued = 0; // what the service has not taken yet: in libcups' buffer, and in the system's queue
+    int unread = 0;    // what the service sent that libcups has not read yet
+    size_t ready = 0;  // what it sent that libcups read and has not used yet
+
+    static SocketLook of(http_t* http) {
+        SocketLook look;
+        look.fd = httpGetFd(http);
+        int unsent = 0;
+        if (look.fd < 0 || ::ioctl(look.fd, SIOCOUTQ, &unsent) != 0) unsent = 0;
+        look.queued = unsent + static_cast<qint64>(httpGetPending(http));
+        if (look.fd < 0 || ::ioctl(look.fd, SIOCINQ, &look.unread) != 0) look.unread = 0;
+        look.ready = httpGetReady(http);
+        return look;
+    }
+    // Whether the service took or sent bytes since `before`, with at most `written` bytes given to libcups
+    // between the two. What was written and is still queued says nothing (the system's buffers take what the
+    // service does not): only a queue that grew by less than that, or new bytes come.
+    bool showsLife(const SocketLook& before, qint64 written = 0) const {
+        if (fd != before.fd) return false;
+        return queued < before.queued + written || unread > before.unread || ready > before.ready;
+    }
+};
+
 // The hand-over's waits on the print service, on the worker's thread. libcups calls back whenever the service
-// has said nothing for a while: a step of the exchange (a request answered, a piece of the document taken) that
-// has not ended within the bound ends there, the service told as not answering.
+// has said nothing for a while: there the worker looks for a sign of the service's life, and ends the wait
+// once the hand-over's wait ran out, the service told as not answering.
 class Waits {
   public:
-    explicit Waits(HandOver& handOver) : handOver_(handOver), silence_(handOver.silence) {
-        sinceStep_.start();
-    }
+    explicit Waits(HandOver& handOver) : handOver_(handOver), wait_(handOver.wait) {}
 
-    // A connection to the service; null when none was made within the bound. Neither the look-up of the
+    // A connection to the service; null when none was made within the wait. Neither the look-up of the
     // service's name (made once) nor the connection calls back, so they are made on threads of their own; one
-    // that does not end within the bound goes on alone, and what it makes is dropped. Made not blocking
+    // that does not end within the wait goes on alone, and what it makes is dropped. Made not blocking
     // (libcups then waits at most 10 s for each read), a secure connection's handshake is bounded too.
     Connection connect() {
         if (!address_) {
-            address_ = lookUpPrintService({}, silence_, [this] { return stopping(); });
+            address_ = lookUpPrintService({}, wait_.left(), [this] { return stopping(); });
             if (!address_) {
                 silent_ = true;
                 return nullptr;
             }
         }
         if (!address_->addresses) return nullptr;
-        struct Made {
+        struct Connecting {
             int cancel = 0;
             http_t* http = nullptr;
         };
-        const auto made = std::make_shared<Made>();
-        QElapsedTimer waited;
-        waited.start();
+        const auto connecting = std::make_shared<Connecting>();
         const bool ended = Aside::await(
-            [made, address = *address_, encryption = cupsEncryption(),
-             within = static_cast<int>(silence_.count())] {
-                made->http = httpConnect2(address.server.constData(), address.port, address.addresses.get(),
-                                          AF_UNSPEC, encryption, 0, within, &made->cancel);
-                return [made] {
-                    if (made->http) httpClose(made->http);
+            [connecting, address = *address_, encryption = cupsEncryption(),
+             within = static_cast<int>(wait_.left().count())] {
+                connecting->http =
+                    httpConnect2(address.server.constData(), address.port, address.addresses.get(), AF_UNSPEC,
+                                 encryption, 0, within, &connecting->cancel);
+                return [connecting] {
+                    if (connecting->http) httpClose(connecting->http);
                 };
             },
-            {}, [&] { return waited.elapsed() < silence_.count() && !stopping(); }, LookEvery);
+            {}, [this] { return !wait_.over() && !stopping(); }, PrintServiceLookEvery);
         if (!ended) {
-            std::atomic_ref<int>{made->cancel}.store(1);
+            std::atomic_ref<int>{connecting->cancel}.store(1);
             silent_ = true;
             return nullptr;
         }
-        Connection http(made->http);
+        Connection http(connecting->http);
         if (!http) return http;
+        // The service took the connection.
+        wait_.lifeSeen();
         httpBlocking(http.get(), 1);
-        httpSetTimeout(http.get(), std::chrono::duration<double>(LookEvery).count(), stillWaiting, this);
+        httpSetTimeout(http.get(), std::chrono::duration<double>(PrintServiceLookEvery).count(), stillWaiting,
+                       this);
+        look_ = SocketLook::of(http.get());
         return http;
     }
 
     // The job made for the queue by cupsCreateJob, with libcups' status; 0 when none was made. cupsCreateJob
     // looks the queue up again and makes a queue for a printer found on the network, on connections of
     // libcups' own (the thread's default one among them), which no bound covers: it runs on a thread of its
-    // own whose connections go through a relay that bounds each of their exchanges.
+    // own whose connections go through a relay that bounds each of their exchanges, within the hand-over's
+    // wait.
     int createJobAnyhow(const QByteArray& queue, const QByteArray& title,
                         const std::vector<std::pair<QByteArray, QByteArray>>& options, ipp_status_t& status) {
         status = IPP_STATUS_ERROR_INTERNAL;
         if (!address_ || !address_->addresses) return 0;
-        PrintServiceRelay relay(*address_, silence_);
+        PrintServiceRelay relay(*address_, wait_);
         if (!relay.listening()) return 0;
-        struct Made {
+        struct Created {
             int id = 0;
             ipp_status_t status = IPP_STATUS_ERROR_INTERNAL;
         };
-        const auto made = std::make_shared<Made>();
+        const auto created = std::make_shared<Created>();
         const bool ended = relay.run(
-            [made, queue, title, options] {
+            [created, queue, title, options] {
                 cups_option_t* list = nullptr;
                 int count = 0;
                 for (const auto& [name, value] : options)
                     count = cupsAddOption(name.constData(), value.constData(), count, &list);
-                made->id =
+                created->id =
                     cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), count, list);
-                made->status = cupsLastError();
+                created->status = cupsLastError();
                 cupsFreeOptions(count, list);
             },
             {}, [this] { return stopping(); });
@@ -179,17 +203,19 @@ class Waits {
             silent_ = true;
             return 0;
         }
-        status = made->status;
-        return made->id;
+        status = created->status;
+        return created->id;
     }
 
-    // A new step of the exchange: the service has the whole bound again.
-    void step() {
-        sinceStep_.restart();
-        handOver_.stepped();
+    // A request was answered (or not) on http: an answer is the service's sign of life.
+    void asked(http_t* http) {
+        if (!silent_ && httpGetStatus(http) >= HTTP_STATUS_OK) wait_.lifeSeen();
+        look(http);
     }
+    // `written` bytes were given to libcups to send on http.
+    void sent(http_t* http, qint64 written) { look(http, written); }
 
-    // Whether the service said nothing for the whole bound at a step, or the program ends.
+    // Whether the service was silent for the whole wait, or the program ends.
     bool silent() const { return silent_; }
 
     // libcups' question for a password, put by the thread that waits: the user's time is not the service's.
@@ -197,14 +223,15 @@ class Waits {
                                       const char* resource, void* data) {
         Waits& waits = *static_cast<Waits*>(data);
         HandOver& handOver = waits.handOver_;
+        // The service asked.
+        waits.wait_.lifeSeen();
         std::unique_lock<std::mutex> lock(handOver.mutex);
         // Once the user is told, no one is there to ask.
-        if (handOver.told) return nullptr;
+        if (handOver.answered) return nullptr;
         handOver.question = {prompt, method, resource, http, true, false, std::nullopt, QByteArray()};
         handOver.changed.wait(lock, [&] { return handOver.question.answered || handOver.stop; });
         const HandOver::Question& q = handOver.question;
         if (!q.answered) return nullptr;
-        waits.step();
         // libcups asks as the user that thread's settings name once the question is answered.
         if (q.user != cupsUser()) cupsSetUser(q.user.constData());
         return q.password ? q.password->constData() : nullptr;
@@ -213,10 +240,17 @@ class Waits {
   private:
     bool stopping() const { return handOver_.stop; }
 
+    void look(http_t* http, qint64 written = 0) {
+        const SocketLook now = SocketLook::of(http);
+        if (now.showsLife(look_, written)) wait_.lifeSeen();
+        look_ = now;
+    }
+
     // libcups' time-out callback: whether to wait on.
-    static int stillWaiting(http_t*, void* data) {
+    static int stillWaiting(http_t* http, void* data) {
         Waits& waits = *static_cast<Waits*>(data);
-        if (waits.stopping() || waits.sinceStep_.elapsed() >= waits.silence_.count()) {
+        waits.look(http);
+        if (waits.stopping() || waits.wait_.over()) {
             waits.silent_ = true;
             return 0;
         }
@@ -224,9 +258,9 @@ class Waits {
     }
 
     HandOver& handOver_;
-    const std::chrono::milliseconds silence_;
+    PrintServiceWait& wait_;
     std::optional<PrintServiceAddress> address_;
-    QElapsedTimer sinceStep_;
+    SocketLook look_;
     bool silent_ = false;
 };
 
@@ -247,7 +281,7 @@ void answerQuestion(HandOver& handOver) {
     handOver.question.answered = true;
     lock.unlock();
     // The user's time is not the service's.
-    handOver.stepped();
+    handOver.wait.lifeSeen();
     handOver.changed.notify_all();
 }
 
@@ -314,10 +348,10 @@ PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue, Waits&
     }
     const Connection again = waits.connect();
     if (!again) return PrintServiceAnswer::Unreachable;
-    waits.step();
     ipp_t* ask = queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
     const Response known(cupsDoRequest(again.get(), ask, resourceOf(queue).constData()));
+    waits.asked(again.get());
     if (waits.silent()) return PrintServiceAnswer::Unreachable;
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return PrintServiceAnswer::UnknownPrinter;
     return PrintServiceAnswer::Refused;
@@ -344,14 +378,13 @@ PrintServiceAnswer exchange(HandOver& handOver) {
     int count = 0;
     for (const auto& [name, value] : handOver.options)
         count = cupsAddOption(name.constData(), value.constData(), count, &options);
-    waits.step();
     int id = createJob(http.get(), queue, title, count, options);
     ipp_status_t made = cupsLastError();
+    waits.asked(http.get());
     cupsFreeOptions(count, options);
     if (id <= 0 && made == IPP_STATUS_ERROR_NOT_FOUND && !waits.silent()) {
         // Not a queue of the service: it may be a printer found on the network, which libcups makes a queue
         // for as it makes the job.
-        waits.step();
         id = waits.createJobAnyhow(queue, title, handOver.options, made);
     }
     // A job not made with a status that says it was is the service's failure.
@@ -359,9 +392,9 @@ PrintServiceAnswer exchange(HandOver& handOver) {
         return answerOf(made < IPP_STATUS_REDIRECTION_OTHER_SITE ? IPP_STATUS_ERROR_INTERNAL : made, queue,
                         waits);
 
-    waits.step();
     bool sent = cupsStartDocument(http.get(), queue.constData(), id, title.constData(), CUPS_FORMAT_PDF, 1) ==
                 HTTP_STATUS_CONTINUE;
+    waits.sent(http.get(), 0);
     bool unreadable = false;
     while (sent && !document.atEnd()) {
         const QByteArray piece = document.read(Piece);
@@ -369,16 +402,17 @@ PrintServiceAnswer exchange(HandOver& handOver) {
             unreadable = true;
             break;
         }
-        waits.step();
         sent = cupsWriteRequestData(http.get(), piece.constData(), static_cast<size_t>(piece.size())) ==
                HTTP_STATUS_CONTINUE;
+        waits.sent(http.get(), piece.size());
     }
     // The service answers for the whole document at its end, also when a piece could not be sent; one that
     // fell silent is not waited for again.
     PrintServiceAnswer answer = PrintServiceAnswer::Unreachable;
     if (!waits.silent()) {
-        waits.step();
-        answer = answerOf(cupsFinishDocument(http.get(), queue.constData()), queue, waits);
+        const ipp_status_t finished = cupsFinishDocument(http.get(), queue.constData());
+        waits.asked(http.get());
+        answer = answerOf(finished, queue, waits);
     }
     if (unreadable) {
         answer = PrintServiceAnswer::DocumentUnreadable;
@@ -388,22 +422,19 @@ PrintServiceAnswer exchange(HandOver& handOver) {
     }
     if (answer != PrintServiceAnswer::Accepted) {
         // The user is told first: the cancel, on a connection of its own (the one that failed may be broken,
-        // or still waiting for an answer that does not come), has a bound of its own and delays nothing.
+        // or still waiting for an answer that does not come), has a wait of its own and delays nothing.
         http.reset();
         document.close();
-        handOver.tell(answer);
-        waits.step();
-        if (const Connection again = waits.connect()) {
-            waits.step();
-            cupsCancelJob2(again.get(), queue.constData(), id, 0);
-        }
+        handOver.give(answer);
+        handOver.wait.restart();
+        if (const Connection again = waits.connect()) cupsCancelJob2(again.get(), queue.constData(), id, 0);
     }
     return answer;
 }
 
 } // namespace
 
-PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& going,
+PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& repaint,
                                       std::chrono::milliseconds silence) {
     // The service knows the printer by its queue; an instance names only settings the dialog has read.
     const QByteArray queue = job.printer.section(QLatin1Char('/'), 0, 0).toUtf8();
@@ -411,42 +442,40 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
 
     // libcups waits on the service where no call comes back (a second for the service's leave to send each
     // request's body): the exchange runs on a thread of its own, and this thread only waits for its answer.
-    const auto handOver = std::make_shared<HandOver>();
+    const auto handOver = std::make_shared<HandOver>(silence);
     handOver->queue = queue;
     handOver->title = job.title.toUtf8();
     handOver->file = job.file;
     handOver->options = job.options;
-    handOver->silence = silence;
     handOver->server = cupsServer();
     handOver->port = ippPort();
     handOver->user = cupsUser();
     handOver->encryption = cupsEncryption();
-    handOver->stepped();
-    // Each of its steps is bounded; it uses nothing of this thread's. Should one wait past every bound of its
-    // own (a wait inside libcups or the system that calls nothing back), the worker is told to stop and left
-    // to end alone, the service told as not answering.
-    Aside::start([handOver] { handOver->tell(exchange(*handOver)); }, [handOver] { handOver->stopNow(); });
+    // It uses nothing of this thread's.
+    Aside::start([handOver] { handOver->give(exchange(*handOver)); }, [handOver] { handOver->stopNow(); });
     std::unique_lock<std::mutex> lock(handOver->mutex);
-    while (!handOver->changed.wait_for(lock, LookEvery, [&] { return handOver->told; })) {
+    while (!handOver->changed.wait_for(lock, PrintServiceLookEvery, [&] { return handOver->answered; })) {
         lock.unlock();
-        if (handOver->stuck()) {
-            handOver->stopNow();
-            return PrintServiceAnswer::Unreachable;
+        // The wait ran out, whatever the worker is doing (it may wait inside libcups or the system where
+        // nothing calls back): the service is told as not answering now, and the worker ends alone, a job it
+        // made cancelled once it finds the service silent too.
+        if (handOver->wait.over()) {
+            handOver->give(PrintServiceAnswer::Unreachable);
+        } else {
+            answerQuestion(*handOver);
+            if (repaint) repaint();
         }
-        answerQuestion(*handOver);
-        if (going) going();
         lock.lock();
     }
     return handOver->answer;
 }
 
-std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& going,
-                                                      std::chrono::milliseconds silence,
+std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& repaint,
+                                                      std::chrono::milliseconds within,
                                                       const std::function<bool()>& stopped) {
     PrintServiceAddress address{cupsServer(), ippPort(), nullptr};
     const auto found = std::make_shared<http_addrlist_t*>(nullptr);
-    QElapsedTimer waited;
-    waited.start();
+    const std::int64_t deadline = PrintServiceWait::now() + within.count();
     const bool ended = Aside::await(
         [found, server = address.server, port = QByteArray::number(address.port),
          lookUp = PrintServiceSeams::lookUp] {
@@ -454,8 +483,74 @@ std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()
                             : httpAddrGetList(server.constData(), AF_UNSPEC, port.constData());
             return [found] { httpAddrFreeList(*found); };
         },
-        going, [&] { return waited.elapsed() < silence.count() && !(stopped && stopped()); }, LookEvery);
+        repaint, [&] { return PrintServiceWait::now() < deadline && !(stopped && stopped()); },
+        PrintServiceLookEvery);
     if (!ended) return std::nullopt;
     address.addresses.reset(*found, httpAddrFreeList);
     return address;
+}
+
+namespace {
+
+// The file inside a held folder that its copy of the program keeps a lock on, and writes its process's number
+// into once it holds it.
+const QString HolderFile = QStringLiteral("held");
+
+QString prefixOf(HeldFolder::Kind kind) {
+    return kind == HeldFolder::Kind::Relay ? QStringLiteral("tavorindela-relay-")
+                                           : QStringLiteral("tavorindela-printout-");
+}
+
+} // namespace
+
+HeldFolder::HeldFolder(Kind kind, const QString& base) {
+    if (base.isEmpty()) return;
+    QByteArray made = QFile::encodeName(QDir(base).filePath(prefixOf(kind) + QStringLiteral("XXXXXX")));
+    if (!::mkdtemp(made.data())) return;
+    path_ = QFile::decodeName(made);
+    // The lock is taken before the file says whose it is: a folder whose file is still empty is being made.
+    const QByteArray holder = QFile::encodeName(filePath(HolderFile));
+    lock_ = ::open(holder.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0 ||
+        ::write(lock_, pid.constData(), static_cast<size_t>(pid.size())) != pid.size()) {
+        remove();
+        path_.clear();
+    }
+}
+
+HeldFolder::~HeldFolder() {
+    remove();
+}
+
+QString HeldFolder::filePath(const QString& name) const {
+    return QDir(path_).filePath(name);
+}
+
+void HeldFolder::remove() {
+    if (!path_.isEmpty()) QDir(path_).removeRecursively();
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
+}
+
+void HeldFolder::removeLeftOnes() {
+    QStringList bases{QDir::tempPath(), QStringLiteral("/tmp")};
+    bases.removeDuplicates();
+    for (const QString& base : bases) {
+        const QFileInfoList found = QDir(base).entryInfoList(
+            {prefixOf(Kind::Relay) + QLatin1Char('*'), prefixOf(Kind::Printout) + QLatin1Char('*')},
+            QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QFileInfo& folder : found) {
+            if (folder.isSymLink() || folder.ownerId() != ::getuid()) continue;
+            const QByteArray holder = QFile::encodeName(QDir(folder.filePath()).filePath(HolderFile));
+            const int lock = ::open(holder.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (lock < 0) continue;
+            // The lock free, and the file saying a copy once held it: that copy ended. It is held here while
+            // the folder goes, so that another copy's clean-up leaves it alone.
+            struct stat held {};
+            if (::flock(lock, LOCK_EX | LOCK_NB) == 0 && ::fstat(lock, &held) == 0 && held.st_size > 0)
+                QDir(folder.filePath()).removeRecursively();
+            ::close(lock);
+        }
+    }
 }

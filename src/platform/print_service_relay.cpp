@@ -1,12 +1,7 @@
 #include "print_service_relay.h"
 
-#include "base/aside.h"
-
-#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,17 +17,13 @@
 
 namespace {
 
-// How long a wait goes before the windows may repaint.
-constexpr std::chrono::milliseconds LookEvery{50};
 // The most a message's head may hold: libcups' and the service's are far smaller.
 constexpr qsizetype MostHead = 256 * 1024;
 // The most the relay keeps of one message's body in memory: a printer's description is a few hundred KB.
 constexpr qint64 MostBody = 64 * 1024 * 1024;
 
 std::int64_t now() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return PrintServiceWait::now();
 }
 
 // What poll takes as its time-out to wait up to the deadline (steady milliseconds; -1: without end).
@@ -88,24 +79,29 @@ struct Head {
     }
 };
 
-// Reads and writes one side of the relay without blocking, each wait ended by the relay's stop and, when
-// given, by a deadline (steady milliseconds; -1 for none). Every byte that moves is told.
-struct Side {
+// A socket of the relay (to a caller, or to the service) with what was read from it and not yet taken; read
+// and written without blocking, each wait ended by the relay's stop and, when given, by a deadline (steady
+// milliseconds; -1 for none), which a socket to the service moves as the service shows life. The other end's
+// signs of life are told to lifeSeen: bytes it sent, and bytes it took (room made in the socket's buffers
+// that a send waited for; what the buffers take at once says nothing of it).
+struct BufferedSocket {
     int fd;
     int wake;
     QByteArray& in; // read and not yet taken
-    std::function<void()> moved;
-    std::int64_t deadline = -1;
+    std::function<void()> lifeSeen;
+    std::function<std::int64_t()> deadline = [] { return std::int64_t{-1}; };
     bool timedOut = false;
 
     // Waits for the socket to be ready for `events`; false at the deadline, at the stop, or on an error.
     bool wait(short events) {
         for (;;) {
             pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
-            const int n = ::poll(fds, 2, until(deadline));
+            const int n = ::poll(fds, 2, until(deadline()));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 || fds[1].revents) return false;
             if (n == 0) {
+                // The service may have shown life meanwhile on another socket of the same wait.
+                if (now() < deadline()) continue;
                 timedOut = true;
                 return false;
             }
@@ -119,7 +115,7 @@ struct Side {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n > 0) {
                 in.append(buffer, n);
-                moved();
+                if (lifeSeen) lifeSeen();
                 return true;
             }
             if (n == 0) return false;
@@ -133,11 +129,11 @@ struct Side {
                 ::send(fd, data.constData() + sent, static_cast<size_t>(data.size() - sent), MSG_NOSIGNAL);
             if (n > 0) {
                 sent += n;
-                moved();
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !wait(POLLOUT)) return false;
+            if (lifeSeen) lifeSeen();
         }
         return true;
     }
@@ -155,8 +151,10 @@ struct Side {
     // A message's head, without the empty line that ends it.
     bool head(QByteArray& text) { return upTo("\r\n\r\n", text); }
     bool line(QByteArray& text) { return upTo("\r\n", text); }
+    // `length` bytes more of a body, which may hold MostBody at most: the length is weighed against what is
+    // left of that, so that no size the other end tells overflows the sum.
     bool exactly(qint64 length, QByteArray& body) {
-        if (length < 0 || body.size() + length > MostBody) return false;
+        if (length < 0 || length > MostBody - body.size()) return false;
         while (in.size() < length)
             if (!fill()) return false;
         body += in.left(length);
@@ -269,80 +267,6 @@ bool isIpp(const Head& head) {
     return head.field("content-type").toLower().startsWith("application/ipp");
 }
 
-// The name of a relay's folder, in the system's temporary folder or the user's.
-const QString FolderPattern = QStringLiteral("tavorindela-XXXXXX");
-
-} // namespace
-
-// The relays that live. A program that ends with one still there (its end asked while the print dialog is
-// made, or during a hand-over) stops it, its threads ended, and removes its folder.
-class PrintServiceRelay::Live {
-  public:
-    static Live& all() {
-        static Live* const live = new Live;
-        static const struct AtExit {
-            ~AtExit() { live->stopAll(); }
-        } atExit;
-        return *live;
-    }
-    void add(PrintServiceRelay* relay) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        relays_.push_back(relay);
-    }
-    void remove(PrintServiceRelay* relay) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        relays_.erase(std::remove(relays_.begin(), relays_.end(), relay), relays_.end());
-    }
-
-  private:
-    void stopAll() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        for (PrintServiceRelay* relay : relays_) {
-            relay->stopServing();
-            relay->folder_->remove();
-        }
-        relays_.clear();
-    }
-    std::mutex mutex_;
-    std::vector<PrintServiceRelay*> relays_;
-};
-
-namespace {
-
-// Whether a relay listens on the socket at path.
-bool listened(const QByteArray& path) {
-    sockaddr_un at{};
-    if (path.size() >= static_cast<qsizetype>(sizeof at.sun_path)) return false;
-    at.sun_family = AF_UNIX;
-    std::copy(path.begin(), path.end(), at.sun_path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return true; // not known: left alone
-    const bool taken = ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 || errno == EAGAIN ||
-                       errno == EINPROGRESS;
-    ::close(fd);
-    return taken;
-}
-
-// Removes the relays' folders of this user's that a program killed left behind: their socket is listened on
-// by no one. A folder with no socket yet is left alone while a relay may be making it.
-void removeLeftFolders() {
-    const std::chrono::minutes young{1};
-    const QString prefix = FolderPattern.left(FolderPattern.indexOf(QLatin1Char('X')));
-    for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
-        const QFileInfoList found = QDir(base).entryInfoList(
-            {prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-        for (const QFileInfo& folder : found) {
-            if (folder.isSymLink() || folder.ownerId() != ::getuid()) continue;
-            const QFileInfo socket(QDir(folder.filePath()).filePath(QStringLiteral("service")));
-            const bool left = socket.exists()
-                                  ? !listened(QFile::encodeName(socket.filePath()))
-                                  : folder.lastModified().msecsTo(QDateTime::currentDateTime()) >
-                                        std::chrono::duration_cast<std::chrono::milliseconds>(young).count();
-            if (left) QDir(folder.filePath()).removeRecursively();
-        }
-    }
-}
-
 } // namespace
 
 // One request of a caller's: read from the caller, answered from what the relay kept or by the service, and
@@ -355,8 +279,13 @@ class PrintServiceRelay::Exchange {
         Ended,  // the connection ends
     };
 
+    // The caller is this program's libcups: its bytes are no sign of the service's life.
     Exchange(PrintServiceRelay& relay, int client, QByteArray& in)
-        : relay_(relay), caller_{client, relay.wake_[0], in, [&relay] { relay.moved(); }} {}
+        : relay_(relay), began_(now()), caller_{client, relay.wake_[0], in, {}} {}
+
+    // When the exchange began: its wait on the service ends the bound after the service's last sign of
+    // life, or after this.
+    std::int64_t began() const { return began_; }
 
     Request readRequest();
     // Whether the answer kept for the same question was sent; none when none was kept.
@@ -369,11 +298,12 @@ class PrintServiceRelay::Exchange {
 
   private:
     QByteArray forwarded() const;
-    bool readAnswer(Side& service);
+    bool readAnswer(BufferedSocket& service);
     QByteArray relayed();
 
     PrintServiceRelay& relay_;
-    Side caller_;
+    const std::int64_t began_;
+    BufferedSocket caller_;
     Head request_;
     QByteArray method_;
     QByteArray body_;
@@ -399,7 +329,8 @@ PrintServiceRelay::Exchange::Request PrintServiceRelay::Exchange::readRequest() 
         in.prepend(text + "\r\n\r\n");
         return Request::Passed;
     }
-    caller_.deadline = now() + relay_.silence_.count();
+    // What follows the head comes at once, within the bound.
+    caller_.deadline = [until = now() + relay_.wait_.silence().count()] { return until; };
     if (request_.field("expect").toLower().startsWith("100") &&
         !caller_.send("HTTP/1.1 100 Continue\r\n\r\n"))
         return Request::Ended;
@@ -431,8 +362,8 @@ std::optional<bool> PrintServiceRelay::Exchange::answerFromKept() {
 
 std::optional<QByteArray> PrintServiceRelay::Exchange::askService(int& upstream) {
     QByteArray answerIn;
-    Side service{upstream, relay_.wake_[0], answerIn, [this] { relay_.moved(); },
-                 now() + relay_.silence_.count()};
+    BufferedSocket service{upstream, relay_.wake_[0], answerIn, [this] { relay_.wait_.lifeSeen(); },
+                           [this] { return relay_.wait_.deadline(began_); }};
     if (!service.send(forwarded()) || !readAnswer(service)) {
         // An exchange left unanswered for the bound ends here, and every one after it at once.
         if (service.timedOut) relay_.silent_ = true;
@@ -458,7 +389,7 @@ QByteArray PrintServiceRelay::Exchange::forwarded() const {
 }
 
 // The service's answer, whole: interim answers (100 Continue) are the service's own business.
-bool PrintServiceRelay::Exchange::readAnswer(Side& service) {
+bool PrintServiceRelay::Exchange::readAnswer(BufferedSocket& service) {
     for (;;) {
         QByteArray text;
         answer_ = Head();
@@ -488,7 +419,16 @@ void PrintServiceRelay::Exchange::keep(const QByteArray& reply) {
 }
 
 PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, std::chrono::milliseconds silence)
-    : service_(std::move(service)), silence_(silence), lastMoved_(now()) {
+    : service_(std::move(service)), ownWait_(std::in_place, silence), wait_(*ownWait_) {
+    start();
+}
+
+PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, PrintServiceWait& wait)
+    : service_(std::move(service)), wait_(wait) {
+    start();
+}
+
+void PrintServiceRelay::start() {
     // The service knows itself by the name it was reached with: "localhost" on a local socket.
     const bool local = service_.server.startsWith('/');
     const QByteArray server =
@@ -499,8 +439,8 @@ PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, std::chrono::m
 
     // A local socket's path is short: the temporary folder of the system when that of the user's is long.
     for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp")}) {
-        folder_ = std::make_unique<QTemporaryDir>(QDir(base).filePath(FolderPattern));
-        const QByteArray path = QFile::encodeName(QDir(folder_->path()).filePath(QStringLiteral("service")));
+        folder_ = std::make_unique<HeldFolder>(HeldFolder::Kind::Relay, base);
+        const QByteArray path = QFile::encodeName(folder_->filePath(QStringLiteral("service")));
         sockaddr_un at{};
         if (!folder_->isValid() || path.size() >= static_cast<qsizetype>(sizeof at.sun_path)) continue;
         at.sun_family = AF_UNIX;
@@ -519,51 +459,68 @@ PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, std::chrono::m
         listener_ = -1;
         return;
     }
-    acceptor_ = std::thread([this] { accept(); });
-    Live::all().add(this);
+    // Told under the list's lock, which its removal here waits for: the stop only signals.
+    atExit_ = std::make_unique<Aside::AtExit>([this] {
+        stopNow();
+        folder_->remove();
+    });
+    acceptor_ = std::make_unique<Aside::Task<bool>>([this] {
+        accept();
+        return true;
+    });
 }
 
 PrintServiceRelay::~PrintServiceRelay() {
     if (listener_ < 0) return;
-    Live::all().remove(this);
-    stopServing();
+    atExit_.reset();
+    stopNow();
+    // Each task awaited as it goes: the acceptor first, which starts no more.
+    acceptor_.reset();
+    std::vector<std::unique_ptr<Aside::Task<bool>>> serving;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        serving.swap(serving_);
+    }
+    serving.clear();
+    if (!broken_) ::close(listener_);
     ::close(wake_[0]);
     ::close(wake_[1]);
 }
 
-void PrintServiceRelay::stopServing() {
-    std::call_once(stopped_, [this] {
-        stop_ = true;
-        std::atomic_ref<int>{cancel_}.store(1);
-        const char stop = 0;
-        (void)!::write(wake_[1], &stop, 1);
-        acceptor_.join();
-        std::vector<std::thread> threads;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            threads.swap(threads_);
-        }
-        for (std::thread& t : threads)
-            t.join();
-        // A caller that comes later is refused at once.
-        ::close(listener_);
-    });
+void PrintServiceRelay::stopNow() {
+    stop_ = true;
+    std::atomic_ref<int>{cancel_}.store(1);
+    const char stop = 0;
+    (void)!::write(wake_[1], &stop, 1);
 }
 
-void PrintServiceRelay::moved() {
-    lastMoved_ = now();
-}
-
+// Takes the callers' connections, each served on a thread of its own. An error that repeats (no file left to
+// open, no memory) is waited out a while, not tried again at once; one that goes on ends the relay's service:
+// the listener closed, its callers refused at once, and the work it runs told as ended.
 void PrintServiceRelay::accept() {
-    for (;;) {
+    constexpr int MostFailures = 20;
+    constexpr int BackOff = 50; // milliseconds, after each failure
+    for (int failures = 0;;) {
         pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
         if (fds[1].revents) return;
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (client < 0) continue;
+        if (client < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED) continue;
+            if (++failures >= MostFailures) break;
+            pollfd wake{wake_[0], POLLIN, 0};
+            if (::poll(&wake, 1, BackOff) != 0) return;
+            continue;
+        }
+        failures = 0;
         const std::lock_guard<std::mutex> lock(mutex_);
-        threads_.emplace_back([this, client] { serve(client); });
+        serving_.push_back(std::make_unique<Aside::Task<bool>>([this, client] {
+            serve(client);
+            return true;
+        }));
     }
+    broken_ = true;
+    ::close(listener_);
 }
 
 void PrintServiceRelay::serve(int client) {
@@ -589,7 +546,7 @@ bool PrintServiceRelay::relayRequest(int client, int& upstream, QByteArray& in) 
     }
     if (const std::optional<bool> sent = exchange.answerFromKept()) return *sent;
     dropIfClosed(upstream);
-    if (!reachService(upstream)) return false;
+    if (!reachService(upstream, exchange.began())) return false;
     const std::optional<QByteArray> reply = exchange.askService(upstream);
     if (!reply) return false;
     exchange.keep(*reply);
@@ -597,21 +554,23 @@ bool PrintServiceRelay::relayRequest(int client, int& upstream, QByteArray& in) 
 }
 
 // Passes what comes on, either way, as it comes, until either side closes: the service is silent when what
-// the caller sent has had no answer for the bound.
+// the caller sent has had no answer, and the service showed no life, for the bound.
 bool PrintServiceRelay::pipe(int client, int& upstream, QByteArray& in) {
-    if (!reachService(upstream)) return false;
+    if (!reachService(upstream, now())) return false;
     QByteArray toService = std::exchange(in, QByteArray()), toCaller;
     std::int64_t waitingSince = toService.isEmpty() ? -1 : now();
-    Side caller{client, wake_[0], toService, [this] { moved(); }};
-    Side service{upstream, wake_[0], toCaller, [this] { moved(); }};
+    BufferedSocket caller{client, wake_[0], toService, {}};
+    BufferedSocket service{upstream, wake_[0], toCaller, [this] { wait_.lifeSeen(); }};
     for (;;) {
         if (!toService.isEmpty() && !service.send(std::exchange(toService, QByteArray()))) return false;
         if (!toCaller.isEmpty() && !caller.send(std::exchange(toCaller, QByteArray()))) return false;
         pollfd fds[3] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        const int n = ::poll(fds, 3, until(waitingSince < 0 ? -1 : waitingSince + silence_.count()));
+        const std::int64_t deadline = waitingSince < 0 ? -1 : wait_.deadline(waitingSince);
+        const int n = ::poll(fds, 3, until(deadline));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 || fds[2].revents) return false;
         if (n == 0) {
+            if (now() < wait_.deadline(waitingSince)) continue;
             silent_ = true;
             return false;
         }
@@ -626,35 +585,36 @@ bool PrintServiceRelay::pipe(int client, int& upstream, QByteArray& in) {
     }
 }
 
-// Whether upstream is a connection to the service, made when there is none; false when the service is known
-// silent or absent, or none could be made.
-bool PrintServiceRelay::reachService(int& upstream) {
+// Whether upstream is a connection to the service, made when there is none within the wait that began at
+// `since`; false when the service is known silent or absent, or none could be made.
+bool PrintServiceRelay::reachService(int& upstream, std::int64_t since) {
     if (silent_ || refused_) return false;
-    return upstream >= 0 || (upstream = connectService()) >= 0;
+    return upstream >= 0 || (upstream = connectService(since)) >= 0;
 }
 
-// A connection to the service, made within the bound; -1 when none was made, the service told as refused
-// or, when the bound ran out, as silent.
-int PrintServiceRelay::connectService() {
+// A connection to the service, made within the wait that began at `since`; -1 when none was made, the service
+// told as refused or, when the wait ran out, as silent.
+int PrintServiceRelay::connectService(std::int64_t since) {
     if (!service_.addresses) {
         refused_ = true;
         return -1;
     }
     int fd = -1;
-    const std::int64_t began = now();
-    if (!httpAddrConnect2(service_.addresses.get(), &fd, static_cast<int>(silence_.count()), &cancel_) ||
+    const std::int64_t deadline = wait_.deadline(since);
+    if (!httpAddrConnect2(service_.addresses.get(), &fd,
+                          static_cast<int>(std::max<std::int64_t>(deadline - now(), 0)), &cancel_) ||
         fd < 0) {
-        if (!stopping()) (now() - began >= silence_.count() ? silent_ : refused_) = true;
+        if (!stopping()) (now() >= deadline ? silent_ : refused_) = true;
         return -1;
     }
     nonBlocking(fd);
-    moved();
+    // The service took the connection.
+    wait_.lifeSeen();
     return fd;
 }
 
-bool PrintServiceRelay::run(std::function<void()> work, const std::function<void()>& going,
+bool PrintServiceRelay::run(std::function<void()> work, const std::function<void()>& repaint,
                             const std::function<bool()>& stopped) {
-    moved();
     return Aside::await(
         [socket = socket_, port = service_.port, user = QByteArray(cupsUser()), work = std::move(work)] {
             cupsSetServer(socket.constData());
@@ -666,20 +626,20 @@ bool PrintServiceRelay::run(std::function<void()> work, const std::function<void
             work();
             return std::function<void()>();
         },
-        going,
-        [this, &stopped] {
-            return !silent_ && now() - lastMoved_ < silence_.count() && !(stopped && stopped());
-        },
-        LookEvery);
+        repaint,
+        [this, &stopped] { return !silent_ && !broken_ && !wait_.over() && !(stopped && stopped()); },
+        PrintServiceLookEvery);
 }
 
-PrintSupportRoute::PrintSupportRoute(const std::function<void()>& going, std::chrono::milliseconds silence)
-    : server_(cupsServer()), port_(ippPort()) {
-    removeLeftFolders();
-    if (const std::optional<PrintServiceAddress> address = lookUpPrintService(going, silence); !address) {
+PrintSupportRoute::PrintSupportRoute(const std::function<void()>& repaint, std::chrono::milliseconds silence,
+                                     const std::function<bool()>& stopped)
+    : server_(cupsServer()), port_(ippPort()), wait_(silence) {
+    HeldFolder::removeLeftOnes();
+    if (const std::optional<PrintServiceAddress> address = lookUpPrintService(repaint, wait_.left(), stopped);
+        !address) {
         service_ = Service::Silent;
     } else if (address->addresses) {
-        relay_ = std::make_unique<PrintServiceRelay>(*address, silence);
+        relay_ = std::make_unique<PrintServiceRelay>(*address, wait_);
         // What Qt's print support asks of libcups, asked here in the same words, off this thread and without
         // Qt's print classes, which are for the window's thread alone: the printer list and the default
         // printer, and for each printer (as it is made, or chosen in the dialog) the printer and its
@@ -704,12 +664,14 @@ PrintSupportRoute::PrintSupportRoute(const std::function<void()>& going, std::ch
                 askOfPrinter(dests[i].name, dests[i].instance);
             cupsFreeDests(count, dests);
         };
-        const bool ended = relay_->listening() && relay_->run(askAsTheDialogWould, going);
-        if (relay_->silent() || (relay_->listening() && !ended))
+        const bool ended = relay_->listening() && relay_->run(askAsTheDialogWould, repaint, stopped);
+        if (relay_->silent() || relay_->broken() || (relay_->listening() && !ended))
             service_ = Service::Silent;
         else if (ended && !relay_->refused())
             service_ = Service::Answering;
     }
+    // Asked to stop, nothing was chosen and nothing is told.
+    if (stopped && stopped()) service_ = Service::Stopped;
     if (service_ == Service::Answering) {
         cupsSetServer(relay_->socket().constData());
         ippSetPort(relay_->port());

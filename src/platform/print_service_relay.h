@@ -2,6 +2,8 @@
 
 #include "print_service.h"
 
+#include "base/aside.h"
+
 #include <QByteArray>
 #include <atomic>
 #include <chrono>
@@ -9,29 +11,33 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
-class QTemporaryDir;
-
 // A relay of the program's own between libcups' calls on a thread and the print service, on a local socket
-// in a folder only this user may enter. A thread whose libcups settings name the relay (cupsSetServer with
-// its socket, ippSetPort with the service's port) reaches the service only through it, and no exchange it
-// makes waits past the bound:
-//   - an exchange the service has not answered whole within `silence` ends there, the connection closed,
-//     and the relay tells the service silent; every exchange after that, and every one after a connection to
-//     the service could not be made, ends at once, so that libcups fails at once and does not try again for
-//     minutes;
+// in a folder of its own kind only this user may enter, held while the relay lives (HeldFolder). A thread whose
+// libcups settings name the relay (cupsSetServer with its socket, ippSetPort with the service's port) reaches
+// the service only through it, and no exchange it makes waits past the bound:
+//   - an exchange ends once the service showed no sign of life (took or sent no bytes) for `silence` since
+//     the exchange began, the connection closed, and the relay tells the service silent; every exchange after
+//     that, and every one after a connection to the service could not be made, ends at once, so that libcups
+//     fails at once and does not try again for minutes;
 //   - the answers to questions that change nothing (the printer list, a printer's attributes, a file such as
 //     a printer's description) are kept, and the same question asked again is answered at once from them.
 //     A question is the same when its method, resource and body are, but for the request's own number;
 //   - a printer's address in an answer names the relay, so that libcups fetches what lies there (a
 //     printer's description) through the relay too, and not from a computer it would wait on without bound.
 // The relay speaks HTTP/1.1 as libcups does; what it cannot read as such (an upgrade to an encrypted
-// connection) it passes on as it comes, bounded in the same way.
+// connection) it passes on as it comes, bounded in the same way. What it reads of the service is held within
+// bounds (a message's head, a body of 64 MB); it stops taking connections on an error that repeats (no file
+// left to open), the callers then refused at once.
 class PrintServiceRelay {
   public:
+    // A relay whose waits are its own.
     PrintServiceRelay(PrintServiceAddress service, std::chrono::milliseconds silence);
+    // A relay within a wait on the service that began before it (that of a hand-over, or of Print before its
+    // dialog): a sign of the service's life it sees puts that wait off, and run() ends with it.
+    PrintServiceRelay(PrintServiceAddress service, PrintServiceWait& wait);
     ~PrintServiceRelay();
     PrintServiceRelay(const PrintServiceRelay&) = delete;
     PrintServiceRelay& operator=(const PrintServiceRelay&) = delete;
@@ -46,47 +52,52 @@ class PrintServiceRelay {
     bool silent() const { return silent_; }
     // Whether a connection to the service was refused (no service there).
     bool refused() const { return refused_; }
+    // Whether it stopped taking connections on an error that repeated.
+    bool broken() const { return broken_; }
 
     // Runs work on a thread of its own whose libcups calls go through the relay and ask for no password,
-    // while this thread calls going() now and then. Returns true when the work ended; false when the service
-    // fell silent first, nothing went through the relay for the bound while the work was still on (it then
-    // waits somewhere the relay does not see, and goes on alone: whatever it gives back must be its own), or
-    // stopped() said to wait no more. The work's thread asks as the user this thread names.
-    bool run(std::function<void()> work, const std::function<void()>& going,
+    // while this thread calls repaint() now and then. Returns true when the work ended; false when the service
+    // fell silent first, the wait ran out while the work was still on (it then waits somewhere the relay
+    // does not see, and goes on alone: whatever it gives back must be its own), the relay broke, or stopped()
+    // said to wait no more. The work's thread asks as the user this thread names.
+    bool run(std::function<void()> work, const std::function<void()>& repaint,
              const std::function<bool()>& stopped = {});
 
   private:
     class Exchange;
-    class Live;
-    // Stops taking connections and serving them, once.
-    void stopServing();
+    // Makes its folder and socket, and starts taking connections.
+    void start();
+    // Tells the relay's threads to stop, without waiting for them.
+    void stopNow();
     void accept();
     void serve(int client);
     bool relayRequest(int client, int& upstream, QByteArray& in);
     bool pipe(int client, int& upstream, QByteArray& in);
-    bool reachService(int& upstream);
-    int connectService();
-    void moved();
+    bool reachService(int& upstream, std::int64_t since);
+    int connectService(std::int64_t since);
     // Whether the relay stops.
     bool stopping() const { return stop_; }
 
     PrintServiceAddress service_;
-    std::chrono::milliseconds silence_;
+    std::optional<PrintServiceWait> ownWait_;
+    PrintServiceWait& wait_;
     QByteArray host_; // the Host header the service is asked with
-    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<HeldFolder> folder_;
     QByteArray socket_;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     std::atomic<bool> stop_{false};
-    std::once_flag stopped_;
     int cancel_ = 0; // libcups' cancel flag for connections being made, set (atomically) when the relay stops
     std::atomic<bool> silent_{false};
     std::atomic<bool> refused_{false};
-    std::atomic<std::int64_t> lastMoved_; // steady clock, in milliseconds
+    std::atomic<bool> broken_{false};
     std::mutex mutex_;
     std::map<QByteArray, QByteArray> kept_; // a question's key, and the answer to it as sent
-    std::vector<std::thread> threads_;
-    std::thread acceptor_;
+    std::vector<std::unique_ptr<Aside::Task<bool>>> serving_; // one for each caller's connection
+    std::unique_ptr<Aside::Task<bool>> acceptor_;
+    // A program that ends while the relay lives (its end asked as the print dialog is made, or during a
+    // hand-over) tells it to stop, and removes its folder.
+    std::unique_ptr<Aside::AtExit> atExit_;
 };
 
 // Qt's print support asks the print service on the window's thread, through libcups' connection of that
@@ -100,10 +111,14 @@ class PrintServiceRelay {
 // Qt offers the PDF file only.
 class PrintSupportRoute {
   public:
-    enum class Service { Answering, Silent, Absent };
+    enum class Service { Answering, Silent, Absent, Stopped };
 
-    // Asks the service while this thread calls going() now and then, up to `silence` at each step.
-    PrintSupportRoute(const std::function<void()>& going, std::chrono::milliseconds silence);
+    // Asks the service while this thread calls repaint() now and then, in one wait of `silence` after the
+    // service's last sign of life; Stopped at once when stopped() says to wait no more (the program is to
+    // close: no dialog is opened then, and nothing is told). Folders a killed copy of the program left are
+    // removed first.
+    PrintSupportRoute(const std::function<void()>& repaint, std::chrono::milliseconds silence,
+                      const std::function<bool()>& stopped = {});
     // This thread's libcups settings as they were.
     ~PrintSupportRoute();
     PrintSupportRoute(const PrintSupportRoute&) = delete;
@@ -114,6 +129,7 @@ class PrintSupportRoute {
   private:
     QByteArray server_;
     int port_;
+    PrintServiceWait wait_; // the whole asking, which the relay's answers put off
     std::unique_ptr<PrintServiceRelay> relay_;
     Service service_ = Service::Absent;
 };

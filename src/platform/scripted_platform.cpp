@@ -47,7 +47,7 @@ bool ScriptedPlatform::printSetup(QPrinter& printer) {
 }
 
 PrintServiceAnswer ScriptedPlatform::handOverPrintout(const PrintServiceJob& job,
-                                                      const std::function<void()>& going) {
+                                                      const std::function<void()>& repaint) {
     QElapsedTimer clock;
     clock.start();
     QFile document(job.file);
@@ -56,9 +56,9 @@ PrintServiceAnswer ScriptedPlatform::handOverPrintout(const PrintServiceJob& job
     const std::size_t index = printouts.size() - 1;
     PrintServiceAnswer a = PrintServiceAnswer::Accepted;
     if (realPrintService) {
-        a = handToPrintService(job, going, printServiceBound());
+        a = handToPrintService(job, repaint, printServiceBound());
     } else {
-        if (going) going();
+        if (repaint) repaint();
         if (!printServiceAnswers.empty()) {
             a = printServiceAnswers.front();
             printServiceAnswers.pop_front();

@@ -47,7 +47,7 @@ class ScriptedPlatform : public Platform {
     bool chooseFile(QString& fileName, const QString& title, const QString& filter) override;
     bool printSetup(QPrinter& printer) override;
     PrintServiceAnswer handOverPrintout(const PrintServiceJob& job,
-                                        const std::function<void()>& going) override;
+                                        const std::function<void()>& repaint) override;
     std::chrono::milliseconds printServiceBound() const override { return printServiceSilence; }
 
     // The last message's text, or "" when none was shown.

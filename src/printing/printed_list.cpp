@@ -43,9 +43,11 @@ std::shared_ptr<PrintSurface> openSystemPrinter(AppContext& ctx) {
     // The printer and its dialog ask the print service on this thread: it is asked first, off this thread,
     // while the windows repaint and take no input, and what they ask reaches only what it answered.
     std::optional<LongWork> asking(std::in_place);
-    const PrintSupportRoute route([&asking] { asking->step(); }, ctx.platform.printServiceBound());
+    const PrintSupportRoute route([&asking] { asking->step(); }, ctx.platform.printServiceBound(),
+                                  [] { return LongWork::closeAsked(); });
     asking.reset();
-    // The user asked to close the program meanwhile: it closes now, with no dialog opened first.
+    // The user asked to close the program meanwhile: the asking ended then, and the program closes now, with
+    // no dialog opened first.
     if (LongWork::closeAsked()) return nullptr;
     // Its printers cannot be chosen: said once, and a PDF file can still be made, a printout whose own
     // failures are told too.

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QGlyphRun>
 #include <QPrintEngine>
-#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -80,8 +79,7 @@ QtPrintSurface::QtPrintSurface(std::unique_ptr<QPrinter> printer, Platform* plat
         // gives no temporary folder for a TMPDIR that does not exist: that one is named, and cannot be used.
         spoolFolder_ = QDir::tempPath();
         if (spoolFolder_.isEmpty()) spoolFolder_ = QDir::cleanPath(qEnvironmentVariable("TMPDIR"));
-        spool_ = std::make_unique<QTemporaryDir>(
-            QDir(spoolFolder_).filePath(QStringLiteral("tavorindela-XXXXXX")));
+        spool_ = std::make_unique<HeldFolder>(HeldFolder::Kind::Printout, spoolFolder_);
         file = spool_->isValid() ? spool_->filePath(QStringLiteral("printout.pdf")) : QString();
     }
     file_ = std::make_unique<PdfFile>(file);

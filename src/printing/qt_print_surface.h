@@ -16,7 +16,7 @@
 #include <tuple>
 
 class Platform;
-class QTemporaryDir;
+class HeldFolder;
 
 // The printer over a QPrinter: any printer the system knows, or a PDF file. The document is a PDF either way,
 // written by a PDF writer with the printer's page and resolution, through a device of the program's own
@@ -26,7 +26,8 @@ class QTemporaryDir;
 // the file takes the chosen one's place only at EndDoc.
 //
 // A printer: Qt's own would hand the document to the print service without a word of whether the service
-// took it. Here the PDF is written to a folder of the program's own in the temporary folder and handed at
+// took it. Here the PDF is written to a folder of the program's own in the temporary folder (held while the
+// printout lives, so that no other copy of the program removes it: HeldFolder) and handed at
 // EndDoc to the print service, through the platform's seam (the system's service when no platform is given),
 // with the document's title as the job's name and the paper, copies, sides, orientation and options chosen
 // in the print dialog. A printout the service did not take, or one the temporary folder could not keep,
@@ -97,10 +98,10 @@ class QtPrintSurface : public PrintSurface {
 
     std::unique_ptr<QPrinter> printer_;
     Platform* platform_;
-    QString spoolFolder_;                  // a printer: the temporary folder
-    std::unique_ptr<QTemporaryDir> spool_; // a printer: the folder of its own in it, for its document
-    std::unique_ptr<PdfFile> file_;        // the file written
-    std::unique_ptr<QPdfWriter> writer_;   // what paints it
+    QString spoolFolder_;                // a printer: the temporary folder
+    std::unique_ptr<HeldFolder> spool_;  // a printer: the folder of its own in it, for its document
+    std::unique_ptr<PdfFile> file_;      // the file written
+    std::unique_ptr<QPdfWriter> writer_; // what paints it
     QPainter painter_;
     bool started_ = false;
     double dpi_;

@@ -1,21 +1,33 @@
 // The relay between libcups' calls on a thread and the print service: what the service answered comes again
 // at once, under the number of the request that asks, and names the relay where the service named a printer's
 // computer; once the service has left a question unanswered for the bound, a new question ends at once
-// without reaching it.
+// without reaching it. What the service tells is read within bounds, and an error that repeats ends the
+// relay's service. Its folder, like a printout's, is held by the running program that made it.
 #include "platform/print_service_relay.h"
 #include "support/silent_print_service.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cups/cups.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +129,147 @@ TEST(PrintServiceRelay, NoServiceThereIsRefused) {
     cupsSetServer(nullptr);
 }
 
+// A service that answers the first request it reads with what it is given, and then says nothing more, its
+// connection open until it ends (or the watchdog's minute runs out).
+class OneAnswerService {
+  public:
+    explicit OneAnswerService(QByteArray answer) : answer_(std::move(answer)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0 ||
+            ::pipe2(wake_, O_CLOEXEC) != 0)
+            return;
+        port_ = ntohs(at.sin_port);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~OneAnswerService() {
+        if (thread_.joinable()) {
+            (void)!::write(wake_[1], "", 1);
+            thread_.join();
+        }
+        for (const int fd : {listener_, wake_[0], wake_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    bool listening() const { return thread_.joinable(); }
+    QByteArray address() const { return "127.0.0.1:" + QByteArray::number(port_); }
+
+  private:
+    // Waits for fd to be readable; false when the service ends first.
+    bool ready(int fd) const {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        return ::poll(fds, 2, HangWatchMs) > 0 && !fds[1].revents;
+    }
+    void run() {
+        if (!ready(listener_)) return;
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return;
+        QByteArray in;
+        char buffer[4096];
+        qsizetype end = -1;
+        while (ready(fd)) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            in.append(buffer, got);
+            end = in.indexOf("\r\n\r\n");
+            const qsizetype length = in.toLower().indexOf("content-length:");
+            if (end >= 0 && length >= 0 &&
+                in.size() >=
+                    end + 4 +
+                        in.mid(length + 15, in.indexOf('\r', length) - length - 15).trimmed().toLongLong()) {
+                (void)!::send(fd, answer_.constData(), static_cast<size_t>(answer_.size()), MSG_NOSIGNAL);
+                break;
+            }
+        }
+        // Nothing more: the connection held until the end.
+        pollfd wake{wake_[0], POLLIN, 0};
+        ::poll(&wake, 1, HangWatchMs);
+        ::close(fd);
+    }
+
+    QByteArray answer_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+// A size the service tells of what it sends is weighed against the 64 MB the relay holds of a body before any
+// of it is read, without overflowing what it adds it to: the exchange ends at once, the service not told as
+// silent, where a size let through would have the relay wait for what never comes until the bound.
+TEST(PrintServiceRelay, ASizeTheServiceTellsIsWeighedAgainstTheLimitBeforeItIsAdded) {
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n";
+    const QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n";
+    const struct Case {
+        const char* name;
+        QByteArray answer;
+    } cases[] = {
+        {"a chunk past the limit after a first one",
+         chunked + QByteArray::number(64 * 1024 * 1024, 16) + "\r\n"},
+        {"a chunk near 2^63 after a first one", chunked + "7ffffffffffffffd\r\n"},
+        {"a length past the limit", head + "Content-Length: 9223372036854775807\r\n\r\nhello"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        OneAnswerService service(k.answer);
+        ASSERT_TRUE(service.listening());
+        const std::unique_ptr<PrintServiceRelay> made = relayTo(service.address(), Bound);
+        ASSERT_TRUE(made);
+        EXPECT_FALSE(askForPrinters(1).answered);
+        EXPECT_FALSE(made->silent());
+        cupsSetServer(nullptr);
+    }
+}
+
+// The relay where no file can be opened any more: its callers' connections cannot be taken, an error that
+// repeats. It backs off and stops taking them, refusing the caller that waits, and runs no work on: the print
+// is told as failed at once, not at the end of its wait. Exits with 0 then; with 3 when it still took them at
+// the end of the watchdog's minute.
+[[noreturn]] void relayWithNoFileLeft() {
+    auto* relay =
+        new PrintServiceRelay(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, 2 * HangWatch);
+    const int caller = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!relay->listening() || caller < 0) std::_Exit(2);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::copy(relay->socket().begin(), relay->socket().end(), at.sun_path);
+    // A first caller is served (the relay's threads run), and refused, there being no service.
+    const int first = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const char request[] = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    char answer;
+    const timeval watchdog{HangWatchMs / 1000, 0};
+    if (first < 0 || ::setsockopt(first, SOL_SOCKET, SO_RCVTIMEO, &watchdog, sizeof watchdog) != 0 ||
+        ::connect(first, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+        ::send(first, request, sizeof request - 1, MSG_NOSIGNAL) <= 0 || ::recv(first, &answer, 1, 0) != 0)
+        std::_Exit(2);
+    ::close(first);
+    // Every file this process may open is open.
+    const rlimit few{256, 256};
+    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) std::_Exit(2);
+    std::vector<int> taken;
+    taken.reserve(256);
+    for (int fd; (fd = ::dup(caller)) >= 0;)
+        taken.push_back(fd);
+    if (errno != EMFILE) std::_Exit(2);
+    if (::connect(caller, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) std::_Exit(2);
+    pollfd refused{caller, POLLIN, 0};
+    if (::poll(&refused, 1, HangWatchMs) != 1 || !relay->broken()) std::_Exit(3);
+    // Files to be had again: the relay stays as it is.
+    for (const int fd : taken)
+        ::close(fd);
+    const bool ran = relay->run([] { std::this_thread::sleep_for(HangWatch); }, {});
+    std::_Exit(ran ? 4 : 0);
+}
+
+TEST(PrintServiceRelay, AnErrorThatRepeatsAsItTakesCallersEndsItsService) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(relayWithNoFileLeft(), ::testing::ExitedWithCode(0), "");
+}
+
 // The system's temporary folder, one of the test's own while this lives.
 class OwnTemporaryFolder {
   public:
@@ -147,41 +300,97 @@ class OwnTemporaryFolder {
     QByteArray was_;
 };
 
-// A folder as a relay makes it, and with its socket, which no one listens on any more, when withSocket.
-void makeRelayFolder(const QString& base, const QString& name, bool withSocket) {
+// A folder of the print path's kind, as a copy of the program that is making it has it: its lock file not yet
+// written (or not yet there, when lockFile is false).
+void makeFolderBeingMade(const QString& base, const QString& name, bool lockFile) {
     ASSERT_TRUE(QDir(base).mkdir(name));
-    if (!withSocket) return;
-    const QByteArray path = QFile::encodeName(QDir(base).filePath(name + "/service"));
-    sockaddr_un at{};
-    at.sun_family = AF_UNIX;
-    std::copy(path.begin(), path.end(), at.sun_path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    EXPECT_EQ(::listen(fd, 1), 0);
-    ::close(fd);
+    if (!lockFile) return;
+    QFile held(QDir(base).filePath(name + "/held"));
+    ASSERT_TRUE(held.open(QIODevice::WriteOnly));
 }
 
-// A program killed while the print dialog was made left its relay's folder: the next Print removes it, and
-// keeps the folder of a relay that lives and one a relay is making now.
-TEST(PrintSupportRoute, ARelaysFolderThatAKilledProgramLeftIsRemovedAtTheNextPrint) {
+// Every folder below base an hour old.
+void age(const QString& base) {
+    const qint64 hourAgo = QDateTime::currentSecsSinceEpoch() - 3600;
+    for (QDirIterator it(base, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const timeval times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(it.next()).constData(), times), 0);
+    }
+}
+
+// Another copy of the program that prints meanwhile: this test program again, holding a relay's folder and a
+// printout's in the temporary folder it was given, as long as its input is open.
+class PrintingProgram {
+  public:
+    PrintingProgram() {
+        process_.start(
+            QCoreApplication::applicationFilePath(),
+            {"--gtest_also_run_disabled_tests", "--gtest_filter=PrintingProgram.DISABLED_HoldsItsFolders"});
+        while (folders_.size() < 2 && process_.waitForReadyRead(HangWatchMs))
+            while (process_.canReadLine())
+                if (const QByteArray line = process_.readLine().trimmed(); line.startsWith("held "))
+                    folders_ << QString::fromUtf8(line.mid(5));
+    }
+    ~PrintingProgram() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(HangWatchMs)) kill();
+    }
+    // The names of the folders it holds.
+    const QStringList& folders() const { return folders_; }
+    // Killed, it leaves its folders behind.
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(HangWatchMs);
+    }
+
+  private:
+    QProcess process_;
+    QStringList folders_;
+};
+
+TEST(PrintingProgram, DISABLED_HoldsItsFolders) {
+    const PrintServiceRelay relay(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, HangWatch);
+    const HeldFolder printout(HeldFolder::Kind::Printout, QDir::tempPath());
+    ASSERT_TRUE(relay.listening());
+    ASSERT_TRUE(printout.isValid());
+    std::printf("held %s\nheld %s\n",
+                qPrintable(QFileInfo(QFile::decodeName(relay.socket())).dir().dirName()),
+                qPrintable(QFileInfo(printout.path()).fileName()));
+    std::fflush(stdout);
+    for (char c; ::read(STDIN_FILENO, &c, 1) > 0;)
+        continue;
+}
+
+// Print removes the relays' and printouts' folders that a killed copy of the program left, and keeps those a
+// running copy holds, however old, and those being made.
+TEST(PrintSupportRoute, AFolderIsRemovedOnlyWhenNoRunningProgramHoldsIt) {
     const OwnTemporaryFolder temporary;
-    makeRelayFolder(temporary.path(), "tavorindela-Killed", true);
-    makeRelayFolder(temporary.path(), "tavorindela-Making", false);
-    const PrintServiceRelay live(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, HangWatch);
-    ASSERT_TRUE(live.listening());
-    const QString liveFolder = QFileInfo(QFile::decodeName(live.socket())).dir().dirName();
-    // The live relay's folder takes a name of its own making: the folders are compared in the order they sort.
+    PrintingProgram running, killed;
+    ASSERT_EQ(running.folders().size(), 2);
+    ASSERT_EQ(killed.folders().size(), 2);
+    killed.kill();
+    makeFolderBeingMade(temporary.path(), "tavorindela-printout-Making", true);
+    makeFolderBeingMade(temporary.path(), "tavorindela-relay-Making", false);
+    age(temporary.path());
+    const QStringList making{"tavorindela-printout-Making", "tavorindela-relay-Making"};
     const auto sorted = [](QStringList names) {
         names.sort();
         return names;
     };
-    ASSERT_EQ(temporary.relayFolders(), sorted({"tavorindela-Killed", "tavorindela-Making", liveFolder}));
+    ASSERT_EQ(temporary.relayFolders(), sorted(running.folders() + killed.folders() + making));
 
-    cupsSetServer("/dev/null/no-service");
-    { const PrintSupportRoute route({}, HangWatch); }
-    cupsSetServer(nullptr);
-    EXPECT_EQ(temporary.relayFolders(), sorted({"tavorindela-Making", liveFolder}));
+    const auto print = [] {
+        cupsSetServer("/dev/null/no-service");
+        { const PrintSupportRoute route({}, HangWatch); }
+        cupsSetServer(nullptr);
+    };
+    print();
+    EXPECT_EQ(temporary.relayFolders(), sorted(running.folders() + making));
+    // Once it ends, however it ends, its folders are of no one.
+    running.kill();
+    print();
+    EXPECT_EQ(temporary.relayFolders(), making);
 }
 
 // A program that ends while a relay lives (its end asked as the print dialog is made) removes its folder.

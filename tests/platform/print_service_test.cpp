@@ -1,7 +1,8 @@
 // The hand-over of a printout to the print service, whose exchange runs on a thread of its own: a question
 // for a password the service asks is put on the thread that hands the printout over, in that thread's own way
 // of asking, and what is answered there reaches the service as the user that thread names; a program that
-// ends while a hand-over waits on a silent service stops the hand-over first, and ends at once.
+// ends while a hand-over waits on a silent service stops the hand-over first, and ends at once. The whole
+// hand-over is one wait, put off only by the service's signs of life.
 #include "platform/print_service.h"
 #include "support/silent_print_service.h"
 
@@ -75,9 +76,52 @@ TEST(PrintServiceHandOver, AQuestionForAPasswordIsPutOnTheHandingThreadAndItsAns
     }
 }
 
+// The hand-over is one wait, which only the service's signs of life put off. A service that made the job and
+// takes nothing more is told as not answering the bound after the job, while libcups still waits (a second)
+// for its leave to send the document: no piece of the document had been sent when the user was told. One that
+// takes the document slowly, far longer than the bound, is waited for as long as it takes it, and told as not
+// answering once it says nothing at the end.
+TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
+    constexpr qsizetype Size = 512 * 1024;
+    const struct Case {
+        const char* name;
+        SilentPrintService::Answers answers;
+        std::chrono::milliseconds bound; // below libcups' second in the first case
+        bool takesAll;
+    } cases[] = {
+        {"taking nothing once the job is made", SilentPrintService::Answers::JobThenNothingTaken,
+         std::chrono::milliseconds(400), false},
+        {"taking the document slowly", SilentPrintService::Answers::JobThenSlowTaking,
+         std::chrono::milliseconds(2000), true},
+    };
+    QTemporaryDir dir;
+    const QString document = writeDocument(dir, Size);
+    ASSERT_FALSE(document.isEmpty());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SilentPrintService service(k.answers);
+        ASSERT_TRUE(service.listening());
+        cupsSetServer(service.address().constData());
+        const PrintServiceAnswer answer = handToPrintService(jobOf(document), {}, k.bound);
+        const qint64 leftUntaken = service.leftUntaken(), taken = service.takenAfterTheJob();
+        cupsSetServer(nullptr);
+        EXPECT_EQ(answer, PrintServiceAnswer::Unreachable);
+        ASSERT_FALSE(service.operations().empty());
+        EXPECT_EQ(service.operations()[0].front(), SilentPrintService::CreateJob);
+        if (k.takesAll) {
+            EXPECT_GE(taken, Size);
+        } else {
+            // The head of the request that sends the document, at most.
+            EXPECT_LT(leftUntaken, 16 * 1024);
+        }
+        EXPECT_FALSE(service.watchdogFired());
+    }
+}
+
 // A worker that waits past every bound of its own (held here as its exchange begins, as a wait inside the
-// system that calls nothing back would hold it) is given up on: the hand-over is told as a service that does
-// not answer, while the worker is still held, and the handing thread went on repainting meanwhile.
+// system that calls nothing back would hold it) is given up on within the same bound: the hand-over is told
+// as a service that does not answer while the worker is still held (it lets itself go a few bounds later),
+// and the handing thread went on repainting meanwhile.
 TEST(PrintServiceHandOver, AWorkerStuckPastEveryBoundIsGivenUpOn) {
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
@@ -88,9 +132,10 @@ TEST(PrintServiceHandOver, AWorkerStuckPastEveryBoundIsGivenUpOn) {
         bool released = false, left = false;
     };
     const auto held = std::make_shared<Held>();
+    static constexpr std::chrono::milliseconds Bound{500};
     PrintServiceSeams::inExchange = [held] {
         std::unique_lock lock(held->mutex);
-        held->changed.wait_for(lock, HangWatch, [&] { return held->released; });
+        held->changed.wait_for(lock, 8 * Bound, [&] { return held->released; });
         held->left = true;
         held->changed.notify_all();
     };
@@ -98,11 +143,11 @@ TEST(PrintServiceHandOver, AWorkerStuckPastEveryBoundIsGivenUpOn) {
     cupsSetServer(QFile::encodeName(QDir(dir.path()).filePath("no-service")).constData());
     int repaints = 0;
     const PrintServiceAnswer answer = handToPrintService(
-        jobOf(document), [&] { ++repaints; }, std::chrono::milliseconds(500));
+        jobOf(document), [&] { ++repaints; }, Bound);
     bool stillHeld = false;
     {
         std::unique_lock lock(held->mutex);
-        stillHeld = !held->released;
+        stillHeld = !held->left;
         held->released = true;
         held->changed.notify_all();
         held->changed.wait_for(lock, HangWatch, [&] { return held->left; });

@@ -1,6 +1,7 @@
 // The program closed (its window's close button, Alt+F4, the window manager's close) while Print waits on a
 // print service that says nothing: the close is kept, and once the wait ends the program closes as a close
-// does, with its compaction question; a Print whose printer was still being asked for opens no dialog.
+// does, with its compaction question; a Print whose printer was still being asked for ends its wait at once,
+// opens no dialog and tells nothing.
 #include "core/form_mdi.h"
 #include "list/list_fixture.h"
 #include "platform/long_work.h"
@@ -59,12 +60,19 @@ TEST_F(CloseDuringPrintTest, ACloseDuringAWaitOnTheServiceClosesTheProgramOnceTh
         const char* name;
         SilentPrintService::Answers answers;
         bool handOver; // else the close comes while the printer is asked for, before the dialog
+        // Before the dialog, past the service's watchdog: a wait not ended by the close outlasts it.
+        std::chrono::milliseconds bound;
         QStringList told;
     } cases[] = {
-        {"while the printer is asked for", SilentPrintService::Answers::Nothing, false, {compact}},
+        {"while the printer is asked for",
+         SilentPrintService::Answers::Nothing,
+         false,
+         2 * HangWatch,
+         {compact}},
         {"while the printout is handed over",
          SilentPrintService::Answers::UnknownQueue,
          true,
+         Bound,
          {printerErrorText(486, "Office Laser"), compact}},
     };
     for (const Case& k : cases) {
@@ -73,6 +81,7 @@ TEST_F(CloseDuringPrintTest, ACloseDuringAWaitOnTheServiceClosesTheProgramOnceTh
         ASSERT_FALSE(HasFatalFailure());
         SilentPrintService service(k.answers);
         ASSERT_TRUE(service.listening());
+        platform.printServiceSilence = k.bound;
         bool keptDuringTheWait = false;
         const auto closeSoon = [&] {
             QTimer::singleShot(0, mdi.get(), [&] {
@@ -105,6 +114,7 @@ TEST_F(CloseDuringPrintTest, ACloseDuringAWaitOnTheServiceClosesTheProgramOnceTh
         EXPECT_EQ(told(), k.told);
         // The print dialog opened only where the printout went on.
         EXPECT_EQ(platform.printAnswers.size(), k.handOver ? 0u : 1u);
+        EXPECT_FALSE(service.watchdogFired());
         cupsSetServer(nullptr);
     }
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -20,7 +21,9 @@
 
 // A print service that takes connections and says nothing: from the start; once it has made a job (it
 // answers the creation of a job, lets the body of each request come, and says nothing else, not even that a
-// request's body may come); once it has
+// request's body may come); once it has made a job and takes nothing more on that connection (what comes
+// stays in the system's buffers); once it has made a job and takes the document slowly (16 KB every
+// 100 ms), as a service far away or busy would; once it has
 // listed its printers (one, its default, answered to the first question for the list); or once it has said
 // it knows no such queue (the answer to the creation of a job); or asking for a password (a request without
 // one is answered as the print service answers it, one with a password is forbidden). A listener on
@@ -38,7 +41,15 @@ class SilentPrintService {
         GetPrinterAttributes = 0x000B,
         GetPrinters = 0x4002
     };
-    enum class Answers { Nothing, CreateJob, PrinterList, UnknownQueue, Password };
+    enum class Answers {
+        Nothing,
+        CreateJob,
+        JobThenNothingTaken,
+        JobThenSlowTaking,
+        PrinterList,
+        UnknownQueue,
+        Password
+    };
     // The printer it lists, and where it says the printer is: on a computer of the network.
     static constexpr const char* Printer = "Silent_Printer";
     static constexpr const char* PrinterAddress =
@@ -101,6 +112,23 @@ class SilentPrintService {
         return open_;
     }
 
+    // The bytes of requests taken on a connection after it made a job.
+    qint64 takenAfterTheJob() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return takenAfterTheJob_;
+    }
+
+    // The bytes sent to it that it has not taken, on connections that take nothing more.
+    qint64 leftUntaken() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        qint64 left = 0;
+        for (const int fd : untaken_) {
+            int unread = 0;
+            if (::ioctl(fd, FIONREAD, &unread) == 0) left += unread;
+        }
+        return left;
+    }
+
     // Whether the watchdog's minute ran out with a connection still waiting.
     bool watchdogFired() const {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -121,6 +149,9 @@ class SilentPrintService {
         QByteArray head;   // the first bytes of the body: the protocol's version, operation and request id
         bool told = false; // the operation kept
         bool authorized = false; // the request says who asks
+        bool madeJob = false;    // it made a job
+        bool takesNothing = false;
+        std::chrono::steady_clock::time_point nextTake; // taking slowly: when it takes again
     };
 
     void run() {
@@ -128,11 +159,18 @@ class SilentPrintService {
         const auto deadline = std::chrono::steady_clock::now() + HangWatch;
         for (;;) {
             std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
-            for (const Connection& c : connections)
-                fds.push_back({c.fd, POLLIN, 0});
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || ::poll(fds.data(), fds.size(), static_cast<int>(left.count())) == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            bool resting = false; // a connection taking slowly waits for its next turn
+            for (const Connection& c : connections) {
+                const bool takes = !c.takesNothing && c.nextTake <= now;
+                resting = resting || (!c.takesNothing && !takes);
+                fds.push_back({takes ? c.fd : -1, POLLIN, 0});
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+            const int n = left.count() <= 0
+                              ? 0
+                              : ::poll(fds.data(), fds.size(), resting ? 10 : static_cast<int>(left.count()));
+            if (left.count() <= 0 || (n == 0 && !resting)) {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 watchdog_ = !connections.empty();
                 break;
@@ -152,11 +190,12 @@ class SilentPrintService {
             }
         }
         // Whatever comes later is refused.
+        const std::lock_guard<std::mutex> lock(mutex_);
         for (const Connection& c : connections)
             ::close(c.fd);
         ::close(listener_);
-        const std::lock_guard<std::mutex> lock(mutex_);
         open_ = 0;
+        untaken_.clear();
     }
 
     void accept(std::list<Connection>& connections) {
@@ -174,8 +213,14 @@ class SilentPrintService {
     // Reads what came; false once the other end closed.
     bool read(Connection& c) {
         char buffer[64 * 1024];
-        const ssize_t got = ::recv(c.fd, buffer, sizeof buffer, 0);
+        const bool slowly = c.madeJob && answers_ == Answers::JobThenSlowTaking;
+        const ssize_t got = ::recv(c.fd, buffer, slowly ? 16 * 1024 : sizeof buffer, 0);
         if (got <= 0) return false;
+        if (c.madeJob) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            takenAfterTheJob_ += got;
+        }
+        if (slowly) c.nextTake = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         c.in.append(buffer, got);
         take(c);
         return true;
@@ -258,8 +303,16 @@ class SilentPrintService {
         if (c.head.size() < 8) return;
         const int operation = (uchar(c.head[2]) << 8) | uchar(c.head[3]);
         QByteArray status("\x00\x00", 2), more;
-        if (answers_ == Answers::CreateJob && operation == CreateJob) {
+        const bool makesJobs = answers_ == Answers::CreateJob || answers_ == Answers::JobThenNothingTaken ||
+                               answers_ == Answers::JobThenSlowTaking;
+        if (makesJobs && operation == CreateJob) {
             jobMade_ = true;
+            c.madeJob = true;
+            if (answers_ == Answers::JobThenNothingTaken) {
+                c.takesNothing = true;
+                const std::lock_guard<std::mutex> lock(mutex_);
+                untaken_.push_back(c.fd);
+            }
             more += '\x02'; // the job's attributes
             attribute(more, 0x21, "job-id", QByteArray("\x00\x00\x00\x07", 4));
         } else if (answers_ == Answers::UnknownQueue && operation == CreateJob) {
@@ -333,4 +386,6 @@ class SilentPrintService {
     std::vector<QByteArray> authorizations_;
     std::size_t open_ = 0;
     bool watchdog_ = false;
+    qint64 takenAfterTheJob_ = 0;
+    std::vector<int> untaken_; // connections that take nothing more
 };
