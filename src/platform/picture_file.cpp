@@ -3,58 +3,69 @@
 #include "picture_cost.h"
 
 #include "base/aside.h"
+#include "picture_reader/reading.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QImageReader>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
+#include <poll.h>
 #include <set>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
+using namespace PictureReading;
+using Clock = std::chrono::steady_clock;
+
 // How often a read that is waited on tells it is still going.
 constexpr std::chrono::milliseconds Poll{10};
-
-// Whether decoding the picture in a file of fileBytes, of natural pixels reckoned to hold cost, takes so
-// little that handing it to a thread of its own would cost more than it saves: a file under a megabyte (some
-// ten milliseconds a megabyte to read) of a megapixel at most, holding a few megabytes. A file of a few bytes
-// may be a picture of 100 million pixels (a GIF picture's logical screen, an icon's picture), seconds to decode.
-bool cheapDecode(std::int64_t fileBytes, QSize natural, const PictureCost::Cost& cost) {
-    return fileBytes < (1 << 20) && std::int64_t(natural.width()) * natural.height() <= (1 << 20) &&
-           cost.bytes <= (std::int64_t(16) << 20);
+// How long a read waits for a reader to be started.
+constexpr std::chrono::milliseconds StartWithin{5000};
+// Readers started before they are needed, and the most kept between pictures.
+constexpr std::size_t Spares = 2;
+std::size_t mostKept() {
+    return std::size_t(std::max(2, QThread::idealThreadCount()));
 }
 
-// The memory decodes hold at once, on every thread, and the image library's allocation limit.
+// The memory decodes are reckoned to hold at once, on every thread.
 //
-// Qt's readers refuse to allocate a picture past the allocation limit, one for the whole program (128 MB
-// unless set), less than some pictures within the allowance take. A decode whose reckoned cost is past it
-// runs alone, every other read waiting, with the limit raised to that cost and put back after: no read but
-// that one runs under the raised limit, and a picture whose decode would allocate more than was reckoned is
-// still refused. Reads wait their turn in the order they came, a window's before the others' (the windows'
-// reads are few, one at a time, and a user waits on them).
+// Reads wait their turn in the order they came, a window's before the others' (the windows' reads are few, one
+// at a time, and a user waits on them), until what they are reckoned to hold fits in the allowance beside
+// what the decodes running hold (a larger one runs alone). The reckoning only schedules: each reader's own
+// limits bound what a decode holds.
 class Decodes {
   public:
-    // Holds bytes of the allowance while it lives (none: a read of a header, which only waits for a decode
-    // under a raised limit to end). Given waiting, it is called every few milliseconds while the hold waits.
+    // Holds bytes of the allowance while it lives. Given waiting, it is called every few milliseconds while
+    // the hold waits.
     class Hold {
       public:
         Hold(std::int64_t bytes, bool window, const std::function<void()>& waiting = {}) : bytes_(bytes) {
-            alone_ = shared().acquire(bytes_, window, waiting);
+            shared().acquire(bytes_, window, waiting);
         }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
-        ~Hold() { shared().release(bytes_, alone_); }
+        ~Hold() { shared().release(bytes_); }
 
       private:
         std::int64_t bytes_;
-        bool alone_ = false;
     };
 
   private:
@@ -63,17 +74,12 @@ class Decodes {
         return gate;
     }
 
-    // Whether the decode runs alone under a raised limit.
-    bool acquire(std::int64_t bytes, bool window, const std::function<void()>& waiting) {
+    void acquire(std::int64_t bytes, bool window, const std::function<void()>& waiting) {
         std::unique_lock lock(mutex_);
         const std::pair<bool, std::uint64_t> turn{!window, next_++};
         waiting_.insert(turn);
-        const int limit = raised_ ? base_ : QImageReader::allocationLimit();
-        const bool alone = limit > 0 && bytes > (std::int64_t(limit) << 20);
         const auto ready = [&] {
-            if (*waiting_.begin() != turn || raised_) return false;
-            if (alone) return running_ == 0;
-            return held_ == 0 || held_ + bytes <= PictureFile::MaxDecodeBytes;
+            return *waiting_.begin() == turn && (held_ == 0 || held_ + bytes <= PictureFile::MaxDecodeBytes);
         };
         if (!waiting) {
             freed_.wait(lock, ready);
@@ -86,25 +92,13 @@ class Decodes {
         }
         waiting_.erase(turn);
         held_ += bytes;
-        ++running_;
-        if (alone) {
-            base_ = limit;
-            QImageReader::setAllocationLimit(static_cast<int>((bytes + (1 << 20) - 1) >> 20));
-            raised_ = true;
-        }
         lock.unlock();
         freed_.notify_all(); // the next may fit beside this one
-        return alone;
     }
-    void release(std::int64_t bytes, bool alone) {
+    void release(std::int64_t bytes) {
         {
             std::lock_guard lock(mutex_);
-            if (alone) {
-                QImageReader::setAllocationLimit(base_);
-                raised_ = false;
-            }
             held_ -= bytes;
-            --running_;
         }
         freed_.notify_all();
     }
@@ -114,31 +108,7 @@ class Decodes {
     std::set<std::pair<bool, std::uint64_t>> waiting_; // a window's first, then in order of coming
     std::uint64_t next_ = 0;
     std::int64_t held_ = 0;
-    int running_ = 0;
-    bool raised_ = false;
-    int base_ = 0; // the limit while none is raised
 };
-
-// A picture decoded whole, reduced to size: brought to 8 bits a channel first, where it lies when it has as
-// many bytes a pixel or more (a picture of 16 bits a channel or of floats takes no copy of itself at its own
-// size), then scaled as Qt's reader scales.
-QImage reduced(QImage image, QSize size) {
-    const QImage::Format eightBits =
-        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    image = std::move(image).convertToFormat(eightBits);
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-// The picture at 8 bits a channel: what is shown and printed needs no more, and it takes half the memory
-// or less.
-QImage eightBitsAChannel(QImage image) {
-    const QPixelFormat format = image.pixelFormat();
-    if (format.colorModel() == QPixelFormat::Grayscale)
-        return format.bitsPerPixel() > 8 ? image.convertToFormat(QImage::Format_Grayscale8) : image;
-    if (format.redSize() <= 8 && format.alphaSize() <= 8) return image;
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32);
-}
 
 // The seam's watch, shared by every reading thread.
 struct Watched {
@@ -149,7 +119,7 @@ Watched& watched() {
     static Watched w;
     return w;
 }
-void tell(PictureFile::Step step, const QString& path) {
+void tellWatch(PictureFile::Step step, const QString& path) {
     PictureFile::Watch watch;
     {
         std::lock_guard lock(watched().mutex);
@@ -160,9 +130,390 @@ void tell(PictureFile::Step step, const QString& path) {
 
 thread_local bool forWindow = false;
 
-bool onWindowThread() {
+// Whether a read on this thread is a window's: on the window's thread, or for a window (ForWindow).
+bool readForWindow() {
     const QCoreApplication* app = QCoreApplication::instance();
     return forWindow || !app || QThread::currentThread() == app->thread();
+}
+
+// A descriptor closed as it goes.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+  private:
+    int fd_;
+};
+
+// One reader process and the program's end of its socket.
+struct Reader {
+    pid_t pid = -1;
+    int channel = -1;
+    std::uint64_t generation = 0;
+    ~Reader() {
+        if (channel >= 0) ::close(channel);
+    }
+};
+
+// The folder the program is in: its reader is beside it.
+QString programFolder() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+// Starts a reader of program, given arguments after its own; none when it cannot be started.
+std::unique_ptr<Reader> startReader(const QString& program, const QStringList& arguments) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+    Descriptor mine(ends[0]), theirs(ends[1]);
+    if (theirs.get() == Channel) {
+        // Not where the reader has it: a descriptor put on itself keeps its close-on-exec.
+        const int moved = ::fcntl(theirs.get(), F_DUPFD_CLOEXEC, Channel + 1);
+        if (moved < 0) return nullptr;
+        theirs.reset(moved);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, theirs.get(), Channel);
+    // Nothing else of the program's reaches the reader.
+    posix_spawn_file_actions_addclosefrom_np(&actions, Channel + 1);
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<QByteArray> words{path, QByteArray::number(::getpid()),
+                                  QByteArray::number(PictureFile::MaxDecodeBytes >> 20),
+                                  QByteArray::number(PictureFile::ReaderSeconds)};
+    for (const QString& a : arguments)
+        words.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return nullptr;
+    auto reader = std::make_unique<Reader>();
+    reader->pid = pid;
+    reader->channel = mine.release();
+    return reader;
+}
+
+// The program's readers: started on a thread of their own that lives as long as the program (a reader dies
+// when the thread that started it ends), kept between pictures, a few started before they are needed, and
+// those let go killed and waited for.
+class Readers {
+  public:
+    static Readers& shared() {
+        static Readers* const readers = new Readers;
+        return *readers;
+    }
+
+    // A reader for a picture; none when none can be started. waiting is called every few milliseconds while
+    // one is started.
+    std::unique_ptr<Reader> take(const std::function<void()>& waiting) {
+        std::unique_lock lock(mutex_);
+        if (!keeping_) {
+            keeping_ = true;
+            Aside::start([this] { keep(); }, [this] { stop(); });
+        }
+        ++wanted_;
+        changed_.notify_all();
+        const Clock::time_point until = Clock::now() + StartWithin;
+        const std::uint64_t failures = failures_;
+        while (idle_.empty() && !stopping_ && failures_ == failures && Clock::now() < until) {
+            if (!waiting) {
+                changed_.wait_until(lock, until);
+                continue;
+            }
+            if (changed_.wait_for(lock, Poll) == std::cv_status::timeout) {
+                lock.unlock();
+                waiting();
+                lock.lock();
+            }
+        }
+        --wanted_;
+        if (idle_.empty()) return nullptr;
+        std::unique_ptr<Reader> reader = std::move(idle_.back());
+        idle_.pop_back();
+        changed_.notify_all();
+        return reader;
+    }
+
+    // A reader that answered as it should, kept for the next picture.
+    void giveBack(std::unique_ptr<Reader> reader) {
+        std::lock_guard lock(mutex_);
+        if (!stopping_ && reader->generation == generation_ && idle_.size() < mostKept()) {
+            idle_.push_back(std::move(reader));
+        } else {
+            end(*reader);
+        }
+        changed_.notify_all();
+    }
+
+    // A reader that failed: killed, and waited for by the keeper.
+    void letGo(std::unique_ptr<Reader> reader) {
+        std::lock_guard lock(mutex_);
+        end(*reader);
+        changed_.notify_all();
+    }
+
+    void use(const QString& program, const QStringList& arguments, std::chrono::milliseconds within) {
+        std::lock_guard lock(mutex_);
+        program_ = program;
+        arguments_ = arguments;
+        within_ = within;
+        ++generation_;
+        for (const std::unique_ptr<Reader>& reader : idle_)
+            end(*reader);
+        idle_.clear();
+        changed_.notify_all();
+    }
+
+    std::chrono::milliseconds within() {
+        std::lock_guard lock(mutex_);
+        return within_;
+    }
+
+  private:
+    // Kills a reader; the keeper waits for it.
+    void end(Reader& reader) {
+        if (reader.pid > 0) {
+            ::kill(reader.pid, SIGKILL);
+            ended_.push_back(reader.pid);
+            reader.pid = -1;
+        }
+    }
+
+    // The keeper's thread: starts readers while fewer wait than are wanted, and waits for the readers ended.
+    void keep() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            ended_.erase(std::remove_if(ended_.begin(), ended_.end(),
+                                        [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
+                         ended_.end());
+            if (idle_.size() < std::min(wanted_ + Spares, mostKept()) && !startFailed_) {
+                const QString program =
+                    program_.isEmpty() ? programFolder() + QStringLiteral("/picture_reader") : program_;
+                const QStringList arguments = arguments_;
+                const std::uint64_t generation = generation_;
+                lock.unlock();
+                std::unique_ptr<Reader> reader = startReader(program, arguments);
+                lock.lock();
+                if (!reader) {
+                    // Told once; tried again when a read wants one after a while.
+                    if (!warned_)
+                        qWarning("The picture reader %s cannot be started (%s): pictures are not shown.",
+                                 qPrintable(program), std::strerror(errno));
+                    warned_ = true;
+                    startFailed_ = true;
+                    ++failures_;
+                    failedAt_ = Clock::now();
+                } else {
+                    reader->generation = generation;
+                    if (generation == generation_) {
+                        idle_.push_back(std::move(reader));
+                    } else {
+                        end(*reader);
+                    }
+                }
+                changed_.notify_all();
+                continue;
+            }
+            changed_.wait_for(lock, std::chrono::milliseconds(100));
+            if (startFailed_ && Clock::now() - failedAt_ > std::chrono::seconds(2)) startFailed_ = false;
+        }
+        for (const std::unique_ptr<Reader>& reader : idle_)
+            end(*reader);
+        idle_.clear();
+        for (pid_t pid : ended_)
+            ::waitpid(pid, nullptr, 0);
+        ended_.clear();
+    }
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<Reader>> idle_;
+    std::vector<pid_t> ended_;
+    std::size_t wanted_ = 0;
+    bool keeping_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
+    std::uint64_t failures_ = 0;
+    Clock::time_point failedAt_;
+    QString program_;
+    QStringList arguments_;
+    std::chrono::milliseconds within_ = PictureFile::ReadWithin;
+    std::uint64_t generation_ = 0;
+};
+
+// A picture's pixels mapped from the memfd the reader made, unmapped when the last QImage on them goes.
+struct Mapping {
+    void* address;
+    size_t bytes;
+};
+void unmap(void* info) {
+    const auto* mapping = static_cast<Mapping*>(info);
+    ::munmap(mapping->address, mapping->bytes);
+    delete mapping;
+}
+
+// The picture in the memfd fd as the reader describes it in m, when it is a picture of size; a null image when
+// the description or the memory is not one.
+QImage mapped(int fd, const Message& m, QSize size) {
+    const auto format = static_cast<QImage::Format>(m.pixelFormat);
+    const int bytesPerPixel =
+        format == QImage::Format_Grayscale8                                               ? 1
+        : format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ? 4
+                                                                                          : 0;
+    if (bytesPerPixel == 0 || QSize(m.width, m.height) != size) return {};
+    const std::int64_t least = (std::int64_t(m.width) * bytesPerPixel + 3) / 4 * 4;
+    if (m.bytesPerLine < least || m.bytesPerLine % 4 != 0 || m.bytesPerLine > least + 64) return {};
+    const std::int64_t bytes = std::int64_t(m.bytesPerLine) * m.height;
+    struct stat st {};
+    const int seals = ::fcntl(fd, F_GET_SEALS);
+    if (::fstat(fd, &st) != 0 || st.st_size < bytes || seals < 0 || !(seals & F_SEAL_SHRINK) ||
+        !(seals & F_SEAL_WRITE))
+        return {};
+    void* p = ::mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) return {};
+    return QImage(static_cast<uchar*>(p), m.width, m.height, m.bytesPerLine, format, unmap,
+                  new Mapping{p, static_cast<size_t>(bytes)});
+}
+
+// One picture read by a reader: what is sent to it, and its answers awaited within the time it may take.
+class Conversation {
+  public:
+    Conversation(std::unique_ptr<Reader> reader, const std::function<void()>& waiting)
+        : reader_(std::move(reader)), waiting_(waiting), left_(Readers::shared().within()) {}
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+    // A reader that answered as it should is kept; any other is let go.
+    ~Conversation() {
+        if (sound_)
+            Readers::shared().giveBack(std::move(reader_));
+        else
+            Readers::shared().letGo(std::move(reader_));
+    }
+
+    bool send(const Message& m, int fd = -1) {
+        iovec io{const_cast<Message*>(&m), sizeof m};
+        msghdr h{};
+        h.msg_iov = &io;
+        h.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        if (fd >= 0) {
+            h.msg_control = control;
+            h.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&h);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+        }
+        ssize_t n;
+        do
+            n = ::sendmsg(reader_->channel, &h, MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n != static_cast<ssize_t>(sizeof m)) sound_ = false;
+        return sound_;
+    }
+
+    // The reader's next answer, and the descriptor that came with it in fd; none when it did not answer in
+    // its time, is gone, or answered what is no message.
+    std::optional<Message> hear(Descriptor* fd = nullptr) {
+        if (!sound_) return std::nullopt;
+        const Clock::time_point start = Clock::now(), until = start + left_;
+        pollfd p{reader_->channel, POLLIN, 0};
+        for (;;) {
+            const auto now = Clock::now();
+            if (now >= until) return failed();
+            const auto wait =
+                std::min<Clock::duration>(until - now, waiting_ ? Clock::duration(Poll) : until - now);
+            const int ready =
+                ::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+            if (ready < 0 && errno != EINTR) return failed();
+            if (ready > 0) break;
+            if (waiting_) waiting_();
+        }
+        left_ -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        Message m;
+        iovec io{&m, sizeof m};
+        msghdr h{};
+        h.msg_iov = &io;
+        h.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int)) * 4] = {};
+        h.msg_control = control;
+        h.msg_controllen = sizeof control;
+        ssize_t n;
+        do
+            n = ::recvmsg(reader_->channel, &h, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        while (n < 0 && errno == EINTR);
+        // Every descriptor that came is taken, so that none is left open; one at most is expected.
+        std::vector<int> fds;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+            const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (size_t i = 0; i < count; ++i) {
+                int got;
+                std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof got);
+                fds.push_back(got);
+            }
+        }
+        const bool whole = n == static_cast<ssize_t>(sizeof m) && !(h.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
+                           m.magic == Magic && fds.size() <= (fd ? 1u : 0u);
+        if (!whole) {
+            for (int f : fds)
+                ::close(f);
+            return failed();
+        }
+        if (fd && !fds.empty()) fd->reset(fds.front());
+        return m;
+    }
+
+    // The reader answered what it should not: it is let go.
+    std::nullopt_t failed() {
+        sound_ = false;
+        return std::nullopt;
+    }
+
+  private:
+    std::unique_ptr<Reader> reader_;
+    const std::function<void()>& waiting_;
+    std::chrono::milliseconds left_;
+    bool sound_ = true;
+};
+
+Message message(Kind kind, QSize size = {}) {
+    Message m;
+    m.kind = kind;
+    m.width = size.width();
+    m.height = size.height();
+    return m;
+}
+
+// The size a picture of natural pixels is decoded at: none when it is too large or cannot be shown.
+std::optional<QSize> shownAt(QSize natural, const std::function<QSize(QSize natural)>& shownSize) {
+    if (natural.width() <= 0 || natural.height() <= 0 ||
+        std::int64_t(natural.width()) * natural.height() > PictureFile::MaxPixels)
+        return std::nullopt;
+    const QSize shown = shownSize(natural);
+    if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
+    return shown.boundedTo(natural);
 }
 
 } // namespace
@@ -181,55 +532,72 @@ void setWatch(Watch watch) {
     watched().watch = std::move(watch);
 }
 
+void setReader(const QString& program, const QStringList& arguments, std::chrono::milliseconds within) {
+    Readers::shared().use(program, arguments, within);
+}
+
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize,
                             const std::function<void()>& whileWaiting) {
     if (path.isEmpty()) return std::nullopt;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    const Descriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0) return std::nullopt;
     struct stat st {};
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return std::nullopt;
+    tellWatch(Step::Header, path);
+    const bool window = readForWindow();
+    std::unique_ptr<Reader> reader = Readers::shared().take(whileWaiting);
+    if (!reader) return std::nullopt;
+    Conversation reading(std::move(reader), whileWaiting);
+
+    Message open = message(Kind::Open);
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toUtf8().left(sizeof open.name - 1);
+    std::memcpy(open.name, suffix.constData(), static_cast<size_t>(suffix.size()));
+    if (!reading.send(open, file.get())) return std::nullopt;
+    const std::optional<Message> header = reading.hear();
+    if (!header || header->kind == Kind::Unreadable) return std::nullopt;
+    if (header->kind != Kind::Header || header->name[sizeof header->name - 1] != '\0')
+        return reading.failed();
+    const QByteArray format(header->name);
+    // The size its decode gives, where the file's header tells another than its format's reader (a GIF
+    // picture's logical screen, an icon's entry): a picture too large is refused before it is decoded.
+    QSize natural =
+        PictureCost::decodedSize(file.get(), st.st_size, format, QSize(header->width, header->height));
+    std::optional<QSize> size = shownAt(natural, shownSize);
+    const PictureCost::Cost cost =
+        size ? PictureCost::of(file.get(), st.st_size, format, natural,
+                               static_cast<QImage::Format>(header->pixelFormat), *size)
+             : PictureCost::Cost{};
+    if (!size || cost.bytes > MaxDecodeBytes) {
+        reading.send(message(Kind::Stop));
         return std::nullopt;
     }
-    tell(Step::Header, path);
-    const bool window = onWindowThread();
-    std::optional<QImageReader> reader(std::in_place, &file);
-    QSize natural, size;
-    PictureCost::Cost cost{};
-    {
-        const Decodes::Hold header(0, window, whileWaiting);
-        reader->setDecideFormatFromContent(true);
-        natural = PictureCost::decodedSize(fd, st.st_size, reader->format(), reader->size());
-        if (!natural.isValid() || natural.isEmpty()) return std::nullopt;
-        const std::int64_t pixels = std::int64_t(natural.width()) * natural.height();
-        if (pixels > MaxPixels) return std::nullopt;
-        const QSize shown = shownSize(natural);
-        if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
-        size = shown.boundedTo(natural);
-        cost = PictureCost::of(fd, st.st_size, reader->format(), natural, reader->imageFormat(), size);
+    const Decodes::Hold hold(cost.bytes, window, whileWaiting);
+    tellWatch(Step::Pixels, path);
+    Message show = message(Kind::Show, *size);
+    show.flags = cost.route == PictureCost::Route::Reduced ? ReduceWhileDecoding : 0;
+    if (!reading.send(show)) return std::nullopt;
+    for (bool resized = false;;) {
+        Descriptor pixels;
+        const std::optional<Message> answer = reading.hear(&pixels);
+        if (!answer || answer->kind == Kind::Unreadable) return std::nullopt;
+        if (answer->kind == Kind::Resized && !resized) {
+            // The decode is of another size than the header told: it is shown at the size that one takes.
+            resized = true;
+            natural = QSize(answer->width, answer->height);
+            size = shownAt(natural, shownSize);
+            if (!size) {
+                reading.send(message(Kind::Stop));
+                return std::nullopt;
+            }
+            if (!reading.send(message(Kind::Show, *size))) return std::nullopt;
+            continue;
+        }
+        if (answer->kind != Kind::Picture || pixels.get() < 0) return reading.failed();
+        QImage image = mapped(pixels.get(), *answer, *size);
+        if (image.isNull()) return reading.failed();
+        return Picture{std::move(image), natural};
     }
-    if (cost.bytes > MaxDecodeBytes) return std::nullopt;
-    if (cost.route == PictureCost::Route::Reduced && size != natural) reader->setScaledSize(size);
-    const auto decode = [&](const std::function<void()>& waiting) -> std::optional<Picture> {
-        tell(Step::Pixels, path);
-        std::optional<Decodes::Hold> hold(std::in_place, cost.bytes, window, waiting);
-        QImage image = reader->read();
-        // The reader lets go of the picture (a GIF reader keeps the one it gave), so that it is brought to 8
-        // bits a channel where it lies.
-        reader.reset();
-        if (image.isNull()) return std::nullopt;
-        if (image.size() != size) image = reduced(std::move(image), size);
-        hold.reset();
-        return Picture{eightBitsAChannel(std::move(image)), natural};
-    };
-    if (!whileWaiting || cheapDecode(st.st_size, natural, cost)) return decode(whileWaiting);
-    // Its wait for the allowance and its decode go to a thread of its own, which alone uses the reader until
-    // it ends; this one tells meanwhile that the read goes on.
-    std::optional<Picture> picture;
-    Aside::run([&] { picture = decode({}); }, whileWaiting, Poll);
-    return picture;
 }
 
 } // namespace PictureFile
