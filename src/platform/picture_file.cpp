@@ -39,10 +39,11 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds Poll{10};
 // How long a read waits for a reader to be started.
 constexpr std::chrono::milliseconds StartWithin{5000};
-// Readers started before they are needed, and the most kept between pictures.
+// Readers started before they are needed, and the most at once (each may hold what its limit lets it, reading
+// a header that no reckoning foresees): those kept between pictures and those reading.
 constexpr std::size_t Spares = 2;
-std::size_t mostKept() {
-    return std::size_t(std::max(2, QThread::idealThreadCount()));
+std::size_t mostReaders() {
+    return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 4));
 }
 
 // The memory decodes are reckoned to hold at once, on every thread.
@@ -232,7 +233,8 @@ class Readers {
         changed_.notify_all();
         const Clock::time_point until = Clock::now() + StartWithin;
         const std::uint64_t failures = failures_;
-        while (idle_.empty() && !stopping_ && failures_ == failures && Clock::now() < until) {
+        while ((idle_.empty() || reading_ >= mostReaders()) && !stopping_ && failures_ == failures &&
+               Clock::now() < until) {
             if (!waiting) {
                 changed_.wait_until(lock, until);
                 continue;
@@ -244,9 +246,10 @@ class Readers {
             }
         }
         --wanted_;
-        if (idle_.empty()) return nullptr;
+        if (idle_.empty() || reading_ >= mostReaders()) return nullptr;
         std::unique_ptr<Reader> reader = std::move(idle_.back());
         idle_.pop_back();
+        ++reading_;
         changed_.notify_all();
         return reader;
     }
@@ -254,7 +257,8 @@ class Readers {
     // A reader that answered as it should, kept for the next picture.
     void giveBack(std::unique_ptr<Reader> reader) {
         std::lock_guard lock(mutex_);
-        if (!stopping_ && reader->generation == generation_ && idle_.size() < mostKept()) {
+        --reading_;
+        if (!stopping_ && reader->generation == generation_ && idle_.size() < mostReaders()) {
             idle_.push_back(std::move(reader));
         } else {
             end(*reader);
@@ -265,6 +269,7 @@ class Readers {
     // A reader that failed: killed, and waited for by the keeper.
     void letGo(std::unique_ptr<Reader> reader) {
         std::lock_guard lock(mutex_);
+        --reading_;
         end(*reader);
         changed_.notify_all();
     }
@@ -303,7 +308,7 @@ class Readers {
             ended_.erase(std::remove_if(ended_.begin(), ended_.end(),
                                         [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
                          ended_.end());
-            if (idle_.size() < std::min(wanted_ + Spares, mostKept()) && !startFailed_) {
+            if (idle_.size() < std::min(wanted_ + Spares, mostReaders() - reading_) && !startFailed_) {
                 const QString program =
                     program_.isEmpty() ? programFolder() + QStringLiteral("/picture_reader") : program_;
                 const QStringList arguments = arguments_;
@@ -351,7 +356,7 @@ class Readers {
     std::condition_variable changed_;
     std::vector<std::unique_ptr<Reader>> idle_;
     std::vector<pid_t> ended_;
-    std::size_t wanted_ = 0;
+    std::size_t wanted_ = 0, reading_ = 0;
     bool keeping_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
     std::uint64_t failures_ = 0;
     Clock::time_point failedAt_;
