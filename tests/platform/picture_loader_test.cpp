@@ -84,11 +84,12 @@ TEST_F(PictureLoaderTest, WhatIsNotAPictureEmptiesTheName) {
     }
 }
 
-// No picture makes the process hold 512 MB more while it is read. One whose decode would hold more than the
-// allowance is refused from its header, before any pixel is decoded, as a picture that cannot be loaded:
-// the kinds Qt decodes whole at their own size and depth (floats, 16 bits a channel, a palette at four
-// bytes a pixel once reduced), a progressive JPEG picture (whose every coefficient libjpeg keeps), and a
-// TIFF picture whose single deflated strip libtiff holds decoded beside the picture. Pictures within the
+// No picture makes the process hold 512 MB more while it is read, nor its reader 600 MB. One whose decode would
+// hold more than the allowance is refused from its header, before any pixel is decoded, as a picture that
+// cannot be loaded: the kinds Qt decodes whole at their own size and depth (floats, 16 bits a channel, a
+// palette at four bytes a pixel once reduced). One whose image library holds more than the picture is refused
+// by the reader's limit as it decodes: a progressive JPEG picture (whose every coefficient libjpeg keeps), and
+// a TIFF picture whose single deflated strip libtiff holds decoded beside the picture. Pictures within the
 // allowance decode whole, are narrowed to 8 bits a channel where they lie and are shown reduced, at their
 // colour: a float picture with an unassociated alpha (which Qt's own reduction copies whole to premultiply),
 // an interlaced PNG picture (which Qt's PNG reader cannot reduce row by row, and copies whole to reduce),
@@ -101,6 +102,7 @@ TEST_F(PictureLoaderTest, NoPictureHoldsMoreThanItsAllowanceWhileItIsRead) {
         const char* name;
         std::function<QString()> make;
         bool loads;
+        bool decoded = loads; // refused as it decoded
     };
     const Case cases[] = {
         {"TIFF of 10000 x 10000 floats", [&] { return costly::floatTiff(dir + "floats.tif"); }, false},
@@ -113,10 +115,10 @@ TEST_F(PictureLoaderTest, NoPictureHoldsMoreThanItsAllowanceWhileItIsRead) {
          },
          false},
         {"progressive JPEG of 10000 x 10000",
-         [&] { return costly::progressiveJpeg(dir + "progressive.jpg", 10000, 10000); }, false},
+         [&] { return costly::progressiveJpeg(dir + "progressive.jpg", 10000, 10000); }, false, true},
         {"TIFF of 10000 x 10000 at 8 bits a channel in one deflated strip",
          [&] { return costly::tiff(dir + "strip.tif", 10000, 10000, 3, 8, 1, 0, cyan8.left(3), 10000); },
-         false},
+         false, true},
         {"TIFF of 5000 x 5000 floats", [&] { return costly::floatTiff(dir + "floats5000.tif", 5000); }, true},
         {"interlaced PNG of 9000 x 9000 at 8 bits a channel",
          [&] { return costly::png(dir + "interlaced.png", 9000, 9000, 8, 6, cyan8, true); }, true},
@@ -134,7 +136,7 @@ TEST_F(PictureLoaderTest, NoPictureHoldsMoreThanItsAllowanceWhileItIsRead) {
         expectPeakBelow(peak, 512'000'000);
         EXPECT_LT(readers::mostHeld(), 600'000'000);
         EXPECT_TRUE(reads.read(path));
-        EXPECT_EQ(reads.decoded(path), c.loads);
+        EXPECT_EQ(reads.decoded(path), c.decoded);
         EXPECT_EQ(name.toStdString(), c.loads ? path.toStdString() : "");
         if (!c.loads) continue;
         const QImage shown = box.picture();

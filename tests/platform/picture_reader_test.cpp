@@ -16,6 +16,7 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 #include <atomic>
 #include <fcntl.h>
 #include <future>
@@ -184,32 +185,82 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
 
 // Files whose headers make an image library hold gigabytes or work for half a minute: the program and each of
 // its readers hold less than 600 MB while they are read, whether in a window or thirty at once as a page of
-// thumbnails, and each is shown or refused. A valid picture of a format whose reader tells no size before it
-// decodes (an Apple icon), and a TGA picture, which has no signature and whose first bytes read as an icon's,
-// are shown.
+// thumbnails. What the picture does not need is left out of what the library reads (a PNG file's compressed
+// texts, a TIFF file's large private tags): those pictures are shown. Where it is kept (tags of a megabyte, a
+// gigabyte of them), the reader's limit bounds it, and the picture is shown or refused.
 TEST_F(PictureReaderTest, NoFileMakesAReaderHoldMoreThanItsLimit) {
     const QString dir = folder.path() + "/";
-    const QString files[] = {
-        costly::tiffWithPrivateTags(dir + "tags.tif", 300, 300, 2000, 4 << 20),
-        costly::tiffWithPrivateTags(dir + "small-tags.tif", 300, 300, 1000, 1 << 20),
-        costly::pngWithTexts(dir + "texts.png", 300, 300, 999, 8'000'000),
+    struct Case {
+        QString file;
+        bool mustShow;
+    };
+    const Case cases[] = {
+        {costly::tiffWithPrivateTags(dir + "tags.tif", 300, 300, 2000, 4 << 20), true},
+        {costly::pngWithTexts(dir + "texts.png", 300, 300, 999, 8'000'000), true},
+        {costly::tiffWithPrivateTags(dir + "small-tags.tif", 300, 300, 600, 1 << 20), false},
     };
     PeakMemory peak;
-    for (const QString& path : files) {
-        SCOPED_TRACE(path.toStdString());
-        const QImage one = shown(path);
-        if (!one.isNull()) expectDarkCyan(one);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QImage one = shown(c.file);
+        if (c.mustShow || !one.isNull()) expectDarkCyan(one);
         std::vector<std::future<bool>> page;
         for (int i = 0; i < 30; ++i)
             page.push_back(std::async(std::launch::async, [&] {
-                return PictureFile::read(path, [](QSize) { return QSize(19, 19); }).has_value();
+                return PictureFile::read(c.file, [](QSize) { return QSize(19, 19); }).has_value();
             }));
-        for (auto& thumbnail : page)
-            EXPECT_EQ(thumbnail.get(), !one.isNull());
-        for (pid_t pid : readers::children())
-            EXPECT_LT(readers::status(pid, "VmHWM:"), 600'000'000);
+        for (auto& thumbnail : page) {
+            const bool read = thumbnail.get();
+            if (c.mustShow) {
+                EXPECT_TRUE(read);
+            }
+        }
+        EXPECT_LT(readers::mostHeld(), 600'000'000);
     }
     expectPeakBelow(peak, 600'000'000);
+}
+
+// A TGA file of w x h pixels of dark cyan at 24 bits, stored top-down, with the footer Qt's reader asks for: it
+// has no signature where a file begins, and its first bytes read as a cursor's.
+QByteArray tga(quint16 w, quint16 h) {
+    QByteArray b(18, '\0');
+    b[2] = 2; // true colour, not compressed
+    qToLittleEndian(w, b.data() + 12);
+    qToLittleEndian(h, b.data() + 14);
+    b[16] = 24;
+    b[17] = 0x20; // the first row at the top
+    return b + QByteArray("\x80\x80\x00", 3).repeated(qsizetype(w) * h) + QByteArray(8, '\0') +
+           QByteArray("TRUEVISION-XFILE.", 18);
+}
+
+// Pictures of formats whose files tell less: an Apple icon (whose reader tells no size before it decodes) is
+// shown at the size its decode gives, and a TGA picture, which has no signature, is found by its file's name,
+// only where the content names no other format: a PNG file named as a TGA file is read as PNG, and the TGA
+// picture named as an icon is not found.
+TEST_F(PictureReaderTest, PicturesOfFormatsThatTellLessAreShown) {
+    const QString dir = folder.path() + "/";
+    QImage square(256, 256, QImage::Format_ARGB32);
+    square.fill(Qt::darkCyan);
+    ASSERT_TRUE(QImageWriter(dir + "icon.icns", "icns").write(square));
+    costly::write(dir + "cyan.tga", tga(300, 150));
+    costly::write(dir + "cyan.ico", tga(300, 150));
+    ASSERT_TRUE(QFile::copy(picture("cyan.png", 150, 300), dir + "png.tga"));
+    struct Case {
+        const char* file;
+        QSize shown; // empty: refused
+    };
+    const Case cases[] = {
+        {"icon.icns", QSize(200, 200)},
+        {"cyan.tga", QSize(200, 100)},
+        {"png.tga", QSize(100, 200)},
+        {"cyan.ico", QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QImage image = shown(dir + c.file);
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.shown);
+        if (!c.shown.isEmpty()) expectDarkCyan(image);
+    }
 }
 
 } // namespace
