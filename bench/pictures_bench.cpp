@@ -12,6 +12,7 @@
 #include "printing/qt_print_surface.h"
 #include "support/costly_pictures.h"
 #include "support/peak_memory.h"
+#include "support/picture_readers.h"
 
 #include <QImageReader>
 #include <QProgressBar>
@@ -38,22 +39,27 @@ const char* const About =
     "whose pictures are the TIFF file of floats, beside the same list with the anchor's TIFF file (goal:\n"
     "no picture makes the program hold 512 MB more, none takes longer than its anchor). The memory is\n"
     "the high-water mark of the resident set, reset before each (/proc/self/clear_refs), less the\n"
-    "resident set then; the time is the best of the runs.";
+    "resident set then, and the most a picture reader held (its own high-water mark, the readers started\n"
+    "again before each read); the time is the best of the runs.";
 
 struct Measure {
-    double seconds = 1e300, peakMb = 0;
+    double seconds = 1e300, peakMb = 0, readerMb = 0;
     bool loaded = false;
 };
 
-// The picture read as the Show - Edit window reads it, runs times: the best time, the largest peak.
+// The picture read as the Show - Edit window reads it, runs times: the best time, the largest peak of this
+// process and of its picture readers (started again before each read, the read waiting for none).
 Measure readAsShown(const QString& path, int runs) {
     Measure m;
     for (int i = 0; i < runs; ++i) {
+        PictureFile::setReader();
+        QThread::msleep(300);
         PictureBox box;
         QString name = path;
         PeakMemory peak;
         m.seconds = std::min(m.seconds, bench::secondsOf([&] { CargaImagen(box, name, 3000, 3000); }));
         m.peakMb = std::max(m.peakMb, static_cast<double>(peak.increase()) / 1e6);
+        m.readerMb = std::max(m.readerMb, static_cast<double>(readers::mostHeld()) / 1e6);
         m.loaded = !name.isEmpty();
     }
     return m;
@@ -72,8 +78,8 @@ QString kept(const bench::Workspace& workspace, const QString& name,
 }
 
 void printFigure(const char* what, const Measure& m) {
-    std::printf("  %-44s %10.2f ms   peak %8.1f MB   %s\n", what, m.seconds * 1e3, m.peakMb,
-                m.loaded ? "shown reduced" : "a picture that cannot be loaded");
+    std::printf("  %-44s %10.2f ms   peak %8.1f MB   reader %6.1f MB   %s\n", what, m.seconds * 1e3, m.peakMb,
+                m.readerMb, m.loaded ? "shown reduced" : "a picture that cannot be loaded");
 }
 
 void printRatio(const Measure& m, const Measure& anchor) {
@@ -212,6 +218,41 @@ int main(int argc, char** argv) {
     std::printf("pictures read through the program's picture reader vs QImageReader in this process\n");
     printSideBySide("page of 30 thumbnails of 1600 x 1200 JPEG", pageSeconds, pageAnchor, 1.3);
     printSideBySide("one 6000 x 4000 JPEG, Show - Edit window", largeSeconds, largeAnchor, 1.2);
+
+    // Files that make an image library work or hold far more than their picture, beside a plain file of the
+    // same picture.
+    const QString tags = kept(workspace, QStringLiteral("tags.tif"), [&](const QString& p) {
+        costly::tiffWithPrivateTags(p, 300, 300, 2000, 4 << 20);
+    });
+    const QString texts = kept(workspace, QStringLiteral("texts.png"),
+                               [&](const QString& p) { costly::pngWithTexts(p, 300, 300, 999, 8'000'000); });
+    const QString plain = kept(workspace, QStringLiteral("plain.png"), [&](const QString& p) {
+        costly::png(p, 300, 300, 8, 2, QByteArray("\x00\x80\x80", 3));
+    });
+    std::printf("files that make an image library work (goal: each shown or refused within 10 s, no process "
+                "holding 600 MB)\n");
+    const auto hard = [&](const char* what, const QString& path) {
+        const Measure m = readAsShown(path, 1);
+        QStringList thirty;
+        for (int i = 0; i < 30; ++i)
+            thirty << path;
+        PeakMemory peak;
+        int read = 0;
+        const double seconds = bench::secondsOf([&] {
+            read = onThreads(thirty, [&](const QString& p) {
+                return PictureFile::read(p, [](QSize natural) { return fittedPixels(natural, Thumbnail); })
+                    .has_value();
+            });
+        });
+        std::printf("  %-44s %10.2f ms   reader %6.1f MB   %s\n", what, m.seconds * 1e3, m.readerMb,
+                    m.loaded ? "shown" : "refused");
+        std::printf("  %-44s %10.2f ms   peak %8.1f MB   reader %6.1f MB   %d shown\n",
+                    "  as a page of thirty", seconds * 1e3, static_cast<double>(peak.increase()) / 1e6,
+                    static_cast<double>(readers::mostHeld()) / 1e6, read);
+    };
+    hard("TIFF of 4 MB, 2,000 private tags of 4 MB", tags);
+    hard("PNG of 10 MB, 999 compressed texts", texts);
+    hard("anchor: PNG of the same picture", plain);
 
     std::printf("one picture of %u x %u pixels read at the Show - Edit window's size; best of %lld runs\n", n,
                 n, static_cast<long long>(runs));

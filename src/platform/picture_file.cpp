@@ -39,11 +39,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds Poll{10};
 // How long a read waits for a reader to be started.
 constexpr std::chrono::milliseconds StartWithin{5000};
-// Readers started before they are needed, and the most at once (each may hold what its limit lets it, reading
-// a header that no reckoning foresees): those kept between pictures and those reading.
+// Readers started before they are needed, and the most at once, as many as the processor's threads (each may
+// hold what its limit lets it, reading a header that no reckoning foresees): those kept between pictures and
+// those reading.
 constexpr std::size_t Spares = 2;
 std::size_t mostReaders() {
-    return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 4));
+    return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
 }
 
 // The memory decodes are reckoned to hold at once, on every thread.
