@@ -68,7 +68,8 @@ class PictureReaderTest : public ::testing::Test {
     // The descriptors this process has open on a picture's shared memory.
     static int sharedPictures() {
         int n = 0;
-        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd"))
+                                       .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
             n += fd.symLinkTarget().contains(QStringLiteral("memfd:picture"));
         return n;
     }
@@ -158,7 +159,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     const std::vector<pid_t> started = readers::children();
     ASSERT_FALSE(started.empty());
     for (pid_t pid : started) {
-        const QFileInfoList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        const QFileInfoList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                                      .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& fd : fds)
             EXPECT_NE(fd.symLinkTarget(), QFileInfo(kept).canonicalFilePath()) << fd.fileName().toStdString();
         // A reader still starting sets its limits before it reads anything.
