@@ -43,6 +43,8 @@ constexpr std::chrono::milliseconds StartWithin{5000};
 // hold what its limit lets it, reading a header that no reckoning foresees): those kept between pictures and
 // those reading.
 constexpr std::size_t Spares = 2;
+// How long a reader beyond the spares is kept when no picture wants it.
+constexpr std::chrono::seconds KeptIdle{30};
 std::size_t mostReaders() {
     return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
 }
@@ -163,6 +165,7 @@ struct Reader {
     pid_t pid = -1;
     int channel = -1;
     std::uint64_t generation = 0;
+    Clock::time_point idleSince = Clock::now();
     ~Reader() {
         if (channel >= 0) ::close(channel);
     }
@@ -260,6 +263,7 @@ class Readers {
         std::lock_guard lock(mutex_);
         --reading_;
         if (!stopping_ && reader->generation == generation_ && idle_.size() < mostReaders()) {
+            reader->idleSince = Clock::now();
             idle_.push_back(std::move(reader));
         } else {
             end(*reader);
@@ -336,6 +340,13 @@ class Readers {
                 }
                 changed_.notify_all();
                 continue;
+            }
+            // Readers beyond the spares that no picture wanted for a while are ended (the first given back
+            // is the first taken again: the last of the list).
+            while (idle_.size() > Spares && wanted_ == 0 &&
+                   Clock::now() - idle_.front()->idleSince > KeptIdle) {
+                end(*idle_.front());
+                idle_.erase(idle_.begin());
             }
             changed_.wait_for(lock, std::chrono::milliseconds(100));
             if (startFailed_ && Clock::now() - failedAt_ > std::chrono::seconds(2)) startFailed_ = false;
