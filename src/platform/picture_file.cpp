@@ -237,7 +237,16 @@ class Readers {
         changed_.notify_all();
         const Clock::time_point until = Clock::now() + StartWithin;
         const std::uint64_t failures = failures_;
-        while ((idle_.empty() || reading_ >= mostReaders()) && !stopping_ && failures_ == failures &&
+        // A reader that ended while it waited (the system may end one) is waited for, and takes no picture.
+        const auto living = [&] {
+            while (!idle_.empty() && ::waitpid(idle_.back()->pid, nullptr, WNOHANG) != 0) {
+                idle_.back()->pid = -1;
+                idle_.pop_back();
+                changed_.notify_all();
+            }
+            return !idle_.empty();
+        };
+        while ((!living() || reading_ >= mostReaders()) && !stopping_ && failures_ == failures &&
                Clock::now() < until) {
             if (!waiting) {
                 changed_.wait_until(lock, until);
@@ -563,14 +572,19 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return std::nullopt;
     tellWatch(Step::Header, path);
     const bool window = readForWindow();
-    std::unique_ptr<Reader> reader = Readers::shared().take(whileWaiting);
-    if (!reader) return std::nullopt;
-    Conversation reading(std::move(reader), whileWaiting);
-
     Message open = message(Kind::Open);
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toUtf8().left(sizeof open.name - 1);
     std::memcpy(open.name, suffix.constData(), static_cast<size_t>(suffix.size()));
-    if (!reading.send(open, file.get())) return std::nullopt;
+    // A reader that ends as it is handed the file takes no picture: another does.
+    std::optional<Conversation> started;
+    for (int tries = 0; tries < 2 && !started; ++tries) {
+        std::unique_ptr<Reader> reader = Readers::shared().take(whileWaiting);
+        if (!reader) return std::nullopt;
+        started.emplace(std::move(reader), whileWaiting);
+        if (!started->send(open, file.get())) started.reset();
+    }
+    if (!started) return std::nullopt;
+    Conversation& reading = *started;
     const std::optional<Message> header = reading.hear();
     if (!header || header->kind == Kind::Unreadable) return std::nullopt;
     if (header->kind != Kind::Header || header->name[sizeof header->name - 1] != '\0')

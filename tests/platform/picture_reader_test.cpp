@@ -111,7 +111,7 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
 }
 
 // A reader killed while it decodes (as the system kills one past its limits) gives no picture; the next read of
-// the same file, by another reader, shows it.
+// the same file, by another reader, shows it, also when every reader waiting for a picture was killed.
 TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
     std::atomic<pid_t> killed{0};
@@ -142,6 +142,13 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     killer.join();
     ASSERT_NE(killed.load(), 0);
     EXPECT_TRUE(goneInTime(killed));
+    // Readers that end while they wait for a picture are passed over.
+    for (pid_t pid : readers::children())
+        ::kill(pid, SIGKILL);
+    QElapsedTimer since;
+    since.start();
+    while (!readers::children().empty() && since.elapsed() < HangWatchMs)
+        QThread::msleep(10);
     const QImage again = shown(big);
     EXPECT_EQ(again.size(), QSize(200, 200));
     expectDarkCyan(again);
