@@ -2,11 +2,11 @@
 // started it, under limits of its own, so that what an image library does with a file (however it was made)
 // costs the program nothing but a picture not shown.
 //
-// Started by the program with the socket it talks on as descriptor 3 (reading.h) and, as arguments, the
-// program's process id, the memory a decode may hold in MiB and the processor seconds a picture may take.
-// Before it reads any file it closes every other descriptor it was given, dies with the program, loads the
-// image format plugins and then limits its address space to what it holds then plus the allowance and room for
-// the decode's own work. Each file comes as an open descriptor; each picture goes back in a sealed memfd.
+// Started by the program with, as arguments, the program's process id, the memory a decode may hold in MiB,
+// the processor seconds a picture may take and the name of the socket it connects to (reading.h). Before it
+// reads any file it closes every descriptor but the standard three, dies with the program, loads the image
+// format plugins and then limits its address space to what it holds then plus the allowance and room for the
+// decode's own work. Each file comes as an open descriptor; each picture goes back in a sealed memfd.
 
 #include "picture_reader/reading.h"
 
@@ -54,13 +54,13 @@ constexpr std::int64_t Room = std::int64_t(64) << 20;
 // The stack of each thread the reader starts (Qt's conversions of large pictures run on a few).
 constexpr size_t ThreadStack = size_t(1) << 20;
 
-// Closes every descriptor above Channel.
+// Closes every descriptor but the standard three.
 void closeOthers() {
 #ifdef SYS_close_range
-    if (::syscall(SYS_close_range, Channel + 1, ~0U, 0) == 0) return;
+    if (::syscall(SYS_close_range, 3, ~0U, 0) == 0) return;
 #endif
     const long most = ::sysconf(_SC_OPEN_MAX);
-    for (long fd = Channel + 1; fd < (most > 0 ? most : 65536); ++fd)
+    for (long fd = 3; fd < (most > 0 ? most : 65536); ++fd)
         ::close(static_cast<int>(fd));
 }
 
@@ -421,7 +421,11 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
 
 int main(int argc, char** argv) {
     closeOthers();
-    if (argc != 4) {
+    // The program starts it with every signal blocked.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (argc != 5) {
         std::fprintf(stderr,
                      "picture_reader: the program's reader of pictures, started by the program only\n");
         return 2;
@@ -431,10 +435,7 @@ int main(int argc, char** argv) {
     const long cpuPerPicture = std::strtol(argv[3], nullptr, 10);
     // It dies with the program: killed when the thread that started it ends, or at once if that was before.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent || allowanceMb <= 0 || cpuPerPicture <= 0) return 2;
-    int type = 0;
-    socklen_t typeSize = sizeof type;
-    if (::getsockopt(Channel, SOL_SOCKET, SO_TYPE, &type, &typeSize) != 0 || type != SOCK_SEQPACKET) {
+    if (::getppid() != parent || allowanceMb <= 0 || cpuPerPicture <= 0 || !connectToProgram(argv[4])) {
         std::fprintf(stderr,
                      "picture_reader: the program's reader of pictures, started by the program only\n");
         return 2;

@@ -8,22 +8,26 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sched.h>
 #include <set>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -177,42 +181,94 @@ QString programFolder() {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
-// Starts a reader of program, given arguments after its own; none when it cannot be started.
-std::unique_ptr<Reader> startReader(const QString& program, const QStringList& arguments) {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
-    Descriptor mine(ends[0]), theirs(ends[1]);
-    if (theirs.get() == Channel) {
-        // Not where the reader has it: a descriptor put on itself keeps its close-on-exec.
-        const int moved = ::fcntl(theirs.get(), F_DUPFD_CLOEXEC, Channel + 1);
-        if (moved < 0) return nullptr;
-        theirs.reset(moved);
+// What a reader is started with, read by the child before it becomes the reader.
+struct Start {
+    const char* path;
+    char* const* argv;
+    char* const* envp;
+    int error = 0; // why it could not become the reader
+};
+
+// The child that becomes a reader: it shares the program's memory and descriptors until it takes a table of
+// descriptors of its own holding only the standard three (none of the program's files is ever open in it, not
+// even for a moment: a file the program closes meanwhile is closed for it too), puts /dev/null in place of
+// the first two, and runs the reader. Only system calls, on a stack of its own, while the starting thread
+// waits.
+__attribute__((no_sanitize("address", "undefined"))) int becomeReader(void* data) {
+    auto* start = static_cast<Start*>(data);
+    constexpr unsigned CloseRangeUnshare = 1U << 1;
+    if (::syscall(SYS_close_range, 3U, ~0U, CloseRangeUnshare) != 0 &&
+        (::syscall(SYS_unshare, CLONE_FILES) != 0 || ::syscall(SYS_close_range, 3U, ~0U, 0U) != 0)) {
+        start->error = errno;
+        ::syscall(SYS_exit, 127);
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, theirs.get(), Channel);
-    // Nothing else of the program's reaches the reader.
-    posix_spawn_file_actions_addclosefrom_np(&actions, Channel + 1);
+    const long null = ::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR);
+    if (null < 0 || ::syscall(SYS_dup3, null, 0, 0) < 0 || ::syscall(SYS_dup3, null, 1, 0) < 0) {
+        start->error = errno;
+        ::syscall(SYS_exit, 127);
+    }
+    ::syscall(SYS_close, null);
+    ::syscall(SYS_execve, start->path, start->argv, start->envp);
+    start->error = errno;
+    ::syscall(SYS_exit, 127);
+    return 127;
+}
+
+// Starts a reader of program, given the socket it connects to and arguments after its own; its process id,
+// or -1 with errno set when it cannot be started.
+pid_t startReader(const QString& program, const QByteArray& socket, const QStringList& arguments,
+                  std::vector<char>& stack) {
     const QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> words{path, QByteArray::number(::getpid()),
                                   QByteArray::number(PictureFile::MaxDecodeBytes >> 20),
-                                  QByteArray::number(PictureFile::ReaderSeconds)};
+                                  QByteArray::number(PictureFile::ReaderSeconds), socket};
     for (const QString& a : arguments)
         words.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
     for (QByteArray& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return nullptr;
-    auto reader = std::make_unique<Reader>();
-    reader->pid = pid;
-    reader->channel = mine.release();
-    return reader;
+    Start start{path.constData(), argv.data(), environ};
+    // No signal reaches the child before it runs the reader (whose signals start unblocked).
+    sigset_t all, before;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const auto top = reinterpret_cast<std::uintptr_t>(stack.data() + stack.size()) & ~std::uintptr_t(15);
+    const pid_t pid = ::clone(becomeReader, reinterpret_cast<void*>(top),
+                              CLONE_VM | CLONE_VFORK | CLONE_FILES | SIGCHLD, &start);
+    const int cloneError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0) {
+        errno = cloneError;
+        return -1;
+    }
+    // The child has run the reader, or has ended: then it could not.
+    if (start.error != 0) {
+        ::waitpid(pid, nullptr, 0);
+        errno = start.error;
+        return -1;
+    }
+    return pid;
+}
+
+// The socket the readers connect to, in the abstract namespace under a name no other program guesses; its
+// name in name.
+int listenForReaders(QByteArray& name) {
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    name = QByteArrayLiteral("tavorindela-pictures-") + QByteArray::number(::getpid()) + '-' +
+           QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.constData(), static_cast<size_t>(name.size()));
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || ::listen(fd, 64) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 // The program's readers: started on a thread of their own that lives as long as the program (a reader dies
@@ -315,38 +371,45 @@ class Readers {
         }
     }
 
-    // The keeper's thread: starts readers while fewer wait than are wanted, and waits for the readers ended.
+    // The keeper's thread: starts readers while fewer wait than are wanted, takes those that connect, and
+    // waits for the readers ended.
     void keep() {
         std::unique_lock lock(mutex_);
+        QByteArray name;
+        const Descriptor listener(listenForReaders(name));
+        if (listener.get() < 0) warn(QStringLiteral("its socket"));
+        std::vector<char> stack(64 * 1024);
         while (!stopping_) {
             ended_.erase(std::remove_if(ended_.begin(), ended_.end(),
                                         [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
                          ended_.end());
-            if (idle_.size() < std::min(wanted_ + Spares, mostReaders() - reading_) && !startFailed_) {
+            if (listener.get() >= 0) takeConnected(listener.get());
+            // Readers that ended before they connected could not start; those that take too long are ended.
+            for (auto it = starting_.begin(); it != starting_.end();) {
+                if (::waitpid(it->pid, nullptr, WNOHANG) != 0) {
+                    warn(it->program);
+                    it = starting_.erase(it);
+                } else if (Clock::now() - it->since > StartWithin) {
+                    ::kill(it->pid, SIGKILL);
+                    ended_.push_back(it->pid);
+                    it = starting_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (idle_.size() + starting_.size() < std::min(wanted_ + Spares, mostReaders() - reading_) &&
+                !startFailed_ && listener.get() >= 0) {
                 const QString program =
                     program_.isEmpty() ? programFolder() + QStringLiteral("/picture_reader") : program_;
                 const QStringList arguments = arguments_;
                 const std::uint64_t generation = generation_;
                 lock.unlock();
-                std::unique_ptr<Reader> reader = startReader(program, arguments);
+                const pid_t pid = startReader(program, name, arguments, stack);
                 lock.lock();
-                if (!reader) {
-                    // Told once; tried again when a read wants one after a while.
-                    if (!warned_)
-                        qWarning("The picture reader %s cannot be started (%s): pictures are not shown.",
-                                 qPrintable(program), std::strerror(errno));
-                    warned_ = true;
-                    startFailed_ = true;
-                    ++failures_;
-                    failedAt_ = Clock::now();
-                } else {
-                    reader->generation = generation;
-                    if (generation == generation_) {
-                        idle_.push_back(std::move(reader));
-                    } else {
-                        end(*reader);
-                    }
-                }
+                if (pid < 0)
+                    warn(program);
+                else
+                    starting_.push_back({pid, generation, Clock::now(), program});
                 changed_.notify_all();
                 continue;
             }
@@ -357,16 +420,65 @@ class Readers {
                 end(*idle_.front());
                 idle_.erase(idle_.begin());
             }
-            changed_.wait_for(lock, std::chrono::milliseconds(100));
+            if (!starting_.empty() && listener.get() >= 0) {
+                lock.unlock();
+                pollfd p{listener.get(), POLLIN, 0};
+                ::poll(&p, 1, static_cast<int>(Poll.count()));
+                lock.lock();
+            } else {
+                changed_.wait_for(lock, std::chrono::milliseconds(100));
+            }
             if (startFailed_ && Clock::now() - failedAt_ > std::chrono::seconds(2)) startFailed_ = false;
         }
         for (const std::unique_ptr<Reader>& reader : idle_)
             end(*reader);
         idle_.clear();
+        for (const Starting& started : starting_) {
+            ::kill(started.pid, SIGKILL);
+            ended_.push_back(started.pid);
+        }
+        starting_.clear();
         for (pid_t pid : ended_)
             ::waitpid(pid, nullptr, 0);
         ended_.clear();
     }
+
+    // Takes the readers that connected, each by its process id: a connection of any other process is closed.
+    void takeConnected(int listener) {
+        for (;;) {
+            Descriptor channel(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+            if (channel.get() < 0) return;
+            ucred peer{};
+            socklen_t size = sizeof peer;
+            if (::getsockopt(channel.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) continue;
+            const auto started = std::find_if(starting_.begin(), starting_.end(),
+                                              [&](const Starting& s) { return s.pid == peer.pid; });
+            if (started == starting_.end()) continue;
+            auto reader = std::make_unique<Reader>();
+            reader->pid = started->pid;
+            reader->channel = channel.release();
+            reader->generation = started->generation;
+            starting_.erase(started);
+            if (reader->generation == generation_)
+                idle_.push_back(std::move(reader));
+            else
+                end(*reader);
+            changed_.notify_all();
+        }
+    }
+
+    // A reader that cannot be started: told once, tried again when a read wants one after a while.
+    void warn(const QString& program) {
+        if (!warned_)
+            qWarning("The picture reader %s cannot be started (%s): pictures are not shown.",
+                     qPrintable(program), std::strerror(errno));
+        warned_ = true;
+        startFailed_ = true;
+        ++failures_;
+        failedAt_ = Clock::now();
+        changed_.notify_all();
+    }
+
     void stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -376,6 +488,13 @@ class Readers {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::unique_ptr<Reader>> idle_;
+    struct Starting {
+        pid_t pid;
+        std::uint64_t generation;
+        Clock::time_point since;
+        QString program;
+    };
+    std::vector<Starting> starting_; // started, not yet connected
     std::vector<pid_t> ended_;
     std::size_t wanted_ = 0, reading_ = 0;
     bool keeping_ = false, stopping_ = false, startFailed_ = false, warned_ = false;

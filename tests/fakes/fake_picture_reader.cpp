@@ -1,6 +1,6 @@
 // A picture reader that answers what the program's reader never would, for the tests of the program's side:
-// started as the program starts its reader (the socket as descriptor 3, the program's three arguments), then
-// the way it misbehaves and a folder where it writes its process id as a file is handed to it.
+// started as the program starts its reader (the program's four arguments, the last the socket it connects
+// to), then the way it misbehaves and a folder where it writes its process id as a file is handed to it.
 //   garbage        answers a file with bytes that are no message
 //   crash          dies of an abort as it is handed a file
 //   silent         never answers
@@ -12,6 +12,7 @@
 #include "picture_reader/reading.h"
 
 #include <QByteArray>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,12 +65,15 @@ int memory(size_t bytes, bool seal) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) return 2;
-    const std::string how = argv[4];
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (argc != 7 || !connectToProgram(argv[4])) return 2;
+    const std::string how = argv[5];
     Message open;
     if (!receive(open)) return 0;
     const std::string pid = std::to_string(::getpid());
-    std::FILE* f = std::fopen((std::string(argv[5]) + "/" + pid).c_str(), "w");
+    std::FILE* f = std::fopen((std::string(argv[6]) + "/" + pid).c_str(), "w");
     if (f) std::fclose(f);
     if (how == "crash") std::abort();
     if (how == "silent") {
