@@ -45,12 +45,7 @@ using namespace PictureReading;
 
 // Room beside the allowance for what a decode needs besides its pictures: the threads Qt's conversions
 // start (their stacks), the libraries' small tables, the reduced picture.
-#ifdef __SANITIZE_ADDRESS__
-// AddressSanitizer keeps what is freed a while, and a byte of its own for every eight.
-constexpr std::int64_t Room = std::int64_t(1) << 30;
-#else
 constexpr std::int64_t Room = std::int64_t(64) << 20;
-#endif
 // The stack of each thread the reader starts (Qt's conversions of large pictures run on a few).
 constexpr size_t ThreadStack = size_t(1) << 20;
 
