@@ -7,13 +7,14 @@
 // picture, at once, and neither does an empty file.
 //
 // The picture is decoded by the program's picture reader (picture_reader/picture_reader.cpp), a program of
-// its own beside this one, handed the open file: what an image library does with a file, however it was
-// made, it does in the reader, under the reader's limits (its address space the allowance and what the
-// reader itself holds, a few seconds of processor time a picture), and the reader gives back the picture at
-// the size it is shown, in shared memory this program maps. A reader that does not answer within ReadWithin
-// is killed; one that is killed, crashes or answers what it should not gives no picture, as a file that is
-// no picture gives none, and another reader takes the next picture. Readers are kept for the next pictures,
-// a few started before they are needed.
+// its own beside this one, started with none of this program's descriptors, which connects back to it and
+// is handed the open file: what an image library does with a file, however it was made, it does in the
+// reader, under the reader's limits (its address space the allowance and what the reader itself holds, a few
+// seconds of processor time a picture), and the reader gives back the picture at the size it is shown, in
+// shared memory this program maps. A reader that does not answer within ReadWithin is killed; one that is
+// killed, crashes or answers what it should not gives no picture, as a file that is no picture gives none,
+// and another reader takes the next picture. Readers are kept for the next pictures, a few started before
+// they are needed.
 //
 // A file that is no picture, a picture of more than MaxPixels pixels, and a picture whose decoding is
 // reckoned to hold more than MaxDecodeBytes at once (from what its header tells, before any pixel is
