@@ -291,7 +291,9 @@ class Readers {
         }
         ++wanted_;
         changed_.notify_all();
-        const Clock::time_point until = Clock::now() + StartWithin;
+        // A reader not started in time is none; while the most readers read, the wait lasts until one is
+        // given back (each read ends in its time).
+        Clock::time_point until = Clock::now() + StartWithin;
         const std::uint64_t failures = failures_;
         // A reader that ended while it waited (the system may end one) is waited for, and takes no picture.
         const auto living = [&] {
@@ -304,6 +306,7 @@ class Readers {
         };
         while ((!living() || reading_ >= mostReaders()) && !stopping_ && failures_ == failures &&
                Clock::now() < until) {
+            if (reading_ >= mostReaders()) until = Clock::now() + StartWithin;
             if (!waiting) {
                 changed_.wait_until(lock, until);
                 continue;
