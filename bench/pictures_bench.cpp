@@ -1,24 +1,37 @@
-// The memory and the time a picture takes to read, for picture files small on disk that are large once
-// decoded, each beside an anchor of 8 bits a channel with as many pixels; then the printed list of Composers
-// with such pictures beside the same list with the anchor's.
+// The time pictures take to read through the program's picture reader beside reading them in this process (a
+// page of thumbnails, one large photograph); the memory and the time a picture takes to read, for picture
+// files small on disk that are large once decoded, each beside an anchor of 8 bits a channel with as many
+// pixels; then the printed list of Composers with such pictures beside the same list with the anchor's.
 #include "bench_support.h"
 #include "data/kinds.h"
 #include "platform/controls.h"
+#include "platform/picture_file.h"
 #include "platform/picture_loader.h"
+#include "platform/units.h"
 #include "printing/printed_list.h"
 #include "printing/qt_print_surface.h"
 #include "support/costly_pictures.h"
 #include "support/peak_memory.h"
+#include "support/picture_readers.h"
 
 #include <QImageReader>
 #include <QProgressBar>
 
+#include <QThread>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
 const char* const About =
-    "The memory and the time one picture takes to read as the Show - Edit window reads it (fitted into\n"
+    "First the time the program's picture reader takes (a process of its own under limits, the pixels\n"
+    "handed back in shared memory) beside QImageReader in this process, each reducing the picture as\n"
+    "libjpeg decodes it: a List - Print page of thirty thumbnails of 1600 x 1200 JPEG photographs decoded\n"
+    "on as many threads as the window's (goal: ratio <= 1.3), and one 6000 x 4000 JPEG photograph shown\n"
+    "as the Show - Edit window shows it (goal: ratio <= 1.2); best of the runs, taking turns.\n"
+    "Then the memory and the time one picture takes to read as the Show - Edit window reads it (fitted into\n"
     "its 3000-twip box, on the window's thread), for picture files small on disk that declare SIDE x SIDE\n"
     "pixels: a TIFF file of four 32-bit floats a pixel and a PNG file of 16 bits a channel, each beside\n"
     "an anchor of 8 bits a channel with as many pixels that the program reads (a TIFF file in the same\n"
@@ -26,22 +39,27 @@ const char* const About =
     "whose pictures are the TIFF file of floats, beside the same list with the anchor's TIFF file (goal:\n"
     "no picture makes the program hold 512 MB more, none takes longer than its anchor). The memory is\n"
     "the high-water mark of the resident set, reset before each (/proc/self/clear_refs), less the\n"
-    "resident set then; the time is the best of the runs.";
+    "resident set then, and the most a picture reader held (its own high-water mark, the readers started\n"
+    "again before each read); the time is the best of the runs.";
 
 struct Measure {
-    double seconds = 1e300, peakMb = 0;
+    double seconds = 1e300, peakMb = 0, readerMb = 0;
     bool loaded = false;
 };
 
-// The picture read as the Show - Edit window reads it, runs times: the best time, the largest peak.
+// The picture read as the Show - Edit window reads it, runs times: the best time, the largest peak of this
+// process and of its picture readers (started again before each read, the read waiting for none).
 Measure readAsShown(const QString& path, int runs) {
     Measure m;
     for (int i = 0; i < runs; ++i) {
+        PictureFile::setReader();
+        QThread::msleep(300);
         PictureBox box;
         QString name = path;
         PeakMemory peak;
         m.seconds = std::min(m.seconds, bench::secondsOf([&] { CargaImagen(box, name, 3000, 3000); }));
         m.peakMb = std::max(m.peakMb, static_cast<double>(peak.increase()) / 1e6);
+        m.readerMb = std::max(m.readerMb, static_cast<double>(readers::mostHeld()) / 1e6);
         m.loaded = !name.isEmpty();
     }
     return m;
@@ -60,8 +78,8 @@ QString kept(const bench::Workspace& workspace, const QString& name,
 }
 
 void printFigure(const char* what, const Measure& m) {
-    std::printf("  %-44s %10.2f ms   peak %8.1f MB   %s\n", what, m.seconds * 1e3, m.peakMb,
-                m.loaded ? "shown reduced" : "a picture that cannot be loaded");
+    std::printf("  %-44s %10.2f ms   peak %8.1f MB   reader %6.1f MB   %s\n", what, m.seconds * 1e3, m.peakMb,
+                m.readerMb, m.loaded ? "shown reduced" : "a picture that cannot be loaded");
 }
 
 void printRatio(const Measure& m, const Measure& anchor) {
@@ -70,6 +88,63 @@ void printRatio(const Measure& m, const Measure& anchor) {
         std::printf("peak %.3g\n", m.peakMb / anchor.peakMb);
     else
         std::printf("peak: the anchor's under 0.1 MB\n");
+}
+
+// A picture like a photograph: smooth light with fine detail, so that its JPEG file is as large as one.
+QImage photograph(int w, int h, int seed) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int grain = ((x * 7919 + y * 104729 + seed * 31) >> 3) & 31;
+            line[x] = qRgb((x * 255 / w + grain) & 255, (y * 255 / h + seed * 8 + grain) & 255,
+                           ((x + y) * 255 / (w + h) + grain) & 255);
+        }
+    }
+    return image;
+}
+
+// The size a picture of natural pixels is decoded at in a square of side twips (the loader's fit): as a
+// thumbnail (whole pixels, rounded) or as a window shows it (pixels enough to cover it).
+QSize fittedPixels(QSize natural, int side, bool window = false) {
+    const std::optional<QSizeF> fitted = fitPicture(natural, side, side);
+    if (!fitted) return {};
+    const auto pixels = [window](double twips) {
+        return window ? static_cast<int>(std::ceil(std::abs(twips) / TwipsPerPixel))
+                      : std::max(1, twipsToPixels(twips));
+    };
+    return QSize(pixels(fitted->width()), pixels(fitted->height()));
+}
+
+// The picture read in this process as the program read it before its reader: its header, then decoded
+// reduced to the size shown as libjpeg decodes it, at 8 bits a channel.
+QImage inProcess(const QString& path, int side, bool window = false) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = fittedPixels(reader.size(), side, window);
+    if (size.isEmpty()) return {};
+    reader.setScaledSize(size.boundedTo(reader.size()));
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// Each of the pictures read on threads as many as the List - Print window's; the pictures read.
+int onThreads(const QStringList& paths, const std::function<bool(const QString&)>& read) {
+    std::atomic<int> next{0}, done{0};
+    std::vector<std::thread> threads;
+    const int count = std::max(1, QThread::idealThreadCount() - 1);
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back([&] {
+            for (int i = next++; i < paths.size(); i = next++)
+                done += read(paths[i]);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return done;
+}
+
+void printSideBySide(const char* what, double seconds, double anchor, double goal) {
+    std::printf("  %-44s %10.2f ms   anchor %.2f ms   ratio %.3g (goal <= %.2g)\n", what, seconds * 1e3,
+                anchor * 1e3, seconds / anchor, goal);
 }
 
 } // namespace
@@ -98,6 +173,86 @@ int main(int argc, char** argv) {
                               [&](const QString& p) { costly::deepPng(p, n); });
     const QString deepAnchor = kept(workspace, QStringLiteral("anchor-%1.png").arg(n),
                                     [&](const QString& p) { costly::png(p, n, n, 8, 6, cyan8); });
+
+    // Through the reader, beside this process.
+    QStringList page;
+    for (int i = 0; i < 30; ++i)
+        page << kept(workspace, QStringLiteral("photo-%1.jpg").arg(i),
+                     [&](const QString& p) { photograph(1600, 1200, i).save(p, "jpeg", 90); });
+    const QString large = kept(workspace, QStringLiteral("photo-6000.jpg"),
+                               [&](const QString& p) { photograph(6000, 4000, 99).save(p, "jpeg", 90); });
+    constexpr int Thumbnail = 285; // twips a side, at the first zoom
+    int readPage = 0, anchorPage = 0;
+    const auto [pageSeconds, pageAnchor] = bench::bestInTurns(
+        static_cast<int>(std::max<std::int64_t>(runs, 3)),
+        [&] {
+            return bench::secondsOf([&] {
+                readPage = onThreads(page, [&](const QString& p) {
+                    return PictureFile::read(p,
+                                             [](QSize natural) { return fittedPixels(natural, Thumbnail); })
+                        .has_value();
+                });
+            });
+        },
+        [&] {
+            return bench::secondsOf([&] {
+                anchorPage =
+                    onThreads(page, [&](const QString& p) { return !inProcess(p, Thumbnail).isNull(); });
+            });
+        },
+        1);
+    QSize shownLarge, anchorLarge;
+    const auto [largeSeconds, largeAnchor] = bench::bestInTurns(
+        static_cast<int>(std::max<std::int64_t>(runs, 3)),
+        [&] {
+            PictureBox box;
+            QString name = large;
+            const double s = bench::secondsOf([&] { CargaImagen(box, name, 3000, 3000); });
+            shownLarge = box.picture().size();
+            return s;
+        },
+        [&] { return bench::secondsOf([&] { anchorLarge = inProcess(large, 3000, true).size(); }); }, 1);
+    bench::sameRows("thumbnails read through the reader and in this process", readPage, anchorPage);
+    bench::sameRows("rows of the large photograph shown and of its anchor", shownLarge.height(),
+                    anchorLarge.height());
+    std::printf("pictures read through the program's picture reader vs QImageReader in this process\n");
+    printSideBySide("page of 30 thumbnails of 1600 x 1200 JPEG", pageSeconds, pageAnchor, 1.3);
+    printSideBySide("one 6000 x 4000 JPEG, Show - Edit window", largeSeconds, largeAnchor, 1.2);
+
+    // Files that make an image library work or hold far more than their picture, beside a plain file of the
+    // same picture.
+    const QString tags = kept(workspace, QStringLiteral("tags.tif"), [&](const QString& p) {
+        costly::tiffWithPrivateTags(p, 300, 300, 2000, 4 << 20);
+    });
+    const QString texts = kept(workspace, QStringLiteral("texts.png"),
+                               [&](const QString& p) { costly::pngWithTexts(p, 300, 300, 999, 8'000'000); });
+    const QString plain = kept(workspace, QStringLiteral("plain.png"), [&](const QString& p) {
+        costly::png(p, 300, 300, 8, 2, QByteArray("\x00\x80\x80", 3));
+    });
+    std::printf("files that make an image library work (goal: each shown or refused within 10 s, no process "
+                "holding 600 MB)\n");
+    const auto hard = [&](const char* what, const QString& path) {
+        const Measure m = readAsShown(path, 1);
+        QStringList thirty;
+        for (int i = 0; i < 30; ++i)
+            thirty << path;
+        PeakMemory peak;
+        int read = 0;
+        const double seconds = bench::secondsOf([&] {
+            read = onThreads(thirty, [&](const QString& p) {
+                return PictureFile::read(p, [](QSize natural) { return fittedPixels(natural, Thumbnail); })
+                    .has_value();
+            });
+        });
+        std::printf("  %-44s %10.2f ms   reader %6.1f MB   %s\n", what, m.seconds * 1e3, m.readerMb,
+                    m.loaded ? "shown" : "refused");
+        std::printf("  %-44s %10.2f ms   peak %8.1f MB   reader %6.1f MB   %d shown\n",
+                    "  as a page of thirty", seconds * 1e3, static_cast<double>(peak.increase()) / 1e6,
+                    static_cast<double>(readers::mostHeld()) / 1e6, read);
+    };
+    hard("TIFF of 4 MB, 2,000 private tags of 4 MB", tags);
+    hard("PNG of 10 MB, 999 compressed texts", texts);
+    hard("anchor: PNG of the same picture", plain);
 
     std::printf("one picture of %u x %u pixels read at the Show - Edit window's size; best of %lld runs\n", n,
                 n, static_cast<long long>(runs));

@@ -1,24 +1,18 @@
 #pragma once
 
 // What decoding a picture holds in memory at once, told from its file's header before any of its pixels is
-// decoded, so that a picture too costly to decode is refused instead of decoded.
+// decoded, so that the decodes that run at once fit in the allowance between them, and a picture too costly to
+// decode is refused without a decode. It only schedules: what the image libraries hold besides the picture is
+// bounded by the reader's limits (picture_file.h), not foreseen here.
 //
 // Qt's readers decode a picture one of two ways. Some reduce it as they decode: a JPEG picture is decoded at
 // an eighth of its size or more and then scaled, and a PNG picture of 8 bits a channel in colour, not
 // interlaced, is reduced row by row. Every other picture (TIFF, BMP, GIF, WebP, a PNG picture of 16 bits a
 // channel, with a palette, in grey or interlaced) is decoded whole at its own size and depth, and only then
 // reduced: the decoded picture, a copy at 8 bits a channel when it has fewer bytes a pixel than four (a
-// picture wider than that is narrowed where it lies), and what the format's own library holds besides:
-// - TIFF: a strip or tile as stored, and decoded when Qt reads it through libtiff's RGBA interface (8 bits a
-//   channel); a single strip stored uncompressed is read in pieces;
-// - WebP, MNG: a picture of the library's own beside Qt's;
-// - JPEG stored progressively or in several scans: every coefficient of the picture, whatever its shown size;
-// - GIF: the picture at the size of its logical screen, and a copy of its first frame when that frame is to be
-//   restored once shown;
-// - an icon (ICO, CUR): the picture its first entry holds, read whole at its own size (a PNG file, or a
-//   bitmap with its mask), whatever size the entry declares.
-// The cost is a bound, not a measure: a header the reckoning cannot follow is given the most its file could
-// make it hold.
+// picture wider than that is narrowed where it lies), and the reduced picture. A GIF picture is decoded at the
+// size of its logical screen, an icon (ICO, CUR) at the size of the picture its first entry holds, whatever
+// size the entry declares.
 
 #include <QByteArray>
 #include <QImage>

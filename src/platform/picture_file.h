@@ -2,24 +2,35 @@
 
 // Reading a picture file, for every window that shows a record's picture and for the printed lists.
 //
-// Only a regular file is read: it is opened without waiting and looked at before anything is read
-// from it, so a FIFO (which would wait for a writer for ever), a device (which may never end) or a
-// folder gives no picture, at once. An empty file, a file that is no picture, a picture of more than
-// MaxPixels pixels, and a picture whose decoding would hold more than MaxDecodeBytes at once (reckoned from
-// its header before any pixel is decoded: picture_cost.h) give no picture either: such a file could take
-// seconds and gigabytes to decode, whatever its size on disk (a TIFF file of 16 KB may declare 10000 x 10000
-// pixels of four 32-bit floats, 1.6 GB). Every other picture decodes, whatever its depth, and is kept at 8
+// Only a regular file is read: it is opened without waiting and looked at before anything is read from it,
+// so a FIFO (which would wait for a writer for ever), a device (which may never end) or a folder gives no
+// picture, at once, and neither does an empty file.
+//
+// The picture is decoded by the program's picture reader (picture_reader/picture_reader.cpp), a program of
+// its own beside this one, started with none of this program's descriptors, which connects back to it and
+// is handed the open file: what an image library does with a file, however it was made, it does in the
+// reader, under the reader's limits (its address space the allowance and what the reader itself holds, a few
+// seconds of processor time a picture), and the reader gives back the picture at the size it is shown, in
+// shared memory this program maps. A reader that does not answer within ReadWithin is killed; one that is
+// killed, crashes or answers what it should not gives no picture, as a file that is no picture gives none,
+// and another reader takes the next picture. Readers are kept for the next pictures, a few started before
+// they are needed.
+//
+// A file that is no picture, a picture of more than MaxPixels pixels, and a picture whose decoding is
+// reckoned to hold more than MaxDecodeBytes at once (from what its header tells, before any pixel is
+// decoded: picture_cost.h) give no picture. Every other picture decodes, whatever its depth, and is kept at 8
 // bits a channel, at the size it is shown, never larger than its own size. A JPEG picture, and a PNG
 // picture of 8 bits a channel in colour not interlaced, are reduced while they decode; any other is decoded
 // whole at its own size and depth, brought to 8 bits a channel where it lies and then reduced. Decodes on
-// every thread (a window's picture, thumbnails, printing) hold at most MaxDecodeBytes at once between them (a
-// larger one alone), so that a page of them decoded side by side does not take gigabytes; a window's decode
-// goes before the others that wait. The image library's allocation limit is raised only for a decode that
-// needs it, to what it was reckoned to hold, while no other read runs.
+// every thread (a window's picture, thumbnails, printing) are reckoned to hold at most MaxDecodeBytes at
+// once between them (a larger one alone), so that a page of them decoded side by side does not take
+// gigabytes; a window's decode goes before the others that wait.
 
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +38,12 @@
 namespace PictureFile {
 
 constexpr std::int64_t MaxPixels = 100'000'000;
+// How long a reader may take on a picture (reading its header, then decoding it), the wait for other decodes
+// aside, before it is killed and the picture is not shown.
+constexpr std::chrono::milliseconds ReadWithin{8000};
+// The processor time a reader may take on a picture, counted by the system (which kills it past it).
+constexpr int ReaderSeconds = 20;
+
 // What one picture's decode may hold at once: room for MaxPixels pixels at 8 bits a channel decoded whole
 // and what their reader holds beside them, so that every such picture reads as before, and for deeper
 // pictures of as many bytes (50 million pixels at 16 bits a channel, 25 million of 32-bit floats).
@@ -39,9 +56,8 @@ struct Picture {
 
 // Reads the picture in the file at path. shownSize gives, for the picture's own size, the size in
 // pixels it is shown at (an invalid size: it cannot be shown, and nothing is decoded). Given whileWaiting,
-// this thread calls it every few milliseconds while the read waits for other decodes, and a picture not
-// cheap to decode by its reckoned cost (a file of a megabyte or more, more than a megapixel, or more than a
-// few megabytes held) is decoded on a thread of its own meanwhile.
+// this thread calls it every few milliseconds while the read waits for a reader, for other decodes or for
+// the reader's answer.
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize,
                             const std::function<void()>& whileWaiting = {});
 
@@ -61,5 +77,11 @@ class ForWindow {
 enum class Step { Header, Pixels };
 using Watch = std::function<void(Step step, const QString& path)>;
 void setWatch(Watch watch);
+
+// Test seam: the reader started for the reads from now on, given arguments after those every reader is given,
+// and the time it may take on a picture; an empty program: the reader beside the program, as the program
+// has it. The readers started before are let go. The program sets none.
+void setReader(const QString& program = {}, const QStringList& arguments = {},
+               std::chrono::milliseconds within = ReadWithin);
 
 } // namespace PictureFile

@@ -64,13 +64,14 @@ std::optional<ScaledPicture> scaledPicture(const QString& path, int AltoMax, int
     return ScaledPicture{picture->image, fitted};
 }
 
+// Whether this thread is the one the windows live on (the application's).
 bool onWindowThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
 
 // A window's picture, read on a thread of its own while this thread calls going() every few milliseconds: it
-// waits for no decode of others (PictureFile::ForWindow).
+// goes before the decodes of others that wait (PictureFile::ForWindow).
 std::optional<ScaledPicture> readAside(const QString& path, int AltoMax, int AnchoMax, double detail,
                                        const std::function<void()>& going) {
     std::optional<ScaledPicture> picture;
@@ -95,8 +96,7 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
     Imagen.Stretch = false;
     if (FileName.isEmpty()) return fail();
     std::optional<ScaledPicture> picture;
-    // For long work, a picture cheap to decode is read at once (the long work repaints between pictures);
-    // the reader decodes any other on a thread of its own, calling whileReading meanwhile.
+    // For long work, the read calls whileReading while it waits for the reader.
     if (whileReading) {
         picture = scaledPicture(FileName, AltoMax, AnchoMax, detail, whileReading);
     } else if (onWindowThread()) {

@@ -11,13 +11,12 @@ class PictureBox;
 // The picture loader CargaImagen, shared by every window that shows a record's picture and by the printed
 // lists: loads the file named by FileName into Imagen, hidden, sized to fit AltoMax x AnchoMax twips with
 // its proportions kept. When it cannot, FileName becomes "". The picture is decoded at the size it is
-// shown, detail times the screen's pixels (a printout asks for more); files are read by the guarded reader
-// (picture_file.h). Given whileReading, a picture whose decode is not cheap (a large file, or many pixels
-// however small its file) is decoded on a thread of its own, and whileReading is called every few
-// milliseconds until it is, and while the read waits for other decodes, so that long work can keep the
-// windows painted meanwhile; a cheap one is decoded at once. Without it, called on the window's thread (a window showing a record's picture), the
-// file is read on a thread of its own too: a picture that takes more than a moment to decode makes it long
-// work (long_work.h), the windows repainting and taking no input until the picture is shown.
+// shown, detail times the screen's pixels (a printout asks for more), by the program's picture reader
+// (picture_file.h). Given whileReading, it is called every few milliseconds while the read waits for the
+// reader and for other decodes, so that long work can keep the windows painted meanwhile. Without it, called
+// on the window's thread (a window showing a record's picture), the file is read on a thread of its own: a
+// picture that takes more than a moment to decode makes it long work (long_work.h), the windows repainting
+// and taking no input until the picture is shown.
 void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1,
                  const std::function<void()>& whileReading = {});
 

@@ -5,6 +5,7 @@
 #include "support/costly_pictures.h"
 #include "support/hang_watch.h"
 #include "support/peak_checks.h"
+#include "support/picture_readers.h"
 #include "support/picture_reads.h"
 
 #include <QDir>
@@ -83,11 +84,12 @@ TEST_F(PictureLoaderTest, WhatIsNotAPictureEmptiesTheName) {
     }
 }
 
-// No picture makes the process hold 512 MB more while it is read. One whose decode would hold more than the
-// allowance is refused from its header, before any pixel is decoded, as a picture that cannot be loaded:
-// the kinds Qt decodes whole at their own size and depth (floats, 16 bits a channel, a palette at four
-// bytes a pixel once reduced), a progressive JPEG picture (whose every coefficient libjpeg keeps), and a
-// TIFF picture whose single deflated strip libtiff holds decoded beside the picture. Pictures within the
+// No picture makes the process hold 512 MB more while it is read, nor its reader 600 MB. One whose decode would
+// hold more than the allowance is refused from its header, before any pixel is decoded, as a picture that
+// cannot be loaded: the kinds Qt decodes whole at their own size and depth (floats, 16 bits a channel, a
+// palette at four bytes a pixel once reduced). One whose image library holds more than the picture is refused
+// by the reader's limit as it decodes: a progressive JPEG picture (whose every coefficient libjpeg keeps), and
+// a TIFF picture whose single deflated strip libtiff holds decoded beside the picture. Pictures within the
 // allowance decode whole, are narrowed to 8 bits a channel where they lie and are shown reduced, at their
 // colour: a float picture with an unassociated alpha (which Qt's own reduction copies whole to premultiply),
 // an interlaced PNG picture (which Qt's PNG reader cannot reduce row by row, and copies whole to reduce),
@@ -100,6 +102,7 @@ TEST_F(PictureLoaderTest, NoPictureHoldsMoreThanItsAllowanceWhileItIsRead) {
         const char* name;
         std::function<QString()> make;
         bool loads;
+        bool decoded = loads; // refused as it decoded
     };
     const Case cases[] = {
         {"TIFF of 10000 x 10000 floats", [&] { return costly::floatTiff(dir + "floats.tif"); }, false},
@@ -112,10 +115,10 @@ TEST_F(PictureLoaderTest, NoPictureHoldsMoreThanItsAllowanceWhileItIsRead) {
          },
          false},
         {"progressive JPEG of 10000 x 10000",
-         [&] { return costly::progressiveJpeg(dir + "progressive.jpg", 10000, 10000); }, false},
+         [&] { return costly::progressiveJpeg(dir + "progressive.jpg", 10000, 10000); }, false, true},
         {"TIFF of 10000 x 10000 at 8 bits a channel in one deflated strip",
          [&] { return costly::tiff(dir + "strip.tif", 10000, 10000, 3, 8, 1, 0, cyan8.left(3), 10000); },
-         false},
+         false, true},
         {"TIFF of 5000 x 5000 floats", [&] { return costly::floatTiff(dir + "floats5000.tif", 5000); }, true},
         {"interlaced PNG of 9000 x 9000 at 8 bits a channel",
          [&] { return costly::png(dir + "interlaced.png", 9000, 9000, 8, 6, cyan8, true); }, true},
@@ -131,8 +134,9 @@ TEST_F(PictureLoaderTest, NoPictureHoldsMoreThanItsAllowanceWhileItIsRead) {
         QString name = path;
         CargaImagen(box, name, 3000, 3000);
         expectPeakBelow(peak, 512'000'000);
+        EXPECT_LT(readers::mostHeld(), 600'000'000);
         EXPECT_TRUE(reads.read(path));
-        EXPECT_EQ(reads.decoded(path), c.loads);
+        EXPECT_EQ(reads.decoded(path), c.decoded);
         EXPECT_EQ(name.toStdString(), c.loads ? path.toStdString() : "");
         if (!c.loads) continue;
         const QImage shown = box.picture();
@@ -204,6 +208,7 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
         QString name = path;
         CargaImagen(box, name, 3000, 3000);
         expectPeakBelow(peak, 600'000'000);
+        EXPECT_LT(readers::mostHeld(), 600'000'000);
         // The readers go through the file a few times; the reckoning of its cost does not multiply that.
         EXPECT_LT(bytesRead() - readBefore, std::max<qint64>(64 << 20, 8 * QFileInfo(path).size()));
         EXPECT_EQ(QImageReader::allocationLimit(), limit);
@@ -222,90 +227,89 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
 }
 
 // A window's picture decoded while a picture is decoded beside it (a thumbnail, a printout) waits for it: both
-// are GIF pictures of 400 MB once decoded, and the program holds less than 600 MB more while they are read.
+// are GIF pictures of 400 MB once decoded, so that the window's is decoded only once the one beside has ended.
+// Here the decode beside waits until the window's read has waited a while.
 TEST_F(PictureLoaderTest, DecodesOnEveryThreadShareOneAllowance) {
     const QString beside = costly::gifOnScreen(folder.path() + "/beside.gif", 10000, 10000);
     const QString windows = costly::gifOnScreen(folder.path() + "/window.gif", 10000, 10000);
-    PeakMemory peak;
-    std::promise<void> decoding;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool besideDecoding = false, released = false, windowDecodedBeside = false;
     PictureFile::setWatch([&](PictureFile::Step step, const QString& path) {
-        if (step == PictureFile::Step::Pixels && path == beside) decoding.set_value();
+        if (step != PictureFile::Step::Pixels) return;
+        std::unique_lock lock(mutex);
+        if (path == windows) {
+            windowDecodedBeside = !released;
+            released = true;
+            changed.notify_all();
+            return;
+        }
+        besideDecoding = true;
+        changed.notify_all();
+        changed.wait_for(lock, HangWatch, [&] { return released; });
     });
     auto read = std::async(std::launch::async,
                            [&] { return PictureFile::read(beside, [](QSize) { return QSize(19, 19); }); });
-    ASSERT_EQ(decoding.get_future().wait_for(HangWatch), std::future_status::ready);
-    PictureBox box;
-    QString name = windows;
-    CargaImagen(box, name, 3000, 3000);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, HangWatch, [&] { return besideDecoding; }));
+    }
+    int waited = 0;
+    const std::optional<PictureFile::Picture> shown = PictureFile::read(
+        windows, [](QSize) { return QSize(200, 200); },
+        [&] {
+            if (++waited < 20) return;
+            std::lock_guard lock(mutex);
+            released = true;
+            changed.notify_all();
+        });
     const std::optional<PictureFile::Picture> thumbnail = read.get();
     PictureFile::setWatch({});
-    expectPeakBelow(peak, 600'000'000);
+    EXPECT_FALSE(windowDecodedBeside);
     ASSERT_TRUE(thumbnail);
     EXPECT_EQ(thumbnail->image.size(), QSize(19, 19));
-    EXPECT_EQ(box.picture().size(), QSize(200, 200));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->image.size(), QSize(200, 200));
+    EXPECT_LT(readers::mostHeld(), 600'000'000);
 }
 
-// Long work (a printout) loading a picture costly to decode keeps the windows painted: a picture of many
-// pixels, however small its file (a GIF picture of 35 bytes on a logical screen of 10000 x 10000, an icon
-// holding a PNG picture of 10000 x 10000, a PNG picture of 10000 x 10000 reduced as it decodes), or a file of a
-// few megabytes, is decoded off the calling thread while whileReading is called; a small cheap picture is
-// decoded at once, on the calling thread. Here a decode off the calling thread waits until whileReading is
-// called.
-TEST_F(PictureLoaderTest, LongWorkGoesOnWhileACostlyPictureDecodes) {
+// Long work (a printout) loading a picture keeps the windows painted: whileReading is called while the reader
+// decodes a picture of many pixels, however small its file (a GIF picture of 35 bytes on a logical screen of
+// 10000 x 10000, an icon holding a PNG picture of 10000 x 10000, a PNG picture of 10000 x 10000 reduced as it
+// decodes), each taking far longer to decode than the few milliseconds between calls.
+TEST_F(PictureLoaderTest, LongWorkGoesOnWhileAPictureDecodes) {
     const QString dir = folder.path() + "/";
     const QByteArray cyan8("\x00\x80\x80\xFF", 4);
     struct Case {
         const char* name;
         std::function<QString()> make;
-        bool aside;
     };
     const Case cases[] = {
         {"GIF of one pixel on a screen of 10000 x 10000",
-         [&] { return costly::gifOnScreen(dir + "screen.gif", 10000, 10000); }, true},
+         [&] { return costly::gifOnScreen(dir + "screen.gif", 10000, 10000); }},
         {"ICO holding a PNG picture of 10000 x 10000",
          [&] {
              return costly::iconHolding(dir + "big.ico",
                                         costly::png(dir + "big.png", 10000, 10000, 8, 6, cyan8));
-         },
-         true},
+         }},
         {"PNG of 10000 x 10000 at 8 bits a channel",
-         [&] { return costly::png(dir + "reduced.png", 10000, 10000, 8, 6, cyan8); }, true},
-        {"GIF of one pixel after a comment of 2 MB",
-         [&] { return costly::gifOnScreen(dir + "comment.gif", 1, 1, 1, 1, 2 << 20); }, true},
-        {"GIF of 3 x 2 pixels on a screen of 600 x 300",
-         [&] { return costly::gifOnScreen(dir + "small.gif", 600, 300, 3, 2); }, false},
+         [&] { return costly::png(dir + "reduced.png", 10000, 10000, 8, 6, cyan8); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = c.make();
-        const QThread* caller = QThread::currentThread();
-        std::mutex mutex;
-        std::condition_variable called;
-        int calls = 0;
-        bool decodedAside = false, calledWhileDecoding = false;
+        int calls = 0, callsBeforeDecoding = -1;
         PictureFile::setWatch([&](PictureFile::Step step, const QString&) {
-            if (step != PictureFile::Step::Pixels || QThread::currentThread() == caller) return;
-            std::unique_lock lock(mutex);
-            decodedAside = true;
-            calledWhileDecoding = called.wait_for(lock, HangWatch, [&] { return calls > 0; });
+            if (step == PictureFile::Step::Pixels) callsBeforeDecoding = calls;
         });
         PictureBox box;
         QString name = path;
-        CargaImagen(box, name, 3000, 3000, 1, [&] {
-            {
-                std::lock_guard lock(mutex);
-                ++calls;
-            }
-            called.notify_all();
-        });
+        CargaImagen(box, name, 3000, 3000, 1, [&] { ++calls; });
         PictureFile::setWatch({});
         EXPECT_EQ(name, path);
-        EXPECT_FALSE(box.picture().isNull());
-        EXPECT_EQ(decodedAside, c.aside);
-        EXPECT_EQ(calledWhileDecoding, c.aside);
-        if (!c.aside) {
-            EXPECT_EQ(calls, 0);
-        }
+        EXPECT_EQ(box.picture().size(), QSize(200, 200));
+        ASSERT_GE(callsBeforeDecoding, 0);
+        EXPECT_GT(calls, callsBeforeDecoding);
     }
 }
 

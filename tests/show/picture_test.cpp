@@ -4,6 +4,8 @@
 #include "support/peak_checks.h"
 #include "support/picture_reads.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <condition_variable>
@@ -251,6 +253,29 @@ TEST_F(PictureTest, APictureThatWouldTakeGigabytesDecodedShowsAsOneThatCannotBeL
         EXPECT_FALSE(reads.decoded(paths[record - 1]));
     }
     expectPeakBelow(peak, 512'000'000);
+}
+
+// A picture whose reader fails (here it dies as it is handed the file) shows as a picture that cannot be loaded:
+// the placeholder, the record and its path kept, through Modify and Accept. The next picture, read by the
+// program's own reader again, is shown.
+TEST_F(PictureTest, APictureWhoseReaderFailsShowsAsOneThatCannotBeLoaded) {
+    const QString first = pictureFile("first.png", 200, 100);
+    const QString second = pictureFile("second.png", 50, 100);
+    sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1'), ('B', '%2')")
+            .arg(first, second));
+    QTemporaryDir pids;
+    PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("crash"), pids.path()});
+    restart();
+    open(15);
+    expectNotLoadedAndPathKept(1, first);
+    EXPECT_EQ(text(15, "TxtApellidos"), "A");
+    EXPECT_FALSE(QDir(pids.path()).isEmpty());
+    PictureFile::setReader();
+    scrollTo(15, 2);
+    EXPECT_EQ(imagen(15)->WidthTw, 1500);
+    EXPECT_EQ(imagen(15)->HeightTw, 3000);
+    EXPECT_NE(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
+    EXPECT_EQ(window(15).DialogoImagen(), second);
 }
 
 // A picture that takes more than a moment to decode (a scan of tens of megapixels, whatever its file's size)

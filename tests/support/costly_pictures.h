@@ -361,4 +361,48 @@ inline QString tiffRepeatingItsCounts(const QString& path, quint32 w, quint32 h,
     return path;
 }
 
+// Files whose headers make an image library work or allocate far past what the picture needs:
+
+// A TIFF file of w x h pixels of dark cyan whose first directory also holds tags private tags, each of
+// tagBytes bytes, all stored at one offset (the file holds them once): libtiff reads every tag's values as
+// the file is opened.
+inline QString tiffWithPrivateTags(const QString& path, quint32 w, quint32 h, int tags, quint32 tagBytes) {
+    const QString plain = tiff(path, w, h, 3, 8, 1, 0, QByteArray("\x00\x80\x80", 3), h, false);
+    QFile f(plain);
+    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(plain));
+    QByteArray file = f.readAll();
+    f.close();
+    const quint32 directory = qFromLittleEndian<quint32>(file.constData() + 4);
+    const quint16 entries = qFromLittleEndian<quint16>(file.constData() + directory);
+    QByteArray table = file.mid(directory + 2, entries * 12);
+    const quint32 valuesAt = quint32(file.size());
+    file += QByteArray(qsizetype(tagBytes), '\x01');
+    // Private tags come after every tag of the picture (tags are sorted), as UNDEFINED bytes.
+    for (int i = 0; i < tags; ++i)
+        table += stored<quint16>({quint16(65535 - tags + i), 7}, true) +
+                 stored<quint32>({tagBytes, valuesAt}, true);
+    const quint32 newDirectory = quint32(file.size());
+    file += stored<quint16>({quint16(entries + tags)}, true) + table + QByteArray(4, '\0');
+    qToLittleEndian(newDirectory, file.data() + 4);
+    write(path, file);
+    return path;
+}
+
+// A PNG file of w x h pixels of dark cyan at 8 bits a channel whose header is followed by chunks compressed
+// text chunks, each inflating to textBytes bytes: libpng inflates each as the header is read.
+inline QString pngWithTexts(const QString& path, quint32 w, quint32 h, int chunks, qint64 textBytes) {
+    const QString plain = png(path, w, h, 8, 2, QByteArray("\x00\x80\x80", 3));
+    QFile f(plain);
+    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(plain));
+    QByteArray file = f.readAll();
+    f.close();
+    Deflated text;
+    const QByteArray block(1 << 16, 'a');
+    text.add(block, textBytes >> 16);
+    const QByteArray chunk = pngChunk("zTXt", QByteArray("Comment\0\0", 9) + text.stream());
+    // After the signature and IHDR (8 + 25 bytes).
+    write(path, file.left(33) + chunk.repeated(chunks) + file.mid(33));
+    return path;
+}
+
 } // namespace costly

@@ -1,0 +1,480 @@
+// The program's picture reader: decodes the pictures of the user's files, one at a time, for the program that
+// started it, under limits of its own, so that what an image library does with a file (however it was made)
+// costs the program nothing but a picture not shown.
+//
+// Started by the program with, as arguments, the program's process id, the memory a decode may hold in MiB,
+// the processor seconds a picture may take and the name of the socket it connects to (reading.h). Before it
+// reads any file it closes every descriptor but the standard three, dies with the program, loads the image
+// format plugins and then limits its address space to what it holds then plus the allowance and room for the
+// decode's own work. Each file comes as an open descriptor; each picture goes back in a sealed memfd.
+
+#include "picture_reader/reading.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QtEndian>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <optional>
+#include <pthread.h>
+#include <set>
+#include <signal.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace PictureReading;
+
+// Room beside the allowance for what a decode needs besides its pictures: the threads Qt's conversions
+// start (their stacks), the libraries' small tables, the reduced picture.
+constexpr std::int64_t Room = std::int64_t(64) << 20;
+// The stack of each thread the reader starts (Qt's conversions of large pictures run on a few).
+constexpr size_t ThreadStack = size_t(1) << 20;
+
+// Closes every descriptor but the standard three.
+void closeOthers() {
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3, ~0U, 0) == 0) return;
+#endif
+    const long most = ::sysconf(_SC_OPEN_MAX);
+    for (long fd = 3; fd < (most > 0 ? most : 65536); ++fd)
+        ::close(static_cast<int>(fd));
+}
+
+// The address space the reader holds now, in bytes.
+std::int64_t addressSpace() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+    return 0;
+}
+
+bool limit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit l{soft, hard};
+    return ::setrlimit(resource, &l) == 0;
+}
+
+// The processor seconds used so far.
+rlim_t cpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<rlim_t>(u.ru_utime.tv_sec + u.ru_stime.tv_sec + 1);
+}
+
+bool send(const Message& m, int fd = -1) {
+    iovec io{const_cast<Message*>(&m), sizeof m};
+    msghdr h{};
+    h.msg_iov = &io;
+    h.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (fd >= 0) {
+        h.msg_control = control;
+        h.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&h);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    ssize_t n;
+    do
+        n = ::sendmsg(Channel, &h, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(sizeof m);
+}
+
+// The next message, and the descriptor that came with it (-1: none). None when the program is gone or says
+// what the reader does not understand.
+std::optional<Message> receive(int* fd) {
+    Message m;
+    iovec io{&m, sizeof m};
+    msghdr h{};
+    h.msg_iov = &io;
+    h.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    h.msg_control = control;
+    h.msg_controllen = sizeof control;
+    ssize_t n;
+    do
+        n = ::recvmsg(Channel, &h, MSG_CMSG_CLOEXEC);
+    while (n < 0 && errno == EINTR);
+    int got = -1;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
+            std::memcpy(&got, CMSG_DATA(c), sizeof got);
+    if (fd)
+        *fd = got;
+    else if (got >= 0)
+        ::close(got);
+    if (n != static_cast<ssize_t>(sizeof m) || m.magic != Magic) return std::nullopt;
+    return m;
+}
+
+Message answer(Kind kind, QSize size = {}) {
+    Message m;
+    m.kind = kind;
+    m.width = size.width();
+    m.height = size.height();
+    return m;
+}
+
+// The file as the image libraries are given it: its bytes, where parts that only make a library work or
+// allocate without changing the picture are left out (see trimmed()).
+class FileView : public QIODevice {
+  public:
+    struct Piece {
+        qint64 at;     // in the view
+        qint64 fileAt; // in the file; -1: bytes instead
+        qint64 length;
+        QByteArray bytes; // what the view holds there instead of the file's
+    };
+    FileView(int fd, std::vector<Piece> pieces, qint64 size)
+        : fd_(fd), pieces_(std::move(pieces)), size_(size) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return size_; }
+
+  protected:
+    qint64 readData(char* data, qint64 most) override {
+        const qint64 start = pos();
+        qint64 done = 0;
+        while (done < most && start + done < size_) {
+            const qint64 at = start + done;
+            const auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), at,
+                                                [](qint64 a, const Piece& p) { return a < p.at; }) -
+                               1;
+            const qint64 in = at - piece->at;
+            const qint64 n = std::min(most - done, piece->length - in);
+            if (piece->fileAt < 0) {
+                std::memcpy(data + done, piece->bytes.constData() + in, size_t(n));
+            } else {
+                const ssize_t got = ::pread(fd_, data + done, size_t(n), piece->fileAt + in);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) return done > 0 ? done : -1;
+                done += got;
+                continue;
+            }
+            done += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    int fd_;
+    std::vector<Piece> pieces_;
+    qint64 size_;
+};
+
+qint64 fileSize(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_size : 0;
+}
+
+QByteArray bytesAt(int fd, qint64 at, qint64 n) {
+    QByteArray b(n, '\0');
+    const ssize_t got = ::pread(fd, b.data(), size_t(n), at);
+    b.truncate(got > 0 ? got : 0);
+    return b;
+}
+
+// A PNG file without its text chunks (tEXt, zTXt, iTXt): libpng inflates and keeps each compressed one as it
+// reads the header, a file of a few megabytes making it inflate gigabytes; the picture does not need them.
+std::optional<std::vector<FileView::Piece>> pngWithoutTexts(int fd, qint64 size) {
+    std::vector<FileView::Piece> pieces;
+    qint64 at = 8, viewAt = 8, keptFrom = 0;
+    bool dropped = false;
+    while (at + 12 <= size) {
+        const QByteArray head = bytesAt(fd, at, 8);
+        if (head.size() < 8) break;
+        const qint64 length = qFromBigEndian<quint32>(head.constData());
+        const QByteArray type = head.mid(4);
+        const qint64 next = at + 12 + length;
+        if (length > 0x7FFFFFFF || next > size) break;
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            if (at > keptFrom) pieces.push_back({viewAt - (at - keptFrom), keptFrom, at - keptFrom, {}});
+            keptFrom = next;
+            dropped = true;
+        } else {
+            viewAt += next - at;
+        }
+        at = next;
+        if (type == "IEND") break;
+    }
+    if (!dropped) return std::nullopt;
+    if (size > keptFrom) pieces.push_back({viewAt - (at - keptFrom), keptFrom, size - keptFrom, {}});
+    // Each piece's place in the view follows the one before.
+    qint64 placed = 0;
+    for (FileView::Piece& p : pieces) {
+        p.at = placed;
+        placed += p.length;
+    }
+    return pieces;
+}
+
+// A TIFF file whose first directory is without the tags of more than a megabyte that do not make the picture:
+// libtiff reads every tag's values as it opens the file, and a file of a few megabytes may give thousands of
+// tags of megabytes each, all stored at one place. The directory is told again in its place, shorter.
+std::optional<std::vector<FileView::Piece>> tiffWithoutLargeTags(int fd, qint64 size) {
+    const QByteArray head = bytesAt(fd, 0, 8);
+    if (head.size() < 8) return std::nullopt;
+    const bool little = head.startsWith("II");
+    if (!little && !head.startsWith("MM")) return std::nullopt;
+    const auto u16 = [little](const char* p) {
+        return little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
+    };
+    const auto u32 = [little](const char* p) {
+        return little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
+    };
+    if (u16(head.constData() + 2) != 42) return std::nullopt; // a BigTIFF file is read as it is
+    const qint64 directory = u32(head.constData() + 4);
+    const QByteArray countBytes = bytesAt(fd, directory, 2);
+    if (countBytes.size() < 2) return std::nullopt;
+    const int count = u16(countBytes.constData());
+    const QByteArray entries = bytesAt(fd, directory + 2, qint64(count) * 12 + 4);
+    if (entries.size() < qint64(count) * 12 + 4) return std::nullopt;
+    // What a picture's decode reads: its strips and tiles, its palette, its tables, its colour profile.
+    static const std::set<int> picture{273, 279, 320, 324, 325, 301, 347, 34675};
+    QByteArray kept;
+    int keptCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const char* e = entries.constData() + i * 12;
+        const int tag = u16(e), type = u16(e + 2);
+        static const int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
+        const qint64 bytes = qint64(type < 19 ? sizes[type] : 1) * u32(e + 4);
+        if (bytes > (1 << 20) && !picture.count(tag)) continue;
+        kept += QByteArray(e, 12);
+        ++keptCount;
+    }
+    if (keptCount == count) return std::nullopt;
+    QByteArray told(2, '\0');
+    if (little)
+        qToLittleEndian(quint16(keptCount), told.data());
+    else
+        qToBigEndian(quint16(keptCount), told.data());
+    told += kept + entries.right(4);
+    std::vector<FileView::Piece> pieces{{0, 0, directory, {}}, {directory, -1, told.size(), told}};
+    const qint64 after = directory + told.size();
+    if (size > after) pieces.push_back({after, after, size - after, {}});
+    return pieces;
+}
+
+// The file as its format's library is given it: without what only makes the library work or allocate (the
+// text chunks of a PNG file, the large tags of a TIFF file that are not the picture's), else as it is.
+std::unique_ptr<QIODevice> trimmed(int fd, const QByteArray& format) {
+    const qint64 size = fileSize(fd);
+    std::optional<std::vector<FileView::Piece>> pieces;
+    if (format == "png") pieces = pngWithoutTexts(fd, size);
+    if (format == "tiff") pieces = tiffWithoutLargeTags(fd, size);
+    if (!pieces) return nullptr;
+    qint64 viewSize = 0;
+    for (const FileView::Piece& p : *pieces)
+        viewSize += p.length;
+    auto view = std::make_unique<FileView>(fd, std::move(*pieces), viewSize);
+    view->open(QIODevice::ReadOnly);
+    return view;
+}
+
+// The formats whose files carry no signature, found by their file name's suffix where nothing in the file
+// names another format: a TGA file may begin as an icon does.
+bool foundByName(const QByteArray& suffix, const QByteArray& byContent) {
+    return suffix == "tga" && (byContent.isEmpty() || byContent == "ico" || byContent == "cur");
+}
+
+// The picture at 8 bits a channel in one of the formats the program takes, at size: brought to 8 bits a
+// channel first, where it lies when it has as many bytes a pixel or more, then scaled as Qt's reader scales.
+QImage finished(QImage image, QSize size) {
+    const QPixelFormat pixel = image.pixelFormat();
+    const bool grey = pixel.colorModel() == QPixelFormat::Grayscale && !image.hasAlphaChannel();
+    const QImage::Format eightBits = grey                      ? QImage::Format_Grayscale8
+                                     : image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                               : QImage::Format_RGB32;
+    if (image.format() != eightBits) image = std::move(image).convertToFormat(eightBits);
+    if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// The picture in a sealed memfd: none when it cannot be made.
+int shared(const QImage& image) {
+    const int fd = ::memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return -1;
+    const auto bytes = static_cast<size_t>(image.sizeInBytes());
+    void* p = MAP_FAILED;
+    if (::ftruncate(fd, static_cast<off_t>(bytes)) == 0)
+        p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        ::close(fd);
+        return -1;
+    }
+    std::memcpy(p, image.constBits(), bytes);
+    ::munmap(p, bytes);
+    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Waits for the program's Show (the size it is shown at); none when it says Stop or what is not understood,
+// and false in gone when the program is gone or speaks out of turn.
+std::optional<Message> shown(bool& gone) {
+    const std::optional<Message> m = receive(nullptr);
+    if (!m || (m->kind != Kind::Show && m->kind != Kind::Stop)) {
+        gone = true;
+        return std::nullopt;
+    }
+    if (m->kind == Kind::Stop || m->width <= 0 || m->height <= 0) return std::nullopt;
+    return m;
+}
+
+// Reads the picture in the open file fd, whose name ends in suffix, talking to the program. False when the
+// program is gone or speaks out of turn.
+bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return send(answer(Kind::Unreadable));
+    }
+    QByteArray format = QImageReader::imageFormat(&file);
+    if (foundByName(suffix, format)) {
+        file.seek(0);
+        QImageReader byName(&file, suffix);
+        byName.setDecideFormatFromContent(false);
+        if (byName.canRead()) format = suffix;
+    }
+    file.seek(0);
+    if (format.isEmpty()) return send(answer(Kind::Unreadable));
+    const std::unique_ptr<QIODevice> view = trimmed(fd, format);
+    std::optional<QImageReader> reader(std::in_place, view ? view.get() : static_cast<QIODevice*>(&file),
+                                       format);
+    reader->setDecideFormatFromContent(false);
+    reader->setAllocationLimit(allocationMb);
+    QSize natural = reader->size();
+    QImage image;
+    if (!natural.isValid() || natural.isEmpty()) {
+        // A format that tells no size before its decode (an Apple icon's entries): decoded whole, within the
+        // reader's limits, to learn it.
+        image = reader->read();
+        if (image.isNull()) return send(answer(Kind::Unreadable));
+        natural = image.size();
+    }
+    Message header = answer(Kind::Header, natural);
+    header.pixelFormat = image.isNull() ? reader->imageFormat() : image.format();
+    std::strncpy(header.name, format.constData(), sizeof header.name - 1);
+    if (!send(header)) return false;
+    bool gone = false;
+    std::optional<Message> show = shown(gone);
+    if (!show) return !gone;
+    QSize size(show->width, show->height);
+    if (image.isNull()) {
+        if ((show->flags & ReduceWhileDecoding) && size != natural) reader->setScaledSize(size);
+        image = reader->read();
+        // The reader lets go of the picture (a GIF reader keeps the one it gave), so that it is brought to 8
+        // bits a channel where it lies.
+        reader.reset();
+        if (image.isNull()) return send(answer(Kind::Unreadable));
+        if (image.size() != size && image.size() != natural) {
+            // Its decode is of another size than its header told: the program sizes it again.
+            if (!send(answer(Kind::Resized, image.size()))) return false;
+            show = shown(gone);
+            if (!show) return !gone;
+            size = QSize(show->width, show->height);
+        }
+    }
+    reader.reset();
+    image = finished(std::move(image), size);
+    const int pixels = shared(image);
+    if (pixels < 0) return send(answer(Kind::Unreadable));
+    Message picture = answer(Kind::Picture, image.size());
+    picture.bytesPerLine = static_cast<std::int32_t>(image.bytesPerLine());
+    picture.pixelFormat = image.format();
+    image = QImage();
+    const bool sent = send(picture, pixels);
+    ::close(pixels);
+    return sent;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    closeOthers();
+    // The program starts it with every signal blocked.
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (argc != 5) {
+        std::fprintf(stderr,
+                     "picture_reader: the program's reader of pictures, started by the program only\n");
+        return 2;
+    }
+    const long parent = std::strtol(argv[1], nullptr, 10);
+    const long allowanceMb = std::strtol(argv[2], nullptr, 10);
+    const long cpuPerPicture = std::strtol(argv[3], nullptr, 10);
+    // It dies with the program: killed when the thread that started it ends, or at once if that was before.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent || allowanceMb <= 0 || cpuPerPicture <= 0 || !connectToProgram(argv[4])) {
+        std::fprintf(stderr,
+                     "picture_reader: the program's reader of pictures, started by the program only\n");
+        return 2;
+    }
+    // One heap for every thread, and small stacks for the threads Qt starts: the address space the limit
+    // counts goes to the pictures.
+    ::mallopt(M_ARENA_MAX, 1);
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstacksize(&attributes, ThreadStack);
+    ::pthread_setattr_default_np(&attributes);
+    ::pthread_attr_destroy(&attributes);
+
+    QCoreApplication app(argc, argv);
+    // Every image format plugin loaded now, before the limit: what they hold is the reader's own.
+    {
+        QByteArray none("not a picture");
+        QBuffer probe(&none);
+        probe.open(QIODevice::ReadOnly);
+        (void)QImageReader::imageFormat(&probe);
+    }
+    const std::int64_t allowance = std::int64_t(allowanceMb) << 20;
+    const std::int64_t most = addressSpace() + allowance + Room;
+    if (!limit(RLIMIT_AS, rlim_t(most), rlim_t(most)) || !limit(RLIMIT_CORE, 0, 0)) return 3;
+    const int allocationMb = static_cast<int>(most >> 20);
+    // Processor time, counted again for each picture.
+    const auto limitCpu = [cpuPerPicture] {
+        rlimit cpu{};
+        ::getrlimit(RLIMIT_CPU, &cpu);
+        limit(RLIMIT_CPU, std::min<rlim_t>(cpuSeconds() + rlim_t(cpuPerPicture), cpu.rlim_max), cpu.rlim_max);
+    };
+    limitCpu();
+
+    for (;;) {
+        int fd = -1;
+        const std::optional<Message> open = receive(&fd);
+        if (!open || open->kind != Kind::Open || fd < 0) {
+            if (fd >= 0) ::close(fd);
+            return open ? 4 : 0; // the program is gone, or speaks out of turn
+        }
+        limitCpu();
+        const QByteArray suffix =
+            QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
+        if (!readPicture(fd, suffix, allocationMb)) return 4;
+        ::malloc_trim(0);
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// What the program and its picture reader (picture_reader.cpp) say to each other, one message a packet on
+// a socket: the program listens on a socket of the abstract namespace whose name it gives the reader, the
+// reader connects to it as it starts (the program takes only the reader it started, by its process id) and
+// keeps its end as descriptor Channel. The reader is started with no descriptor of the program's but the
+// standard three, so that no file of the program's stays open in it for a moment.
+//
+// The program hands the reader an open file (Open, the descriptor with it); the reader reads what the file's
+// header tells and answers Header, or Unreadable. The program answers Show (the size the picture is shown at)
+// or Stop. The reader decodes the picture and answers Picture (a sealed memfd with the pixels, at the size
+// asked for), Unreadable, or Resized when the decode gave a picture of another size than its header told (a
+// GIF picture's logical screen, an icon's entry): the program answers Show or Stop again.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace PictureReading {
+
+// The reader's end of its socket.
+constexpr int Channel = 3;
+
+// Connects to the program's socket, named name (without the abstract namespace's leading zero), as
+// descriptor Channel; false when it cannot.
+inline bool connectToProgram(const char* name) {
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t length = std::min(std::strlen(name), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name, length);
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+        (fd != Channel && ::dup2(fd, Channel) != Channel)) {
+        ::close(fd);
+        return false;
+    }
+    if (fd != Channel) ::close(fd);
+    return true;
+}
+
+// The formats a picture comes back in: 8 bits a channel, no colour table.
+enum class Pixels : std::int32_t {
+    Rgb32 = 4,               // QImage::Format_RGB32
+    Argb32Premultiplied = 6, // QImage::Format_ARGB32_Premultiplied
+    Grayscale8 = 24,         // QImage::Format_Grayscale8
+};
+
+enum class Kind : std::uint32_t {
+    Open = 1,   // program: the file comes with it; name holds its file name's suffix
+    Show,       // program: width x height, shown at; flags ReduceWhileDecoding
+    Stop,       // program: the picture is not wanted
+    Header,     // reader: width x height, the picture's own size; name its format; pixelFormat what its
+                // reader announces it decodes into (a QImage::Format)
+    Resized,    // reader: the decode's own size, width x height
+    Picture,    // reader: the memfd comes with it; width x height, bytesPerLine, pixelFormat (Pixels)
+    Unreadable, // reader: no picture
+};
+
+// Show: the format's reader reduces the picture as it decodes (a JPEG picture, a PNG picture it reduces row
+// by row); otherwise it is decoded whole and then reduced.
+constexpr std::uint32_t ReduceWhileDecoding = 1;
+
+constexpr std::uint32_t Magic = 0x54565052;
+
+struct Message {
+    std::uint32_t magic = Magic;
+    Kind kind = Kind::Unreadable;
+    std::int32_t width = 0, height = 0;
+    std::int32_t bytesPerLine = 0;
+    std::int32_t pixelFormat = 0;
+    std::uint32_t flags = 0;
+    char name[16] = {}; // ends with a zero
+};
+
+} // namespace PictureReading

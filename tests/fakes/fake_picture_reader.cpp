@@ -1,0 +1,130 @@
+// A picture reader that answers what the program's reader never would, for the tests of the program's side:
+// started as the program starts its reader (the program's four arguments, the last the socket it connects
+// to), then the way it misbehaves and a folder where it writes its process id as a file is handed to it.
+//   garbage        answers a file with bytes that are no message
+//   crash          dies of an abort as it is handed a file
+//   silent         never answers
+//   two-fds        answers with two descriptors
+//   short-memory   tells a picture whose memory is smaller than its lines
+//   unsealed       hands a picture in memory it could still change
+//   wrong-size     hands a picture of another size than asked
+//   not-memory     hands a pipe for the picture's memory
+#include "picture_reader/reading.h"
+
+#include <QByteArray>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace PictureReading;
+
+namespace {
+
+bool sendWith(const void* bytes, size_t size, const int* fds, int count) {
+    iovec io{const_cast<void*>(bytes), size};
+    msghdr h{};
+    h.msg_iov = &io;
+    h.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 2)] = {};
+    if (count > 0) {
+        h.msg_control = control;
+        h.msg_controllen = CMSG_SPACE(sizeof(int) * size_t(count));
+        cmsghdr* c = CMSG_FIRSTHDR(&h);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int) * size_t(count));
+        std::memcpy(CMSG_DATA(c), fds, sizeof(int) * size_t(count));
+    }
+    return ::sendmsg(Channel, &h, MSG_NOSIGNAL) == ssize_t(size);
+}
+
+bool receive(Message& m) {
+    char control[CMSG_SPACE(sizeof(int))];
+    iovec io{&m, sizeof m};
+    msghdr h{};
+    h.msg_iov = &io;
+    h.msg_iovlen = 1;
+    h.msg_control = control;
+    h.msg_controllen = sizeof control;
+    return ::recvmsg(Channel, &h, 0) == ssize_t(sizeof m);
+}
+
+int memory(size_t bytes, bool seal) {
+    const int fd = ::memfd_create("picture", MFD_ALLOW_SEALING);
+    if (::ftruncate(fd, off_t(bytes)) != 0) std::abort();
+    if (seal) ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    return fd;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (argc != 7 || !connectToProgram(argv[4])) return 2;
+    const std::string how = argv[5];
+    Message open;
+    if (!receive(open)) return 0;
+    const std::string pid = std::to_string(::getpid());
+    std::FILE* f = std::fopen((std::string(argv[6]) + "/" + pid).c_str(), "w");
+    if (f) std::fclose(f);
+    if (how == "crash") std::abort();
+    if (how == "silent") {
+        for (;;)
+            ::pause();
+    }
+    if (how == "garbage") {
+        const QByteArray junk(40, '\x7f');
+        sendWith(junk.constData(), size_t(junk.size()), nullptr, 0);
+        for (;;)
+            ::pause();
+    }
+    Message header;
+    header.kind = Kind::Header;
+    header.width = 100;
+    header.height = 50;
+    header.pixelFormat = 4;
+    std::strcpy(header.name, "png");
+    if (how == "two-fds") {
+        const int fds[2] = {memory(64, true), memory(64, true)};
+        sendWith(&header, sizeof header, fds, 2);
+        for (;;)
+            ::pause();
+    }
+    sendWith(&header, sizeof header, nullptr, 0);
+    Message show;
+    if (!receive(show) || show.kind != Kind::Show) return 0;
+    Message picture;
+    picture.kind = Kind::Picture;
+    picture.width = show.width;
+    picture.height = show.height;
+    picture.bytesPerLine = show.width * 4;
+    picture.pixelFormat = int(Pixels::Rgb32);
+    const size_t bytes = size_t(picture.bytesPerLine) * size_t(picture.height);
+    int fd = -1;
+    if (how == "short-memory") {
+        fd = memory(bytes / 2, true);
+    } else if (how == "unsealed") {
+        fd = memory(bytes, false);
+    } else if (how == "wrong-size") {
+        picture.width += 1;
+        picture.bytesPerLine += 4;
+        fd = memory(size_t(picture.bytesPerLine) * size_t(picture.height), true);
+    } else if (how == "not-memory") {
+        int ends[2];
+        if (::pipe(ends) != 0) return 3;
+        fd = ends[0];
+    } else {
+        return 2;
+    }
+    sendWith(&picture, sizeof picture, &fd, 1);
+    for (;;)
+        ::pause();
+}

@@ -1,0 +1,275 @@
+// The picture reader: every picture of a user's file is decoded by a reader process of the program's own,
+// under the system's limits; a reader that fails is a picture that cannot be read, and another takes the next.
+#include "platform/controls.h"
+#include "platform/picture_file.h"
+#include "platform/picture_loader.h"
+#include "support/costly_pictures.h"
+#include "support/hang_watch.h"
+#include "support/peak_checks.h"
+#include "support/picture_readers.h"
+#include "support/picture_reads.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+#include <atomic>
+#include <fcntl.h>
+#include <future>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray Cyan8("\x00\x80\x80\xFF", 4);
+
+class PictureReaderTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        PictureFile::setWatch({});
+        PictureFile::setReader();
+    }
+
+    // A PNG picture of w x h pixels of dark cyan.
+    QString picture(const QString& name, int w = 300, int h = 150) {
+        const QString path = QDir(folder.path()).filePath(name);
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    // The picture at path as a window shows it: what it shows, or a null image when it is refused (the name
+    // emptied, the box hidden).
+    static QImage shown(const QString& path) {
+        PictureBox box;
+        box.setVisible(true);
+        QString name = path;
+        CargaImagen(box, name, 3000, 3000);
+        EXPECT_TRUE(box.isHidden());
+        if (name.isEmpty()) return {};
+        EXPECT_EQ(name, path);
+        return box.picture();
+    }
+
+    static void expectDarkCyan(const QImage& image) {
+        ASSERT_FALSE(image.isNull());
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+        EXPECT_LE(std::abs(middle.red()) + std::abs(middle.green() - 128) + std::abs(middle.blue() - 128), 6)
+            << middle.name().toStdString();
+    }
+
+    // The descriptors this process has open on a picture's shared memory.
+    static int sharedPictures() {
+        int n = 0;
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd"))
+                                       .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            n += fd.symLinkTarget().contains(QStringLiteral("memfd:picture"));
+        return n;
+    }
+
+    QTemporaryDir folder;
+};
+
+// Waits, a minute at most, until the process is gone and waited for.
+bool goneInTime(pid_t pid) {
+    QElapsedTimer since;
+    since.start();
+    while (!readers::gone(pid) && since.elapsed() < HangWatchMs)
+        QThread::msleep(10);
+    return readers::gone(pid);
+}
+
+// A reader that answers what it should not, dies or does not answer: the picture is refused as one that cannot
+// be read, the reader is killed and waited for, and another reads the next picture; nothing it handed is left
+// open. Once the program's own reader is back, the same file is shown.
+TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
+    const QString path = picture("cyan.png");
+    const char* const ways[] = {"garbage",      "crash",    "silent",     "two-fds",
+                                "short-memory", "unsealed", "wrong-size", "not-memory"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        QTemporaryDir pids;
+        PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(way), pids.path()},
+                               std::chrono::milliseconds(500));
+        EXPECT_TRUE(shown(path).isNull());
+        EXPECT_TRUE(shown(path).isNull());
+        const QStringList used = QDir(pids.path()).entryList(QDir::Files);
+        ASSERT_EQ(used.size(), 2) << "each picture had a reader of its own";
+        for (const QString& pid : used)
+            EXPECT_TRUE(goneInTime(pid.toInt())) << pid.toStdString();
+        EXPECT_EQ(sharedPictures(), 0);
+    }
+    PictureFile::setReader();
+    expectDarkCyan(shown(path));
+}
+
+// A reader killed while it decodes (as the system kills one past its limits) gives no picture; the next read of
+// the same file, by another reader, shows it, also when every reader waiting for a picture was killed.
+TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
+    const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
+    std::atomic<pid_t> killed{0};
+    std::thread killer;
+    PictureFile::setWatch([&](PictureFile::Step step, const QString&) {
+        if (step != PictureFile::Step::Pixels || killer.joinable()) return;
+        // The reader decoding is the one whose processor time grows.
+        std::map<pid_t, double> before;
+        for (pid_t pid : readers::children())
+            before[pid] = readers::cpuSeconds(pid);
+        killer = std::thread([&killed, before] {
+            QElapsedTimer since;
+            since.start();
+            while (since.elapsed() < HangWatchMs && !killed) {
+                for (const auto& [pid, cpu] : before) {
+                    if (readers::cpuSeconds(pid) - cpu < 0.2) continue;
+                    ::kill(pid, SIGKILL);
+                    killed = pid;
+                    break;
+                }
+                QThread::msleep(5);
+            }
+        });
+    });
+    EXPECT_TRUE(shown(big).isNull());
+    PictureFile::setWatch({});
+    ASSERT_TRUE(killer.joinable());
+    killer.join();
+    ASSERT_NE(killed.load(), 0);
+    EXPECT_TRUE(goneInTime(killed));
+    // Readers that end while they wait for a picture are passed over.
+    for (pid_t pid : readers::children())
+        ::kill(pid, SIGKILL);
+    QElapsedTimer since;
+    since.start();
+    while (!readers::children().empty() && since.elapsed() < HangWatchMs)
+        QThread::msleep(10);
+    const QImage again = shown(big);
+    EXPECT_EQ(again.size(), QSize(200, 200));
+    expectDarkCyan(again);
+}
+
+// A reader holds no descriptor of the program's but its socket (and its standard ones), and is started under
+// limits: an address space of the allowance and what it holds itself, well under 600 MB, and processor time.
+TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
+    const QString kept = folder.filePath("kept");
+    QFile(kept).open(QIODevice::WriteOnly);
+    const int leaked = ::open(QFile::encodeName(kept).constData(), O_RDONLY); // not closed on exec
+    ASSERT_GE(leaked, 0);
+    PictureFile::setReader(); // readers started from now on
+    expectDarkCyan(shown(picture("cyan.png")));
+    const std::vector<pid_t> started = readers::children();
+    ASSERT_FALSE(started.empty());
+    for (pid_t pid : started) {
+        const QFileInfoList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                                      .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& fd : fds)
+            EXPECT_NE(fd.symLinkTarget(), QFileInfo(kept).canonicalFilePath()) << fd.fileName().toStdString();
+        // A reader still starting sets its limits before it reads anything.
+        qint64 addressSpace = 0;
+        QByteArray cpu;
+        QElapsedTimer since;
+        since.start();
+        while (addressSpace == 0 && since.elapsed() < HangWatchMs) {
+            QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+            ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+            for (const QByteArray& line : limits.readAll().split('\n')) {
+                const QList<QByteArray> words = line.simplified().split(' ');
+                if (line.startsWith("Max address space")) addressSpace = words.at(3).toLongLong();
+                if (line.startsWith("Max cpu time")) cpu = words.at(3);
+            }
+            if (addressSpace == 0) QThread::msleep(10);
+        }
+        EXPECT_GT(addressSpace, PictureFile::MaxDecodeBytes);
+        EXPECT_LT(addressSpace, 700'000'000);
+        EXPECT_NE(cpu, "unlimited");
+    }
+    ::close(leaked);
+}
+
+// Files whose headers make an image library hold gigabytes or work for half a minute: the program and each of
+// its readers hold less than 600 MB while they are read, whether in a window or thirty at once as a page of
+// thumbnails. What the picture does not need is left out of what the library reads (a PNG file's compressed
+// texts, a TIFF file's large private tags): those pictures are shown. Where it is kept (tags of a megabyte, a
+// gigabyte of them), the reader's limit bounds it, and the picture is shown or refused.
+TEST_F(PictureReaderTest, NoFileMakesAReaderHoldMoreThanItsLimit) {
+    const QString dir = folder.path() + "/";
+    struct Case {
+        QString file;
+        bool mustShow;
+    };
+    const Case cases[] = {
+        {costly::tiffWithPrivateTags(dir + "tags.tif", 300, 300, 2000, 4 << 20), true},
+        {costly::pngWithTexts(dir + "texts.png", 300, 300, 999, 8'000'000), true},
+        {costly::tiffWithPrivateTags(dir + "small-tags.tif", 300, 300, 600, 1 << 20), false},
+    };
+    PeakMemory peak;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QImage one = shown(c.file);
+        if (c.mustShow || !one.isNull()) expectDarkCyan(one);
+        std::vector<std::future<bool>> page;
+        for (int i = 0; i < 30; ++i)
+            page.push_back(std::async(std::launch::async, [&] {
+                return PictureFile::read(c.file, [](QSize) { return QSize(19, 19); }).has_value();
+            }));
+        for (auto& thumbnail : page) {
+            const bool read = thumbnail.get();
+            if (c.mustShow) {
+                EXPECT_TRUE(read);
+            }
+        }
+        EXPECT_LT(readers::mostHeld(), 600'000'000);
+    }
+    expectPeakBelow(peak, 600'000'000);
+}
+
+// A TGA file of w x h pixels of dark cyan at 24 bits, stored top-down, with the footer Qt's reader asks for: it
+// has no signature where a file begins, and its first bytes read as a cursor's.
+QByteArray tga(quint16 w, quint16 h) {
+    QByteArray b(18, '\0');
+    b[2] = 2; // true colour, not compressed
+    qToLittleEndian(w, b.data() + 12);
+    qToLittleEndian(h, b.data() + 14);
+    b[16] = 24;
+    b[17] = 0x20; // the first row at the top
+    return b + QByteArray("\x80\x80\x00", 3).repeated(qsizetype(w) * h) + QByteArray(8, '\0') +
+           QByteArray("TRUEVISION-XFILE.", 18);
+}
+
+// Pictures of formats whose files tell less: an Apple icon (whose reader tells no size before it decodes) is
+// shown at the size its decode gives, and a TGA picture, which has no signature, is found by its file's name,
+// only where the content names no other format: a PNG file named as a TGA file is read as PNG, and the TGA
+// picture named as an icon is not found.
+TEST_F(PictureReaderTest, PicturesOfFormatsThatTellLessAreShown) {
+    const QString dir = folder.path() + "/";
+    QImage square(256, 256, QImage::Format_ARGB32);
+    square.fill(Qt::darkCyan);
+    ASSERT_TRUE(QImageWriter(dir + "icon.icns", "icns").write(square));
+    costly::write(dir + "cyan.tga", tga(300, 150));
+    costly::write(dir + "cyan.ico", tga(300, 150));
+    ASSERT_TRUE(QFile::copy(picture("cyan.png", 150, 300), dir + "png.tga"));
+    struct Case {
+        const char* file;
+        QSize shown; // empty: refused
+    };
+    const Case cases[] = {
+        {"icon.icns", QSize(200, 200)},
+        {"cyan.tga", QSize(200, 100)},
+        {"png.tga", QSize(100, 200)},
+        {"cyan.ico", QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QImage image = shown(dir + c.file);
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.shown);
+        if (!c.shown.isEmpty()) expectDarkCyan(image);
+    }
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#pragma once
+
+// The picture readers this process started, as the system lists them: their process ids, what they hold and
+// the processor time they took.
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+namespace readers {
+
+// A field of /proc/<pid>/stat after the command's name (third: the state; fourth: the parent; 14th and 15th:
+// user and system time in ticks).
+inline QList<QByteArray> statFields(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    if (end < 0) return {};
+    return line.mid(end + 2).split(' ');
+}
+
+inline QByteArray command(pid_t pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly)) return {};
+    return comm.readAll().trimmed();
+}
+
+// The living children of this process whose command is name (the system keeps 15 characters of it).
+inline std::vector<pid_t> children(const QByteArray& name = "picture_reader") {
+    std::vector<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number) continue;
+        const QList<QByteArray> fields = statFields(pid);
+        if (fields.size() < 15 || fields[0] == "Z" || fields[1].toInt() != ::getpid()) continue;
+        if (command(pid) == name.left(15)) found.push_back(pid);
+    }
+    return found;
+}
+
+// The processor time the process took, in seconds.
+inline double cpuSeconds(pid_t pid) {
+    const QList<QByteArray> fields = statFields(pid);
+    if (fields.size() < 15) return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Whether the process is gone (and waited for: not even a zombie is left).
+inline bool gone(pid_t pid) {
+    return ::kill(pid, 0) != 0;
+}
+
+// A line of /proc/<pid>/status, in bytes (0 when the process is gone).
+inline qint64 status(pid_t pid, const char* field) {
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ')[0].toLongLong() * 1024;
+    return 0;
+}
+
+// The most any living reader held at once, in bytes.
+inline qint64 mostHeld() {
+    qint64 most = 0;
+    for (pid_t pid : children())
+        most = std::max(most, status(pid, "VmHWM:"));
+    return most;
+}
+
+} // namespace readers
