@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/application.h"
 #include "core/form_mdi.h"
+#include "platform/picture_file.h"
 #include "platform/qt_platform.h"
 #include "platform/unattended_platform.h"
 #include "window_factories.h"
@@ -31,6 +32,8 @@ int runProgram(int argc, char** argv, const std::function<void(Database&)>& prep
     // Without a window manager to maximise it, the window still fills the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) mdi.setGeometry(screen->availableGeometry());
     mdi.showMaximized();
+    // The picture readers start while the user looks at the main window.
+    PictureFile::startReaders();
     const int status = app.exec();
     // The context and the platform go before the application object.
     app.setErrorText({});

@@ -283,12 +283,15 @@ class Readers {
 
     // A reader for a picture; none when none can be started. waiting is called every few milliseconds while
     // one is started.
+    // The spares started, if they are not yet.
+    void prepare() {
+        const std::lock_guard lock(mutex_);
+        keepReaders();
+    }
+
     std::unique_ptr<Reader> take(const std::function<void()>& waiting) {
         std::unique_lock lock(mutex_);
-        if (!keeping_) {
-            keeping_ = true;
-            Aside::start([this] { keep(); }, [this] { stop(); });
-        }
+        keepReaders();
         ++wanted_;
         changed_.notify_all();
         // A reader not started in time is none; while the most readers read, the wait lasts until one is
@@ -365,6 +368,13 @@ class Readers {
     }
 
   private:
+    // The thread that starts, replaces and ends readers, started once; called with mutex_ held.
+    void keepReaders() {
+        if (keeping_) return;
+        keeping_ = true;
+        Aside::start([this] { keep(); }, [this] { stop(); });
+    }
+
     // Kills a reader; the keeper waits for it.
     void end(Reader& reader) {
         if (reader.pid > 0) {
@@ -673,6 +683,10 @@ ForWindow::ForWindow() {
 }
 ForWindow::~ForWindow() {
     forWindow = false;
+}
+
+void startReaders() {
+    Readers::shared().prepare();
 }
 
 void setWatch(Watch watch) {

@@ -61,6 +61,9 @@ struct Picture {
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize,
                             const std::function<void()>& whileWaiting = {});
 
+// Starts the spare readers now, so that the first picture a window shows waits for none to start.
+void startReaders();
+
 // While one lives, reads on its thread are a window's, read on a thread of their own so that the windows
 // repaint meanwhile: like a read on the window's thread, they go before the reads of others that wait.
 class ForWindow {

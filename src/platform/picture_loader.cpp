@@ -70,17 +70,17 @@ bool onWindowThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// A window's picture, read on a thread of its own while this thread calls going() every few milliseconds: it
+// A window's picture, read on a thread of its own while this thread calls meanwhile() every few milliseconds: it
 // goes before the decodes of others that wait (PictureFile::ForWindow).
 std::optional<ScaledPicture> readAside(const QString& path, int AltoMax, int AnchoMax, double detail,
-                                       const std::function<void()>& going) {
+                                       const std::function<void()>& meanwhile) {
     std::optional<ScaledPicture> picture;
     Aside::run(
         [&] {
             const PictureFile::ForWindow window;
             picture = scaledPicture(path, AltoMax, AnchoMax, detail);
         },
-        going);
+        meanwhile);
     return picture;
 }
 
