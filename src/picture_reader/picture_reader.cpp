@@ -81,25 +81,7 @@ rlim_t cpuSeconds() {
 }
 
 bool send(const Message& m, int fd = -1) {
-    iovec io{const_cast<Message*>(&m), sizeof m};
-    msghdr h{};
-    h.msg_iov = &io;
-    h.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    if (fd >= 0) {
-        h.msg_control = control;
-        h.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&h);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-    }
-    ssize_t n;
-    do
-        n = ::sendmsg(Channel, &h, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(sizeof m);
+    return sendMessage(Channel, m, fd, MSG_NOSIGNAL);
 }
 
 // The next message, and the descriptor that came with it (-1: none). None when the program is gone or says

@@ -13,10 +13,12 @@
 // GIF picture's logical screen, an icon's entry): the program answers Show or Stop again.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -77,5 +79,28 @@ struct Message {
     std::uint32_t flags = 0;
     char name[16] = {}; // ends with a zero
 };
+
+// Sends m on channel, fd with it when one is given (not -1); flags as sendmsg takes them. Whether it went whole.
+inline bool sendMessage(int channel, const Message& m, int fd, int flags) {
+    iovec io{const_cast<Message*>(&m), sizeof m};
+    msghdr h{};
+    h.msg_iov = &io;
+    h.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (fd >= 0) {
+        h.msg_control = control;
+        h.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&h);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    ssize_t n;
+    do
+        n = ::sendmsg(channel, &h, flags);
+    while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(sizeof m);
+}
 
 } // namespace PictureReading

@@ -569,25 +569,7 @@ class Conversation {
     }
 
     bool send(const Message& m, int fd = -1) {
-        iovec io{const_cast<Message*>(&m), sizeof m};
-        msghdr h{};
-        h.msg_iov = &io;
-        h.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        if (fd >= 0) {
-            h.msg_control = control;
-            h.msg_controllen = sizeof control;
-            cmsghdr* c = CMSG_FIRSTHDR(&h);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-        }
-        ssize_t n;
-        do
-            n = ::sendmsg(reader_->channel, &h, MSG_NOSIGNAL | MSG_DONTWAIT);
-        while (n < 0 && errno == EINTR);
-        if (n != static_cast<ssize_t>(sizeof m)) sound_ = false;
+        if (!sendMessage(reader_->channel, m, fd, MSG_NOSIGNAL | MSG_DONTWAIT)) sound_ = false;
         return sound_;
     }
 
