@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,15 +23,21 @@ class Registry {
     }
 
     void start(std::function<void()> work, std::function<void()> stop) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const std::uint64_t id = next_++;
-        threads_.emplace(id, std::move(stop));
-        std::thread([this, id, work = std::move(work)] {
-            work();
+        std::vector<std::thread> ended;
+        {
             const std::lock_guard<std::mutex> lock(mutex_);
-            threads_.erase(id);
-            ended_.notify_all();
-        }).detach();
+            ended = takeEnded();
+            const std::uint64_t id = next_++;
+            Thread& t = threads_[id];
+            t.stop = std::move(stop);
+            t.thread = std::thread([this, id, work = std::move(work)] {
+                work();
+                const std::lock_guard<std::mutex> lock(mutex_);
+                threads_[id].ended = true;
+                ended_.notify_all();
+            });
+        }
+        joinAll(ended);
     }
 
     std::uint64_t add(std::function<void()> stop) {
@@ -45,6 +52,30 @@ class Registry {
     }
 
   private:
+    struct Thread {
+        std::thread thread;
+        std::function<void()> stop; // cuts its waits short, if given
+        bool ended = false;         // its work done: it is leaving, joined at once
+    };
+
+    // The threads whose work is done, out of the list, to be joined with the lock let go.
+    std::vector<std::thread> takeEnded() {
+        std::vector<std::thread> ended;
+        for (auto i = threads_.begin(); i != threads_.end();) {
+            if (!i->second.ended) {
+                ++i;
+                continue;
+            }
+            ended.push_back(std::move(i->second.thread));
+            i = threads_.erase(i);
+        }
+        return ended;
+    }
+    static void joinAll(std::vector<std::thread>& threads) {
+        for (std::thread& t : threads)
+            t.join();
+    }
+
     void stopAll() {
         std::unique_lock<std::mutex> lock(mutex_);
         // What ends on its own is stopped under the lock: its owner, removing it meanwhile, waits.
@@ -52,18 +83,30 @@ class Registry {
             stop();
         stoppers_.clear();
         std::vector<std::function<void()>> stops;
-        for (const auto& [id, stop] : threads_)
-            if (stop) stops.push_back(stop);
+        for (const auto& [id, t] : threads_)
+            if (t.stop && !t.ended) stops.push_back(t.stop);
         lock.unlock();
         for (const std::function<void()>& stop : stops)
             stop();
         lock.lock();
-        ended_.wait_for(lock, Aside::StopWithin, [&] { return threads_.empty(); });
+        ended_.wait_for(lock, Aside::StopWithin, [&] {
+            for (const auto& [id, t] : threads_)
+                if (!t.ended) return false;
+            return true;
+        });
+        // Those that ended are joined, so that none is still leaving as the process ends; one that did not
+        // (a wait inside the system that cannot be cut short) is left to the process's end.
+        std::vector<std::thread> ended = takeEnded();
+        for (auto& [id, t] : threads_)
+            t.thread.detach();
+        threads_.clear();
+        lock.unlock();
+        joinAll(ended);
     }
 
     std::mutex mutex_;
     std::condition_variable ended_;
-    std::map<std::uint64_t, std::function<void()>> threads_;  // each thread's stop, if any
+    std::map<std::uint64_t, Thread> threads_;
     std::map<std::uint64_t, std::function<void()>> stoppers_; // what ends on its own
     std::uint64_t next_ = 0;
 };
@@ -107,12 +150,11 @@ bool await(std::function<std::function<void()>()> work, const std::function<void
 
 void run(const std::function<void()>& work, const std::function<void()>& meanwhile,
          std::chrono::milliseconds every) {
-    await(
-        [&work] {
-            work();
-            return std::function<void()>();
-        },
-        meanwhile, {}, every);
+    Task<bool> running([&work] {
+        work();
+        return true;
+    });
+    running.wait(meanwhile, every);
 }
 
 AtExit::AtExit(std::function<void()> stop) : id_(Registry::get().add(std::move(stop))) {}

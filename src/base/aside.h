@@ -4,7 +4,8 @@
 // windows repaint), and the one list of what must stop before the program ends.
 //
 // Every thread started here is known to the program's end: there each is told to stop (the stop it was
-// given) and awaited, a few seconds at most, so that none runs on while what it uses goes.
+// given) and awaited, a few seconds at most, so that none runs on while what it uses goes; a thread whose
+// work is done is joined (at the next start, or then), so that none is still leaving as the process ends.
 
 #include <chrono>
 #include <condition_variable>
@@ -49,14 +50,22 @@ template <class T> class Task {
     }
     Task(const Task&) = delete;
     Task& operator=(const Task&) = delete;
-    ~Task() { ended(); }
+    ~Task() { wait(); }
 
-    // Its result once it ends, this thread calling meanwhile() every `every`.
+    // Its result once it ends, this thread calling meanwhile() every `every` meanwhile.
     T wait(const std::function<void()>& meanwhile = {},
            std::chrono::milliseconds every = std::chrono::milliseconds(10)) {
-        while (!ended(meanwhile ? every : std::chrono::milliseconds::max()))
-            meanwhile();
-        const std::lock_guard<std::mutex> lock(state_->mutex);
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        const auto done = [&] { return state_->result.has_value(); };
+        if (!meanwhile) {
+            state_->ended.wait(lock, done);
+        } else {
+            while (!state_->ended.wait_for(lock, every, done)) {
+                lock.unlock();
+                meanwhile();
+                lock.lock();
+            }
+        }
         return *state_->result;
     }
 
@@ -66,15 +75,6 @@ template <class T> class Task {
         std::condition_variable ended;
         std::optional<T> result;
     };
-    bool ended(std::chrono::milliseconds within = std::chrono::milliseconds::max()) {
-        std::unique_lock<std::mutex> lock(state_->mutex);
-        const auto done = [&] { return state_->result.has_value(); };
-        if (within == std::chrono::milliseconds::max()) {
-            state_->ended.wait(lock, done);
-            return true;
-        }
-        return state_->ended.wait_for(lock, within, done);
-    }
     std::shared_ptr<State> state_;
 };
 
