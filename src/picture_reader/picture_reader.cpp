@@ -259,13 +259,26 @@ std::optional<std::vector<FileView::Piece>> tiffWithoutLargeTags(int fd, qint64 
     return pieces;
 }
 
+// The footer a TGA file of the format's second version ends with, the only one Qt's reader reads: a TGA file of
+// the first version, as many programs still write it, ends without it.
+const QByteArray TgaFooter = QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
+
+// A TGA file without the footer: given an empty one after its bytes, which tells of no extension, so that it
+// reads as the same picture of the second version.
+std::optional<std::vector<FileView::Piece>> tgaWithFooter(int fd, qint64 size) {
+    if (size >= TgaFooter.size() && bytesAt(fd, size - 18, 18) == TgaFooter.right(18)) return std::nullopt;
+    return std::vector<FileView::Piece>{{0, 0, size, {}}, {size, -1, TgaFooter.size(), TgaFooter}};
+}
+
 // The file as its format's library is given it: without what only makes the library work or allocate (the
-// text chunks of a PNG file, the large tags of a TIFF file that are not the picture's), else as it is.
+// text chunks of a PNG file, the large tags of a TIFF file that are not the picture's), with the footer a TGA
+// file of the first version lacks, else as it is.
 std::unique_ptr<QIODevice> trimmed(int fd, const QByteArray& format) {
     const qint64 size = fileSize(fd);
     std::optional<std::vector<FileView::Piece>> pieces;
     if (format == "png") pieces = pngWithoutTexts(fd, size);
     if (format == "tiff") pieces = tiffWithoutLargeTags(fd, size);
+    if (format == "tga") pieces = tgaWithFooter(fd, size);
     if (!pieces) return nullptr;
     qint64 viewSize = 0;
     for (const FileView::Piece& p : *pieces)
@@ -338,7 +351,8 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     QByteArray format = QImageReader::imageFormat(&file);
     if (foundByName(suffix, format)) {
         file.seek(0);
-        QImageReader byName(&file, suffix);
+        const std::unique_ptr<QIODevice> named = trimmed(fd, suffix);
+        QImageReader byName(named ? named.get() : static_cast<QIODevice*>(&file), suffix);
         byName.setDecideFormatFromContent(false);
         if (byName.canRead()) format = suffix;
     }

@@ -229,40 +229,41 @@ TEST_F(PictureReaderTest, NoFileMakesAReaderHoldMoreThanItsLimit) {
     expectPeakBelow(peak, 600'000'000);
 }
 
-// A TGA file of w x h pixels of dark cyan at 24 bits, stored top-down, with the footer Qt's reader asks for: it
-// has no signature where a file begins, and its first bytes read as a cursor's.
-QByteArray tga(quint16 w, quint16 h) {
+// A TGA file of w x h pixels of dark cyan at 24 bits, stored top-down, with the footer of the format's second
+// version or without it, as the first version has it: it has no signature where a file begins, and its first
+// bytes read as a cursor's.
+QByteArray tga(quint16 w, quint16 h, bool footer = true) {
     QByteArray b(18, '\0');
     b[2] = 2; // true colour, not compressed
     qToLittleEndian(w, b.data() + 12);
     qToLittleEndian(h, b.data() + 14);
     b[16] = 24;
     b[17] = 0x20; // the first row at the top
-    return b + QByteArray("\x80\x80\x00", 3).repeated(qsizetype(w) * h) + QByteArray(8, '\0') +
-           QByteArray("TRUEVISION-XFILE.", 18);
+    b += QByteArray("\x80\x80\x00", 3).repeated(qsizetype(w) * h);
+    return footer ? b + QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18) : b;
 }
 
 // Pictures of formats whose files tell less: an Apple icon (whose reader tells no size before it decodes) is
-// shown at the size its decode gives, and a TGA picture, which has no signature, is found by its file's name,
-// only where the content names no other format: a PNG file named as a TGA file is read as PNG, and the TGA
-// picture named as an icon is not found.
+// shown at the size its decode gives, and a TGA picture, which has no signature, is found by its file's name
+// (with or without the footer of the format's second version), only where the content names no other format:
+// a PNG file named as a TGA file is read as PNG, and the TGA picture named as an icon is not found.
 TEST_F(PictureReaderTest, PicturesOfFormatsThatTellLessAreShown) {
     const QString dir = folder.path() + "/";
     QImage square(256, 256, QImage::Format_ARGB32);
     square.fill(Qt::darkCyan);
     ASSERT_TRUE(QImageWriter(dir + "icon.icns", "icns").write(square));
     costly::write(dir + "cyan.tga", tga(300, 150));
+    costly::write(dir + "first.tga", tga(300, 150, false));
     costly::write(dir + "cyan.ico", tga(300, 150));
+    costly::write(dir + "first.ico", tga(300, 150, false));
     ASSERT_TRUE(QFile::copy(picture("cyan.png", 150, 300), dir + "png.tga"));
     struct Case {
         const char* file;
         QSize shown; // empty: refused
     };
     const Case cases[] = {
-        {"icon.icns", QSize(200, 200)},
-        {"cyan.tga", QSize(200, 100)},
-        {"png.tga", QSize(100, 200)},
-        {"cyan.ico", QSize()},
+        {"icon.icns", QSize(200, 200)}, {"cyan.tga", QSize(200, 100)}, {"first.tga", QSize(200, 100)},
+        {"png.tga", QSize(100, 200)},   {"cyan.ico", QSize()},         {"first.ico", QSize()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
