@@ -10,11 +10,14 @@
 #include "platform/units.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <cerrno>
+#include <sys/stat.h>
 
 FormMdi::FormMdi(AppContext& ctx) : ctx_(ctx) {
     setWindowTitle(QStringLiteral("  Brenquil   - Tavorindela -"));
@@ -31,8 +34,10 @@ FormMdi::FormMdi(AppContext& ctx) : ctx_(ctx) {
 
 bool FormMdi::MDIForm_Load(const QString& programFolder) {
     ctx_.PathBaseDatos = programFolder;
-    // Only a missing file is "Not Found"; anything else at that path is named by the open below.
-    if (!QFileInfo::exists(ctx_.databasePath())) {
+    // Only a missing file is "Not Found"; anything else at that path, a link that leads nowhere or loops among
+    // them, is named by the open below.
+    struct stat there {};
+    if (::lstat(QFile::encodeName(ctx_.databasePath()).constData(), &there) != 0 && errno == ENOENT) {
         ctx_.platform.MsgBox(Sentences::program(Sentences::Program::NotFound) + ctx_.databasePath(),
                              MsgStyle::Critical);
         return false;

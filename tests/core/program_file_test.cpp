@@ -127,7 +127,7 @@ TEST_F(ProgramFileTest, WhatIsNoFileIsNamedForWhatItIs) {
         const QString err = runToEnd(&exitCode);
         expectRefused(err, exitCode, c.messagePart);
         EXPECT_FALSE(err.contains("Not Found"));
-        EXPECT_TRUE(QFileInfo::exists(catalogue()));
+        EXPECT_TRUE(somethingAt(catalogue()));
     }
 }
 

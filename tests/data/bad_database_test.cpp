@@ -53,7 +53,7 @@ TEST(BadDatabase, WhatIsNotAFileIsNamedAndNeverRead) {
         const QString error = data.openCatalogue(catalogue.folder());
         EXPECT_EQ(error, '"' + catalogue.path() + "\" " + c.messagePart);
         EXPECT_FALSE(data.db.isOpen());
-        EXPECT_TRUE(QFileInfo::exists(catalogue.path()));
+        EXPECT_TRUE(somethingAt(catalogue.path()));
         EXPECT_FALSE(QFile::exists(catalogue.path() + "-journal"));
     }
 }

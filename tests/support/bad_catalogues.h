@@ -373,7 +373,18 @@ inline std::vector<Case> notFiles() {
         {"a device", [](const QString& p) { QFile::link("/dev/zero", p); },
          "is a device, not a catalogue file. Move it away, then restore the catalogue from a copy or put an "
          "empty catalogue in its place."},
+        // Links that lead to no file: the path holds something all the same, which is no missing catalogue.
+        {"a link that loops", [](const QString& p) { QFile::link(p, p); },
+         "cannot be read: Too many levels of symbolic links."},
+        {"a link to nothing", [](const QString& p) { QFile::link(p + ".gone", p); },
+         "does not exist. Restore it from a copy or put an empty catalogue in its place."},
     };
+}
+
+// Whether anything lies at the path, a link that leads nowhere included.
+inline bool somethingAt(const QString& p) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(p).constData(), &st) == 0;
 }
 
 } // namespace BadCatalogues
