@@ -145,4 +145,7 @@ namespace PrintServiceSeams {
 inline std::function<http_addrlist_s*(const char* host, const char* port)> lookUp;
 // For tests: called on the hand-over's worker as its exchange begins, where a test may hold it up.
 inline std::function<void()> inExchange;
+// For tests: called on the hand-over's worker once its request for a job was answered (or not), where a test
+// may hold it up.
+inline std::function<void()> jobAnswered;
 } // namespace PrintServiceSeams
