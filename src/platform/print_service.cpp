@@ -207,16 +207,20 @@ class Waits {
         return created->id;
     }
 
-    // A request was answered (or not) on http: an answer is the service's sign of life.
+    // A request was answered (or not) on http: an answer is the service's sign of life, unless the user was
+    // told already that the service does not answer.
     void asked(http_t* http) {
-        if (!silent_ && httpGetStatus(http) >= HTTP_STATUS_OK) wait_.lifeSeen();
+        if (!silent() && httpGetStatus(http) >= HTTP_STATUS_OK) wait_.lifeSeen();
         look(http);
     }
     // `written` bytes were given to libcups to send on http.
     void sent(http_t* http, qint64 written) { look(http, written); }
+    // The exchange gave its answer and only cancels the job now, within a wait of its own.
+    void cancelling() { cancelling_ = true; }
 
-    // Whether the service was silent for the whole wait, or the program ends.
-    bool silent() const { return silent_; }
+    // Whether the service was silent for the whole wait, or the program ends, or the user was told so before
+    // the exchange had its answer.
+    bool silent() const { return silent_ || toldBefore(); }
 
     // libcups' question for a password, put by the thread that waits: the user's time is not the service's.
     static const char* askForPassword(const char* prompt, http_t* http, const char* method,
@@ -239,6 +243,13 @@ class Waits {
 
   private:
     bool stopping() const { return handOver_.stop; }
+    // The waiting thread told the user the service does not answer (its wait ran out first) before the
+    // exchange had its answer: a service that answers only now is not given the printout, whatever it says.
+    bool toldBefore() const {
+        if (cancelling_) return false;
+        const std::lock_guard<std::mutex> lock(handOver_.mutex);
+        return handOver_.answered;
+    }
 
     void look(http_t* http, qint64 written = 0) {
         const SocketLook now = SocketLook::of(http);
@@ -250,7 +261,7 @@ class Waits {
     static int stillWaiting(http_t* http, void* data) {
         Waits& waits = *static_cast<Waits*>(data);
         waits.look(http);
-        if (waits.stopping() || waits.wait_.over()) {
+        if (waits.stopping() || waits.wait_.over() || waits.toldBefore()) {
             waits.silent_ = true;
             return 0;
         }
@@ -262,6 +273,7 @@ class Waits {
     std::optional<PrintServiceAddress> address_;
     SocketLook look_;
     bool silent_ = false;
+    bool cancelling_ = false;
 };
 
 // Puts a question for a password the worker was asked to the user, on the thread that waits for the worker.
@@ -380,6 +392,7 @@ PrintServiceAnswer exchange(HandOver& handOver) {
         count = cupsAddOption(name.constData(), value.constData(), count, &options);
     int id = createJob(http.get(), queue, title, count, options);
     ipp_status_t made = cupsLastError();
+    if (PrintServiceSeams::jobAnswered) PrintServiceSeams::jobAnswered();
     waits.asked(http.get());
     cupsFreeOptions(count, options);
     if (id <= 0 && made == IPP_STATUS_ERROR_NOT_FOUND && !waits.silent()) {
@@ -392,11 +405,12 @@ PrintServiceAnswer exchange(HandOver& handOver) {
         return answerOf(made < IPP_STATUS_REDIRECTION_OTHER_SITE ? IPP_STATUS_ERROR_INTERNAL : made, queue,
                         waits);
 
-    bool sent = cupsStartDocument(http.get(), queue.constData(), id, title.constData(), CUPS_FORMAT_PDF, 1) ==
-                HTTP_STATUS_CONTINUE;
+    // A job made once the user was told the service does not answer gets no document: it is cancelled.
+    bool sent = !waits.silent() && cupsStartDocument(http.get(), queue.constData(), id, title.constData(),
+                                                     CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
     waits.sent(http.get(), 0);
     bool unreadable = false;
-    while (sent && !document.atEnd()) {
+    while (sent && !waits.silent() && !document.atEnd()) {
         const QByteArray piece = document.read(Piece);
         if (piece.isEmpty()) {
             unreadable = true;
@@ -425,6 +439,7 @@ PrintServiceAnswer exchange(HandOver& handOver) {
         // or still waiting for an answer that does not come), has a wait of its own and delays nothing.
         http.reset();
         document.close();
+        waits.cancelling();
         handOver.give(answer);
         handOver.wait.restart();
         if (const Connection again = waits.connect()) cupsCancelJob2(again.get(), queue.constData(), id, 0);

@@ -90,8 +90,9 @@ class PrintServiceWait {
 // the service asks. The whole hand-over is one wait (PrintServiceWait): the service silent for `silence` after
 // its last sign of life is Unreachable, told by this thread whatever the exchange is doing then (its name looked
 // up, a connection made, a request answered, a piece of the document taken, or a wait inside libcups or the
-// system that calls nothing back); the exchange then ends alone. A program that ends while a hand-over or its
-// cancel is under way stops it first.
+// system that calls nothing back); the exchange then ends alone, and sends nothing more to a service that
+// answers only then: a job it made is cancelled, as the user was told. A program that ends while a hand-over or
+// its cancel is under way stops it first.
 PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& repaint,
                                       std::chrono::milliseconds silence = PrintServiceSilence);
 
@@ -145,4 +146,7 @@ namespace PrintServiceSeams {
 inline std::function<http_addrlist_s*(const char* host, const char* port)> lookUp;
 // For tests: called on the hand-over's worker as its exchange begins, where a test may hold it up.
 inline std::function<void()> inExchange;
+// For tests: called on the hand-over's worker once its request for a job was answered (or not), where a test
+// may hold it up.
+inline std::function<void()> jobAnswered;
 } // namespace PrintServiceSeams

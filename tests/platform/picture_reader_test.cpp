@@ -170,12 +170,14 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
                                       .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& fd : fds)
             EXPECT_NE(fd.symLinkTarget(), QFileInfo(kept).canonicalFilePath()) << fd.fileName().toStdString();
-        // A reader still starting sets its limits before it reads anything.
+        // A reader still starting sets its limits, one after the other, before it reads anything: both are
+        // looked for until they are set, or the watchdog's minute ran out.
         qint64 addressSpace = 0;
         QByteArray cpu;
         QElapsedTimer since;
         since.start();
-        while (addressSpace == 0 && since.elapsed() < HangWatchMs) {
+        const auto set = [&] { return addressSpace != 0 && cpu != "unlimited"; };
+        while (!set() && since.elapsed() < HangWatchMs) {
             QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
             ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
             for (const QByteArray& line : limits.readAll().split('\n')) {
@@ -183,7 +185,7 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
                 if (line.startsWith("Max address space")) addressSpace = words.at(3).toLongLong();
                 if (line.startsWith("Max cpu time")) cpu = words.at(3);
             }
-            if (addressSpace == 0) QThread::msleep(10);
+            if (!set()) QThread::msleep(10);
         }
         EXPECT_GT(addressSpace, PictureFile::MaxDecodeBytes);
         EXPECT_LT(addressSpace, 700'000'000);

@@ -118,10 +118,56 @@ TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
     }
 }
 
+// A service that answers the creation of the job only as the wait ran out: the user is told it does not answer,
+// and the printout is not printed behind their back. The worker, held here once the job's answer came until
+// the user was told, sends none of the document and cancels the job on a connection of its own.
+TEST(PrintServiceHandOver, AJobMadeOnceTheUserWasToldIsCancelledWithoutItsDocument) {
+    QTemporaryDir dir;
+    const QString document = writeDocument(dir, 1000);
+    ASSERT_FALSE(document.isEmpty());
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool told = false;
+    };
+    const auto held = std::make_shared<Held>();
+    PrintServiceSeams::jobAnswered = [held] {
+        std::unique_lock lock(held->mutex);
+        held->changed.wait_for(lock, HangWatch, [&] { return held->told; });
+    };
+    SilentPrintService service(SilentPrintService::Answers::CreateJob);
+    ASSERT_TRUE(service.listening());
+    cupsSetServer(service.address().constData());
+    const PrintServiceAnswer answer = handToPrintService(jobOf(document), {}, std::chrono::milliseconds(500));
+    {
+        const std::lock_guard lock(held->mutex);
+        held->told = true;
+    }
+    held->changed.notify_all();
+    // The cancel's connection comes last.
+    const auto cancelAsked = [&] {
+        const std::vector<std::vector<int>> asked = service.operations();
+        return asked.size() >= 2 && asked.back() == std::vector<int>{SilentPrintService::CancelJob};
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!cancelAsked() && waited.elapsed() < HangWatchMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    PrintServiceSeams::jobAnswered = {};
+    cupsSetServer(nullptr);
+    EXPECT_EQ(answer, PrintServiceAnswer::Unreachable);
+    EXPECT_TRUE(cancelAsked());
+    const std::vector<std::vector<int>> asked = service.operations();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0], std::vector<int>{SilentPrintService::CreateJob});
+    EXPECT_EQ(service.takenAfterTheJob(), 0);
+    EXPECT_FALSE(service.watchdogFired());
+}
+
 // A worker that waits past every bound of its own (held here as its exchange begins, as a wait inside the
 // system that calls nothing back would hold it) is given up on within the same bound: the hand-over is told
-// as a service that does not answer while the worker is still held (it lets itself go a few bounds later),
-// and the handing thread went on repainting meanwhile.
+// as a service that does not answer while the worker is still held (it is let go only then, or after the
+// watchdog's minute), and the handing thread went on repainting meanwhile.
 TEST(PrintServiceHandOver, AWorkerStuckPastEveryBoundIsGivenUpOn) {
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
@@ -135,7 +181,7 @@ TEST(PrintServiceHandOver, AWorkerStuckPastEveryBoundIsGivenUpOn) {
     static constexpr std::chrono::milliseconds Bound{500};
     PrintServiceSeams::inExchange = [held] {
         std::unique_lock lock(held->mutex);
-        held->changed.wait_for(lock, 8 * Bound, [&] { return held->released; });
+        held->changed.wait_for(lock, HangWatch, [&] { return held->released; });
         held->left = true;
         held->changed.notify_all();
     };

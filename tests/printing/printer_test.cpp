@@ -540,7 +540,8 @@ TEST_F(SilentServiceTest, AServiceSilentWhileAPrinterOnTheNetworkIsMadeAQueueIsB
 
 // A print service of the test's own that hangs (held, its socket still taking connections) while the dialog
 // is open, and from the first request; and that goes on again: each Print is bounded, and once the service
-// answers again the list is printed on its queue as ever.
+// answers again the list is printed on its queue as ever. A Print told as not taken prints nothing, also when
+// the service goes on just as the user is told (a job it makes then is cancelled, its document not sent).
 TEST_F(SilentServiceTest, AServiceThatHangsIsBoundedEachTimeAndPrintsAgainOnceItAnswers) {
     QString why;
     const std::unique_ptr<PrivatePrintService> service = PrivatePrintService::start("Tavorindela_Test", &why);
@@ -552,7 +553,7 @@ TEST_F(SilentServiceTest, AServiceThatHangsIsBoundedEachTimeAndPrintsAgainOnceIt
     const struct Round {
         const char* name;
         bool hangsBefore, hangsWhileOpen;
-        int jobs; // of the queue after the round
+        int jobs; // printed on the queue after the round
     } rounds[] = {
         {"hangs while the dialog is open", false, true, 0},
         {"answers again", false, false, 1},
@@ -589,7 +590,8 @@ TEST_F(SilentServiceTest, AServiceThatHangsIsBoundedEachTimeAndPrintsAgainOnceIt
         }
         EXPECT_LT(printed.longestPause, LongestPause.count());
         EXPECT_LT(printed.handOverPause, HandOverPause.count());
-        const std::vector<PrivatePrintService::Job> jobs = service->jobs();
+        std::vector<PrivatePrintService::Job> jobs = service->jobs();
+        std::erase_if(jobs, [](const PrivatePrintService::Job& job) { return !job.printed; });
         ASSERT_EQ(jobs.size(), static_cast<std::size_t>(r.jobs)) << service->log().toStdString();
         if (!jobs.empty()) {
             EXPECT_EQ(jobs.back().title, "Tavorindela - Composer");

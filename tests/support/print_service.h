@@ -26,6 +26,7 @@ class PrivatePrintService {
     struct Job {
         QString printer;
         QString title;
+        bool printed; // a document came, and the job was not cancelled
     };
 
     static std::unique_ptr<PrivatePrintService> start(const QString& queue, QString* why) {
@@ -67,7 +68,9 @@ class PrivatePrintService {
         cups_job_t* list = nullptr;
         const int count = cupsGetJobs2(http, &list, queue_.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
         for (int i = 0; i < count; ++i)
-            found.push_back({QString::fromUtf8(list[i].dest), QString::fromUtf8(list[i].title)});
+            found.push_back({QString::fromUtf8(list[i].dest), QString::fromUtf8(list[i].title),
+                             list[i].size > 0 && list[i].state != IPP_JSTATE_CANCELED &&
+                                 list[i].state != IPP_JSTATE_ABORTED});
         cupsFreeJobs(count, list);
         httpClose(http);
         return found;
