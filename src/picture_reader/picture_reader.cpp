@@ -111,14 +111,6 @@ std::optional<Message> receive(int* fd) {
     return m;
 }
 
-Message answer(Kind kind, QSize size = {}) {
-    Message m;
-    m.kind = kind;
-    m.width = size.width();
-    m.height = size.height();
-    return m;
-}
-
 // The file as the image libraries are given it: its bytes, where parts that only make a library work or
 // allocate without changing the picture are left out (see trimmed()).
 class FileView : public QIODevice {
@@ -346,7 +338,7 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return send(answer(Kind::Unreadable));
+        return send(message(Kind::Unreadable));
     }
     QByteArray format = QImageReader::imageFormat(&file);
     if (foundByName(suffix, format)) {
@@ -357,7 +349,7 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
         if (byName.canRead()) format = suffix;
     }
     file.seek(0);
-    if (format.isEmpty()) return send(answer(Kind::Unreadable));
+    if (format.isEmpty()) return send(message(Kind::Unreadable));
     const std::unique_ptr<QIODevice> view = trimmed(fd, format);
     std::optional<QImageReader> reader(std::in_place, view ? view.get() : static_cast<QIODevice*>(&file),
                                        format);
@@ -369,10 +361,10 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
         // A format that tells no size before its decode (an Apple icon's entries): decoded whole, within the
         // reader's limits, to learn it.
         image = reader->read();
-        if (image.isNull()) return send(answer(Kind::Unreadable));
+        if (image.isNull()) return send(message(Kind::Unreadable));
         natural = image.size();
     }
-    Message header = answer(Kind::Header, natural);
+    Message header = message(Kind::Header, natural);
     header.pixelFormat = image.isNull() ? reader->imageFormat() : image.format();
     std::strncpy(header.name, format.constData(), sizeof header.name - 1);
     if (!send(header)) return false;
@@ -386,10 +378,10 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
         // The reader lets go of the picture (a GIF reader keeps the one it gave), so that it is brought to 8
         // bits a channel where it lies.
         reader.reset();
-        if (image.isNull()) return send(answer(Kind::Unreadable));
+        if (image.isNull()) return send(message(Kind::Unreadable));
         if (image.size() != size && image.size() != natural) {
             // Its decode is of another size than its header told: the program sizes it again.
-            if (!send(answer(Kind::Resized, image.size()))) return false;
+            if (!send(message(Kind::Resized, image.size()))) return false;
             show = shown(gone);
             if (!show) return !gone;
             size = QSize(show->width, show->height);
@@ -398,8 +390,8 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     reader.reset();
     image = finished(std::move(image), size);
     const int pixels = shared(image);
-    if (pixels < 0) return send(answer(Kind::Unreadable));
-    Message picture = answer(Kind::Picture, image.size());
+    if (pixels < 0) return send(message(Kind::Unreadable));
+    Message picture = message(Kind::Picture, image.size());
     picture.bytesPerLine = static_cast<std::int32_t>(image.bytesPerLine());
     picture.pixelFormat = image.format();
     image = QImage();

@@ -80,6 +80,19 @@ struct Message {
     char name[16] = {}; // ends with a zero
 };
 
+// A message of kind, of no size or of the size given (a QSize: anything with width() and height()).
+inline Message message(Kind kind) {
+    Message m;
+    m.kind = kind;
+    return m;
+}
+template <class Size> Message message(Kind kind, const Size& size) {
+    Message m = message(kind);
+    m.width = size.width();
+    m.height = size.height();
+    return m;
+}
+
 // Sends m on channel, fd with it when one is given (not -1); flags as sendmsg takes them. Whether it went whole.
 inline bool sendMessage(int channel, const Message& m, int fd, int flags) {
     iovec io{const_cast<Message*>(&m), sizeof m};

@@ -638,14 +638,6 @@ class Conversation {
     bool sound_ = true;
 };
 
-Message message(Kind kind, QSize size = {}) {
-    Message m;
-    m.kind = kind;
-    m.width = size.width();
-    m.height = size.height();
-    return m;
-}
-
 // The size a picture of natural pixels is decoded at: none when it is too large or cannot be shown.
 std::optional<QSize> shownAt(QSize natural, const std::function<QSize(QSize natural)>& shownSize) {
     if (natural.width() <= 0 || natural.height() <= 0 ||

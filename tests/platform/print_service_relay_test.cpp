@@ -134,17 +134,7 @@ TEST(PrintServiceRelay, NoServiceThereIsRefused) {
 class OneAnswerService {
   public:
     explicit OneAnswerService(QByteArray answer) : answer_(std::move(answer)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof at;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-            ::listen(listener_, 4) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0 ||
-            ::pipe2(wake_, O_CLOEXEC) != 0)
-            return;
-        port_ = ntohs(at.sin_port);
+        if (!listenOnLoopback(4, &listener_, &port_, wake_)) return;
         thread_ = std::thread([this] { run(); });
     }
     ~OneAnswerService() {

@@ -19,6 +19,23 @@
 #include <unistd.h>
 #include <vector>
 
+// A listening socket on a port of the loopback address that the system chose (listener, port) and a pipe that
+// wakes the service's thread (wake): false when one cannot be had.
+inline bool listenOnLoopback(int backlog, int* listener, quint16* port, int wake[2]) {
+    *listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (*listener < 0 || ::bind(*listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+        ::listen(*listener, backlog) != 0 ||
+        ::getsockname(*listener, reinterpret_cast<sockaddr*>(&at), &size) != 0 ||
+        ::pipe2(wake, O_CLOEXEC) != 0)
+        return false;
+    *port = ntohs(at.sin_port);
+    return true;
+}
+
 // A print service that takes connections and says nothing: from the start; once it has made a job (it
 // answers the creation of a job, lets the body of each request come, and says nothing else, not even that a
 // request's body may come); once it has made a job and takes nothing more on that connection (what comes
@@ -56,17 +73,7 @@ class SilentPrintService {
         "ipp://printers.tavorindela.invalid:631/printers/Silent_Printer";
 
     explicit SilentPrintService(Answers answers) : answers_(answers) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof at;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-            ::listen(listener_, 8) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0 ||
-            ::pipe2(wake_, O_CLOEXEC) != 0)
-            return;
-        port_ = ntohs(at.sin_port);
+        if (!listenOnLoopback(8, &listener_, &port_, wake_)) return;
         thread_ = std::thread([this] { run(); });
     }
 
