@@ -330,13 +330,8 @@ QString failureText(const CompactResult& result) {
     case CompactFailure::CopyNotSound:
         return Sentences::notCompacted(NotCompacted::CopyNotSound);
     case CompactFailure::Marked:
-        if (result.marked.size() > 1)
-            return Sentences::notCompacted(NotCompacted::MarkedSeveral)
-                .arg(Sentences::markedPaths(result.marked), Sentences::unmarkPaths(result.marked));
-        return Sentences::notCompacted(NotCompacted::Marked)
-            .arg(QDir::toNativeSeparators(result.marked.value(0).path),
-                 Sentences::marked(result.marked.value(0).mark),
-                 Sentences::unmark(result.marked.value(0).mark));
+        return Sentences::namingMarks(Sentences::notCompacted(NotCompacted::Marked),
+                                      Sentences::notCompacted(NotCompacted::MarkedSeveral), result.marked);
     case CompactFailure::EngineError:
         return Sentences::notCompacted(NotCompacted::EngineError).arg(result.code);
     case CompactFailure::SystemError:
@@ -362,15 +357,10 @@ QString compactFailureText(const CompactResult& result) {
     // and so is its journal's.
     const QString copy = QDir::toNativeSeparators(result.copyLeft);
     const SqliteFile::MarkedPaths& left = result.copyLeftMarked;
-    if (left.size() > 1)
+    if (!left.isEmpty())
         return told + ' ' +
-               Sentences::notCompacted(NotCompacted::CopyLeftSeveralMarked)
-                   .arg(Sentences::markedPaths(left), Sentences::unmarkPaths(left));
-    if (left.size() == 1)
-        return told + ' ' +
-               Sentences::notCompacted(NotCompacted::CopyLeftItselfMarked)
-                   .arg(QDir::toNativeSeparators(left[0].path), Sentences::marked(left[0].mark),
-                        Sentences::unmark(left[0].mark));
+               Sentences::namingMarks(Sentences::notCompacted(NotCompacted::CopyLeftItselfMarked),
+                                      Sentences::notCompacted(NotCompacted::CopyLeftSeveralMarked), left);
     if (result.failure == CompactFailure::Marked && result.copyLeftError == EPERM)
         return told + ' ' + Sentences::notCompacted(NotCompacted::CopyLeftMarked).arg(copy);
     return told + ' ' +

@@ -226,12 +226,7 @@ namespace {
 // RecoveryWorkMarked, or those of several marks) beside what (the journal, the work folder), each with what
 // takes it away.
 QString markedText(Open which, Open several, const QString& beside, const SqliteFile::MarkedPaths& marked) {
-    if (marked.size() > 1)
-        return Sentences::open(several).arg(beside, Sentences::markedPaths(marked),
-                                            Sentences::unmarkPaths(marked));
-    const SqliteFile::MarkedPath& kept = marked.first();
-    return Sentences::open(which).arg(beside, QDir::toNativeSeparators(kept.path),
-                                      Sentences::marked(kept.mark), Sentences::unmark(kept.mark));
+    return Sentences::namingMarks(Sentences::open(which), Sentences::open(several), marked, beside);
 }
 
 // What a recovery that undid the change tells, naming the copies it kept. The copy of the catalogue is named

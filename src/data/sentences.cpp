@@ -389,6 +389,19 @@ QString unmarkPaths(const SqliteFile::MarkedPaths& marked) {
     return listed(each);
 }
 
+QString namingMarks(const QString& single, const QString& several, const SqliteFile::MarkedPaths& marked,
+                    const QString& beside) {
+    // Filled in one pass each, so that a path holding "%1" stays as it is.
+    if (marked.size() > 1) {
+        const QString paths = markedPaths(marked), commands = unmarkPaths(marked);
+        return beside.isNull() ? several.arg(paths, commands) : several.arg(beside, paths, commands);
+    }
+    const SqliteFile::MarkedPath kept = marked.value(0);
+    const QString path = QDir::toNativeSeparators(kept.path);
+    return beside.isNull() ? single.arg(path, Sentences::marked(kept.mark), unmark(kept.mark))
+                           : single.arg(beside, path, Sentences::marked(kept.mark), unmark(kept.mark));
+}
+
 QString open(Open which) {
     const QString restore = QStringLiteral(" Restore it from a copy.");
     const QString notAFile = QStringLiteral(

@@ -59,6 +59,10 @@ QString unmark(SqliteFile::Mark which);
 // \"/a/x\" and chattr -a \"/a\"").
 QString markedPaths(const SqliteFile::MarkedPaths& marked);
 QString unmarkPaths(const SqliteFile::MarkedPaths& marked);
+// A sentence naming what is marked: single where one file is (filled with beside, when given, then its path,
+// its mark and the command that takes it away), else several (beside, then markedPaths and unmarkPaths).
+QString namingMarks(const QString& single, const QString& several, const SqliteFile::MarkedPaths& marked,
+                    const QString& beside = QString());
 
 // What the open of a catalogue says when it refuses the file, and what it tells after a recovery. The
 // refusals follow the file's name in quotes; %1, %2 ... are filled in by the open as noted.
