@@ -128,12 +128,12 @@ class InputGate : public QObject {
     }
 
     void begin() {
-        if (works_++ == 0) {
-            // First among the program's filters, so that input it refuses reaches none of them.
-            QCoreApplication::instance()->installEventFilter(this);
-            if (windowed()) modalAtStart_ = QGuiApplication::modalWindow();
-        }
+        // A work inside another finds its input refused already: no press began since.
+        if (works_++ > 0) return;
+        // First among the program's filters, so that input it refuses reaches none of them.
+        QCoreApplication::instance()->installEventFilter(this);
         if (!windowed()) return;
+        modalAtStart_ = QGuiApplication::modalWindow();
         stopRepeats();
         showBusy();
     }
