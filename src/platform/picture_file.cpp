@@ -281,14 +281,14 @@ class Readers {
         return *readers;
     }
 
-    // A reader for a picture; none when none can be started. waiting is called every few milliseconds while
-    // one is started.
     // The spares started, if they are not yet.
     void prepare() {
         const std::lock_guard lock(mutex_);
         keepReaders();
     }
 
+    // A reader for a picture; none when none can be started. waiting is called every few milliseconds while
+    // one is started.
     std::unique_ptr<Reader> take(const std::function<void()>& waiting) {
         std::unique_lock lock(mutex_);
         keepReaders();
