@@ -87,27 +87,15 @@ bool send(const Message& m, int fd = -1) {
 // The next message, and the descriptor that came with it (-1: none). None when the program is gone or says
 // what the reader does not understand.
 std::optional<Message> receive(int* fd) {
+    if (fd) *fd = -1;
     Message m;
-    iovec io{&m, sizeof m};
-    msghdr h{};
-    h.msg_iov = &io;
-    h.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    h.msg_control = control;
-    h.msg_controllen = sizeof control;
-    ssize_t n;
-    do
-        n = ::recvmsg(Channel, &h, MSG_CMSG_CLOEXEC);
-    while (n < 0 && errno == EINTR);
-    int got = -1;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c))
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int)))
-            std::memcpy(&got, CMSG_DATA(c), sizeof got);
-    if (fd)
-        *fd = got;
-    else if (got >= 0)
-        ::close(got);
-    if (n != static_cast<ssize_t>(sizeof m) || m.magic != Magic) return std::nullopt;
+    std::vector<int> fds;
+    if (!receiveMessage(Channel, m, fds, 0) || fds.size() > (fd ? 1u : 0u)) {
+        for (int f : fds)
+            ::close(f);
+        return std::nullopt;
+    }
+    if (fd && !fds.empty()) *fd = fds.front();
     return m;
 }
 

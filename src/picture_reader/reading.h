@@ -21,6 +21,7 @@
 #include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace PictureReading {
 
@@ -114,6 +115,34 @@ inline bool sendMessage(int channel, const Message& m, int fd, int flags) {
         n = ::sendmsg(channel, &h, flags);
     while (n < 0 && errno == EINTR);
     return n == static_cast<ssize_t>(sizeof m);
+}
+
+// Receives the next message on channel into m (flags as recvmsg takes them), and every descriptor that came
+// with it into fds, so that none is left open unseen. Whether a whole message came, nothing of it cut off.
+inline bool receiveMessage(int channel, Message& m, std::vector<int>& fds, int flags) {
+    iovec io{&m, sizeof m};
+    msghdr h{};
+    h.msg_iov = &io;
+    h.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int)) * 4] = {};
+    h.msg_control = control;
+    h.msg_controllen = sizeof control;
+    ssize_t n;
+    do
+        n = ::recvmsg(channel, &h, flags | MSG_CMSG_CLOEXEC);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+        const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (std::size_t i = 0; i < count; ++i) {
+            int got;
+            std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof got);
+            fds.push_back(got);
+        }
+    }
+    return n == static_cast<ssize_t>(sizeof m) && !(h.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
+           m.magic == Magic;
 }
 
 } // namespace PictureReading

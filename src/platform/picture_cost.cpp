@@ -232,7 +232,7 @@ std::optional<IconPicture> iconPicture(const FileBytes& file) {
 }
 
 bool iconFormat(const QByteArray& format) {
-    return format == "ico" || format == "cur" || format.isEmpty();
+    return format == "ico" || format == "cur";
 }
 
 } // namespace
@@ -244,7 +244,7 @@ QSize decodedSize(int fd, std::int64_t size, const QByteArray& format, QSize rep
     if (format == "gif") return gifSize(file, reported);
     if (iconFormat(format)) {
         if (const std::optional<IconPicture> picture = iconPicture(file)) return picture->size;
-        return format.isEmpty() ? reported : QSize();
+        return {};
     }
     // Qt's BMP reader reports a picture stored top-down with the negative height it is stored with.
     if (format == "bmp" && reported.height() < 0 && reported.height() > INT_MIN)

@@ -281,14 +281,14 @@ class Readers {
         return *readers;
     }
 
-    // A reader for a picture; none when none can be started. waiting is called every few milliseconds while
-    // one is started.
     // The spares started, if they are not yet.
     void prepare() {
         const std::lock_guard lock(mutex_);
         keepReaders();
     }
 
+    // A reader for a picture; none when none can be started. waiting is called every few milliseconds while
+    // one is started.
     std::unique_ptr<Reader> take(const std::function<void()>& waiting) {
         std::unique_lock lock(mutex_);
         keepReaders();
@@ -592,30 +592,9 @@ class Conversation {
         }
         left_ -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         Message m;
-        iovec io{&m, sizeof m};
-        msghdr h{};
-        h.msg_iov = &io;
-        h.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int)) * 4] = {};
-        h.msg_control = control;
-        h.msg_controllen = sizeof control;
-        ssize_t n;
-        do
-            n = ::recvmsg(reader_->channel, &h, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-        while (n < 0 && errno == EINTR);
-        // Every descriptor that came is taken, so that none is left open; one at most is expected.
-        std::vector<int> fds;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-            const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (size_t i = 0; i < count; ++i) {
-                int got;
-                std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof got);
-                fds.push_back(got);
-            }
-        }
-        const bool whole = n == static_cast<ssize_t>(sizeof m) && !(h.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) &&
-                           m.magic == Magic && fds.size() <= (fd ? 1u : 0u);
+        std::vector<int> fds; // every descriptor that came is taken, so that none is left open
+        const bool whole = receiveMessage(reader_->channel, m, fds, MSG_DONTWAIT) &&
+                           fds.size() <= (fd ? 1u : 0u); // one at most is expected
         if (!whole) {
             for (int f : fds)
                 ::close(f);

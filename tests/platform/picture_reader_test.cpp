@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -108,6 +109,32 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
     }
     PictureFile::setReader();
     expectDarkCyan(shown(path));
+}
+
+// A reader that cannot be started gives no picture, told once with a sentence that names it, and the reads
+// after it try again; once the program's own reader is back, the same file is shown.
+TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture) {
+    const QString path = picture("cyan.png");
+    const QString missing = QDir(folder.path()).filePath(QStringLiteral("no-reader"));
+    static std::mutex toldMutex;
+    static QStringList told;
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            const std::lock_guard lock(toldMutex);
+            told << m;
+        });
+    PictureFile::setReader(missing);
+    const QImage first = shown(path);
+    const QImage second = shown(path);
+    PictureFile::setReader();
+    const QImage back = shown(path);
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+    expectDarkCyan(back);
+    const std::lock_guard lock(toldMutex);
+    EXPECT_EQ(told.filter(QStringLiteral("cannot be started")).size(), 1) << told.join('\n').toStdString();
+    EXPECT_EQ(told.filter(missing).size(), 1) << told.join('\n').toStdString();
 }
 
 // A reader killed while it decodes (as the system kills one past its limits) gives no picture; the next read of

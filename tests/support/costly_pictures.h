@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <map>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -67,6 +68,12 @@ inline void write(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+inline QByteArray readBack(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+    return f.readAll();
 }
 
 // A PNG chunk: length, type, data and its CRC.
@@ -296,9 +303,7 @@ inline QString gifOnScreen(const QString& path, quint16 screenW, quint16 screenH
 
 // An icon file (type 1, ICO; 2, CUR) whose one entry declares 16 x 16 pixels and holds the PNG file at png.
 inline QString iconHolding(const QString& path, const QString& png, quint16 type = 1) {
-    QFile f(png);
-    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(png));
-    const QByteArray picture = f.readAll();
+    const QByteArray picture = readBack(png);
     const QByteArray entry = QByteArray("\x10\x10\x00\x00", 4) + stored<quint16>({1, 32}, true) +
                              stored<quint32>({quint32(picture.size()), 22}, true);
     write(path, stored<quint16>({0, type, 1}, true) + entry + picture);
@@ -329,18 +334,22 @@ inline QString jpegWithStrayBytes(const QString& path, int w, int h) {
     return path;
 }
 
+// A TIFF file of w x h pixels of dark cyan at 8 bits a channel in one strip, written at path and read back:
+// its bytes, and the entries of its first directory.
+inline std::pair<QByteArray, QByteArray> plainTiff(const QString& path, quint32 w, quint32 h) {
+    QByteArray file = readBack(tiff(path, w, h, 3, 8, 1, 0, QByteArray("\x00\x80\x80", 3), h, false));
+    const quint32 directory = qFromLittleEndian<quint32>(file.constData() + 4);
+    const quint16 entries = qFromLittleEndian<quint16>(file.constData() + directory);
+    QByteArray table = file.mid(directory + 2, entries * 12);
+    return {std::move(file), std::move(table)};
+}
+
 // A TIFF file of w x h pixels at 8 bits a channel in one strip whose StripByteCounts entry is repeated until
 // its directory holds the 4,096 entries libtiff reads at most, each repetition of count values (libtiff reads
 // the first entry and warns of the rest).
 inline QString tiffRepeatingItsCounts(const QString& path, quint32 w, quint32 h, quint32 count) {
-    const QString plain = tiff(path, w, h, 3, 8, 1, 0, QByteArray("\x00\x80\x80", 3), h, false);
-    QFile f(plain);
-    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(plain));
-    QByteArray file = f.readAll();
-    f.close();
-    const quint32 directory = qFromLittleEndian<quint32>(file.constData() + 4);
-    const quint16 entries = qFromLittleEndian<quint16>(file.constData() + directory);
-    QByteArray table = file.mid(directory + 2, entries * 12);
+    auto [file, table] = plainTiff(path, w, h);
+    const auto entries = quint16(table.size() / 12);
     const int repeats = 4096 - entries;
     // The repeated values, stored once as SHORTs, after the picture.
     const quint32 valuesAt = quint32(file.size());
@@ -367,14 +376,8 @@ inline QString tiffRepeatingItsCounts(const QString& path, quint32 w, quint32 h,
 // tagBytes bytes, all stored at one offset (the file holds them once): libtiff reads every tag's values as
 // the file is opened.
 inline QString tiffWithPrivateTags(const QString& path, quint32 w, quint32 h, int tags, quint32 tagBytes) {
-    const QString plain = tiff(path, w, h, 3, 8, 1, 0, QByteArray("\x00\x80\x80", 3), h, false);
-    QFile f(plain);
-    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(plain));
-    QByteArray file = f.readAll();
-    f.close();
-    const quint32 directory = qFromLittleEndian<quint32>(file.constData() + 4);
-    const quint16 entries = qFromLittleEndian<quint16>(file.constData() + directory);
-    QByteArray table = file.mid(directory + 2, entries * 12);
+    auto [file, table] = plainTiff(path, w, h);
+    const auto entries = quint16(table.size() / 12);
     const quint32 valuesAt = quint32(file.size());
     file += QByteArray(qsizetype(tagBytes), '\x01');
     // Private tags come after every tag of the picture (tags are sorted), as UNDEFINED bytes.
@@ -391,11 +394,7 @@ inline QString tiffWithPrivateTags(const QString& path, quint32 w, quint32 h, in
 // A PNG file of w x h pixels of dark cyan at 8 bits a channel whose header is followed by chunks compressed
 // text chunks, each inflating to textBytes bytes: libpng inflates each as the header is read.
 inline QString pngWithTexts(const QString& path, quint32 w, quint32 h, int chunks, qint64 textBytes) {
-    const QString plain = png(path, w, h, 8, 2, QByteArray("\x00\x80\x80", 3));
-    QFile f(plain);
-    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(plain));
-    QByteArray file = f.readAll();
-    f.close();
+    QByteArray file = readBack(png(path, w, h, 8, 2, QByteArray("\x00\x80\x80", 3)));
     Deflated text;
     const QByteArray block(1 << 16, 'a');
     text.add(block, textBytes >> 16);
