@@ -7,20 +7,17 @@
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
