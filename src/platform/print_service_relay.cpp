@@ -418,11 +418,6 @@ void PrintServiceRelay::Exchange::keep(const QByteArray& reply) {
     relay_.kept_[key_] = reply;
 }
 
-PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, std::chrono::milliseconds silence)
-    : service_(std::move(service)), ownWait_(std::in_place, silence), wait_(*ownWait_) {
-    start();
-}
-
 PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, PrintServiceWait& wait)
     : service_(std::move(service)), wait_(wait) {
     start();
