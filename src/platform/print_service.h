@@ -68,7 +68,6 @@ class PrintServiceWait {
     std::chrono::milliseconds left() const {
         return std::chrono::milliseconds(std::max<std::int64_t>(deadline() - now(), 0));
     }
-    std::chrono::milliseconds silence() const { return silence_; }
 
     // The steady clock, in milliseconds.
     static std::int64_t now() {

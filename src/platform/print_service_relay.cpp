@@ -329,8 +329,8 @@ PrintServiceRelay::Exchange::Request PrintServiceRelay::Exchange::readRequest() 
         in.prepend(text + "\r\n\r\n");
         return Request::Passed;
     }
-    // What follows the head comes at once, within the bound.
-    caller_.deadline = [until = now() + relay_.wait_.silence().count()] { return until; };
+    // What follows the head comes at once, within the wait from when the head came.
+    caller_.deadline = [&wait = relay_.wait_, since = now()] { return wait.deadline(since); };
     if (request_.field("expect").toLower().startsWith("100") &&
         !caller_.send("HTTP/1.1 100 Continue\r\n\r\n"))
         return Request::Ended;
