@@ -361,6 +361,20 @@ TEST(PrintingProgram, DISABLED_HoldsItsFolders) {
         continue;
 }
 
+// A folder removed before its end (as a relay's is when the program ends) is gone, and no longer valid: its end
+// removes nothing more.
+TEST(HeldFolder, ARemovedFolderIsGoneAndNoLongerValid) {
+    const QTemporaryDir temporary;
+    HeldFolder folder(HeldFolder::Kind::Printout, temporary.path());
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.path();
+    ASSERT_TRUE(QFileInfo(path).isDir());
+    folder.remove();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(folder.isValid());
+    EXPECT_TRUE(folder.path().isEmpty());
+}
+
 // Print removes the relays' and printouts' folders that a killed copy of the program left, and keeps those a
 // running copy holds, however old, and those being made.
 TEST(PrintSupportRoute, AFolderIsRemovedOnlyWhenNoRunningProgramHoldsIt) {
