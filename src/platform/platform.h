@@ -71,7 +71,7 @@ class Platform {
         return handToPrintService(job, repaint, printServiceBound());
     }
 
-    // How long the print service may leave a step unanswered before it is told as not answering.
+    // How long the print service may show no sign of life before it is told as not answering.
     virtual std::chrono::milliseconds printServiceBound() const { return PrintServiceSilence; }
 
     // The widget that owns modal dialogs (may be null).

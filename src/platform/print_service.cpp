@@ -7,20 +7,17 @@
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -530,7 +527,6 @@ HeldFolder::HeldFolder(Kind kind, const QString& base) {
     if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0 ||
         ::write(lock_, pid.constData(), static_cast<size_t>(pid.size())) != pid.size()) {
         remove();
-        path_.clear();
     }
 }
 
@@ -544,6 +540,7 @@ QString HeldFolder::filePath(const QString& name) const {
 
 void HeldFolder::remove() {
     if (!path_.isEmpty()) QDir(path_).removeRecursively();
+    path_.clear();
     if (lock_ >= 0) ::close(lock_);
     lock_ = -1;
 }

@@ -68,7 +68,6 @@ class PrintServiceWait {
     std::chrono::milliseconds left() const {
         return std::chrono::milliseconds(std::max<std::int64_t>(deadline() - now(), 0));
     }
-    std::chrono::milliseconds silence() const { return silence_; }
 
     // The steady clock, in milliseconds.
     static std::int64_t now() {
@@ -128,7 +127,7 @@ class HeldFolder {
     bool isValid() const { return !path_.isEmpty(); }
     const QString& path() const { return path_; }
     QString filePath(const QString& name) const;
-    // Removes it now, and lets its lock go.
+    // Removes it now, and lets its lock go; it is no longer valid then.
     void remove();
 
     // Removes the folders of both kinds of this user's, in the system's temporary folder and the user's, that

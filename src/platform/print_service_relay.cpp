@@ -329,8 +329,8 @@ PrintServiceRelay::Exchange::Request PrintServiceRelay::Exchange::readRequest() 
         in.prepend(text + "\r\n\r\n");
         return Request::Passed;
     }
-    // What follows the head comes at once, within the bound.
-    caller_.deadline = [until = now() + relay_.wait_.silence().count()] { return until; };
+    // What follows the head comes at once, within the wait from when the head came.
+    caller_.deadline = [&wait = relay_.wait_, since = now()] { return wait.deadline(since); };
     if (request_.field("expect").toLower().startsWith("100") &&
         !caller_.send("HTTP/1.1 100 Continue\r\n\r\n"))
         return Request::Ended;
@@ -416,11 +416,6 @@ void PrintServiceRelay::Exchange::keep(const QByteArray& reply) {
     if (key_.isEmpty() || !((status_ >= 200 && status_ < 300) || status_ == 404)) return;
     const std::lock_guard<std::mutex> lock(relay_.mutex_);
     relay_.kept_[key_] = reply;
-}
-
-PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, std::chrono::milliseconds silence)
-    : service_(std::move(service)), ownWait_(std::in_place, silence), wait_(*ownWait_) {
-    start();
 }
 
 PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, PrintServiceWait& wait)

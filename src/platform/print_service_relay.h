@@ -11,17 +11,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 // A relay of the program's own between libcups' calls on a thread and the print service, on a local socket
 // in a folder of its own kind only this user may enter, held while the relay lives (HeldFolder). A thread whose
 // libcups settings name the relay (cupsSetServer with its socket, ippSetPort with the service's port) reaches
-// the service only through it, and no exchange it makes waits past the bound:
-//   - an exchange ends once the service showed no sign of life (took or sent no bytes) for `silence` since
-//     the exchange began, the connection closed, and the relay tells the service silent; every exchange after
-//     that, and every one after a connection to the service could not be made, ends at once, so that libcups
-//     fails at once and does not try again for minutes;
+// the service only through it, and no exchange it makes waits past the wait it is within (PrintServiceWait):
+//   - an exchange ends once the service showed no sign of life (took or sent no bytes) for the wait's bound
+//     since its last sign or since the exchange began, the connection closed, and the relay tells the service
+//     silent; every exchange after that, and every one after a connection to the service could not be made,
+//     ends at once, so that libcups fails at once and does not try again for minutes;
 //   - the answers to questions that change nothing (the printer list, a printer's attributes, a file such as
 //     a printer's description) are kept, and the same question asked again is answered at once from them.
 //     A question is the same when its method, resource and body are, but for the request's own number;
@@ -33,8 +32,6 @@
 // left to open), the callers then refused at once.
 class PrintServiceRelay {
   public:
-    // A relay whose waits are its own.
-    PrintServiceRelay(PrintServiceAddress service, std::chrono::milliseconds silence);
     // A relay within a wait on the service that began before it (that of a hand-over, or of Print before its
     // dialog): a sign of the service's life it sees puts that wait off, and run() ends with it.
     PrintServiceRelay(PrintServiceAddress service, PrintServiceWait& wait);
@@ -79,7 +76,6 @@ class PrintServiceRelay {
     bool stopping() const { return stop_; }
 
     PrintServiceAddress service_;
-    std::optional<PrintServiceWait> ownWait_;
     PrintServiceWait& wait_;
     QByteArray host_; // the Host header the service is asked with
     std::unique_ptr<HeldFolder> folder_;

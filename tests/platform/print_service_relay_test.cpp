@@ -65,26 +65,34 @@ bool askForJobs() {
     return response != nullptr;
 }
 
+// A relay within a wait on the service of its own, as a print's relay is within the print's wait.
+struct RelayInAWait {
+    RelayInAWait(PrintServiceAddress service, std::chrono::milliseconds bound)
+        : wait(bound), relay(std::move(service), wait) {}
+    PrintServiceWait wait;
+    PrintServiceRelay relay;
+};
+
 // A relay to the print service at `server`, to which this thread's calls go from now on, as the window's do
 // while the print dialog is made; null when it could not be made.
-std::unique_ptr<PrintServiceRelay> relayTo(const QByteArray& server, std::chrono::milliseconds bound) {
+std::unique_ptr<RelayInAWait> relayTo(const QByteArray& server, std::chrono::milliseconds bound) {
     cupsSetServer(server.constData());
     const std::optional<PrintServiceAddress> address = lookUpPrintService({}, HangWatch);
     cupsSetServer(nullptr);
     if (!address || !address->addresses) return nullptr;
-    auto relay = std::make_unique<PrintServiceRelay>(*address, bound);
-    if (!relay->listening()) return nullptr;
-    cupsSetServer(relay->socket().constData());
-    ippSetPort(relay->port());
-    return relay;
+    auto made = std::make_unique<RelayInAWait>(*address, bound);
+    if (!made->relay.listening()) return nullptr;
+    cupsSetServer(made->relay.socket().constData());
+    ippSetPort(made->relay.port());
+    return made;
 }
 
 TEST(PrintServiceRelay, WhatTheServiceAnsweredComesAgainAndANewQuestionToASilentServiceEndsAtOnce) {
     SilentPrintService service(SilentPrintService::Answers::PrinterList);
     ASSERT_TRUE(service.listening());
-    const std::unique_ptr<PrintServiceRelay> made = relayTo(service.address(), Bound);
+    const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), Bound);
     ASSERT_TRUE(made);
-    PrintServiceRelay& relay = *made;
+    PrintServiceRelay& relay = made->relay;
     const std::string relayed =
         "ipp://localhost:" + std::to_string(relay.port()) + "/printers/Silent_Printer";
 
@@ -118,10 +126,10 @@ TEST(PrintServiceRelay, WhatTheServiceAnsweredComesAgainAndANewQuestionToASilent
 // No service where the name leads: refused, and every question ends at once.
 TEST(PrintServiceRelay, NoServiceThereIsRefused) {
     QTemporaryDir dir;
-    const std::unique_ptr<PrintServiceRelay> made =
+    const std::unique_ptr<RelayInAWait> made =
         relayTo(QFile::encodeName(QDir(dir.path()).filePath("no-service")), HangWatch);
     ASSERT_TRUE(made);
-    PrintServiceRelay& relay = *made;
+    PrintServiceRelay& relay = made->relay;
     EXPECT_FALSE(askForPrinters(1).answered);
     EXPECT_TRUE(relay.refused());
     EXPECT_FALSE(relay.silent());
@@ -207,10 +215,10 @@ TEST(PrintServiceRelay, ASizeTheServiceTellsIsWeighedAgainstTheLimitBeforeItIsAd
         SCOPED_TRACE(k.name);
         OneAnswerService service(k.answer);
         ASSERT_TRUE(service.listening());
-        const std::unique_ptr<PrintServiceRelay> made = relayTo(service.address(), Bound);
+        const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), Bound);
         ASSERT_TRUE(made);
         EXPECT_FALSE(askForPrinters(1).answered);
-        EXPECT_FALSE(made->silent());
+        EXPECT_FALSE(made->relay.silent());
         cupsSetServer(nullptr);
     }
 }
@@ -220,8 +228,8 @@ TEST(PrintServiceRelay, ASizeTheServiceTellsIsWeighedAgainstTheLimitBeforeItIsAd
 // is told as failed at once, not at the end of its wait. Exits with 0 then; with 3 when it still took them at
 // the end of the watchdog's minute.
 [[noreturn]] void relayWithNoFileLeft() {
-    auto* relay =
-        new PrintServiceRelay(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, 2 * HangWatch);
+    PrintServiceRelay* relay =
+        &(new RelayInAWait(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, 2 * HangWatch))->relay;
     const int caller = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (!relay->listening() || caller < 0) std::_Exit(2);
     sockaddr_un at{};
@@ -340,7 +348,8 @@ class PrintingProgram {
 };
 
 TEST(PrintingProgram, DISABLED_HoldsItsFolders) {
-    const PrintServiceRelay relay(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, HangWatch);
+    const RelayInAWait held(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, HangWatch);
+    const PrintServiceRelay& relay = held.relay;
     const HeldFolder printout(HeldFolder::Kind::Printout, QDir::tempPath());
     ASSERT_TRUE(relay.listening());
     ASSERT_TRUE(printout.isValid());
@@ -350,6 +359,20 @@ TEST(PrintingProgram, DISABLED_HoldsItsFolders) {
     std::fflush(stdout);
     for (char c; ::read(STDIN_FILENO, &c, 1) > 0;)
         continue;
+}
+
+// A folder removed before its end (as a relay's is when the program ends) is gone, and no longer valid: its end
+// removes nothing more.
+TEST(HeldFolder, ARemovedFolderIsGoneAndNoLongerValid) {
+    const QTemporaryDir temporary;
+    HeldFolder folder(HeldFolder::Kind::Printout, temporary.path());
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.path();
+    ASSERT_TRUE(QFileInfo(path).isDir());
+    folder.remove();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(folder.isValid());
+    EXPECT_TRUE(folder.path().isEmpty());
 }
 
 // Print removes the relays' and printouts' folders that a killed copy of the program left, and keeps those a
@@ -385,8 +408,8 @@ TEST(PrintSupportRoute, AFolderIsRemovedOnlyWhenNoRunningProgramHoldsIt) {
 
 // A program that ends while a relay lives (its end asked as the print dialog is made) removes its folder.
 [[noreturn]] void endWithARelay() {
-    const auto* relay =
-        new PrintServiceRelay(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, HangWatch);
+    const PrintServiceRelay* relay =
+        &(new RelayInAWait(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, HangWatch))->relay;
     if (!relay->listening() || !QFileInfo::exists(QFile::decodeName(relay->socket()))) std::_Exit(2);
     std::exit(0);
 }

@@ -118,6 +118,33 @@ TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
     }
 }
 
+// A hand-over's worker held at a seam until the test lets it go (or the watchdog's minute passes).
+struct HeldWorker {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool letGo = false, left = false;
+
+    // On the worker: waits until let go.
+    void hold() {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, HangWatch, [&] { return letGo; });
+        left = true;
+        changed.notify_all();
+    }
+    // Lets it go; whether it was still held then.
+    bool release() {
+        const std::lock_guard lock(mutex);
+        letGo = true;
+        changed.notify_all();
+        return !left;
+    }
+    // Waits for the worker to leave the seam.
+    void awaitLeaving() {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, HangWatch, [&] { return left; });
+    }
+};
+
 // A service that answers the creation of the job only as the wait ran out: the user is told it does not answer,
 // and the printout is not printed behind their back. The worker, held here once the job's answer came until
 // the user was told, sends none of the document and cancels the job on a connection of its own.
@@ -125,25 +152,13 @@ TEST(PrintServiceHandOver, AJobMadeOnceTheUserWasToldIsCancelledWithoutItsDocume
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
     ASSERT_FALSE(document.isEmpty());
-    struct Held {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool told = false;
-    };
-    const auto held = std::make_shared<Held>();
-    PrintServiceSeams::jobAnswered = [held] {
-        std::unique_lock lock(held->mutex);
-        held->changed.wait_for(lock, HangWatch, [&] { return held->told; });
-    };
+    const auto held = std::make_shared<HeldWorker>();
+    PrintServiceSeams::jobAnswered = [held] { held->hold(); };
     SilentPrintService service(SilentPrintService::Answers::CreateJob);
     ASSERT_TRUE(service.listening());
     cupsSetServer(service.address().constData());
     const PrintServiceAnswer answer = handToPrintService(jobOf(document), {}, std::chrono::milliseconds(500));
-    {
-        const std::lock_guard lock(held->mutex);
-        held->told = true;
-    }
-    held->changed.notify_all();
+    held->release();
     // The cancel's connection comes last.
     const auto cancelAsked = [&] {
         const std::vector<std::vector<int>> asked = service.operations();
@@ -172,32 +187,16 @@ TEST(PrintServiceHandOver, AWorkerStuckPastEveryBoundIsGivenUpOn) {
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
     ASSERT_FALSE(document.isEmpty());
-    struct Held {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool released = false, left = false;
-    };
-    const auto held = std::make_shared<Held>();
+    const auto held = std::make_shared<HeldWorker>();
     static constexpr std::chrono::milliseconds Bound{500};
-    PrintServiceSeams::inExchange = [held] {
-        std::unique_lock lock(held->mutex);
-        held->changed.wait_for(lock, HangWatch, [&] { return held->released; });
-        held->left = true;
-        held->changed.notify_all();
-    };
+    PrintServiceSeams::inExchange = [held] { held->hold(); };
     // Let go, the worker finds no service at once.
     cupsSetServer(QFile::encodeName(QDir(dir.path()).filePath("no-service")).constData());
     int repaints = 0;
     const PrintServiceAnswer answer = handToPrintService(
         jobOf(document), [&] { ++repaints; }, Bound);
-    bool stillHeld = false;
-    {
-        std::unique_lock lock(held->mutex);
-        stillHeld = !held->left;
-        held->released = true;
-        held->changed.notify_all();
-        held->changed.wait_for(lock, HangWatch, [&] { return held->left; });
-    }
+    const bool stillHeld = held->release();
+    held->awaitLeaving();
     PrintServiceSeams::inExchange = {};
     cupsSetServer(nullptr);
     EXPECT_EQ(answer, PrintServiceAnswer::Unreachable);
