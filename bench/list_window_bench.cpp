@@ -16,7 +16,7 @@
 #include "core/form_solapas.h"
 #include "core/window_registry.h"
 #include "platform/controls.h"
-#include "platform/picture_file.h"
+#include "pictures/picture_file.h"
 #include "platform/unattended_platform.h"
 #include "window_factories.h"
 #include "windows/list/list_grid.h"

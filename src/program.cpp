@@ -3,7 +3,7 @@
 #include "core/app_context.h"
 #include "core/application.h"
 #include "core/form_mdi.h"
-#include "platform/picture_file.h"
+#include "pictures/picture_file.h"
 #include "platform/qt_platform.h"
 #include "platform/unattended_platform.h"
 #include "window_factories.h"

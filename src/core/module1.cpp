@@ -4,7 +4,7 @@
 #include "core/form_solapas.h"
 #include "data/kinds.h"
 #include "data/value_text.h"
-#include "platform/picture_loader.h"
+#include "pictures/picture_loader.h"
 #include "platform/units.h"
 
 #include <cmath>

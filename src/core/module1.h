@@ -162,7 +162,7 @@ class Module1 {
     std::optional<int> readFailure(const std::function<void()>& step,
                                    const std::function<QString(int number)>& ownMessage = {});
 
-    // The picture loader (platform/picture_loader.h): loads the file named by FileName into Imagen,
+    // The picture loader (pictures/picture_loader.h): loads the file named by FileName into Imagen,
     // hidden, sized to fit AltoMax x AnchoMax twips with its proportions kept. When it cannot, FileName
     // becomes "".
     void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print_service.h"
+#include "print_service/print_service.h"
 
 #include <QString>
 #include <cstddef>

@@ -5,7 +5,7 @@
 // decodes off the window's thread wait until release(): a window that fills its page meanwhile did not
 // wait for them. A window that did wait would hang; after a while (the hang watch) the decodes go on,
 // and waitedOut() says so.
-#include "platform/picture_file.h"
+#include "pictures/picture_file.h"
 #include "support/hang_watch.h"
 
 #include <QCoreApplication>

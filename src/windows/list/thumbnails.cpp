@@ -1,7 +1,7 @@
 #include "thumbnails.h"
 
-#include "platform/picture_file.h"
-#include "platform/picture_loader.h"
+#include "pictures/picture_file.h"
+#include "pictures/picture_loader.h"
 #include "platform/units.h"
 
 #include <QDateTime>

@@ -3,10 +3,10 @@
 // Thumbnails of the List - Print windows: a record's picture fitted into a square of a given side,
 // decoded at the size it is shown on threads of their own and kept in a cache of bounded size.
 //
-// The fitted size is the picture loader's (fitPicture in platform/picture_loader.h): a picture at least
+// The fitted size is the picture loader's (fitPicture in pictures/picture_loader.h): a picture at least
 // as wide as high gets the square's side as width and a height in proportion, a taller one the side as
 // height (a picture's natural size counts 15 twips a pixel). Files are read by the guarded picture reader
-// (platform/picture_file.h): a file that is missing, empty, not a picture, no regular file, larger than
+// (pictures/picture_file.h): a file that is missing, empty, not a picture, no regular file, larger than
 // the reader's MaxPixels pixels, or whose decode would hold more than its MaxDecodeBytes gives no
 // thumbnail. Cached thumbnails are found again by path, side, and the file's size and time of change, so a
 // replaced file is read afresh.
@@ -21,7 +21,7 @@
 // into the cache. The picture reader keeps the memory of decodes side by side in bounds (each holds what
 // its decode is reckoned to take).
 
-#include "platform/picture_file.h"
+#include "pictures/picture_file.h"
 
 #include <QImage>
 #include <QObject>

@@ -3,7 +3,7 @@
 // of asking, and what is answered there reaches the service as the user that thread names; a program that
 // ends while a hand-over waits on a silent service stops the hand-over first, and ends at once. The whole
 // hand-over is one wait, put off only by the service's signs of life.
-#include "platform/print_service.h"
+#include "print_service/print_service.h"
 #include "support/silent_print_service.h"
 
 #include <QDir>

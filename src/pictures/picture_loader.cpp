@@ -1,9 +1,9 @@
 #include "picture_loader.h"
 
-#include "controls.h"
-#include "long_work.h"
+#include "platform/controls.h"
+#include "platform/long_work.h"
 #include "picture_file.h"
-#include "units.h"
+#include "platform/units.h"
 
 #include "base/aside.h"
 
