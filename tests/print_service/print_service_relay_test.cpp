@@ -3,7 +3,7 @@
 // computer; once the service has left a question unanswered for the bound, a new question ends at once
 // without reaching it. What the service tells is read within bounds, and an error that repeats ends the
 // relay's service. Its folder, like a printout's, is held by the running program that made it.
-#include "print_service/print_service_relay.h"
+#include "print_service/print_support_route.h"
 #include "support/silent_print_service.h"
 
 #include <QCoreApplication>
