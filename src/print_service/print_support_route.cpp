@@ -9,10 +9,12 @@ PrintSupportRoute::PrintSupportRoute(const std::function<void()>& repaint, std::
                                      const std::function<bool()>& stopped)
     : server_(cupsServer()), port_(ippPort()), wait_(silence) {
     HeldFolder::removeLeftOnes();
+    // A name that was not looked up in time, or that stands for no computer, is a service that cannot be
+    // reached.
     if (const std::optional<PrintServiceAddress> address = lookUpPrintService(repaint, wait_.left(), stopped);
-        !address) {
+        !address || !address->addresses) {
         service_ = Service::Silent;
-    } else if (address->addresses) {
+    } else {
         relay_ = std::make_unique<PrintServiceRelay>(*address, wait_);
         // What Qt's print support asks of libcups, asked here in the same words, off this thread and without
         // Qt's print classes, which are for the window's thread alone: the printer list and the default
@@ -39,9 +41,14 @@ PrintSupportRoute::PrintSupportRoute(const std::function<void()>& repaint, std::
             cupsFreeDests(count, dests);
         };
         const bool ended = relay_->listening() && relay_->run(askAsTheDialogWould, repaint, stopped);
-        if (relay_->silent() || relay_->broken() || (relay_->listening() && !ended))
+        // No service on this computer is no failure of one; a service that refuses the connection, closes it
+        // before it answers or answers what cannot be read does not answer.
+        if (relay_->absent())
+            service_ = Service::Absent;
+        else if (relay_->silent() || relay_->failed() || relay_->refused() || relay_->broken() ||
+                 (relay_->listening() && !ended))
             service_ = Service::Silent;
-        else if (ended && !relay_->refused())
+        else if (ended)
             service_ = Service::Answering;
     }
     // Asked to stop, nothing was chosen and nothing is told.
@@ -50,8 +57,10 @@ PrintSupportRoute::PrintSupportRoute(const std::function<void()>& repaint, std::
         cupsSetServer(relay_->socket().constData());
         ippSetPort(relay_->port());
     } else {
-        // A local socket below a file that is no folder: no call waits on it.
+        // A local socket below a file that is no folder: no call waits on it. The relay stops at once, its
+        // exchanges with the service ended.
         cupsSetServer("/dev/null/print-service");
+        relay_.reset();
     }
 }
 

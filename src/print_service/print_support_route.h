@@ -14,8 +14,9 @@
 // is asked first, off this thread, what those calls ask of it (the printer list, the default printer, each
 // printer listed and its description), through a relay that keeps the answers. When it
 // answered, this thread's calls go to the relay, which answers them at once from what it kept, and any
-// other question within the bound; when it was silent, or is not there, they go where they fail at once, and
-// Qt offers the PDF file only.
+// other question within the bound; when it did not answer (silent, refusing the connection, closing it at
+// once or answering what cannot be read: Silent, which the user is told) or is not there (no service on this
+// computer: Absent), they go where they fail at once, and Qt offers the PDF file only.
 class PrintSupportRoute {
   public:
     enum class Service { Answering, Silent, Absent, Stopped };
