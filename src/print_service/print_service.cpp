@@ -429,7 +429,9 @@ PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue, Servic
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
     const Response known(cupsDoRequest(again.get(), ask, resourceOf(queue).constData()));
     watching.asked(again.get());
-    if (watching.silent()) return PrintServiceAnswer::Unreachable;
+    // A service that leaves this question too without an answer it completes does not answer.
+    if (watching.silent() || httpGetStatus(again.get()) < HTTP_STATUS_OK)
+        return PrintServiceAnswer::Unreachable;
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return PrintServiceAnswer::UnknownPrinter;
     return PrintServiceAnswer::Refused;
 }
