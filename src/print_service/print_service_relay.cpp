@@ -703,7 +703,16 @@ int PrintServiceRelay::connectService(std::int64_t since) {
     if (!httpAddrConnect2(service_.addresses.get(), &fd,
                           static_cast<int>(std::max<std::int64_t>(deadline - now(), 0)), &cancel_) ||
         fd < 0) {
-        if (!stopping()) (now() >= deadline ? silent_ : refused_) = true;
+        if (stopping()) return -1;
+        if (now() >= deadline) {
+            silent_ = true;
+        } else {
+            refused_ = true;
+            // libcups names this computer's service on its own port where no local socket of a service is:
+            // nothing there to take the connection is no service installed here.
+            absent_ = service_.server == "localhost" && service_.port == 631 &&
+                      ::stat("/run/cups/cups.sock", &there) != 0;
+        }
         return -1;
     }
     nonBlocking(fd);

@@ -56,8 +56,8 @@ class PrintServiceRelay {
     bool silent() const { return silent_; }
     // Whether a connection to the service could not be made (refused, or nothing there).
     bool refused() const { return refused_; }
-    // Whether nothing is where the service should be: a local socket that is not there (no service on this
-    // computer).
+    // Whether nothing is where the service should be: a local socket that is not there, or this computer's
+    // service refusing as libcups names it when it finds no local socket (no service installed here).
     bool absent() const { return absent_; }
     // Whether the service closed a connection before it answered, or answered what cannot be read.
     bool failed() const { return failed_; }
