@@ -1,5 +1,6 @@
 #pragma once
 
+#include "print_service_answer.h"
 #include "print_service_wait.h"
 
 #include <QByteArray>
@@ -19,18 +20,6 @@ struct PrintServiceJob {
         options; // copies, sides, media ... as the service names them
 };
 
-// What the print service answered. A job it accepted is its own from then on: held, queued behind a stopped
-// printer or printed, as the printer's queue shows.
-enum class PrintServiceAnswer {
-    Accepted,
-    NotAccepting,       // the printer's queue takes no jobs now
-    UnknownPrinter,     // the service does not know the printer (any more)
-    NotAllowed,         // this user may not print there: no right, a password not given, a quota used up
-    Unreachable,        // the service does not answer
-    Refused,            // refused for a reason of the service's own
-    DocumentUnreadable, // the document could not be read back from its file to be sent
-};
-
 // Hands the printout to the system's print service (CUPS) and waits for its answer. A job the service took and
 // could not complete is cancelled once the answer is given, off this thread, on a connection of its own and
 // within a bound of its own. The exchange with the service runs on a thread of its own, with this thread's
@@ -38,10 +27,11 @@ enum class PrintServiceAnswer {
 // calling repaint() between them, and puts to the user, in its own way of asking, any question for a password
 // the service asks. The whole hand-over is one wait (PrintServiceWait): the service silent for `silence` after
 // its last sign of life is Unreachable, told by this thread whatever the exchange is doing then (its name looked
-// up, a connection made, a request answered, a piece of the document taken, or a wait inside libcups or the
-// system that calls nothing back); the exchange then ends alone, and sends nothing more to a service that
-// answers only then: a job it made is cancelled, as the user was told. A program that ends while a hand-over or
-// its cancel is under way stops it first.
+// up, a connection made, a request answered, an answer that never ends read, a piece of the document taken, or
+// a wait inside libcups or the system that calls nothing back); its connection is shut from this thread then,
+// so that the exchange stops at once and ends alone, and sends nothing more to a service that answers only
+// then: a job it made is cancelled, as the user was told. A program that ends while a hand-over or its cancel
+// is under way stops it first.
 PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& repaint,
                                       std::chrono::milliseconds silence = PrintServiceSilence);
 
