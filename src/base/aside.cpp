@@ -120,20 +120,23 @@ void start(std::function<void()> work, std::function<void()> stop) {
 }
 
 bool await(std::function<std::function<void()>()> work, const std::function<void()>& meanwhile,
-           const std::function<bool()>& waitMore, std::chrono::milliseconds every) {
+           const std::function<bool()>& waitMore, std::chrono::milliseconds every,
+           std::function<void()> stop) {
     struct State {
         std::mutex mutex;
         std::condition_variable ended;
         bool done = false, givenUp = false;
     };
     const auto state = std::make_shared<State>();
-    start([state, work = std::move(work)] {
-        const std::function<void()> drop = work();
-        const std::lock_guard<std::mutex> lock(state->mutex);
-        if (state->givenUp && drop) drop();
-        state->done = true;
-        state->ended.notify_all();
-    });
+    start(
+        [state, work = std::move(work)] {
+            const std::function<void()> drop = work();
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->givenUp && drop) drop();
+            state->done = true;
+            state->ended.notify_all();
+        },
+        std::move(stop));
     std::unique_lock<std::mutex> lock(state->mutex);
     while (!state->ended.wait_for(lock, every, [&] { return state->done; })) {
         lock.unlock();

@@ -4,21 +4,17 @@
 
 #include "base/aside.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <atomic>
 #include <condition_variable>
 #include <cups/cups.h>
-#include <fcntl.h>
 #include <linux/sockios.h>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -26,8 +22,40 @@ namespace {
 // What the document is sent in: a piece at a time, so that the windows can repaint between them.
 constexpr qint64 Piece = 256 * 1024;
 
+// The connection a worker is on, which the thread that watches it may shut (both ways, as the system does it:
+// the worker's reads and writes on it end at once, whatever libcups is doing). Once shut, every connection the
+// worker takes up after it is shut as it is taken up.
+class Line {
+  public:
+    void use(int fd) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        fd_ = fd;
+        if (shut_ && fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    }
+    // Before the connection is closed, so that no other file of that number is shut.
+    void drop(int fd) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (fd_ == fd) fd_ = -1;
+    }
+    void shut() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        shut_ = true;
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    }
+
+  private:
+    std::mutex mutex_;
+    int fd_ = -1;
+    bool shut_ = false;
+};
+
+// A connection to the service, taken up on its line, and let go from it as it closes.
 struct HttpClose {
-    void operator()(http_t* http) const { httpClose(http); }
+    Line* line = nullptr;
+    void operator()(http_t* http) const {
+        if (line) line->drop(httpGetFd(http));
+        httpClose(http);
+    }
 };
 using Connection = std::unique_ptr<http_t, HttpClose>;
 
@@ -36,38 +64,52 @@ struct IppDelete {
 };
 using Response = std::unique_ptr<ipp_t, IppDelete>;
 
-// A hand-over: what its worker uses, all of it its own, and what the worker and the thread that waits for it
-// share.
+// The libcups settings of the thread that hands the printout over, which the worker's thread takes as its own.
+struct Settings {
+    QByteArray server, user;
+    int port = 0;
+    http_encryption_t encryption = HTTP_ENCRYPTION_IF_REQUESTED;
+
+    static Settings ofThisThread() { return {cupsServer(), cupsUser(), ippPort(), cupsEncryption()}; }
+    void takeOn() const {
+        cupsSetServer(server.constData());
+        ippSetPort(port);
+        cupsSetUser(user.constData());
+        cupsSetEncryption(encryption);
+    }
+};
+
+// A hand-over (or the cancel of a job it made): what its worker uses, all of it its own, and what the worker
+// and the thread that watches it share.
 struct HandOver {
     explicit HandOver(std::chrono::milliseconds silence) : wait(silence) {}
 
     QByteArray queue, title;
     QString file;
     std::vector<std::pair<QByteArray, QByteArray>> options;
-    // The waiting thread's libcups settings, which the worker's thread takes as its own.
-    QByteArray server, user;
-    int port = 0;
-    http_encryption_t encryption = HTTP_ENCRYPTION_IF_REQUESTED;
+    Settings settings;
 
-    // The one wait on the service, which the worker and the waiting thread both watch.
+    // The one wait on the service, which the worker and the watching thread both watch.
     PrintServiceWait wait;
+    // The connection the worker is on, shut once the user is told.
+    Line line;
     // The program ends: every wait of the worker ends at once (a job it made is cancelled only where the
     // service answers at once).
     std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable changed;
-    // The answer, once the worker has it or the wait ran out: the thread that waits tells it at once, and no
-    // longer waits for the worker, which may still cancel the job.
+    // The answer, once the worker has it or the wait ran out: the user is told it at once, and the worker no
+    // longer waited for; it may still cancel the job.
     bool answered = false;
     PrintServiceAnswer answer = PrintServiceAnswer::Unreachable;
-    // A question for a password the service asked, put to the user by the waiting thread: the program's way
+    // A question for a password the service asked, put to the user by the watching thread: the program's way
     // of asking (Qt's print support asks in a dialog) is among that thread's libcups settings.
     struct Question {
         QByteArray prompt, method, resource;
         http_t* http = nullptr;
         bool asked = false, answered = false;
         std::optional<QByteArray> password; // none when the user gave none
-        QByteArray user; // as the waiting thread's settings name the user after the question
+        QByteArray user; // as the watching thread's settings name the user after the question
     } question;
 
     // The first answer given is the one told.
@@ -85,57 +127,77 @@ struct HandOver {
             const std::lock_guard<std::mutex> lock(mutex);
             stop = true;
         }
+        line.shut();
         changed.notify_all();
     }
 };
 
-// What the system shows of a connection's exchange with the service, looked at again and again: a sign of the
-// service's life is what changed between two looks because of it.
-struct SocketLook {
-    int fd = -1;
-    qint64 queued = 0; // what the service has not taken yet: in libcups' buffer, and in the system's queue
-    int unread = 0;    // what the service sent that libcups has not read yet
-    size_t ready = 0;  // what it sent that libcups read and has not used yet
-
-    static SocketLook of(http_t* http) {
-        SocketLook look;
-        look.fd = httpGetFd(http);
-        int unsent = 0;
-        if (look.fd < 0 || ::ioctl(look.fd, SIOCOUTQ, &unsent) != 0) unsent = 0;
-        look.queued = unsent + static_cast<qint64>(httpGetPending(http));
-        if (look.fd < 0 || ::ioctl(look.fd, SIOCINQ, &look.unread) != 0) look.unread = 0;
-        look.ready = httpGetReady(http);
-        return look;
+// Runs work on a thread of its own, the worker, while this thread calls meanwhile() now and then, until it
+// ends (true) or the hand-over's wait runs out (false). The user is to be told then, whatever the worker is
+// doing (it may wait inside libcups or the system where nothing calls back, or read an answer that never
+// ends): its connection is shut from here, so that it stops at once, and it ends alone. A program that ends
+// stops it the same way.
+bool watch(const std::shared_ptr<HandOver>& handOver, std::function<void()> work,
+           const std::function<void()>& meanwhile) {
+    const bool ended = Aside::await(
+        [work = std::move(work)] {
+            work();
+            return std::function<void()>();
+        },
+        meanwhile, [&] { return !handOver->wait.over() && !handOver->stop; }, PrintServiceLookEvery,
+        [handOver] { handOver->stopNow(); });
+    if (!ended) {
+        handOver->give(PrintServiceAnswer::Unreachable);
+        handOver->line.shut();
     }
-    // Whether the service took or sent bytes since `before`, with at most `written` bytes given to libcups
-    // between the two. What was written and is still queued says nothing (the system's buffers take what the
-    // service does not): only a queue that grew by less than that, or new bytes come.
-    bool showsLife(const SocketLook& before, qint64 written = 0) const {
-        if (fd != before.fd) return false;
-        return queued < before.queued + written || unread > before.unread || ready > before.ready;
+    return ended;
+}
+
+// What the system holds of a connection's request that the service has not taken yet, looked at again and
+// again: bytes of the document the service took are its sign of life. What the service sends is not: an
+// answer is, once it is whole.
+struct Untaken {
+    int fd = -1;
+    qint64 bytes = 0; // in libcups' buffer, and in the system's queue
+
+    static Untaken measure(http_t* http) {
+        Untaken untaken;
+        untaken.fd = httpGetFd(http);
+        int queued = 0;
+        if (untaken.fd < 0 || ::ioctl(untaken.fd, SIOCOUTQ, &queued) != 0) queued = 0;
+        untaken.bytes = queued + static_cast<qint64>(httpGetPending(http));
+        return untaken;
+    }
+    // Whether the service took bytes since `before`, with at most `written` bytes given to libcups between
+    // the two. What was written and is still queued says nothing (the system's buffers take what the service
+    // does not): only a queue that grew by less than that.
+    bool tookSince(const Untaken& before, qint64 written = 0) const {
+        return fd == before.fd && bytes < before.bytes + written;
     }
 };
 
-// The hand-over's waits on the print service, on the worker's thread. libcups calls back whenever the service
-// has said nothing for a while: there the worker looks for a sign of the service's life, and ends the wait
-// once the hand-over's wait ran out, the service told as not answering.
-class Waits {
+// The worker's watch on the service, on the worker's thread: it makes the connections within the hand-over's
+// wait, reads the service's signs of life off them, and ends libcups' waits (libcups calls back whenever the
+// service has said nothing for a while) once that wait ran out, the service told as not answering.
+class ServiceWatch {
   public:
-    explicit Waits(HandOver& handOver) : handOver_(handOver), wait_(handOver.wait) {}
+    explicit ServiceWatch(HandOver& handOver) : handOver_(handOver), wait_(handOver.wait) {}
 
-    // A connection to the service; null when none was made within the wait. Neither the look-up of the
-    // service's name (made once) nor the connection calls back, so they are made on threads of their own; one
-    // that does not end within the wait goes on alone, and what it makes is dropped. Made not blocking
-    // (libcups then waits at most 10 s for each read), a secure connection's handshake is bounded too.
+    // A connection to the service, taken up on the hand-over's line; null when none was made within the wait.
+    // Neither the look-up of the service's name (made once) nor the connection calls back, so they are made on
+    // threads of their own; one that does not end within the wait goes on alone, and what it makes is
+    // dropped. Made not blocking (libcups then waits at most 10 s for each read), a secure connection's
+    // handshake is bounded too. A connection the service takes after one that failed is no sign of its life.
     Connection connect() {
+        if (silent()) return Connection(nullptr, {&handOver_.line});
         if (!address_) {
-            address_ = lookUpPrintService({}, wait_.left(), [this] { return stopping(); });
+            address_ = lookUpPrintService({}, wait_.left(), [this] { return stopping() || toldBefore(); });
             if (!address_) {
                 silent_ = true;
-                return nullptr;
+                return Connection(nullptr, {&handOver_.line});
             }
         }
-        if (!address_->addresses) return nullptr;
+        if (!address_->addresses) return Connection(nullptr, {&handOver_.line});
         struct Connecting {
             int cancel = 0;
             http_t* http = nullptr;
@@ -151,20 +213,20 @@ class Waits {
                     if (connecting->http) httpClose(connecting->http);
                 };
             },
-            {}, [this] { return !wait_.over() && !stopping(); }, PrintServiceLookEvery);
+            {}, [this] { return !wait_.over() && !stopping() && !toldBefore(); }, PrintServiceLookEvery);
         if (!ended) {
             std::atomic_ref<int>{connecting->cancel}.store(1);
             silent_ = true;
-            return nullptr;
+            return Connection(nullptr, {&handOver_.line});
         }
-        Connection http(connecting->http);
+        Connection http(connecting->http, {&handOver_.line});
         if (!http) return http;
-        // The service took the connection.
-        wait_.lifeSeen();
+        handOver_.line.use(httpGetFd(http.get()));
+        if (!unanswered_) wait_.lifeSeen();
         httpBlocking(http.get(), 1);
         httpSetTimeout(http.get(), std::chrono::duration<double>(PrintServiceLookEvery).count(), stillWaiting,
                        this);
-        look_ = SocketLook::of(http.get());
+        untaken_ = Untaken::measure(http.get());
         return http;
     }
 
@@ -195,8 +257,8 @@ class Waits {
                 created->status = cupsLastError();
                 cupsFreeOptions(count, list);
             },
-            {}, [this] { return stopping(); });
-        if (!ended || relay.silent()) {
+            {}, [this] { return stopping() || toldBefore(); });
+        if (!ended || relay.silent() || relay.failed()) {
             silent_ = true;
             return 0;
         }
@@ -204,33 +266,38 @@ class Waits {
         return created->id;
     }
 
-    // A request was answered (or not) on http: an answer is the service's sign of life, unless the user was
-    // told already that the service does not answer.
+    // A request was answered (or not) on http: a whole answer is the service's sign of life, unless the user
+    // was told already that the service does not answer; a request left without one makes the next
+    // connection no sign of it.
     void asked(http_t* http) {
-        if (!silent() && httpGetStatus(http) >= HTTP_STATUS_OK) wait_.lifeSeen();
+        if (httpGetStatus(http) < HTTP_STATUS_OK)
+            unanswered_ = true;
+        else if (!silent())
+            wait_.lifeSeen();
         look(http);
     }
     // `written` bytes were given to libcups to send on http.
     void sent(http_t* http, qint64 written) { look(http, written); }
-    // The exchange gave its answer and only cancels the job now, within a wait of its own.
+    // The watch is a job's cancel, once the user was told: it has a wait of its own.
     void cancelling() { cancelling_ = true; }
 
     // Whether the service was silent for the whole wait, or the program ends, or the user was told so before
     // the exchange had its answer.
-    bool silent() const { return silent_ || toldBefore(); }
+    bool silent() const { return silent_ || stopping() || toldBefore(); }
 
-    // libcups' question for a password, put by the thread that waits: the user's time is not the service's.
+    // libcups' question for a password, put by the thread that watches: the user's time is not the service's.
     static const char* askForPassword(const char* prompt, http_t* http, const char* method,
                                       const char* resource, void* data) {
-        Waits& waits = *static_cast<Waits*>(data);
-        HandOver& handOver = waits.handOver_;
+        ServiceWatch& watch = *static_cast<ServiceWatch*>(data);
+        HandOver& handOver = watch.handOver_;
         // The service asked.
-        waits.wait_.lifeSeen();
+        watch.wait_.lifeSeen();
         std::unique_lock<std::mutex> lock(handOver.mutex);
         // Once the user is told, no one is there to ask.
         if (handOver.answered) return nullptr;
         handOver.question = {prompt, method, resource, http, true, false, std::nullopt, QByteArray()};
-        handOver.changed.wait(lock, [&] { return handOver.question.answered || handOver.stop; });
+        handOver.changed.wait(
+            lock, [&] { return handOver.question.answered || handOver.answered || handOver.stop; });
         const HandOver::Question& q = handOver.question;
         if (!q.answered) return nullptr;
         // libcups asks as the user that thread's settings name once the question is answered.
@@ -240,7 +307,7 @@ class Waits {
 
   private:
     bool stopping() const { return handOver_.stop; }
-    // The waiting thread told the user the service does not answer (its wait ran out first) before the
+    // The watching thread told the user the service does not answer (its wait ran out first) before the
     // exchange had its answer: a service that answers only now is not given the printout, whatever it says.
     bool toldBefore() const {
         if (cancelling_) return false;
@@ -249,17 +316,17 @@ class Waits {
     }
 
     void look(http_t* http, qint64 written = 0) {
-        const SocketLook now = SocketLook::of(http);
-        if (now.showsLife(look_, written)) wait_.lifeSeen();
-        look_ = now;
+        const Untaken now = Untaken::measure(http);
+        if (now.tookSince(untaken_, written)) wait_.lifeSeen();
+        untaken_ = now;
     }
 
     // libcups' time-out callback: whether to wait on.
     static int stillWaiting(http_t* http, void* data) {
-        Waits& waits = *static_cast<Waits*>(data);
-        waits.look(http);
-        if (waits.stopping() || waits.wait_.over() || waits.toldBefore()) {
-            waits.silent_ = true;
+        ServiceWatch& watch = *static_cast<ServiceWatch*>(data);
+        watch.look(http);
+        if (watch.stopping() || watch.wait_.over() || watch.toldBefore()) {
+            watch.silent_ = true;
             return 0;
         }
         return 1;
@@ -268,9 +335,10 @@ class Waits {
     HandOver& handOver_;
     PrintServiceWait& wait_;
     std::optional<PrintServiceAddress> address_;
-    SocketLook look_;
+    Untaken untaken_;
     bool silent_ = false;
     bool cancelling_ = false;
+    bool unanswered_ = false;
 };
 
 // Puts a question for a password the worker was asked to the user, on the thread that waits for the worker.
@@ -326,8 +394,8 @@ int createJob(http_t* http, const QByteArray& queue, const QByteArray& title, in
 // The answer of a status the service gave. A failure of the connection itself is told by the service's
 // library as an internal error (a closed socket, a file that is not there): a new connection that cannot be
 // made tells it apart from a printer the service does not know.
-PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue, Waits& waits) {
-    if (waits.silent()) return PrintServiceAnswer::Unreachable;
+PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue, ServiceWatch& watching) {
+    if (watching.silent()) return PrintServiceAnswer::Unreachable;
     switch (status) {
     case IPP_STATUS_OK:
     case IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED:
@@ -355,33 +423,59 @@ PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue, Waits&
     default:
         break;
     }
-    const Connection again = waits.connect();
+    const Connection again = watching.connect();
     if (!again) return PrintServiceAnswer::Unreachable;
     ipp_t* ask = queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
     ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
     const Response known(cupsDoRequest(again.get(), ask, resourceOf(queue).constData()));
-    waits.asked(again.get());
-    if (waits.silent()) return PrintServiceAnswer::Unreachable;
+    watching.asked(again.get());
+    // A service that leaves this question too without an answer it completes does not answer.
+    if (watching.silent() || httpGetStatus(again.get()) < HTTP_STATUS_OK)
+        return PrintServiceAnswer::Unreachable;
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return PrintServiceAnswer::UnknownPrinter;
     return PrintServiceAnswer::Refused;
+}
+
+// Cancels the job the hand-over made, on a thread of its own, on a connection of its own (the one that failed
+// may be broken, or still waiting for an answer that does not come) and within a wait of its own, watched as
+// the hand-over was: the user is told first, and the cancel delays nothing.
+void cancelAside(const HandOver& made, int id) {
+    const auto cancel = std::make_shared<HandOver>(made.wait.bound());
+    cancel->queue = made.queue;
+    cancel->settings = made.settings;
+    // No one is there to ask for a password. A program that ends cancels only where the service answers at
+    // once.
+    cancel->answered = true;
+    cancel->stop = made.stop.load();
+    Aside::start(
+        [cancel, id] {
+            watch(cancel,
+                  [cancel, id] {
+                      cancel->settings.takeOn();
+                      ServiceWatch watching(*cancel);
+                      watching.cancelling();
+                      cupsSetPasswordCB2(ServiceWatch::askForPassword, &watching);
+                      if (const Connection again = watching.connect())
+                          cupsCancelJob2(again.get(), cancel->queue.constData(), id, 0);
+                  },
+                  {});
+        },
+        [cancel] { cancel->stopNow(); });
 }
 
 // The exchange with the service, on the worker's thread.
 PrintServiceAnswer exchange(HandOver& handOver) {
     if (PrintServiceSeams::inExchange) PrintServiceSeams::inExchange();
     // The thread asks as the thread that waits would.
-    cupsSetServer(handOver.server.constData());
-    ippSetPort(handOver.port);
-    cupsSetUser(handOver.user.constData());
-    cupsSetEncryption(handOver.encryption);
-    Waits waits(handOver);
-    cupsSetPasswordCB2(Waits::askForPassword, &waits);
+    handOver.settings.takeOn();
+    ServiceWatch watching(handOver);
+    cupsSetPasswordCB2(ServiceWatch::askForPassword, &watching);
 
     const QByteArray& queue = handOver.queue;
     const QByteArray& title = handOver.title;
     QFile document(handOver.file);
     if (!document.open(QIODevice::ReadOnly)) return PrintServiceAnswer::DocumentUnreadable;
-    Connection http = waits.connect();
+    Connection http = watching.connect();
     if (!http) return PrintServiceAnswer::Unreachable;
     cups_option_t* options = nullptr;
     int count = 0;
@@ -390,24 +484,24 @@ PrintServiceAnswer exchange(HandOver& handOver) {
     int id = createJob(http.get(), queue, title, count, options);
     ipp_status_t made = cupsLastError();
     if (PrintServiceSeams::jobAnswered) PrintServiceSeams::jobAnswered();
-    waits.asked(http.get());
+    watching.asked(http.get());
     cupsFreeOptions(count, options);
-    if (id <= 0 && made == IPP_STATUS_ERROR_NOT_FOUND && !waits.silent()) {
+    if (id <= 0 && made == IPP_STATUS_ERROR_NOT_FOUND && !watching.silent()) {
         // Not a queue of the service: it may be a printer found on the network, which libcups makes a queue
         // for as it makes the job.
-        id = waits.createJobAnyhow(queue, title, handOver.options, made);
+        id = watching.createJobAnyhow(queue, title, handOver.options, made);
     }
     // A job not made with a status that says it was is the service's failure.
     if (id <= 0)
         return answerOf(made < IPP_STATUS_REDIRECTION_OTHER_SITE ? IPP_STATUS_ERROR_INTERNAL : made, queue,
-                        waits);
+                        watching);
 
     // A job made once the user was told the service does not answer gets no document: it is cancelled.
-    bool sent = !waits.silent() && cupsStartDocument(http.get(), queue.constData(), id, title.constData(),
-                                                     CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
-    waits.sent(http.get(), 0);
+    bool sent = !watching.silent() && cupsStartDocument(http.get(), queue.constData(), id, title.constData(),
+                                                        CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+    watching.sent(http.get(), 0);
     bool unreadable = false;
-    while (sent && !waits.silent() && !document.atEnd()) {
+    while (sent && !watching.silent() && !document.atEnd()) {
         const QByteArray piece = document.read(Piece);
         if (piece.isEmpty()) {
             unreadable = true;
@@ -415,32 +509,23 @@ PrintServiceAnswer exchange(HandOver& handOver) {
         }
         sent = cupsWriteRequestData(http.get(), piece.constData(), static_cast<size_t>(piece.size())) ==
                HTTP_STATUS_CONTINUE;
-        waits.sent(http.get(), piece.size());
+        watching.sent(http.get(), piece.size());
     }
     // The service answers for the whole document at its end, also when a piece could not be sent; one that
     // fell silent is not waited for again.
     PrintServiceAnswer answer = PrintServiceAnswer::Unreachable;
-    if (!waits.silent()) {
+    if (!watching.silent()) {
         const ipp_status_t finished = cupsFinishDocument(http.get(), queue.constData());
-        waits.asked(http.get());
-        answer = answerOf(finished, queue, waits);
+        watching.asked(http.get());
+        answer = answerOf(finished, queue, watching);
     }
     if (unreadable) {
         answer = PrintServiceAnswer::DocumentUnreadable;
     } else if (!sent && answer == PrintServiceAnswer::Accepted) {
         // A document the service did not take whole is not printed, whatever it answers at the end.
-        answer = answerOf(IPP_STATUS_ERROR_INTERNAL, queue, waits);
+        answer = answerOf(IPP_STATUS_ERROR_INTERNAL, queue, watching);
     }
-    if (answer != PrintServiceAnswer::Accepted) {
-        // The user is told first: the cancel, on a connection of its own (the one that failed may be broken,
-        // or still waiting for an answer that does not come), has a wait of its own and delays nothing.
-        http.reset();
-        document.close();
-        waits.cancelling();
-        handOver.give(answer);
-        handOver.wait.restart();
-        if (const Connection again = waits.connect()) cupsCancelJob2(again.get(), queue.constData(), id, 0);
-    }
+    if (answer != PrintServiceAnswer::Accepted) cancelAside(handOver, id);
     return answer;
 }
 
@@ -453,116 +538,21 @@ PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::fun
     if (queue.isEmpty()) return PrintServiceAnswer::UnknownPrinter;
 
     // libcups waits on the service where no call comes back (a second for the service's leave to send each
-    // request's body): the exchange runs on a thread of its own, and this thread only waits for its answer.
+    // request's body): the exchange runs on a thread of its own, and this thread only waits for its answer,
+    // putting to the user a question for a password the service asks.
     const auto handOver = std::make_shared<HandOver>(silence);
     handOver->queue = queue;
     handOver->title = job.title.toUtf8();
     handOver->file = job.file;
     handOver->options = job.options;
-    handOver->server = cupsServer();
-    handOver->port = ippPort();
-    handOver->user = cupsUser();
-    handOver->encryption = cupsEncryption();
+    handOver->settings = Settings::ofThisThread();
     // It uses nothing of this thread's.
-    Aside::start([handOver] { handOver->give(exchange(*handOver)); }, [handOver] { handOver->stopNow(); });
-    std::unique_lock<std::mutex> lock(handOver->mutex);
-    while (!handOver->changed.wait_for(lock, PrintServiceLookEvery, [&] { return handOver->answered; })) {
-        lock.unlock();
-        // The wait ran out, whatever the worker is doing (it may wait inside libcups or the system where
-        // nothing calls back): the service is told as not answering now, and the worker ends alone, a job it
-        // made cancelled once it finds the service silent too.
-        if (handOver->wait.over()) {
-            handOver->give(PrintServiceAnswer::Unreachable);
-        } else {
+    watch(
+        handOver, [handOver] { handOver->give(exchange(*handOver)); },
+        [&] {
             answerQuestion(*handOver);
             if (repaint) repaint();
-        }
-        lock.lock();
-    }
+        });
+    const std::lock_guard<std::mutex> lock(handOver->mutex);
     return handOver->answer;
-}
-
-std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& repaint,
-                                                      std::chrono::milliseconds within,
-                                                      const std::function<bool()>& stopped) {
-    PrintServiceAddress address{cupsServer(), ippPort(), nullptr};
-    const auto found = std::make_shared<http_addrlist_t*>(nullptr);
-    const std::int64_t deadline = PrintServiceWait::now() + within.count();
-    const bool ended = Aside::await(
-        [found, server = address.server, port = QByteArray::number(address.port),
-         lookUp = PrintServiceSeams::lookUp] {
-            *found = lookUp ? lookUp(server.constData(), port.constData())
-                            : httpAddrGetList(server.constData(), AF_UNSPEC, port.constData());
-            return [found] { httpAddrFreeList(*found); };
-        },
-        repaint, [&] { return PrintServiceWait::now() < deadline && !(stopped && stopped()); },
-        PrintServiceLookEvery);
-    if (!ended) return std::nullopt;
-    address.addresses.reset(*found, httpAddrFreeList);
-    return address;
-}
-
-namespace {
-
-// The file inside a held folder that its copy of the program keeps a lock on, and writes its process's number
-// into once it holds it.
-const QString HolderFile = QStringLiteral("held");
-
-QString prefixOf(HeldFolder::Kind kind) {
-    return kind == HeldFolder::Kind::Relay ? QStringLiteral("tavorindela-relay-")
-                                           : QStringLiteral("tavorindela-printout-");
-}
-
-} // namespace
-
-HeldFolder::HeldFolder(Kind kind, const QString& base) {
-    if (base.isEmpty()) return;
-    QByteArray made = QFile::encodeName(QDir(base).filePath(prefixOf(kind) + QStringLiteral("XXXXXX")));
-    if (!::mkdtemp(made.data())) return;
-    path_ = QFile::decodeName(made);
-    // The lock is taken before the file says whose it is: a folder whose file is still empty is being made.
-    const QByteArray holder = QFile::encodeName(filePath(HolderFile));
-    lock_ = ::open(holder.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
-    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0 ||
-        ::write(lock_, pid.constData(), static_cast<size_t>(pid.size())) != pid.size()) {
-        remove();
-    }
-}
-
-HeldFolder::~HeldFolder() {
-    remove();
-}
-
-QString HeldFolder::filePath(const QString& name) const {
-    return QDir(path_).filePath(name);
-}
-
-void HeldFolder::remove() {
-    if (!path_.isEmpty()) QDir(path_).removeRecursively();
-    path_.clear();
-    if (lock_ >= 0) ::close(lock_);
-    lock_ = -1;
-}
-
-void HeldFolder::removeLeftOnes() {
-    QStringList bases{QDir::tempPath(), QStringLiteral("/tmp")};
-    bases.removeDuplicates();
-    for (const QString& base : bases) {
-        const QFileInfoList found = QDir(base).entryInfoList(
-            {prefixOf(Kind::Relay) + QLatin1Char('*'), prefixOf(Kind::Printout) + QLatin1Char('*')},
-            QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        for (const QFileInfo& folder : found) {
-            if (folder.isSymLink() || folder.ownerId() != ::getuid()) continue;
-            const QByteArray holder = QFile::encodeName(QDir(folder.filePath()).filePath(HolderFile));
-            const int lock = ::open(holder.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (lock < 0) continue;
-            // The lock free, and the file saying a copy once held it: that copy ended. It is held here while
-            // the folder goes, so that another copy's clean-up leaves it alone.
-            struct stat held {};
-            if (::flock(lock, LOCK_EX | LOCK_NB) == 0 && ::fstat(lock, &held) == 0 && held.st_size > 0)
-                QDir(folder.filePath()).removeRecursively();
-            ::close(lock);
-        }
-    }
 }

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <climits>
 #include <cups/cups.h>
-#include <cups/ppd.h>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -21,6 +21,10 @@ namespace {
 constexpr qsizetype MostHead = 256 * 1024;
 // The most the relay keeps of one message's body in memory: a printer's description is a few hundred KB.
 constexpr qint64 MostBody = 64 * 1024 * 1024;
+// The most the answers it keeps hold together: those past it are passed on and not kept.
+constexpr qint64 MostKept = 64 * 1024 * 1024;
+// What a socket is read in.
+constexpr qint64 ReadPiece = 64 * 1024;
 
 std::int64_t now() {
     return PrintServiceWait::now();
@@ -79,43 +83,60 @@ struct Head {
     }
 };
 
+// The status of an answer's first line ("HTTP/1.x NNN ..."); 0 when it is not one.
+int statusOf(const QByteArray& first) {
+    if (!first.startsWith("HTTP/1.") || first.size() < 12 || first[8] != ' ') return 0;
+    bool read = false;
+    const int status = first.mid(9, 3).toInt(&read);
+    return read && status >= 100 && status < 600 ? status : 0;
+}
+
 // A socket of the relay (to a caller, or to the service) with what was read from it and not yet taken; read
-// and written without blocking, each wait ended by the relay's stop and, when given, by a deadline (steady
-// milliseconds; -1 for none), which a socket to the service moves as the service shows life. The other end's
-// signs of life are told to lifeSeen: bytes it sent, and bytes it took (room made in the socket's buffers
-// that a send waited for; what the buffers take at once says nothing of it).
+// and written without blocking, each wait and read ended by the relay's stop and, when given, by a deadline
+// (steady milliseconds; -1 for none), which a socket to the service moves as the service shows life. What
+// the other end does is told: bytes it sent (came), and bytes it took (room made in the socket's buffers that
+// a send waited for; what the buffers take at once says nothing of it).
 struct BufferedSocket {
     int fd;
     int wake;
+    const std::atomic<bool>& stop;
     QByteArray& in; // read and not yet taken
-    std::function<void()> lifeSeen;
+    std::function<void()> came = {};
+    std::function<void()> took = {};
     std::function<std::int64_t()> deadline = [] { return std::int64_t{-1}; };
     bool timedOut = false;
 
+    bool pastDeadline() {
+        const std::int64_t at = deadline();
+        timedOut = at >= 0 && now() >= at;
+        return timedOut;
+    }
     // Waits for the socket to be ready for `events`; false at the deadline, at the stop, or on an error.
     bool wait(short events) {
         for (;;) {
             pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
             const int n = ::poll(fds, 2, until(deadline()));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 || fds[1].revents) return false;
+            if (n < 0 || fds[1].revents || stop) return false;
+            // The service may have shown life meanwhile on another socket of the same wait.
             if (n == 0) {
-                // The service may have shown life meanwhile on another socket of the same wait.
-                if (now() < deadline()) continue;
-                timedOut = true;
-                return false;
+                if (pastDeadline()) return false;
+                continue;
             }
             return true;
         }
     }
-    // Reads what comes next; false at the other end's close, the deadline, the stop or an error.
-    bool fill() {
-        char buffer[64 * 1024];
+    // Reads up to `most` bytes more onto the end of `into`; false at the other end's close, the deadline
+    // (also while bytes keep coming), the stop or an error.
+    bool receive(QByteArray& into, qint64 most) {
         for (;;) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (stop || pastDeadline()) return false;
+            const qsizetype had = into.size();
+            into.resize(had + most);
+            const ssize_t n = ::recv(fd, into.data() + had, static_cast<size_t>(most), 0);
+            into.resize(had + std::max<ssize_t>(n, 0));
             if (n > 0) {
-                in.append(buffer, n);
-                if (lifeSeen) lifeSeen();
+                if (came) came();
                 return true;
             }
             if (n == 0) return false;
@@ -123,20 +144,22 @@ struct BufferedSocket {
             if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait(POLLIN)) return false;
         }
     }
-    bool send(const QByteArray& data) {
-        for (qsizetype sent = 0; sent < data.size();) {
-            const ssize_t n =
-                ::send(fd, data.constData() + sent, static_cast<size_t>(data.size() - sent), MSG_NOSIGNAL);
+    bool fill() { return receive(in, ReadPiece); }
+    bool send(const char* data, qint64 size) {
+        for (qint64 sent = 0; sent < size;) {
+            if (stop) return false;
+            const ssize_t n = ::send(fd, data + sent, static_cast<size_t>(size - sent), MSG_NOSIGNAL);
             if (n > 0) {
                 sent += n;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !wait(POLLOUT)) return false;
-            if (lifeSeen) lifeSeen();
+            if (took) took();
         }
         return true;
     }
+    bool send(const QByteArray& data) { return send(data.constData(), data.size()); }
     // What comes up to `end`, which is taken too.
     bool upTo(const QByteArray& end, QByteArray& text) {
         for (;;) {
@@ -152,13 +175,19 @@ struct BufferedSocket {
     bool head(QByteArray& text) { return upTo("\r\n\r\n", text); }
     bool line(QByteArray& text) { return upTo("\r\n", text); }
     // `length` bytes more of a body, which may hold MostBody at most: the length is weighed against what is
-    // left of that, so that no size the other end tells overflows the sum.
+    // left of that, so that no size the other end tells overflows the sum. What was read already is moved to
+    // the body, the rest read straight into it.
     bool exactly(qint64 length, QByteArray& body) {
         if (length < 0 || length > MostBody - body.size()) return false;
-        while (in.size() < length)
-            if (!fill()) return false;
-        body += in.left(length);
-        in.remove(0, length);
+        const qsizetype ready = std::min<qint64>(length, in.size());
+        if (body.isEmpty()) body.reserve(length);
+        body.append(in.constData(), ready);
+        in.remove(0, ready);
+        for (qint64 left = length - ready; left > 0;) {
+            const qsizetype had = body.size();
+            if (!receive(body, std::min(left, ReadPiece))) return false;
+            left -= body.size() - had;
+        }
         return true;
     }
     // A body as the head says it comes: in chunks, of a length, or (an answer only) up to the close.
@@ -172,7 +201,7 @@ struct BufferedSocket {
                 if (!read) return false;
                 if (length == 0) break;
                 QByteArray end;
-                if (!exactly(length, body) || !line(end)) return false;
+                if (!exactly(length, body) || !line(end) || !end.isEmpty()) return false;
             }
             // Fields after the chunks, up to an empty line.
             for (QByteArray trailer; line(trailer);)
@@ -185,10 +214,11 @@ struct BufferedSocket {
             return read && exactly(length, body);
         }
         if (!toClose) return true;
-        while (fill())
-            if (in.size() > MostBody) return false;
         body = std::exchange(in, QByteArray());
-        return !timedOut;
+        for (;;) {
+            if (body.size() > MostBody) return false;
+            if (!receive(body, ReadPiece)) return !timedOut && !stop;
+        }
     }
 };
 
@@ -224,43 +254,11 @@ quint16 twoBytes(const QByteArray& data, qsizetype at) {
     return static_cast<quint16>((static_cast<uchar>(data[at]) << 8) | static_cast<uchar>(data[at + 1]));
 }
 
-void appendTwoBytes(QByteArray& data, qsizetype value) {
+QByteArray asTwoBytes(qsizetype value) {
+    QByteArray data;
     data += static_cast<char>((value >> 8) & 0xff);
     data += static_cast<char>(value & 0xff);
-}
-
-// An answer of the printing protocol with every printer's address the relay's; as it came when it cannot
-// be read.
-QByteArray withRelayedAddresses(const QByteArray& ipp, int port) {
-    if (ipp.size() < 9) return ipp;
-    QByteArray out = ipp.left(8);
-    qsizetype at = 8;
-    while (at < ipp.size()) {
-        const uchar tag = static_cast<uchar>(ipp[at++]);
-        out += static_cast<char>(tag);
-        if (tag == IPP_TAG_END) return out + ipp.mid(at);
-        if (tag < IPP_TAG_UNSUPPORTED_VALUE) continue; // the start of a group of attributes
-        if (tag == IPP_TAG_EXTENSION) {
-            if (at + 4 > ipp.size()) return ipp;
-            out += ipp.mid(at, 4);
-            at += 4;
-        }
-        if (at + 2 > ipp.size()) return ipp;
-        const qsizetype nameLength = twoBytes(ipp, at);
-        if (at + 2 + nameLength + 2 > ipp.size()) return ipp;
-        out += ipp.mid(at, 2 + nameLength);
-        at += 2 + nameLength;
-        const qsizetype valueLength = twoBytes(ipp, at);
-        at += 2;
-        if (at + valueLength > ipp.size()) return ipp;
-        QByteArray value = ipp.mid(at, valueLength);
-        at += valueLength;
-        if (tag == IPP_TAG_URI) value = relayedAddress(value, port);
-        if (value.size() > 0xffff) return ipp;
-        appendTwoBytes(out, value.size());
-        out += value;
-    }
-    return ipp;
+    return data;
 }
 
 bool isIpp(const Head& head) {
@@ -268,6 +266,76 @@ bool isIpp(const Head& head) {
 }
 
 } // namespace
+
+// An answer as the caller is to have it, its bytes held once: the head, and the body as the service sent it
+// with what is put in the place of some of its bytes (a printer's address the relay's, the number of the
+// request answered), in order and none overlapping.
+struct PrintServiceRelay::Answer {
+    struct Patch {
+        qsizetype at = 0, length = 0; // what of the body it takes the place of
+        QByteArray with;
+    };
+    QByteArray head; // without the body's length and the empty line that ends it
+    QByteArray body;
+    std::vector<Patch> patches;
+    bool bodiless = false; // an answer to HEAD, or one that has no body (204, 304)
+
+    qint64 size() const {
+        qint64 size = body.size();
+        for (const Patch& p : patches)
+            size += p.with.size() - p.length;
+        return size;
+    }
+    // What it holds.
+    qint64 held() const { return head.size() + body.size(); }
+
+    // The body's printer addresses the relay's, when it is a printing protocol's answer; false when it cannot
+    // be read as one.
+    bool relayAddresses(int port) {
+        const QByteArray& ipp = body;
+        if (ipp.size() < 9) return false;
+        qsizetype at = 8;
+        while (at < ipp.size()) {
+            const uchar tag = static_cast<uchar>(ipp[at++]);
+            if (tag == IPP_TAG_END) return true;
+            if (tag < IPP_TAG_UNSUPPORTED_VALUE) continue; // the start of a group of attributes
+            if (tag == IPP_TAG_EXTENSION) at += 4;
+            if (at + 2 > ipp.size()) return false;
+            const qsizetype nameLength = twoBytes(ipp, at);
+            at += 2 + nameLength;
+            if (at + 2 > ipp.size()) return false;
+            const qsizetype valueLength = twoBytes(ipp, at);
+            if (at + 2 + valueLength > ipp.size()) return false;
+            if (tag == IPP_TAG_URI) {
+                const QByteArray value = ipp.mid(at + 2, valueLength);
+                const QByteArray relayed = relayedAddress(value, port);
+                if (relayed != value && relayed.size() <= 0xffff)
+                    patches.push_back({at, 2 + valueLength, asTwoBytes(relayed.size()) + relayed});
+            }
+            at += 2 + valueLength;
+        }
+        return false;
+    }
+
+    // Sends it on `to`, answering the request of the given number (a printing protocol's, 4 bytes; none for
+    // another).
+    bool sendTo(BufferedSocket& to, const QByteArray& number = QByteArray()) const {
+        if (bodiless) return to.send(head + "\r\n");
+        std::vector<Patch> all;
+        if (number.size() == 4 && body.size() >= 8) all.push_back({4, 4, number});
+        all.insert(all.end(), patches.begin(), patches.end());
+        qint64 length = body.size();
+        for (const Patch& p : all)
+            length += p.with.size() - p.length;
+        if (!to.send(head + "Content-Length: " + QByteArray::number(length) + "\r\n\r\n")) return false;
+        qsizetype from = 0;
+        for (const Patch& p : all) {
+            if (!to.send(body.constData() + from, p.at - from) || !to.send(p.with)) return false;
+            from = p.at + p.length;
+        }
+        return to.send(body.constData() + from, body.size() - from);
+    }
+};
 
 // One request of a caller's: read from the caller, answered from what the relay kept or by the service, and
 // that answer passed on to the caller.
@@ -281,7 +349,7 @@ class PrintServiceRelay::Exchange {
 
     // The caller is this program's libcups: its bytes are no sign of the service's life.
     Exchange(PrintServiceRelay& relay, int client, QByteArray& in)
-        : relay_(relay), began_(now()), caller_{client, relay.wake_[0], in, {}} {}
+        : relay_(relay), began_(now()), caller_{client, relay.wake_[0], relay.stop_, in} {}
 
     // When the exchange began: its wait on the service ends the bound after the service's last sign of
     // life, or after this.
@@ -290,16 +358,17 @@ class PrintServiceRelay::Exchange {
     Request readRequest();
     // Whether the answer kept for the same question was sent; none when none was kept.
     std::optional<bool> answerFromKept();
-    // The service's answer as the caller is to have it, asked within the bound on upstream; none when the
-    // exchange ends there.
-    std::optional<QByteArray> askService(int& upstream);
-    void keep(const QByteArray& reply);
-    bool reply(const QByteArray& reply) { return caller_.send(reply); }
+    // The service's answer as the caller is to have it, asked within the bound on upstream (a connection
+    // made for it when `fresh`); none when the exchange ends there.
+    std::shared_ptr<const Answer> askService(int& upstream, bool fresh);
+    // Keeps the answer for the same question asked again, when it is the service's word on the question and
+    // the answers kept have room for it.
+    void keepForRepeats(const std::shared_ptr<const Answer>& answer);
+    bool reply(const Answer& answer) { return answer.sendTo(caller_); }
 
   private:
     QByteArray forwarded() const;
-    bool readAnswer(BufferedSocket& service);
-    QByteArray relayed();
+    bool readAnswer(BufferedSocket& service, Answer& answer, Head& head);
 
     PrintServiceRelay& relay_;
     const std::int64_t began_;
@@ -308,10 +377,7 @@ class PrintServiceRelay::Exchange {
     QByteArray method_;
     QByteArray body_;
     QByteArray key_; // empty when its answer is not kept
-    Head answer_;
-    QByteArray answerBody_;
     int status_ = 0;
-    bool bodiless_ = false;
 };
 
 // The request's head and body, the body within the bound from when the head came.
@@ -346,37 +412,57 @@ std::optional<bool> PrintServiceRelay::Exchange::answerFromKept() {
     QByteArray question = body_;
     if (ipp) question.replace(4, 4, QByteArray(4, '\0'));
     key_ = request_.first + '\n' + question;
-    QByteArray kept;
+    std::shared_ptr<const Answer> kept;
     {
         const std::lock_guard<std::mutex> lock(relay_.mutex_);
         if (const auto it = relay_.kept_.find(key_); it != relay_.kept_.end()) kept = it->second;
     }
-    if (kept.isEmpty()) return std::nullopt;
-    if (ipp) {
-        // The answer carries the number of the request it answers, at the head of its body.
-        const qsizetype at = kept.indexOf("\r\n\r\n") + 4 + 4;
-        if (at + 4 <= kept.size()) kept.replace(at, 4, body_.mid(4, 4));
-    }
-    return caller_.send(kept);
+    if (!kept) return std::nullopt;
+    // A printing protocol's answer carries the number of the request it answers, at the head of its body.
+    return kept->sendTo(caller_, ipp ? body_.mid(4, 4) : QByteArray());
 }
 
-std::optional<QByteArray> PrintServiceRelay::Exchange::askService(int& upstream) {
+std::shared_ptr<const PrintServiceRelay::Answer> PrintServiceRelay::Exchange::askService(int& upstream,
+                                                                                         bool fresh) {
+    // The answer's bytes are signs of life until it has gone on for the bound; it must have ended then.
+    std::int64_t answerBegan = -1;
+    const std::int64_t bound = relay_.wait_.bound().count();
     QByteArray answerIn;
-    BufferedSocket service{upstream, relay_.wake_[0], answerIn, [this] { relay_.wait_.lifeSeen(); },
-                           [this] { return relay_.wait_.deadline(began_); }};
-    if (!service.send(forwarded()) || !readAnswer(service)) {
-        // An exchange left unanswered for the bound ends here, and every one after it at once.
-        if (service.timedOut) relay_.silent_ = true;
-        return std::nullopt;
+    BufferedSocket service{upstream, relay_.wake_[0], relay_.stop_, answerIn};
+    service.came = [&] {
+        if (answerBegan < 0) answerBegan = now();
+        if (now() < answerBegan + bound) relay_.wait_.lifeSeen();
+    };
+    service.took = [this] { relay_.wait_.lifeSeen(); };
+    service.deadline = [&] { return answerBegan < 0 ? relay_.wait_.deadline(began_) : answerBegan + bound; };
+    auto answer = std::make_shared<Answer>();
+    Head head;
+    const bool read = service.send(forwarded()) && readAnswer(service, *answer, head) && answerIn.isEmpty() &&
+                      (!isIpp(request_) || status_ < 200 || status_ >= 300 || answer->bodiless ||
+                       answer->relayAddresses(relay_.service_.port));
+    if (!read) {
+        relay_.unanswered_ = true;
+        if (relay_.stopping()) return nullptr;
+        // An exchange left unanswered for the bound, or an answer that did not end within it, ends here, and
+        // every one after it at once; so does one the service answered with what cannot be read, or closed
+        // before it answered. A connection kept from an earlier exchange may have been closed as it was
+        // asked: libcups asks again, on a new one.
+        if (service.timedOut)
+            relay_.silent_ = true;
+        else if (fresh || answerBegan >= 0)
+            relay_.failed_ = true;
+        return nullptr;
     }
     const bool toClose =
-        !answer_.has("content-length") && !answer_.field("transfer-encoding").toLower().contains("chunked");
-    if (toClose || answer_.field("connection").toLower() == "close") {
+        !head.has("content-length") && !head.field("transfer-encoding").toLower().contains("chunked");
+    if (toClose || head.field("connection").toLower() == "close") {
         ::close(upstream);
         upstream = -1;
     }
-    if (!answerIn.isEmpty()) return std::nullopt; // more than was asked for: nothing to trust
-    return relayed();
+    // The head as the caller is to have it: its body of a length told, the connection the relay's own
+    // business.
+    answer->head = head.without({"connection", "keep-alive", "transfer-encoding", "content-length"});
+    return answer;
 }
 
 // The request as the service is asked it: named by the host it knows itself by, its body of a length told.
@@ -388,34 +474,33 @@ QByteArray PrintServiceRelay::Exchange::forwarded() const {
     return request + "\r\n" + body_;
 }
 
-// The service's answer, whole: interim answers (100 Continue) are the service's own business.
-bool PrintServiceRelay::Exchange::readAnswer(BufferedSocket& service) {
+// The service's answer, whole, and its head read: interim answers (100 Continue) are the service's own
+// business.
+bool PrintServiceRelay::Exchange::readAnswer(BufferedSocket& service, Answer& answer, Head& head) {
     for (;;) {
-        QByteArray text;
-        answer_ = Head();
-        if (!service.head(text) || !Head::parse(text, answer_)) return false;
-        if (!answer_.first.startsWith("HTTP/1.1 1")) break;
+        head = Head();
+        if (!service.head(answer.head) || !Head::parse(answer.head, head)) return false;
+        status_ = statusOf(head.first);
+        if (status_ == 0) return false;
+        if (status_ >= 200) break;
     }
-    status_ = answer_.first.split(' ').value(1).toInt();
-    bodiless_ = method_ == "HEAD" || status_ == 204 || status_ == 304;
-    return bodiless_ || service.body(answer_, true, answerBody_);
-}
-
-// The answer as the caller is to have it: every printer's address in it the relay's, its body of a length
-// told, the connection the relay's own business.
-QByteArray PrintServiceRelay::Exchange::relayed() {
-    if (isIpp(answer_)) answerBody_ = withRelayedAddresses(answerBody_, relay_.service_.port);
-    if (bodiless_) return answer_.without({"connection", "keep-alive", "transfer-encoding"}) + "\r\n";
-    return answer_.without({"connection", "keep-alive", "transfer-encoding", "content-length"}) +
-           "Content-Length: " + QByteArray::number(answerBody_.size()) + "\r\n\r\n" + answerBody_;
+    answer.bodiless = method_ == "HEAD" || status_ == 204 || status_ == 304;
+    return answer.bodiless || service.body(head, true, answer.body);
 }
 
 // An answer is kept when it is the service's word on the question itself: what it gives, or that there is no
 // such thing (a printer without a description).
-void PrintServiceRelay::Exchange::keep(const QByteArray& reply) {
+void PrintServiceRelay::Exchange::keepForRepeats(const std::shared_ptr<const Answer>& answer) {
     if (key_.isEmpty() || !((status_ >= 200 && status_ < 300) || status_ == 404)) return;
     const std::lock_guard<std::mutex> lock(relay_.mutex_);
-    relay_.kept_[key_] = reply;
+    std::shared_ptr<const Answer>& kept = relay_.kept_[key_];
+    const qint64 before = kept ? kept->held() : 0;
+    if (relay_.keptBytes_ - before + answer->held() > MostKept) {
+        if (!kept) relay_.kept_.erase(key_);
+        return;
+    }
+    relay_.keptBytes_ += answer->held() - before;
+    kept = answer;
 }
 
 PrintServiceRelay::PrintServiceRelay(PrintServiceAddress service, PrintServiceWait& wait)
@@ -541,56 +626,75 @@ bool PrintServiceRelay::relayRequest(int client, int& upstream, QByteArray& in) 
     }
     if (const std::optional<bool> sent = exchange.answerFromKept()) return *sent;
     dropIfClosed(upstream);
+    const bool fresh = upstream < 0;
     if (!reachService(upstream, exchange.began())) return false;
-    const std::optional<QByteArray> reply = exchange.askService(upstream);
-    if (!reply) return false;
-    exchange.keep(*reply);
-    return exchange.reply(*reply);
+    const std::shared_ptr<const Answer> answer = exchange.askService(upstream, fresh);
+    if (!answer) return false;
+    // A whole answer, read: the service's sign of life.
+    wait_.lifeSeen();
+    exchange.keepForRepeats(answer);
+    return exchange.reply(*answer);
 }
 
 // Passes what comes on, either way, as it comes, until either side closes: the service is silent when what
-// the caller sent has had no answer, and the service showed no life, for the bound.
+// the caller sent has had no answer, and the service showed no life, for the bound; its bytes that keep
+// coming, the caller sending nothing, are an answer that must end within the bound after it began.
 bool PrintServiceRelay::pipe(int client, int& upstream, QByteArray& in) {
     if (!reachService(upstream, now())) return false;
     QByteArray toService = std::exchange(in, QByteArray()), toCaller;
     std::int64_t waitingSince = toService.isEmpty() ? -1 : now();
-    BufferedSocket caller{client, wake_[0], toService, {}};
-    BufferedSocket service{upstream, wake_[0], toCaller, [this] { wait_.lifeSeen(); }};
+    std::int64_t answerBegan = -1;
+    const std::int64_t bound = wait_.bound().count();
+    BufferedSocket caller{client, wake_[0], stop_, toService};
+    BufferedSocket service{upstream, wake_[0], stop_, toCaller};
+    service.came = [&] {
+        if (answerBegan < 0) answerBegan = now();
+        if (now() < answerBegan + bound) wait_.lifeSeen();
+        waitingSince = -1;
+    };
+    service.took = [this] { wait_.lifeSeen(); };
+    caller.came = [&] {
+        answerBegan = -1;
+        if (waitingSince < 0) waitingSince = now();
+    };
+    const auto ended = [&](bool timedOut) {
+        if (timedOut || (answerBegan >= 0 && now() >= answerBegan + bound)) silent_ = true;
+        return false;
+    };
     for (;;) {
-        if (!toService.isEmpty() && !service.send(std::exchange(toService, QByteArray()))) return false;
+        if (!toService.isEmpty() && !service.send(std::exchange(toService, QByteArray())))
+            return ended(service.timedOut);
         if (!toCaller.isEmpty() && !caller.send(std::exchange(toCaller, QByteArray()))) return false;
+        if (answerBegan >= 0 && now() >= answerBegan + bound) return ended(true);
         pollfd fds[3] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         const std::int64_t deadline = waitingSince < 0 ? -1 : wait_.deadline(waitingSince);
         const int n = ::poll(fds, 3, until(deadline));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || fds[2].revents) return false;
+        if (n < 0 || fds[2].revents || stopping()) return false;
         if (n == 0) {
             if (now() < wait_.deadline(waitingSince)) continue;
-            silent_ = true;
-            return false;
+            return ended(true);
         }
-        if (fds[1].revents) {
-            if (!service.fill()) return false;
-            waitingSince = -1;
-        }
-        if (fds[0].revents) {
-            if (!caller.fill()) return false;
-            if (waitingSince < 0) waitingSince = now();
-        }
+        if (fds[1].revents && !service.fill()) return false;
+        if (fds[0].revents && !caller.fill()) return false;
     }
 }
 
 // Whether upstream is a connection to the service, made when there is none within the wait that began at
-// `since`; false when the service is known silent or absent, or none could be made.
+// `since`; false when the service is known silent, absent or failed, or none could be made.
 bool PrintServiceRelay::reachService(int& upstream, std::int64_t since) {
-    if (silent_ || refused_) return false;
+    if (givenUp()) return false;
     return upstream >= 0 || (upstream = connectService(since)) >= 0;
 }
 
 // A connection to the service, made within the wait that began at `since`; -1 when none was made, the service
-// told as refused or, when the wait ran out, as silent.
+// told as refused (absent too when nothing is where it should be) or, when the wait ran out, as silent.
 int PrintServiceRelay::connectService(std::int64_t since) {
-    if (!service_.addresses) {
+    struct stat there {};
+    if (!service_.addresses ||
+        (service_.server.startsWith('/') && ::stat(service_.server.constData(), &there) != 0 &&
+         (errno == ENOENT || errno == ENOTDIR))) {
+        absent_ = true;
         refused_ = true;
         return -1;
     }
@@ -599,12 +703,21 @@ int PrintServiceRelay::connectService(std::int64_t since) {
     if (!httpAddrConnect2(service_.addresses.get(), &fd,
                           static_cast<int>(std::max<std::int64_t>(deadline - now(), 0)), &cancel_) ||
         fd < 0) {
-        if (!stopping()) (now() >= deadline ? silent_ : refused_) = true;
+        if (stopping()) return -1;
+        if (now() >= deadline) {
+            silent_ = true;
+        } else {
+            refused_ = true;
+            // libcups names this computer's service on its own port where no local socket of a service is:
+            // nothing there to take the connection is no service installed here.
+            absent_ = service_.server == "localhost" && service_.port == 631 &&
+                      ::stat("/run/cups/cups.sock", &there) != 0;
+        }
         return -1;
     }
     nonBlocking(fd);
-    // The service took the connection.
-    wait_.lifeSeen();
+    // The service took the connection: a sign of life, unless one before ended without an answer.
+    if (!unanswered_) wait_.lifeSeen();
     return fd;
 }
 
@@ -622,65 +735,8 @@ bool PrintServiceRelay::run(std::function<void()> work, const std::function<void
             return std::function<void()>();
         },
         repaint,
-        [this, &stopped] { return !silent_ && !broken_ && !wait_.over() && !(stopped && stopped()); },
+        [this, &stopped] {
+            return !silent_ && !failed_ && !broken_ && !wait_.over() && !(stopped && stopped());
+        },
         PrintServiceLookEvery);
-}
-
-PrintSupportRoute::PrintSupportRoute(const std::function<void()>& repaint, std::chrono::milliseconds silence,
-                                     const std::function<bool()>& stopped)
-    : server_(cupsServer()), port_(ippPort()), wait_(silence) {
-    HeldFolder::removeLeftOnes();
-    if (const std::optional<PrintServiceAddress> address = lookUpPrintService(repaint, wait_.left(), stopped);
-        !address) {
-        service_ = Service::Silent;
-    } else if (address->addresses) {
-        relay_ = std::make_unique<PrintServiceRelay>(*address, wait_);
-        // What Qt's print support asks of libcups, asked here in the same words, off this thread and without
-        // Qt's print classes, which are for the window's thread alone: the printer list and the default
-        // printer, and for each printer (as it is made, or chosen in the dialog) the printer and its
-        // description, so that choosing one waits on nothing.
-        const auto askAsTheDialogWould = [] {
-            const auto askOfPrinter = [](const char* name, const char* instance) {
-                if (cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, instance))
-                    cupsFreeDests(1, dest);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-                // Qt's print support fetches the description through this call, which the relay keeps.
-                if (const char* description = cupsGetPPD(name)) ::unlink(description);
-#pragma GCC diagnostic pop
-            };
-            cups_dest_t* dests = nullptr;
-            const int count = cupsGetDests(&dests);
-            if (cups_dest_t* byDefault = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr)) {
-                askOfPrinter(byDefault->name, byDefault->instance);
-                cupsFreeDests(1, byDefault);
-            }
-            for (int i = 0; i < count; ++i)
-                askOfPrinter(dests[i].name, dests[i].instance);
-            cupsFreeDests(count, dests);
-        };
-        const bool ended = relay_->listening() && relay_->run(askAsTheDialogWould, repaint, stopped);
-        if (relay_->silent() || relay_->broken() || (relay_->listening() && !ended))
-            service_ = Service::Silent;
-        else if (ended && !relay_->refused())
-            service_ = Service::Answering;
-    }
-    // Asked to stop, nothing was chosen and nothing is told.
-    if (stopped && stopped()) service_ = Service::Stopped;
-    if (service_ == Service::Answering) {
-        cupsSetServer(relay_->socket().constData());
-        ippSetPort(relay_->port());
-    } else {
-        // A local socket below a file that is no folder: no call waits on it.
-        cupsSetServer("/dev/null/print-service");
-    }
-}
-
-PrintSupportRoute::~PrintSupportRoute() {
-    // The thread's settings from its defaults when they were those, else as they were set.
-    cupsSetServer(nullptr);
-    if (server_ != cupsServer() || port_ != ippPort()) {
-        cupsSetServer(server_.constData());
-        ippSetPort(port_);
-    }
 }

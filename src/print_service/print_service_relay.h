@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print_service.h"
+#include "print_service_wait.h"
 
 #include "base/aside.h"
 
@@ -17,19 +17,26 @@
 // in a folder of its own kind only this user may enter, held while the relay lives (HeldFolder). A thread whose
 // libcups settings name the relay (cupsSetServer with its socket, ippSetPort with the service's port) reaches
 // the service only through it, and no exchange it makes waits past the wait it is within (PrintServiceWait):
-//   - an exchange ends once the service showed no sign of life (took or sent no bytes) for the wait's bound
-//     since its last sign or since the exchange began, the connection closed, and the relay tells the service
-//     silent; every exchange after that, and every one after a connection to the service could not be made,
-//     ends at once, so that libcups fails at once and does not try again for minutes;
+//   - an exchange ends once the service showed no sign of life (took bytes of the request, completed an
+//     answer) for the wait's bound since its last sign or since the exchange began, or once an answer has not
+//     ended the bound after it began, however its bytes come; the connection is closed, and the relay tells
+//     the service silent. An answer that cannot be read (not HTTP, a head or a body past the bounds, bytes
+//     that follow it, a printing protocol's answer that does not parse) or a connection the service closed
+//     before it answered tells it failed. Every exchange after either, and every one after a connection to
+//     the service could not be made, ends at once, so that libcups fails at once and does not try again for
+//     minutes; a new connection after one that failed is no sign of life;
 //   - the answers to questions that change nothing (the printer list, a printer's attributes, a file such as
-//     a printer's description) are kept, and the same question asked again is answered at once from them.
-//     A question is the same when its method, resource and body are, but for the request's own number;
+//     a printer's description) are kept, up to a total bound, and the same question asked again is answered
+//     at once from them. A question is the same when its method, resource and body are, but for the
+//     request's own number;
 //   - a printer's address in an answer names the relay, so that libcups fetches what lies there (a
 //     printer's description) through the relay too, and not from a computer it would wait on without bound.
 // The relay speaks HTTP/1.1 as libcups does; what it cannot read as such (an upgrade to an encrypted
 // connection) it passes on as it comes, bounded in the same way. What it reads of the service is held within
-// bounds (a message's head, a body of 64 MB); it stops taking connections on an error that repeats (no file
-// left to open), the callers then refused at once.
+// bounds (a message's head, a body of 64 MB), and held once: an answer passed on and kept is the body as it
+// came, with what the relay puts in its place beside it; it stops taking connections on an error that repeats
+// (no file left to open), the callers then refused at once. Told to stop, its threads leave every wait and
+// read at once.
 class PrintServiceRelay {
   public:
     // A relay within a wait on the service that began before it (that of a hand-over, or of Print before its
@@ -47,8 +54,13 @@ class PrintServiceRelay {
 
     // Whether the service left an exchange unanswered for the bound.
     bool silent() const { return silent_; }
-    // Whether a connection to the service was refused (no service there).
+    // Whether a connection to the service could not be made (refused, or nothing there).
     bool refused() const { return refused_; }
+    // Whether nothing is where the service should be: a local socket that is not there, or this computer's
+    // service refusing as libcups names it when it finds no local socket (no service installed here).
+    bool absent() const { return absent_; }
+    // Whether the service closed a connection before it answered, or answered what cannot be read.
+    bool failed() const { return failed_; }
     // Whether it stopped taking connections on an error that repeated.
     bool broken() const { return broken_; }
 
@@ -62,6 +74,7 @@ class PrintServiceRelay {
 
   private:
     class Exchange;
+    struct Answer;
     // Makes its folder and socket, and starts taking connections.
     void start();
     // Tells the relay's threads to stop, without waiting for them.
@@ -71,6 +84,8 @@ class PrintServiceRelay {
     bool relayRequest(int client, int& upstream, QByteArray& in);
     bool pipe(int client, int& upstream, QByteArray& in);
     bool reachService(int& upstream, std::int64_t since);
+    // Whether a question to the service ends at once: it was silent, refused or failed.
+    bool givenUp() const { return silent_ || refused_ || failed_; }
     int connectService(std::int64_t since);
     // Whether the relay stops.
     bool stopping() const { return stop_; }
@@ -86,46 +101,17 @@ class PrintServiceRelay {
     int cancel_ = 0; // libcups' cancel flag for connections being made, set (atomically) when the relay stops
     std::atomic<bool> silent_{false};
     std::atomic<bool> refused_{false};
+    std::atomic<bool> absent_{false};
+    std::atomic<bool> failed_{false};
+    // An exchange ended without a whole answer: a new connection says nothing of the service then.
+    std::atomic<bool> unanswered_{false};
     std::atomic<bool> broken_{false};
     std::mutex mutex_;
-    std::map<QByteArray, QByteArray> kept_; // a question's key, and the answer to it as sent
-    std::vector<std::unique_ptr<Aside::Task<bool>>> serving_; // one for each caller's connection
+    std::map<QByteArray, std::shared_ptr<const Answer>> kept_; // a question's key, and the answer to it
+    qint64 keptBytes_ = 0;                                     // held by the answers kept
+    std::vector<std::unique_ptr<Aside::Task<bool>>> serving_;  // one for each caller's connection
     std::unique_ptr<Aside::Task<bool>> acceptor_;
     // A program that ends while the relay lives (its end asked as the print dialog is made, or during a
     // hand-over) tells it to stop, and removes its folder.
     std::unique_ptr<Aside::AtExit> atExit_;
-};
-
-// Qt's print support asks the print service on the window's thread, through libcups' connection of that
-// thread, which no time limit covers: QPrinter's constructor (the default printer), QPrintDialog's (the printer
-// list), a printer chosen in it (that printer and its description) and its accept (the printer chosen). While
-// one of these lives, every such call of this thread is kept from a service that may be silent: the service
-// is asked first, off this thread, what those calls ask of it (the printer list, the default printer, each
-// printer listed and its description), through a relay that keeps the answers. When it
-// answered, this thread's calls go to the relay, which answers them at once from what it kept, and any
-// other question within the bound; when it was silent, or is not there, they go where they fail at once, and
-// Qt offers the PDF file only.
-class PrintSupportRoute {
-  public:
-    enum class Service { Answering, Silent, Absent, Stopped };
-
-    // Asks the service while this thread calls repaint() now and then, in one wait of `silence` after the
-    // service's last sign of life; Stopped at once when stopped() says to wait no more (the program is to
-    // close: no dialog is opened then, and nothing is told). Folders a killed copy of the program left are
-    // removed first.
-    PrintSupportRoute(const std::function<void()>& repaint, std::chrono::milliseconds silence,
-                      const std::function<bool()>& stopped = {});
-    // This thread's libcups settings as they were.
-    ~PrintSupportRoute();
-    PrintSupportRoute(const PrintSupportRoute&) = delete;
-    PrintSupportRoute& operator=(const PrintSupportRoute&) = delete;
-
-    Service service() const { return service_; }
-
-  private:
-    QByteArray server_;
-    int port_;
-    PrintServiceWait wait_; // the whole asking, which the relay's answers put off
-    std::unique_ptr<PrintServiceRelay> relay_;
-    Service service_ = Service::Absent;
 };

@@ -5,7 +5,7 @@
 #include "data/kinds.h"
 #include "platform/controls.h"
 #include "platform/platform.h"
-#include "print_service/print_service_relay.h"
+#include "print_service/print_support_route.h"
 #include "print_text.h"
 #include "printed_fields.h"
 #include "qt_print_surface.h"

@@ -3,7 +3,8 @@
 // computer; once the service has left a question unanswered for the bound, a new question ends at once
 // without reaching it. What the service tells is read within bounds, and an error that repeats ends the
 // relay's service. Its folder, like a printout's, is held by the running program that made it.
-#include "print_service/print_service_relay.h"
+#include "print_service/print_support_route.h"
+#include "support/peak_memory.h"
 #include "support/silent_print_service.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,8 @@
 namespace {
 
 constexpr std::chrono::milliseconds Bound{2000};
+// Far longer than what the relay's own bounds take to end an exchange.
+constexpr std::chrono::milliseconds LongBound{20000};
 
 // The printer list, asked of the thread's print service as cupsGetDests asks it.
 struct Listed {
@@ -197,8 +200,8 @@ class OneAnswerService {
 };
 
 // A size the service tells of what it sends is weighed against the 64 MB the relay holds of a body before any
-// of it is read, without overflowing what it adds it to: the exchange ends at once, the service not told as
-// silent, where a size let through would have the relay wait for what never comes until the bound.
+// of it is read, without overflowing what it adds it to: the exchange ends at once, the service told as
+// failed and not as silent, where a size let through would have the relay wait for what never comes until the bound.
 TEST(PrintServiceRelay, ASizeTheServiceTellsIsWeighedAgainstTheLimitBeforeItIsAdded) {
     const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n";
     const QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n";
@@ -219,7 +222,208 @@ TEST(PrintServiceRelay, ASizeTheServiceTellsIsWeighedAgainstTheLimitBeforeItIsAd
         ASSERT_TRUE(made);
         EXPECT_FALSE(askForPrinters(1).answered);
         EXPECT_FALSE(made->relay.silent());
+        EXPECT_TRUE(made->relay.failed());
         cupsSetServer(nullptr);
+    }
+}
+
+// An answer's head is read within a bound of its own: a head that never ends, its bytes coming as fast as the
+// relay takes them, ends the exchange once that bound is past, long before the wait's (the service told
+// failed, not silent), and the service's connection is closed.
+TEST(PrintServiceRelay, AnAnswersHeadIsReadWithinABoundOfItsOwn) {
+    UnrulyPrintService service(UnrulyPrintService::Answers::HeadFlooding);
+    ASSERT_TRUE(service.listening());
+    std::unique_ptr<RelayInAWait> made = relayTo(service.address(), LongBound);
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(askForPrinters(1).answered);
+    EXPECT_TRUE(made->relay.failed());
+    EXPECT_FALSE(made->relay.silent());
+    EXPECT_TRUE(service.allClosedByTheOtherEnd());
+    cupsSetServer(nullptr);
+    EXPECT_FALSE(service.watchdogFired());
+}
+
+// A service that answers each request it reads with a body of a length it tells, its bytes coming as the
+// relay takes them and held nowhere here, and keeps how many it answered.
+class LargeAnswerService {
+  public:
+    explicit LargeAnswerService(qint64 size) : size_(size) {
+        if (!listenOnLoopback(4, &listener_, &port_, wake_)) return;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~LargeAnswerService() {
+        if (thread_.joinable()) {
+            (void)!::write(wake_[1], "", 1);
+            thread_.join();
+        }
+        for (const int fd : {listener_, wake_[0], wake_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    bool listening() const { return thread_.joinable(); }
+    QByteArray address() const { return "127.0.0.1:" + QByteArray::number(port_); }
+    int answered() const { return answered_; }
+
+  private:
+    // Waits for fd to be ready for `events`; false when the service ends first, or after the watchdog's
+    // minute.
+    bool ready(int fd, short events) const {
+        pollfd fds[2] = {{fd, events, 0}, {wake_[0], POLLIN, 0}};
+        return ::poll(fds, 2, HangWatchMs) > 0 && !fds[1].revents;
+    }
+    void run() {
+        std::vector<int> connections;
+        while (ready(listener_, POLLIN)) {
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) break;
+            connections.push_back(fd);
+            serve(fd);
+        }
+        for (const int fd : connections)
+            ::close(fd);
+    }
+    // Answers each request (a head alone: the relay's questions here have no body) until the connection
+    // closes.
+    void serve(int fd) {
+        QByteArray in;
+        static const QByteArray piece(64 * 1024, '\0');
+        char buffer[4096];
+        while (ready(fd, POLLIN)) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) return;
+            in.append(buffer, got);
+            const qsizetype end = in.indexOf("\r\n\r\n");
+            if (end < 0) continue;
+            in.remove(0, end + 4);
+            const QByteArray head =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                QByteArray::number(size_) + "\r\n\r\n";
+            if (::send(fd, head.constData(), static_cast<size_t>(head.size()), MSG_NOSIGNAL) != head.size())
+                return;
+            for (qint64 sent = 0; sent < size_;) {
+                const ssize_t n =
+                    ::send(fd, piece.constData(),
+                           static_cast<size_t>(std::min<qint64>(piece.size(), size_ - sent)), MSG_NOSIGNAL);
+                if (n <= 0) return;
+                sent += n;
+            }
+            ++answered_;
+        }
+    }
+
+    const qint64 size_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    quint16 port_ = 0;
+    std::thread thread_;
+    std::atomic<int> answered_{0};
+};
+
+// Asks the relay for a file with GET, as libcups fetches a printer's description, on a connection of its own;
+// the length of what came, read and let go as it comes, or -1 when no whole answer came.
+qint64 fetchThrough(const PrintServiceRelay& relay, const QByteArray& resource) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::copy(relay.socket().begin(), relay.socket().end(), at.sun_path);
+    const timeval watchdog{HangWatchMs / 1000, 0};
+    const QByteArray request = "GET " + resource + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &watchdog, sizeof watchdog) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+        ::send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL) !=
+            request.size()) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    QByteArray head;
+    qint64 length = -1, body = 0;
+    char buffer[64 * 1024];
+    for (ssize_t got; (length < 0 || body < length) && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+        if (length >= 0) {
+            body += got;
+            continue;
+        }
+        head.append(buffer, got);
+        const qsizetype end = head.indexOf("\r\n\r\n");
+        if (end < 0) continue;
+        const qsizetype field = head.toLower().indexOf("content-length:");
+        length = field < 0
+                     ? 0
+                     : head.mid(field + 15, head.indexOf('\r', field) - field - 15).trimmed().toLongLong();
+        body = head.size() - end - 4;
+    }
+    ::close(fd);
+    return length >= 0 && body == length ? body : -1;
+}
+
+// An answer's bytes are held once: one of nearly 64 MiB, passed on and kept, costs the program little more
+// than its size (a body held, then copied twice, cost three and a half times that). What the relay keeps has
+// a total bound: an answer past it is passed on, not kept, and the same question reaches the service again,
+// while one kept is answered from what was kept.
+TEST(PrintServiceRelay, AnAnswerIsHeldOnceAndTheAnswersKeptHaveABound) {
+    constexpr qint64 Large = 64 * 1024 * 1024 - 4096;
+    {
+        LargeAnswerService service(Large);
+        ASSERT_TRUE(service.listening());
+        const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), HangWatch);
+        ASSERT_TRUE(made);
+        cupsSetServer(nullptr);
+        const PeakMemory peak;
+        if (!peak.available()) GTEST_SKIP() << "this system does not reset the peak of the resident set";
+        EXPECT_EQ(fetchThrough(made->relay, "/ppd/Large.ppd"), Large);
+        EXPECT_EQ(fetchThrough(made->relay, "/ppd/Large.ppd"), Large);
+        const qint64 cost = peak.increase();
+        std::printf("[          ] an answer of %lld MiB cost the program %lld MiB at its peak\n",
+                    static_cast<long long>(Large >> 20), static_cast<long long>(cost >> 20));
+        EXPECT_LT(cost, 80 * 1024 * 1024);
+        EXPECT_EQ(service.answered(), 1);
+    }
+    constexpr qint64 Third = 24 * 1024 * 1024;
+    LargeAnswerService service(Third);
+    ASSERT_TRUE(service.listening());
+    const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), HangWatch);
+    ASSERT_TRUE(made);
+    cupsSetServer(nullptr);
+    for (const char* resource : {"/ppd/First.ppd", "/ppd/Second.ppd", "/ppd/Third.ppd"})
+        EXPECT_EQ(fetchThrough(made->relay, resource), Third) << resource;
+    EXPECT_EQ(service.answered(), 3);
+    EXPECT_EQ(fetchThrough(made->relay, "/ppd/First.ppd"), Third);
+    EXPECT_EQ(fetchThrough(made->relay, "/ppd/Second.ppd"), Third);
+    EXPECT_EQ(service.answered(), 3);
+    EXPECT_EQ(fetchThrough(made->relay, "/ppd/Third.ppd"), Third);
+    EXPECT_EQ(service.answered(), 4);
+}
+
+// Before the print dialog, a service that does not answer as a print service does is told as not answering,
+// with the PDF file still to be made: one whose answer never ends (its head or its body, coming a byte at a
+// time or as fast as it is taken), one that answers what is no answer, closes each connection as it takes it
+// or refuses each. Once it is told, the relay has let go of every connection to it.
+TEST(PrintSupportRoute, AServiceThatDoesNotAnswerAsOneShouldIsToldAndLetGo) {
+    using Answers = UnrulyPrintService::Answers;
+    const struct Case {
+        const char* name;
+        Answers answers;
+    } cases[] = {
+        {"a head that never ends, a byte at a time", Answers::HeadDripping},
+        {"a head that never ends, as fast as it is taken", Answers::HeadFlooding},
+        {"a body that never ends, a byte at a time", Answers::BodyDripping},
+        {"a body that never ends, as fast as it is taken", Answers::BodyFlooding},
+        {"what is no answer", Answers::Garbage},
+        {"each connection closed as it is taken", Answers::ClosingAtOnce},
+        {"each connection refused", Answers::Refusing},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        UnrulyPrintService service(k.answers);
+        ASSERT_TRUE(service.listening());
+        cupsSetServer(service.address().constData());
+        {
+            const PrintSupportRoute route({}, Bound);
+            EXPECT_EQ(route.service(), PrintSupportRoute::Service::Silent);
+            EXPECT_TRUE(service.allClosedByTheOtherEnd());
+        }
+        cupsSetServer(nullptr);
+        EXPECT_EQ(service.connections() > 0, k.answers != Answers::Refusing);
+        EXPECT_FALSE(service.watchdogFired());
     }
 }
 

@@ -118,6 +118,38 @@ TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
     }
 }
 
+// A service whose answer to the creation of the job never ends (its head or its body, coming a byte at a time
+// or as fast as it is taken) is told as not answering: its bytes are no sign of life. Once the user is told,
+// the hand-over's connection is shut from the waiting side: the worker reads no more of it.
+TEST(PrintServiceHandOver, AnAnswerThatNeverEndsIsToldAndTheWorkerStopsThen) {
+    using Answers = UnrulyPrintService::Answers;
+    const struct Case {
+        const char* name;
+        Answers answers;
+    } cases[] = {
+        {"a head that never ends, a byte at a time", Answers::HeadDripping},
+        {"a head that never ends, as fast as it is taken", Answers::HeadFlooding},
+        {"a body that never ends, a byte at a time", Answers::BodyDripping},
+        {"a body that never ends, as fast as it is taken", Answers::BodyFlooding},
+    };
+    QTemporaryDir dir;
+    const QString document = writeDocument(dir, 1000);
+    ASSERT_FALSE(document.isEmpty());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        UnrulyPrintService service(k.answers);
+        ASSERT_TRUE(service.listening());
+        cupsSetServer(service.address().constData());
+        const PrintServiceAnswer answer =
+            handToPrintService(jobOf(document), {}, std::chrono::milliseconds(2000));
+        cupsSetServer(nullptr);
+        EXPECT_EQ(answer, PrintServiceAnswer::Unreachable);
+        EXPECT_GT(service.connections(), 0u);
+        EXPECT_TRUE(service.allClosedByTheOtherEnd());
+        EXPECT_FALSE(service.watchdogFired());
+    }
+}
+
 // A hand-over's worker held at a seam until the test lets it go (or the watchdog's minute passes).
 struct HeldWorker {
     std::mutex mutex;

@@ -456,6 +456,38 @@ TEST_F(SilentServiceTest, AServiceThatDoesNotAnswerIsToldOnceAndAPdfFileCanStill
     }
 }
 
+// A service that answers what is no answer, closes each connection as it takes it or refuses each, or whose
+// answer never ends, is told once as not answering, and the dialog still makes a PDF file.
+TEST_F(SilentServiceTest, AServiceThatDoesNotAnswerAsOneShouldIsToldAndAPdfFileCanStillBeMade) {
+    using Answers = UnrulyPrintService::Answers;
+    const struct Case {
+        const char* name;
+        Answers answers;
+    } cases[] = {
+        {"what is no answer", Answers::Garbage},
+        {"each connection closed as it is taken", Answers::ClosingAtOnce},
+        {"each connection refused", Answers::Refusing},
+        {"an answer that never ends", Answers::BodyFlooding},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        UnrulyPrintService service(k.answers);
+        ASSERT_TRUE(service.listening());
+        cupsSetServer(service.address().constData());
+        QTemporaryDir dir;
+        const QString file = QDir(dir.path()).filePath("list.pdf");
+        PrintDialogUser user(PrintDialogUser::ToFile, file);
+        const Printed printed = print(user);
+        cupsSetServer(nullptr);
+
+        expectOneMessage(printServiceSilentText(), 16);
+        EXPECT_EQ(printed.offered, QStringList{PrintDialogUser::ToFile});
+        expectWholeList(file);
+        EXPECT_TRUE(service.allClosedByTheOtherEnd());
+        EXPECT_FALSE(service.watchdogFired());
+    }
+}
+
 // A name of the service that the system's name service takes its time over: the look-up before the dialog
 // and the hand-over's are bounded alike.
 TEST_F(SilentServiceTest, ANameOfTheServiceThatIsNotLookedUpInTimeIsToldAsNotAnswering) {

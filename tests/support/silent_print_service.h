@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QString>
 #include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <list>
@@ -395,4 +398,220 @@ class SilentPrintService {
     bool watchdog_ = false;
     qint64 takenAfterTheJob_ = 0;
     std::vector<int> untaken_; // connections that take nothing more
+};
+
+// A print service that answers as no print service should: an answer whose head or whose body never ends, its
+// bytes coming one at a time or as fast as the other end takes them (the body a printing protocol's answer
+// whose attributes never end); what is not an answer at all; or it closes each connection as it takes it.
+// Or no service where it is: its port refuses every connection. A listener on the loopback, each connection
+// served on a thread of its own, which answers each request it reads; every one ends as the service ends, or
+// once the watchdog's minute runs out (it tells it then). It keeps how many connections it took, and how many
+// the other end closed or shut.
+class UnrulyPrintService {
+  public:
+    enum class Answers {
+        HeadDripping,
+        HeadFlooding,
+        BodyDripping,
+        BodyFlooding,
+        Garbage,
+        ClosingAtOnce,
+        Refusing
+    };
+
+    explicit UnrulyPrintService(Answers answers)
+        : answers_(answers), deadline_(std::chrono::steady_clock::now() + HangWatch) {
+        if (!listenOnLoopback(8, &listener_, &port_, wake_)) return;
+        if (answers_ == Answers::Refusing) {
+            ::close(listener_);
+            listener_ = -1;
+            listening_ = true;
+            return;
+        }
+        listening_ = true;
+        acceptor_ = std::thread([this] { accept(); });
+    }
+
+    ~UnrulyPrintService() {
+        (void)!::write(wake_[1], "", 1);
+        if (acceptor_.joinable()) acceptor_.join();
+        for (std::thread& t : serving_)
+            t.join();
+        for (const int fd : {listener_, wake_[0], wake_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+
+    bool listening() const { return listening_; }
+    QByteArray address() const { return "127.0.0.1:" + QByteArray::number(port_); }
+
+    std::size_t connections() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return taken_;
+    }
+
+    // Waits, within the watchdog's minute, until the other end has closed or shut every connection taken;
+    // whether it had.
+    bool allClosedByTheOtherEnd() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return ended_.wait_until(lock, deadline_, [&] { return closedByTheOtherEnd_ == taken_; });
+    }
+
+    // Whether the watchdog's minute ran out with a connection still answered.
+    bool watchdogFired() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return watchdog_;
+    }
+
+  private:
+    // Whether the service ends, or the watchdog's minute ran out.
+    bool ending() {
+        pollfd wake{wake_[0], POLLIN, 0};
+        return ::poll(&wake, 1, 0) != 0 || std::chrono::steady_clock::now() >= deadline_;
+    }
+
+    void accept() {
+        for (;;) {
+            pollfd fds[2] = {{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+            if (::poll(fds, 2, HangWatchMs) <= 0 || fds[0].revents) return;
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) continue;
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++taken_;
+            if (answers_ == Answers::ClosingAtOnce) {
+                ::close(fd);
+                ++closedByTheOtherEnd_; // nothing more is to come of it
+                ended_.notify_all();
+                continue;
+            }
+            serving_.emplace_back([this, fd] { serve(fd); });
+        }
+    }
+
+    // Waits for fd to be ready for `events`, `within` milliseconds at most; -1 when the other end closed or
+    // shut it, or the service ends; 0 when it is not ready then.
+    int ready(int fd, short events, int within) {
+        pollfd fds[2] = {{fd, static_cast<short>(events | POLLRDHUP), 0}, {wake_[0], POLLIN, 0}};
+        const int n = ::poll(fds, 2, within);
+        if (n < 0 || fds[1].revents || ending()) return -1;
+        if (fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+            otherEndClosed_ = true;
+            return -1;
+        }
+        return n > 0 && (fds[0].revents & events) ? 1 : 0;
+    }
+
+    // Sends all of data; false once the other end closed or shut the connection, or the service ends.
+    bool send(int fd, const QByteArray& data) {
+        for (qsizetype sent = 0; sent < data.size();) {
+            if (ready(fd, POLLOUT, 100) < 0) return false;
+            const ssize_t n = ::send(fd, data.constData() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+                otherEndClosed_ = true;
+                return false;
+            }
+            if (n > 0) sent += n;
+        }
+        return true;
+    }
+
+    // Reads a request whole (its head, and a body of the length it tells); false once the other end closed
+    // or shut the connection, or the service ends.
+    bool request(int fd, QByteArray& in) {
+        for (;;) {
+            const qsizetype end = in.indexOf("\r\n\r\n");
+            if (end >= 0) {
+                const QByteArray head = in.left(end).toLower();
+                const qsizetype length = head.indexOf("content-length:");
+                const qint64 body = length < 0
+                                        ? 0
+                                        : head.mid(length + 15, head.indexOf('\r', length) - length - 15)
+                                              .trimmed()
+                                              .toLongLong();
+                if (in.size() >= end + 4 + body) {
+                    in.remove(0, end + 4 + body);
+                    return true;
+                }
+            }
+            if (ready(fd, POLLIN, 100) < 0) return false;
+            char buffer[4096];
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got == 0) {
+                otherEndClosed_ = true;
+                return false;
+            }
+            if (got > 0) in.append(buffer, got);
+        }
+    }
+
+    // The bytes of an answer that never ends, a piece at a time: one byte each 5 ms, or a piece as large as
+    // the other end takes at once.
+    bool endless(int fd, const QByteArray& piece, bool dripping) {
+        while (!ending()) {
+            if (dripping) {
+                if (ready(fd, 0, 5) < 0 || !send(fd, piece.left(1))) return false;
+            } else if (!send(fd, piece)) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    void serve(int fd) {
+        QByteArray in;
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n";
+        // A printing protocol's answer whose attributes never end: its start, then one attribute again and
+        // again, each in a chunk of its own.
+        QByteArray ipp("\x02\x00\x00\x00\x00\x00\x00\x01\x01", 9);
+        QByteArray attribute("\x44\x00\x04name\x00\x05value", 14);
+        const auto chunk = [](const QByteArray& data) {
+            return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+        };
+        bool going = request(fd, in);
+        switch (answers_) {
+        case Answers::HeadDripping:
+        case Answers::HeadFlooding:
+            going = going && send(fd, head + "X-Padding: ") &&
+                    endless(fd, QByteArray(64 * 1024, 'a'), answers_ == Answers::HeadDripping);
+            break;
+        case Answers::BodyDripping:
+            going = going && send(fd, head + "Transfer-Encoding: chunked\r\n\r\n" + chunk(ipp));
+            while (going && !ending())
+                for (const char c : attribute)
+                    going = going && ready(fd, 0, 5) >= 0 && send(fd, chunk(QByteArray(1, c)));
+            break;
+        case Answers::BodyFlooding:
+            going = going && send(fd, head + "Transfer-Encoding: chunked\r\n\r\n" + chunk(ipp)) &&
+                    endless(fd, chunk(attribute.repeated(4096)), false);
+            break;
+        case Answers::Garbage:
+            going = going && send(fd, "This is not an answer at all.\r\n\r\n");
+            // Nothing more: the connection held until the other end closes it.
+            while (going && ready(fd, POLLIN, 100) >= 0)
+                if (char c; ::recv(fd, &c, 1, 0) == 0) otherEndClosed_ = true;
+            break;
+        case Answers::ClosingAtOnce:
+        case Answers::Refusing:
+            break;
+        }
+        ::close(fd);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (otherEndClosed_) ++closedByTheOtherEnd_;
+        if (std::chrono::steady_clock::now() >= deadline_) watchdog_ = true;
+        otherEndClosed_ = false;
+        ended_.notify_all();
+    }
+
+    const Answers answers_;
+    const std::chrono::steady_clock::time_point deadline_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    quint16 port_ = 0;
+    bool listening_ = false;
+    std::thread acceptor_;
+    std::vector<std::thread> serving_; // taken by the acceptor alone, joined once it ended
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
+    std::size_t taken_ = 0, closedByTheOtherEnd_ = 0;
+    bool watchdog_ = false;
+    static thread_local inline bool otherEndClosed_ = false; // of the connection this thread serves
 };

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct http_addrlist_s;
+
+// What the hand-over of a printout and the relay before the print dialog share: the wait on the print service,
+// where the service is, and the folders the print path holds.
+
+// How long the print service may show no sign of life (take bytes, complete an answer) before a wait on it
+// ends and the service is told as not answering: a connection to be made, a request to be answered, a piece
+// of the document to be taken. An answer whose end has not come this long after it began is not waited for
+// any longer.
+inline constexpr std::chrono::milliseconds PrintServiceSilence{30'000};
+
+// How long a wait on the print service goes before the waiting thread looks again (and the windows may
+// repaint).
+inline constexpr std::chrono::milliseconds PrintServiceLookEvery{50};
+
+// One wait on the print service, shared by the threads that wait for it: it ends `silence` after the
+// service's last sign of life (bytes of a request it took, an answer it completed), or after the wait began
+// when the service has shown none since. Steps of the exchange in which nothing came from the service (libcups
+// waiting for a leave to send, a piece of the document kept in the system's buffers, a new connection after
+// one that failed) do not put it off, nor do bytes of an answer past the bound after the answer began.
+class PrintServiceWait {
+  public:
+    explicit PrintServiceWait(std::chrono::milliseconds silence) : silence_(silence), last_(now()) {}
+
+    // The service showed it is there.
+    void lifeSeen() { last_ = now(); }
+    // A wait of its own begins (a job's cancel once the user is told): the whole bound again.
+    void restart() { lifeSeen(); }
+    // Whether the service was silent for the bound.
+    bool over() const { return now() >= deadline(); }
+    // The steady milliseconds at which a part of the wait that began at `since` ends: the bound after the
+    // service's last sign of life, or after `since` when that is later.
+    std::int64_t deadline(std::int64_t since = 0) const {
+        return std::max<std::int64_t>(since, last_) + silence_.count();
+    }
+    // What is left of the wait.
+    std::chrono::milliseconds left() const {
+        return std::chrono::milliseconds(std::max<std::int64_t>(deadline() - now(), 0));
+    }
+    // The bound: how long the service may be silent, and how long one of its answers may take.
+    std::chrono::milliseconds bound() const { return silence_; }
+
+    // The steady clock, in milliseconds.
+    static std::int64_t now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+  private:
+    const std::chrono::milliseconds silence_;
+    std::atomic<std::int64_t> last_;
+};
+
+// Where the print service is, as the libcups settings of the thread that looked it up name it.
+struct PrintServiceAddress {
+    QByteArray server; // a host's name or address, or the path of a local socket
+    int port = 0;
+    std::shared_ptr<http_addrlist_s> addresses; // null when the name stands for nothing
+};
+
+// Looks the name of this thread's print service up on a thread of its own, since the system's name service
+// may take as long as it likes, while this thread calls repaint() now and then. Empty when the look-up did not
+// end within `within`, or stopped() said to wait no more: the look-up goes on alone and what it finds is
+// dropped. The system's look-up cannot be cut short: a program that ends waits for it a few seconds at most,
+// and one that is still in it then holds nothing of the program's but what it alone uses.
+std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& repaint,
+                                                      std::chrono::milliseconds within,
+                                                      const std::function<bool()>& stopped = {});
+
+// A folder of the print path's own in a temporary folder, for a relay's socket or a printout's document, held
+// by this running copy of the program while it lives: a lock it keeps on a file inside, which the system lets
+// go when the copy ends, however it ends. Each kind has a name of its own ("tavorindela-relay-...",
+// "tavorindela-printout-..."). It is removed as this ends.
+class HeldFolder {
+  public:
+    enum class Kind { Relay, Printout };
+    HeldFolder(Kind kind, const QString& base);
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // Whether it was made and is held; its path is empty when not.
+    bool isValid() const { return !path_.isEmpty(); }
+    const QString& path() const { return path_; }
+    QString filePath(const QString& name) const;
+    // Removes it now, and lets its lock go; it is no longer valid then.
+    void remove();
+
+    // Removes the folders of both kinds of this user's, in the system's temporary folder and the user's, that
+    // no running copy of the program holds: those a copy that was killed left. A folder being made (its lock
+    // not yet taken) is left alone, and so is every folder a running copy holds, however old.
+    static void removeLeftOnes();
+
+  private:
+    QString path_;
+    int lock_ = -1;
+};
+
+namespace PrintServiceSeams {
+// For tests: the system's look-up of a name (httpAddrGetList), which a test may hold up.
+inline std::function<http_addrlist_s*(const char* host, const char* port)> lookUp;
+} // namespace PrintServiceSeams
