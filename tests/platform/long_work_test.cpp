@@ -1,9 +1,8 @@
 #include "platform/long_work.h"
 #include "support/hang_watch.h"
+#include "support/held_keys.h"
 #include "support/scroll_arrows.h"
 #include "support/user_close.h"
-
-#include <QtTest/qtestspontaneevent.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,10 +20,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
-
-// QtGui's own way to offer a key press to the shortcuts, as the window system's are (QTest uses it).
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -147,19 +142,6 @@ class Pressed : public QWidget {
     }
 };
 
-// A key's event as the window system hands it to the window, at the time given in milliseconds: a press is
-// offered to the shortcuts first. A repeat is a press and a release marked as one, or, unmarked, a release
-// and a press at the same time (as X11 tells a repeat Qt did not see whole).
-void keyEvent(QWindow* window, QEvent::Type type, Qt::Key key, const QString& text, ulong time,
-              bool marked = false) {
-    if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(window, time, key, {}, text, marked, 1))
-        return;
-    QKeyEvent e(type, key, {}, text, marked);
-    e.setTimestamp(time);
-    QSpontaneKeyEvent::setSpontaneous(&e);
-    QCoreApplication::instance()->notify(window, &e);
-}
-
 // A press and its release are done whole, once, also when the work runs between them or both come during it:
 // nothing of them during the work, the rest once it ends. A key held down repeats: a key pressed during the
 // work or held as it begins does no more than its press, its repeats dropped during the work and after it
@@ -212,11 +194,7 @@ TEST(LongWorkTest, APressAndItsReleaseAreDoneWholeOnceAndAKeysRepeatsAreDropped)
                     else
                         keyEvent(window, QEvent::KeyRelease, input.key, input.text, time += 100);
                 };
-                const auto repeat = [&] {
-                    time += 100;
-                    keyEvent(window, QEvent::KeyRelease, input.key, input.text, time, marked);
-                    keyEvent(window, QEvent::KeyPress, input.key, input.text, time, marked);
-                };
+                const auto repeat = [&] { keyRepeat(window, input.key, input.text, time += 100, marked); };
                 QStringList beforeTheWork, atItsEnd;
                 {
                     std::optional<LongWork> work;
