@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QHash>
 #include <QHoverEvent>
 #include <QKeyEvent>
 #include <QList>
@@ -155,6 +154,23 @@ bool isDrag(QEvent::Type type) {
     return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
 }
 
+// A touch or a pen on a tablet, which Qt tells the windows as the pointer's buttons and moves when they do not
+// take it.
+bool isTouchOrPen(QEvent::Type type) {
+    switch (type) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A copy of input to keep. The pointer's events are made anew from their values: Qt's own copy shares the
 // point it tells with the pointer's device, which the pointer's next event changes.
 std::unique_ptr<QEvent> copyOf(const QEvent* event) {
@@ -252,10 +268,15 @@ class InputGate : public QObject {
 
     // Keeps input for later, in the order it came; returns whether it was taken from its way. A key's question
     // whether a shortcut may take it is answered "no" (the press comes next and is kept; the shortcuts are
-    // asked again as it is done); a drag is refused.
+    // asked again as it is done); a drag is refused; a touch or a pen is left untaken, so that it comes again
+    // as the pointer's buttons and moves, which are kept.
     bool keepInput(QObject* receiver, QEvent* event, bool working) {
         const QEvent::Type type = event->type();
         if (isDrag(type)) return working;
+        if (isTouchOrPen(type)) {
+            event->ignore();
+            return true;
+        }
         if (type == QEvent::ShortcutOverride) {
             event->accept();
             return true;
@@ -274,48 +295,29 @@ class InputGate : public QObject {
     // Between works, whether a key's event is dropped: a repeat of a key held across a work or pressed during
     // it, until the key is let go. The window system tells a repeat as a press marked as one, or as a
     // release and a press with the same time stamp, unmarked (on X11 Qt marks only those it sees together):
-    // an unmarked release of such a key waits for what comes with it, and a press at the time of the key's
-    // release is a repeat.
+    // an unmarked release of such a key waits, kept, for what comes with it.
     bool dropKey(QObject* receiver, QKeyEvent* k) {
         if (k == judged_.event && k->type() == judged_.type && k->timestamp() == judged_.time)
             return judged_.dropped; // the same event, passed on from the window to the control
-        bool dropped = false;
         const int key = k->key();
-        const bool repeating = repeatsDropped_.contains(key);
-        switch (k->type()) {
-        case QEvent::ShortcutOverride:
-        case QEvent::KeyPress:
-            // Asked before a press whether a shortcut may take it, which the press then never reaches: known
-            // as the press, and a repeat's taken from the shortcuts.
-            dropped = isRepeat(k, repeating);
-            if (dropped && k->type() == QEvent::ShortcutOverride) k->accept();
-            if (dropped)
-                repeatsDropped_.insert(key);
-            else
-                repeatsDropped_.remove(key);
+        const bool dropped = repeatsDropped_.contains(key) && k->isAutoRepeat();
+        if (k->type() == QEvent::KeyRelease) {
+            if (repeatsDropped_.contains(key) && !k->isAutoRepeat()) return keepInput(receiver, k, false);
+            if (!dropped) letGo(key);
+        } else if (!dropped) {
+            // A press, or the question before it whether a shortcut may take it, which the press then never
+            // reaches: known as the press.
+            repeatsDropped_.remove(key);
             keysDown_.insert(key);
-            break;
-        default:
-            if (repeating && !k->isAutoRepeat()) return keepInput(receiver, k, false);
-            dropped = repeating;
-            if (!dropped) letGo(k, false);
+        } else if (k->type() == QEvent::ShortcutOverride) {
+            k->accept(); // a repeat dropped is no shortcut's either
         }
         judged_ = {k, k->type(), k->timestamp(), dropped};
         return dropped;
     }
-    bool isRepeat(const QKeyEvent* k, bool repeating) const {
-        const auto released = releasedAt_.constFind(k->key());
-        return (repeating && k->isAutoRepeat()) ||
-               (released != releasedAt_.cend() && *released == k->timestamp());
-    }
-    // The key let go; when its repeats were dropped, a press at the time of this release is one more.
-    void letGo(const QKeyEvent* k, bool wasRepeating) {
-        keysDown_.remove(k->key());
-        repeatsDropped_.remove(k->key());
-        if (wasRepeating)
-            releasedAt_.insert(k->key(), k->timestamp());
-        else
-            releasedAt_.remove(k->key());
+    void letGo(int key) {
+        keysDown_.remove(key);
+        repeatsDropped_.remove(key);
     }
 
     // The input kept, done once the loop turns: after what the work's click does next, not inside it.
@@ -345,13 +347,13 @@ class InputGate : public QObject {
         }
         closeLater(0);
     }
-    // Whether a key's event kept is a repeat, dropped: a press marked as one or at the time of the key's
-    // release, and a release with the press that came at its time. A key pressed during the work repeats no
-    // more after it either, till it is let go.
+    // Whether a key's event kept is a repeat, dropped: a press marked as one, and a release marked as one or
+    // with a press that came at its time. A key pressed during the work repeats no more
+    // after it either, till it is let go.
     bool droppedKept(const QKeyEvent* k) {
         const int key = k->key();
         if (k->type() == QEvent::KeyPress) {
-            if (isRepeat(k, true)) return true;
+            if (k->isAutoRepeat()) return true;
             keysDown_.insert(key);
             repeatsDropped_.insert(key);
             return false;
@@ -367,9 +369,10 @@ class InputGate : public QObject {
             held_.erase(next);
             return true;
         }
-        letGo(k, true);
+        letGo(key);
         return false;
     }
+
     // Input kept is done as it would have been: the pointer's buttons and moves over a window go through the
     // window system's way into Qt (its grabs, its double clicks, its modal boxes), and a key press meets the
     // program's shortcuts first.
@@ -474,10 +477,9 @@ class InputGate : public QObject {
     std::deque<Held> held_; // the input kept during a work, and after it till that is done, in order
     bool doDue_ = false;
     int doing_ = 0; // the input kept being done
-    // The keys whose presses were delivered and not their releases, those whose repeats are dropped till they
-    // are let go, and the time of each key's last release.
+    // The keys whose presses were delivered and not their releases, and those whose repeats are dropped till
+    // they are let go.
     QSet<int> keysDown_, repeatsDropped_;
-    QHash<int, quint64> releasedAt_;
     struct {
         const QEvent* event = nullptr;
         QEvent::Type type = QEvent::None;

@@ -12,8 +12,9 @@
 //     a press with the same time stamp, which Qt marks only when it sees them together), and so are those
 //     that come after the work till it is let go; its release is done. Input that comes after the work while
 //     the kept input waits goes behind it. What a window gone or one under a modal box asking the user
-//     something would not have taken is dropped, as is a drag from another program. A modal box the work
-//     itself opens (a message) takes its input as usual;
+//     something would not have taken is dropped, as is a drag from another program; a touch or a pen is kept
+//     as the pointer's buttons and moves Qt makes of it. A modal box the work itself opens (a message) takes
+//     its input as usual;
 //   - what a press held when the work begins repeats stops then, one step being all it does: a scroll bar's
 //     arrow or a button that repeats while held down (its release still done when it comes), and a key
 //     held down, whose repeats are dropped, also after the work, and whose release is done;

@@ -251,10 +251,11 @@ class Logged : public QWidget {
     QStringList& log_;
 };
 
-// Clicks, keys and the wheel that come during the work are done after it in the order they came, across
-// windows; what came for a window gone meanwhile is dropped; a work that what is done begins keeps what comes
-// during it behind what is left.
+// Clicks, keys, the wheel and a touch that come during the work are done after it in the order they came,
+// across windows, the touch as the click Qt makes of it; what came for a window gone meanwhile is dropped; a
+// work that what is done begins keeps what comes during it behind what is left.
 TEST(LongWorkTest, TheInputKeptIsDoneInTheOrderItCame) {
+    static QPointingDevice* const touchScreen = QTest::createTouchDevice();
     QStringList log;
     Logged a("A", log), b("B", log);
     auto* gone = new Logged("gone", log);
@@ -281,13 +282,15 @@ TEST(LongWorkTest, TheInputKeptIsDoneInTheOrderItCame) {
         QSpontaneKeyEvent::setSpontaneous(&wheel);
         QCoreApplication::instance()->notify(a.windowHandle(), &wheel);
         key(&a, Qt::Key_Y, "y");
+        QTest::touchEvent(a.windowHandle(), touchScreen).press(0, at, a.windowHandle());
+        QTest::touchEvent(a.windowHandle(), touchScreen).release(0, at, a.windowHandle());
         delete gone;
         work.step(true);
         EXPECT_TRUE(log.isEmpty());
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(log,
-              QStringList({"A press", "A release", "B key x", "A wheel", "A key y", "B press", "B release"}));
+    EXPECT_EQ(log, QStringList({"A press", "A release", "B key x", "A wheel", "A key y", "A press",
+                                "A release", "B press", "B release"}));
 }
 
 // A scroll bar's arrow or a button that repeats, held down as long work begins (the work its first step
