@@ -119,6 +119,37 @@ TEST(LongWorkTest, AModalBoxTheWorkOpensTakesItsInput) {
     EXPECT_EQ(listed.count(), 1);
 }
 
+// A click kept opens a modal box that asks the user something: the click and the keys kept after it, meant for
+// the window under the box, are dropped, as input for a window under a modal box is; the box takes the user's
+// next one.
+TEST(LongWorkTest, InputKeptForAWindowUnderAModalBoxAClickKeptOpensIsDropped) {
+    Window w;
+    auto* other = new QPushButton(QStringLiteral("Other"), &w.top);
+    w.top.layout()->addWidget(other);
+    QCoreApplication::processEvents();
+    QDialog box(&w.top);
+    box.setWindowModality(Qt::ApplicationModal);
+    QObject::connect(w.button, &QPushButton::clicked, &box, &QDialog::show);
+    QSignalSpy others(other, &QPushButton::clicked);
+    QWindow* window = w.top.windowHandle();
+    {
+        LongWork work;
+        QTest::mouseClick(window, Qt::LeftButton, {}, w.button->geometry().center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, other->geometry().center());
+        // Sent to the button itself, as a tool that drives the program's controls does.
+        QTest::mouseClick(other, Qt::LeftButton);
+        other->setFocus();
+        keyEvent(window, QEvent::KeyPress, Qt::Key_Space, " ", 1000);
+        keyEvent(window, QEvent::KeyRelease, Qt::Key_Space, " ", 1100);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(others.count(), 0);
+    box.close();
+    QTest::mouseClick(window, Qt::LeftButton, {}, other->geometry().center());
+    EXPECT_EQ(others.count(), 1);
+}
+
 // Counts the presses and releases of the mouse's left button and of the keys it receives, and the shortcut
 // of its own (F5) that acts.
 class Pressed : public QWidget {
