@@ -5,19 +5,32 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QList>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <utility>
+
+// Qt's own ways into it for input the window system did not hand it just now (its tests use them): the
+// pointer's buttons and moves go the window system's way, and a key press is offered to the shortcuts as one
+// the window system hands is.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -113,9 +126,75 @@ void stopRepeating(QAbstractButton* button) {
     });
 }
 
+// The window system's window the object is shown in, none for an object of no window.
+const QWindow* windowOf(const QObject* o) {
+    for (; o; o = o->parent()) {
+        if (auto* w = qobject_cast<const QWidget*>(o)) return w->window()->windowHandle();
+        if (auto* win = qobject_cast<const QWindow*>(o)) {
+            while (win->parent())
+                win = win->parent();
+            return win;
+        }
+    }
+    return nullptr;
+}
+
+// Whether a modal box the user answers now keeps the input from the object's window, as the window system
+// keeps from a window under such a box what the user does there.
+bool underModalBox(const QObject* o) {
+    const QWindow* modal = QGuiApplication::modalWindow();
+    if (!modal) return false;
+    for (const QWindow* w = windowOf(o); w; w = w->transientParent())
+        if (w == modal) return false;
+    return true;
+}
+
+// A drag from another program carries what it drops only while it lasts: it is not kept for after the work.
+bool isDrag(QEvent::Type type) {
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+}
+
+// A touch or a pen on a tablet, which Qt tells the windows as the pointer's buttons and moves when they do not
+// take it.
+bool isTouchOrPen(QEvent::Type type) {
+    switch (type) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A copy of input to keep. The pointer's events are made anew from their values: Qt's own copy shares the
+// point it tells with the pointer's device, which the pointer's next event changes.
+std::unique_ptr<QEvent> copyOf(const QEvent* event) {
+    std::unique_ptr<QEvent> copy;
+    if (const auto* m = dynamic_cast<const QMouseEvent*>(event))
+        copy =
+            std::make_unique<QMouseEvent>(m->type(), m->position(), m->scenePosition(), m->globalPosition(),
+                                          m->button(), m->buttons(), m->modifiers(), m->pointingDevice());
+    else if (const auto* w = dynamic_cast<const QWheelEvent*>(event))
+        copy = std::make_unique<QWheelEvent>(w->position(), w->globalPosition(), w->pixelDelta(),
+                                             w->angleDelta(), w->buttons(), w->modifiers(), w->phase(),
+                                             w->inverted(), w->source(), w->pointingDevice());
+    else if (const auto* h = dynamic_cast<const QHoverEvent*>(event))
+        copy = std::make_unique<QHoverEvent>(h->type(), h->scenePosition(), h->globalPosition(), h->oldPosF(),
+                                             h->modifiers(), h->pointingDevice());
+    else
+        return std::unique_ptr<QEvent>(event->clone());
+    static_cast<QInputEvent*>(copy.get())->setTimestamp(static_cast<const QInputEvent*>(event)->timestamp());
+    return copy;
+}
+
 // One for the program, installed as it starts: between works it only tells the closes of windows, drops the
-// releases and repeats of presses it refused and the repeats of keys held across a work, and closes the
-// windows whose closes it kept.
+// repeats of keys held across a work, does the input kept during a work and closes the windows whose closes
+// it kept.
 class InputGate : public QObject {
   public:
     static InputGate* find() { return gate_; }
@@ -128,21 +207,25 @@ class InputGate : public QObject {
     }
 
     void begin() {
-        // A work inside another finds its input refused already: no press began since.
+        // A work inside another finds the input kept already: no press began since.
         if (works_++ > 0) return;
-        // First among the program's filters, so that input it refuses reaches none of them.
+        // First among the program's filters, so that input it keeps reaches none of them before its time.
         QCoreApplication::instance()->installEventFilter(this);
+        // A key held down as the work begins repeats no more: one step is all it does.
+        repeatsDropped_.unite(keysDown_);
         if (!windowed()) return;
         modalAtStart_ = QGuiApplication::modalWindow();
         stopRepeats();
         showBusy();
     }
     void end() {
-        // What came during the work and waits goes now, refused.
+        // What came during the work and waits is taken now, kept with the rest.
         QCoreApplication::processEvents();
         --works_;
         showBusy();
-        if (works_ == 0) closeLater(0);
+        if (works_ > 0) return;
+        doKeptLater();
+        closeLater(0);
     }
     bool closeAsked() const {
         return std::any_of(kept_.begin(), kept_.end(),
@@ -154,78 +237,165 @@ class InputGate : public QObject {
         const bool working = works_ > 0;
         const QEvent::Type type = event->type();
         if (working && (type == QEvent::WindowBlocked || type == QEvent::WindowUnblocked)) showBusy();
-        if (!working && !buttonsRefused_ && keysRefused_.isEmpty() && keysHeld_.isEmpty() &&
-            type != QEvent::Close)
-            return false;
         if (type == QEvent::Close) return close(receiver, event, working);
-        if (!isInput(type) || inModalWindow(receiver)) return false;
-        switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::NonClientAreaMouseButtonPress:
-            // A press after the work ends what was left of that button's refused one.
-            buttonsRefused_.setFlag(static_cast<QMouseEvent*>(event)->button(), working);
-            return working;
-        case QEvent::MouseButtonRelease:
-        case QEvent::NonClientAreaMouseButtonRelease: {
-            const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-            if (!buttonsRefused_.testFlag(button)) return false; // its press was delivered
-            buttonsRefused_.setFlag(button, false);
-            return true;
-        }
-        case QEvent::MouseMove:
-        case QEvent::NonClientAreaMouseMove:
-            return working || (static_cast<QMouseEvent*>(event)->buttons() & buttonsRefused_);
-        case QEvent::ShortcutOverride:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            return refuseKey(static_cast<QKeyEvent*>(event), working);
-        default:
-            return working;
-        }
+        if (!isInput(type)) return false;
+        if (working) return !forTheWork(receiver) && keepInput(receiver, event, true);
+        // What the kept input does meets the user's input of now as it would have: a modal box it opens.
+        if (doing_ > 0) return false;
+        // Input after the work waits behind what the work kept.
+        if (!held_.empty()) return keepInput(receiver, event, false);
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return false;
+        return dropKey(receiver, static_cast<QKeyEvent*>(event));
     }
 
   private:
     using QObject::QObject;
 
+    // Input kept to be done once the work ends, with the object it was meant for.
+    struct Held {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+
     // Whether the program has windows: a tool that has none (a benchmark) does long work too.
     static bool windowed() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
-    // Whether a key's event is refused. A key pressed during a work is refused with its repeats and its
-    // release, after the work too; a key held since before the work has its repeats refused, during and
-    // after the work, and its release delivered. A fresh press after the work ends both.
-    bool refuseKey(QKeyEvent* k, bool working) {
-        const int key = k->key();
-        const bool repeat = k->isAutoRepeat();
-        const bool refused = keysRefused_.contains(key), held = keysHeld_.contains(key);
-        switch (k->type()) {
-        case QEvent::ShortcutOverride:
-            // Asked before a key press whether a shortcut may take it: a press refused is taken as a key
-            // press, so that no shortcut acts on it and the press itself comes, to be refused and known.
-            if (!working && !(repeat && (refused || held))) return false;
-            k->accept();
+    // Whether the object is in a modal box the work itself opened (a message), which takes its input at once.
+    bool forTheWork(const QObject* o) const {
+        return inModalWindow(const_cast<QObject*>(o)) && windowOf(o) != modalAtStart_;
+    }
+
+    // Keeps input for later, in the order it came; returns whether it was taken from its way. A key's question
+    // whether a shortcut may take it is answered "no" (the press comes next and is kept; the shortcuts are
+    // asked again as it is done); a drag is refused; a touch or a pen is left untaken, so that it comes again
+    // as the pointer's buttons and moves, which are kept.
+    bool keepInput(QObject* receiver, QEvent* event, bool working) {
+        const QEvent::Type type = event->type();
+        if (isDrag(type)) return working;
+        if (isTouchOrPen(type)) {
+            event->ignore();
             return true;
-        case QEvent::KeyPress:
-            if (repeat && (refused || held)) return true;
-            keysHeld_.remove(key);
-            if (!working) {
-                keysRefused_.remove(key);
-                return false;
-            }
-            // A repeat of a key whose press was delivered, before the work: the key is held across it.
-            if (repeat)
-                keysHeld_.insert(key);
-            else
-                keysRefused_.insert(key);
-            return true;
-        default: // the release
-            if (repeat) {
-                if (working && !refused) keysHeld_.insert(key);
-                return working || refused || held;
-            }
-            keysRefused_.remove(key);
-            keysHeld_.remove(key);
-            return refused;
         }
+        if (type == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        // Of the pointer's moves with no button down, the last is all that matters.
+        if (type == QEvent::MouseMove && !held_.empty() && held_.back().receiver == receiver &&
+            held_.back().event->type() == QEvent::MouseMove &&
+            static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton &&
+            static_cast<QMouseEvent*>(held_.back().event.get())->buttons() == Qt::NoButton)
+            held_.pop_back();
+        held_.push_back({receiver, copyOf(event)});
+        if (!working) doKeptLater();
+        return true;
+    }
+
+    // Between works, whether a key's event is dropped: a repeat of a key held across a work or pressed during
+    // it, until the key is let go. The window system tells a repeat as a press marked as one, or as a
+    // release and a press with the same time stamp, unmarked (on X11 Qt marks only those it sees together):
+    // an unmarked release of such a key waits, kept, for what comes with it.
+    bool dropKey(QObject* receiver, QKeyEvent* k) {
+        if (k == judged_.event && k->type() == judged_.type && k->timestamp() == judged_.time)
+            return judged_.dropped; // the same event, passed on from the window to the control
+        const int key = k->key();
+        const bool dropped = repeatsDropped_.contains(key) && k->isAutoRepeat();
+        if (k->type() == QEvent::KeyRelease) {
+            if (repeatsDropped_.contains(key) && !k->isAutoRepeat()) return keepInput(receiver, k, false);
+            if (!dropped) letGo(key);
+        } else if (!dropped) {
+            // A press, or the question before it whether a shortcut may take it, which the press then never
+            // reaches: known as the press.
+            repeatsDropped_.remove(key);
+            keysDown_.insert(key);
+        } else if (k->type() == QEvent::ShortcutOverride) {
+            k->accept(); // a repeat dropped is no shortcut's either
+        }
+        judged_ = {k, k->type(), k->timestamp(), dropped};
+        return dropped;
+    }
+    void letGo(int key) {
+        keysDown_.remove(key);
+        repeatsDropped_.remove(key);
+    }
+
+    // The input kept, done once the loop turns: after what the work's click does next, not inside it.
+    void doKeptLater() {
+        if (doDue_ || held_.empty()) return;
+        doDue_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { doKept(); }, Qt::QueuedConnection);
+    }
+    // Each input kept, in the order it came, as it would have been done then, but for the repeats of the
+    // keys (the work's input is one step of each key, and a key held as it began stops) and for what a
+    // window under a modal box or a window gone would not have taken. A work it begins keeps what comes
+    // during it behind what is left.
+    void doKept() {
+        doDue_ = false;
+        while (works_ == 0 && !held_.empty()) {
+            Held h = std::move(held_.front());
+            held_.pop_front();
+            if (!h.receiver || underModalBox(h.receiver)) continue;
+            const QEvent::Type type = h.event->type();
+            if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+                droppedKept(static_cast<QKeyEvent*>(h.event.get())))
+                continue;
+            ++doing_;
+            deliver(h.receiver, h.event.get());
+            --doing_;
+        }
+        closeLater(0);
+    }
+    // Whether a key's event kept is a repeat, dropped: a press marked as one, and a release marked as one or
+    // with a press that came at its time. A key pressed during the work repeats no more
+    // after it either, till it is let go.
+    bool droppedKept(const QKeyEvent* k) {
+        const int key = k->key();
+        if (k->type() == QEvent::KeyPress) {
+            if (k->isAutoRepeat()) return true;
+            keysDown_.insert(key);
+            repeatsDropped_.insert(key);
+            return false;
+        }
+        if (k->type() != QEvent::KeyRelease) return false;
+        if (k->isAutoRepeat()) return true;
+        for (auto next = held_.begin(); next != held_.end(); ++next) {
+            const QEvent::Type type = next->event->type();
+            if (type != QEvent::KeyPress && type != QEvent::KeyRelease) continue;
+            const auto* n = static_cast<const QKeyEvent*>(next->event.get());
+            if (n->key() != key) continue;
+            if (type != QEvent::KeyPress || n->timestamp() != k->timestamp()) break;
+            held_.erase(next);
+            return true;
+        }
+        letGo(key);
+        return false;
+    }
+
+    // Input kept is done as it would have been: the pointer's buttons and moves over a window go through the
+    // window system's way into Qt (its grabs, its double clicks, its modal boxes), and a key press meets the
+    // program's shortcuts first.
+    static void deliver(QObject* receiver, QEvent* event) {
+        const QEvent::Type type = event->type();
+        auto* window = qobject_cast<QWindow*>(receiver);
+        if (window && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseMove)) {
+            const auto* m = static_cast<const QMouseEvent*>(event);
+            qt_handleMouseEvent(window, m->position(), m->globalPosition(), m->buttons(), m->button(), type,
+                                m->modifiers(), int(m->timestamp()));
+            return;
+        }
+        // Made again from the press before it, as the window system's double click is.
+        if (window && type == QEvent::MouseButtonDblClick) return;
+        if (type == QEvent::KeyPress) {
+            const auto* k = static_cast<const QKeyEvent*>(event);
+            QObject* focus = window && window->focusObject() ? window->focusObject() : receiver;
+            if (qt_sendShortcutOverrideEvent(focus, k->timestamp(), k->key(), k->modifiers(), k->text(),
+                                             k->isAutoRepeat(), ushort(k->count())))
+                return;
+        }
+        QCoreApplication::sendEvent(receiver, event);
     }
 
     // What a press held as the work begins repeats stops then: one step is all it does.
@@ -238,7 +408,7 @@ class InputGate : public QObject {
         }
     }
 
-    // The busy pointer while a work refuses input, but over a modal box the work opened to ask the user
+    // The busy pointer while a work keeps input, but over a modal box the work opened to ask the user
     // something (the windows under it wait for the answer, not for the work).
     void showBusy() {
         if (!windowed()) return;
@@ -260,7 +430,7 @@ class InputGate : public QObject {
     bool close(QObject* receiver, QEvent* event, bool working) {
         if (event == delivering_) return false;
         if (auto* win = qobject_cast<QWindow*>(receiver); win && !win->parent()) {
-            if (closing_.contains(win)) return working && keep(shownBy(win), event);
+            if (closing_.contains(win)) return working && keepClose(shownBy(win), event);
             // Told here, so that what it does is known to run until it ends.
             closing_.insert(win);
             QEvent* const outer = std::exchange(delivering_, event);
@@ -270,22 +440,23 @@ class InputGate : public QObject {
             return true;
         }
         if (!working || !event->spontaneous() || inModalWindow(receiver)) return false;
-        return keep(closedWindow(receiver), event);
+        return keepClose(closedWindow(receiver), event);
     }
-    bool keep(QWidget* window, QEvent* event) {
+    bool keepClose(QWidget* window, QEvent* event) {
         if (!window || window->isModal()) return false;
         if (!kept_.contains(window)) kept_.append(window);
         event->ignore();
         return true;
     }
-    // The kept closes, one after the other, once no work runs and no modal box asks the user something:
-    // the window would not have taken a close then.
+    // The kept closes, one after the other, once no work runs, the input kept is done and no modal box asks
+    // the user something: the window would not have taken a close then.
     void closeLater(int ms) {
         if (kept_.isEmpty() || closeDue_) return;
         closeDue_ = true;
         QTimer::singleShot(ms, this, [this] {
             closeDue_ = false;
-            if (works_ > 0) return; // the work's end closes them
+            if (works_ > 0 || !held_.empty())
+                return; // the work's end, or the input kept once done, closes them
             if (QApplication::activeModalWidget()) return closeLater(ModalLeftAfter);
             while (!kept_.isEmpty()) {
                 const QPointer<QWidget> window = kept_.takeFirst();
@@ -303,8 +474,18 @@ class InputGate : public QObject {
     static constexpr int ModalLeftAfter = 100;
     static inline QPointer<InputGate> gate_;
     int works_ = 0;
-    Qt::MouseButtons buttonsRefused_;
-    QSet<int> keysRefused_, keysHeld_;
+    std::deque<Held> held_; // the input kept during a work, and after it till that is done, in order
+    bool doDue_ = false;
+    int doing_ = 0; // the input kept being done
+    // The keys whose presses were delivered and not their releases, and those whose repeats are dropped till
+    // they are let go.
+    QSet<int> keysDown_, repeatsDropped_;
+    struct {
+        const QEvent* event = nullptr;
+        QEvent::Type type = QEvent::None;
+        quint64 time = 0;
+        bool dropped = false;
+    } judged_;                      // the key's event last judged
     QList<QPointer<QWidget>> kept_; // the windows whose closes the user asked during a work, in that order
     QSet<const QWindow*> closing_;  // the windows whose closes are being told
     QEvent* delivering_ = nullptr;  // the close being told

@@ -41,7 +41,8 @@ void font(PrintSurface& P, double size, bool bold, std::uint32_t colour) {
 
 std::shared_ptr<PrintSurface> openSystemPrinter(AppContext& ctx) {
     // The printer and its dialog ask the print service on this thread: it is asked first, off this thread,
-    // while the windows repaint and take no input, and what they ask reaches only what it answered.
+    // while the windows repaint and keep the user's input for after, and what they ask reaches only what it
+    // answered.
     std::optional<LongWork> asking(std::in_place);
     const PrintSupportRoute route([&asking] { asking->step(); }, ctx.platform.printServiceBound(),
                                   [] { return LongWork::closeAsked(); });
@@ -75,7 +76,8 @@ void PrintedList::BtnImprimir_Click() {
     if (List_.selectedItems().isEmpty()) return;
     std::shared_ptr<PrintSurface> printer = openPrinter();
     if (!printer) return;
-    // The printout runs in this click: the windows stay painted and take no input until it ends.
+    // The printout runs in this click: the windows stay painted, and what the user does meanwhile is done once
+    // it ends.
     struct Working {
         std::optional<LongWork>& work;
         ~Working() { work.reset(); }

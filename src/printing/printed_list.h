@@ -45,7 +45,7 @@ class PrintedList {
     // "Has occurred Error: " and its number once. A printout to a PDF file that stops keeps the file only
     // when it holds a record, and the message says which records and pages it holds; a failure of the
     // file itself leaves nothing written to it. While it prints, the windows repaint as the progress
-    // bar moves and take no input.
+    // bar moves, and what the user does meanwhile is done once it ends.
     void BtnImprimir_Click();
 
     // Opens the printer the user chooses in the print setup dialog (a printer the system knows or

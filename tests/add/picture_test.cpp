@@ -7,7 +7,10 @@
 #include "support/picture_reads.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QTimer>
+#include <QWindow>
 #include <tuple>
 
 namespace {
@@ -136,6 +139,39 @@ TEST_F(AddPictureTest, SaveWritesThePathOfThePictureShown) {
     expectPlaceholder();
     EXPECT_FALSE(area().BtnImagenEliminar->isVisible());
     EXPECT_EQ(state("Soporte").Memo("MemoSopImagen"), "");
+}
+
+// A Composer typed, a picture chosen and Save clicked at once, while the picture decodes (a picture of tens of
+// megapixels takes seconds): once it is shown the Save is done, the record written with its picture.
+TEST_F(AddPictureTest, SaveClickedWhileThePictureDecodesSavesTheRecordWithItsPicture) {
+    open(1);
+    type("TxtApellidos", "Bach");
+    const QString file = pictureFile("portrait.png", 300, 200);
+    platform.files.push_back(file);
+    auto* save = current().control<QPushButton>("BtnGuardar");
+    QWidget* top = save->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top, HangWatchMs));
+    bool working = false;
+    QString savedMeanwhile;
+    {
+        PictureReads reads;
+        reads.hold();
+        // Told only as the window's event loop turns, while the picture decodes.
+        QTimer::singleShot(0, [&] {
+            working = QGuiApplication::overrideCursor() != nullptr;
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                              save->mapTo(top, save->rect().center()));
+            savedMeanwhile = scalar("SELECT COUNT(*) FROM Compositor");
+            reads.release();
+        });
+        doubleClickPicture();
+        EXPECT_FALSE(reads.waitedOut());
+    }
+    EXPECT_TRUE(working);
+    EXPECT_EQ(savedMeanwhile, "0");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scalar("SELECT Apellidos || ':' || Imagen FROM Compositor"), "Bach:" + file);
+    expectPlaceholder();
 }
 
 // A chosen file that is a FIFO, a folder or an empty file is not read, and a picture too large to decode

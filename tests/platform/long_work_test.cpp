@@ -1,5 +1,6 @@
 #include "platform/long_work.h"
 #include "support/hang_watch.h"
+#include "support/held_keys.h"
 #include "support/scroll_arrows.h"
 #include "support/user_close.h"
 
@@ -48,7 +49,7 @@ struct Window {
     Painted* picture;
 };
 
-TEST(LongWorkTest, TheWindowsRepaintAndTakeNoInputTillTheWorkEnds) {
+TEST(LongWorkTest, TheWindowsRepaintAndTheirInputIsDoneOnceTheWorkEnds) {
     Window w;
     QSignalSpy clicks(w.button, &QPushButton::clicked);
     {
@@ -73,11 +74,11 @@ TEST(LongWorkTest, TheWindowsRepaintAndTakeNoInputTillTheWorkEnds) {
         work.step(true);
         EXPECT_GT(w.picture->paints, then);
 
-        // A click and keys: nothing happens.
+        // A click and keys: nothing happens yet.
         QTest::mouseClick(w.button, Qt::LeftButton);
         w.button->setFocus();
         QTest::keyClick(w.button, Qt::Key_Space);
-        // Input waiting when the work ends is dropped, not delivered afterwards.
+        // Input waiting when the work ends is kept too.
         QCoreApplication::postEvent(w.button, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5),
                                                               w.button->mapToGlobal(QPointF(5, 5)),
                                                               Qt::LeftButton, Qt::LeftButton, {}));
@@ -85,26 +86,68 @@ TEST(LongWorkTest, TheWindowsRepaintAndTakeNoInputTillTheWorkEnds) {
                                                               w.button->mapToGlobal(QPointF(5, 5)),
                                                               Qt::LeftButton, Qt::NoButton, {}));
     }
-    QCoreApplication::processEvents();
+    // Done once the loop turns, not inside what asked for the work.
     EXPECT_EQ(clicks.count(), 0);
-    // Afterwards the window takes input again.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks.count(), 3);
+    // Afterwards the window takes input at once.
     QTest::mouseClick(w.button, Qt::LeftButton);
-    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.count(), 4);
 }
 
+// A modal box the work opens takes its input at once; a click on the window under it that came before the
+// box is done once the work ends, the box answered meanwhile.
 TEST(LongWorkTest, AModalBoxTheWorkOpensTakesItsInput) {
     Window w;
-    LongWork work;
+    QSignalSpy listed(w.button, &QPushButton::clicked);
+    {
+        LongWork work;
+        QTest::mouseClick(w.top.windowHandle(), Qt::LeftButton, {}, w.button->geometry().center());
+        QDialog box(&w.top);
+        box.setWindowModality(Qt::ApplicationModal);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+        QSignalSpy clicks(ok, &QPushButton::clicked);
+        QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, HangWatchMs));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(clicks.count(), 1);
+        EXPECT_EQ(box.result(), QDialog::Accepted);
+        EXPECT_EQ(listed.count(), 0);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed.count(), 1);
+}
+
+// A click kept opens a modal box that asks the user something: the click and the keys kept after it, meant for
+// the window under the box, are dropped, as input for a window under a modal box is; the box takes the user's
+// next one.
+TEST(LongWorkTest, InputKeptForAWindowUnderAModalBoxAClickKeptOpensIsDropped) {
+    Window w;
+    auto* other = new QPushButton(QStringLiteral("Other"), &w.top);
+    w.top.layout()->addWidget(other);
+    QCoreApplication::processEvents();
     QDialog box(&w.top);
     box.setWindowModality(Qt::ApplicationModal);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
-    QSignalSpy clicks(ok, &QPushButton::clicked);
-    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-    box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, HangWatchMs));
-    QTest::mouseClick(ok, Qt::LeftButton);
-    EXPECT_EQ(clicks.count(), 1);
-    EXPECT_EQ(box.result(), QDialog::Accepted);
+    QObject::connect(w.button, &QPushButton::clicked, &box, &QDialog::show);
+    QSignalSpy others(other, &QPushButton::clicked);
+    QWindow* window = w.top.windowHandle();
+    {
+        LongWork work;
+        QTest::mouseClick(window, Qt::LeftButton, {}, w.button->geometry().center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, other->geometry().center());
+        // Sent to the button itself, as a tool that drives the program's controls does.
+        QTest::mouseClick(other, Qt::LeftButton);
+        other->setFocus();
+        keyEvent(window, QEvent::KeyPress, Qt::Key_Space, " ", 1000);
+        keyEvent(window, QEvent::KeyRelease, Qt::Key_Space, " ", 1100);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(others.count(), 0);
+    box.close();
+    QTest::mouseClick(window, Qt::LeftButton, {}, other->geometry().center());
+    EXPECT_EQ(others.count(), 1);
 }
 
 // Counts the presses and releases of the mouse's left button and of the keys it receives, and the shortcut
@@ -130,83 +173,155 @@ class Pressed : public QWidget {
     }
 };
 
-// A press and its release are delivered together or refused together: a release whose press came before the
-// work is delivered at once (what the press began ends), and one whose press came during the work is
-// dropped, also after the work. A key held down repeats (the window system tells a release and a press, each
-// a repeat): a key pressed during the work is refused with every repeat, also after the work, so that no
-// shortcut acts on it either; a key held since before the work stops repeating as it begins, its release
-// delivered.
-TEST(LongWorkTest, APressAndItsReleaseAreDeliveredWholeOrRefusedWhole) {
+// A press and its release are done whole, once, also when the work runs between them or both come during it:
+// nothing of them during the work, the rest once it ends. A key held down repeats: a key pressed during the
+// work or held as it begins does no more than its press, its repeats dropped during the work and after it
+// till it is let go, whether Qt marked them as repeats or not; its release is done. A shortcut's key pressed
+// during the work acts as a shortcut after it.
+TEST(LongWorkTest, APressAndItsReleaseAreDoneWholeOnceAndAKeysRepeatsAreDropped) {
     enum When { Before, During, After };
     const struct Case {
         const char* name;
         When press, release;
         std::vector<When> repeats; // of a key
-        QStringList delivered;     // by the release's end
     } cases[] = {
-        {"pressed before, released during", Before, During, {}, {"press", "release"}},
-        {"pressed and released during", During, During, {}, {}},
-        {"pressed during, released after", During, After, {}, {}},
-        {"pressed during, repeating and released after", During, After, {During, After, After}, {}},
-        {"pressed before, repeating during and after",
-         Before,
-         After,
-         {During, After, After},
-         {"press", "release"}},
+        {"pressed before, released during", Before, During, {}},
+        {"pressed and released during", During, During, {}},
+        {"pressed during, released after", During, After, {}},
+        {"pressed during, repeating and released after", During, After, {During, During, After, After}},
+        {"pressed before, repeating during and after", Before, After, {During, During, After, After}},
+        {"pressed before, repeating after", Before, After, {After, After, After}},
     };
     struct Input {
         const char* name;
-        std::function<void(QWindow*)> press, release, repeat;
+        Qt::Key key; // none: the mouse
+        QString text;
         QString pressed, released;
     };
-    const QPoint at(10, 10);
-    const auto key = [](Qt::Key key, const QString& text) {
-        return std::array<std::function<void(QWindow*)>, 3>{
-            [=](QWindow* w) { QTest::keyPress(w, key); }, [=](QWindow* w) { QTest::keyRelease(w, key); },
-            [=](QWindow* w) {
-                QTest::simulateEvent(w, false, key, {}, text, true);
-                QTest::simulateEvent(w, true, key, {}, text, true);
-            }};
-    };
-    const auto space = key(Qt::Key_Space, " "), f5 = key(Qt::Key_F5, {});
     const Input inputs[] = {
-        {"the mouse",
-         [&](QWindow* w) { QTest::mousePress(w, Qt::LeftButton, {}, at); },
-         [&](QWindow* w) { QTest::mouseRelease(w, Qt::LeftButton, {}, at); },
-         {},
-         "press",
-         "release"},
-        {"Space", space[0], space[1], space[2], "key press", "key release"},
-        {"a shortcut's key", f5[0], f5[1], f5[2], "shortcut", "key release"},
+        {"the mouse", Qt::Key_unknown, {}, "press", "release"},
+        {"Space", Qt::Key_Space, " ", "key press", "key release"},
+        {"a shortcut's key", Qt::Key_F5, {}, "shortcut", "key release"},
     };
+    const QPoint at(10, 10);
+    ulong time = 1000;
     for (const Input& input : inputs) {
         for (const Case& k : cases) {
-            if (!k.repeats.empty() && !input.repeat) continue;
-            SCOPED_TRACE(k.name + std::string(", ") + input.name);
-            Pressed p;
-            QWindow* window = p.windowHandle();
-            {
-                std::optional<LongWork> work;
-                for (When when : {Before, During, After}) {
-                    if (when == During) work.emplace();
-                    if (when == After) work.reset();
-                    if (k.press == when) input.press(window);
-                    for (When repeat : k.repeats)
-                        if (repeat == when) input.repeat(window);
-                    if (k.release == when) input.release(window);
+            for (const bool marked : {true, false}) {
+                if (!marked && k.repeats.empty()) continue;
+                if (!k.repeats.empty() && input.key == Qt::Key_unknown) continue;
+                SCOPED_TRACE(k.name + std::string(", ") + input.name + (marked ? ", marked" : ", unmarked"));
+                Pressed p;
+                QWindow* window = p.windowHandle();
+                const auto press = [&] {
+                    if (input.key == Qt::Key_unknown)
+                        QTest::mousePress(window, Qt::LeftButton, {}, at);
+                    else
+                        keyEvent(window, QEvent::KeyPress, input.key, input.text, time += 100);
+                };
+                const auto release = [&] {
+                    if (input.key == Qt::Key_unknown)
+                        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+                    else
+                        keyEvent(window, QEvent::KeyRelease, input.key, input.text, time += 100);
+                };
+                const auto repeat = [&] { keyRepeat(window, input.key, input.text, time += 100, marked); };
+                QStringList beforeTheWork, atItsEnd;
+                {
+                    std::optional<LongWork> work;
+                    for (When when : {Before, During, After}) {
+                        if (when == During) {
+                            work.emplace();
+                            beforeTheWork = p.seen;
+                        }
+                        if (when == After) {
+                            atItsEnd = p.seen;
+                            work.reset();
+                        }
+                        if (k.press == when) press();
+                        for (When r : k.repeats)
+                            if (r == when) repeat();
+                        if (k.release == when) release();
+                    }
                 }
+                QCoreApplication::processEvents();
+                EXPECT_EQ(atItsEnd, beforeTheWork);
+                EXPECT_EQ(p.seen, QStringList({input.pressed, input.released}));
+                // Afterwards the next press and its release are done at once.
+                p.seen.clear();
+                press();
+                release();
+                EXPECT_EQ(p.seen, QStringList({input.pressed, input.released}));
             }
-            QStringList expected;
-            for (const QString& s : k.delivered)
-                expected << (s == "press" ? input.pressed : input.released);
-            EXPECT_EQ(p.seen, expected);
-            // Afterwards the next press and its release are delivered.
-            p.seen.clear();
-            input.press(window);
-            input.release(window);
-            EXPECT_EQ(p.seen, QStringList({input.pressed, input.released}));
         }
     }
+}
+
+// A window that writes what it is given in a log it shares with others, and that may do something more as it
+// is pressed.
+class Logged : public QWidget {
+  public:
+    Logged(QString name, QStringList& log) : name_(std::move(name)), log_(log) {
+        resize(60, 40);
+        show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(this, HangWatchMs));
+    }
+    std::function<void()> onPress;
+
+  protected:
+    void mousePressEvent(QMouseEvent*) override {
+        log_ << name_ + " press";
+        if (onPress) std::exchange(onPress, {})();
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { log_ << name_ + " release"; }
+    void keyPressEvent(QKeyEvent* e) override { log_ << name_ + " key " + e->text(); }
+    void wheelEvent(QWheelEvent*) override { log_ << name_ + " wheel"; }
+
+  private:
+    const QString name_;
+    QStringList& log_;
+};
+
+// Clicks, keys, the wheel and a touch that come during the work are done after it in the order they came,
+// across windows, the touch as the click Qt makes of it; what came for a window gone meanwhile is dropped; a
+// work that what is done begins keeps what comes during it behind what is left.
+TEST(LongWorkTest, TheInputKeptIsDoneInTheOrderItCame) {
+    static QPointingDevice* const touchScreen = QTest::createTouchDevice();
+    QStringList log;
+    Logged a("A", log), b("B", log);
+    auto* gone = new Logged("gone", log);
+    const QPoint at(10, 10);
+    ulong time = 1000;
+    const auto click = [&](QWidget* w) { QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at); };
+    const auto key = [&](QWidget* w, Qt::Key k, const QString& text) {
+        keyEvent(w->windowHandle(), QEvent::KeyPress, k, text, time += 100);
+        keyEvent(w->windowHandle(), QEvent::KeyRelease, k, text, time += 100);
+    };
+    // Pressed, A begins a work of its own, during which B is clicked.
+    a.onPress = [&] {
+        LongWork work;
+        click(&b);
+        work.step(true);
+    };
+    {
+        LongWork work;
+        click(&a);
+        key(&b, Qt::Key_X, "x");
+        click(gone);
+        QWheelEvent wheel(QPointF(at), QPointF(a.mapToGlobal(at)), {}, QPoint(0, 120), Qt::NoButton, {},
+                          Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QCoreApplication::instance()->notify(a.windowHandle(), &wheel);
+        key(&a, Qt::Key_Y, "y");
+        QTest::touchEvent(a.windowHandle(), touchScreen).press(0, at, a.windowHandle());
+        QTest::touchEvent(a.windowHandle(), touchScreen).release(0, at, a.windowHandle());
+        delete gone;
+        work.step(true);
+        EXPECT_TRUE(log.isEmpty());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, QStringList({"A press", "A release", "B key x", "A wheel", "A key y", "A press",
+                                "A release", "B press", "B release"}));
 }
 
 // A scroll bar's arrow or a button that repeats, held down as long work begins (the work its first step
@@ -396,10 +511,10 @@ TEST(LongWorkTest, ACloseAskedWhileTheWindowsOwnCloseWorksLeavesItOnTheScreen) {
     EXPECT_FALSE(LongWork::closeAsked());
 }
 
-// While the work refuses input the pointer over the program's windows is the busy one and the windows
+// While the work keeps input the pointer over the program's windows is the busy one and the windows
 // repaint; over a modal box the work opens to ask the user something it is the usual pointer; once the last
 // of nested works ends it is the usual one again.
-TEST(LongWorkTest, ThePointerIsBusyWhileTheWorkRefusesInput) {
+TEST(LongWorkTest, ThePointerIsBusyWhileTheWorkKeepsInput) {
     Window w;
     EXPECT_EQ(overridingPointer(), std::nullopt);
     {

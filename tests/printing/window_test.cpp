@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
@@ -348,8 +349,9 @@ class PaintCount : public QObject {
 
 // Printing 60 records: the part of the window the print dialog covered is painted before the first
 // page, the window made wider while it prints is laid out and painted while it prints, and clicks meant for
-// the window do nothing, then or afterwards; its close button closes it once the printout ends.
-TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndTakesNoInput) {
+// the window do nothing while it prints: they are done once the printout ends, and then its close button,
+// clicked meanwhile, closes it.
+TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndItsInputIsDoneAfterwards) {
     seedComposers(60);
     restart();
     ctx->clientArea()->show();
@@ -395,18 +397,22 @@ TEST_F(PrintWindow, WhileItPrintsTheWindowIsPaintedAndTakesNoInput) {
         }
     };
     QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
-    QCoreApplication::processEvents();
     ASSERT_TRUE(watched->ended);
     EXPECT_GT(paintsAtFirstPage, paintsAtDialog);
     EXPECT_GT(paintsAtRecord30, paintsAtRecord10);
     EXPECT_EQ(widthAtRecord30, width + 40);
     EXPECT_EQ(listings.count(), 0);
     EXPECT_TRUE(openAfterClose);
-    EXPECT_FALSE(top->isVisible());
     EXPECT_EQ(data(22).AbsolutePosition(), 59);
-    // Afterwards the window takes its clicks again.
+    QElapsedTimer since;
+    since.start();
+    while (top->isVisible() && since.elapsed() < HangWatchMs)
+        QTest::qWait(10);
+    EXPECT_EQ(listings.count(), 2);
+    EXPECT_FALSE(top->isVisible());
+    // Afterwards the window takes its clicks at once.
     QTest::mouseClick(listar, Qt::LeftButton);
-    EXPECT_EQ(listings.count(), 1);
+    EXPECT_EQ(listings.count(), 3);
 }
 
 // A scan of many megapixels is read once, at the size it is printed, and the window is painted while it

@@ -3,9 +3,13 @@
 #include "recording_fixture.h"
 
 #include "recording/recording_rows.h"
+#include "support/picture_reads.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -87,6 +91,57 @@ TEST_F(AddRecordingTest, RecordsOfKeysOfZeroOrLessJoinGroupsButNotTheRecordingsO
     EXPECT_EQ(column("SELECT IdCompositor || ':' || IdObra || ':' || IdSoporte FROM Grabacion"),
               QStringList{"-1:1:1"});
     EXPECT_EQ(rows("RelacionInterprete", "IdInterprete"), (QStringList{"1:0", "1:-1"}));
+}
+
+// The Composer's, the Work's and the Format's captions clicked quickly, the second and third clicks coming while
+// the picture of the Composer the first one linked decodes (a picture of tens of megapixels takes seconds):
+// all three are linked, each panel showing its record, and the Recording saved with them.
+TEST_F(AddRecordingTest, ThreeCaptionsClickedQuicklyWhileAPictureDecodesAreAllLinked) {
+    const QString picture = pictureFile("portrait.png", 300, 200);
+    for (const char* table : {"Compositor", "Obra", "Soporte"})
+        sql(QStringLiteral("UPDATE %1 SET Imagen = '%2'").arg(table, picture));
+    restart();
+    showRecord(0, 2);
+    showRecord(1, 1);
+    showRecord(5, 1);
+    openAdd();
+    takeMessages();
+    QWidget* top = c("LabCompositor")->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top, HangWatchMs));
+    const auto clickCaption = [&](const char* name) {
+        QWidget* caption = c(name);
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          caption->mapTo(top, caption->rect().center()));
+    };
+    bool working = false, linkedMeanwhile = true;
+    {
+        PictureReads reads;
+        reads.hold();
+        // Told only as the window's event loop turns, while the picture decodes.
+        QTimer::singleShot(0, [&] {
+            working = QGuiApplication::overrideCursor() != nullptr;
+            clickCaption("LabObra");
+            clickCaption("LabSoporte");
+            linkedMeanwhile = m().EnlacesAnadir.IdObra.linked() || m().EnlacesAnadir.IdSoporte.linked();
+            reads.release();
+        });
+        clickCaption("LabCompositor");
+        EXPECT_FALSE(reads.waitedOut());
+    }
+    EXPECT_TRUE(working);
+    EXPECT_FALSE(linkedMeanwhile);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(takeMessages().empty());
+    EXPECT_EQ(m().EnlacesAnadir.IdCompositor, RecordLink::to(2));
+    EXPECT_EQ(m().EnlacesAnadir.IdObra, RecordLink::to(1));
+    EXPECT_EQ(m().EnlacesAnadir.IdSoporte, RecordLink::to(1));
+    EXPECT_EQ(text("LabCompositorApellidos"), "Handel");
+    EXPECT_EQ(text("LabObraNombre"), "Messiah");
+    EXPECT_EQ(text("LabSoporteDiscografica"), "DG");
+    click("BtnGuardar");
+    expectOneMessage("Record SAVED correctly.", 64);
+    EXPECT_EQ(column("SELECT IdCompositor || ':' || IdObra || ':' || IdSoporte FROM Grabacion"),
+              QStringList{"2:1:1"});
 }
 
 TEST_F(AddRecordingTest, OpensFromTheStripWithItsDesign) {

@@ -1,11 +1,17 @@
-// The Show - Edit window browsed with the mouse on its scroll bar's arrows while the record's picture decodes
-// (held here until the test lets it go, as a picture of a hundred megapixels takes seconds): the arrow stops
-// repeating as the decode's long work begins, the pointer is the busy one meanwhile, and the bar, the order
-// box and the record shown agree.
+// The Show - Edit window browsed with the mouse on its scroll bar's arrows and with the keys while the record's
+// picture decodes (held here until the test lets it go, as a picture of a hundred megapixels takes seconds):
+// the clicks that come meanwhile are each a step once it ends, a held arrow or key stops repeating as the
+// decode's long work begins, the pointer is the busy one meanwhile, and the bar, the order box and the record
+// shown agree.
 #include "show_fixture.h"
+#include "support/held_keys.h"
 #include "support/scroll_arrows.h"
 
+#include <QThread>
 #include <QWindow>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -62,42 +68,141 @@ TEST_F(InputDuringDecodeTest, AClickOnAnArrowOrAnArrowHeldIsOneStepAndTheBarTheO
     }
 }
 
-// The Next key held on the bar while the picture its press began decodes, repeating (the window system tells a
-// release and a press, each a repeat) during the decode and after it: one step, the pointer busy meanwhile;
-// the key let go, its next press steps again.
+// Next clicked three times quickly, the second and third clicks coming while the picture the first one
+// brought decodes: three steps, each record's picture decoded, the bar, the order box and the record agreeing.
+TEST_F(InputDuringDecodeTest, ThreeQuickClicksOnNextAreThreeSteps) {
+    ctx->clientArea()->show();
+    QWidget* top = bar()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top, HangWatchMs));
+    QWindow* window = top->windowHandle();
+    const QPoint next = bar()->mapTo(top, arrowPoint(bar(), QStyle::SC_ScrollBarAddLine));
+    scrollTo(15, 1);
+    std::optional<Qt::CursorShape> pointer;
+    int shownDuringTheDecode = -1;
+    {
+        PictureReads reads;
+        reads.hold();
+        // Told only as the window's event loop turns, while the picture decodes.
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(window, Qt::LeftButton, {}, next);
+            QTest::mouseClick(window, Qt::LeftButton, {}, next);
+            shownDuringTheDecode = bar()->value();
+            pointer = overridingPointer();
+            reads.release();
+        });
+        QTest::mouseClick(window, Qt::LeftButton, {}, next);
+        EXPECT_FALSE(reads.waitedOut());
+    }
+    EXPECT_EQ(shownDuringTheDecode, 2);
+    EXPECT_EQ(pointer, Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    expectShown(4);
+    EXPECT_EQ(overridingPointer(), std::nullopt);
+}
+
+// The Next key held on the bar while the picture its press began decodes, repeating during the decode and
+// after it, whether Qt marks the repeats as such or tells each as a release and a press at one time, unmarked
+// (as on X11 when it does not see them together): one step, the pointer busy meanwhile, none after the key is
+// let go; its next press steps again.
 TEST_F(InputDuringDecodeTest, AKeyHeldWhileThePictureDecodesIsOneStep) {
+    ctx->clientArea()->show();
+    QWidget* top = bar()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top, HangWatchMs));
+    QWindow* window = top->windowHandle();
+    ulong time = 1000;
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "marked" : "unmarked");
+        scrollTo(15, 1);
+        bar()->setFocus();
+        ASSERT_EQ(top->focusWidget(), bar());
+        const auto repeat = [&] { keyRepeat(window, Qt::Key_Right, {}, time += 30, marked); };
+        std::optional<Qt::CursorShape> pointer;
+        {
+            PictureReads reads;
+            reads.hold();
+            // Told only as the window's event loop turns, while the picture decodes.
+            QTimer::singleShot(0, [&] {
+                repeat();
+                repeat();
+                pointer = overridingPointer();
+                reads.release();
+            });
+            keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, time += 30);
+            EXPECT_FALSE(reads.waitedOut());
+        }
+        for (int i = 0; i < 3; ++i) {
+            repeat();
+            QCoreApplication::processEvents();
+        }
+        keyEvent(window, QEvent::KeyRelease, Qt::Key_Right, {}, time += 30);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pointer, Qt::WaitCursor);
+        expectShown(2);
+        keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, time += 300);
+        keyEvent(window, QEvent::KeyRelease, Qt::Key_Right, {}, time += 30);
+        QCoreApplication::processEvents();
+        expectShown(3);
+    }
+}
+
+// A key held over records whose pictures are all slow (each decode lasts until the window's loop has turned
+// twice), its repeats told as a release and a press at one time, unmarked, during each decode and between
+// them: the stepping stops within one step of the key's release, the bar, the order box and the record
+// agreeing.
+TEST_F(InputDuringDecodeTest, AKeyHeldOverSlowPicturesStopsWithinAStepOfItsRelease) {
     ctx->clientArea()->show();
     QWidget* top = bar()->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(top, HangWatchMs));
     QWindow* window = top->windowHandle();
     scrollTo(15, 1);
     bar()->setFocus();
-    ASSERT_EQ(top->focusWidget(), bar());
-    const auto repeat = [&] {
-        QTest::simulateEvent(window, false, Qt::Key_Right, {}, {}, true);
-        QTest::simulateEvent(window, true, Qt::Key_Right, {}, {}, true);
+    struct Slow {
+        std::mutex mutex;
+        std::condition_variable turned;
+        bool decoding = false, waitedOut = false;
+        int turns = 0;
     };
-    std::optional<Qt::CursorShape> pointer;
-    {
-        PictureReads reads;
-        reads.hold();
-        // Told only as the window's event loop turns, while the picture decodes.
-        QTimer::singleShot(0, [&] {
-            repeat();
-            repeat();
-            pointer = overridingPointer();
-            reads.release();
-        });
-        QTest::keyPress(window, Qt::Key_Right);
-        EXPECT_FALSE(reads.waitedOut());
-    }
-    for (int i = 0; i < 3; ++i)
+    auto slow = std::make_shared<Slow>();
+    PictureFile::setWatch([slow](PictureFile::Step step, const QString&) {
+        if (step != PictureFile::Step::Pixels ||
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+            return;
+        std::unique_lock lock(slow->mutex);
+        slow->decoding = true;
+        const int from = slow->turns;
+        slow->waitedOut |= !slow->turned.wait_for(lock, HangWatch, [&] { return slow->turns >= from + 2; });
+        slow->decoding = false;
+    });
+    ulong time = 50000;
+    const auto repeat = [&] { keyRepeat(window, Qt::Key_Right, {}, time += 30, false); };
+    // Told only as the window's event loop turns, while a picture decodes.
+    QTimer repeats;
+    QObject::connect(&repeats, &QTimer::timeout, [&] {
+        {
+            std::lock_guard lock(slow->mutex);
+            if (!slow->decoding) return;
+            ++slow->turns;
+        }
         repeat();
-    QTest::keyRelease(window, Qt::Key_Right);
-    EXPECT_EQ(pointer, Qt::WaitCursor);
+        slow->turned.notify_all();
+    });
+    repeats.start(5);
+    keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, time += 30);
+    // Held on between the decodes.
+    for (int i = 0; i < 4; ++i) {
+        repeat();
+        QCoreApplication::processEvents();
+    }
+    const int atRelease = bar()->value();
+    keyEvent(window, QEvent::KeyRelease, Qt::Key_Right, {}, time += 30);
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+    repeats.stop();
+    PictureFile::setWatch({});
+    EXPECT_FALSE(slow->waitedOut);
+    EXPECT_GT(slow->turns, 0);
+    EXPECT_LE(bar()->value(), atRelease + 1);
     expectShown(2);
-    QTest::keyClick(window, Qt::Key_Right);
-    expectShown(3);
 }
 
 } // namespace
