@@ -222,6 +222,7 @@ struct Database::Opening {
     // The marks in the start's way beside the catalogue: a journal's left beside it, and those of a recovery's
     // work folder left beside it and of what is in it.
     SqliteFile::MarkedPaths marksBeside() const {
+        if (realPath.isEmpty()) return {};
         return SqliteFile::marksOf({journal}) + Recovery::marksOfWorkLeftBehind(realPath);
     }
     QString notWritable(int error) const {
