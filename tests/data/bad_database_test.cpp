@@ -724,17 +724,23 @@ TEST(BadDatabase, AFileLockedByAnotherProgramIsInUse) {
 }
 
 // A disk that fails to read the catalogue (EIO on some of its pages) is told as a disk to check, wherever the
-// open meets it: never as a damaged file, never with advice to restore one. The file may be sound.
+// open meets it, after a recovery too: never as a damaged file, never with advice to restore one. The file may
+// be sound.
 TEST(BadDatabase, ADiskThatFailsAReadIsToldAsTheDisk) {
     const struct {
         const char* name;
-        bool longer; // followed by bytes its pages do not hold: the open's checks then read every page
-        bool everyPage;
+        bool longer;    // followed by bytes its pages do not hold: the open's checks then read every page
+        bool everyPage; // else the Composers' first page
+        bool journal;   // a change of its own left unfinished beside it: recovered before the open reads it
     } cases[] = {
-        {"every page", false, true},
-        {"the Composers' first page, read as the catalogue is loaded", false, false},
-        {"the Composers' first page, read by the engine's check", true, false},
+        {"every page", false, true, false},
+        {"the Composers' first page, read as the catalogue is loaded", false, false, false},
+        {"the Composers' first page, read by the engine's check", true, false, false},
+        {"every page of the catalogue a recovery made", false, true, true},
     };
+    const QString told =
+        "\" cannot be read: the disk or device that holds it reported an input/output error. "
+        "Check that disk and start the program again. The file was left as it was.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempCatalogue catalogue;
@@ -745,6 +751,7 @@ TEST(BadDatabase, ADiskThatFailsAReadIsToldAsTheDisk) {
                                                           "'Compositor'")
                                 .toLongLong();
         ASSERT_GT(root, 1);
+        if (c.journal) killedDuring(catalogue.path(), "UPDATE Compositor SET Notas = hex(randomblob(300))");
         const QByteArray before = fileHash(catalogue.path());
         const auto folderBefore = folderState(catalogue.folder());
         DataLayer data;
@@ -754,13 +761,18 @@ TEST(BadDatabase, ADiskThatFailsAReadIsToldAsTheDisk) {
             error = data.openCatalogue(catalogue.folder());
             EXPECT_GT(FailingReads::failed(), 0);
         }
-        EXPECT_EQ(error,
-                  '"' + catalogue.path() +
-                      "\" cannot be read: the disk or device that holds it reported an input/output "
-                      "error. Check that disk and start the program again. The file was left as it was.");
         EXPECT_FALSE(data.db.isOpen());
-        EXPECT_EQ(fileHash(catalogue.path()), before);
-        EXPECT_EQ(folderState(catalogue.folder()), folderBefore);
+        if (c.journal) {
+            // What the recovery kept is named, and nothing is advised in the catalogue's place.
+            const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
+            EXPECT_EQ(error, '"' + catalogue.path() + told +
+                                 " The catalogue and its journal as they were before are kept as \"" +
+                                 keptFile + "\" and \"" + keptJournal + "\".");
+        } else {
+            EXPECT_EQ(error, '"' + catalogue.path() + told);
+            EXPECT_EQ(fileHash(catalogue.path()), before);
+            EXPECT_EQ(folderState(catalogue.folder()), folderBefore);
+        }
         // The disk mended, the same file opens.
         EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
         EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
