@@ -30,9 +30,11 @@ bool sizeFits(const Check& check, const Rules& rules) {
 Check check(sqlite3* db, qint64 fileSize, const Rules& rules) {
     Check check;
     check.size = fileSize;
+    // A read the disk failed is told by the system's error, never as what the file holds.
     auto unreadable = [&](int code) {
         check.kind = Check::Unreadable;
         check.code = code;
+        check.error = SqliteFile::systemErrorOf(db, code);
         return check;
     };
     // The schema is read without the program's text rules: an index another tool made with the built-in

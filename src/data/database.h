@@ -225,6 +225,8 @@ class Database {
     QString checkContents(Opening& o);
     QString tidyEarlierRecovery(Opening& o);
     QString startUsing(Opening& o);
+    // The refusal for the failure the engine last reported on the connection.
+    QString engineRefusal(const Opening& o) const;
     OpenResult refuse(Opening& o, QString message);
     void tellRecovery(const QString& text, const std::function<void(const QString&)>& tell);
     int closeConnection(); // finalizes every statement and closes the connection: SQLite's result code

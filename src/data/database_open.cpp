@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -44,6 +46,24 @@ QString notARegularFile(mode_t mode) {
     return Sentences::open(Open::IsA).arg(Sentences::thing(what));
 }
 
+// Where a link at path leads in the end when it leads to nothing: the first place along its links where
+// nothing lies ("" where path is no link).
+QString whereLinkEnds(const QString& path) {
+    QString at = path;
+    // As many links as the system follows before it gives up (ELOOP).
+    for (int hop = 0; hop <= 40; ++hop) {
+        const QByteArray name = QFile::encodeName(at);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return hop == 0 ? QString() : at;
+        QByteArray target(4096, '\0');
+        const ssize_t length = ::readlink(name.constData(), target.data(), target.size());
+        if (length <= 0 || length >= target.size()) return at;
+        target.truncate(length);
+        at = QDir::cleanPath(QFileInfo(at).dir().absoluteFilePath(QFile::decodeName(target)));
+    }
+    return at;
+}
+
 QString pragmaText(sqlite3* db, const char* sql, int* rc) {
     sqlite3_stmt* raw = nullptr;
     *rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
@@ -58,26 +78,40 @@ QString pragmaText(sqlite3* db, const char* sql, int* rc) {
     return QString();
 }
 
-// The sentence for a file the system does not let the program write: by the mark it carries, else by the
-// errno value. A journal left beside the catalogue that carries a mark too is named with it: a save makes the
-// journal again.
+// A refusal naming marks in the way of the start (several at once: removing one, the user would meet the
+// next at the next start), in order: the catalogue's own, a journal's left beside it, those of the work folder
+// of a recovery cut short and what is in it, and the folder's. One mark is told by what carries it.
+QString marksRefusal(const SqliteFile::MarkedPaths& marked, const QString& catalogue, const QString& work) {
+    const auto inWork = [&work](const SqliteFile::MarkedPath& m) {
+        return m.path == work || m.path.startsWith(work + '/');
+    };
+    const bool anyInWork = std::any_of(marked.begin(), marked.end(), inWork),
+               allInWork = std::all_of(marked.begin(), marked.end(), inWork);
+    const QString workShown = QDir::toNativeSeparators(work);
+    if (allInWork)
+        return Sentences::namingMarks(Sentences::open(Open::RecoveryWorkMarked),
+                                      Sentences::open(Open::RecoveryWorkMarkedSeveral), marked, workShown);
+    if (marked.size() > 1)
+        return anyInWork ? Sentences::namingMarks(QString(), Sentences::open(Open::MarkedSeveralWithWork),
+                                                  marked, workShown)
+                         : Sentences::open(Open::MarkedSeveral)
+                               .arg(Sentences::markedPaths(marked), Sentences::unmarkPaths(marked));
+    const SqliteFile::MarkedPath& one = marked.front();
+    if (one.path == catalogue)
+        return Sentences::open(one.mark == Mark::Immutable ? Open::NotWritableImmutable
+                                                           : Open::NotWritableAppendOnly);
+    return Sentences::open(Open::FolderMarked)
+        .arg(QDir::toNativeSeparators(one.path), Sentences::marked(one.mark), Sentences::unmark(one.mark));
+}
+
+// The sentence for a file the system does not let the program write: by the mark it carries, named with
+// every other mark in the start's way (besides: a journal's left beside it, those of a recovery's work folder
+// left beside it), else by the errno value.
 QString notWritable(int fd, int error, const QString& catalogue = QString(),
-                    const QString& journal = QString()) {
-    if (const SqliteFile::Mark mark = SqliteFile::markOf(fd);
-        mark != SqliteFile::Mark::None && !journal.isEmpty())
-        if (SqliteFile::MarkedPaths marked = SqliteFile::marksOf({journal}); !marked.isEmpty()) {
-            marked.prepend({catalogue, mark});
-            return Sentences::open(Open::MarkedSeveral)
-                .arg(Sentences::markedPaths(marked), Sentences::unmarkPaths(marked));
-        }
-    switch (SqliteFile::markOf(fd)) {
-    case SqliteFile::Mark::Immutable:
-        return Sentences::open(Open::NotWritableImmutable);
-    case SqliteFile::Mark::AppendOnly:
-        return Sentences::open(Open::NotWritableAppendOnly);
-    case SqliteFile::Mark::None:
-        break;
-    }
+                    const SqliteFile::MarkedPaths& besides = {}) {
+    if (const Mark mark = SqliteFile::markOf(fd); mark != Mark::None)
+        return marksRefusal(SqliteFile::MarkedPaths{{catalogue, mark}} + besides, catalogue,
+                            Recovery::workFolder(catalogue));
     switch (error) {
     case EPERM:
         return Sentences::open(Open::NotWritableImmutable);
@@ -143,8 +177,10 @@ struct Database::Opening {
         }
         return refused(Open::Damaged);
     }
-    // A file the system does not let the program look at, open or read, for the reason it gives.
+    // A file the system does not let the program look at, open or read, for the reason it gives: nothing is
+    // known of what it holds.
     QString cannotReadBecause(int error) const {
+        toldBySystem = true;
         switch (error) {
         case EIO:
             return refused(Open::DeviceError);
@@ -154,15 +190,17 @@ struct Database::Opening {
             return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
         }
     }
-    // The refusal for a failure the engine reported at the open, by what it means.
-    QString engineRefusal(int code) const {
+    // The refusal for a failure the engine reported at the open, by what it means. The system's error behind
+    // it (SqliteFile::systemErrorOf) comes first: a disk that fails a read may reach the engine as damage, and
+    // a sound file on it is no file to restore.
+    QString engineRefusal(int code, int systemError = 0) const {
         switch (ErrNo::causeOf(code, false)) {
         case ErrNo::Cause::InUse:
             return logMode ? refused(Open::LogModeHeld) : refused(Open::InUse);
         case ErrNo::Cause::Damaged:
-            return refused(Open::Damaged);
+            return systemError ? cannotReadBecause(systemError) : refused(Open::Damaged);
         case ErrNo::Cause::ReadFailed:
-            return refused(Open::DeviceError);
+            return cannotReadBecause(systemError ? systemError : EIO);
         case ErrNo::Cause::OutOfMemory:
             return refused(Open::OutOfMemory);
         case ErrNo::Cause::DiskFull:
@@ -171,7 +209,7 @@ struct Database::Opening {
         case ErrNo::Cause::WriteFailed:
             if (const int error = SqliteFile::refusesWrites(file.fd);
                 error || SqliteFile::markOf(file.fd) != Mark::None)
-                return says(notWritable(file.fd, error, realPath, journal));
+                return notWritable(error);
             return (code & 0xFF) == SQLITE_IOERR ? refused(Open::DeviceError)
                                                  : says(Sentences::open(Open::EngineError).arg(code));
         case ErrNo::Cause::FileChanged:
@@ -179,6 +217,16 @@ struct Database::Opening {
             break;
         }
         return says(Sentences::open(Open::EngineError).arg(code));
+    }
+
+    // The marks in the start's way beside the catalogue: a journal's left beside it, and those of a recovery's
+    // work folder left beside it and of what is in it.
+    SqliteFile::MarkedPaths marksBeside() const {
+        if (realPath.isEmpty()) return {};
+        return SqliteFile::marksOf({journal}) + Recovery::marksOfWorkLeftBehind(realPath);
+    }
+    QString notWritable(int error) const {
+        return says(::notWritable(file.fd, error, realPath, marksBeside()));
     }
 
     // A refusal that sends the user to a copy (a damaged catalogue): the newest sound copy kept beside the
@@ -212,10 +260,16 @@ struct Database::Opening {
     QString keptText, keptFile;
     // After a journal was set aside, told after any later refusal.
     QString setAsideText;
+    // A journal that was not the catalogue's, beside a catalogue that is no catalogue either: why it was not,
+    // told before the pair kept; and whether it was undone in a copy of the catalogue (the pair tried).
+    QString journalRefusedText;
+    bool pairTried = false;
     // The file could not be locked against a second copy of the program: told once it is open.
     QString lockText;
     // The refusal came from what the file holds (not from its disk, a lock or the program's memory).
     bool contentsRefused = false;
+    // The refusal is the system's: it did not let the file be looked at, opened or read.
+    mutable bool toldBySystem = false;
     // The refusal is the notice of a recovery that found nothing sound to go on with.
     bool refusalTellsRecovery = false;
 };
@@ -277,6 +331,21 @@ QString notTheCataloguesBecause(const Recovery::Outcome& r) {
     return QString();
 }
 
+// Whether the journal was found not to be the catalogue's by undoing it in a copy (not by its header alone).
+bool undoneInCopy(const Recovery::Outcome& r) {
+    using Foreign = Recovery::Outcome::Foreign;
+    return r.foreign == Foreign::Damaging || r.foreign == Foreign::NotACatalogue ||
+           r.foreign == Foreign::WrongSize;
+}
+
+// Why a journal beside a catalogue found no catalogue either was not undone.
+QString journalRefused(const QString& journal, const Recovery::Outcome& r) {
+    const QString why = r.foreign == Recovery::Outcome::Foreign::Damaging
+                            ? Sentences::open(Open::UndoneDamaging)
+                            : notTheCataloguesBecause(r);
+    return why.isEmpty() ? QString() : Sentences::open(Open::JournalRefused).arg(journal, why);
+}
+
 // What a recovery that set the journal aside tells: why it was not the catalogue's, and the copies kept.
 QString setAsideNotice(const QString& quoted, const QString& journal, const Recovery::Outcome& r) {
     const QString keptJournal = QDir::toNativeSeparators(r.keptJournal),
@@ -330,7 +399,7 @@ Database::OpenResult Database::open(const QString& path) {
     if (refusal.isEmpty()) refusal = connect(o);
     if (refusal.isEmpty()) {
         refusal = checkContents(o);
-        o.contentsRefused = !refusal.isEmpty();
+        o.contentsRefused = !refusal.isEmpty() && !o.toldBySystem;
     }
     if (refusal.isEmpty()) refusal = tidyEarlierRecovery(o);
     if (refusal.isEmpty()) refusal = startUsing(o);
@@ -344,8 +413,13 @@ Database::OpenResult Database::open(const QString& path) {
 // read.
 QString Database::findFile(Opening& o) {
     if (::stat(o.name.constData(), &o.st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return o.refused(Open::DoesNotExist);
-        return o.cannotReadBecause(errno);
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR) return o.cannotReadBecause(error);
+        // A link to nothing is no missing catalogue: the place it leads to may be a disk not mounted, where
+        // the catalogue is whole.
+        if (const QString end = whereLinkEnds(o.path); !end.isEmpty())
+            return o.says(Sentences::open(Open::LinkToNothing).arg(QDir::toNativeSeparators(end)));
+        return o.refused(Open::DoesNotExist);
     }
     if (const QString what = notARegularFile(o.st.st_mode); !what.isEmpty()) return o.says(what);
     o.file.fd = ::open(o.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -386,22 +460,25 @@ QString Database::checkBeside(Opening& o) {
     const QString folderPath = QFileInfo(o.realPath).absolutePath();
     o.journal = o.realPath + QStringLiteral("-journal");
     if (const Mark mark = SqliteFile::markOf(folderPath); mark != Mark::None) {
-        // The catalogue, or a journal left beside it, marked too: each is named at once.
-        SqliteFile::MarkedPaths marked = SqliteFile::marksOf({o.journal});
+        // Every other mark in the start's way is named with it.
+        SqliteFile::MarkedPaths marked = o.marksBeside();
         if (const Mark file = SqliteFile::markOf(o.file.fd); file != Mark::None)
             marked.prepend({o.realPath, file});
-        if (!marked.isEmpty()) {
-            marked.push_back({folderPath, mark});
-            return o.says(Sentences::open(Open::MarkedSeveral)
-                              .arg(Sentences::markedPaths(marked), Sentences::unmarkPaths(marked)));
-        }
-        return o.says(
-            Sentences::open(Open::FolderMarked)
-                .arg(QDir::toNativeSeparators(folderPath), Sentences::marked(mark), Sentences::unmark(mark)));
+        marked.push_back({folderPath, mark});
+        return o.says(marksRefusal(marked, o.realPath, Recovery::workFolder(o.realPath)));
     }
     const QByteArray folder = QFile::encodeName(folderPath);
-    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0)
-        return errno == EROFS ? o.says(notWritable(-1, EROFS)) : o.refused(Open::FolderNotWritable);
+    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0) {
+        if (errno == EROFS) return o.says(notWritable(-1, EROFS));
+        // The folder named is the one that holds the file itself: where the catalogue is a link, not the one
+        // the user sees it in.
+        const QString shownFolder = QDir::toNativeSeparators(folderPath);
+        struct stat link {};
+        if (::lstat(o.name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return o.says(Sentences::open(Open::LinkedFolderNotWritable)
+                              .arg(QDir::toNativeSeparators(o.realPath), shownFolder));
+        return o.says(Sentences::open(Open::FolderNotWritable).arg(shownFolder));
+    }
     if (SqliteFile::anotherProgramWrites(o.file.fd)) return o.refused(Open::InUse);
     o.logMode = o.header[18] == 2 || o.header[19] == 2;
     o.log = o.realPath + QStringLiteral("-wal");
@@ -428,6 +505,8 @@ QString Database::recoverJournal(Opening& o) {
     auto bothDamaged = [this, &o](const Recovery::Outcome& r) {
         o.keptFile = r.keptFile;
         o.keptText = keptPairText(r.keptFile, r.keptJournal);
+        o.journalRefusedText = journalRefused(QDir::toNativeSeparators(o.journal), r);
+        o.pairTried = undoneInCopy(r);
         o.refusalTellsRecovery = true;
         recoveryRecordOf_ = o.realPath;
         const CatalogueCheck::Check found = CatalogueCheck::check(o.realPath, {}, checkFault);
@@ -505,7 +584,7 @@ QString Database::connect(Opening& o) {
     const int rc = sqlite3_open_v2(o.name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                    ReadAhead::vfsName());
     conn_.reset(raw);
-    if (rc != SQLITE_OK) return o.engineRefusal(rc);
+    if (rc != SQLITE_OK) return o.engineRefusal(rc, SqliteFile::systemErrorOf(conn_.get(), rc));
     struct stat now {};
     if (::stat(o.name.constData(), &now) != 0 || now.st_dev != o.st.st_dev || now.st_ino != o.st.st_ino)
         return o.refused(Open::ReplacedWhileOpened);
@@ -524,7 +603,7 @@ QString Database::connect(Opening& o) {
     // The engine opens a file it may not write for reading only.
     if (sqlite3_db_readonly(conn_.get(), "main") == 1) {
         const int error = SqliteFile::refusesWrites(o.file.fd);
-        return o.says(notWritable(o.file.fd, error ? error : EACCES, o.realPath, o.journal));
+        return o.notWritable(error ? error : EACCES);
     }
     // A file in log mode is read with the log's index in this program's memory, not in a file beside
     // it, and the file to itself until it is back in the program's journal mode.
@@ -553,7 +632,7 @@ QString Database::checkContents(Opening& o) {
     const bool logPending =
         o.logMode && ::stat(QFile::encodeName(o.log).constData(), &logNow) == 0 && logNow.st_size > 32;
     if (const QString damaged = wholePages(logPending); !damaged.isEmpty()) return damaged;
-    auto lastError = [&] { return o.engineRefusal(sqlite3_extended_errcode(conn_.get())); };
+    auto lastError = [&] { return engineRefusal(o); };
     int rc = SQLITE_OK;
 
     // Another tool may have left the file in write-ahead-log mode. Compaction replaces the file,
@@ -585,13 +664,20 @@ QString Database::tidyEarlierRecovery(Opening& o) {
     case SqliteFile::Soundness::Damaged:
         return o.refused(Open::Damaged);
     case SqliteFile::Soundness::Unknown:
-        return o.engineRefusal(sqlite3_extended_errcode(conn_.get()));
+        return engineRefusal(o);
     }
-    // A mark on the folder, or on what is left in it, keeps it at every start: told with what takes it away.
+    // A mark on the folder, or on what is left in it, keeps it at every start: told with what takes it away,
+    // and with a journal's left beside the catalogue (a save makes it again).
     if (const SqliteFile::MarkedPaths kept = Recovery::removeWorkLeftBehind(o.realPath); !kept.isEmpty())
-        return o.says(markedText(Open::RecoveryWorkMarked, Open::RecoveryWorkMarkedSeveral,
-                                 QDir::toNativeSeparators(Recovery::workFolder(o.realPath)), kept));
+        return o.says(marksRefusal(SqliteFile::marksOf({o.journal}) + kept, o.realPath,
+                                   Recovery::workFolder(o.realPath)));
     return QString();
+}
+
+// The refusal for the failure the engine last reported on the connection, with the system's error behind it.
+QString Database::engineRefusal(const Opening& o) const {
+    const int code = sqlite3_extended_errcode(conn_.get());
+    return o.engineRefusal(code, SqliteFile::systemErrorOf(conn_.get(), code));
 }
 
 // The program's text rules and settings on the connection, a last check that the file can be written, and
@@ -610,11 +696,12 @@ QString Database::startUsing(Opening& o) {
     rc = sqlite3_exec(conn_.get(), "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int code = sqlite3_extended_errcode(conn_.get());
+        const int systemError = SqliteFile::systemErrorOf(conn_.get(), code);
         sqlite3_exec(conn_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
         if (const int error = SqliteFile::refusesWrites(o.file.fd);
             error || SqliteFile::markOf(o.file.fd) != Mark::None)
-            return o.says(notWritable(o.file.fd, error, o.realPath, o.journal));
-        return o.engineRefusal(code);
+            return o.notWritable(error);
+        return o.engineRefusal(code, systemError);
     }
     path_ = o.path;
     filePath_ = o.realPath;
@@ -644,15 +731,20 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
     const bool soundCopyNamed = o.nameSoundCopyFirst(message);
     if (!o.keptText.isEmpty()) {
         if (message.endsWith(restore)) message.chop(restore.size());
+        if (!o.journalRefusedText.isEmpty()) message += ' ' + o.journalRefusedText;
         message += ' ' + o.keptText;
         // What is wrong with the catalogue a recovery left is mended by a copy that is sound on its own: the
         // copy kept before it, where the journal proved not to be the catalogue's (it is then the catalogue
-        // as it was), or else a backup. The kept pair put back gives this same catalogue again.
+        // as it was), or else a backup. A kept pair that was undone in a copy gives this same catalogue again
+        // put back; one whose journal was refused by its header alone was never tried, and is claimed nothing
+        // of.
         if (contents && !soundCopyNamed)
             message += ' ' + (CatalogueCheck::check(o.keptFile).sound()
                                   ? Sentences::open(Open::KeptCopyFirst)
                                         .arg(QDir::toNativeSeparators(o.keptFile), '"' + o.shown + '"')
-                                  : Sentences::open(Open::RecoveryNotTheCause));
+                              : o.journalRefusedText.isEmpty() || o.pairTried
+                                  ? Sentences::open(Open::RecoveryNotTheCause)
+                                  : Sentences::open(Open::PairNotTried));
     }
     if (!o.setAsideText.isEmpty()) message += ' ' + o.setAsideText;
     // A refusal that tells the recovery whole (it found nothing sound; it set the journal aside) takes its

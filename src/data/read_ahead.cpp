@@ -1,6 +1,7 @@
 #include "read_ahead.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -19,6 +20,8 @@ struct File {
     sqlite3_int64 pieceAt;
     int pieceLength;      // 0: nothing held
     sqlite3_int64 nextAt; // where a read that follows the last one starts
+    int failedReads;      // reads the system failed since the file was opened
+    int readError;        // the system's error of the last of them
 };
 
 sqlite3_vfs* systemLayer = nullptr;
@@ -35,6 +38,21 @@ void forget(File* p) {
     p->nextAt = -1;
 }
 
+// A read of the system layer's. A read the system refused with an input/output error (EIO, ENXIO) it answers
+// as SQLITE_IOERR_CORRUPTFS, which the engine passes on as a damaged file: it is a read that failed, told as
+// one, and the system's error stays for sqlite3_system_errno().
+// The failure is counted with its error: the engine's own check of a file reports a page it could not read
+// as damage, and never asks the system why.
+int systemRead(File* p, void* out, int amount, sqlite3_int64 at) {
+    const int rc = realMethods(p)->xRead(p->real, out, amount, at);
+    if ((rc & 0xFF) != SQLITE_IOERR || rc == SQLITE_IOERR_SHORT_READ) return rc;
+    const int error = errno;
+    ++p->failedReads;
+    p->readError = error ? error : EIO;
+    errno = p->readError;
+    return SQLITE_IOERR_READ;
+}
+
 // Reads the piece that starts at `at` and holds the `amount` asked for; false where it cannot be read whole.
 bool readPiece(File* p, sqlite3_int64 at, int amount) {
     sqlite3_int64 size = 0;
@@ -42,7 +60,7 @@ bool readPiece(File* p, sqlite3_int64 at, int amount) {
     if (!p->piece) p->piece = static_cast<char*>(sqlite3_malloc(PieceSize));
     if (!p->piece) return false;
     const int length = static_cast<int>(std::min<sqlite3_int64>(PieceSize, size - at));
-    if (realMethods(p)->xRead(p->real, p->piece, length, at) != SQLITE_OK) {
+    if (systemRead(p, p->piece, length, at) != SQLITE_OK) {
         p->pieceLength = 0;
         return false;
     }
@@ -67,7 +85,7 @@ int fileRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 at) {
         std::memcpy(out, p->piece, static_cast<size_t>(amount));
         return SQLITE_OK;
     }
-    return realMethods(p)->xRead(p->real, out, amount, at);
+    return systemRead(p, out, amount, at);
 }
 
 int fileClose(sqlite3_file* f) {
@@ -259,6 +277,14 @@ const char* ReadAhead::vfsName() {
         return sqlite3_vfs_register(&layer, 0) == SQLITE_OK ? layer.zName : nullptr;
     }();
     return name;
+}
+
+ReadAhead::Failures ReadAhead::failedReads(sqlite3* db) {
+    sqlite3_file* f = nullptr;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f ||
+        f->pMethods != &Methods)
+        return {};
+    return {asFile(f)->failedReads, asFile(f)->readError};
 }
 
 ReadAhead::ReadAhead(sqlite3* db) {

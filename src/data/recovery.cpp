@@ -967,6 +967,16 @@ QString workFolder(const QString& catalogue) {
     return Names(catalogue).work;
 }
 
+SqliteFile::MarkedPaths marksOfWorkLeftBehind(const QString& catalogue) {
+    if (!workLeftBehind(catalogue)) return {};
+    const QDir work(Names(catalogue).work);
+    QStringList paths{work.path()};
+    for (const QString& name :
+         work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name))
+        paths << work.filePath(name);
+    return SqliteFile::marksOf(paths);
+}
+
 SqliteFile::MarkedPaths removeWorkLeftBehind(const QString& catalogue) {
     const Names n(catalogue);
     const WorkPlace place = clearWork(n, thisAttempt());

@@ -170,6 +170,8 @@ void removeTrialLeftBehind(const QString& catalogue);
 bool workLeftBehind(const QString& catalogue);
 // The path of that work folder.
 QString workFolder(const QString& catalogue);
+// The marks on that work folder and on what is in it, which keep it there (none where there is no such folder).
+SqliteFile::MarkedPaths marksOfWorkLeftBehind(const QString& catalogue);
 // Takes that work folder away, unless another copy of the program is at work in it (what is not the
 // recovery's own in it stays, and so does the folder then). Returns the marks that keep it (the folder's and
 // those of what is left in it), when any do.

@@ -402,29 +402,47 @@ QString namingMarks(const QString& single, const QString& several, const SqliteF
                            : single.arg(beside, path, Sentences::marked(kept.mark), unmark(kept.mark));
 }
 
-QString open(Open which) {
-    const QString restore = QStringLiteral(" Restore it from a copy.");
-    const QString notAFile = QStringLiteral(
+namespace {
+
+// The endings the refusals of the open share.
+QString restoreIt() {
+    return QStringLiteral(" Restore it from a copy.");
+}
+QString moveItAway() {
+    return QStringLiteral(
         " Move it away, then restore the catalogue from a copy or put an empty catalogue in its place.");
-    const QString leftAlone = QStringLiteral(" The file was left as it was.");
-    const QString restoreOrReplace =
-        QStringLiteral(" Restore it from a copy or replace it with an empty catalogue.");
+}
+QString leftAlone() {
+    return QStringLiteral(" The file was left as it was.");
+}
+QString restoreOrReplace() {
+    return QStringLiteral(" Restore it from a copy or replace it with an empty catalogue.");
+}
+
+// What lies at the catalogue's path, whether it can be read, and whether another copy of the program has it.
+QString whatLiesThere(Open which) {
     switch (which) {
     case Open::DoesNotExist:
         return QStringLiteral(
             "does not exist. Restore it from a copy or put an empty catalogue in its place.");
+    case Open::LinkToNothing:
+        return QStringLiteral("is a link to \"%1\", where nothing lies now (a disk that is not mounted, or a "
+                              "file moved, renamed or "
+                              "removed). Make that place reachable again (mount its disk, for instance), or "
+                              "restore the catalogue "
+                              "there from a copy, and start the program again. The link was left as it was.");
     case Open::CannotReadBecause:
         return QStringLiteral("cannot be read: %1.");
     case Open::CannotReadNoPermission:
         return QStringLiteral("cannot be read: this user may not read it or the folder that holds it. Allow "
                               "this user to read both and start the program again.") +
-               leftAlone;
+               leftAlone();
     case Open::CannotRead:
         return QStringLiteral("cannot be read.");
     case Open::IsA:
-        return QStringLiteral("is %1, not a catalogue file.") + notAFile;
+        return QStringLiteral("is %1, not a catalogue file.") + moveItAway();
     case Open::IsNotARegularFile:
-        return QStringLiteral("is not a regular file.") + notAFile;
+        return QStringLiteral("is not a regular file.") + moveItAway();
     case Open::AlreadyOpen:
         return QStringLiteral("is already open in another copy of the program. A catalogue is used by one "
                               "copy at a time: this copy ends without touching it.");
@@ -434,33 +452,78 @@ QString open(Open which) {
             "itself from using the catalogue at the same time, and two copies at once would undo each "
             "other's work: use it in one copy of the program at a time, or move it to a disk that allows "
             "locks.");
+    case Open::ReplacedWhileOpened:
+        return QStringLiteral("was replaced while it was being opened. Start the program again.");
+    default:
+        break;
+    }
+    return QString();
+}
+
+// What the file holds: no catalogue database, or a damaged one, and the advice those end with.
+QString whatItHolds(Open which) {
+    switch (which) {
     case Open::Empty:
-        return QStringLiteral("is empty (0 bytes): it is not a catalogue database.") + restoreOrReplace;
+        return QStringLiteral("is empty (0 bytes): it is not a catalogue database.") + restoreOrReplace();
     case Open::NotASqliteDatabase:
-        return QStringLiteral("is not a SQLite database.") + restoreOrReplace;
+        return QStringLiteral("is not a SQLite database.") + restoreOrReplace();
     case Open::HeaderNotValid:
         return QStringLiteral("is damaged: it begins like a SQLite database, but its header is not valid.") +
-               restore;
-    case Open::FolderNotWritable:
-        return QStringLiteral("cannot be written: its folder cannot be written.");
-    case Open::FolderMarked:
+               restoreIt();
+    case Open::Damaged:
+        return QStringLiteral("is damaged: it is not a readable catalogue database.") + restoreIt();
+    case Open::TablesUnreadable:
+        return QStringLiteral("cannot be used as a catalogue: this program cannot read its tables (the "
+                              "catalogue's engine stopped "
+                              "with error %1). It was not opened and is left as it was.");
+    case Open::Foreign:
+        return QStringLiteral("cannot be used as a catalogue: %1. It was not opened and is left as it was.");
+    case Open::Incomplete:
+        return QStringLiteral("is not a complete catalogue database: it lacks %1.") + restoreIt();
+    case Open::WrongSize:
+        return QStringLiteral("is damaged: it is %1 long, but its %2 pages of %3 make %4. It may "
+                              "have been cut short or copied incompletely.") +
+               restoreIt();
+    case Open::RestoreFromCopy:
+        return restoreIt();
+    case Open::RestoreOrReplace:
+        return restoreOrReplace();
+    default:
+        break;
+    }
+    return QString();
+}
+
+// The disk, the program's memory, the engine and other programs, and what lies beside the file.
+QString whatStopsIt(Open which) {
+    switch (which) {
+    case Open::DeviceError:
+        return QStringLiteral("cannot be read: the disk or device that holds it reported an input/output "
+                              "error. Check that disk and start the program again.") +
+               leftAlone();
+    case Open::DiskFull:
         return QStringLiteral(
-                   "cannot be written: its folder \"%1\" is %2, so the system lets no file in it be "
-                   "removed or replaced, and the catalogue's journal is made and removed there at "
-                   "every save. Remove that mark (%3, as the administrator) and start the program "
-                   "again.") +
-               leftAlone;
-    case Open::MarkedSeveral:
+                   "cannot be opened: the disk that holds it is full. Free some space on that disk "
+                   "and start the program again.") +
+               leftAlone();
+    case Open::OutOfMemory:
         return QStringLiteral(
-                   "cannot be written: %1, so the system does not let a save change them (it writes the "
-                   "catalogue, and makes and removes the catalogue's journal in its folder). Remove those "
-                   "marks "
-                   "(%2, as the administrator) and start the program again.") +
-               leftAlone;
+                   "cannot be opened: the program ran out of memory. Close other programs and start "
+                   "this one again.") +
+               leftAlone();
+    case Open::EngineError:
+        return QStringLiteral("cannot be opened: the catalogue's engine stopped with error %1, which this "
+                              "program does not know. Start the program again; if the error comes back, "
+                              "restore the catalogue from a copy.") +
+               leftAlone();
     case Open::InUse:
         return QStringLiteral("is in use by another program, which is changing it or keeps it locked. Close "
                               "that program and start this one again.") +
-               leftAlone;
+               leftAlone();
+    case Open::LogModeHeld:
+        return QStringLiteral("is in write-ahead-log mode and another program has it open, so it cannot be "
+                              "returned to the program's journal mode. Close the other program and start "
+                              "this one again.");
     case Open::StrayLog:
         return QStringLiteral(
             "cannot be opened: beside it lies \"%1\", a log of changes that cannot belong to "
@@ -472,7 +535,88 @@ QString open(Open which) {
                    "cannot be opened: \"%1\" lies where its journal is written, and it is %2, not a "
                    "journal, so no change could be saved. Move \"%1\" to another folder and start "
                    "the program again.") +
-               leftAlone;
+               leftAlone();
+    default:
+        break;
+    }
+    return QString();
+}
+
+// What the system does not let a save change: the file, its folder, and the marks on them.
+QString whatCannotBeWritten(Open which) {
+    switch (which) {
+    case Open::FolderNotWritable:
+        return QStringLiteral(
+                   "cannot be written: its folder \"%1\" cannot be written (this user may not change "
+                   "it), and the catalogue's journal is made and removed there at every save. Allow "
+                   "this user to change that folder and start the program again.") +
+               leftAlone();
+    case Open::LinkedFolderNotWritable:
+        return QStringLiteral(
+                   "cannot be written: it is a link to \"%1\", and the folder \"%2\" that holds that file "
+                   "cannot be written (this user may not change it), though the catalogue's journal is made "
+                   "and "
+                   "removed there at every save. Allow this user to change that folder and start the program "
+                   "again.") +
+               leftAlone();
+    case Open::FolderMarked:
+        return QStringLiteral(
+                   "cannot be written: its folder \"%1\" is %2, so the system lets no file in it be "
+                   "removed or replaced, and the catalogue's journal is made and removed there at "
+                   "every save. Remove that mark (%3, as the administrator) and start the program "
+                   "again.") +
+               leftAlone();
+    case Open::MarkedSeveral:
+        return QStringLiteral(
+                   "cannot be written: %1, so the system does not let a save change them (it writes the "
+                   "catalogue, and makes and removes the catalogue's journal in its folder). Remove those "
+                   "marks "
+                   "(%2, as the administrator) and start the program again.") +
+               leftAlone();
+    case Open::MarkedSeveralWithWork:
+        return QStringLiteral("cannot be opened: beside it lies \"%1\", the work folder of a recovery that "
+                              "was cut short, "
+                              "and %2, so the system allows no change to them: that folder cannot be "
+                              "removed, and no save "
+                              "could be made (a save writes the catalogue, and makes and removes the "
+                              "catalogue's journal in "
+                              "its folder). Remove those marks (%3, as the administrator) and start the "
+                              "program again.") +
+               leftAlone();
+    case Open::NotWritableImmutable:
+        return QStringLiteral(
+                   "cannot be written: it is marked immutable, so the system does not allow any "
+                   "change to it. Remove that mark (chattr -i, as the administrator) and start the "
+                   "program again.") +
+               leftAlone();
+    case Open::NotWritableAppendOnly:
+        return QStringLiteral(
+                   "cannot be written: it is marked append-only, so the system lets nothing in it "
+                   "be changed, only more be added at its end. Remove that mark (chattr -a, as the "
+                   "administrator) and start the program again.") +
+               leftAlone();
+    case Open::NotWritableNoPermission:
+        return QStringLiteral("cannot be written: this user may not change it (its permissions allow reading "
+                              "only). Allow this user to change the file and start the program again.") +
+               leftAlone();
+    case Open::NotWritableReadOnlyDisk:
+        return QStringLiteral(
+                   "cannot be written: it lies on a disk that can only be read (mounted read-only). "
+                   "Make that disk writable, or copy the catalogue to a disk that is, and start the "
+                   "program again.") +
+               leftAlone();
+    case Open::NotWritableBecause:
+        return QStringLiteral("cannot be written: %1. Put that right and start the program again.") +
+               leftAlone();
+    default:
+        break;
+    }
+    return QString();
+}
+
+// A journal left beside the catalogue whose change could not be undone now, and why.
+QString whatStopsARecovery(Open which) {
+    switch (which) {
     case Open::RecoveryNeedsRoom:
         return QStringLiteral(
             "cannot be opened: beside it lies \"%1\", the journal of a change that was not "
@@ -526,127 +670,6 @@ QString open(Open which) {
             "not confirm that it keeps the catalogue there (%2). The journal was left beside it, so that "
             "nothing depends on that: check the disk and start the program again, and the change is "
             "undone once more.");
-    case Open::NoFreeNameForCopies:
-        return QStringLiteral("every name for the copies kept beside the catalogue is taken");
-    case Open::NotUndoneInCopy:
-        return QStringLiteral("the catalogue's engine could not undo it in a copy");
-    case Open::NotUndoneInCopyBecause:
-        return QStringLiteral("the catalogue's engine could not undo it in a copy: %1");
-    case Open::OwnerNotKept:
-        return QStringLiteral("the undone copy cannot be given the catalogue's owner");
-    case Open::ReplacedWhileOpened:
-        return QStringLiteral("was replaced while it was being opened. Start the program again.");
-    case Open::NotWritableImmutable:
-        return QStringLiteral(
-                   "cannot be written: it is marked immutable, so the system does not allow any "
-                   "change to it. Remove that mark (chattr -i, as the administrator) and start the "
-                   "program again.") +
-               leftAlone;
-    case Open::NotWritableAppendOnly:
-        return QStringLiteral(
-                   "cannot be written: it is marked append-only, so the system lets nothing in it "
-                   "be changed, only more be added at its end. Remove that mark (chattr -a, as the "
-                   "administrator) and start the program again.") +
-               leftAlone;
-    case Open::NotWritableNoPermission:
-        return QStringLiteral("cannot be written: this user may not change it (its permissions allow reading "
-                              "only). Allow this user to change the file and start the program again.") +
-               leftAlone;
-    case Open::NotWritableReadOnlyDisk:
-        return QStringLiteral(
-                   "cannot be written: it lies on a disk that can only be read (mounted read-only). "
-                   "Make that disk writable, or copy the catalogue to a disk that is, and start the "
-                   "program again.") +
-               leftAlone;
-    case Open::NotWritableBecause:
-        return QStringLiteral("cannot be written: %1. Put that right and start the program again.") +
-               leftAlone;
-    case Open::LogModeHeld:
-        return QStringLiteral("is in write-ahead-log mode and another program has it open, so it cannot be "
-                              "returned to the program's journal mode. Close the other program and start "
-                              "this one again.");
-    case Open::Damaged:
-        return QStringLiteral("is damaged: it is not a readable catalogue database.") + restore;
-    case Open::DeviceError:
-        return QStringLiteral("cannot be read: the disk or device that holds it reported an input/output "
-                              "error. Check that disk and start the program again.") +
-               leftAlone;
-    case Open::DiskFull:
-        return QStringLiteral(
-                   "cannot be opened: the disk that holds it is full. Free some space on that disk "
-                   "and start the program again.") +
-               leftAlone;
-    case Open::OutOfMemory:
-        return QStringLiteral(
-                   "cannot be opened: the program ran out of memory. Close other programs and start "
-                   "this one again.") +
-               leftAlone;
-    case Open::EngineError:
-        return QStringLiteral("cannot be opened: the catalogue's engine stopped with error %1, which this "
-                              "program does not know. Start the program again; if the error comes back, "
-                              "restore the catalogue from a copy.") +
-               leftAlone;
-    case Open::TablesUnreadable:
-        return QStringLiteral("cannot be used as a catalogue: this program cannot read its tables (the "
-                              "catalogue's engine stopped "
-                              "with error %1). It was not opened and is left as it was.");
-    case Open::Foreign:
-        return QStringLiteral("cannot be used as a catalogue: %1. It was not opened and is left as it was.");
-    case Open::Incomplete:
-        return QStringLiteral("is not a complete catalogue database: it lacks %1.") + restore;
-    case Open::WrongSize:
-        return QStringLiteral("is damaged: it is %1 long, but its %2 pages of %3 make %4. It may "
-                              "have been cut short or copied incompletely.") +
-               restore;
-    case Open::RestoreFromCopy:
-        return restore;
-    case Open::KeptBeforeRecovery:
-        return QStringLiteral(
-            "The catalogue and its journal as they were before are kept as \"%1\" and \"%2\".");
-    case Open::KeptCopyFirst:
-        return QStringLiteral("Put \"%1\" in the place of %2 first: it is the catalogue as it was before the "
-                              "recovery. Restore the catalogue from a backup only if that copy cannot be "
-                              "opened either.");
-    case Open::RecoveryNotTheCause:
-        return QStringLiteral(
-            "The recovery is not the cause: put back together, those two copies give this same catalogue "
-            "again, and the copy of the catalogue alone is the file as the unfinished change left it. "
-            "Restore "
-            "the catalogue from a backup.");
-    case Open::SoundPairFirst:
-        return QStringLiteral(
-            "A sound copy of the catalogue is kept beside it with its journal, as \"%1\" and \"%2\": put "
-            "the two back together first, the first in the place of %3 and the second in the place of "
-            "\"%4\" (the program then undoes that journal's change again), and restore the catalogue from a "
-            "backup only if that copy lacks records you need.");
-    case Open::SoundCopyFirst:
-        return QStringLiteral(
-            "A sound copy of the catalogue is kept beside it as \"%1\": put that copy in the "
-            "place of %2 first, and restore the catalogue from a backup only if that copy "
-            "lacks records you need.");
-    case Open::Recovered:
-        return QStringLiteral(
-            "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
-            "lay beside it), and that change was undone. %3 If records saved earlier are "
-            "now missing, the journal belonged to another file: close the program and put "
-            "\"%4\" in the place of %1.");
-    case Open::RecoveredHalfWritten:
-        return QStringLiteral(
-            "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
-            "lay beside it), and that change was undone. %3 The copy of the catalogue is the "
-            "file as that change left it, half-written: it is of use only put back together "
-            "with its journal's copy.");
-    case Open::JournalNotUsable:
-        return QStringLiteral("The journal \"%2\" that lay beside %1 did not belong to it: %5, so it was not "
-                              "undone. The catalogue was left as it was. The journal is set aside as \"%3\", "
-                              "and a copy of the catalogue as it was is kept as \"%4\".");
-    case Open::JournalHeaderUnusable:
-        return QStringLiteral("its header is not one the catalogue's engine can use");
-    case Open::JournalTooLarge:
-        return QStringLiteral("its header describes a file of %1, more than the whole disk that holds the "
-                              "catalogue can hold");
-    case Open::RestoreOrReplace:
-        return restoreOrReplace;
     case Open::RecoveryUnderWay:
         return QStringLiteral(
             "cannot be opened now: beside it lies \"%1\", the journal of a change that was not finished, and "
@@ -662,6 +685,91 @@ QString open(Open which) {
             "the "
             "catalogue. If no copy of the program runs on that computer any more, move \"%2\" to another "
             "folder first.");
+    case Open::NoFreeNameForCopies:
+        return QStringLiteral("every name for the copies kept beside the catalogue is taken");
+    case Open::NotUndoneInCopy:
+        return QStringLiteral("the catalogue's engine could not undo it in a copy");
+    case Open::NotUndoneInCopyBecause:
+        return QStringLiteral("the catalogue's engine could not undo it in a copy: %1");
+    case Open::OwnerNotKept:
+        return QStringLiteral("the undone copy cannot be given the catalogue's owner");
+    default:
+        break;
+    }
+    return QString();
+}
+
+// What a recovery did and kept, and which copy to put back first.
+QString whatARecoveryKept(Open which) {
+    switch (which) {
+    case Open::KeptBeforeRecovery:
+        return QStringLiteral(
+            "The catalogue and its journal as they were before are kept as \"%1\" and \"%2\".");
+    case Open::KeptCopyFirst:
+        return QStringLiteral("Put \"%1\" in the place of %2 first: it is the catalogue as it was before the "
+                              "recovery. Restore the catalogue from a backup only if that copy cannot be "
+                              "opened either.");
+    case Open::RecoveryNotTheCause:
+        return QStringLiteral(
+            "The recovery is not the cause: put back together, those two copies give this same catalogue "
+            "again, and the copy of the catalogue alone is the file as the unfinished change left it. "
+            "Restore "
+            "the catalogue from a backup.");
+    case Open::PairNotTried:
+        return QStringLiteral(
+            "The copy of the catalogue is the file as it lies now. Restore the catalogue from a "
+            "backup.");
+    case Open::SoundCopyFirst:
+        return QStringLiteral(
+            "A sound copy of the catalogue is kept beside it as \"%1\": put that copy in the "
+            "place of %2 first, and restore the catalogue from a backup only if that copy "
+            "lacks records you need.");
+    case Open::SoundPairFirst:
+        return QStringLiteral(
+            "A sound copy of the catalogue is kept beside it with its journal, as \"%1\" and \"%2\": put "
+            "the two back together first, the first in the place of %3 and the second in the place of "
+            "\"%4\" (the program then undoes that journal's change again), and restore the catalogue "
+            "from a "
+            "backup only if that copy lacks records you need.");
+    case Open::Recovered:
+        return QStringLiteral(
+            "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
+            "lay beside it), and that change was undone. %3 If records saved earlier are "
+            "now missing, the journal belonged to another file: close the program and put "
+            "\"%4\" in the place of %1.");
+    case Open::RecoveredHalfWritten:
+        return QStringLiteral(
+            "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
+            "lay beside it), and that change was undone. %3 The copy of the catalogue is the "
+            "file as that change left it, half-written: it is of use only put back together "
+            "with its journal's copy.");
+    default:
+        break;
+    }
+    return QString();
+}
+
+// A journal that was not the catalogue's: what was done with it, and how that was found.
+QString whyNotTheJournal(Open which) {
+    switch (which) {
+    case Open::JournalSetAside:
+        return QStringLiteral(
+            "The journal \"%2\" that lay beside %1 did not belong to it: undone in a copy of the "
+            "catalogue, the change it held damaged that copy, so it was not undone in the catalogue itself. "
+            "The catalogue was left as it was. The journal is set aside as \"%3\", and a copy of the "
+            "catalogue as it was is kept as \"%4\".");
+    case Open::JournalNotUsable:
+        return QStringLiteral("The journal \"%2\" that lay beside %1 did not belong to it: %5, so it was not "
+                              "undone. The catalogue was left as it was. The journal is set aside as \"%3\", "
+                              "and a copy of the catalogue as it was is kept as \"%4\".");
+    case Open::JournalRefused:
+        return QStringLiteral("The journal \"%1\" that lay beside it did not belong to it: %2, so it was not "
+                              "undone.");
+    case Open::JournalHeaderUnusable:
+        return QStringLiteral("its header is not one the catalogue's engine can use");
+    case Open::JournalTooLarge:
+        return QStringLiteral("its header describes a file of %1, more than the whole disk that holds the "
+                              "catalogue can hold");
     case Open::JournalEmpties:
         return QStringLiteral("its header would leave the catalogue with no pages at all, empty");
     case Open::JournalGrows:
@@ -672,6 +780,8 @@ QString open(Open which) {
         return QStringLiteral(
             "its header would make the catalogue %1 long, though the first page it gives back says the "
             "catalogue is %2");
+    case Open::UndoneDamaging:
+        return QStringLiteral("undone in a copy of the catalogue, the change it held damaged that copy");
     case Open::UndoneEmpty:
         return QStringLiteral("undoing the change it held would have left the catalogue empty");
     case Open::UndoneLacking:
@@ -681,12 +791,97 @@ QString open(Open which) {
     case Open::UndoneWrongSize:
         return QStringLiteral("undoing the change it held would have left the catalogue %1 long, where "
                               "its pages make %2");
+    default:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString open(Open which) {
+    switch (which) {
+    case Open::DoesNotExist:
+    case Open::LinkToNothing:
+    case Open::CannotReadBecause:
+    case Open::CannotReadNoPermission:
+    case Open::CannotRead:
+    case Open::IsA:
+    case Open::IsNotARegularFile:
+    case Open::AlreadyOpen:
+    case Open::CannotLock:
+    case Open::ReplacedWhileOpened:
+        return whatLiesThere(which);
+    case Open::Empty:
+    case Open::NotASqliteDatabase:
+    case Open::HeaderNotValid:
+    case Open::Damaged:
+    case Open::TablesUnreadable:
+    case Open::Foreign:
+    case Open::Incomplete:
+    case Open::WrongSize:
+    case Open::RestoreFromCopy:
+    case Open::RestoreOrReplace:
+        return whatItHolds(which);
+    case Open::DeviceError:
+    case Open::DiskFull:
+    case Open::OutOfMemory:
+    case Open::EngineError:
+    case Open::InUse:
+    case Open::LogModeHeld:
+    case Open::StrayLog:
+    case Open::JournalInTheWay:
+        return whatStopsIt(which);
+    case Open::FolderNotWritable:
+    case Open::LinkedFolderNotWritable:
+    case Open::FolderMarked:
+    case Open::MarkedSeveral:
+    case Open::MarkedSeveralWithWork:
+    case Open::NotWritableImmutable:
+    case Open::NotWritableAppendOnly:
+    case Open::NotWritableNoPermission:
+    case Open::NotWritableReadOnlyDisk:
+    case Open::NotWritableBecause:
+        return whatCannotBeWritten(which);
+    case Open::RecoveryNeedsRoom:
+    case Open::RecoveryRanOutOfRoom:
+    case Open::RecoveryNotDone:
+    case Open::RecoveryInTheWay:
+    case Open::RecoveryMarked:
+    case Open::RecoveryMarkedSeveral:
+    case Open::RecoveryWorkMarked:
+    case Open::RecoveryWorkMarkedSeveral:
+    case Open::RecoveryNotSynced:
+    case Open::RecoveryUnderWay:
+    case Open::RecoveryUnderWayElsewhere:
+    case Open::NoFreeNameForCopies:
+    case Open::NotUndoneInCopy:
+    case Open::NotUndoneInCopyBecause:
+    case Open::OwnerNotKept:
+        return whatStopsARecovery(which);
+    case Open::KeptBeforeRecovery:
+    case Open::KeptCopyFirst:
+    case Open::RecoveryNotTheCause:
+    case Open::PairNotTried:
+    case Open::SoundCopyFirst:
+    case Open::SoundPairFirst:
+    case Open::Recovered:
+    case Open::RecoveredHalfWritten:
+        return whatARecoveryKept(which);
     case Open::JournalSetAside:
-        return QStringLiteral(
-            "The journal \"%2\" that lay beside %1 did not belong to it: undone in a copy of the "
-            "catalogue, the change it held damaged that copy, so it was not undone in the catalogue itself. "
-            "The catalogue was left as it was. The journal is set aside as \"%3\", and a copy of the "
-            "catalogue as it was is kept as \"%4\".");
+    case Open::JournalNotUsable:
+    case Open::JournalRefused:
+    case Open::JournalHeaderUnusable:
+    case Open::JournalTooLarge:
+    case Open::JournalEmpties:
+    case Open::JournalGrows:
+    case Open::JournalPastHeader:
+    case Open::UndoneDamaging:
+    case Open::UndoneEmpty:
+    case Open::UndoneLacking:
+    case Open::UndoneNotACatalogue:
+    case Open::UndoneWrongSize:
+        return whyNotTheJournal(which);
     }
     return QString();
 }

@@ -68,6 +68,7 @@ QString namingMarks(const QString& single, const QString& several, const SqliteF
 // refusals follow the file's name in quotes; %1, %2 ... are filled in by the open as noted.
 enum class Open {
     DoesNotExist,
+    LinkToNothing,     // %1 the place the link leads to, where nothing lies
     CannotReadBecause, // %1 the system's reason
     CannotReadNoPermission,
     CannotRead,
@@ -79,9 +80,11 @@ enum class Open {
     Empty,
     NotASqliteDatabase,
     HeaderNotValid,
-    FolderNotWritable,
+    FolderNotWritable,       // %1 the folder
+    LinkedFolderNotWritable, // the catalogue a link: %1 the file it leads to, %2 that file's folder
     FolderMarked, // %1 the folder, %2 its mark (marked), %3 the command that takes it away (unmark)
     MarkedSeveral, // several of the folder, the catalogue and its journal marked: %1 markedPaths, %2 unmarkPaths
+    MarkedSeveralWithWork, // the same with a recovery's work folder (%1) or what is in it: %2 markedPaths, %3 unmark
     InUse,
     StrayLog,                  // %1 the log
     JournalInTheWay,           // %1 the journal's path, %2 what lies there
@@ -119,6 +122,8 @@ enum class Open {
     KeptBeforeRecovery,  // %1 the kept catalogue, %2 the kept journal
     KeptCopyFirst,       // %1 the kept catalogue, %2 the catalogue in quotes
     RecoveryNotTheCause, // after KeptBeforeRecovery: the pair gives the same catalogue again
+    PairNotTried,        // the same where the journal was refused by its header: the pair was not tried
+    JournalRefused,      // beside a catalogue no catalogue: %1 the journal, %2 why it is not the catalogue's
     SoundCopyFirst,      // %1 a sound copy kept beside the catalogue, %2 the catalogue in quotes
     SoundPairFirst,      // %1 a sound kept copy, %2 its journal's, %3 the catalogue in quotes, %4 its journal
     Recovered, // %1 the catalogue in quotes, %2 its journal, %3 KeptBeforeRecovery, %4 the kept catalogue
@@ -134,6 +139,7 @@ enum class Open {
     JournalEmpties,            // why it cannot be the catalogue's
     JournalGrows,              // why: %1 the size its header gives, %2 what the pages there are make (amount)
     JournalPastHeader,   // why: %1 the size its header gives, %2 what the page count it gives back makes
+    UndoneDamaging,      // why: undoing it in a copy damaged the copy
     UndoneEmpty,         // why: what undoing it in a copy gave
     UndoneLacking,       // why: %1 what the copy lacked
     UndoneNotACatalogue, // why: %1 what the copy held that a catalogue does not

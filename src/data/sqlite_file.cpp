@@ -1,5 +1,6 @@
 #include "sqlite_file.h"
 
+#include "read_ahead.h"
 #include "sqlite_handle.h"
 
 #include <QFile>
@@ -231,6 +232,21 @@ bool sameBytes(const QString& a, const QString& b) {
     return true;
 }
 
+int systemErrorOf(sqlite3* db, int code) {
+    // The engine asks the system only where it stops with an input/output error; a read failed inside its
+    // own check, or told as damage, the program's layer keeps.
+    int error = db ? sqlite3_system_errno(db) : 0;
+    if (error == 0) error = ReadAhead::failedReads(db).lastError;
+    switch (code & 0xFF) {
+    case SQLITE_IOERR:
+        return error;
+    case SQLITE_CORRUPT:
+        return error == EIO || error == ENXIO ? error : 0;
+    default:
+        return 0;
+    }
+}
+
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -252,6 +268,8 @@ int refusesWrites(int fd) {
 }
 
 Soundness quickCheck(sqlite3* db, int* code, QString* found) {
+    // A page the disk failed to give is no damage found: the check could not read the file.
+    const int failedBefore = ReadAhead::failedReads(db).count;
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA main.quick_check(1)", -1, &raw, nullptr);
     Statement st(raw);
@@ -265,6 +283,10 @@ Soundness quickCheck(sqlite3* db, int* code, QString* found) {
     }
     if (rc == SQLITE_OK) {
         if (first == QLatin1String("ok")) return Soundness::Sound;
+        if (ReadAhead::failedReads(db).count > failedBefore) {
+            if (code) *code = SQLITE_IOERR_READ;
+            return Soundness::Unknown;
+        }
         if (found) *found = first;
         return Soundness::Damaged;
     }
@@ -291,7 +313,9 @@ int openAsItLies(const QString& path, Connection* db) {
     // An immutable file is read without locks, and without looking for a journal or a log beside it.
     const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    // Through the program's layer, which tells a read the disk fails as one.
+    const int rc =
+        sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, ReadAhead::vfsName());
     db->reset(raw);
     return rc;
 }

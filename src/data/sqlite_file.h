@@ -99,13 +99,20 @@ int copyFile(const QString& from, const QString& path, mode_t mode, const std::f
 // Whether two files hold the same bytes.
 bool sameBytes(const QString& a, const QString& b);
 
+// The system's error behind a failure the engine reported on db with code: for an input/output error, the
+// one the system gave, or the last a read of the file met (0 where there is none); for damage, an
+// input/output error of the disk (EIO, ENXIO), which a read the disk fails may reach the engine as; else 0,
+// and the engine's finding stands.
+int systemErrorOf(sqlite3* db, int code);
+
 // The system's sentence for an errno value.
 QString systemReason(int error);
 
 // The engine's structural check (PRAGMA quick_check) of a connection's main file: sound, damaged, or unknown
 // when the check itself could not run for another reason (the file busy, a read error; *code then holds the
 // engine's result code). *found gets the first thing the check found wrong, in the engine's words ("" when it
-// stopped with an error instead).
+// stopped with an error instead). A page the disk failed to give makes it unknown, with the code of a failed
+// read, though the engine's check reports it as damage.
 enum class Soundness { Sound, Damaged, Unknown };
 Soundness quickCheck(sqlite3* db, int* code = nullptr, QString* found = nullptr);
 // Runs one statement that gives a number (a PRAGMA such as page_size) and returns the number in the first

@@ -1,4 +1,6 @@
+#include "support/another_user.h"
 #include "support/data_fixture.h"
+#include "support/failing_disk.h"
 #include "support/immutable.h"
 #include "support/recovery.h"
 #include "support/small_disk.h"
@@ -154,33 +156,132 @@ TEST(BadDatabase, AMarkedCatalogueOrFolderIsToldByItsMark) {
     }
 }
 
-// The catalogue with its folder, or with a journal left beside it (no change in it), both marked: each is
-// named at once with what takes it away, and with both marks taken away the catalogue opens.
+// Marks on the catalogue, its folder, a journal left beside it (no change in it) and the work folder of a
+// recovery cut short left beside it, or what is in that folder: every one is named at one start with what
+// takes it away, nothing is changed, and with the marks taken away the catalogue opens and the work folder
+// goes.
 TEST(BadDatabase, EveryMarkAtTheStartIsNamedAtOnce) {
-    for (const bool folder : {true, false}) {
-        SCOPED_TRACE(folder ? "the catalogue and its folder" : "the catalogue and a journal left beside it");
+    enum Where { File, Folder, Journal, Work, InWork };
+    const struct {
+        const char* name;
+        std::vector<std::pair<Where, int>> marks; // in the order they are named
+    } cases[] = {
+        {"the catalogue and its folder", {{File, FS_IMMUTABLE_FL}, {Folder, FS_APPEND_FL}}},
+        {"the catalogue and a journal left beside it", {{File, FS_IMMUTABLE_FL}, {Journal, FS_APPEND_FL}}},
+        {"a work folder left beside the catalogue and the catalogue's folder",
+         {{Work, FS_APPEND_FL}, {Folder, FS_IMMUTABLE_FL}}},
+        {"the catalogue and what is in a work folder left beside it",
+         {{File, FS_APPEND_FL}, {InWork, FS_IMMUTABLE_FL}}},
+        {"a journal, a work folder and what is in it",
+         {{Journal, FS_APPEND_FL}, {Work, FS_IMMUTABLE_FL}, {InWork, FS_APPEND_FL}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempCatalogue catalogue;
-        const QString other = folder ? catalogue.folder() : catalogue.path() + "-journal";
-        if (!folder) writeFile(other, QByteArray());
+        const QString work = catalogue.path() + " being recovered";
+        const std::map<Where, QString> paths = {{File, catalogue.path()},
+                                                {Folder, catalogue.folder()},
+                                                {Journal, catalogue.path() + "-journal"},
+                                                {Work, work},
+                                                {InWork, work + "/DataVQ.mdb"}};
+        QStringList marked, unmark;
+        bool inWork = false;
+        for (const auto& [where, flag] : c.marks) {
+            if (where == Journal) writeFile(paths.at(Journal), QByteArray());
+            if (where == Work || where == InWork) {
+                QDir().mkpath(work);
+                writeFile(paths.at(InWork), fileBytes(catalogue.path()));
+                inWork = true;
+            }
+            const bool immutable = flag == FS_IMMUTABLE_FL;
+            marked << '"' + paths.at(where) + "\" is marked " + (immutable ? "immutable" : "append-only");
+            unmark << QString(immutable ? "chattr -i" : "chattr -a") + " \"" + paths.at(where) + '"';
+        }
+        const auto listed = [](const QStringList& items) {
+            return items.mid(0, items.size() - 1).join(", ") + " and " + items.last();
+        };
         const QByteArray before = fileHash(catalogue.path());
+        const auto folderBefore = folderState(catalogue.folder());
         {
-            const Immutable fileMark(catalogue.path(), FS_IMMUTABLE_FL), otherMark(other, FS_APPEND_FL);
-            if (!fileMark || !otherMark) GTEST_SKIP() << "this machine does not let the test mark a file";
+            std::vector<std::unique_ptr<Immutable>> marks;
+            for (const auto& [where, flag] : c.marks) {
+                marks.push_back(std::make_unique<Immutable>(paths.at(where), flag));
+                if (!*marks.back()) GTEST_SKIP() << "this machine does not let the test mark a file";
+            }
             DataLayer data;
             EXPECT_EQ(
                 data.openCatalogue(catalogue.folder()),
-                '"' + catalogue.path() + "\" cannot be written: \"" + catalogue.path() +
-                    "\" is marked immutable and \"" + other +
-                    "\" is marked append-only, so the system does not let a save change them (it writes "
-                    "the catalogue, and makes and removes the catalogue's journal in its folder). Remove "
-                    "those marks (chattr -i \"" +
-                    catalogue.path() + "\" and chattr -a \"" + other +
-                    "\", as the administrator) and start the program again. The file was left as it was.");
+                '"' + catalogue.path() +
+                    (inWork
+                         ? "\" cannot be opened: beside it lies \"" + work +
+                               "\", the work folder of a recovery that was cut short, and " + listed(marked) +
+                               ", so the system allows no change to them: that folder cannot be "
+                               "removed, and no save could be made (a save writes the catalogue, and "
+                               "makes and removes the catalogue's journal in its folder). Remove those "
+                               "marks ("
+                         : "\" cannot be written: " + listed(marked) +
+                               ", so the system does not let a save change them (it writes the "
+                               "catalogue, and makes and removes the catalogue's journal in its folder). "
+                               "Remove those marks (") +
+                    listed(unmark) +
+                    ", as the administrator) and start the program again. The file was left as it was.");
             EXPECT_FALSE(data.db.isOpen());
+            EXPECT_EQ(fileHash(catalogue.path()), before);
+            EXPECT_EQ(folderState(catalogue.folder()), folderBefore);
         }
-        EXPECT_EQ(fileHash(catalogue.path()), before);
         DataLayer data;
         EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
+        EXPECT_FALSE(QFileInfo::exists(work));
+    }
+}
+
+// A folder the user may not write is named: the catalogue's own, or, where the catalogue is a link, the one
+// that holds the file it leads to (the folder the user sees it in may be written).
+TEST(BadDatabase, AFolderThatCannotBeWrittenIsNamed) {
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link into a folder that cannot be written"
+                          : "a folder that cannot be written");
+        TempCatalogue catalogue;
+        QTemporaryDir elsewhere;
+        const QString file = link ? QDir(elsewhere.path()).filePath("DataVQ.mdb") : catalogue.path();
+        if (link) {
+            ASSERT_TRUE(QFile::rename(catalogue.path(), file));
+            ASSERT_TRUE(QFile::link(file, catalogue.path()));
+        }
+        const QString closed = QFileInfo(file).absolutePath();
+        const auto mode = [](const QString& path, mode_t m) {
+            ::chmod(QFile::encodeName(path).constData(), m);
+        };
+        // Only the folder that holds the file is closed to writing; the user may read and write the file.
+        mode(catalogue.folder(), 0777);
+        mode(elsewhere.path(), 0777);
+        mode(closed, 0555);
+        mode(file, 0666);
+        const QByteArray before = fileHash(file);
+        QString error;
+        {
+            const AsAnotherUser user;
+            if (!user) GTEST_SKIP() << "this machine does not let the test act as another user";
+            DataLayer data;
+            error = data.openCatalogue(catalogue.folder());
+            EXPECT_FALSE(data.db.isOpen());
+        }
+        mode(closed, 0700);
+        const QString leftAlone = " The file was left as it was.";
+        EXPECT_EQ(error,
+                  '"' + catalogue.path() +
+                      (link ? "\" cannot be written: it is a link to \"" + file + "\", and the folder \"" +
+                                  closed +
+                                  "\" that holds that file cannot be written (this user may not change "
+                                  "it), though the catalogue's journal is made and removed there at every "
+                                  "save. Allow this user to change that folder and start the program "
+                                  "again."
+                            : "\" cannot be written: its folder \"" + closed +
+                                  "\" cannot be written (this user may not change it), and the catalogue's "
+                                  "journal is made and removed there at every save. Allow this user to "
+                                  "change that folder and start the program again.") +
+                      leftAlone);
+        EXPECT_EQ(fileHash(file), before);
     }
 }
 
@@ -442,8 +543,11 @@ TEST(BadDatabase, ARefusedRecoveryAdvisesNoCopyThatWouldNotOpen) {
     const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
     EXPECT_EQ(error,
               '"' + catalogue.path() +
-                  "\" is not a complete catalogue database: it lacks table Emisora. The catalogue and "
-                  "its journal as they were before are kept as \"" +
+                  "\" is not a complete catalogue database: it lacks table Emisora. The journal \"" +
+                  catalogue.path() +
+                  "-journal\" that lay beside it did not belong to it: undoing the change it held would have "
+                  "left the catalogue without table Emisora, so it was not undone. The catalogue and its "
+                  "journal as they were before are kept as \"" +
                   keptFile + "\" and \"" + keptJournal +
                   "\". The recovery is not the cause: put back together, those two copies give this same "
                   "catalogue again, and the copy of the catalogue alone is the file as the unfinished "
@@ -617,6 +721,84 @@ TEST(BadDatabase, AFileLockedByAnotherProgramIsInUse) {
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
     }
+}
+
+// A disk that fails to read the catalogue (EIO on some of its pages) is told as a disk to check, wherever the
+// open meets it, after a recovery too: never as a damaged file, never with advice to restore one. The file may
+// be sound.
+TEST(BadDatabase, ADiskThatFailsAReadIsToldAsTheDisk) {
+    const struct {
+        const char* name;
+        bool longer;    // followed by bytes its pages do not hold: the open's checks then read every page
+        bool everyPage; // else the Composers' first page
+        bool journal;   // a change of its own left unfinished beside it: recovered before the open reads it
+    } cases[] = {
+        {"every page", false, true, false},
+        {"the Composers' first page, read as the catalogue is loaded", false, false, false},
+        {"the Composers' first page, read by the engine's check", true, false, false},
+        {"every page of the catalogue a recovery made", false, true, true},
+    };
+    const QString told =
+        "\" cannot be read: the disk or device that holds it reported an input/output error. "
+        "Check that disk and start the program again. The file was left as it was.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCatalogue catalogue;
+        addComposers(catalogue.path(), 300, "Ours");
+        if (c.longer) resize(catalogue.path(), 4096);
+        const qint64 page = 4096,
+                     root = valueInFile(catalogue.path(), "SELECT rootpage FROM sqlite_master WHERE name = "
+                                                          "'Compositor'")
+                                .toLongLong();
+        ASSERT_GT(root, 1);
+        if (c.journal) killedDuring(catalogue.path(), "UPDATE Compositor SET Notas = hex(randomblob(300))");
+        const QByteArray before = fileHash(catalogue.path());
+        const auto folderBefore = folderState(catalogue.folder());
+        DataLayer data;
+        QString error;
+        {
+            const FailingReads disk(catalogue.path(), c.everyPage ? 0 : (root - 1) * page, root * page);
+            error = data.openCatalogue(catalogue.folder());
+            EXPECT_GT(FailingReads::failed(), 0);
+        }
+        EXPECT_FALSE(data.db.isOpen());
+        if (c.journal) {
+            // What the recovery kept is named, and nothing is advised in the catalogue's place.
+            const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
+            EXPECT_EQ(error, '"' + catalogue.path() + told +
+                                 " The catalogue and its journal as they were before are kept as \"" +
+                                 keptFile + "\" and \"" + keptJournal + "\".");
+        } else {
+            EXPECT_EQ(error, '"' + catalogue.path() + told);
+            EXPECT_EQ(fileHash(catalogue.path()), before);
+            EXPECT_EQ(folderState(catalogue.folder()), folderBefore);
+        }
+        // The disk mended, the same file opens.
+        EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
+        EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
+    }
+}
+
+// A link that leads to nothing through other links, each relative to its own folder, names the place where
+// nothing lies at the end; restored there, the catalogue opens through its links.
+TEST(BadDatabase, ALinkToNothingNamesWhereItsLinksLead) {
+    TempCatalogue catalogue;
+    const QDir folder(catalogue.folder());
+    ASSERT_TRUE(folder.mkdir("disk"));
+    const QString whole = folder.filePath("whole.mdb"), end = folder.filePath("disk/DataVQ.mdb");
+    ASSERT_TRUE(QFile::rename(catalogue.path(), whole));
+    ASSERT_EQ(::symlink("moved.mdb", QFile::encodeName(catalogue.path()).constData()), 0);
+    ASSERT_EQ(
+        ::symlink("disk/../disk/DataVQ.mdb", QFile::encodeName(folder.filePath("moved.mdb")).constData()), 0);
+    DataLayer data;
+    const QString error = data.openCatalogue(catalogue.folder());
+    EXPECT_TRUE(
+        error.startsWith('"' + catalogue.path() + "\" is a link to \"" + end + "\", where nothing lies now"))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains("empty catalogue")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(end));
+    ASSERT_TRUE(QFile::rename(whole, end));
+    EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
 }
 
 TEST(BadDatabase, AMissingFileIsNamed) {

@@ -123,7 +123,7 @@ TEST(CatalogueCheck, AFileThatCannotBeLookedAtOrOpenedIsUnreadableWithItsReason)
 }
 
 // The open's refusal of a catalogue its check could not read (after a recovery that found nothing sound) says
-// that it cannot be read and why, and names the pair kept: it does not call the file damaged nor send the user
+// that it cannot be read and why, why the journal was not undone, and names the pair kept: it does not call the file damaged nor send the user
 // to a backup.
 TEST(CatalogueCheck, TheOpenTellsACatalogueItCannotReadAsUnreadable) {
     const struct {
@@ -149,9 +149,11 @@ TEST(CatalogueCheck, TheOpenTellsACatalogueItCannotReadAsUnreadable) {
         };
         const QString error = data.openCatalogue(catalogue.folder());
         const KeptPair kept = keptPairBeside(catalogue.folder());
-        EXPECT_EQ(error, '"' + catalogue.path() + "\" " + row.says +
-                             " The catalogue and its journal as they were before are kept as \"" + kept.file +
-                             "\" and \"" + kept.journal + "\".");
+        EXPECT_EQ(error, '"' + catalogue.path() + "\" " + row.says + " The journal \"" + catalogue.path() +
+                             "-journal\" that lay beside it did not belong to it: undone in a copy of the "
+                             "catalogue, the change it held damaged that copy, so it was not undone."
+                             " The catalogue and its journal as they were before are kept as \"" +
+                             kept.file + "\" and \"" + kept.journal + "\".");
     }
 }
 

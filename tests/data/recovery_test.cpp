@@ -373,7 +373,9 @@ TEST(RoomOnABlockMappedDisk, TheRoomCountedIsTheRoomTaken) {
     ASSERT_TRUE(others.leaveFree(counted.needed));
     Recovery::Seams seams;
     seams.reached = [&](Recovery::Step s) {
-        if (s == Recovery::Step::CopyCatalogue) EXPECT_TRUE(others.leaveFree(64 * 1024));
+        if (s == Recovery::Step::CopyCatalogue) {
+            EXPECT_TRUE(others.leaveFree(64 * 1024));
+        }
     };
     const Recovery::Outcome ranOut = attempt(seams);
     ASSERT_EQ(ranOut.kind, Recovery::Outcome::NoRoom);
@@ -607,8 +609,9 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
             EXPECT_FALSE(QFileInfo::exists(catalogue.path() + " being recovered"));
         }
 
-        // The same journal beside a damaged catalogue: refused as damaged, and the journal set aside all the
-        // same, the pair kept.
+        // The same journal beside a damaged catalogue: refused as damaged, with why the journal was not
+        // undone, and the journal set aside all the same, the pair kept; that pair, never tried, is claimed
+        // nothing of.
         for (const QString& name : keptBeside(catalogue.folder()))
             QFile::remove(QDir(catalogue.folder()).filePath(name));
         QFile::remove(recordOf(catalogue.path()));
@@ -616,8 +619,16 @@ TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
         writeJournalHeader(catalogue.path(), c.pages, c.sector, c.pageSize, c.magic);
         DataLayer data;
         const QString error = data.openCatalogue(catalogue.folder());
-        EXPECT_TRUE(error.startsWith('"' + catalogue.path() + "\" is damaged")) << error.toStdString();
-        EXPECT_FALSE(error.contains("too full")) << error.toStdString();
+        const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
+        EXPECT_EQ(error,
+                  '"' + catalogue.path() +
+                      "\" is damaged: it is not a readable catalogue database. The journal \"" +
+                      catalogue.path() + "-journal\" that lay beside it did not belong to it: " + why +
+                      ", so it was not undone. The catalogue and its journal as they were before are kept "
+                      "as \"" +
+                      keptFile + "\" and \"" + keptJournal +
+                      "\". The copy of the catalogue is the file as it lies now. Restore the catalogue "
+                      "from a backup.");
         EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
         EXPECT_EQ(keptBeside(catalogue.folder()).size(), 2);
     }
@@ -876,8 +887,9 @@ TEST_F(RecoveryTest, EveryMarkInTheRecoverysWayIsNamedAtOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(work).removeRecursively();
-        if (std::any_of(c.marks.begin(), c.marks.end(), [&](const auto& m) { return m.first == work; }))
+        if (std::any_of(c.marks.begin(), c.marks.end(), [&](const auto& m) { return m.first == work; })) {
             ASSERT_TRUE(QDir().mkdir(work));
+        }
         const auto before = folderState(folder);
         {
             std::vector<std::unique_ptr<Immutable>> marks;

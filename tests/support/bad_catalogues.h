@@ -376,8 +376,14 @@ inline std::vector<Case> notFiles() {
         // Links that lead to no file: the path holds something all the same, which is no missing catalogue.
         {"a link that loops", [](const QString& p) { QFile::link(p, p); },
          "cannot be read: Too many levels of symbolic links."},
-        {"a link to nothing", [](const QString& p) { QFile::link(p + ".gone", p); },
-         "does not exist. Restore it from a copy or put an empty catalogue in its place."},
+        // The catalogue on a disk that is not mounted: told as the link it is, never as a missing file to
+        // replace with an empty one.
+        {"a link to nothing", [](const QString& p) { QFile::link("/mnt/a disk not mounted/DataVQ.mdb", p); },
+         "is a link to \"/mnt/a disk not mounted/DataVQ.mdb\", where nothing lies now (a disk that is not "
+         "mounted, or a file moved, renamed or removed). Make that place reachable again (mount its disk, "
+         "for "
+         "instance), or restore the catalogue there from a copy, and start the program again. The link was "
+         "left as it was."},
     };
 }
 
