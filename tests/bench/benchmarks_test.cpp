@@ -48,7 +48,8 @@ Outcome run(const QString& name, const QStringList& arguments, const QString& te
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.start(QDir(QStringLiteral(BENCH_DIR)).filePath(name), arguments);
-    EXPECT_TRUE(p.waitForFinished(120000)) << name.toStdString();
+    // Only a hang takes five minutes: a small run took over two sanitized with every core busy.
+    EXPECT_TRUE(p.waitForFinished(300000)) << name.toStdString();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }

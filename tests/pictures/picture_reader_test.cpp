@@ -1,8 +1,8 @@
 // The picture reader: every picture of a user's file is decoded by a reader process of the program's own,
 // under the system's limits; a reader that fails is a picture that cannot be read, and another takes the next.
-#include "platform/controls.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
+#include "platform/controls.h"
 #include "support/costly_pictures.h"
 #include "support/hang_watch.h"
 #include "support/peak_checks.h"
