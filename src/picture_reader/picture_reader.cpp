@@ -2,11 +2,15 @@
 // started it, under limits of its own, so that what an image library does with a file (however it was made)
 // costs the program nothing but a picture not shown.
 //
-// Started by the program with, as arguments, the program's process id, the memory a decode may hold in MiB,
-// the processor seconds a picture may take and the name of the socket it connects to (reading.h). Before it
-// reads any file it closes every descriptor but the standard three, dies with the program, loads the image
-// format plugins and then limits its address space to what it holds then plus the allowance and room for the
-// decode's own work. Each file comes as an open descriptor; each picture goes back in a sealed memfd.
+// Started by the program with, as arguments, the program's process id, the memory all its readers' decodes
+// may hold in MiB (the allowance), the processor seconds a picture may take and those the reader may take in
+// all, its connection to the program as descriptor Channel (reading.h). Before it reads any file it closes
+// every other descriptor but the standard three, dies with the program, loads the image format plugins and
+// then fixes its hard limits: its address space to what it holds then (its base) plus the allowance and
+// Room, its processor time to its seconds in all. For each file it lowers or raises its soft address-space
+// limit to its base and the share of the allowance the program grants it, and its soft processor limit to the
+// seconds a picture may take. Each file comes as an open descriptor; each picture goes back in a sealed
+// memfd.
 
 #include "picture_reader/reading.h"
 
@@ -43,20 +47,29 @@ namespace {
 
 using namespace PictureReading;
 
-// Room beside the allowance for what a decode needs besides its pictures: the threads Qt's conversions
-// start (their stacks), the libraries' small tables, the reduced picture.
-constexpr std::int64_t Room = std::int64_t(64) << 20;
+// What a reader may have grown beyond its base after a picture (the threads Qt's conversions started, what
+// the heap keeps) before it ends, so that its next shares are not taken by what it kept.
+constexpr std::int64_t MostGrown = std::int64_t(24) << 20;
+// Blocks of more than this are mapped on their own and given back as they are freed.
+constexpr int MappedFrom = 1 << 20;
 // The stack of each thread the reader starts (Qt's conversions of large pictures run on a few).
 constexpr size_t ThreadStack = size_t(1) << 20;
 
-// Closes every descriptor but the standard three.
+// Closes every descriptor but the standard three and the connection.
 void closeOthers() {
 #ifdef SYS_close_range
-    if (::syscall(SYS_close_range, 3, ~0U, 0) == 0) return;
+    if (::syscall(SYS_close_range, Channel + 1, ~0U, 0) == 0) return;
 #endif
     const long most = ::sysconf(_SC_OPEN_MAX);
-    for (long fd = 3; fd < (most > 0 ? most : 65536); ++fd)
+    for (long fd = Channel + 1; fd < (most > 0 ? most : 65536); ++fd)
         ::close(static_cast<int>(fd));
+}
+
+// Whether descriptor Channel is a connection of the kind the program makes.
+bool connected() {
+    int type = 0;
+    socklen_t size = sizeof type;
+    return ::getsockopt(Channel, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_SEQPACKET;
 }
 
 // The address space the reader holds now, in bytes.
@@ -71,6 +84,18 @@ std::int64_t addressSpace() {
 bool limit(int resource, rlim_t soft, rlim_t hard) {
     const rlimit l{soft, hard};
     return ::setrlimit(resource, &l) == 0;
+}
+
+// The reader's base: the address space it held once ready; its hard limit is this, the allowance and Room.
+std::int64_t base = 0;
+
+// Holds the reader to its base and the share granted in m, its hard limit unchanged. False when the share is
+// none or past the hard limit.
+bool grant(const Message& m) {
+    rlimit as{};
+    if (m.grantMb <= 0 || ::getrlimit(RLIMIT_AS, &as) != 0) return false;
+    const std::int64_t soft = base + (std::int64_t(m.grantMb) << 20);
+    return soft <= std::int64_t(as.rlim_max) && limit(RLIMIT_AS, rlim_t(soft), as.rlim_max);
 }
 
 // The processor seconds used so far.
@@ -317,6 +342,10 @@ std::optional<Message> shown(bool& gone) {
         return std::nullopt;
     }
     if (m->kind == Kind::Stop || m->width <= 0 || m->height <= 0) return std::nullopt;
+    if (!grant(*m)) {
+        gone = true;
+        return std::nullopt;
+    }
     return m;
 }
 
@@ -337,7 +366,11 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
         if (byName.canRead()) format = suffix;
     }
     file.seek(0);
-    if (format.isEmpty()) return send(message(Kind::Unreadable));
+    if (format.isEmpty()) {
+        Message unknown = message(Kind::Unreadable);
+        unknown.flags = NoFormat;
+        return send(unknown);
+    }
     const std::unique_ptr<QIODevice> view = trimmed(fd, format);
     std::optional<QImageReader> reader(std::in_place, view ? view.get() : static_cast<QIODevice*>(&file),
                                        format);
@@ -346,8 +379,15 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     QSize natural = reader->size();
     QImage image;
     if (!natural.isValid() || natural.isEmpty()) {
-        // A format that tells no size before its decode (an Apple icon's entries): decoded whole, within the
-        // reader's limits, to learn it.
+        // A format that tells no size before its decode (an Apple icon's entries): decoded whole to learn it,
+        // once the program grants the share for it.
+        Message unsized = message(Kind::Unsized);
+        std::strncpy(unsized.name, format.constData(), sizeof unsized.name - 1);
+        if (!send(unsized)) return false;
+        const std::optional<Message> measure = receive(nullptr);
+        if (!measure || (measure->kind != Kind::Measure && measure->kind != Kind::Stop)) return false;
+        if (measure->kind == Kind::Stop) return true;
+        if (!grant(*measure)) return false;
         image = reader->read();
         if (image.isNull()) return send(message(Kind::Unreadable));
         natural = image.size();
@@ -404,16 +444,19 @@ int main(int argc, char** argv) {
     const long parent = std::strtol(argv[1], nullptr, 10);
     const long allowanceMb = std::strtol(argv[2], nullptr, 10);
     const long cpuPerPicture = std::strtol(argv[3], nullptr, 10);
+    const long cpuInAll = std::strtol(argv[4], nullptr, 10);
     // It dies with the program: killed when the thread that started it ends, or at once if that was before.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent || allowanceMb <= 0 || cpuPerPicture <= 0 || !connectToProgram(argv[4])) {
+    if (::getppid() != parent || allowanceMb <= 0 || cpuPerPicture <= 0 || cpuInAll < cpuPerPicture ||
+        !connected()) {
         std::fprintf(stderr,
                      "picture_reader: the program's reader of pictures, started by the program only\n");
         return 2;
     }
-    // One heap for every thread, and small stacks for the threads Qt starts: the address space the limit
-    // counts goes to the pictures.
+    // One heap for every thread, large blocks given back as they are freed, and small stacks for the threads
+    // Qt starts: the address space the limit counts goes to the pictures.
     ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_MMAP_THRESHOLD, MappedFrom);
     pthread_attr_t attributes;
     ::pthread_attr_init(&attributes);
     ::pthread_attr_setstacksize(&attributes, ThreadStack);
@@ -428,22 +471,25 @@ int main(int argc, char** argv) {
         probe.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&probe);
     }
+    // Its hard limits, fixed for its whole life: no share, no picture, can raise them.
+    base = addressSpace();
     const std::int64_t allowance = std::int64_t(allowanceMb) << 20;
-    const std::int64_t most = addressSpace() + allowance + Room;
-    if (!limit(RLIMIT_AS, rlim_t(most), rlim_t(most)) || !limit(RLIMIT_CORE, 0, 0)) return 3;
+    const std::int64_t most = base + allowance + Room;
+    if (!limit(RLIMIT_AS, rlim_t(most), rlim_t(most)) || !limit(RLIMIT_CORE, 0, 0) ||
+        !limit(RLIMIT_CPU, rlim_t(cpuInAll), rlim_t(cpuInAll)))
+        return 3;
     const int allocationMb = static_cast<int>(most >> 20);
-    // Processor time, counted again for each picture.
-    const auto limitCpu = [cpuPerPicture] {
-        rlimit cpu{};
-        ::getrlimit(RLIMIT_CPU, &cpu);
-        limit(RLIMIT_CPU, std::min<rlim_t>(cpuSeconds() + rlim_t(cpuPerPicture), cpu.rlim_max), cpu.rlim_max);
+    // Processor time, counted again for each picture under the hard limit.
+    const auto limitCpu = [cpuPerPicture, cpuInAll] {
+        limit(RLIMIT_CPU, std::min<rlim_t>(cpuSeconds() + rlim_t(cpuPerPicture), rlim_t(cpuInAll)),
+              rlim_t(cpuInAll));
     };
-    limitCpu();
+    if (!send(message(Kind::Ready))) return 0;
 
     for (;;) {
         int fd = -1;
         const std::optional<Message> open = receive(&fd);
-        if (!open || open->kind != Kind::Open || fd < 0) {
+        if (!open || open->kind != Kind::Open || fd < 0 || !grant(*open)) {
             if (fd >= 0) ::close(fd);
             return open ? 4 : 0; // the program is gone, or speaks out of turn
         }
@@ -452,5 +498,7 @@ int main(int argc, char** argv) {
             QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
         if (!readPicture(fd, suffix, allocationMb)) return 4;
         ::malloc_trim(0);
+        // A reader that kept much of what a picture took ends; the program starts another.
+        if (addressSpace() > base + MostGrown) return 0;
     }
 }

@@ -1,7 +1,10 @@
 // A picture reader that answers what the program's reader never would, for the tests of the program's side:
-// started as the program starts its reader (the program's four arguments, the last the socket it connects
-// to), then the way it misbehaves and a folder where it writes its process id as a file is handed to it.
+// started as the program starts its reader (the program's four arguments, its connection as descriptor
+// Channel), then the way it misbehaves and a folder where it writes its process id as a file is handed to it.
+// It says it is ready, as the program's reader does, then misbehaves on the first file.
 //   garbage        answers a file with bytes that are no message
+//   short          answers a file with the first bytes of a Header, the magic right
+//   unknown-format answers a Header naming a pixel format no picture has
 //   crash          dies of an abort as it is handed a file
 //   silent         never answers
 //   two-fds        answers with two descriptors
@@ -13,6 +16,7 @@
 
 #include <QByteArray>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +72,10 @@ int main(int argc, char** argv) {
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (argc != 7 || !connectToProgram(argv[4])) return 2;
+    if (argc != 7) return 2;
+    Message ready;
+    ready.kind = Kind::Ready;
+    if (!sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
     const std::string how = argv[5];
     Message open;
     if (!receive(open)) return 0;
@@ -92,6 +99,12 @@ int main(int argc, char** argv) {
     header.height = 50;
     header.pixelFormat = 4;
     std::strcpy(header.name, "png");
+    if (how == "short") {
+        sendWith(&header, offsetof(Message, bytesPerLine), nullptr, 0);
+        for (;;)
+            ::pause();
+    }
+    if (how == "unknown-format") header.pixelFormat = 0x7fffffff;
     if (how == "two-fds") {
         const int fds[2] = {memory(64, true), memory(64, true)};
         sendWith(&header, sizeof header, fds, 2);
@@ -117,7 +130,7 @@ int main(int argc, char** argv) {
         picture.width += 1;
         picture.bytesPerLine += 4;
         fd = memory(size_t(picture.bytesPerLine) * size_t(picture.height), true);
-    } else if (how == "not-memory") {
+    } else if (how == "not-memory" || how == "unknown-format") {
         int ends[2];
         if (::pipe(ends) != 0) return 3;
         fd = ends[0];

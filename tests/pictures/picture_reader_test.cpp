@@ -1,8 +1,8 @@
 // The picture reader: every picture of a user's file is decoded by a reader process of the program's own,
 // under the system's limits; a reader that fails is a picture that cannot be read, and another takes the next.
-#include "platform/controls.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
+#include "platform/controls.h"
 #include "support/costly_pictures.h"
 #include "support/hang_watch.h"
 #include "support/peak_checks.h"
@@ -87,14 +87,22 @@ bool goneInTime(pid_t pid) {
     return readers::gone(pid);
 }
 
-// A reader that answers what it should not, dies or does not answer: the picture is refused as one that cannot
-// be read, the reader is killed and waited for, and another reads the next picture; nothing it handed is left
-// open. Once the program's own reader is back, the same file is shown.
+// A reader that answers what it should not (a message cut short, a format no picture has), dies or does not
+// answer: the picture is refused as one that cannot be read, the reader is killed and waited for, and another
+// reads the next picture; nothing it handed is left open. A reader that ends may have ended for want of
+// memory: the picture is read again, by another reader holding the whole allowance, once (the same file is
+// not read again within it after it failed there). Once the program's own reader is back, the same file is
+// shown.
 TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
     const QString path = picture("cyan.png");
-    const char* const ways[] = {"garbage",      "crash",    "silent",     "two-fds",
-                                "short-memory", "unsealed", "wrong-size", "not-memory"};
-    for (const char* way : ways) {
+    struct Way {
+        const char* way;
+        int readers; // for the two pictures
+    };
+    const Way ways[] = {{"garbage", 2},    {"short", 2},     {"unknown-format", 2}, {"crash", 3},
+                        {"silent", 2},     {"two-fds", 2},   {"short-memory", 2},   {"unsealed", 2},
+                        {"wrong-size", 2}, {"not-memory", 2}};
+    for (const auto& [way, readers] : ways) {
         SCOPED_TRACE(way);
         QTemporaryDir pids;
         PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(way), pids.path()},
@@ -102,7 +110,7 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
         EXPECT_TRUE(shown(path).isNull());
         EXPECT_TRUE(shown(path).isNull());
         const QStringList used = QDir(pids.path()).entryList(QDir::Files);
-        ASSERT_EQ(used.size(), 2) << "each picture had a reader of its own";
+        ASSERT_EQ(used.size(), readers) << "each picture had readers of its own";
         for (const QString& pid : used)
             EXPECT_TRUE(goneInTime(pid.toInt())) << pid.toStdString();
         EXPECT_EQ(sharedPictures(), 0);
@@ -181,8 +189,9 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     expectDarkCyan(again);
 }
 
-// A reader holds no descriptor of the program's but its socket (and its standard ones), and is started under
-// limits: an address space of the allowance and what it holds itself, well under 600 MB, and processor time.
+// A reader holds no descriptor of the program's but its connection (and its standard ones), and is started
+// under hard limits it cannot raise: an address space of the allowance and what it holds itself, well under
+// 600 MB, and processor time; its soft address-space limit is lowered to the share it holds, under the hard.
 TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     const QString kept = folder.filePath("kept");
     QFile(kept).open(QIODevice::WriteOnly);
@@ -199,23 +208,30 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
             EXPECT_NE(fd.symLinkTarget(), QFileInfo(kept).canonicalFilePath()) << fd.fileName().toStdString();
         // A reader still starting sets its limits, one after the other, before it reads anything: both are
         // looked for until they are set, or the watchdog's minute ran out.
-        qint64 addressSpace = 0;
+        qint64 addressSpace = 0, share = 0;
         QByteArray cpu;
         QElapsedTimer since;
         since.start();
-        const auto set = [&] { return addressSpace != 0 && cpu != "unlimited"; };
-        while (!set() && since.elapsed() < HangWatchMs) {
+        const auto set = [&] { return addressSpace != 0 && cpu != "unlimited" && !cpu.isEmpty(); };
+        bool gone = false;
+        while (!set() && !gone && since.elapsed() < HangWatchMs) {
             QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
-            ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+            // One of the readers started before, ended as its successors start, is gone.
+            gone = !limits.open(QIODevice::ReadOnly);
             for (const QByteArray& line : limits.readAll().split('\n')) {
                 const QList<QByteArray> words = line.simplified().split(' ');
-                if (line.startsWith("Max address space")) addressSpace = words.at(3).toLongLong();
-                if (line.startsWith("Max cpu time")) cpu = words.at(3);
+                if (line.startsWith("Max address space")) {
+                    share = words.at(3).toLongLong();
+                    addressSpace = words.at(4).toLongLong();
+                }
+                if (line.startsWith("Max cpu time")) cpu = words.at(4);
             }
             if (!set()) QThread::msleep(10);
         }
+        if (gone) continue;
         EXPECT_GT(addressSpace, PictureFile::MaxDecodeBytes);
         EXPECT_LT(addressSpace, 700'000'000);
+        EXPECT_LE(share, addressSpace);
         EXPECT_NE(cpu, "unlimited");
     }
     ::close(leaked);
