@@ -84,11 +84,13 @@ long long ticksOf(int seconds) {
     return seconds * static_cast<long long>(::sysconf(_SC_CLK_TCK));
 }
 
-// The watch of a process's work: whether it took processor time within the last while, and how much since the
-// watch began.
+// The watch of a process's work: whether it took processor time within the last while (since it was waited on),
+// and how much since the watch began.
 class Progress {
   public:
     explicit Progress(pid_t pid) : pid_(pid), start_(cpuTicks(pid)), last_(start_) {}
+    // The process is waited on from now: the while it took no processor time counts from now.
+    void waited() { movedAt_ = lookedAt_ = Clock::now(); }
     // Looks again (every LookEvery at most); false when the process is gone, has taken no processor time for
     // still, or has taken more than most ticks since the watch began.
     bool going(milliseconds still, long long most) {
@@ -725,6 +727,7 @@ class Conversation {
     // picture may, the read was told to stop, or it answered anything else.
     std::optional<Message> hear(std::initializer_list<Kind> expected, Descriptor* fd = nullptr) {
         if (!sound_) return std::nullopt;
+        progress_.waited();
         pollfd p{reader_->channel, POLLIN, 0};
         bool answered = false;
         Aside::wait(
@@ -837,7 +840,8 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
         // Another read of the file failed within the whole allowance while this one waited for it.
         if (whole && FailedWhole::has(st)) return {};
         open.grantMb = share.mb();
-        if (!started->send(open, file)) started.reset();
+        // Each reader is handed the file from its start (it shares the file's offset with those before).
+        if (::lseek(file, 0, SEEK_SET) != 0 || !started->send(open, file)) started.reset();
     }
     if (!started) return {};
     Conversation& reading = *started;

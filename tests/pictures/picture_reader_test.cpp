@@ -1,5 +1,6 @@
 // The picture reader: every picture of a user's file is decoded by a reader process of the program's own,
 // under the system's limits; a reader that fails is a picture that cannot be read, and another takes the next.
+#include "picture_reader/reading.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
 #include "platform/controls.h"
@@ -8,16 +9,19 @@
 #include "support/peak_checks.h"
 #include "support/picture_readers.h"
 #include "support/picture_reads.h"
+#include "windows/list/thumbnails.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
@@ -86,6 +90,63 @@ bool goneInTime(pid_t pid) {
         QThread::msleep(10);
     return readers::gone(pid);
 }
+
+// Waits, a minute at most, until a reader among those parent started takes processor time on a picture: its
+// process id, 0 when none did.
+pid_t decodingReader(pid_t parent = ::getpid()) {
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < HangWatchMs) {
+        for (pid_t pid : readers::children("picture_reader", parent))
+            if (readers::cpuSeconds(pid) > 0.3) return pid;
+        QThread::msleep(10);
+    }
+    return 0;
+}
+
+// What the readers hold beyond their bases, sampled on a thread of its own while it lives: each reader's address
+// space less its base (its hard limit less the allowance and the room it is never granted), summed over them.
+class ReadersHeld {
+  public:
+    ReadersHeld()
+        : sampler_([this] {
+              while (!done_)
+                  sample();
+          }) {}
+    ~ReadersHeld() {
+        done_ = true;
+        sampler_.join();
+    }
+    qint64 most() const { return most_; }
+
+  private:
+    static qint64 base(pid_t pid) {
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+        if (!limits.open(QIODevice::ReadOnly)) return -1;
+        for (const QByteArray& line : limits.readAll().split('\n'))
+            if (line.startsWith("Max address space")) {
+                bool number = false;
+                const qint64 hard = line.simplified().split(' ').at(4).toLongLong(&number);
+                return number ? hard - PictureFile::MaxDecodeBytes - PictureReading::Room : -1;
+            }
+        return -1;
+    }
+    void sample() {
+        qint64 held = 0;
+        for (pid_t pid : readers::children()) {
+            auto found = bases_.find(pid);
+            if (found == bases_.end() || found->second < 0)
+                found = bases_.insert_or_assign(pid, base(pid)).first;
+            const qint64 size = readers::status(pid, "VmSize:");
+            if (found->second > 0 && size > 0) held += std::max<qint64>(0, size - found->second);
+        }
+        most_ = std::max<qint64>(most_, held);
+    }
+    std::map<pid_t, qint64> bases_;
+    std::atomic<bool> done_{false};
+    std::atomic<qint64> most_{0};
+    std::thread sampler_;
+};
 
 // A reader that answers what it should not (a message cut short, a format no picture has), dies or does not
 // answer: the picture is refused as one that cannot be read, the reader is killed and waited for, and another
@@ -316,6 +377,91 @@ TEST_F(PictureReaderTest, PicturesOfFormatsThatTellLessAreShown) {
         EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.shown);
         if (!c.shown.isEmpty()) expectDarkCyan(image);
     }
+}
+
+// A page of large pictures read at once, as a List - Print window's thumbnails are: every picture is shown,
+// one after another where their shares do not fit side by side, and the readers together never hold more than
+// the allowance beyond their bases (and the little each may keep of its last picture). A progressive JPEG
+// picture, whose library holds far more than its header tells, fails within its share and is read again
+// alone within the whole allowance.
+TEST_F(PictureReaderTest, APageOfLargePicturesIsShownWithinOneAllowance) {
+    const QString dir = folder.path() + "/";
+    const QString progressive = costly::progressiveJpeg(dir + "progressive.jpg", 7000, 7000);
+    const QStringList files{progressive, costly::deepPng(dir + "deep.png", 5000),
+                            costly::png(dir + "big.png", 10000, 10000, 8, 6, Cyan8),
+                            costly::floatTiff(dir + "floats.tif", 5000),
+                            costly::gifOnScreen(dir + "screen.gif", 10000, 10000)};
+    const QStringList page = files + files;
+    PictureReads reads;
+    std::vector<std::future<std::optional<PictureFile::Picture>>> thumbnails;
+    {
+        const ReadersHeld held;
+        for (const QString& file : page)
+            thumbnails.push_back(std::async(std::launch::async, [file] {
+                return PictureFile::read(file, [](QSize) { return QSize(19, 19); });
+            }));
+        for (std::size_t i = 0; i < thumbnails.size(); ++i) {
+            SCOPED_TRACE(page[qsizetype(i)].toStdString());
+            const std::optional<PictureFile::Picture> thumbnail = thumbnails[i].get();
+            ASSERT_TRUE(thumbnail);
+            EXPECT_EQ(thumbnail->image.size(), QSize(19, 19));
+            if (page[qsizetype(i)] != progressive) expectDarkCyan(thumbnail->image);
+        }
+        EXPECT_LT(held.most(), PictureFile::MaxDecodeBytes + 8 * (qint64(16) << 20));
+        EXPECT_GT(held.most(), 0);
+    }
+    EXPECT_TRUE(reads.decoded(progressive));
+}
+
+// A machine with every core busy slows a reader but is not held against it: a picture whose decode takes its
+// reader more than the second it may go without processor time is shown while busy loops, three a processor
+// thread, run beside it.
+TEST_F(PictureReaderTest, APictureIsShownWithEveryCoreBusy) {
+    const QString deep = costly::deepPng(folder.path() + "/deep.png", 5000);
+    PictureFile::setReader({}, {}, std::chrono::milliseconds(1000));
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 3 * QThread::idealThreadCount(); ++i)
+        busy.emplace_back([&done] {
+            while (!done) {
+            }
+        });
+    const QImage image = shown(deep);
+    done = true;
+    for (std::thread& t : busy)
+        t.join();
+    EXPECT_EQ(image.size(), QSize(200, 200));
+    expectDarkCyan(image);
+}
+
+// A reader dies with the program that started it: the program killed while a reader decodes leaves no reader
+// behind.
+TEST_F(PictureReaderTest, AReaderDiesWithTheProgram) {
+    const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
+    QProcess program;
+    program.start(QStringLiteral(PICTURE_READING_PROGRAM), {big});
+    ASSERT_TRUE(program.waitForStarted(HangWatchMs));
+    const pid_t decoding = decodingReader(pid_t(program.processId()));
+    ASSERT_NE(decoding, 0);
+    ::kill(pid_t(program.processId()), SIGKILL);
+    program.waitForFinished(HangWatchMs);
+    QElapsedTimer since;
+    since.start();
+    while (!readers::ended(decoding) && since.elapsed() < HangWatchMs)
+        QThread::msleep(10);
+    EXPECT_TRUE(readers::ended(decoding));
+}
+
+// A List - Print window that closes ends the decodes of its thumbnails under way, their readers killed and
+// waited for, rather than waiting for them.
+TEST_F(PictureReaderTest, ThumbnailsOfAWindowThatClosesEndTheirReaders) {
+    const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
+    auto cache = std::make_unique<ThumbnailCache>();
+    cache->request(big, 285);
+    const pid_t decoding = decodingReader();
+    ASSERT_NE(decoding, 0);
+    cache.reset();
+    EXPECT_TRUE(goneInTime(decoding));
 }
 
 } // namespace
