@@ -148,9 +148,10 @@ bool waitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& l
 // is never more than the whole allowance: a read that holds that is alone.
 class Allowance {
   public:
+    // It lives to the process's end, so that a read that ends late still finds it.
     static Allowance& ofProgram() {
-        static Allowance allowance;
-        return allowance;
+        static Allowance* const allowance = new Allowance;
+        return *allowance;
     }
 
     // A share held while it lives, grown or shrunk by take().
@@ -269,8 +270,9 @@ struct Reader {
 
 // The formats this program's image library knows: a reader names one of them.
 bool knownFormat(const char* name) {
-    static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    return name[0] != '\0' && formats.contains(QByteArray(name));
+    static const QList<QByteArray>* const formats =
+        new QList<QByteArray>(QImageReader::supportedImageFormats());
+    return name[0] != '\0' && formats->contains(QByteArray(name));
 }
 
 // Whether m, from a reader, is whole and one of the kinds expected at the step its read is at, every field in
@@ -402,9 +404,11 @@ bool reaped(pid_t pid) {
 // waited for as soon as they end.
 class Readers {
   public:
+    // They live to the process's end, so that their thread, told to stop as the program ends, and a read that
+    // ends late still find them.
     static Readers& ofProgram() {
-        static Readers readers;
-        return readers;
+        static Readers* const readers = new Readers;
+        return *readers;
     }
 
     // Starts the spares now.
@@ -605,7 +609,9 @@ class Readers {
             Reader& reader = *it->reader;
             pollfd p{reader.channel, POLLIN, 0};
             if (::poll(&p, 1, 0) == 0) {
-                if (!it->progress.going(still_, ticksOf(PictureFile::ReaderSeconds))) {
+                // Starting, a reader also waits for the disk (its libraries): never less than StillWithin.
+                if (!it->progress.going(std::max(still_, PictureFile::StillWithin),
+                                        ticksOf(PictureFile::ReaderSeconds))) {
                     warn(it->program, "it did not become ready");
                     end(reader);
                     it = starting_.erase(it);
@@ -805,12 +811,12 @@ class FailedWhole {
         return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     }
     static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
+        static std::mutex* const m = new std::mutex;
+        return *m;
     }
     static std::vector<Key>& files() {
-        static std::vector<Key> f;
-        return f;
+        static std::vector<Key>* const f = new std::vector<Key>;
+        return *f;
     }
 };
 

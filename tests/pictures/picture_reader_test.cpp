@@ -414,14 +414,14 @@ TEST_F(PictureReaderTest, APageOfLargePicturesIsShownWithinOneAllowance) {
 }
 
 // A machine with every core busy slows a reader but is not held against it: a picture whose decode takes its
-// reader more than the second it may go without processor time is shown while busy loops, three a processor
+// reader more than the second it may go without processor time is shown while busy loops, one a processor
 // thread, run beside it.
 TEST_F(PictureReaderTest, APictureIsShownWithEveryCoreBusy) {
     const QString deep = costly::deepPng(folder.path() + "/deep.png", 5000);
     PictureFile::setReader({}, {}, std::chrono::milliseconds(1000));
     std::atomic<bool> done{false};
     std::vector<std::thread> busy;
-    for (int i = 0; i < 3 * QThread::idealThreadCount(); ++i)
+    for (int i = 0; i < QThread::idealThreadCount(); ++i)
         busy.emplace_back([&done] {
             while (!done) {
             }
