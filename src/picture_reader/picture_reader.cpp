@@ -313,7 +313,7 @@ QImage finished(QImage image, QSize size) {
 }
 
 // The picture in a sealed memfd: none when it cannot be made.
-int shared(const QImage& image) {
+int sealedCopy(const QImage& image) {
     const int fd = ::memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return -1;
     const auto bytes = static_cast<size_t>(image.sizeInBytes());
@@ -417,7 +417,7 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     }
     reader.reset();
     image = finished(std::move(image), size);
-    const int pixels = shared(image);
+    const int pixels = sealedCopy(image);
     if (pixels < 0) return send(message(Kind::Unreadable));
     Message picture = message(Kind::Picture, image.size());
     picture.bytesPerLine = static_cast<std::int32_t>(image.bytesPerLine());

@@ -3,7 +3,8 @@
 // Channel), then the way it misbehaves and a folder where it writes its process id as a file is handed to it.
 // It says it is ready, as the program's reader does, then misbehaves on the first file.
 //   garbage        answers a file with bytes that are no message
-//   short          answers a file with the first bytes of a Header, the magic right
+//   short          answers a file with a Header cut short after its format's name (what is left out would
+//                  read as zeros), then as a sound reader would
 //   unknown-format answers a Header naming a pixel format no picture has
 //   crash          dies of an abort as it is handed a file
 //   silent         never answers
@@ -100,9 +101,9 @@ int main(int argc, char** argv) {
     header.pixelFormat = 4;
     std::strcpy(header.name, "png");
     if (how == "short") {
-        sendWith(&header, offsetof(Message, bytesPerLine), nullptr, 0);
-        for (;;)
-            ::pause();
+        sendWith(&header, offsetof(Message, name) + 4, nullptr, 0);
+    } else {
+        sendWith(&header, sizeof header, nullptr, 0);
     }
     if (how == "unknown-format") header.pixelFormat = 0x7fffffff;
     if (how == "two-fds") {
@@ -111,7 +112,6 @@ int main(int argc, char** argv) {
         for (;;)
             ::pause();
     }
-    sendWith(&header, sizeof header, nullptr, 0);
     Message show;
     if (!receive(show) || show.kind != Kind::Show) return 0;
     Message picture;
@@ -122,7 +122,9 @@ int main(int argc, char** argv) {
     picture.pixelFormat = int(Pixels::Rgb32);
     const size_t bytes = size_t(picture.bytesPerLine) * size_t(picture.height);
     int fd = -1;
-    if (how == "short-memory") {
+    if (how == "short") {
+        fd = memory(bytes, true);
+    } else if (how == "short-memory") {
         fd = memory(bytes / 2, true);
     } else if (how == "unsealed") {
         fd = memory(bytes, false);

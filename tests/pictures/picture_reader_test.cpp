@@ -206,8 +206,9 @@ TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture)
     EXPECT_EQ(told.filter(missing).size(), 1) << told.join('\n').toStdString();
 }
 
-// A reader killed while it decodes (as the system kills one past its limits) gives no picture; the next read of
-// the same file, by another reader, shows it, also when every reader waiting for a picture was killed.
+// A reader killed while it decodes within a share (as the system kills one past its limits) gives no picture:
+// another reader reads it again, holding the whole allowance, and shows it; the next read of the same file
+// shows it too, also when every reader waiting for a picture was killed.
 TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
     std::atomic<pid_t> killed{0};
@@ -232,8 +233,9 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
             }
         });
     });
-    EXPECT_TRUE(shown(big).isNull());
+    const QImage first = shown(big);
     PictureFile::setWatch({});
+    EXPECT_EQ(first.size(), QSize(200, 200));
     ASSERT_TRUE(killer.joinable());
     killer.join();
     ASSERT_NE(killed.load(), 0);
