@@ -8,6 +8,8 @@
 // format plugins and then limits its address space to what it holds then plus the allowance and room for the
 // decode's own work. Each file comes as an open descriptor; each picture goes back in a sealed memfd.
 
+#include "picture_reader/confinement.h"
+#include "picture_reader/library_messages.h"
 #include "picture_reader/reading.h"
 
 #include <QBuffer>
@@ -428,6 +430,7 @@ int main(int argc, char** argv) {
         probe.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&probe);
     }
+    Confinement::startThreads();
     const std::int64_t allowance = std::int64_t(allowanceMb) << 20;
     const std::int64_t most = addressSpace() + allowance + Room;
     if (!limit(RLIMIT_AS, rlim_t(most), rlim_t(most)) || !limit(RLIMIT_CORE, 0, 0)) return 3;
@@ -439,6 +442,7 @@ int main(int argc, char** argv) {
         limit(RLIMIT_CPU, std::min<rlim_t>(cpuSeconds() + rlim_t(cpuPerPicture), cpu.rlim_max), cpu.rlim_max);
     };
     limitCpu();
+    if (!LibraryMessages::catchThem() || !Confinement::confine()) return 3;
 
     for (;;) {
         int fd = -1;
@@ -451,6 +455,7 @@ int main(int argc, char** argv) {
         const QByteArray suffix =
             QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
         if (!readPicture(fd, suffix, allocationMb)) return 4;
+        LibraryMessages::tellCaught();
         ::malloc_trim(0);
     }
 }

@@ -32,8 +32,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace PictureReading;
@@ -214,6 +212,15 @@ __attribute__((no_sanitize("address", "undefined"))) int becomeReader(void* data
     return 127;
 }
 
+// The environment a reader is started with: of the program's, only where Qt finds its plugins and libraries
+// (a program run with a Qt of its own), none of the user's other settings.
+std::vector<QByteArray> readerEnvironment() {
+    std::vector<QByteArray> kept;
+    for (const char* name : {"QT_PLUGIN_PATH", "LD_LIBRARY_PATH"})
+        if (qEnvironmentVariableIsSet(name)) kept.push_back(QByteArray(name) + '=' + qgetenv(name));
+    return kept;
+}
+
 // Starts a reader of program, given the socket it connects to and arguments after its own; its process id,
 // or -1 with errno set when it cannot be started.
 pid_t startReader(const QString& program, const QByteArray& socket, const QStringList& arguments,
@@ -228,7 +235,12 @@ pid_t startReader(const QString& program, const QByteArray& socket, const QStrin
     for (QByteArray& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    Start start{path.constData(), argv.data(), environ};
+    std::vector<QByteArray> environment = readerEnvironment();
+    std::vector<char*> envp;
+    for (QByteArray& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    Start start{path.constData(), argv.data(), envp.data()};
     // No signal reaches the child before it runs the reader (whose signals start unblocked).
     sigset_t all, before;
     ::sigfillset(&all);

@@ -1,7 +1,7 @@
 // The picture loader: a picture fitted to its box with its proportions kept, and what is not a picture.
-#include "platform/controls.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
+#include "platform/controls.h"
 #include "support/costly_pictures.h"
 #include "support/hang_watch.h"
 #include "support/peak_checks.h"

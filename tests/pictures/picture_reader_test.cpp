@@ -1,8 +1,8 @@
 // The picture reader: every picture of a user's file is decoded by a reader process of the program's own,
 // under the system's limits; a reader that fails is a picture that cannot be read, and another takes the next.
-#include "platform/controls.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
+#include "platform/controls.h"
 #include "support/costly_pictures.h"
 #include "support/hang_watch.h"
 #include "support/peak_checks.h"
@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -181,43 +182,65 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     expectDarkCyan(again);
 }
 
-// A reader holds no descriptor of the program's but its socket (and its standard ones), and is started under
-// limits: an address space of the allowance and what it holds itself, well under 600 MB, and processor time.
+// A reader holds no descriptor of the program's but its socket (and its standard ones), none of the program's
+// environment but where Qt is found, and is started under limits: an address space of the allowance and what
+// it holds itself, well under 600 MB, and processor time. Before it reads a file it is confined: no new
+// privileges, a filter of system calls, no processes and a few descriptors at most.
 TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     const QString kept = folder.filePath("kept");
     QFile(kept).open(QIODevice::WriteOnly);
     const int leaked = ::open(QFile::encodeName(kept).constData(), O_RDONLY); // not closed on exec
     ASSERT_GE(leaked, 0);
+    qputenv("TAVORINDELA_TEST_SECRET", "not for readers");
     PictureFile::setReader(); // readers started from now on
     expectDarkCyan(shown(picture("cyan.png")));
-    const std::vector<pid_t> started = readers::children();
-    ASSERT_FALSE(started.empty());
-    for (pid_t pid : started) {
+    qunsetenv("TAVORINDELA_TEST_SECRET");
+    int checked = 0;
+    for (pid_t pid : readers::children()) {
         const QFileInfoList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
                                       .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& fd : fds)
             EXPECT_NE(fd.symLinkTarget(), QFileInfo(kept).canonicalFilePath()) << fd.fileName().toStdString();
-        // A reader still starting sets its limits, one after the other, before it reads anything: both are
-        // looked for until they are set, or the watchdog's minute ran out.
-        qint64 addressSpace = 0;
-        QByteArray cpu;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& variable : environment.readAll().split('\0')) {
+                if (variable.isEmpty()) continue;
+                EXPECT_TRUE(variable.startsWith("QT_PLUGIN_PATH=") || variable.startsWith("LD_LIBRARY_PATH="))
+                    << variable.toStdString();
+            }
+        }
+        // A reader still starting sets its limits and confines itself, one after the other, before it reads
+        // anything: all are looked for until they are set, or the reader ended meanwhile (a reader of the
+        // readers let go above), or the watchdog's minute ran out.
+        std::map<QByteArray, QByteArray> limits, status;
         QElapsedTimer since;
         since.start();
-        const auto set = [&] { return addressSpace != 0 && cpu != "unlimited"; };
-        while (!set() && since.elapsed() < HangWatchMs) {
-            QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
-            ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
-            for (const QByteArray& line : limits.readAll().split('\n')) {
-                const QList<QByteArray> words = line.simplified().split(' ');
-                if (line.startsWith("Max address space")) addressSpace = words.at(3).toLongLong();
-                if (line.startsWith("Max cpu time")) cpu = words.at(3);
-            }
-            if (!set()) QThread::msleep(10);
+        const auto set = [&] {
+            return limits["Max address space"] != "unlimited" && limits["Max cpu time"] != "unlimited" &&
+                   status["Seccomp:"] == "2";
+        };
+        bool gone = false;
+        while (!set() && !gone && since.elapsed() < HangWatchMs) {
+            QFile limitsFile(QStringLiteral("/proc/%1/limits").arg(pid));
+            QFile statusFile(QStringLiteral("/proc/%1/status").arg(pid));
+            gone = !limitsFile.open(QIODevice::ReadOnly) || !statusFile.open(QIODevice::ReadOnly);
+            for (const QByteArray& line : limitsFile.readAll().split('\n'))
+                limits[line.left(26).trimmed()] = line.mid(26).simplified().split(' ').at(0);
+            for (const QByteArray& line : statusFile.readAll().split('\n'))
+                status[line.simplified().split(' ').at(0)] = line.simplified().split(' ').value(1);
+            if (!set() && !gone) QThread::msleep(10);
         }
-        EXPECT_GT(addressSpace, PictureFile::MaxDecodeBytes);
-        EXPECT_LT(addressSpace, 700'000'000);
-        EXPECT_NE(cpu, "unlimited");
+        if (gone) continue;
+        ++checked;
+        EXPECT_GT(limits["Max address space"].toLongLong(), PictureFile::MaxDecodeBytes);
+        EXPECT_LT(limits["Max address space"].toLongLong(), 700'000'000);
+        EXPECT_NE(limits["Max cpu time"], "unlimited");
+        EXPECT_EQ(limits["Max processes"], "0");
+        EXPECT_EQ(limits["Max open files"], "32");
+        EXPECT_EQ(status["NoNewPrivs:"], "1");
+        EXPECT_EQ(status["Seccomp:"], "2");
     }
+    EXPECT_GT(checked, 0);
     ::close(leaked);
 }
 
