@@ -281,6 +281,45 @@ TEST_F(PictureReaderTest, NoFileMakesAReaderHoldMoreThanItsLimit) {
     expectPeakBelow(peak, 600'000'000);
 }
 
+// What a picture does not use never reaches its library, however many or large: a TIFF file's 4,000 private
+// tags of a megabyte each, a PNG file's chunks of other programs. Each picture is shown, read by a reader that holds no more than it does idle, and the library says
+// nothing of what it was not given (the readers' standard error, here a file, tells).
+TEST_F(PictureReaderTest, WhatAPictureDoesNotUseNeverReachesItsLibrary) {
+    const QString dir = folder.path() + "/";
+    const QString plain = picture("plain.png");
+    struct Case {
+        QString file;
+        const char* untold; // what the library would have said of it
+    };
+    const Case cases[] = {
+        {costly::tiffWithPrivateTags(dir + "tags.tif", 300, 300, 4000, 1 << 20), "Unknown field"},
+        {costly::pngWithChunksOfOthers(dir + "others.png", 300, 300, 4000), "tIME"},
+    };
+    // The readers started from now on write on a file in place of this process's standard error.
+    const QString said = dir + "said";
+    const int standardError = ::dup(STDERR_FILENO);
+    const int file =
+        ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    PictureFile::setReader();
+    // A reader idle, but for a picture of the same size read plainly.
+    expectDarkCyan(shown(plain));
+    const qint64 idle = readers::mostHeld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        expectDarkCyan(shown(c.file));
+        EXPECT_LT(readers::mostHeld(), idle + (16 << 20));
+    }
+    PictureFile::setReader();
+    ::dup2(standardError, STDERR_FILENO);
+    ::close(standardError);
+    const QByteArray lines = costly::readBack(said);
+    for (const Case& c : cases)
+        EXPECT_FALSE(lines.contains(c.untold)) << lines.left(2000).toStdString();
+}
+
 // A TGA file of w x h pixels of dark cyan at 24 bits, stored top-down, with the footer of the format's second
 // version or without it, as the first version has it: it has no signature where a file begins, and its first
 // bytes read as a cursor's.

@@ -404,4 +404,13 @@ inline QString pngWithTexts(const QString& path, quint32 w, quint32 h, int chunk
     return path;
 }
 
+// A PNG file of w x h pixels of dark cyan at 8 bits a channel whose header is followed by chunks of other
+// programs' kinds, chunks times: a time of the wrong length (libpng warns of each) and a private chunk.
+inline QString pngWithChunksOfOthers(const QString& path, quint32 w, quint32 h, int chunks) {
+    QByteArray file = readBack(png(path, w, h, 8, 2, QByteArray("\x00\x80\x80", 3)));
+    const QByteArray others = pngChunk("tIME", QByteArray(3, '\x01')) + pngChunk("prVt", QByteArray(64, 'p'));
+    write(path, file.left(33) + others.repeated(chunks) + file.mid(33));
+    return path;
+}
+
 } // namespace costly
