@@ -4,9 +4,9 @@
 // pixels; then the printed list of Composers with such pictures beside the same list with the anchor's.
 #include "bench_support.h"
 #include "data/kinds.h"
-#include "platform/controls.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
+#include "platform/controls.h"
 #include "platform/units.h"
 #include "printing/printed_list.h"
 #include "printing/qt_print_surface.h"

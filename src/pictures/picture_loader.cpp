@@ -1,8 +1,8 @@
 #include "picture_loader.h"
 
+#include "picture_file.h"
 #include "platform/controls.h"
 #include "platform/long_work.h"
-#include "picture_file.h"
 #include "platform/units.h"
 
 #include "base/aside.h"
