@@ -629,11 +629,9 @@ class Conversation {
     bool sound_ = true;
 };
 
-// The size a picture of natural pixels is decoded at: none when it is too large or cannot be shown.
+// The size a picture of natural pixels is decoded at: none when it cannot be shown.
 std::optional<QSize> shownAt(QSize natural, const std::function<QSize(QSize natural)>& shownSize) {
-    if (natural.width() <= 0 || natural.height() <= 0 ||
-        std::int64_t(natural.width()) * natural.height() > PictureFile::MaxPixels)
-        return std::nullopt;
+    if (natural.width() <= 0 || natural.height() <= 0) return std::nullopt;
     const QSize shown = shownSize(natural);
     if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
     return shown.boundedTo(natural);
@@ -692,7 +690,9 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
         return reading.failed();
     const QByteArray format(header->name);
     // The size its decode gives, where the file's header tells another than its format's reader (a GIF
-    // picture's logical screen, an icon's entry): a picture too large is refused before it is decoded.
+    // picture's logical screen, an icon's entry): a picture too large is refused before it is decoded. The
+    // pixels its decode makes count, not the picture's: a JPEG picture decoded in one pass is reduced as it
+    // decodes.
     QSize natural =
         PictureCost::decodedSize(file.get(), st.st_size, format, QSize(header->width, header->height));
     std::optional<QSize> size = shownAt(natural, shownSize);
@@ -700,7 +700,7 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
         size ? PictureCost::of(file.get(), st.st_size, format, natural,
                                static_cast<QImage::Format>(header->pixelFormat), *size)
              : PictureCost::Cost{};
-    if (!size || cost.bytes > MaxDecodeBytes) {
+    if (!size || cost.bytes > MaxDecodeBytes || cost.pixels > MaxPixels) {
         reading.send(message(Kind::Stop));
         return std::nullopt;
     }
@@ -718,7 +718,7 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
             resized = true;
             natural = QSize(answer->width, answer->height);
             size = shownAt(natural, shownSize);
-            if (!size) {
+            if (!size || std::int64_t(natural.width()) * natural.height() > MaxPixels) {
                 reading.send(message(Kind::Stop));
                 return std::nullopt;
             }

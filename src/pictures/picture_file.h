@@ -16,7 +16,9 @@
 // and another reader takes the next picture. Readers are kept for the next pictures, a few started before
 // they are needed.
 //
-// A file that is no picture, a picture of more than MaxPixels pixels, and a picture whose decoding is
+// A file that is no picture, a picture whose decode makes more than MaxPixels pixels (a JPEG picture decoded
+// in one pass, as cameras write them, makes only the pixels it is reduced to as it decodes, and is read up to
+// its format's own size), and a picture whose decoding is
 // reckoned to hold more than MaxDecodeBytes at once (from what its header tells, before any pixel is
 // decoded: picture_cost.h) give no picture. Every other picture decodes, whatever its depth, and is kept at 8
 // bits a channel, at the size it is shown, never larger than its own size. A JPEG picture, and a PNG
