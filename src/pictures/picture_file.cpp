@@ -362,8 +362,15 @@ class Readers {
         changed_.notify_all();
     }
 
+    // Told to whom the program has told to tell, when a reader cannot be started.
+    void tellFailures(std::function<void(const QString&)> tell) {
+        std::lock_guard lock(mutex_);
+        tell_ = std::move(tell);
+    }
+
     void use(const QString& program, const QStringList& arguments, std::chrono::milliseconds within) {
         std::lock_guard lock(mutex_);
+        warned_ = false; // another reader is told of in its turn
         program_ = program;
         arguments_ = arguments;
         within_ = within;
@@ -412,7 +419,7 @@ class Readers {
             // Readers that ended before they connected could not start; those that take too long are ended.
             for (auto it = starting_.begin(); it != starting_.end();) {
                 if (::waitpid(it->pid, nullptr, WNOHANG) != 0) {
-                    warn(it->program);
+                    warn(it->program, QStringLiteral("it ended as it started"));
                     it = starting_.erase(it);
                 } else if (Clock::now() - it->since > StartWithin) {
                     ::kill(it->pid, SIGKILL);
@@ -492,11 +499,16 @@ class Readers {
         }
     }
 
-    // A reader that cannot be started: told once, tried again when a read wants one after a while.
-    void warn(const QString& program) {
-        if (!warned_)
-            qWarning("The picture reader %s cannot be started (%s): pictures are not shown.",
-                     qPrintable(program), std::strerror(errno));
+    // A reader that cannot be started, for the reason given (errno's when none is): told once, on standard
+    // error and to whom the program has told to tell, and tried again when a read wants one after a while.
+    void warn(const QString& program, const QString& why = {}) {
+        if (!warned_) {
+            const QString told =
+                QStringLiteral("The picture reader %1 cannot be started (%2): pictures are not shown.")
+                    .arg(program, why.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno)) : why);
+            qWarning("%s", qPrintable(told));
+            if (tell_) tell_(told);
+        }
         warned_ = true;
         startFailed_ = true;
         ++failures_;
@@ -527,6 +539,7 @@ class Readers {
     Clock::time_point failedAt_;
     QString program_;
     QStringList arguments_;
+    std::function<void(const QString&)> tell_;
     std::chrono::milliseconds within_ = PictureFile::ReadWithin;
     std::uint64_t generation_ = 0;
 };
@@ -655,6 +668,10 @@ void startReaders() {
 void setWatch(Watch watch) {
     std::lock_guard lock(watched().mutex);
     watched().watch = std::move(watch);
+}
+
+void tellWhenReadersCannotStart(std::function<void(const QString& told)> tell) {
+    Readers::shared().tellFailures(std::move(tell));
 }
 
 void setReader(const QString& program, const QStringList& arguments, std::chrono::milliseconds within) {

@@ -76,6 +76,10 @@ class ForWindow {
     ForWindow& operator=(const ForWindow&) = delete;
 };
 
+// Whom to tell, once, when a reader cannot be started: the sentence that names it and says why, given on a
+// thread of the readers' own (pictures are then not shown). None (an empty function): standard error only.
+void tellWhenReadersCannotStart(std::function<void(const QString& told)> tell);
+
 // Test seam: told on the reading thread as a read goes into a file's content. Header: the file is about to
 // be read (a regular file with something in it). Pixels: its picture is about to be decoded (within
 // MaxPixels and MaxDecodeBytes, and shown at a size). The program sets none.
