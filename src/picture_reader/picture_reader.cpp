@@ -11,15 +11,20 @@
 // limit to its base and the share of the allowance the program grants it, and its soft processor limit to the
 // seconds a picture may take. Each file comes as an open descriptor; each picture goes back in a sealed
 // memfd.
+// Then it confines itself (confinement.h): from the first file on it can do nothing but decode. Its library's
+// lines on standard error are bounded (library_messages.h), and each file reaches its library without the parts
+// that do not make the picture (trimmed_file.h).
 
+#include "picture_reader/confinement.h"
+#include "picture_reader/library_messages.h"
 #include "picture_reader/reading.h"
+#include "picture_reader/trimmed_file.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -31,7 +36,6 @@
 #include <memory>
 #include <optional>
 #include <pthread.h>
-#include <set>
 #include <signal.h>
 #include <string>
 #include <sys/mman.h>
@@ -72,13 +76,22 @@ bool connected() {
     return ::getsockopt(Channel, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_SEQPACKET;
 }
 
-// The address space the reader holds now, in bytes.
+// The reader's own statm, opened before it is confined (it can open no path then) and read again from its start
+// each time it is asked.
+int statm = -1;
+
+bool watchAddressSpace() {
+    statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    return statm >= 0;
+}
+
+// The address space the reader holds now, in bytes; 0 when it cannot be told.
 std::int64_t addressSpace() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
-    return 0;
+    char text[128];
+    const ssize_t n = statm >= 0 ? ::pread(statm, text, sizeof text - 1, 0) : -1;
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    return std::strtoll(text, nullptr, 10) * ::sysconf(_SC_PAGESIZE);
 }
 
 bool limit(int resource, rlim_t soft, rlim_t hard) {
@@ -122,175 +135,6 @@ std::optional<Message> receive(int* fd) {
     }
     if (fd && !fds.empty()) *fd = fds.front();
     return m;
-}
-
-// The file as the image libraries are given it: its bytes, where parts that only make a library work or
-// allocate without changing the picture are left out (see trimmed()).
-class FileView : public QIODevice {
-  public:
-    struct Piece {
-        qint64 at;     // in the view
-        qint64 fileAt; // in the file; -1: bytes instead
-        qint64 length;
-        QByteArray bytes; // what the view holds there instead of the file's
-    };
-    FileView(int fd, std::vector<Piece> pieces, qint64 size)
-        : fd_(fd), pieces_(std::move(pieces)), size_(size) {}
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return size_; }
-
-  protected:
-    qint64 readData(char* data, qint64 most) override {
-        const qint64 start = pos();
-        qint64 done = 0;
-        while (done < most && start + done < size_) {
-            const qint64 at = start + done;
-            const auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), at,
-                                                [](qint64 a, const Piece& p) { return a < p.at; }) -
-                               1;
-            const qint64 in = at - piece->at;
-            const qint64 n = std::min(most - done, piece->length - in);
-            if (piece->fileAt < 0) {
-                std::memcpy(data + done, piece->bytes.constData() + in, size_t(n));
-            } else {
-                const ssize_t got = ::pread(fd_, data + done, size_t(n), piece->fileAt + in);
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) return done > 0 ? done : -1;
-                done += got;
-                continue;
-            }
-            done += n;
-        }
-        return done;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-  private:
-    int fd_;
-    std::vector<Piece> pieces_;
-    qint64 size_;
-};
-
-qint64 fileSize(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? st.st_size : 0;
-}
-
-QByteArray bytesAt(int fd, qint64 at, qint64 n) {
-    QByteArray b(n, '\0');
-    const ssize_t got = ::pread(fd, b.data(), size_t(n), at);
-    b.truncate(got > 0 ? got : 0);
-    return b;
-}
-
-// A PNG file without its text chunks (tEXt, zTXt, iTXt): libpng inflates and keeps each compressed one as it
-// reads the header, a file of a few megabytes making it inflate gigabytes; the picture does not need them.
-std::optional<std::vector<FileView::Piece>> pngWithoutTexts(int fd, qint64 size) {
-    std::vector<FileView::Piece> pieces;
-    qint64 at = 8, viewAt = 8, keptFrom = 0;
-    bool dropped = false;
-    while (at + 12 <= size) {
-        const QByteArray head = bytesAt(fd, at, 8);
-        if (head.size() < 8) break;
-        const qint64 length = qFromBigEndian<quint32>(head.constData());
-        const QByteArray type = head.mid(4);
-        const qint64 next = at + 12 + length;
-        if (length > 0x7FFFFFFF || next > size) break;
-        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
-            if (at > keptFrom) pieces.push_back({viewAt - (at - keptFrom), keptFrom, at - keptFrom, {}});
-            keptFrom = next;
-            dropped = true;
-        } else {
-            viewAt += next - at;
-        }
-        at = next;
-        if (type == "IEND") break;
-    }
-    if (!dropped) return std::nullopt;
-    if (size > keptFrom) pieces.push_back({viewAt - (at - keptFrom), keptFrom, size - keptFrom, {}});
-    // Each piece's place in the view follows the one before.
-    qint64 placed = 0;
-    for (FileView::Piece& p : pieces) {
-        p.at = placed;
-        placed += p.length;
-    }
-    return pieces;
-}
-
-// A TIFF file whose first directory is without the tags of more than a megabyte that do not make the picture:
-// libtiff reads every tag's values as it opens the file, and a file of a few megabytes may give thousands of
-// tags of megabytes each, all stored at one place. The directory is told again in its place, shorter.
-std::optional<std::vector<FileView::Piece>> tiffWithoutLargeTags(int fd, qint64 size) {
-    const QByteArray head = bytesAt(fd, 0, 8);
-    if (head.size() < 8) return std::nullopt;
-    const bool little = head.startsWith("II");
-    if (!little && !head.startsWith("MM")) return std::nullopt;
-    const auto u16 = [little](const char* p) {
-        return little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
-    };
-    const auto u32 = [little](const char* p) {
-        return little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
-    };
-    if (u16(head.constData() + 2) != 42) return std::nullopt; // a BigTIFF file is read as it is
-    const qint64 directory = u32(head.constData() + 4);
-    const QByteArray countBytes = bytesAt(fd, directory, 2);
-    if (countBytes.size() < 2) return std::nullopt;
-    const int count = u16(countBytes.constData());
-    const QByteArray entries = bytesAt(fd, directory + 2, qint64(count) * 12 + 4);
-    if (entries.size() < qint64(count) * 12 + 4) return std::nullopt;
-    // What a picture's decode reads: its strips and tiles, its palette, its tables, its colour profile.
-    static const std::set<int> picture{273, 279, 320, 324, 325, 301, 347, 34675};
-    QByteArray kept;
-    int keptCount = 0;
-    for (int i = 0; i < count; ++i) {
-        const char* e = entries.constData() + i * 12;
-        const int tag = u16(e), type = u16(e + 2);
-        static const int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
-        const qint64 bytes = qint64(type < 19 ? sizes[type] : 1) * u32(e + 4);
-        if (bytes > (1 << 20) && !picture.count(tag)) continue;
-        kept += QByteArray(e, 12);
-        ++keptCount;
-    }
-    if (keptCount == count) return std::nullopt;
-    QByteArray told(2, '\0');
-    if (little)
-        qToLittleEndian(quint16(keptCount), told.data());
-    else
-        qToBigEndian(quint16(keptCount), told.data());
-    told += kept + entries.right(4);
-    std::vector<FileView::Piece> pieces{{0, 0, directory, {}}, {directory, -1, told.size(), told}};
-    const qint64 after = directory + told.size();
-    if (size > after) pieces.push_back({after, after, size - after, {}});
-    return pieces;
-}
-
-// The footer a TGA file of the format's second version ends with, the only one Qt's reader reads: a TGA file of
-// the first version, as many programs still write it, ends without it.
-const QByteArray TgaFooter = QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
-
-// A TGA file without the footer: given an empty one after its bytes, which tells of no extension, so that it
-// reads as the same picture of the second version.
-std::optional<std::vector<FileView::Piece>> tgaWithFooter(int fd, qint64 size) {
-    if (size >= TgaFooter.size() && bytesAt(fd, size - 18, 18) == TgaFooter.right(18)) return std::nullopt;
-    return std::vector<FileView::Piece>{{0, 0, size, {}}, {size, -1, TgaFooter.size(), TgaFooter}};
-}
-
-// The file as its format's library is given it: without what only makes the library work or allocate (the
-// text chunks of a PNG file, the large tags of a TIFF file that are not the picture's), with the footer a TGA
-// file of the first version lacks, else as it is.
-std::unique_ptr<QIODevice> trimmed(int fd, const QByteArray& format) {
-    const qint64 size = fileSize(fd);
-    std::optional<std::vector<FileView::Piece>> pieces;
-    if (format == "png") pieces = pngWithoutTexts(fd, size);
-    if (format == "tiff") pieces = tiffWithoutLargeTags(fd, size);
-    if (format == "tga") pieces = tgaWithFooter(fd, size);
-    if (!pieces) return nullptr;
-    qint64 viewSize = 0;
-    for (const FileView::Piece& p : *pieces)
-        viewSize += p.length;
-    auto view = std::make_unique<FileView>(fd, std::move(*pieces), viewSize);
-    view->open(QIODevice::ReadOnly);
-    return view;
 }
 
 // The formats whose files carry no signature, found by their file name's suffix where nothing in the file
@@ -471,7 +315,10 @@ int main(int argc, char** argv) {
         probe.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&probe);
     }
+    // Every thread of Qt's pool started now, so that none is started once it is confined.
+    Confinement::startThreads();
     // Its hard limits, fixed for its whole life: no share, no picture, can raise them.
+    if (!watchAddressSpace()) return 3;
     base = addressSpace();
     const std::int64_t allowance = std::int64_t(allowanceMb) << 20;
     const std::int64_t most = base + allowance + Room;
@@ -484,6 +331,7 @@ int main(int argc, char** argv) {
         limit(RLIMIT_CPU, std::min<rlim_t>(cpuSeconds() + rlim_t(cpuPerPicture), rlim_t(cpuInAll)),
               rlim_t(cpuInAll));
     };
+    if (!LibraryMessages::catchThem() || !Confinement::confine()) return 3;
     if (!send(message(Kind::Ready))) return 0;
 
     for (;;) {
@@ -497,6 +345,7 @@ int main(int argc, char** argv) {
         const QByteArray suffix =
             QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
         if (!readPicture(fd, suffix, allocationMb)) return 4;
+        LibraryMessages::tellCaught();
         ::malloc_trim(0);
         // A reader that kept much of what a picture took ends; the program starts another.
         if (addressSpace() > base + MostGrown) return 0;

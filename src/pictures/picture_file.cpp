@@ -34,8 +34,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace PictureReading;
@@ -352,6 +350,15 @@ __attribute__((no_sanitize("address", "undefined"))) int becomeReader(void* data
     return 127;
 }
 
+// The environment a reader is started with: of the program's, only where Qt finds its plugins and libraries
+// (a program run with a Qt of its own), none of the user's other settings.
+std::vector<QByteArray> readerEnvironment() {
+    std::vector<QByteArray> kept;
+    for (const char* name : {"QT_PLUGIN_PATH", "LD_LIBRARY_PATH"})
+        if (qEnvironmentVariableIsSet(name)) kept.push_back(QByteArray(name) + '=' + qgetenv(name));
+    return kept;
+}
+
 // Starts a reader of program, given arguments after its own, connected to this process through channel; its
 // process id, or -1 with errno set when it cannot be started.
 pid_t startReader(const QString& program, const QStringList& arguments, std::vector<char>& stack,
@@ -370,7 +377,12 @@ pid_t startReader(const QString& program, const QStringList& arguments, std::vec
     for (QByteArray& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    Start start{path.constData(), argv.data(), environ, theirs.get()};
+    std::vector<QByteArray> environment = readerEnvironment();
+    std::vector<char*> envp;
+    for (QByteArray& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    Start start{path.constData(), argv.data(), envp.data(), theirs.get()};
     // No signal reaches the child before it runs the reader (whose signals start unblocked).
     sigset_t all, before;
     ::sigfillset(&all);
@@ -478,8 +490,15 @@ class Readers {
         changed();
     }
 
+    // Told to whom the program has told to tell, when a reader cannot be started.
+    void tellFailures(std::function<void(const QString&)> tell) {
+        std::lock_guard lock(mutex_);
+        tell_ = std::move(tell);
+    }
+
     void startFrom(const QString& program, const QStringList& arguments, milliseconds still) {
         std::lock_guard lock(mutex_);
+        warned_ = false; // another reader is told of in its turn
         program_ = program;
         arguments_ = arguments;
         still_ = still;
@@ -639,11 +658,16 @@ class Readers {
         }
     }
 
-    // A reader that cannot be started: told once, tried again when a read wants one after a while.
-    void warn(const QString& program, const char* why) {
-        if (!warned_)
-            qWarning("The picture reader %s cannot be started (%s): pictures are not shown.",
-                     qPrintable(program), why);
+    // A reader that cannot be started, for the reason given: told once, on standard error and to whom the
+    // program has told to tell, and tried again when a read wants one after a while.
+    void warn(const QString& program, const QString& why) {
+        if (!warned_) {
+            const QString told =
+                QStringLiteral("The picture reader %1 cannot be started (%2): pictures are not shown.")
+                    .arg(program, why);
+            qWarning("%s", qPrintable(told));
+            if (tell_) tell_(told);
+        }
         warned_ = true;
         startFailed_ = true;
         ++failures_;
@@ -670,6 +694,7 @@ class Readers {
     QString program_;
     QStringList arguments_;
     milliseconds still_ = PictureFile::StillWithin;
+    std::function<void(const QString&)> tell_;
     std::uint64_t generation_ = 0;
 };
 
@@ -780,11 +805,9 @@ class Conversation {
     bool sound_ = true, ended_ = false;
 };
 
-// The size a picture of natural pixels is decoded at: none when it is too large or cannot be shown.
+// The size a picture of natural pixels is decoded at: none when it cannot be shown.
 std::optional<QSize> shownAt(QSize natural, const std::function<QSize(QSize natural)>& shownSize) {
-    if (natural.width() <= 0 || natural.height() <= 0 ||
-        std::int64_t(natural.width()) * natural.height() > PictureFile::MaxPixels)
-        return std::nullopt;
+    if (natural.width() <= 0 || natural.height() <= 0) return std::nullopt;
     const QSize shown = shownSize(natural);
     if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
     return shown.boundedTo(natural);
@@ -868,14 +891,16 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
     }
     const QByteArray format(header->name);
     // The size its decode gives, where the file's header tells another than its format's reader (a GIF
-    // picture's logical screen, an icon's entry): a picture too large is refused before it is decoded.
+    // picture's logical screen, an icon's entry): a picture too large is refused before it is decoded. The
+    // pixels its decode makes count, not the picture's: a JPEG picture decoded in one pass is reduced as it
+    // decodes.
     QSize natural = PictureCost::decodedSize(file, fileSize, format, QSize(header->width, header->height));
     std::optional<QSize> size = shownAt(natural, shownSize);
     const PictureCost::Cost cost =
         size ? PictureCost::of(file, fileSize, format, natural,
                                static_cast<QImage::Format>(header->pixelFormat), *size)
              : PictureCost::Cost{};
-    if (!size || cost.bytes > PictureFile::MaxDecodeBytes) {
+    if (!size || cost.bytes > PictureFile::MaxDecodeBytes || cost.pixels > PictureFile::MaxPixels) {
         reading.send(message(Kind::Stop));
         return {};
     }
@@ -897,7 +922,7 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
             resized = true;
             natural = QSize(answer->width, answer->height);
             size = shownAt(natural, shownSize);
-            if (!size) {
+            if (!size || std::int64_t(natural.width()) * natural.height() > PictureFile::MaxPixels) {
                 reading.send(message(Kind::Stop));
                 return {};
             }
@@ -931,6 +956,10 @@ void startReaders() {
 void setWatch(Watch watch) {
     std::lock_guard lock(watched().mutex);
     watched().watch = std::move(watch);
+}
+
+void tellWhenReadersCannotStart(std::function<void(const QString& told)> tell) {
+    Readers::ofProgram().tellFailures(std::move(tell));
 }
 
 void setReader(const QString& program, const QStringList& arguments, std::chrono::milliseconds still) {

@@ -31,12 +31,13 @@
 // checked whole (its kind for the step the read is at, its size, every field's range, its formats against
 // those this program knows).
 //
-// A file that is no picture, a picture of more than MaxPixels pixels, and a picture whose decoding is
-// reckoned to hold more than MaxDecodeBytes at once give no picture. Every other picture decodes, whatever its
-// depth, and is kept at 8 bits a channel, at the size it is shown, never larger than its own size. A JPEG
-// picture, and a PNG picture of 8 bits a channel in colour not interlaced, are reduced while they decode; any
-// other is decoded whole at its own size and depth, brought to 8 bits a channel where it lies and then
-// reduced.
+// A file that is no picture, a picture whose decode makes more than MaxPixels pixels (a JPEG picture decoded
+// in one pass, as cameras write them, makes only the pixels it is reduced to as it decodes, and is read up to
+// its format's own size), and a picture whose decoding is reckoned to hold more than MaxDecodeBytes at once
+// give no picture. Every other picture decodes, whatever its depth, and is kept at 8 bits a channel, at the
+// size it is shown, never larger than its own size. A JPEG picture, and a PNG picture of 8 bits a channel in
+// colour not interlaced, are reduced while they decode; any other is decoded whole at its own size and depth,
+// brought to 8 bits a channel where it lies and then reduced.
 
 #include <QImage>
 #include <QSize>
@@ -100,6 +101,10 @@ class ForWindow {
     ForWindow(const ForWindow&) = delete;
     ForWindow& operator=(const ForWindow&) = delete;
 };
+
+// Whom to tell, once, when a reader cannot be started: the sentence that names it and says why, given on a
+// thread of the readers' own (pictures are then not shown). None (an empty function): standard error only.
+void tellWhenReadersCannotStart(std::function<void(const QString& told)> tell);
 
 // Test seam: told on the reading thread as a read goes into a file's content. Header: the file is about to
 // be read (a regular file with something in it). Pixels: its picture is about to be decoded (within

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -252,51 +253,71 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     expectDarkCyan(again);
 }
 
-// A reader holds no descriptor of the program's but its connection (and its standard ones), and is started
-// under hard limits it cannot raise: an address space of the allowance and what it holds itself, well under
-// 600 MB, and processor time; its soft address-space limit is lowered to the share it holds, under the hard.
+// A reader holds no descriptor of the program's but its connection (and its standard ones), none of the
+// program's environment but where Qt is found, and is started under hard limits it cannot raise: an address
+// space of the allowance and what it holds itself, well under 600 MB, and processor time; its soft
+// address-space limit is lowered to the share it holds, under the hard. Before it reads a file it is confined:
+// no new privileges, a filter of system calls, no processes and a few descriptors at most.
 TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     const QString kept = folder.filePath("kept");
     QFile(kept).open(QIODevice::WriteOnly);
     const int leaked = ::open(QFile::encodeName(kept).constData(), O_RDONLY); // not closed on exec
     ASSERT_GE(leaked, 0);
+    qputenv("TAVORINDELA_TEST_SECRET", "not for readers");
     PictureFile::setReader(); // readers started from now on
     expectDarkCyan(shown(picture("cyan.png")));
-    const std::vector<pid_t> started = readers::children();
-    ASSERT_FALSE(started.empty());
-    for (pid_t pid : started) {
+    qunsetenv("TAVORINDELA_TEST_SECRET");
+    int checked = 0;
+    for (pid_t pid : readers::children()) {
         const QFileInfoList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
                                       .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& fd : fds)
             EXPECT_NE(fd.symLinkTarget(), QFileInfo(kept).canonicalFilePath()) << fd.fileName().toStdString();
-        // A reader still starting sets its limits, one after the other, before it reads anything: both are
-        // looked for until they are set, or the watchdog's minute ran out.
-        qint64 addressSpace = 0, share = 0;
-        QByteArray cpu;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& variable : environment.readAll().split('\0')) {
+                if (variable.isEmpty()) continue;
+                EXPECT_TRUE(variable.startsWith("QT_PLUGIN_PATH=") || variable.startsWith("LD_LIBRARY_PATH="))
+                    << variable.toStdString();
+            }
+        }
+        // A reader still starting sets its limits and confines itself, one after the other, before it reads
+        // anything: all are looked for until they are set, or the reader ended meanwhile (a reader of the
+        // readers let go above), or the watchdog's minute ran out. Each limit: its soft value, then its hard.
+        std::map<QByteArray, QList<QByteArray>> limits;
+        std::map<QByteArray, QByteArray> status;
         QElapsedTimer since;
         since.start();
-        const auto set = [&] { return addressSpace != 0 && cpu != "unlimited" && !cpu.isEmpty(); };
+        const auto hard = [&](const char* name) { return limits[name].value(1); };
+        const auto set = [&] {
+            return !hard("Max address space").isEmpty() && hard("Max address space") != "unlimited" &&
+                   !hard("Max cpu time").isEmpty() && hard("Max cpu time") != "unlimited" &&
+                   status["Seccomp:"] == "2";
+        };
         bool gone = false;
         while (!set() && !gone && since.elapsed() < HangWatchMs) {
-            QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
-            // One of the readers started before, ended as its successors start, is gone.
-            gone = !limits.open(QIODevice::ReadOnly);
-            for (const QByteArray& line : limits.readAll().split('\n')) {
-                const QList<QByteArray> words = line.simplified().split(' ');
-                if (line.startsWith("Max address space")) {
-                    share = words.at(3).toLongLong();
-                    addressSpace = words.at(4).toLongLong();
-                }
-                if (line.startsWith("Max cpu time")) cpu = words.at(4);
-            }
-            if (!set()) QThread::msleep(10);
+            QFile limitsFile(QStringLiteral("/proc/%1/limits").arg(pid));
+            QFile statusFile(QStringLiteral("/proc/%1/status").arg(pid));
+            gone = !limitsFile.open(QIODevice::ReadOnly) || !statusFile.open(QIODevice::ReadOnly);
+            for (const QByteArray& line : limitsFile.readAll().split('\n'))
+                limits[line.left(26).trimmed()] = line.mid(26).simplified().split(' ');
+            for (const QByteArray& line : statusFile.readAll().split('\n'))
+                status[line.simplified().split(' ').at(0)] = line.simplified().split(' ').value(1);
+            if (!set() && !gone) QThread::msleep(10);
         }
         if (gone) continue;
+        ++checked;
+        const qint64 addressSpace = hard("Max address space").toLongLong();
         EXPECT_GT(addressSpace, PictureFile::MaxDecodeBytes);
         EXPECT_LT(addressSpace, 700'000'000);
-        EXPECT_LE(share, addressSpace);
-        EXPECT_NE(cpu, "unlimited");
+        EXPECT_LE(limits["Max address space"].value(0).toLongLong(), addressSpace);
+        EXPECT_NE(hard("Max cpu time"), "unlimited");
+        EXPECT_EQ(hard("Max processes"), "0");
+        EXPECT_EQ(hard("Max open files"), "32");
+        EXPECT_EQ(status["NoNewPrivs:"], "1");
+        EXPECT_EQ(status["Seccomp:"], "2");
     }
+    EXPECT_GT(checked, 0);
     ::close(leaked);
 }
 
@@ -335,6 +356,45 @@ TEST_F(PictureReaderTest, NoFileMakesAReaderHoldMoreThanItsLimit) {
         EXPECT_LT(readers::mostHeld(), 600'000'000);
     }
     expectPeakBelow(peak, 600'000'000);
+}
+
+// What a picture does not use never reaches its library, however many or large: a TIFF file's 4,000 private
+// tags of a megabyte each, a PNG file's chunks of other programs. Each picture is shown, read by a reader that holds no more than it does idle, and the library says
+// nothing of what it was not given (the readers' standard error, here a file, tells).
+TEST_F(PictureReaderTest, WhatAPictureDoesNotUseNeverReachesItsLibrary) {
+    const QString dir = folder.path() + "/";
+    const QString plain = picture("plain.png");
+    struct Case {
+        QString file;
+        const char* untold; // what the library would have said of it
+    };
+    const Case cases[] = {
+        {costly::tiffWithPrivateTags(dir + "tags.tif", 300, 300, 4000, 1 << 20), "Unknown field"},
+        {costly::pngWithChunksOfOthers(dir + "others.png", 300, 300, 4000), "tIME"},
+    };
+    // The readers started from now on write on a file in place of this process's standard error.
+    const QString said = dir + "said";
+    const int standardError = ::dup(STDERR_FILENO);
+    const int file =
+        ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    PictureFile::setReader();
+    // A reader idle, but for a picture of the same size read plainly.
+    expectDarkCyan(shown(plain));
+    const qint64 idle = readers::mostHeld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        expectDarkCyan(shown(c.file));
+        EXPECT_LT(readers::mostHeld(), idle + (16 << 20));
+    }
+    PictureFile::setReader();
+    ::dup2(standardError, STDERR_FILENO);
+    ::close(standardError);
+    const QByteArray lines = costly::readBack(said);
+    for (const Case& c : cases)
+        EXPECT_FALSE(lines.contains(c.untold)) << lines.left(2000).toStdString();
 }
 
 // A TGA file of w x h pixels of dark cyan at 24 bits, stored top-down, with the footer of the format's second
