@@ -4,7 +4,7 @@ BUILD="${TAVORINDELA_BUILD:-$here/build}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libsqlite3-dev sqlite3
           libcups2-dev googletest libgtest-dev libbenchmark-dev fonts-comic-neue qt6-image-formats-plugins
-          poppler-utils clang-format zlib1g-dev)
+          poppler-utils clang-format zlib1g-dev libseccomp-dev)
 # What the tests alone need: the print service, which the printing tests start on their own as the user
 # who runs them, and mke2fs, with which a recovery test makes a disk that maps blocks by pointers.
 TEST_PACKAGES=(cups-daemon e2fsprogs)

@@ -151,6 +151,12 @@ bool await(std::function<std::function<void()>()> work, const std::function<void
     return true;
 }
 
+void wait(const std::function<bool(std::chrono::milliseconds most)>& step,
+          const std::function<void()>& meanwhile, std::chrono::milliseconds every) {
+    while (!step(every))
+        if (meanwhile) meanwhile();
+}
+
 void run(const std::function<void()>& work, const std::function<void()>& meanwhile,
          std::chrono::milliseconds every) {
     Task<bool> running([&work] {

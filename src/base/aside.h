@@ -37,6 +37,14 @@ bool await(std::function<std::function<void()>()> work, const std::function<void
 void run(const std::function<void()>& work, const std::function<void()>& meanwhile,
          std::chrono::milliseconds every = std::chrono::milliseconds(10));
 
+// Waits in steps until step tells the wait is over: step(every) waits at most every for what is awaited and
+// tells whether it came; between the steps this thread calls meanwhile(), when given. The one way a thread
+// waits while it calls back (a window repainting, a reader watched): step holds what the wait needs (a lock,
+// a descriptor), meanwhile lets go of what it must not hold while it calls back.
+void wait(const std::function<bool(std::chrono::milliseconds most)>& step,
+          const std::function<void()>& meanwhile,
+          std::chrono::milliseconds every = std::chrono::milliseconds(10));
+
 // Work started on a thread of its own now, its result awaited later. It may use what its owner holds: a
 // task not awaited is awaited as it goes.
 template <class T> class Task {
@@ -61,11 +69,14 @@ template <class T> class Task {
         if (!meanwhile) {
             state_->ended.wait(lock, done);
         } else {
-            while (!state_->ended.wait_for(lock, every, done)) {
-                lock.unlock();
-                meanwhile();
-                lock.lock();
-            }
+            Aside::wait(
+                [&](std::chrono::milliseconds most) { return state_->ended.wait_for(lock, most, done); },
+                [&] {
+                    lock.unlock();
+                    meanwhile();
+                    lock.lock();
+                },
+                every);
         }
         return *state_->result;
     }

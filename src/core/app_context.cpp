@@ -4,15 +4,25 @@
 #include "core/window_registry.h"
 #include "data/compaction.h"
 #include "data/errors.h"
+#include "pictures/picture_file.h"
+#include "platform/platform.h"
 #include "platform/units.h"
 
 #include <QDir>
 #include <QWidget>
 
 AppContext::AppContext(Platform& p, WindowFactories factories)
-    : platform(p), factories_(std::move(factories)) {}
+    : platform(p), readersTold_(std::make_unique<QObject>()), factories_(std::move(factories)) {
+    // A picture reader that cannot be started is told to the user, on the windows' thread, once.
+    PictureFile::tellWhenReadersCannotStart([this, to = readersTold_.get()](const QString& told) {
+        QMetaObject::invokeMethod(
+            to, [this, told] { platform.MsgBox(told, MsgStyle::Exclamation); }, Qt::QueuedConnection);
+    });
+}
 
 AppContext::~AppContext() {
+    // Nothing is told once the context is gone (a telling on its way goes with readersTold_).
+    PictureFile::tellWhenReadersCannotStart({});
     // Windows go before the area that holds their controls.
     registry_.reset();
     formSolapas_.reset();

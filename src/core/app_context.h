@@ -10,6 +10,7 @@
 #include <optional>
 
 class Platform;
+class QObject;
 class QWidget;
 class FormSolapas;
 class Navigator;
@@ -59,6 +60,8 @@ class AppContext {
     std::optional<std::pair<double, double>> clientSizeTw;
 
   private:
+    // What a picture reader that cannot be started is told through, on the windows' thread.
+    std::unique_ptr<QObject> readersTold_;
     std::unique_ptr<QWidget> ownArea_;
     QWidget* clientArea_ = nullptr;
     WindowFactories factories_;

@@ -2,20 +2,29 @@
 // started it, under limits of its own, so that what an image library does with a file (however it was made)
 // costs the program nothing but a picture not shown.
 //
-// Started by the program with, as arguments, the program's process id, the memory a decode may hold in MiB,
-// the processor seconds a picture may take and the name of the socket it connects to (reading.h). Before it
-// reads any file it closes every descriptor but the standard three, dies with the program, loads the image
-// format plugins and then limits its address space to what it holds then plus the allowance and room for the
-// decode's own work. Each file comes as an open descriptor; each picture goes back in a sealed memfd.
+// Started by the program with, as arguments, the program's process id, the memory all its readers' decodes
+// may hold in MiB (the allowance), the processor seconds a picture may take and those the reader may take in
+// all, its connection to the program as descriptor Channel (reading.h). Before it reads any file it closes
+// every other descriptor but the standard three, dies with the program, loads the image format plugins and
+// then fixes its hard limits: its address space to what it holds then (its base) plus the allowance and
+// Room, its processor time to its seconds in all. For each file it lowers or raises its soft address-space
+// limit to its base and the share of the allowance the program grants it, and its soft processor limit to the
+// seconds a picture may take. Each file comes as an open descriptor; each picture goes back in a sealed
+// memfd.
+// Then it confines itself (confinement.h): from the first file on it can do nothing but decode. Its library's
+// lines on standard error are bounded (library_messages.h), and each file reaches its library without the parts
+// that do not make the picture (trimmed_file.h).
 
+#include "picture_reader/confinement.h"
+#include "picture_reader/library_messages.h"
 #include "picture_reader/reading.h"
+#include "picture_reader/trimmed_file.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -27,7 +36,6 @@
 #include <memory>
 #include <optional>
 #include <pthread.h>
-#include <set>
 #include <signal.h>
 #include <string>
 #include <sys/mman.h>
@@ -43,34 +51,64 @@ namespace {
 
 using namespace PictureReading;
 
-// Room beside the allowance for what a decode needs besides its pictures: the threads Qt's conversions
-// start (their stacks), the libraries' small tables, the reduced picture.
-constexpr std::int64_t Room = std::int64_t(64) << 20;
+// What a reader may have grown beyond its base after a picture (the threads Qt's conversions started, what
+// the heap keeps) before it ends, so that its next shares are not taken by what it kept.
+constexpr std::int64_t MostGrown = std::int64_t(24) << 20;
+// Blocks of more than this are mapped on their own and given back as they are freed.
+constexpr int MappedFrom = 1 << 20;
 // The stack of each thread the reader starts (Qt's conversions of large pictures run on a few).
 constexpr size_t ThreadStack = size_t(1) << 20;
 
-// Closes every descriptor but the standard three.
+// Closes every descriptor but the standard three and the connection.
 void closeOthers() {
 #ifdef SYS_close_range
-    if (::syscall(SYS_close_range, 3, ~0U, 0) == 0) return;
+    if (::syscall(SYS_close_range, Channel + 1, ~0U, 0) == 0) return;
 #endif
     const long most = ::sysconf(_SC_OPEN_MAX);
-    for (long fd = 3; fd < (most > 0 ? most : 65536); ++fd)
+    for (long fd = Channel + 1; fd < (most > 0 ? most : 65536); ++fd)
         ::close(static_cast<int>(fd));
 }
 
-// The address space the reader holds now, in bytes.
+// Whether descriptor Channel is a connection of the kind the program makes.
+bool connected() {
+    int type = 0;
+    socklen_t size = sizeof type;
+    return ::getsockopt(Channel, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_SEQPACKET;
+}
+
+// The reader's own statm, opened before it is confined (it can open no path then) and read again from its start
+// each time it is asked.
+int statm = -1;
+
+bool watchAddressSpace() {
+    statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    return statm >= 0;
+}
+
+// The address space the reader holds now, in bytes; 0 when it cannot be told.
 std::int64_t addressSpace() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmSize:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
-    return 0;
+    char text[128];
+    const ssize_t n = statm >= 0 ? ::pread(statm, text, sizeof text - 1, 0) : -1;
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    return std::strtoll(text, nullptr, 10) * ::sysconf(_SC_PAGESIZE);
 }
 
 bool limit(int resource, rlim_t soft, rlim_t hard) {
     const rlimit l{soft, hard};
     return ::setrlimit(resource, &l) == 0;
+}
+
+// The reader's base: the address space it held once ready; its hard limit is this, the allowance and Room.
+std::int64_t base = 0;
+
+// Holds the reader to its base and the share granted in m, its hard limit unchanged. False when the share is
+// none or past the hard limit.
+bool grant(const Message& m) {
+    rlimit as{};
+    if (m.grantMb <= 0 || ::getrlimit(RLIMIT_AS, &as) != 0) return false;
+    const std::int64_t soft = base + (std::int64_t(m.grantMb) << 20);
+    return soft <= std::int64_t(as.rlim_max) && limit(RLIMIT_AS, rlim_t(soft), as.rlim_max);
 }
 
 // The processor seconds used so far.
@@ -99,175 +137,6 @@ std::optional<Message> receive(int* fd) {
     return m;
 }
 
-// The file as the image libraries are given it: its bytes, where parts that only make a library work or
-// allocate without changing the picture are left out (see trimmed()).
-class FileView : public QIODevice {
-  public:
-    struct Piece {
-        qint64 at;     // in the view
-        qint64 fileAt; // in the file; -1: bytes instead
-        qint64 length;
-        QByteArray bytes; // what the view holds there instead of the file's
-    };
-    FileView(int fd, std::vector<Piece> pieces, qint64 size)
-        : fd_(fd), pieces_(std::move(pieces)), size_(size) {}
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return size_; }
-
-  protected:
-    qint64 readData(char* data, qint64 most) override {
-        const qint64 start = pos();
-        qint64 done = 0;
-        while (done < most && start + done < size_) {
-            const qint64 at = start + done;
-            const auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), at,
-                                                [](qint64 a, const Piece& p) { return a < p.at; }) -
-                               1;
-            const qint64 in = at - piece->at;
-            const qint64 n = std::min(most - done, piece->length - in);
-            if (piece->fileAt < 0) {
-                std::memcpy(data + done, piece->bytes.constData() + in, size_t(n));
-            } else {
-                const ssize_t got = ::pread(fd_, data + done, size_t(n), piece->fileAt + in);
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) return done > 0 ? done : -1;
-                done += got;
-                continue;
-            }
-            done += n;
-        }
-        return done;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-  private:
-    int fd_;
-    std::vector<Piece> pieces_;
-    qint64 size_;
-};
-
-qint64 fileSize(int fd) {
-    struct stat st {};
-    return ::fstat(fd, &st) == 0 ? st.st_size : 0;
-}
-
-QByteArray bytesAt(int fd, qint64 at, qint64 n) {
-    QByteArray b(n, '\0');
-    const ssize_t got = ::pread(fd, b.data(), size_t(n), at);
-    b.truncate(got > 0 ? got : 0);
-    return b;
-}
-
-// A PNG file without its text chunks (tEXt, zTXt, iTXt): libpng inflates and keeps each compressed one as it
-// reads the header, a file of a few megabytes making it inflate gigabytes; the picture does not need them.
-std::optional<std::vector<FileView::Piece>> pngWithoutTexts(int fd, qint64 size) {
-    std::vector<FileView::Piece> pieces;
-    qint64 at = 8, viewAt = 8, keptFrom = 0;
-    bool dropped = false;
-    while (at + 12 <= size) {
-        const QByteArray head = bytesAt(fd, at, 8);
-        if (head.size() < 8) break;
-        const qint64 length = qFromBigEndian<quint32>(head.constData());
-        const QByteArray type = head.mid(4);
-        const qint64 next = at + 12 + length;
-        if (length > 0x7FFFFFFF || next > size) break;
-        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
-            if (at > keptFrom) pieces.push_back({viewAt - (at - keptFrom), keptFrom, at - keptFrom, {}});
-            keptFrom = next;
-            dropped = true;
-        } else {
-            viewAt += next - at;
-        }
-        at = next;
-        if (type == "IEND") break;
-    }
-    if (!dropped) return std::nullopt;
-    if (size > keptFrom) pieces.push_back({viewAt - (at - keptFrom), keptFrom, size - keptFrom, {}});
-    // Each piece's place in the view follows the one before.
-    qint64 placed = 0;
-    for (FileView::Piece& p : pieces) {
-        p.at = placed;
-        placed += p.length;
-    }
-    return pieces;
-}
-
-// A TIFF file whose first directory is without the tags of more than a megabyte that do not make the picture:
-// libtiff reads every tag's values as it opens the file, and a file of a few megabytes may give thousands of
-// tags of megabytes each, all stored at one place. The directory is told again in its place, shorter.
-std::optional<std::vector<FileView::Piece>> tiffWithoutLargeTags(int fd, qint64 size) {
-    const QByteArray head = bytesAt(fd, 0, 8);
-    if (head.size() < 8) return std::nullopt;
-    const bool little = head.startsWith("II");
-    if (!little && !head.startsWith("MM")) return std::nullopt;
-    const auto u16 = [little](const char* p) {
-        return little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
-    };
-    const auto u32 = [little](const char* p) {
-        return little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
-    };
-    if (u16(head.constData() + 2) != 42) return std::nullopt; // a BigTIFF file is read as it is
-    const qint64 directory = u32(head.constData() + 4);
-    const QByteArray countBytes = bytesAt(fd, directory, 2);
-    if (countBytes.size() < 2) return std::nullopt;
-    const int count = u16(countBytes.constData());
-    const QByteArray entries = bytesAt(fd, directory + 2, qint64(count) * 12 + 4);
-    if (entries.size() < qint64(count) * 12 + 4) return std::nullopt;
-    // What a picture's decode reads: its strips and tiles, its palette, its tables, its colour profile.
-    static const std::set<int> picture{273, 279, 320, 324, 325, 301, 347, 34675};
-    QByteArray kept;
-    int keptCount = 0;
-    for (int i = 0; i < count; ++i) {
-        const char* e = entries.constData() + i * 12;
-        const int tag = u16(e), type = u16(e + 2);
-        static const int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8};
-        const qint64 bytes = qint64(type < 19 ? sizes[type] : 1) * u32(e + 4);
-        if (bytes > (1 << 20) && !picture.count(tag)) continue;
-        kept += QByteArray(e, 12);
-        ++keptCount;
-    }
-    if (keptCount == count) return std::nullopt;
-    QByteArray told(2, '\0');
-    if (little)
-        qToLittleEndian(quint16(keptCount), told.data());
-    else
-        qToBigEndian(quint16(keptCount), told.data());
-    told += kept + entries.right(4);
-    std::vector<FileView::Piece> pieces{{0, 0, directory, {}}, {directory, -1, told.size(), told}};
-    const qint64 after = directory + told.size();
-    if (size > after) pieces.push_back({after, after, size - after, {}});
-    return pieces;
-}
-
-// The footer a TGA file of the format's second version ends with, the only one Qt's reader reads: a TGA file of
-// the first version, as many programs still write it, ends without it.
-const QByteArray TgaFooter = QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
-
-// A TGA file without the footer: given an empty one after its bytes, which tells of no extension, so that it
-// reads as the same picture of the second version.
-std::optional<std::vector<FileView::Piece>> tgaWithFooter(int fd, qint64 size) {
-    if (size >= TgaFooter.size() && bytesAt(fd, size - 18, 18) == TgaFooter.right(18)) return std::nullopt;
-    return std::vector<FileView::Piece>{{0, 0, size, {}}, {size, -1, TgaFooter.size(), TgaFooter}};
-}
-
-// The file as its format's library is given it: without what only makes the library work or allocate (the
-// text chunks of a PNG file, the large tags of a TIFF file that are not the picture's), with the footer a TGA
-// file of the first version lacks, else as it is.
-std::unique_ptr<QIODevice> trimmed(int fd, const QByteArray& format) {
-    const qint64 size = fileSize(fd);
-    std::optional<std::vector<FileView::Piece>> pieces;
-    if (format == "png") pieces = pngWithoutTexts(fd, size);
-    if (format == "tiff") pieces = tiffWithoutLargeTags(fd, size);
-    if (format == "tga") pieces = tgaWithFooter(fd, size);
-    if (!pieces) return nullptr;
-    qint64 viewSize = 0;
-    for (const FileView::Piece& p : *pieces)
-        viewSize += p.length;
-    auto view = std::make_unique<FileView>(fd, std::move(*pieces), viewSize);
-    view->open(QIODevice::ReadOnly);
-    return view;
-}
-
 // The formats whose files carry no signature, found by their file name's suffix where nothing in the file
 // names another format: a TGA file may begin as an icon does.
 bool foundByName(const QByteArray& suffix, const QByteArray& byContent) {
@@ -288,7 +157,7 @@ QImage finished(QImage image, QSize size) {
 }
 
 // The picture in a sealed memfd: none when it cannot be made.
-int shared(const QImage& image) {
+int sealedCopy(const QImage& image) {
     const int fd = ::memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return -1;
     const auto bytes = static_cast<size_t>(image.sizeInBytes());
@@ -317,6 +186,10 @@ std::optional<Message> shown(bool& gone) {
         return std::nullopt;
     }
     if (m->kind == Kind::Stop || m->width <= 0 || m->height <= 0) return std::nullopt;
+    if (!grant(*m)) {
+        gone = true;
+        return std::nullopt;
+    }
     return m;
 }
 
@@ -337,7 +210,11 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
         if (byName.canRead()) format = suffix;
     }
     file.seek(0);
-    if (format.isEmpty()) return send(message(Kind::Unreadable));
+    if (format.isEmpty()) {
+        Message unknown = message(Kind::Unreadable);
+        unknown.flags = NoFormat;
+        return send(unknown);
+    }
     const std::unique_ptr<QIODevice> view = trimmed(fd, format);
     std::optional<QImageReader> reader(std::in_place, view ? view.get() : static_cast<QIODevice*>(&file),
                                        format);
@@ -346,8 +223,15 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     QSize natural = reader->size();
     QImage image;
     if (!natural.isValid() || natural.isEmpty()) {
-        // A format that tells no size before its decode (an Apple icon's entries): decoded whole, within the
-        // reader's limits, to learn it.
+        // A format that tells no size before its decode (an Apple icon's entries): decoded whole to learn it,
+        // once the program grants the share for it.
+        Message unsized = message(Kind::Unsized);
+        std::strncpy(unsized.name, format.constData(), sizeof unsized.name - 1);
+        if (!send(unsized)) return false;
+        const std::optional<Message> measure = receive(nullptr);
+        if (!measure || (measure->kind != Kind::Measure && measure->kind != Kind::Stop)) return false;
+        if (measure->kind == Kind::Stop) return true;
+        if (!grant(*measure)) return false;
         image = reader->read();
         if (image.isNull()) return send(message(Kind::Unreadable));
         natural = image.size();
@@ -377,7 +261,7 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     }
     reader.reset();
     image = finished(std::move(image), size);
-    const int pixels = shared(image);
+    const int pixels = sealedCopy(image);
     if (pixels < 0) return send(message(Kind::Unreadable));
     Message picture = message(Kind::Picture, image.size());
     picture.bytesPerLine = static_cast<std::int32_t>(image.bytesPerLine());
@@ -404,16 +288,19 @@ int main(int argc, char** argv) {
     const long parent = std::strtol(argv[1], nullptr, 10);
     const long allowanceMb = std::strtol(argv[2], nullptr, 10);
     const long cpuPerPicture = std::strtol(argv[3], nullptr, 10);
+    const long cpuInAll = std::strtol(argv[4], nullptr, 10);
     // It dies with the program: killed when the thread that started it ends, or at once if that was before.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent || allowanceMb <= 0 || cpuPerPicture <= 0 || !connectToProgram(argv[4])) {
+    if (::getppid() != parent || allowanceMb <= 0 || cpuPerPicture <= 0 || cpuInAll < cpuPerPicture ||
+        !connected()) {
         std::fprintf(stderr,
                      "picture_reader: the program's reader of pictures, started by the program only\n");
         return 2;
     }
-    // One heap for every thread, and small stacks for the threads Qt starts: the address space the limit
-    // counts goes to the pictures.
+    // One heap for every thread, large blocks given back as they are freed, and small stacks for the threads
+    // Qt starts: the address space the limit counts goes to the pictures.
     ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_MMAP_THRESHOLD, MappedFrom);
     pthread_attr_t attributes;
     ::pthread_attr_init(&attributes);
     ::pthread_attr_setstacksize(&attributes, ThreadStack);
@@ -428,22 +315,29 @@ int main(int argc, char** argv) {
         probe.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&probe);
     }
+    // Every thread of Qt's pool started now, so that none is started once it is confined.
+    Confinement::startThreads();
+    // Its hard limits, fixed for its whole life: no share, no picture, can raise them.
+    if (!watchAddressSpace()) return 3;
+    base = addressSpace();
     const std::int64_t allowance = std::int64_t(allowanceMb) << 20;
-    const std::int64_t most = addressSpace() + allowance + Room;
-    if (!limit(RLIMIT_AS, rlim_t(most), rlim_t(most)) || !limit(RLIMIT_CORE, 0, 0)) return 3;
+    const std::int64_t most = base + allowance + Room;
+    if (!limit(RLIMIT_AS, rlim_t(most), rlim_t(most)) || !limit(RLIMIT_CORE, 0, 0) ||
+        !limit(RLIMIT_CPU, rlim_t(cpuInAll), rlim_t(cpuInAll)))
+        return 3;
     const int allocationMb = static_cast<int>(most >> 20);
-    // Processor time, counted again for each picture.
-    const auto limitCpu = [cpuPerPicture] {
-        rlimit cpu{};
-        ::getrlimit(RLIMIT_CPU, &cpu);
-        limit(RLIMIT_CPU, std::min<rlim_t>(cpuSeconds() + rlim_t(cpuPerPicture), cpu.rlim_max), cpu.rlim_max);
+    // Processor time, counted again for each picture under the hard limit.
+    const auto limitCpu = [cpuPerPicture, cpuInAll] {
+        limit(RLIMIT_CPU, std::min<rlim_t>(cpuSeconds() + rlim_t(cpuPerPicture), rlim_t(cpuInAll)),
+              rlim_t(cpuInAll));
     };
-    limitCpu();
+    if (!LibraryMessages::catchThem() || !Confinement::confine()) return 3;
+    if (!send(message(Kind::Ready))) return 0;
 
     for (;;) {
         int fd = -1;
         const std::optional<Message> open = receive(&fd);
-        if (!open || open->kind != Kind::Open || fd < 0) {
+        if (!open || open->kind != Kind::Open || fd < 0 || !grant(*open)) {
             if (fd >= 0) ::close(fd);
             return open ? 4 : 0; // the program is gone, or speaks out of turn
         }
@@ -451,6 +345,9 @@ int main(int argc, char** argv) {
         const QByteArray suffix =
             QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
         if (!readPicture(fd, suffix, allocationMb)) return 4;
+        LibraryMessages::tellCaught();
         ::malloc_trim(0);
+        // A reader that kept much of what a picture took ends; the program starts another.
+        if (addressSpace() > base + MostGrown) return 0;
     }
 }

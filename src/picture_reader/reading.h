@@ -1,51 +1,41 @@
 #pragma once
 
 // What the program and its picture reader (picture_reader.cpp) say to each other, one message a packet on
-// a socket: the program listens on a socket of the abstract namespace whose name it gives the reader, the
-// reader connects to it as it starts (the program takes only the reader it started, by its process id) and
-// keeps its end as descriptor Channel. The reader is started with no descriptor of the program's but the
-// standard three, so that no file of the program's stays open in it for a moment.
+// a connection of their own: the program makes a pair of connected sockets as it starts the reader, keeps one
+// end and hands the other to the reader as its descriptor Channel, the only one it has beside the standard
+// three. No name is bound and nothing listens, so that no other process can reach either end.
 //
-// The program hands the reader an open file (Open, the descriptor with it); the reader reads what the file's
-// header tells and answers Header, or Unreadable. The program answers Show (the size the picture is shown at)
-// or Stop. The reader decodes the picture and answers Picture (a sealed memfd with the pixels, at the size
-// asked for), Unreadable, or Resized when the decode gave a picture of another size than its header told (a
-// GIF picture's logical screen, an icon's entry): the program answers Show or Stop again.
+// The reader says Ready once it can read pictures. The program hands it an open file (Open, the descriptor
+// with it); the reader reads what the file's header tells and answers Header, Unsized when the picture's size
+// is learned only by decoding it (an Apple icon), or Unreadable. To Unsized the program answers Measure (the
+// reader decodes the picture whole and answers Header or Unreadable) or Stop; to Header it answers Show (the
+// size the picture is shown at) or Stop. The reader decodes the picture and answers Picture (a sealed memfd
+// with the pixels, at the size asked for), Unreadable, or Resized when the decode gave a picture of another
+// size than its header told (a GIF picture's logical screen, an icon's entry): the program answers Show or
+// Stop again.
+//
+// Open, Measure and Show each grant the reader a share of the allowance (grantMb): until the next of them it
+// holds at most its base (what it held once ready) and that share, its soft address-space limit lowered or
+// raised to it under a hard limit of its base, the whole allowance and Room, fixed as it became ready. The
+// program hands out the shares so that all its readers together hold no more than the allowance beyond their
+// bases.
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
 namespace PictureReading {
 
-// The reader's end of its socket.
+// The reader's end of its connection.
 constexpr int Channel = 3;
 
-// Connects to the program's socket, named name (without the abstract namespace's leading zero), as
-// descriptor Channel; false when it cannot.
-inline bool connectToProgram(const char* name) {
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::size_t length = std::min(std::strlen(name), sizeof address.sun_path - 1);
-    std::memcpy(address.sun_path + 1, name, length);
-    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
-        (fd != Channel && ::dup2(fd, Channel) != Channel)) {
-        ::close(fd);
-        return false;
-    }
-    if (fd != Channel) ::close(fd);
-    return true;
-}
+// What a reader may hold beyond its base and the whole allowance: its hard limit's room, never granted.
+constexpr std::int64_t Room = std::int64_t(64) << 20;
 
 // The formats a picture comes back in: 8 bits a channel, no colour table.
 enum class Pixels : std::int32_t {
@@ -55,19 +45,24 @@ enum class Pixels : std::int32_t {
 };
 
 enum class Kind : std::uint32_t {
-    Open = 1,   // program: the file comes with it; name holds its file name's suffix
-    Show,       // program: width x height, shown at; flags ReduceWhileDecoding
+    Open = 1,   // program: the file comes with it; name holds its file name's suffix; grantMb
+    Show,       // program: width x height, shown at; flags ReduceWhileDecoding; grantMb
     Stop,       // program: the picture is not wanted
     Header,     // reader: width x height, the picture's own size; name its format; pixelFormat what its
-                // reader announces it decodes into (a QImage::Format)
+                // reader announces it decodes into (a QImage::Format, 0 when it announces none)
     Resized,    // reader: the decode's own size, width x height
     Picture,    // reader: the memfd comes with it; width x height, bytesPerLine, pixelFormat (Pixels)
-    Unreadable, // reader: no picture
+    Unreadable, // reader: no picture; flags NoFormat when no reader of a format took the file
+    Ready,      // reader: it reads pictures from now on
+    Unsized,    // reader: the picture's size is told only by its decode; name its format
+    Measure,    // program: decode the picture whole to learn its size; grantMb
 };
 
 // Show: the format's reader reduces the picture as it decodes (a JPEG picture, a PNG picture it reduces row
 // by row); otherwise it is decoded whole and then reduced.
 constexpr std::uint32_t ReduceWhileDecoding = 1;
+// Unreadable: the file is of no format the reader knows; nothing was decoded.
+constexpr std::uint32_t NoFormat = 1;
 
 constexpr std::uint32_t Magic = 0x54565052;
 
@@ -78,7 +73,8 @@ struct Message {
     std::int32_t bytesPerLine = 0;
     std::int32_t pixelFormat = 0;
     std::uint32_t flags = 0;
-    char name[16] = {}; // ends with a zero
+    std::int32_t grantMb = 0; // MiB
+    char name[16] = {};       // ends with a zero
 };
 
 // A message of kind, of no size or of the size given (a QSize: anything with width() and height()).

@@ -124,22 +124,62 @@ PictureCost::Cost png(const FileBytes& file, QSize natural, QImage::Format annou
     const bool interlaced = header.size() < 29 || header.at(28) != 0;
     const bool rowByRow =
         (announced == QImage::Format_ARGB32 || announced == QImage::Format_RGB32) && shown != natural;
+    const Bytes pixels = product({natural.width(), natural.height()});
     if (rowByRow && !interlaced)
-        return {PictureCost::Route::Reduced, product({natural.width(), 24}) + pictureBytes(shown, 32)};
-    return {PictureCost::Route::Whole, wholeDecode(natural, bitsOf(announced), shown)};
+        return {PictureCost::Route::Reduced, product({natural.width(), 24}) + pictureBytes(shown, 32),
+                pixels};
+    return {PictureCost::Route::Whole, wholeDecode(natural, bitsOf(announced), shown), pixels};
 }
 
 // --- JPEG ---
 
+// Whether libjpeg decodes the JPEG file in one pass: a sequential frame (baseline, extended or arithmetic)
+// whose first scan holds every component. Otherwise (progressive, lossless, hierarchical, components in scans
+// of their own) it keeps a coefficient of every pixel of the picture until its last scan. The markers before
+// the first scan are walked through.
+bool jpegInOnePass(const FileBytes& file) {
+    Forward in(file, 2);
+    int components = 0;
+    for (;;) {
+        std::optional<uchar> c = in.next();
+        if (!c) return false;
+        if (*c != 0xFF) continue;
+        do
+            c = in.next();
+        while (c && *c == 0xFF);
+        if (!c) return false;
+        const uchar marker = *c;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        const QByteArray length = in.next(2);
+        if (length.size() < 2) return false;
+        const Bytes n = qFromBigEndian<quint16>(length.constData());
+        if (n < 2) return false;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (marker != 0xC0 && marker != 0xC1 && marker != 0xC9) return false;
+            const QByteArray frame = in.next(6);
+            if (frame.size() < 6) return false;
+            components = uchar(frame.at(5));
+            in.skip(n - 2 - 6);
+        } else if (marker == 0xDA) {
+            const std::optional<uchar> inScan = in.next();
+            return components > 0 && inScan && *inScan == components;
+        } else {
+            in.skip(n - 2);
+        }
+    }
+}
+
 // Qt's JPEG reader has libjpeg decode at n/8 of the picture's size, the least n that keeps it at least as
 // large as shown, then scales that to shown.
-PictureCost::Cost jpeg(QSize natural, QSize shown) {
+PictureCost::Cost jpeg(const FileBytes& file, QSize natural, QSize shown) {
     const double f = std::min(double(natural.width()) / std::max(1, shown.width()),
                               double(natural.height()) / std::max(1, shown.height()));
     const int eighths = std::clamp(static_cast<int>(std::ceil(8 / std::max(f, 1.0))), 1, 8);
     const QSize decoded((natural.width() * Bytes(eighths) + 7) / 8,
                         (natural.height() * Bytes(eighths) + 7) / 8);
-    return {PictureCost::Route::Reduced, pictureBytes(decoded, 32) + pictureBytes(shown, 32)};
+    const QSize made = jpegInOnePass(file) ? decoded : natural;
+    return {PictureCost::Route::Reduced, pictureBytes(decoded, 32) + pictureBytes(shown, 32),
+            product({made.width(), made.height()})};
 }
 
 // --- GIF ---
@@ -256,12 +296,14 @@ Cost of(int fd, std::int64_t size, const QByteArray& format, QSize natural, QIma
         QSize shown) {
     const FileBytes file(fd, size);
     if (format == "png") return png(file, natural, announced, shown);
-    if (format == "jpeg" || format == "jpg") return jpeg(natural, shown);
-    if (format == "gif") return {Route::Whole, wholeDecode(natural, 32, shown)};
+    if (format == "jpeg" || format == "jpg") return jpeg(file, natural, shown);
+    const Bytes pixels = product({natural.width(), natural.height()});
+    if (format == "gif") return {Route::Whole, wholeDecode(natural, 32, shown), pixels};
     if (iconFormat(format))
         if (const std::optional<IconPicture> picture = iconPicture(file))
-            return {Route::Whole, wholeDecode(picture->size, picture->bits, shown)};
-    return {Route::Whole, wholeDecode(natural, bitsOf(announced), shown)};
+            return {Route::Whole, wholeDecode(picture->size, picture->bits, shown),
+                    product({picture->size.width(), picture->size.height()})};
+    return {Route::Whole, wholeDecode(natural, bitsOf(announced), shown), pixels};
 }
 
 } // namespace PictureCost

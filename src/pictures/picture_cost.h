@@ -7,7 +7,10 @@
 //
 // Qt's readers decode a picture one of two ways. Some reduce it as they decode: a JPEG picture is decoded at
 // an eighth of its size or more and then scaled, and a PNG picture of 8 bits a channel in colour, not
-// interlaced, is reduced row by row. Every other picture (TIFF, BMP, GIF, WebP, a PNG picture of 16 bits a
+// interlaced, is reduced row by row. Of those only a JPEG picture decoded in one pass (sequential, its one
+// scan holding every component: what cameras write) makes no more pixels than it is decoded at; libjpeg
+// keeps every coefficient of a progressive picture, or of one in several scans, and libpng makes every row
+// whole. Every other picture (TIFF, BMP, GIF, WebP, a PNG picture of 16 bits a
 // channel, with a palette, in grey or interlaced) is decoded whole at its own size and depth, and only then
 // reduced: the decoded picture, a copy at 8 bits a channel when it has fewer bytes a pixel than four (a
 // picture wider than that is narrowed where it lies), and the reduced picture. A GIF picture is decoded at the
@@ -28,7 +31,9 @@ enum class Route {
 
 struct Cost {
     Route route;
-    std::int64_t bytes; // the most its decode holds at once
+    std::int64_t bytes;  // the most its decode holds at once
+    std::int64_t pixels; // the pixels its decode makes: the picture's own, but for a JPEG picture decoded in
+                         // one pass, which is reduced as it decodes
 };
 
 // The size in pixels the decode of the picture in the open file fd gives, which its reader (format) reports as

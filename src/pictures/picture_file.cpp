@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QImageReader>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -23,29 +23,33 @@
 #include <sched.h>
 #include <set>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace PictureReading;
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
-// How often a read that is waited on tells it is still going.
-constexpr std::chrono::milliseconds Poll{10};
-// How long a read waits for a reader to be started.
-constexpr std::chrono::milliseconds StartWithin{5000};
-// Readers started before they are needed, and the most at once, as many as the processor's threads (each may
-// hold what its limit lets it, reading a header that no reckoning foresees): those kept between pictures and
-// those reading.
+// How often a wait looks again (a read told to stop, a reader's processor time, the caller's callback).
+constexpr milliseconds Poll{10};
+// How often a waited-on reader's processor time is looked at.
+constexpr milliseconds LookEvery{100};
+// The share a reader reads a file's header within, and what a decode holds beside what it is reckoned to
+// (the libraries' tables and buffers, the threads a conversion starts).
+constexpr std::int64_t HeaderShare = std::int64_t(32) << 20;
+constexpr std::int64_t DecodeRoom = std::int64_t(32) << 20;
+// Readers started before they are needed, and the most at once, as many as the processor's threads: those
+// kept between pictures and those reading.
 constexpr std::size_t Spares = 2;
 // How long a reader beyond the spares is kept when no picture wants it.
 constexpr std::chrono::seconds KeptIdle{30};
@@ -53,57 +57,144 @@ std::size_t mostReaders() {
     return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
 }
 
-// The memory decodes are reckoned to hold at once, on every thread.
-//
-// Reads wait their turn in the order they came, a window's before the others' (the windows' reads are few, one
-// at a time, and a user waits on them), until what they are reckoned to hold fits in the allowance beside
-// what the decodes running hold (a larger one runs alone). The reckoning only schedules: each reader's own
-// limits bound what a decode holds.
-class Decodes {
+// The processor time the process took so far (user and system, fields 14 and 15 of /proc/<pid>/stat), in
+// clock ticks; -1 when it is gone.
+long long cpuTicks(pid_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[1024];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return -1;
+    text[n] = '\0';
+    // The command's name, in parentheses, may hold anything: the fields are counted after its last one.
+    const char* at = std::strrchr(text, ')');
+    if (!at) return -1;
+    long long utime = 0, stime = 0;
+    if (std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime, &stime) != 2)
+        return -1;
+    return utime + stime;
+}
+
+long long ticksOf(int seconds) {
+    return seconds * static_cast<long long>(::sysconf(_SC_CLK_TCK));
+}
+
+// The watch of a process's work: whether it took processor time within the last while (since it was waited on),
+// and how much since the watch began.
+class Progress {
   public:
-    // Holds bytes of the allowance while it lives. Given waiting, it is called every few milliseconds while
-    // the hold waits.
-    class Hold {
-      public:
-        Hold(std::int64_t bytes, bool window, const std::function<void()>& waiting = {}) : bytes_(bytes) {
-            shared().acquire(bytes_, window, waiting);
+    explicit Progress(pid_t pid) : pid_(pid), start_(cpuTicks(pid)), last_(start_) {}
+    // The process is waited on from now: the while it took no processor time counts from now.
+    void waited() { movedAt_ = lookedAt_ = Clock::now(); }
+    // Looks again (every LookEvery at most); false when the process is gone, has taken no processor time for
+    // still, or has taken more than most ticks since the watch began.
+    bool going(milliseconds still, long long most) {
+        const Clock::time_point now = Clock::now();
+        if (now - lookedAt_ < LookEvery) return true;
+        lookedAt_ = now;
+        const long long ticks = cpuTicks(pid_);
+        if (ticks < 0 || ticks - start_ > most) return false;
+        if (ticks != last_) {
+            last_ = ticks;
+            movedAt_ = now;
         }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-        ~Hold() { shared().release(bytes_); }
+        return now - movedAt_ <= still;
+    }
+
+  private:
+    pid_t pid_;
+    long long start_, last_;
+    Clock::time_point movedAt_ = Clock::now(), lookedAt_ = Clock::now();
+};
+
+// What a read does while it waits: calls back, gives up once told to stop.
+struct Waiting {
+    const std::function<void()>& callback;
+    const PictureFile::Stop* stop;
+    bool window;
+    bool stopped() const { return stop && stop->stopped(); }
+};
+
+// Waits on changed, with lock held, until ready() (false: the read was told to stop first, or given up),
+// calling the read's callback meanwhile with the lock let go.
+template <class Ready>
+bool waitUntil(std::condition_variable& changed, std::unique_lock<std::mutex>& lock, Ready ready,
+               const Waiting& waiting) {
+    bool done = false;
+    Aside::wait(
+        [&](milliseconds most) {
+            done = changed.wait_for(lock, most, ready);
+            return done || waiting.stopped();
+        },
+        [&] {
+            if (!waiting.callback) return;
+            lock.unlock();
+            waiting.callback();
+            lock.lock();
+        },
+        Poll);
+    return done;
+}
+
+// The allowance, held by the readers' shares, for every thread.
+//
+// Shares are granted in the order they are asked for, a window's before the others' (the windows' reads are
+// few, one at a time, and a user waits on them), each once it fits in the allowance beside those held. A share
+// is never more than the whole allowance: a read that holds that is alone.
+class Allowance {
+  public:
+    // It lives to the process's end, so that a read that ends late still finds it.
+    static Allowance& ofProgram() {
+        static Allowance* const allowance = new Allowance;
+        return *allowance;
+    }
+
+    // A share held while it lives, grown or shrunk by take().
+    class Share {
+      public:
+        explicit Share(const Waiting& waiting) : waiting_(waiting) {}
+        Share(const Share&) = delete;
+        Share& operator=(const Share&) = delete;
+        ~Share() { ofProgram().release(bytes_); }
+
+        // Holds bytes (rounded up to a MiB, the whole allowance at most) instead of what it held, once that
+        // fits; false when the read was told to stop first.
+        bool take(std::int64_t bytes) {
+            bytes = std::min(PictureFile::MaxDecodeBytes, (bytes + (1 << 20) - 1) >> 20 << 20);
+            ofProgram().release(std::exchange(bytes_, 0));
+            if (!ofProgram().acquire(bytes, waiting_)) return false;
+            bytes_ = bytes;
+            return true;
+        }
+        std::int64_t bytes() const { return bytes_; }
+        std::int32_t mb() const { return static_cast<std::int32_t>(bytes_ >> 20); }
+        bool whole() const { return bytes_ >= PictureFile::MaxDecodeBytes; }
 
       private:
-        std::int64_t bytes_;
+        const Waiting& waiting_;
+        std::int64_t bytes_ = 0;
     };
 
   private:
-    static Decodes& shared() {
-        static Decodes gate;
-        return gate;
-    }
-
-    void acquire(std::int64_t bytes, bool window, const std::function<void()>& waiting) {
+    bool acquire(std::int64_t bytes, const Waiting& waiting) {
         std::unique_lock lock(mutex_);
-        const std::pair<bool, std::uint64_t> turn{!window, next_++};
+        const std::pair<bool, std::uint64_t> turn{!waiting.window, next_++};
         waiting_.insert(turn);
-        const auto ready = [&] {
-            return *waiting_.begin() == turn && (held_ == 0 || held_ + bytes <= PictureFile::MaxDecodeBytes);
-        };
-        if (!waiting) {
-            freed_.wait(lock, ready);
-        } else {
-            while (!freed_.wait_for(lock, Poll, ready)) {
-                lock.unlock();
-                waiting();
-                lock.lock();
-            }
-        }
+        const bool granted = waitUntil(
+            freed_, lock,
+            [&] { return *waiting_.begin() == turn && held_ + bytes <= PictureFile::MaxDecodeBytes; },
+            waiting);
         waiting_.erase(turn);
-        held_ += bytes;
+        if (granted) held_ += bytes;
         lock.unlock();
-        freed_.notify_all(); // the next may fit beside this one
+        freed_.notify_all(); // the next may fit beside this one, or be first now
+        return granted;
     }
     void release(std::int64_t bytes) {
+        if (bytes == 0) return;
         {
             std::lock_guard lock(mutex_);
             held_ -= bytes;
@@ -164,7 +255,7 @@ class Descriptor {
     int fd_;
 };
 
-// One reader process and the program's end of its socket.
+// One reader process and the program's end of its connection.
 struct Reader {
     pid_t pid = -1;
     int channel = -1;
@@ -174,6 +265,49 @@ struct Reader {
         if (channel >= 0) ::close(channel);
     }
 };
+
+// The formats this program's image library knows: a reader names one of them.
+bool knownFormat(const char* name) {
+    static const QList<QByteArray>* const formats =
+        new QList<QByteArray>(QImageReader::supportedImageFormats());
+    return name[0] != '\0' && formats->contains(QByteArray(name));
+}
+
+// Whether m, from a reader, is whole and one of the kinds expected at the step its read is at, every field in
+// the range its kind allows and those its kind does not use left zero; the memory of a picture is checked as
+// it is mapped.
+bool checked(const Message& m, std::initializer_list<Kind> expected) {
+    if (std::find(expected.begin(), expected.end(), m.kind) == expected.end()) return false;
+    const bool named = std::memchr(m.name, '\0', sizeof m.name) != nullptr;
+    const bool unnamed = std::all_of(std::begin(m.name), std::end(m.name), [](char c) { return c == '\0'; });
+    const auto side = [](std::int32_t n) { return n >= 1 && n <= PictureFile::MaxPixels; };
+    const bool sized = side(m.width) && side(m.height);
+    const bool unsized = m.width == 0 && m.height == 0;
+    if (m.grantMb != 0) return false;
+    switch (m.kind) {
+    case Kind::Ready:
+        return unsized && m.bytesPerLine == 0 && m.pixelFormat == 0 && m.flags == 0 && unnamed;
+    case Kind::Header:
+        return sized && m.bytesPerLine == 0 && m.pixelFormat >= 0 && m.pixelFormat < QImage::NImageFormats &&
+               m.flags == 0 && named && knownFormat(m.name);
+    case Kind::Unsized:
+        return unsized && m.bytesPerLine == 0 && m.pixelFormat == 0 && m.flags == 0 && named &&
+               knownFormat(m.name);
+    case Kind::Resized:
+        return sized && m.bytesPerLine == 0 && m.pixelFormat == 0 && m.flags == 0 && unnamed;
+    case Kind::Picture:
+        return sized && m.bytesPerLine > 0 &&
+               (m.pixelFormat == std::int32_t(Pixels::Rgb32) ||
+                m.pixelFormat == std::int32_t(Pixels::Argb32Premultiplied) ||
+                m.pixelFormat == std::int32_t(Pixels::Grayscale8)) &&
+               m.flags == 0 && unnamed;
+    case Kind::Unreadable:
+        return unsized && m.bytesPerLine == 0 && m.pixelFormat == 0 &&
+               (m.flags == 0 || m.flags == NoFormat) && unnamed;
+    default:
+        return false;
+    }
+}
 
 // The folder the program is in: its reader is beside it.
 QString programFolder() {
@@ -186,19 +320,21 @@ struct Start {
     const char* path;
     char* const* argv;
     char* const* envp;
+    int channel;   // the reader's end of its connection, in the program's descriptors
     int error = 0; // why it could not become the reader
 };
 
 // The child that becomes a reader: it shares the program's memory and descriptors until it takes a table of
-// descriptors of its own holding only the standard three (none of the program's files is ever open in it, not
-// even for a moment: a file the program closes meanwhile is closed for it too), puts /dev/null in place of
-// the first two, and runs the reader. Only system calls, on a stack of its own, while the starting thread
-// waits.
+// descriptors of its own, where it keeps its end of the connection as Channel and the standard three and
+// closes every other at once, puts /dev/null in place of the first two, and runs the reader. Only system
+// calls, on a stack of its own, while the starting thread waits.
 __attribute__((no_sanitize("address", "undefined"))) int becomeReader(void* data) {
     auto* start = static_cast<Start*>(data);
-    constexpr unsigned CloseRangeUnshare = 1U << 1;
-    if (::syscall(SYS_close_range, 3U, ~0U, CloseRangeUnshare) != 0 &&
-        (::syscall(SYS_unshare, CLONE_FILES) != 0 || ::syscall(SYS_close_range, 3U, ~0U, 0U) != 0)) {
+    const bool own = ::syscall(SYS_unshare, CLONE_FILES) == 0;
+    const bool kept =
+        own && (start->channel == Channel ? ::syscall(SYS_fcntl, Channel, F_SETFD, 0) == 0
+                                          : ::syscall(SYS_dup3, start->channel, Channel, 0) >= 0);
+    if (!kept || ::syscall(SYS_close_range, unsigned(Channel + 1), ~0U, 0U) != 0) {
         start->error = errno;
         ::syscall(SYS_exit, 127);
     }
@@ -214,21 +350,39 @@ __attribute__((no_sanitize("address", "undefined"))) int becomeReader(void* data
     return 127;
 }
 
-// Starts a reader of program, given the socket it connects to and arguments after its own; its process id,
-// or -1 with errno set when it cannot be started.
-pid_t startReader(const QString& program, const QByteArray& socket, const QStringList& arguments,
-                  std::vector<char>& stack) {
+// The environment a reader is started with: of the program's, only where Qt finds its plugins and libraries
+// (a program run with a Qt of its own), none of the user's other settings.
+std::vector<QByteArray> readerEnvironment() {
+    std::vector<QByteArray> kept;
+    for (const char* name : {"QT_PLUGIN_PATH", "LD_LIBRARY_PATH"})
+        if (qEnvironmentVariableIsSet(name)) kept.push_back(QByteArray(name) + '=' + qgetenv(name));
+    return kept;
+}
+
+// Starts a reader of program, given arguments after its own, connected to this process through channel; its
+// process id, or -1 with errno set when it cannot be started.
+pid_t startReader(const QString& program, const QStringList& arguments, std::vector<char>& stack,
+                  Descriptor& channel) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    Descriptor ours(ends[0]);
+    const Descriptor theirs(ends[1]);
     const QByteArray path = QFile::encodeName(program);
-    std::vector<QByteArray> words{path, QByteArray::number(::getpid()),
-                                  QByteArray::number(PictureFile::MaxDecodeBytes >> 20),
-                                  QByteArray::number(PictureFile::ReaderSeconds), socket};
+    std::vector<QByteArray> words{
+        path, QByteArray::number(::getpid()), QByteArray::number(PictureFile::MaxDecodeBytes >> 20),
+        QByteArray::number(PictureFile::ReaderSeconds), QByteArray::number(PictureFile::ReaderLifeSeconds)};
     for (const QString& a : arguments)
         words.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
     for (QByteArray& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    Start start{path.constData(), argv.data(), environ};
+    std::vector<QByteArray> environment = readerEnvironment();
+    std::vector<char*> envp;
+    for (QByteArray& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    Start start{path.constData(), argv.data(), envp.data(), theirs.get()};
     // No signal reaches the child before it runs the reader (whose signals start unblocked).
     sigset_t all, before;
     ::sigfillset(&all);
@@ -248,134 +402,137 @@ pid_t startReader(const QString& program, const QByteArray& socket, const QStrin
         errno = start.error;
         return -1;
     }
+    channel.reset(ours.release());
     return pid;
 }
 
-// The socket the readers connect to, in the abstract namespace under a name no other program guesses; its
-// name in name.
-int listenForReaders(QByteArray& name) {
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
-    name = QByteArrayLiteral("tavorindela-pictures-") + QByteArray::number(::getpid()) + '-' +
-           QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.constData(), static_cast<size_t>(name.size()));
-    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || ::listen(fd, 64) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+// Whether the process ended and was waited for (or was waited for before): it is no zombie.
+bool reaped(pid_t pid) {
+    return ::waitpid(pid, nullptr, WNOHANG) != 0;
 }
 
 // The program's readers: started on a thread of their own that lives as long as the program (a reader dies
 // when the thread that started it ends), kept between pictures, a few started before they are needed, and
-// those let go killed and waited for.
+// waited for as soon as they end.
 class Readers {
   public:
-    static Readers& shared() {
+    // They live to the process's end, so that their thread, told to stop as the program ends, and a read that
+    // ends late still find them.
+    static Readers& ofProgram() {
         static Readers* const readers = new Readers;
         return *readers;
     }
 
-    // The spares started, if they are not yet.
+    // Starts the spares now.
     void prepare() {
-        const std::lock_guard lock(mutex_);
-        keepReaders();
+        std::lock_guard lock(mutex_);
+        startTending();
     }
 
-    // A reader for a picture; none when none can be started. waiting is called every few milliseconds while
-    // one is started.
-    std::unique_ptr<Reader> take(const std::function<void()>& waiting) {
+    // A reader for a picture; none when none can be started, or the read was told to stop first. While the
+    // most readers read, the wait lasts until one is given back (each read is bounded by its reader's work).
+    std::unique_ptr<Reader> take(const Waiting& waiting) {
         std::unique_lock lock(mutex_);
-        keepReaders();
+        startTending();
         ++wanted_;
-        changed_.notify_all();
-        // A reader not started in time is none; while the most readers read, the wait lasts until one is
-        // given back (each read ends in its time).
-        Clock::time_point until = Clock::now() + StartWithin;
+        changed();
         const std::uint64_t failures = failures_;
         // A reader that ended while it waited (the system may end one) is waited for, and takes no picture.
         const auto living = [&] {
-            while (!idle_.empty() && ::waitpid(idle_.back()->pid, nullptr, WNOHANG) != 0) {
-                idle_.back()->pid = -1;
+            while (!idle_.empty() && reaped(idle_.back()->pid)) {
                 idle_.pop_back();
-                changed_.notify_all();
+                changed();
             }
             return !idle_.empty();
         };
-        while ((!living() || reading_ >= mostReaders()) && !stopping_ && failures_ == failures &&
-               Clock::now() < until) {
-            if (reading_ >= mostReaders()) until = Clock::now() + StartWithin;
-            if (!waiting) {
-                changed_.wait_until(lock, until);
-                continue;
-            }
-            if (changed_.wait_for(lock, Poll) == std::cv_status::timeout) {
-                lock.unlock();
-                waiting();
-                lock.lock();
-            }
-        }
+        waitUntil(
+            changed_, lock,
+            [&] { return (reading_ < mostReaders() && living()) || stopping_ || failures_ != failures; },
+            waiting);
         --wanted_;
-        if (idle_.empty() || reading_ >= mostReaders()) return nullptr;
+        if (idle_.empty() || reading_ >= mostReaders() || stopping_ || waiting.stopped()) return nullptr;
         std::unique_ptr<Reader> reader = std::move(idle_.back());
         idle_.pop_back();
         ++reading_;
-        changed_.notify_all();
+        changed();
         return reader;
     }
 
-    // A reader that answered as it should, kept for the next picture.
+    // A reader that answered as it should, kept for the next picture, unless it took most of the processor
+    // time it may take in all.
     void giveBack(std::unique_ptr<Reader> reader) {
+        const bool spent =
+            cpuTicks(reader->pid) > ticksOf(PictureFile::ReaderLifeSeconds - PictureFile::ReaderSeconds - 1);
         std::lock_guard lock(mutex_);
         --reading_;
-        if (!stopping_ && reader->generation == generation_ && idle_.size() < mostReaders()) {
+        if (!spent && !stopping_ && reader->generation == generation_ && idle_.size() < mostReaders()) {
             reader->idleSince = Clock::now();
             idle_.push_back(std::move(reader));
         } else {
             end(*reader);
         }
-        changed_.notify_all();
+        changed();
     }
 
-    // A reader that failed: killed, and waited for by the keeper.
+    // A reader that failed: killed and waited for, so that what it held is given back before its share.
     void letGo(std::unique_ptr<Reader> reader) {
+        const pid_t pid = std::exchange(reader->pid, -1);
+        ::kill(pid, SIGKILL);
+        reader.reset();
+        // A process killed ends at once, unless it waits inside the system (a file that does not answer):
+        // then the tending thread waits for it.
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(1);
+        while (!reaped(pid) && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::lock_guard lock(mutex_);
         --reading_;
-        end(*reader);
-        changed_.notify_all();
+        if (::kill(pid, 0) == 0) ended_.push_back(pid);
+        changed();
     }
 
-    void use(const QString& program, const QStringList& arguments, std::chrono::milliseconds within) {
+    // Told to whom the program has told to tell, when a reader cannot be started.
+    void tellFailures(std::function<void(const QString&)> tell) {
         std::lock_guard lock(mutex_);
+        tell_ = std::move(tell);
+    }
+
+    void startFrom(const QString& program, const QStringList& arguments, milliseconds still) {
+        std::lock_guard lock(mutex_);
+        warned_ = false; // another reader is told of in its turn
         program_ = program;
         arguments_ = arguments;
-        within_ = within;
+        still_ = still;
         ++generation_;
         for (const std::unique_ptr<Reader>& reader : idle_)
             end(*reader);
         idle_.clear();
-        changed_.notify_all();
+        changed();
     }
 
-    std::chrono::milliseconds within() {
+    // How long a reader waited on may take no processor time.
+    milliseconds still() {
         std::lock_guard lock(mutex_);
-        return within_;
+        return still_;
     }
 
   private:
+    Readers() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
     // The thread that starts, replaces and ends readers, started once; called with mutex_ held.
-    void keepReaders() {
-        if (keeping_) return;
-        keeping_ = true;
-        Aside::start([this] { keep(); }, [this] { stop(); });
+    void startTending() {
+        if (tending_) return;
+        tending_ = true;
+        Aside::start([this] { tendReaders(); }, [this] { stop(); });
     }
 
-    // Kills a reader; the keeper waits for it.
+    // Tells the threads that wait, and the tending thread, that something changed; called with mutex_ held.
+    void changed() {
+        changed_.notify_all();
+        const std::uint64_t one = 1;
+        if (wake_.get() >= 0) (void)!::write(wake_.get(), &one, sizeof one);
+    }
+
+    // Kills a reader; the tending thread waits for it.
     void end(Reader& reader) {
         if (reader.pid > 0) {
             ::kill(reader.pid, SIGKILL);
@@ -384,46 +541,52 @@ class Readers {
         }
     }
 
-    // The keeper's thread: starts readers while fewer wait than are wanted, takes those that connect, and
-    // waits for the readers ended.
-    void keep() {
+    // A reader started, not yet ready.
+    struct Starting {
+        std::unique_ptr<Reader> reader;
+        Progress progress;
+        QString program;
+    };
+
+    // The tending thread: starts readers while fewer wait than are wanted, takes those that become ready, ends
+    // those that end or stall as they start and those idle that end or speak, and waits for every reader
+    // ended. It sleeps until something changes or a reader's connection has something to tell.
+    void tendReaders() {
         std::unique_lock lock(mutex_);
-        QByteArray name;
-        const Descriptor listener(listenForReaders(name));
-        if (listener.get() < 0) warn(QStringLiteral("its socket"));
         std::vector<char> stack(64 * 1024);
         while (!stopping_) {
-            ended_.erase(std::remove_if(ended_.begin(), ended_.end(),
-                                        [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
-                         ended_.end());
-            if (listener.get() >= 0) takeConnected(listener.get());
-            // Readers that ended before they connected could not start; those that take too long are ended.
-            for (auto it = starting_.begin(); it != starting_.end();) {
-                if (::waitpid(it->pid, nullptr, WNOHANG) != 0) {
-                    warn(it->program);
-                    it = starting_.erase(it);
-                } else if (Clock::now() - it->since > StartWithin) {
-                    ::kill(it->pid, SIGKILL);
-                    ended_.push_back(it->pid);
-                    it = starting_.erase(it);
-                } else {
+            ended_.erase(std::remove_if(ended_.begin(), ended_.end(), reaped), ended_.end());
+            takeReady();
+            // An idle reader says nothing: one whose connection has something (it ended) is ended.
+            for (auto it = idle_.begin(); it != idle_.end();) {
+                pollfd p{(*it)->channel, POLLIN, 0};
+                if (::poll(&p, 1, 0) == 0) {
                     ++it;
+                    continue;
                 }
+                end(**it);
+                it = idle_.erase(it);
             }
             if (idle_.size() + starting_.size() < std::min(wanted_ + Spares, mostReaders() - reading_) &&
-                !startFailed_ && listener.get() >= 0) {
+                !startFailed_) {
                 const QString program =
                     program_.isEmpty() ? programFolder() + QStringLiteral("/picture_reader") : program_;
                 const QStringList arguments = arguments_;
                 const std::uint64_t generation = generation_;
                 lock.unlock();
-                const pid_t pid = startReader(program, name, arguments, stack);
+                Descriptor channel;
+                const pid_t pid = startReader(program, arguments, stack, channel);
                 lock.lock();
-                if (pid < 0)
-                    warn(program);
-                else
-                    starting_.push_back({pid, generation, Clock::now(), program});
-                changed_.notify_all();
+                if (pid < 0) {
+                    warn(program, std::strerror(errno));
+                } else {
+                    auto reader = std::make_unique<Reader>();
+                    reader->pid = pid;
+                    reader->channel = channel.release();
+                    reader->generation = generation;
+                    starting_.push_back({std::move(reader), Progress(pid), program});
+                }
+                changed();
                 continue;
             }
             // Readers beyond the spares that no picture wanted for a while are ended (the first given back
@@ -433,89 +596,105 @@ class Readers {
                 end(*idle_.front());
                 idle_.erase(idle_.begin());
             }
-            if (!starting_.empty() && listener.get() >= 0) {
-                lock.unlock();
-                pollfd p{listener.get(), POLLIN, 0};
-                ::poll(&p, 1, static_cast<int>(Poll.count()));
-                lock.lock();
-            } else {
-                changed_.wait_for(lock, std::chrono::milliseconds(100));
+            // Sleeps on the connections as they are now; what they are is looked at again under the lock.
+            std::vector<pollfd> watched{{wake_.get(), POLLIN, 0}};
+            for (const Starting& s : starting_)
+                watched.push_back({s.reader->channel, POLLIN, 0});
+            for (const std::unique_ptr<Reader>& reader : idle_)
+                watched.push_back({reader->channel, POLLIN, 0});
+            const milliseconds sleep = !ended_.empty() ? Poll : LookEvery;
+            lock.unlock();
+            ::poll(watched.data(), watched.size(), static_cast<int>(sleep.count()));
+            std::uint64_t count;
+            while (::read(wake_.get(), &count, sizeof count) > 0) {
             }
+            lock.lock();
             if (startFailed_ && Clock::now() - failedAt_ > std::chrono::seconds(2)) startFailed_ = false;
         }
         for (const std::unique_ptr<Reader>& reader : idle_)
             end(*reader);
         idle_.clear();
-        for (const Starting& started : starting_) {
-            ::kill(started.pid, SIGKILL);
-            ended_.push_back(started.pid);
-        }
+        for (Starting& s : starting_)
+            end(*s.reader);
         starting_.clear();
         for (pid_t pid : ended_)
             ::waitpid(pid, nullptr, 0);
         ended_.clear();
     }
-
-    // Takes the readers that connected, each by its process id: a connection of any other process is closed.
-    void takeConnected(int listener) {
-        for (;;) {
-            Descriptor channel(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
-            if (channel.get() < 0) return;
-            ucred peer{};
-            socklen_t size = sizeof peer;
-            if (::getsockopt(channel.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) continue;
-            const auto started = std::find_if(starting_.begin(), starting_.end(),
-                                              [&](const Starting& s) { return s.pid == peer.pid; });
-            if (started == starting_.end()) continue;
-            auto reader = std::make_unique<Reader>();
-            reader->pid = started->pid;
-            reader->channel = channel.release();
-            reader->generation = started->generation;
-            starting_.erase(started);
-            if (reader->generation == generation_)
-                idle_.push_back(std::move(reader));
-            else
-                end(*reader);
-            changed_.notify_all();
+    // Takes the readers started that said Ready; one that ended first, said anything else, or stalled could
+    // not be started. Called with mutex_ held.
+    void takeReady() {
+        for (auto it = starting_.begin(); it != starting_.end();) {
+            Reader& reader = *it->reader;
+            pollfd p{reader.channel, POLLIN, 0};
+            if (::poll(&p, 1, 0) == 0) {
+                // Starting, a reader also waits for the disk (its libraries): never less than StillWithin.
+                if (!it->progress.going(std::max(still_, PictureFile::StillWithin),
+                                        ticksOf(PictureFile::ReaderSeconds))) {
+                    warn(it->program, "it did not become ready");
+                    end(reader);
+                    it = starting_.erase(it);
+                } else {
+                    ++it;
+                }
+                continue;
+            }
+            Message m;
+            std::vector<int> fds;
+            const bool ready = receiveMessage(reader.channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
+                               checked(m, {Kind::Ready});
+            for (int fd : fds)
+                ::close(fd);
+            if (!ready) {
+                warn(it->program, "it ended before it was ready");
+                end(reader);
+            } else if (reader.generation == generation_) {
+                idle_.push_back(std::move(it->reader));
+            } else {
+                end(reader);
+            }
+            it = starting_.erase(it);
+            changed();
         }
     }
 
-    // A reader that cannot be started: told once, tried again when a read wants one after a while.
-    void warn(const QString& program) {
-        if (!warned_)
-            qWarning("The picture reader %s cannot be started (%s): pictures are not shown.",
-                     qPrintable(program), std::strerror(errno));
+    // A reader that cannot be started, for the reason given: told once, on standard error and to whom the
+    // program has told to tell, and tried again when a read wants one after a while.
+    void warn(const QString& program, const QString& why) {
+        if (!warned_) {
+            const QString told =
+                QStringLiteral("The picture reader %1 cannot be started (%2): pictures are not shown.")
+                    .arg(program, why);
+            qWarning("%s", qPrintable(told));
+            if (tell_) tell_(told);
+        }
         warned_ = true;
         startFailed_ = true;
         ++failures_;
         failedAt_ = Clock::now();
-        changed_.notify_all();
+        changed();
     }
 
     void stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        changed_.notify_all();
+        changed();
     }
 
     std::mutex mutex_;
     std::condition_variable changed_;
+    const Descriptor wake_; // written to wake the tending thread
     std::vector<std::unique_ptr<Reader>> idle_;
-    struct Starting {
-        pid_t pid;
-        std::uint64_t generation;
-        Clock::time_point since;
-        QString program;
-    };
-    std::vector<Starting> starting_; // started, not yet connected
-    std::vector<pid_t> ended_;
+    std::vector<Starting> starting_;
+    std::vector<pid_t> ended_; // killed, not yet waited for
     std::size_t wanted_ = 0, reading_ = 0;
-    bool keeping_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
+    bool tending_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
     std::uint64_t failures_ = 0;
     Clock::time_point failedAt_;
     QString program_;
     QStringList arguments_;
-    std::chrono::milliseconds within_ = PictureFile::ReadWithin;
+    milliseconds still_ = PictureFile::StillWithin;
+    std::function<void(const QString&)> tell_;
     std::uint64_t generation_ = 0;
 };
 
@@ -553,19 +732,20 @@ QImage mapped(int fd, const Message& m, QSize size) {
                   new Mapping{p, static_cast<size_t>(bytes)});
 }
 
-// One picture read by a reader: what is sent to it, and its answers awaited within the time it may take.
+// One picture read by a reader: what is sent to it, and its answers awaited while it works on them.
 class Conversation {
   public:
-    Conversation(std::unique_ptr<Reader> reader, const std::function<void()>& waiting)
-        : reader_(std::move(reader)), waiting_(waiting), left_(Readers::shared().within()) {}
+    Conversation(std::unique_ptr<Reader> reader, const Waiting& waiting)
+        : reader_(std::move(reader)), waiting_(waiting), progress_(reader_->pid),
+          still_(Readers::ofProgram().still()) {}
     Conversation(const Conversation&) = delete;
     Conversation& operator=(const Conversation&) = delete;
     // A reader that answered as it should is kept; any other is let go.
     ~Conversation() {
         if (sound_)
-            Readers::shared().giveBack(std::move(reader_));
+            Readers::ofProgram().giveBack(std::move(reader_));
         else
-            Readers::shared().letGo(std::move(reader_));
+            Readers::ofProgram().letGo(std::move(reader_));
     }
 
     bool send(const Message& m, int fd = -1) {
@@ -573,28 +753,32 @@ class Conversation {
         return sound_;
     }
 
-    // The reader's next answer, and the descriptor that came with it in fd; none when it did not answer in
-    // its time, is gone, or answered what is no message.
-    std::optional<Message> hear(Descriptor* fd = nullptr) {
+    // The reader's next answer, one of the kinds expected, and the descriptor that came with it in fd; none
+    // when the reader ended (ended() then tells), took no processor time for a while, took more than a
+    // picture may, the read was told to stop, or it answered anything else.
+    std::optional<Message> hear(std::initializer_list<Kind> expected, Descriptor* fd = nullptr) {
         if (!sound_) return std::nullopt;
-        const Clock::time_point start = Clock::now(), until = start + left_;
+        progress_.waited();
         pollfd p{reader_->channel, POLLIN, 0};
-        for (;;) {
-            const auto now = Clock::now();
-            if (now >= until) return failed();
-            const auto wait =
-                std::min<Clock::duration>(until - now, waiting_ ? Clock::duration(Poll) : until - now);
-            const int ready =
-                ::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
-            if (ready < 0 && errno != EINTR) return failed();
-            if (ready > 0) break;
-            if (waiting_) waiting_();
+        bool answered = false;
+        Aside::wait(
+            [&](milliseconds most) {
+                const int ready = ::poll(&p, 1, static_cast<int>(most.count()));
+                answered = ready > 0;
+                return answered || (ready < 0 && errno != EINTR) || waiting_.stopped() ||
+                       !progress_.going(still_, ticksOf(PictureFile::ReaderSeconds));
+            },
+            waiting_.callback, Poll);
+        if (!answered) return failed();
+        char first;
+        if (::recv(reader_->channel, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+            ended_ = true;
+            return failed();
         }
-        left_ -= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
         Message m;
         std::vector<int> fds; // every descriptor that came is taken, so that none is left open
         const bool whole = receiveMessage(reader_->channel, m, fds, MSG_DONTWAIT) &&
-                           fds.size() <= (fd ? 1u : 0u); // one at most is expected
+                           fds.size() <= (fd ? 1u : 0u) && checked(m, expected);
         if (!whole) {
             for (int f : fds)
                 ::close(f);
@@ -604,6 +788,9 @@ class Conversation {
         return m;
     }
 
+    // Whether the reader ended while it was waited on (as one does past its share).
+    bool ended() const { return ended_; }
+
     // The reader answered what it should not: it is let go.
     std::nullopt_t failed() {
         sound_ = false;
@@ -612,19 +799,143 @@ class Conversation {
 
   private:
     std::unique_ptr<Reader> reader_;
-    const std::function<void()>& waiting_;
-    std::chrono::milliseconds left_;
-    bool sound_ = true;
+    const Waiting& waiting_;
+    Progress progress_;
+    milliseconds still_;
+    bool sound_ = true, ended_ = false;
 };
 
-// The size a picture of natural pixels is decoded at: none when it is too large or cannot be shown.
+// The size a picture of natural pixels is decoded at: none when it cannot be shown.
 std::optional<QSize> shownAt(QSize natural, const std::function<QSize(QSize natural)>& shownSize) {
-    if (natural.width() <= 0 || natural.height() <= 0 ||
-        std::int64_t(natural.width()) * natural.height() > PictureFile::MaxPixels)
-        return std::nullopt;
+    if (natural.width() <= 0 || natural.height() <= 0) return std::nullopt;
     const QSize shown = shownSize(natural);
     if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
     return shown.boundedTo(natural);
+}
+
+// The files that gave no picture within the whole allowance, as they were then (their device, inode, size
+// and time of change), the latest of them: read again, each would hold the whole allowance alone to fail as
+// before, and a page of them would hold every other read back.
+class FailedWhole {
+  public:
+    static bool has(const struct stat& st) {
+        std::lock_guard lock(mutex());
+        return std::find(files().begin(), files().end(), key(st)) != files().end();
+    }
+    static void add(const struct stat& st) {
+        std::lock_guard lock(mutex());
+        if (files().size() >= 256) files().erase(files().begin());
+        files().push_back(key(st));
+    }
+
+  private:
+    using Key = std::tuple<dev_t, ino_t, off_t, std::int64_t, std::int64_t>;
+    static Key key(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    }
+    static std::mutex& mutex() {
+        static std::mutex* const m = new std::mutex;
+        return *m;
+    }
+    static std::vector<Key>& files() {
+        static std::vector<Key>* const f = new std::vector<Key>;
+        return *f;
+    }
+};
+
+// What one reading of a file gave: its picture, or none and whether it failed as a read may for want of
+// memory (the reader ended, or could not decode it), and whether within the whole allowance.
+struct Outcome {
+    std::optional<PictureFile::Picture> picture;
+    bool wanting = false, withinWhole = false;
+};
+
+// The file read by one reader, within a share of the allowance taken for its header (the whole allowance, or a
+// small share grown for its decode). The reader is taken before the share, so that a read that waits for a
+// share never holds one that a read holding a reader waits for; it goes back (or is killed) before the share.
+Outcome readWithin(bool whole, int file, const struct stat& st, const QString& path, const QByteArray& suffix,
+                   const std::function<QSize(QSize natural)>& shownSize, const Waiting& waiting) {
+    const std::int64_t fileSize = st.st_size;
+    Allowance::Share share(waiting);
+    Message open = message(Kind::Open);
+    std::memcpy(open.name, suffix.constData(), static_cast<size_t>(suffix.size()));
+    // A reader that ends as it is handed the file takes no picture: another does.
+    std::optional<Conversation> started;
+    for (int tries = 0; tries < 2 && !started; ++tries) {
+        std::unique_ptr<Reader> reader = Readers::ofProgram().take(waiting);
+        if (!reader) return {};
+        started.emplace(std::move(reader), waiting);
+        if (share.bytes() == 0 && !share.take(whole ? PictureFile::MaxDecodeBytes : HeaderShare)) return {};
+        // Another read of the file failed within the whole allowance while this one waited for it.
+        if (whole && FailedWhole::has(st)) return {};
+        open.grantMb = share.mb();
+        // Each reader is handed the file from its start (it shares the file's offset with those before).
+        if (::lseek(file, 0, SEEK_SET) != 0 || !started->send(open, file)) started.reset();
+    }
+    if (!started) return {};
+    Conversation& reading = *started;
+    const auto failed = [&](const std::optional<Message>& answer) {
+        const bool unreadable = answer && answer->kind == Kind::Unreadable && !(answer->flags & NoFormat);
+        return Outcome{std::nullopt, unreadable || (!answer && reading.ended()), share.whole()};
+    };
+    std::optional<Message> header = reading.hear({Kind::Header, Kind::Unsized, Kind::Unreadable});
+    if (!header || header->kind == Kind::Unreadable) return failed(header);
+    if (header->kind == Kind::Unsized) {
+        // Its size is learned by decoding it whole: within the whole allowance.
+        if (!share.take(PictureFile::MaxDecodeBytes)) return {};
+        Message measure = message(Kind::Measure);
+        measure.grantMb = share.mb();
+        if (!reading.send(measure)) return {};
+        header = reading.hear({Kind::Header, Kind::Unreadable});
+        if (!header || header->kind == Kind::Unreadable) return {};
+    }
+    const QByteArray format(header->name);
+    // The size its decode gives, where the file's header tells another than its format's reader (a GIF
+    // picture's logical screen, an icon's entry): a picture too large is refused before it is decoded. The
+    // pixels its decode makes count, not the picture's: a JPEG picture decoded in one pass is reduced as it
+    // decodes.
+    QSize natural = PictureCost::decodedSize(file, fileSize, format, QSize(header->width, header->height));
+    std::optional<QSize> size = shownAt(natural, shownSize);
+    const PictureCost::Cost cost =
+        size ? PictureCost::of(file, fileSize, format, natural,
+                               static_cast<QImage::Format>(header->pixelFormat), *size)
+             : PictureCost::Cost{};
+    if (!size || cost.bytes > PictureFile::MaxDecodeBytes || cost.pixels > PictureFile::MaxPixels) {
+        reading.send(message(Kind::Stop));
+        return {};
+    }
+    const std::int64_t needed = std::min(PictureFile::MaxDecodeBytes, cost.bytes + DecodeRoom);
+    if (share.bytes() < needed && !share.take(needed)) return {};
+    tellWatch(PictureFile::Step::Pixels, path);
+    Message show = message(Kind::Show, *size);
+    show.flags = cost.route == PictureCost::Route::Reduced ? ReduceWhileDecoding : 0;
+    show.grantMb = share.mb();
+    if (!reading.send(show)) return {};
+    for (bool resized = false;;) {
+        Descriptor pixels;
+        const std::optional<Message> answer =
+            resized ? reading.hear({Kind::Picture, Kind::Unreadable}, &pixels)
+                    : reading.hear({Kind::Picture, Kind::Unreadable, Kind::Resized}, &pixels);
+        if (!answer || answer->kind == Kind::Unreadable) return failed(answer);
+        if (answer->kind == Kind::Resized) {
+            // The decode is of another size than the header told: it is shown at the size that one takes.
+            resized = true;
+            natural = QSize(answer->width, answer->height);
+            size = shownAt(natural, shownSize);
+            if (!size || std::int64_t(natural.width()) * natural.height() > PictureFile::MaxPixels) {
+                reading.send(message(Kind::Stop));
+                return {};
+            }
+            Message again = message(Kind::Show, *size);
+            again.grantMb = share.mb();
+            if (!reading.send(again)) return {};
+            continue;
+        }
+        if (pixels.get() < 0) return {reading.failed()};
+        QImage image = mapped(pixels.get(), *answer, *size);
+        if (image.isNull()) return {reading.failed()};
+        return {PictureFile::Picture{std::move(image), natural}};
+    }
 }
 
 } // namespace
@@ -639,7 +950,7 @@ ForWindow::~ForWindow() {
 }
 
 void startReaders() {
-    Readers::shared().prepare();
+    Readers::ofProgram().prepare();
 }
 
 void setWatch(Watch watch) {
@@ -647,77 +958,32 @@ void setWatch(Watch watch) {
     watched().watch = std::move(watch);
 }
 
-void setReader(const QString& program, const QStringList& arguments, std::chrono::milliseconds within) {
-    Readers::shared().use(program, arguments, within);
+void tellWhenReadersCannotStart(std::function<void(const QString& told)> tell) {
+    Readers::ofProgram().tellFailures(std::move(tell));
+}
+
+void setReader(const QString& program, const QStringList& arguments, std::chrono::milliseconds still) {
+    Readers::ofProgram().startFrom(program, arguments, still);
 }
 
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize,
-                            const std::function<void()>& whileWaiting) {
-    if (path.isEmpty()) return std::nullopt;
+                            const std::function<void()>& whileWaiting, const Stop* stop) {
+    if (path.isEmpty() || (stop && stop->stopped())) return std::nullopt;
     const Descriptor file(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return std::nullopt;
     tellWatch(Step::Header, path);
-    const bool window = readForWindow();
-    Message open = message(Kind::Open);
-    const QByteArray suffix = QFileInfo(path).suffix().toLower().toUtf8().left(sizeof open.name - 1);
-    std::memcpy(open.name, suffix.constData(), static_cast<size_t>(suffix.size()));
-    // A reader that ends as it is handed the file takes no picture: another does.
-    std::optional<Conversation> started;
-    for (int tries = 0; tries < 2 && !started; ++tries) {
-        std::unique_ptr<Reader> reader = Readers::shared().take(whileWaiting);
-        if (!reader) return std::nullopt;
-        started.emplace(std::move(reader), whileWaiting);
-        if (!started->send(open, file.get())) started.reset();
-    }
-    if (!started) return std::nullopt;
-    Conversation& reading = *started;
-    const std::optional<Message> header = reading.hear();
-    if (!header || header->kind == Kind::Unreadable) return std::nullopt;
-    if (header->kind != Kind::Header || header->name[sizeof header->name - 1] != '\0')
-        return reading.failed();
-    const QByteArray format(header->name);
-    // The size its decode gives, where the file's header tells another than its format's reader (a GIF
-    // picture's logical screen, an icon's entry): a picture too large is refused before it is decoded.
-    QSize natural =
-        PictureCost::decodedSize(file.get(), st.st_size, format, QSize(header->width, header->height));
-    std::optional<QSize> size = shownAt(natural, shownSize);
-    const PictureCost::Cost cost =
-        size ? PictureCost::of(file.get(), st.st_size, format, natural,
-                               static_cast<QImage::Format>(header->pixelFormat), *size)
-             : PictureCost::Cost{};
-    if (!size || cost.bytes > MaxDecodeBytes) {
-        reading.send(message(Kind::Stop));
-        return std::nullopt;
-    }
-    const Decodes::Hold hold(cost.bytes, window, whileWaiting);
-    tellWatch(Step::Pixels, path);
-    Message show = message(Kind::Show, *size);
-    show.flags = cost.route == PictureCost::Route::Reduced ? ReduceWhileDecoding : 0;
-    if (!reading.send(show)) return std::nullopt;
-    for (bool resized = false;;) {
-        Descriptor pixels;
-        const std::optional<Message> answer = reading.hear(&pixels);
-        if (!answer || answer->kind == Kind::Unreadable) return std::nullopt;
-        if (answer->kind == Kind::Resized && !resized) {
-            // The decode is of another size than the header told: it is shown at the size that one takes.
-            resized = true;
-            natural = QSize(answer->width, answer->height);
-            size = shownAt(natural, shownSize);
-            if (!size) {
-                reading.send(message(Kind::Stop));
-                return std::nullopt;
-            }
-            if (!reading.send(message(Kind::Show, *size))) return std::nullopt;
-            continue;
-        }
-        if (answer->kind != Kind::Picture || pixels.get() < 0) return reading.failed();
-        QImage image = mapped(pixels.get(), *answer, *size);
-        if (image.isNull()) return reading.failed();
-        return Picture{std::move(image), natural};
-    }
+    const Waiting waiting{whileWaiting, stop, readForWindow()};
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toUtf8().left(sizeof Message::name - 1);
+    Outcome first = readWithin(false, file.get(), st, path, suffix, shownSize, waiting);
+    if (first.wanting && first.withinWhole) FailedWhole::add(st);
+    if (!first.wanting || first.withinWhole || FailedWhole::has(st)) return std::move(first.picture);
+    // A read that failed within a share may have wanted more: it is read again alone, within the whole.
+    Outcome again = readWithin(true, file.get(), st, path, suffix, shownSize, waiting);
+    if (again.wanting) FailedWhole::add(st);
+    return std::move(again.picture);
 }
 
 } // namespace PictureFile

@@ -7,29 +7,43 @@
 // picture, at once, and neither does an empty file.
 //
 // The picture is decoded by the program's picture reader (picture_reader/picture_reader.cpp), a program of
-// its own beside this one, started with none of this program's descriptors, which connects back to it and
-// is handed the open file: what an image library does with a file, however it was made, it does in the
-// reader, under the reader's limits (its address space the allowance and what the reader itself holds, a few
-// seconds of processor time a picture), and the reader gives back the picture at the size it is shown, in
-// shared memory this program maps. A reader that does not answer within ReadWithin is killed; one that is
-// killed, crashes or answers what it should not gives no picture, as a file that is no picture gives none,
-// and another reader takes the next picture. Readers are kept for the next pictures, a few started before
-// they are needed.
+// its own beside this one, started with none of this program's descriptors but its end of a pair of sockets
+// made for it (reading.h): what an image library does with a file, however it was made, it does in the
+// reader, and the reader gives back the picture at the size it is shown, in shared memory this program maps.
+// Readers are kept for the next pictures, a few started before they are needed, and waited for as they end.
 //
-// A file that is no picture, a picture of more than MaxPixels pixels, and a picture whose decoding is
-// reckoned to hold more than MaxDecodeBytes at once (from what its header tells, before any pixel is
-// decoded: picture_cost.h) give no picture. Every other picture decodes, whatever its depth, and is kept at 8
-// bits a channel, at the size it is shown, never larger than its own size. A JPEG picture, and a PNG
-// picture of 8 bits a channel in colour not interlaced, are reduced while they decode; any other is decoded
-// whole at its own size and depth, brought to 8 bits a channel where it lies and then reduced. Decodes on
-// every thread (a window's picture, thumbnails, printing) are reckoned to hold at most MaxDecodeBytes at
-// once between them (a larger one alone), so that a page of them decoded side by side does not take
-// gigabytes; a window's decode goes before the others that wait.
+// One allowance, MaxDecodeBytes, is held by all the readers together beyond what each holds of its own (its
+// base): before a reader reads a file's header, and again before it decodes the picture, it is granted a
+// share of the allowance, and its address space is limited to its base and that share (under a hard limit of
+// its base, the whole allowance and some room that it cannot raise). A reader reads a header within a small
+// share; a picture is decoded within what its decode is reckoned to hold (from what its header tells, before
+// any pixel is decoded: picture_cost.h) and some room, and a picture whose size only its decode tells (an
+// Apple icon) within the whole allowance. A read that fails within a share smaller than the whole allowance
+// is read again alone, holding the whole allowance. Reads wait for their shares in the order they came, a
+// window's before the others'.
+//
+// A reader may take ReaderSeconds of processor time on a picture, and ReaderLifeSeconds in all (its hard
+// limit, which it cannot raise; a reader near it is replaced between pictures); this program watches the time
+// it takes and kills it past that. A busy machine slows a reader but is not held against it: a reader is
+// killed for the time only when it takes no processor time at all for StillWithin while it is waited on
+// (stopped, or blocked). A reader that is killed, ends, or answers what it should not gives no picture, as a
+// file that is no picture gives none, and another reader takes the next picture. Every answer of a reader is
+// checked whole (its kind for the step the read is at, its size, every field's range, its formats against
+// those this program knows).
+//
+// A file that is no picture, a picture whose decode makes more than MaxPixels pixels (a JPEG picture decoded
+// in one pass, as cameras write them, makes only the pixels it is reduced to as it decodes, and is read up to
+// its format's own size), and a picture whose decoding is reckoned to hold more than MaxDecodeBytes at once
+// give no picture. Every other picture decodes, whatever its depth, and is kept at 8 bits a channel, at the
+// size it is shown, never larger than its own size. A JPEG picture, and a PNG picture of 8 bits a channel in
+// colour not interlaced, are reduced while they decode; any other is decoded whole at its own size and depth,
+// brought to 8 bits a channel where it lies and then reduced.
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -38,15 +52,17 @@
 namespace PictureFile {
 
 constexpr std::int64_t MaxPixels = 100'000'000;
-// How long a reader may take on a picture (reading its header, then decoding it), the wait for other decodes
-// aside, before it is killed and the picture is not shown.
-constexpr std::chrono::milliseconds ReadWithin{8000};
-// The processor time a reader may take on a picture, counted by the system (which kills it past it).
-constexpr int ReaderSeconds = 20;
+// The processor time a reader may take on a picture, and in all: past the first it is killed; near the second
+// it is replaced between pictures.
+constexpr int ReaderSeconds = 15;
+constexpr int ReaderLifeSeconds = 8 * ReaderSeconds;
+// How long a reader waited on may take no processor time at all (stopped, blocked) before it is killed.
+constexpr std::chrono::milliseconds StillWithin{5000};
 
-// What one picture's decode may hold at once: room for MaxPixels pixels at 8 bits a channel decoded whole
-// and what their reader holds beside them, so that every such picture reads as before, and for deeper
-// pictures of as many bytes (50 million pixels at 16 bits a channel, 25 million of 32-bit floats).
+// What all the readers' decodes may hold at once beyond the readers' own: room for MaxPixels pixels at 8
+// bits a channel decoded whole and what their reader holds beside them, so that every such picture reads as
+// before, and for deeper pictures of as many bytes (50 million pixels at 16 bits a channel, 25 million of
+// 32-bit floats).
 constexpr std::int64_t MaxDecodeBytes = std::int64_t(448) << 20;
 
 struct Picture {
@@ -54,12 +70,24 @@ struct Picture {
     QSize natural; // the picture's own size in pixels
 };
 
+// Told to reads that are no longer wanted (a window that closes, the page it showed): once stop() is called,
+// the reads given it end within a few milliseconds without a picture, their readers killed and their waits
+// given up, and none given it starts.
+class Stop {
+  public:
+    void stop() { stopped_ = true; }
+    bool stopped() const { return stopped_; }
+
+  private:
+    std::atomic<bool> stopped_{false};
+};
+
 // Reads the picture in the file at path. shownSize gives, for the picture's own size, the size in
 // pixels it is shown at (an invalid size: it cannot be shown, and nothing is decoded). Given whileWaiting,
-// this thread calls it every few milliseconds while the read waits for a reader, for other decodes or for
-// the reader's answer.
+// this thread calls it every few milliseconds while the read waits for a reader, for its share of the
+// allowance or for the reader's answer. Given stop, the read ends without a picture once it is told.
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize,
-                            const std::function<void()>& whileWaiting = {});
+                            const std::function<void()>& whileWaiting = {}, const Stop* stop = nullptr);
 
 // Starts the spare readers now, so that the first picture a window shows waits for none to start.
 void startReaders();
@@ -74,17 +102,22 @@ class ForWindow {
     ForWindow& operator=(const ForWindow&) = delete;
 };
 
+// Whom to tell, once, when a reader cannot be started: the sentence that names it and says why, given on a
+// thread of the readers' own (pictures are then not shown). None (an empty function): standard error only.
+void tellWhenReadersCannotStart(std::function<void(const QString& told)> tell);
+
 // Test seam: told on the reading thread as a read goes into a file's content. Header: the file is about to
 // be read (a regular file with something in it). Pixels: its picture is about to be decoded (within
-// MaxPixels and MaxDecodeBytes, and shown at a size). The program sets none.
+// MaxPixels and MaxDecodeBytes, and shown at a size), its share granted; told again when the decode is tried
+// again within the whole allowance. The program sets none.
 enum class Step { Header, Pixels };
 using Watch = std::function<void(Step step, const QString& path)>;
 void setWatch(Watch watch);
 
 // Test seam: the reader started for the reads from now on, given arguments after those every reader is given,
-// and the time it may take on a picture; an empty program: the reader beside the program, as the program
-// has it. The readers started before are let go. The program sets none.
+// and how long it may take no processor time while it is waited on; an empty program: the reader beside the
+// program, as the program has it. The readers started before are let go. The program sets none.
 void setReader(const QString& program = {}, const QStringList& arguments = {},
-               std::chrono::milliseconds within = ReadWithin);
+               std::chrono::milliseconds still = StillWithin);
 
 } // namespace PictureFile

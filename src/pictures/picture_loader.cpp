@@ -100,8 +100,8 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
     if (whileReading) {
         picture = scaledPicture(FileName, AltoMax, AnchoMax, detail, whileReading);
     } else if (onWindowThread()) {
-        // A window's picture that takes more than a moment is long work: the windows repaint and take no
-        // input until it is shown.
+        // A window's picture that takes more than a moment is long work: the windows repaint, and the input
+        // that comes meanwhile is done once it is shown.
         std::optional<LongWork> work;
         QElapsedTimer since;
         since.start();

@@ -16,7 +16,7 @@ class PictureBox;
 // reader and for other decodes, so that long work can keep the windows painted meanwhile. Without it, called
 // on the window's thread (a window showing a record's picture), the file is read on a thread of its own: a
 // picture that takes more than a moment to decode makes it long work (long_work.h), the windows repainting
-// and taking no input until the picture is shown.
+// and the input that comes meanwhile kept for after the picture is shown.
 void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1,
                  const std::function<void()>& whileReading = {});
 

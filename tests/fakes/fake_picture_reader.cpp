@@ -1,7 +1,11 @@
 // A picture reader that answers what the program's reader never would, for the tests of the program's side:
-// started as the program starts its reader (the program's four arguments, the last the socket it connects
-// to), then the way it misbehaves and a folder where it writes its process id as a file is handed to it.
+// started as the program starts its reader (the program's four arguments, its connection as descriptor
+// Channel), then the way it misbehaves and a folder where it writes its process id as a file is handed to it.
+// It says it is ready, as the program's reader does, then misbehaves on the first file.
 //   garbage        answers a file with bytes that are no message
+//   short          answers a file with a Header cut short after its format's name (what is left out would
+//                  read as zeros), then as a sound reader would
+//   unknown-format answers a Header naming a pixel format no picture has
 //   crash          dies of an abort as it is handed a file
 //   silent         never answers
 //   two-fds        answers with two descriptors
@@ -13,6 +17,7 @@
 
 #include <QByteArray>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +73,10 @@ int main(int argc, char** argv) {
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (argc != 7 || !connectToProgram(argv[4])) return 2;
+    if (argc != 7) return 2;
+    Message ready;
+    ready.kind = Kind::Ready;
+    if (!sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
     const std::string how = argv[5];
     Message open;
     if (!receive(open)) return 0;
@@ -92,13 +100,18 @@ int main(int argc, char** argv) {
     header.height = 50;
     header.pixelFormat = 4;
     std::strcpy(header.name, "png");
+    if (how == "short") {
+        sendWith(&header, offsetof(Message, name) + 4, nullptr, 0);
+    } else {
+        sendWith(&header, sizeof header, nullptr, 0);
+    }
+    if (how == "unknown-format") header.pixelFormat = 0x7fffffff;
     if (how == "two-fds") {
         const int fds[2] = {memory(64, true), memory(64, true)};
         sendWith(&header, sizeof header, fds, 2);
         for (;;)
             ::pause();
     }
-    sendWith(&header, sizeof header, nullptr, 0);
     Message show;
     if (!receive(show) || show.kind != Kind::Show) return 0;
     Message picture;
@@ -109,7 +122,9 @@ int main(int argc, char** argv) {
     picture.pixelFormat = int(Pixels::Rgb32);
     const size_t bytes = size_t(picture.bytesPerLine) * size_t(picture.height);
     int fd = -1;
-    if (how == "short-memory") {
+    if (how == "short") {
+        fd = memory(bytes, true);
+    } else if (how == "short-memory") {
         fd = memory(bytes / 2, true);
     } else if (how == "unsealed") {
         fd = memory(bytes, false);
@@ -117,7 +132,7 @@ int main(int argc, char** argv) {
         picture.width += 1;
         picture.bytesPerLine += 4;
         fd = memory(size_t(picture.bytesPerLine) * size_t(picture.height), true);
-    } else if (how == "not-memory") {
+    } else if (how == "not-memory" || how == "unknown-format") {
         int ends[2];
         if (::pipe(ends) != 0) return 3;
         fd = ends[0];

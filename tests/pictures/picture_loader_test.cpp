@@ -160,8 +160,11 @@ qint64 bytesRead() {
 // holds a PNG picture of 10000 x 10000 are shown at the size of what they decode, and are refused where that
 // is past the allowance. Pictures the image library reads are shown: a BMP picture stored top-down, a JPEG
 // picture with stray bytes after its start marker, a TIFF picture whose StripByteCounts entry of 4,194,304
-// values is repeated some 4,000 times (its cost reckoned without reading the repetitions). None holds more than 600 MB while it
-// is read, and the image library's allocation limit is as it was after them.
+// values is repeated some 4,000 times (its cost reckoned without reading the repetitions). A baseline JPEG
+// picture of more than MaxPixels pixels is shown, as it makes only the pixels it is reduced to as it decodes
+// (a camera's, one as wide as the format's library reads), but not a progressive one, whose decode makes every
+// pixel. None holds more than 600 MB while it is read, and the image library's allocation limit is as it was
+// after them.
 TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
     const QString dir = folder.path() + "/";
     const QByteArray cyan8("\x00\x80\x80\xFF", 4);
@@ -196,6 +199,12 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
         {"TIFF repeating its StripByteCounts of 4,194,304 values to fill its directory",
          [&] { return costly::tiffRepeatingItsCounts(dir + "repeats.tif", 300, 300, 4194304); },
          QSize(200, 200)},
+        {"baseline JPEG of 11648 x 8736, a camera's",
+         [&] { return costly::baselineJpeg(dir + "camera.jpg", 11648, 8736); }, QSize(200, 150)},
+        {"baseline JPEG of 65500 x 2000, as wide as libjpeg reads",
+         [&] { return costly::baselineJpeg(dir + "wide.jpg", 65500, 2000); }, QSize(200, 7)},
+        {"progressive JPEG of 11648 x 8736",
+         [&] { return costly::progressiveJpeg(dir + "progressive.jpg", 11648, 8736); }, QSize()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // The picture reader: every picture of a user's file is decoded by a reader process of the program's own,
 // under the system's limits; a reader that fails is a picture that cannot be read, and another takes the next.
+#include "picture_reader/reading.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
 #include "platform/controls.h"
@@ -8,19 +9,23 @@
 #include "support/peak_checks.h"
 #include "support/picture_readers.h"
 #include "support/picture_reads.h"
+#include "windows/list/thumbnails.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -87,14 +92,79 @@ bool goneInTime(pid_t pid) {
     return readers::gone(pid);
 }
 
-// A reader that answers what it should not, dies or does not answer: the picture is refused as one that cannot
-// be read, the reader is killed and waited for, and another reads the next picture; nothing it handed is left
-// open. Once the program's own reader is back, the same file is shown.
+// Waits, a minute at most, until a reader among those parent started takes processor time on a picture: its
+// process id, 0 when none did.
+pid_t decodingReader(pid_t parent = ::getpid()) {
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < HangWatchMs) {
+        for (pid_t pid : readers::children("picture_reader", parent))
+            if (readers::cpuSeconds(pid) > 0.3) return pid;
+        QThread::msleep(10);
+    }
+    return 0;
+}
+
+// What the readers hold beyond their bases, sampled on a thread of its own while it lives: each reader's address
+// space less its base (its hard limit less the allowance and the room it is never granted), summed over them.
+class ReadersHeld {
+  public:
+    ReadersHeld()
+        : sampler_([this] {
+              while (!done_)
+                  sample();
+          }) {}
+    ~ReadersHeld() {
+        done_ = true;
+        sampler_.join();
+    }
+    qint64 most() const { return most_; }
+
+  private:
+    static qint64 base(pid_t pid) {
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+        if (!limits.open(QIODevice::ReadOnly)) return -1;
+        for (const QByteArray& line : limits.readAll().split('\n'))
+            if (line.startsWith("Max address space")) {
+                bool number = false;
+                const qint64 hard = line.simplified().split(' ').at(4).toLongLong(&number);
+                return number ? hard - PictureFile::MaxDecodeBytes - PictureReading::Room : -1;
+            }
+        return -1;
+    }
+    void sample() {
+        qint64 held = 0;
+        for (pid_t pid : readers::children()) {
+            auto found = bases_.find(pid);
+            if (found == bases_.end() || found->second < 0)
+                found = bases_.insert_or_assign(pid, base(pid)).first;
+            const qint64 size = readers::status(pid, "VmSize:");
+            if (found->second > 0 && size > 0) held += std::max<qint64>(0, size - found->second);
+        }
+        most_ = std::max<qint64>(most_, held);
+    }
+    std::map<pid_t, qint64> bases_;
+    std::atomic<bool> done_{false};
+    std::atomic<qint64> most_{0};
+    std::thread sampler_;
+};
+
+// A reader that answers what it should not (a message cut short, a format no picture has), dies or does not
+// answer: the picture is refused as one that cannot be read, the reader is killed and waited for, and another
+// reads the next picture; nothing it handed is left open. A reader that ends may have ended for want of
+// memory: the picture is read again, by another reader holding the whole allowance, once (the same file is
+// not read again within it after it failed there). Once the program's own reader is back, the same file is
+// shown.
 TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
     const QString path = picture("cyan.png");
-    const char* const ways[] = {"garbage",      "crash",    "silent",     "two-fds",
-                                "short-memory", "unsealed", "wrong-size", "not-memory"};
-    for (const char* way : ways) {
+    struct Way {
+        const char* way;
+        int readers; // for the two pictures
+    };
+    const Way ways[] = {{"garbage", 2},    {"short", 2},     {"unknown-format", 2}, {"crash", 3},
+                        {"silent", 2},     {"two-fds", 2},   {"short-memory", 2},   {"unsealed", 2},
+                        {"wrong-size", 2}, {"not-memory", 2}};
+    for (const auto& [way, readers] : ways) {
         SCOPED_TRACE(way);
         QTemporaryDir pids;
         PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(way), pids.path()},
@@ -102,7 +172,7 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
         EXPECT_TRUE(shown(path).isNull());
         EXPECT_TRUE(shown(path).isNull());
         const QStringList used = QDir(pids.path()).entryList(QDir::Files);
-        ASSERT_EQ(used.size(), 2) << "each picture had a reader of its own";
+        ASSERT_EQ(used.size(), readers) << "each picture had readers of its own";
         for (const QString& pid : used)
             EXPECT_TRUE(goneInTime(pid.toInt())) << pid.toStdString();
         EXPECT_EQ(sharedPictures(), 0);
@@ -137,8 +207,9 @@ TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture)
     EXPECT_EQ(told.filter(missing).size(), 1) << told.join('\n').toStdString();
 }
 
-// A reader killed while it decodes (as the system kills one past its limits) gives no picture; the next read of
-// the same file, by another reader, shows it, also when every reader waiting for a picture was killed.
+// A reader killed while it decodes within a share (as the system kills one past its limits) gives no picture:
+// another reader reads it again, holding the whole allowance, and shows it; the next read of the same file
+// shows it too, also when every reader waiting for a picture was killed.
 TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
     std::atomic<pid_t> killed{0};
@@ -163,8 +234,9 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
             }
         });
     });
-    EXPECT_TRUE(shown(big).isNull());
+    const QImage first = shown(big);
     PictureFile::setWatch({});
+    EXPECT_EQ(first.size(), QSize(200, 200));
     ASSERT_TRUE(killer.joinable());
     killer.join();
     ASSERT_NE(killed.load(), 0);
@@ -181,43 +253,71 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     expectDarkCyan(again);
 }
 
-// A reader holds no descriptor of the program's but its socket (and its standard ones), and is started under
-// limits: an address space of the allowance and what it holds itself, well under 600 MB, and processor time.
+// A reader holds no descriptor of the program's but its connection (and its standard ones), none of the
+// program's environment but where Qt is found, and is started under hard limits it cannot raise: an address
+// space of the allowance and what it holds itself, well under 600 MB, and processor time; its soft
+// address-space limit is lowered to the share it holds, under the hard. Before it reads a file it is confined:
+// no new privileges, a filter of system calls, no processes and a few descriptors at most.
 TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     const QString kept = folder.filePath("kept");
     QFile(kept).open(QIODevice::WriteOnly);
     const int leaked = ::open(QFile::encodeName(kept).constData(), O_RDONLY); // not closed on exec
     ASSERT_GE(leaked, 0);
+    qputenv("TAVORINDELA_TEST_SECRET", "not for readers");
     PictureFile::setReader(); // readers started from now on
     expectDarkCyan(shown(picture("cyan.png")));
-    const std::vector<pid_t> started = readers::children();
-    ASSERT_FALSE(started.empty());
-    for (pid_t pid : started) {
+    qunsetenv("TAVORINDELA_TEST_SECRET");
+    int checked = 0;
+    for (pid_t pid : readers::children()) {
         const QFileInfoList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
                                       .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& fd : fds)
             EXPECT_NE(fd.symLinkTarget(), QFileInfo(kept).canonicalFilePath()) << fd.fileName().toStdString();
-        // A reader still starting sets its limits, one after the other, before it reads anything: both are
-        // looked for until they are set, or the watchdog's minute ran out.
-        qint64 addressSpace = 0;
-        QByteArray cpu;
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environment.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& variable : environment.readAll().split('\0')) {
+                if (variable.isEmpty()) continue;
+                EXPECT_TRUE(variable.startsWith("QT_PLUGIN_PATH=") || variable.startsWith("LD_LIBRARY_PATH="))
+                    << variable.toStdString();
+            }
+        }
+        // A reader still starting sets its limits and confines itself, one after the other, before it reads
+        // anything: all are looked for until they are set, or the reader ended meanwhile (a reader of the
+        // readers let go above), or the watchdog's minute ran out. Each limit: its soft value, then its hard.
+        std::map<QByteArray, QList<QByteArray>> limits;
+        std::map<QByteArray, QByteArray> status;
         QElapsedTimer since;
         since.start();
-        const auto set = [&] { return addressSpace != 0 && cpu != "unlimited"; };
-        while (!set() && since.elapsed() < HangWatchMs) {
-            QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
-            ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
-            for (const QByteArray& line : limits.readAll().split('\n')) {
-                const QList<QByteArray> words = line.simplified().split(' ');
-                if (line.startsWith("Max address space")) addressSpace = words.at(3).toLongLong();
-                if (line.startsWith("Max cpu time")) cpu = words.at(3);
-            }
-            if (!set()) QThread::msleep(10);
+        const auto hard = [&](const char* name) { return limits[name].value(1); };
+        const auto set = [&] {
+            return !hard("Max address space").isEmpty() && hard("Max address space") != "unlimited" &&
+                   !hard("Max cpu time").isEmpty() && hard("Max cpu time") != "unlimited" &&
+                   status["Seccomp:"] == "2";
+        };
+        bool gone = false;
+        while (!set() && !gone && since.elapsed() < HangWatchMs) {
+            QFile limitsFile(QStringLiteral("/proc/%1/limits").arg(pid));
+            QFile statusFile(QStringLiteral("/proc/%1/status").arg(pid));
+            gone = !limitsFile.open(QIODevice::ReadOnly) || !statusFile.open(QIODevice::ReadOnly);
+            for (const QByteArray& line : limitsFile.readAll().split('\n'))
+                limits[line.left(26).trimmed()] = line.mid(26).simplified().split(' ');
+            for (const QByteArray& line : statusFile.readAll().split('\n'))
+                status[line.simplified().split(' ').at(0)] = line.simplified().split(' ').value(1);
+            if (!set() && !gone) QThread::msleep(10);
         }
+        if (gone) continue;
+        ++checked;
+        const qint64 addressSpace = hard("Max address space").toLongLong();
         EXPECT_GT(addressSpace, PictureFile::MaxDecodeBytes);
         EXPECT_LT(addressSpace, 700'000'000);
-        EXPECT_NE(cpu, "unlimited");
+        EXPECT_LE(limits["Max address space"].value(0).toLongLong(), addressSpace);
+        EXPECT_NE(hard("Max cpu time"), "unlimited");
+        EXPECT_EQ(hard("Max processes"), "0");
+        EXPECT_EQ(hard("Max open files"), "32");
+        EXPECT_EQ(status["NoNewPrivs:"], "1");
+        EXPECT_EQ(status["Seccomp:"], "2");
     }
+    EXPECT_GT(checked, 0);
     ::close(leaked);
 }
 
@@ -256,6 +356,45 @@ TEST_F(PictureReaderTest, NoFileMakesAReaderHoldMoreThanItsLimit) {
         EXPECT_LT(readers::mostHeld(), 600'000'000);
     }
     expectPeakBelow(peak, 600'000'000);
+}
+
+// What a picture does not use never reaches its library, however many or large: a TIFF file's 4,000 private
+// tags of a megabyte each, a PNG file's chunks of other programs. Each picture is shown, read by a reader that holds no more than it does idle, and the library says
+// nothing of what it was not given (the readers' standard error, here a file, tells).
+TEST_F(PictureReaderTest, WhatAPictureDoesNotUseNeverReachesItsLibrary) {
+    const QString dir = folder.path() + "/";
+    const QString plain = picture("plain.png");
+    struct Case {
+        QString file;
+        const char* untold; // what the library would have said of it
+    };
+    const Case cases[] = {
+        {costly::tiffWithPrivateTags(dir + "tags.tif", 300, 300, 4000, 1 << 20), "Unknown field"},
+        {costly::pngWithChunksOfOthers(dir + "others.png", 300, 300, 4000), "tIME"},
+    };
+    // The readers started from now on write on a file in place of this process's standard error.
+    const QString said = dir + "said";
+    const int standardError = ::dup(STDERR_FILENO);
+    const int file =
+        ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    PictureFile::setReader();
+    // A reader idle, but for a picture of the same size read plainly.
+    expectDarkCyan(shown(plain));
+    const qint64 idle = readers::mostHeld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        expectDarkCyan(shown(c.file));
+        EXPECT_LT(readers::mostHeld(), idle + (16 << 20));
+    }
+    PictureFile::setReader();
+    ::dup2(standardError, STDERR_FILENO);
+    ::close(standardError);
+    const QByteArray lines = costly::readBack(said);
+    for (const Case& c : cases)
+        EXPECT_FALSE(lines.contains(c.untold)) << lines.left(2000).toStdString();
 }
 
 // A TGA file of w x h pixels of dark cyan at 24 bits, stored top-down, with the footer of the format's second
@@ -300,6 +439,91 @@ TEST_F(PictureReaderTest, PicturesOfFormatsThatTellLessAreShown) {
         EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.shown);
         if (!c.shown.isEmpty()) expectDarkCyan(image);
     }
+}
+
+// A page of large pictures read at once, as a List - Print window's thumbnails are: every picture is shown,
+// one after another where their shares do not fit side by side, and the readers together never hold more than
+// the allowance beyond their bases (and the little each may keep of its last picture). A progressive JPEG
+// picture, whose library holds far more than its header tells, fails within its share and is read again
+// alone within the whole allowance.
+TEST_F(PictureReaderTest, APageOfLargePicturesIsShownWithinOneAllowance) {
+    const QString dir = folder.path() + "/";
+    const QString progressive = costly::progressiveJpeg(dir + "progressive.jpg", 7000, 7000);
+    const QStringList files{progressive, costly::deepPng(dir + "deep.png", 5000),
+                            costly::png(dir + "big.png", 10000, 10000, 8, 6, Cyan8),
+                            costly::floatTiff(dir + "floats.tif", 5000),
+                            costly::gifOnScreen(dir + "screen.gif", 10000, 10000)};
+    const QStringList page = files + files;
+    PictureReads reads;
+    std::vector<std::future<std::optional<PictureFile::Picture>>> thumbnails;
+    {
+        const ReadersHeld held;
+        for (const QString& file : page)
+            thumbnails.push_back(std::async(std::launch::async, [file] {
+                return PictureFile::read(file, [](QSize) { return QSize(19, 19); });
+            }));
+        for (std::size_t i = 0; i < thumbnails.size(); ++i) {
+            SCOPED_TRACE(page[qsizetype(i)].toStdString());
+            const std::optional<PictureFile::Picture> thumbnail = thumbnails[i].get();
+            ASSERT_TRUE(thumbnail);
+            EXPECT_EQ(thumbnail->image.size(), QSize(19, 19));
+            if (page[qsizetype(i)] != progressive) expectDarkCyan(thumbnail->image);
+        }
+        EXPECT_LT(held.most(), PictureFile::MaxDecodeBytes + 8 * (qint64(16) << 20));
+        EXPECT_GT(held.most(), 0);
+    }
+    EXPECT_TRUE(reads.decoded(progressive));
+}
+
+// A machine with every core busy slows a reader but is not held against it: a picture whose decode takes its
+// reader more than the second it may go without processor time is shown while busy loops, one a processor
+// thread, run beside it.
+TEST_F(PictureReaderTest, APictureIsShownWithEveryCoreBusy) {
+    const QString deep = costly::deepPng(folder.path() + "/deep.png", 5000);
+    PictureFile::setReader({}, {}, std::chrono::milliseconds(1000));
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (int i = 0; i < QThread::idealThreadCount(); ++i)
+        busy.emplace_back([&done] {
+            while (!done) {
+            }
+        });
+    const QImage image = shown(deep);
+    done = true;
+    for (std::thread& t : busy)
+        t.join();
+    EXPECT_EQ(image.size(), QSize(200, 200));
+    expectDarkCyan(image);
+}
+
+// A reader dies with the program that started it: the program killed while a reader decodes leaves no reader
+// behind.
+TEST_F(PictureReaderTest, AReaderDiesWithTheProgram) {
+    const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
+    QProcess program;
+    program.start(QStringLiteral(PICTURE_READING_PROGRAM), {big});
+    ASSERT_TRUE(program.waitForStarted(HangWatchMs));
+    const pid_t decoding = decodingReader(pid_t(program.processId()));
+    ASSERT_NE(decoding, 0);
+    ::kill(pid_t(program.processId()), SIGKILL);
+    program.waitForFinished(HangWatchMs);
+    QElapsedTimer since;
+    since.start();
+    while (!readers::ended(decoding) && since.elapsed() < HangWatchMs)
+        QThread::msleep(10);
+    EXPECT_TRUE(readers::ended(decoding));
+}
+
+// A List - Print window that closes ends the decodes of its thumbnails under way, their readers killed and
+// waited for, rather than waiting for them.
+TEST_F(PictureReaderTest, ThumbnailsOfAWindowThatClosesEndTheirReaders) {
+    const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
+    auto cache = std::make_unique<ThumbnailCache>();
+    cache->request(big, 285);
+    const pid_t decoding = decodingReader();
+    ASSERT_NE(decoding, 0);
+    cache.reset();
+    EXPECT_TRUE(goneInTime(decoding));
 }
 
 } // namespace

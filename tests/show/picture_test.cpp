@@ -5,6 +5,7 @@
 #include "support/picture_reads.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
@@ -276,6 +277,48 @@ TEST_F(PictureTest, APictureWhoseReaderFailsShowsAsOneThatCannotBeLoaded) {
     EXPECT_EQ(imagen(15)->HeightTw, 3000);
     EXPECT_NE(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
     EXPECT_EQ(window(15).DialogoImagen(), second);
+}
+
+// A picture reader that cannot be started is told to the user once, in a message that names it and says why,
+// and the pictures are the placeholder: the first picture's, and the next's, read after the reader was tried
+// again. Once the program's own reader is back, the picture is shown.
+TEST_F(PictureTest, AReaderThatCannotBeStartedIsToldOnceAndPicturesAreThePlaceholder) {
+    const QString first = pictureFile("first.png", 200, 100);
+    const QString second = pictureFile("second.png", 50, 100);
+    sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1'), ('B', '%2')")
+            .arg(first, second));
+    const QString missing = QDir(catalogue.folder()).filePath(QStringLiteral("no-reader"));
+    PictureFile::setReader(missing);
+    restart();
+    open(15);
+    const auto toldInTime = [&] {
+        QElapsedTimer since;
+        since.start();
+        while (platform.messages.empty() && since.elapsed() < HangWatchMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    toldInTime();
+    expectOneMessage(QStringLiteral("The picture reader %1 cannot be started (No such file or directory): "
+                                    "pictures are not shown.")
+                         .arg(missing),
+                     MsgStyle::Exclamation);
+    const QImage placeholder = c<PictureBox>(15, "ImagenTonta")->picture();
+    EXPECT_EQ(imagen(15)->picture(), placeholder);
+    // The reader is tried again a while after it failed.
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 2500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    scrollTo(15, 2);
+    EXPECT_EQ(imagen(15)->picture(), placeholder);
+    since.restart();
+    while (since.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(takeMessages().empty());
+    PictureFile::setReader();
+    scrollTo(15, 1);
+    EXPECT_NE(imagen(15)->picture(), placeholder);
+    EXPECT_TRUE(takeMessages().empty());
 }
 
 // A picture that takes more than a moment to decode (a scan of tens of megapixels, whatever its file's size)

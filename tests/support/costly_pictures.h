@@ -13,6 +13,7 @@
 #include <QString>
 #include <QtEndian>
 #include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -224,6 +225,63 @@ inline QString progressiveJpeg(const QString& path, quint16 w, quint16 h) {
     return path;
 }
 
+// A baseline JPEG file of w x h pixels of dark cyan, sampled as cameras sample (luma 2 x 2, chroma once a 16 x
+// 16 block), written without its pixels ever being held: with a quantisation of 1 and Huffman tables made for
+// it, each block after the first holds a DC difference of 0 and an end of block, two bits of 0 each, so that
+// the file is some 1.5 bits for each 16 x 16 block of the picture.
+inline QString baselineJpeg(const QString& path, quint16 w, quint16 h) {
+    const auto u16 = [](int v) { return QByteArray(1, char(v >> 8)) + char(v & 0xFF); };
+    const auto segment = [&](int marker, const QByteArray& data) {
+        return QByteArray(1, '\xFF') + char(marker) + u16(int(data.size()) + 2) + data;
+    };
+    QByteArray file("\xFF\xD8", 2);
+    file += segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\x01'));
+    file += segment(0xC0, QByteArray(1, 8) + u16(h) + u16(w) +
+                              QByteArray("\x03\x01\x22\x00\x02\x11\x00\x03\x11\x00", 10));
+    // DC: category 0 is "0", categories 8, 9 and 10 "100", "101" and "110"; AC: only the end of block, "0".
+    QByteArray dcBits(16, '\0'), acBits(16, '\0');
+    dcBits[0] = 1;
+    dcBits[2] = 3;
+    acBits[0] = 1;
+    file += segment(0xC4, QByteArray(1, '\x00') + dcBits + QByteArray("\x00\x08\x09\x0A", 4));
+    file += segment(0xC4, QByteArray(1, '\x10') + acBits + QByteArray(1, '\0'));
+    file += segment(0xDA, QByteArray("\x03\x01\x00\x02\x00\x03\x00\x00\x3F\x00", 10));
+    // Dark cyan in YCbCr is 90, 150, 64: DC coefficients of 8 x (value - 128).
+    std::vector<bool> first;
+    const auto put = [&first](quint32 value, int bits) {
+        for (int b = bits - 1; b >= 0; --b)
+            first.push_back((value >> b) & 1);
+    };
+    const auto block = [&](int dc, quint32 code) {
+        if (dc == 0) {
+            put(0, 1);
+        } else {
+            int category = 0;
+            while ((1 << category) <= std::abs(dc))
+                ++category;
+            put(code, 3);
+            put(quint32(dc > 0 ? dc : dc + (1 << category) - 1), category);
+        }
+        put(0, 1); // end of block
+    };
+    block(-304, 0b101); // luma: category 9
+    for (int i = 0; i < 3; ++i)
+        block(0, 0);
+    block(176, 0b100);  // blue difference: category 8
+    block(-512, 0b110); // red difference: category 10
+    const qint64 blocks = qint64((w + 15) / 16) * ((h + 15) / 16);
+    const qint64 bits = qint64(first.size()) + (blocks - 1) * 12;
+    QByteArray scan((bits + 7) / 8, '\0');
+    for (size_t i = 0; i < first.size(); ++i)
+        if (first[i]) scan[qsizetype(i / 8)] = char(scan[qsizetype(i / 8)] | (0x80 >> (i % 8)));
+    if (bits % 8) scan[scan.size() - 1] = char(scan[scan.size() - 1] | (0xFF >> (bits % 8))); // padded with 1
+    // A byte 0xFF of the scan is followed by a 0 (only the first block's bits can make one).
+    for (qsizetype i = 0; i < std::min<qsizetype>(scan.size(), 16); ++i)
+        if (uchar(scan[i]) == 0xFF) scan.insert(++i, '\0');
+    write(path, file + scan + QByteArray("\xFF\xD9", 2));
+    return path;
+}
+
 // Values as a format stores them, least significant byte first or most.
 template <typename T> QByteArray stored(std::initializer_list<T> values, bool leastFirst) {
     QByteArray b;
@@ -401,6 +459,15 @@ inline QString pngWithTexts(const QString& path, quint32 w, quint32 h, int chunk
     const QByteArray chunk = pngChunk("zTXt", QByteArray("Comment\0\0", 9) + text.stream());
     // After the signature and IHDR (8 + 25 bytes).
     write(path, file.left(33) + chunk.repeated(chunks) + file.mid(33));
+    return path;
+}
+
+// A PNG file of w x h pixels of dark cyan at 8 bits a channel whose header is followed by chunks of other
+// programs' kinds, chunks times: a time of the wrong length (libpng warns of each) and a private chunk.
+inline QString pngWithChunksOfOthers(const QString& path, quint32 w, quint32 h, int chunks) {
+    QByteArray file = readBack(png(path, w, h, 8, 2, QByteArray("\x00\x80\x80", 3)));
+    const QByteArray others = pngChunk("tIME", QByteArray(3, '\x01')) + pngChunk("prVt", QByteArray(64, 'p'));
+    write(path, file.left(33) + others.repeated(chunks) + file.mid(33));
     return path;
 }
 

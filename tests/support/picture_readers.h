@@ -32,15 +32,16 @@ inline QByteArray command(pid_t pid) {
     return comm.readAll().trimmed();
 }
 
-// The living children of this process whose command is name (the system keeps 15 characters of it).
-inline std::vector<pid_t> children(const QByteArray& name = "picture_reader") {
+// The living children of parent (this process unless told) whose command is name (the system keeps 15
+// characters of it).
+inline std::vector<pid_t> children(const QByteArray& name = "picture_reader", pid_t parent = ::getpid()) {
     std::vector<pid_t> found;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
         const pid_t pid = entry.toInt(&number);
         if (!number) continue;
         const QList<QByteArray> fields = statFields(pid);
-        if (fields.size() < 15 || fields[0] == "Z" || fields[1].toInt() != ::getpid()) continue;
+        if (fields.size() < 15 || fields[0] == "Z" || fields[1].toInt() != parent) continue;
         if (command(pid) == name.left(15)) found.push_back(pid);
     }
     return found;
@@ -51,6 +52,12 @@ inline double cpuSeconds(pid_t pid) {
     const QList<QByteArray> fields = statFields(pid);
     if (fields.size() < 15) return 0;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// Whether the process ended: gone, or a zombie left to a parent that does not wait for it.
+inline bool ended(pid_t pid) {
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.isEmpty() || fields[0] == "Z";
 }
 
 // Whether the process is gone (and waited for: not even a zombie is left).

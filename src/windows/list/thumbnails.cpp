@@ -47,6 +47,8 @@ ThumbnailCache::~ThumbnailCache() {
         queue_->jobs.clear();
     }
     pool_.clear();
+    // The decodes under way end at once, their readers killed.
+    stop_.stop();
     pool_.waitForDone();
 }
 
@@ -73,7 +75,7 @@ ThumbnailCache::Answer ThumbnailCache::request(const QString& path, double side)
             queue_->jobs.push_back({key, info.absoluteFilePath(), side});
         }
         // One task a job; a task takes the oldest job left, and finds none when its own was dropped.
-        pool_.start([queue = queue_, receiver = &receiver_, decodes = &decodes_, this] {
+        pool_.start([queue = queue_, receiver = &receiver_, decodes = &decodes_, stop = &stop_, this] {
             Job job;
             {
                 std::lock_guard lock(queue->mutex);
@@ -81,7 +83,7 @@ ThumbnailCache::Answer ThumbnailCache::request(const QString& path, double side)
                 job = std::move(queue->jobs.front());
                 queue->jobs.pop_front();
             }
-            std::optional<Thumbnail> made = decode(job.path, job.side, *decodes);
+            std::optional<Thumbnail> made = decode(job.path, job.side, *decodes, *stop);
             QMetaObject::invokeMethod(
                 receiver, [this, key = job.key, made = std::move(made)] { finished(key, made); },
                 Qt::QueuedConnection);
@@ -113,17 +115,21 @@ void ThumbnailCache::finished(const QString& key, const std::optional<Thumbnail>
     if (ready_) ready_(key, thumbnail);
 }
 
-std::optional<Thumbnail> ThumbnailCache::decode(const QString& path, double side, std::atomic<int>& decodes) {
+std::optional<Thumbnail> ThumbnailCache::decode(const QString& path, double side, std::atomic<int>& decodes,
+                                                const PictureFile::Stop& stop) {
     Thumbnail t{};
     const int square = static_cast<int>(std::lround(side));
-    const auto picture = PictureFile::read(path, [&](QSize natural) -> QSize {
-        const std::optional<QSizeF> fitted = fitPicture(natural, square, square);
-        if (!fitted) return {};
-        t.width = fitted->width();
-        t.height = fitted->height();
-        ++decodes;
-        return QSize(std::max(1, twipsToPixels(t.width)), std::max(1, twipsToPixels(t.height)));
-    });
+    const auto picture = PictureFile::read(
+        path,
+        [&](QSize natural) -> QSize {
+            const std::optional<QSizeF> fitted = fitPicture(natural, square, square);
+            if (!fitted) return {};
+            t.width = fitted->width();
+            t.height = fitted->height();
+            ++decodes;
+            return QSize(std::max(1, twipsToPixels(t.width)), std::max(1, twipsToPixels(t.height)));
+        },
+        {}, &stop);
     if (!picture) return std::nullopt;
     t.image = picture->image;
     return t;

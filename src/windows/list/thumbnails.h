@@ -6,9 +6,9 @@
 // The fitted size is the picture loader's (fitPicture in pictures/picture_loader.h): a picture at least
 // as wide as high gets the square's side as width and a height in proportion, a taller one the side as
 // height (a picture's natural size counts 15 twips a pixel). Files are read by the guarded picture reader
-// (pictures/picture_file.h): a file that is missing, empty, not a picture, no regular file, larger than
-// the reader's MaxPixels pixels, or whose decode would hold more than its MaxDecodeBytes gives no
-// thumbnail. Cached thumbnails are found again by path, side, and the file's size and time of change, so a
+// (pictures/picture_file.h): a file that is missing, empty, not a picture, no regular file, whose decode
+// makes more than the reader's MaxPixels pixels, or whose decode would hold more than its MaxDecodeBytes gives
+// no thumbnail. Cached thumbnails are found again by path, side, and the file's size and time of change, so a
 // replaced file is read afresh.
 //
 // A scan of a hundred million pixels takes a good part of a second to decode, so the window never waits
@@ -18,8 +18,9 @@
 // outcome goes into the cache and the callback set with onReady() is called on the window's thread with
 // the request's key. A picture asked for again while it is pending is decoded once. dropQueued()
 // forgets the decodes that have not started (the window now shows another page); those under way finish
-// into the cache. The picture reader keeps the memory of decodes side by side in bounds (each holds what
-// its decode is reckoned to take).
+// into the cache. The cache's end (its window closes) drops the decodes queued and ends those under way at
+// once, their readers killed. The picture reader keeps the memory of decodes side by side in bounds (each
+// holds the share of the allowance its decode is reckoned to take).
 
 #include "pictures/picture_file.h"
 
@@ -57,7 +58,7 @@ class ThumbnailCache {
     using ReadyCallback = std::function<void(const QString& key, const std::optional<Thumbnail>& thumbnail)>;
 
     explicit ThumbnailCache(std::size_t budgetBytes = 32u << 20);
-    // Waits for the decodes under way; the queued ones are dropped.
+    // Ends the decodes under way, and waits the moment they take to end; the queued ones are dropped.
     ~ThumbnailCache();
     ThumbnailCache(const ThumbnailCache&) = delete;
     ThumbnailCache& operator=(const ThumbnailCache&) = delete;
@@ -83,7 +84,8 @@ class ThumbnailCache {
         double side;
     };
     struct Queue;
-    static std::optional<Thumbnail> decode(const QString& path, double side, std::atomic<int>& decodes);
+    static std::optional<Thumbnail> decode(const QString& path, double side, std::atomic<int>& decodes,
+                                           const PictureFile::Stop& stop);
     void finished(const QString& key, const std::optional<Thumbnail>& thumbnail);
 
     std::size_t budget_;
@@ -96,6 +98,8 @@ class ThumbnailCache {
     std::shared_ptr<Queue> queue_;
     // Posted outcomes are delivered through it on the window's thread, and dropped when it goes.
     QObject receiver_;
+    // Told as the cache ends: the decodes under way end.
+    PictureFile::Stop stop_;
     // Last: it is destroyed first, waiting for the decodes under way.
     QThreadPool pool_;
 };

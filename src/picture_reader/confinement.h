@@ -1,0 +1,19 @@
+#pragma once
+
+// What the picture reader may do once it reads the user's files: only what a decode needs. Whatever a file
+// makes an image library do, the reader then opens no path, makes no socket, starts no process and runs no
+// program; it uses the descriptors it holds (its channel, the file it is handed, the memory it hands back)
+// and its own memory, within its limits.
+
+namespace Confinement {
+
+// Starts now every thread the reader's picture conversions use (Qt's pool, kept for the reader's whole
+// life), so that none is started once it is confined. Called before the reader measures what it holds.
+void startThreads();
+
+// Confines the reader for good, every thread of it: no new privileges, no file access by path (Landlock,
+// where the kernel has it), no process beyond its threads and a few descriptors (hard limits), and a filter
+// of the system calls a decode makes that kills the reader on any other. False when it could not be done.
+bool confine();
+
+} // namespace Confinement
