@@ -34,6 +34,23 @@ Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int 
 
 namespace {
 
+// A touch or a pen on a tablet, which Qt tells the windows as the pointer's buttons and moves when they do not
+// take it.
+bool isTouchOrPen(QEvent::Type type) {
+    switch (type) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isInput(QEvent::Type type) {
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -54,19 +71,12 @@ bool isInput(QEvent::Type type) {
     case QEvent::ShortcutOverride:
     case QEvent::ContextMenu:
     case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
         return true;
     default:
-        return false;
+        return isTouchOrPen(type);
     }
 }
 
@@ -152,23 +162,6 @@ bool underModalBox(const QObject* o) {
 // A drag from another program carries what it drops only while it lasts: it is not kept for after the work.
 bool isDrag(QEvent::Type type) {
     return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
-}
-
-// A touch or a pen on a tablet, which Qt tells the windows as the pointer's buttons and moves when they do not
-// take it.
-bool isTouchOrPen(QEvent::Type type) {
-    switch (type) {
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // A copy of input to keep. The pointer's events are made anew from their values: Qt's own copy shares the

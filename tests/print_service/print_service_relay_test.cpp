@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
@@ -140,15 +141,14 @@ TEST(PrintServiceRelay, NoServiceThereIsRefused) {
     cupsSetServer(nullptr);
 }
 
-// A service that answers the first request it reads with what it is given, and then says nothing more, its
-// connection open until it ends (or the watchdog's minute runs out).
-class OneAnswerService {
+// The life of a service on the loopback: its listener, the pipe that wakes its thread as it ends, and the
+// thread. Its owner holds it last, so that the thread ends before what the thread uses.
+class LoopbackService {
   public:
-    explicit OneAnswerService(QByteArray answer) : answer_(std::move(answer)) {
-        if (!listenOnLoopback(4, &listener_, &port_, wake_)) return;
-        thread_ = std::thread([this] { run(); });
-    }
-    ~OneAnswerService() {
+    LoopbackService() = default;
+    LoopbackService(const LoopbackService&) = delete;
+    LoopbackService& operator=(const LoopbackService&) = delete;
+    ~LoopbackService() {
         if (thread_.joinable()) {
             (void)!::write(wake_[1], "", 1);
             thread_.join();
@@ -158,16 +158,42 @@ class OneAnswerService {
     }
     bool listening() const { return thread_.joinable(); }
     QByteArray address() const { return "127.0.0.1:" + QByteArray::number(port_); }
+    int listener() const { return listener_; }
+    // Readable once the service ends.
+    int wake() const { return wake_[0]; }
+
+    // Listens, and runs run on the thread; nothing runs when it cannot listen.
+    void start(std::function<void()> run) {
+        if (!listenOnLoopback(4, &listener_, &port_, wake_)) return;
+        thread_ = std::thread(std::move(run));
+    }
+
+  private:
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+// A service that answers the first request it reads with what it is given, and then says nothing more, its
+// connection open until it ends (or the watchdog's minute runs out).
+class OneAnswerService {
+  public:
+    explicit OneAnswerService(QByteArray answer) : answer_(std::move(answer)) {
+        loopback_.start([this] { run(); });
+    }
+    bool listening() const { return loopback_.listening(); }
+    QByteArray address() const { return loopback_.address(); }
 
   private:
     // Waits for fd to be readable; false when the service ends first.
     bool ready(int fd) const {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {loopback_.wake(), POLLIN, 0}};
         return ::poll(fds, 2, HangWatchMs) > 0 && !fds[1].revents;
     }
     void run() {
-        if (!ready(listener_)) return;
-        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (!ready(loopback_.listener())) return;
+        const int fd = ::accept4(loopback_.listener(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) return;
         QByteArray in;
         char buffer[4096];
@@ -187,16 +213,13 @@ class OneAnswerService {
             }
         }
         // Nothing more: the connection held until the end.
-        pollfd wake{wake_[0], POLLIN, 0};
+        pollfd wake{loopback_.wake(), POLLIN, 0};
         ::poll(&wake, 1, HangWatchMs);
         ::close(fd);
     }
 
     QByteArray answer_;
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};
-    quint16 port_ = 0;
-    std::thread thread_;
+    LoopbackService loopback_;
 };
 
 // A size the service tells of what it sends is weighed against the 64 MB the relay holds of a body before any
@@ -248,32 +271,23 @@ TEST(PrintServiceRelay, AnAnswersHeadIsReadWithinABoundOfItsOwn) {
 class LargeAnswerService {
   public:
     explicit LargeAnswerService(qint64 size) : size_(size) {
-        if (!listenOnLoopback(4, &listener_, &port_, wake_)) return;
-        thread_ = std::thread([this] { run(); });
+        loopback_.start([this] { run(); });
     }
-    ~LargeAnswerService() {
-        if (thread_.joinable()) {
-            (void)!::write(wake_[1], "", 1);
-            thread_.join();
-        }
-        for (const int fd : {listener_, wake_[0], wake_[1]})
-            if (fd >= 0) ::close(fd);
-    }
-    bool listening() const { return thread_.joinable(); }
-    QByteArray address() const { return "127.0.0.1:" + QByteArray::number(port_); }
+    bool listening() const { return loopback_.listening(); }
+    QByteArray address() const { return loopback_.address(); }
     int answered() const { return answered_; }
 
   private:
     // Waits for fd to be ready for `events`; false when the service ends first, or after the watchdog's
     // minute.
     bool ready(int fd, short events) const {
-        pollfd fds[2] = {{fd, events, 0}, {wake_[0], POLLIN, 0}};
+        pollfd fds[2] = {{fd, events, 0}, {loopback_.wake(), POLLIN, 0}};
         return ::poll(fds, 2, HangWatchMs) > 0 && !fds[1].revents;
     }
     void run() {
         std::vector<int> connections;
-        while (ready(listener_, POLLIN)) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        while (ready(loopback_.listener(), POLLIN)) {
+            const int fd = ::accept4(loopback_.listener(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) break;
             connections.push_back(fd);
             serve(fd);
@@ -311,11 +325,8 @@ class LargeAnswerService {
     }
 
     const qint64 size_;
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};
-    quint16 port_ = 0;
-    std::thread thread_;
     std::atomic<int> answered_{0};
+    LoopbackService loopback_;
 };
 
 // Asks the relay for a file with GET, as libcups fetches a printer's description, on a connection of its own;
@@ -399,19 +410,7 @@ TEST(PrintServiceRelay, AnAnswerIsHeldOnceAndTheAnswersKeptHaveABound) {
 // or refuses each. Once it is told, the relay has let go of every connection to it.
 TEST(PrintSupportRoute, AServiceThatDoesNotAnswerAsOneShouldIsToldAndLetGo) {
     using Answers = UnrulyPrintService::Answers;
-    const struct Case {
-        const char* name;
-        Answers answers;
-    } cases[] = {
-        {"a head that never ends, a byte at a time", Answers::HeadDripping},
-        {"a head that never ends, as fast as it is taken", Answers::HeadFlooding},
-        {"a body that never ends, a byte at a time", Answers::BodyDripping},
-        {"a body that never ends, as fast as it is taken", Answers::BodyFlooding},
-        {"what is no answer", Answers::Garbage},
-        {"each connection closed as it is taken", Answers::ClosingAtOnce},
-        {"each connection refused", Answers::Refusing},
-    };
-    for (const Case& k : cases) {
+    for (const UnrulyCase& k : UnrulyCases) {
         SCOPED_TRACE(k.name);
         UnrulyPrintService service(k.answers);
         ASSERT_TRUE(service.listening());

@@ -122,20 +122,10 @@ TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
 // or as fast as it is taken) is told as not answering: its bytes are no sign of life. Once the user is told,
 // the hand-over's connection is shut from the waiting side: the worker reads no more of it.
 TEST(PrintServiceHandOver, AnAnswerThatNeverEndsIsToldAndTheWorkerStopsThen) {
-    using Answers = UnrulyPrintService::Answers;
-    const struct Case {
-        const char* name;
-        Answers answers;
-    } cases[] = {
-        {"a head that never ends, a byte at a time", Answers::HeadDripping},
-        {"a head that never ends, as fast as it is taken", Answers::HeadFlooding},
-        {"a body that never ends, a byte at a time", Answers::BodyDripping},
-        {"a body that never ends, as fast as it is taken", Answers::BodyFlooding},
-    };
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
     ASSERT_FALSE(document.isEmpty());
-    for (const Case& k : cases) {
+    for (const UnrulyCase& k : NeverEndingCases) {
         SCOPED_TRACE(k.name);
         UnrulyPrintService service(k.answers);
         ASSERT_TRUE(service.listening());

@@ -421,6 +421,22 @@ class SilentServiceTest : public PrinterTest {
         EXPECT_TRUE(lines.contains("60- / Surname60 /"));
     }
 
+    // The list printed to a PDF file with the print service at service's address (printed tells how): told
+    // once as not answering, the file the only printer offered, and the whole list in it.
+    template <class Service> void printToFileToldSilent(const Service& service, Printed* printed) {
+        ASSERT_TRUE(service.listening());
+        cupsSetServer(service.address().constData());
+        QTemporaryDir dir;
+        const QString file = QDir(dir.path()).filePath("list.pdf");
+        PrintDialogUser user(PrintDialogUser::ToFile, file);
+        *printed = print(user);
+        cupsSetServer(nullptr);
+
+        expectOneMessage(printServiceSilentText(), 16);
+        EXPECT_EQ(printed->offered, QStringList{PrintDialogUser::ToFile});
+        expectWholeList(file);
+    }
+
     static constexpr std::chrono::milliseconds Bound{6000};
     // Safe on a slow machine with every core busy, and well below the bound and libcups' own 60 s.
     static constexpr std::chrono::milliseconds LongestPause{3000};
@@ -438,18 +454,9 @@ TEST_F(SilentServiceTest, AServiceThatDoesNotAnswerIsToldOnceAndAPdfFileCanStill
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Service service(k.answers);
-        ASSERT_TRUE(service.listening());
-        cupsSetServer(service.address().constData());
-        QTemporaryDir dir;
-        const QString file = QDir(dir.path()).filePath("list.pdf");
-        PrintDialogUser user(PrintDialogUser::ToFile, file);
-        const Printed printed = print(user);
-        cupsSetServer(nullptr);
-
-        expectOneMessage(printServiceSilentText(), 16);
+        Printed printed{};
+        ASSERT_NO_FATAL_FAILURE(printToFileToldSilent(service, &printed));
         EXPECT_LT(printed.toldAfter, HangWatchMs); // before libcups' own wait of 60 s could end
-        EXPECT_EQ(printed.offered, QStringList{PrintDialogUser::ToFile});
-        expectWholeList(file);
         EXPECT_LT(printed.longestPause, LongestPause.count());
         EXPECT_FALSE(service.watchdogFired());
         EXPECT_FALSE(service.operations().empty());
@@ -460,29 +467,12 @@ TEST_F(SilentServiceTest, AServiceThatDoesNotAnswerIsToldOnceAndAPdfFileCanStill
 // answer never ends, is told once as not answering, and the dialog still makes a PDF file.
 TEST_F(SilentServiceTest, AServiceThatDoesNotAnswerAsOneShouldIsToldAndAPdfFileCanStillBeMade) {
     using Answers = UnrulyPrintService::Answers;
-    const struct Case {
-        const char* name;
-        Answers answers;
-    } cases[] = {
-        {"what is no answer", Answers::Garbage},
-        {"each connection closed as it is taken", Answers::ClosingAtOnce},
-        {"each connection refused", Answers::Refusing},
-        {"an answer that never ends", Answers::BodyFlooding},
-    };
-    for (const Case& k : cases) {
+    for (const UnrulyCase& k :
+         unrulyCases({Answers::Garbage, Answers::ClosingAtOnce, Answers::Refusing, Answers::BodyFlooding})) {
         SCOPED_TRACE(k.name);
         UnrulyPrintService service(k.answers);
-        ASSERT_TRUE(service.listening());
-        cupsSetServer(service.address().constData());
-        QTemporaryDir dir;
-        const QString file = QDir(dir.path()).filePath("list.pdf");
-        PrintDialogUser user(PrintDialogUser::ToFile, file);
-        const Printed printed = print(user);
-        cupsSetServer(nullptr);
-
-        expectOneMessage(printServiceSilentText(), 16);
-        EXPECT_EQ(printed.offered, QStringList{PrintDialogUser::ToFile});
-        expectWholeList(file);
+        Printed printed{};
+        ASSERT_NO_FATAL_FAILURE(printToFileToldSilent(service, &printed));
         EXPECT_TRUE(service.allClosedByTheOtherEnd());
         EXPECT_FALSE(service.watchdogFired());
     }

@@ -12,10 +12,12 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <span>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
@@ -615,3 +617,29 @@ class UnrulyPrintService {
     bool watchdog_ = false;
     static thread_local inline bool otherEndClosed_ = false; // of the connection this thread serves
 };
+
+// The ways a service answers as none should, each as the tests name it: the answers that never end first.
+struct UnrulyCase {
+    const char* name;
+    UnrulyPrintService::Answers answers;
+};
+inline constexpr UnrulyCase UnrulyCases[] = {
+    {"a head that never ends, a byte at a time", UnrulyPrintService::Answers::HeadDripping},
+    {"a head that never ends, as fast as it is taken", UnrulyPrintService::Answers::HeadFlooding},
+    {"a body that never ends, a byte at a time", UnrulyPrintService::Answers::BodyDripping},
+    {"a body that never ends, as fast as it is taken", UnrulyPrintService::Answers::BodyFlooding},
+    {"what is no answer", UnrulyPrintService::Answers::Garbage},
+    {"each connection closed as it is taken", UnrulyPrintService::Answers::ClosingAtOnce},
+    {"each connection refused", UnrulyPrintService::Answers::Refusing},
+};
+// The cases whose answer never ends.
+inline constexpr std::span<const UnrulyCase> NeverEndingCases{UnrulyCases, 4};
+
+// The cases of the answers picked, in picked's order.
+inline std::vector<UnrulyCase> unrulyCases(std::initializer_list<UnrulyPrintService::Answers> picked) {
+    std::vector<UnrulyCase> cases;
+    for (const UnrulyPrintService::Answers answers : picked)
+        for (const UnrulyCase& k : UnrulyCases)
+            if (k.answers == answers) cases.push_back(k);
+    return cases;
+}
