@@ -62,6 +62,8 @@ constexpr int PrinterNotAllowed = numberOf(PrintServiceAnswer::NotAllowed);
 constexpr int PrintServiceUnreachable = numberOf(PrintServiceAnswer::Unreachable);
 constexpr int PrinterRefused = numberOf(PrintServiceAnswer::Refused);
 constexpr int PrinterSpoolFailed = numberOf(PrintServiceAnswer::DocumentUnreadable);
+// The refusals are the answers from NotAccepting to DocumentUnreadable, numbered one after another.
+static_assert(PrinterSpoolFailed - PrinterNotAccepting == 5);
 inline bool isPrinterRefusal(int number) {
     return number >= PrinterNotAccepting && number <= PrinterSpoolFailed;
 }

@@ -233,18 +233,12 @@ bool sameBytes(const QString& a, const QString& b) {
 }
 
 int systemErrorOf(sqlite3* db, int code) {
-    // The engine asks the system only where it stops with an input/output error; a read failed inside its
-    // own check, or told as damage, the program's layer keeps.
-    int error = db ? sqlite3_system_errno(db) : 0;
-    if (error == 0) error = ReadAhead::failedReads(db).lastError;
-    switch (code & 0xFF) {
-    case SQLITE_IOERR:
-        return error;
-    case SQLITE_CORRUPT:
-        return error == EIO || error == ENXIO ? error : 0;
-    default:
-        return 0;
-    }
+    // Only an input/output error is the system's: a read the disk failed reaches the engine as one through
+    // the program's layer, which keeps the system's error where the engine did not ask it. Damage is damage:
+    // the errors of reads that failed before it are no cause of it.
+    if ((code & 0xFF) != SQLITE_IOERR) return 0;
+    const int error = db ? sqlite3_system_errno(db) : 0;
+    return error != 0 ? error : ReadAhead::failedReads(db).lastError;
 }
 
 QString systemReason(int error) {

@@ -881,8 +881,12 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
     std::optional<Message> header = reading.hear({Kind::Header, Kind::Unsized, Kind::Unreadable});
     if (!header || header->kind == Kind::Unreadable) return failed(header);
     if (header->kind == Kind::Unsized) {
-        // Its size is learned by decoding it whole: within the whole allowance.
-        if (!share.take(PictureFile::MaxDecodeBytes)) return {};
+        // Its size is learned by decoding it whole: within the whole allowance. A read told to stop while it
+        // waits for it tells its reader so, which then waits for the next file.
+        if (!share.take(PictureFile::MaxDecodeBytes)) {
+            reading.send(message(Kind::Stop));
+            return {};
+        }
         Message measure = message(Kind::Measure);
         measure.grantMb = share.mb();
         if (!reading.send(measure)) return {};
@@ -905,7 +909,10 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
         return {};
     }
     const std::int64_t needed = std::min(PictureFile::MaxDecodeBytes, cost.bytes + DecodeRoom);
-    if (share.bytes() < needed && !share.take(needed)) return {};
+    if (share.bytes() < needed && !share.take(needed)) {
+        reading.send(message(Kind::Stop));
+        return {};
+    }
     tellWatch(PictureFile::Step::Pixels, path);
     Message show = message(Kind::Show, *size);
     show.flags = cost.route == PictureCost::Route::Reduced ? ReduceWhileDecoding : 0;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDebug>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHoverEvent>

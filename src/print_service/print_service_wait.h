@@ -36,8 +36,6 @@ class PrintServiceWait {
 
     // The service showed it is there.
     void lifeSeen() { last_ = now(); }
-    // A wait of its own begins (a job's cancel once the user is told): the whole bound again.
-    void restart() { lifeSeen(); }
     // Whether the service was silent for the bound.
     bool over() const { return now() >= deadline(); }
     // The steady milliseconds at which a part of the wait that began at `since` ends: the bound after the
