@@ -34,6 +34,11 @@ class ProgramFileTest : public ::testing::Test {
                 QFile::copy(which == Program::Shipped ? TAVORINDELA_BINARY : TAVORINDELA_SEAMED, copy));
             QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
         }
+        // The programs' picture reader beside them, as it ships: one missing is told as a start's message too.
+        const QString reader = QFileInfo(TAVORINDELA_BINARY).absolutePath() + "/picture_reader";
+        const QString readerCopy = folder_->filePath("picture_reader");
+        ASSERT_TRUE(QFile::copy(reader, readerCopy));
+        QFile::setPermissions(readerCopy, QFile::permissions(readerCopy) | QFileDevice::ExeOwner);
     }
     static void TearDownTestSuite() {
         delete folder_;
