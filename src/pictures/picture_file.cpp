@@ -51,6 +51,8 @@ constexpr std::int64_t DecodeRoom = std::int64_t(32) << 20;
 // Readers started before they are needed, and the most at once, as many as the processor's threads: those
 // kept between pictures and those reading.
 constexpr std::size_t Spares = 2;
+// The readers a file is handed to at most, while those before it end before they take it.
+constexpr int MostHandedTo = 4;
 // How long a reader beyond the spares is kept when no picture wants it.
 constexpr std::chrono::seconds KeptIdle{30};
 std::size_t mostReaders() {
@@ -437,9 +439,10 @@ class Readers {
         ++wanted_;
         changed();
         const std::uint64_t failures = failures_;
-        // A reader that ended while it waited (the system may end one) is waited for, and takes no picture.
+        // A reader that ended while it waited (the system may end one) takes no picture.
         const auto living = [&] {
-            while (!idle_.empty() && reaped(idle_.back()->pid)) {
+            while (!idle_.empty() && !silent(*idle_.back())) {
+                end(*idle_.back());
                 idle_.pop_back();
                 changed();
             }
@@ -499,6 +502,7 @@ class Readers {
     void startFrom(const QString& program, const QStringList& arguments, milliseconds still) {
         std::lock_guard lock(mutex_);
         warned_ = false; // another reader is told of in its turn
+        endedBeforeReady_ = 0;
         program_ = program;
         arguments_ = arguments;
         still_ = still;
@@ -532,6 +536,12 @@ class Readers {
         if (wake_.get() >= 0) (void)!::write(wake_.get(), &one, sizeof one);
     }
 
+    // An idle reader says nothing: one whose connection has something (it ended) is ended.
+    static bool silent(const Reader& reader) {
+        pollfd p{reader.channel, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 0;
+    }
+
     // Kills a reader; the tending thread waits for it.
     void end(Reader& reader) {
         if (reader.pid > 0) {
@@ -557,10 +567,8 @@ class Readers {
         while (!stopping_) {
             ended_.erase(std::remove_if(ended_.begin(), ended_.end(), reaped), ended_.end());
             takeReady();
-            // An idle reader says nothing: one whose connection has something (it ended) is ended.
             for (auto it = idle_.begin(); it != idle_.end();) {
-                pollfd p{(*it)->channel, POLLIN, 0};
-                if (::poll(&p, 1, 0) == 0) {
+                if (silent(**it)) {
                     ++it;
                     continue;
                 }
@@ -646,9 +654,12 @@ class Readers {
             for (int fd : fds)
                 ::close(fd);
             if (!ready) {
-                warn(it->program, "it ended before it was ready");
+                // One reader may end as it starts (the system ends one, or another program does): another is
+                // started. Two in a row cannot be started.
+                if (++endedBeforeReady_ >= 2) warn(it->program, "it ended before it was ready");
                 end(reader);
             } else if (reader.generation == generation_) {
+                endedBeforeReady_ = 0;
                 idle_.push_back(std::move(it->reader));
             } else {
                 end(reader);
@@ -690,6 +701,7 @@ class Readers {
     std::size_t wanted_ = 0, reading_ = 0;
     bool tending_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
     std::uint64_t failures_ = 0;
+    int endedBeforeReady_ = 0; // readers in a row that ended before they were ready
     Clock::time_point failedAt_;
     QString program_;
     QStringList arguments_;
@@ -770,9 +782,13 @@ class Conversation {
             },
             waiting_.callback, Poll);
         if (!answered) return failed();
+        // A reader that ended says nothing more: its connection ends, or is reset when the reader ended with
+        // what it was sent unread.
         char first;
-        if (::recv(reader_->channel, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+        const ssize_t peeked = ::recv(reader_->channel, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             ended_ = true;
+            unread_ = peeked < 0 && errno == ECONNRESET;
             return failed();
         }
         Message m;
@@ -790,6 +806,8 @@ class Conversation {
 
     // Whether the reader ended while it was waited on (as one does past its share).
     bool ended() const { return ended_; }
+    // Whether it ended before it read what it was sent last.
+    bool unread() const { return unread_; }
 
     // The reader answered what it should not: it is let go.
     std::nullopt_t failed() {
@@ -802,7 +820,7 @@ class Conversation {
     const Waiting& waiting_;
     Progress progress_;
     milliseconds still_;
-    bool sound_ = true, ended_ = false;
+    bool sound_ = true, ended_ = false, unread_ = false;
 };
 
 // The size a picture of natural pixels is decoded at: none when it cannot be shown.
@@ -859,9 +877,11 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
     Allowance::Share share(waiting);
     Message open = message(Kind::Open);
     std::memcpy(open.name, suffix.constData(), static_cast<size_t>(suffix.size()));
-    // A reader that ends as it is handed the file takes no picture: another does.
+    // A reader that ends before it takes the file (the system may end one while it waits) tells nothing of
+    // the file: another reads it.
     std::optional<Conversation> started;
-    for (int tries = 0; tries < 2 && !started; ++tries) {
+    std::optional<Message> header;
+    for (int tries = 0; tries < MostHandedTo; ++tries) {
         std::unique_ptr<Reader> reader = Readers::ofProgram().take(waiting);
         if (!reader) return {};
         started.emplace(std::move(reader), waiting);
@@ -870,7 +890,11 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
         if (whole && FailedWhole::has(st)) return {};
         open.grantMb = share.mb();
         // Each reader is handed the file from its start (it shares the file's offset with those before).
-        if (::lseek(file, 0, SEEK_SET) != 0 || !started->send(open, file)) started.reset();
+        if (::lseek(file, 0, SEEK_SET) == 0 && started->send(open, file)) {
+            header = started->hear({Kind::Header, Kind::Unsized, Kind::Unreadable});
+            if (header || !started->unread()) break;
+        }
+        started.reset();
     }
     if (!started) return {};
     Conversation& reading = *started;
@@ -878,7 +902,6 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
         const bool unreadable = answer && answer->kind == Kind::Unreadable && !(answer->flags & NoFormat);
         return Outcome{std::nullopt, unreadable || (!answer && reading.ended()), share.whole()};
     };
-    std::optional<Message> header = reading.hear({Kind::Header, Kind::Unsized, Kind::Unreadable});
     if (!header || header->kind == Kind::Unreadable) return failed(header);
     if (header->kind == Kind::Unsized) {
         // Its size is learned by decoding it whole: within the whole allowance. A read told to stop while it

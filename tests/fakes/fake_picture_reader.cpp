@@ -13,15 +13,21 @@
 //   unsealed       hands a picture in memory it could still change
 //   wrong-size     hands a picture of another size than asked
 //   not-memory     hands a pipe for the picture's memory
+// or, the first time it is started for the folder (the first two times, given "<how>-twice="), given
+// "<how>-once=" and a reader, and that reader the times after:
+//   ends           ends before it is ready
+//   ends-unread    says it is ready, then ends once it is sent something, without reading it
 #include "picture_reader/reading.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -74,6 +80,28 @@ int main(int argc, char** argv) {
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (argc != 7) return 2;
+    const std::string way = argv[5];
+    const std::size_t once = way.find("-once="), twice = way.find("-twice=");
+    if (once != std::string::npos || twice != std::string::npos) {
+        const std::size_t end = std::min(once, twice);
+        const std::string how = way.substr(0, end);
+        const auto first = [&](const char* name) {
+            return ::open((std::string(argv[6]) + name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0;
+        };
+        if (first("/ended") || (twice != std::string::npos && first("/ended again"))) {
+            if (how == "ends") return 1;
+            Message ready;
+            ready.kind = Kind::Ready;
+            if (!sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
+            pollfd sent{Channel, POLLIN, 0};
+            ::poll(&sent, 1, -1);
+            ::_exit(1);
+        }
+        const std::string reader = way.substr(way.find('=', end) + 1);
+        char* arguments[] = {const_cast<char*>(reader.c_str()), argv[1], argv[2], argv[3], argv[4], nullptr};
+        ::execv(reader.c_str(), arguments);
+        return 2;
+    }
     Message ready;
     ready.kind = Kind::Ready;
     if (!sendWith(&ready, sizeof ready, nullptr, 0)) return 2;

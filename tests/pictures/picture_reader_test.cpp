@@ -11,6 +11,7 @@
 #include "support/picture_reads.h"
 #include "windows/list/thumbnails.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,6 +72,9 @@ class PictureReaderTest : public ::testing::Test {
             << middle.name().toStdString();
     }
 
+    // The program's own reader, beside it.
+    static QString ownReader() { return QCoreApplication::applicationDirPath() + QStringLiteral("/picture_reader"); }
+
     // The descriptors this process has open on a picture's shared memory.
     static int sharedPictures() {
         int n = 0;
@@ -92,14 +96,18 @@ bool goneInTime(pid_t pid) {
     return readers::gone(pid);
 }
 
-// Waits, a minute at most, until a reader among those parent started takes processor time on a picture: its
-// process id, 0 when none did.
+// Waits, a minute at most, until a reader among those parent started takes processor time on a picture (more
+// than one that starts and waits takes, from when it is first seen): its process id, 0 when none did.
 pid_t decodingReader(pid_t parent = ::getpid()) {
+    std::map<pid_t, double> seen;
     QElapsedTimer since;
     since.start();
     while (since.elapsed() < HangWatchMs) {
-        for (pid_t pid : readers::children("picture_reader", parent))
-            if (readers::cpuSeconds(pid) > 0.3) return pid;
+        for (pid_t pid : readers::children("picture_reader", parent)) {
+            const double cpu = readers::cpuSeconds(pid);
+            const auto [first, fresh] = seen.emplace(pid, cpu);
+            if (!fresh && cpu - first->second > 0.3) return pid;
+        }
         QThread::msleep(10);
     }
     return 0;
@@ -182,7 +190,8 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
 }
 
 // A reader that cannot be started gives no picture, told once with a sentence that names it, and the reads
-// after it try again; once the program's own reader is back, the same file is shown.
+// after it try again; once the program's own reader is back, the same file is shown. One reader that ends as
+// it starts (another program ended it) is no reader that cannot be started: the next one shows the picture.
 TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture) {
     const QString path = picture("cyan.png");
     const QString missing = QDir(folder.path()).filePath(QStringLiteral("no-reader"));
@@ -198,10 +207,15 @@ TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture)
     const QImage second = shown(path);
     PictureFile::setReader();
     const QImage back = shown(path);
+    QTemporaryDir marks;
+    PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("ends-once=") + ownReader(), marks.path()});
+    const QImage afterOneEnded = shown(path);
     qInstallMessageHandler(before);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
     expectDarkCyan(back);
+    EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("ended"))));
+    expectDarkCyan(afterOneEnded);
     const std::lock_guard lock(toldMutex);
     EXPECT_EQ(told.filter(QStringLiteral("cannot be started")).size(), 1) << told.join('\n').toStdString();
     EXPECT_EQ(told.filter(missing).size(), 1) << told.join('\n').toStdString();
@@ -209,8 +223,17 @@ TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture)
 
 // A reader killed while it decodes within a share (as the system kills one past its limits) gives no picture:
 // another reader reads it again, holding the whole allowance, and shows it; the next read of the same file
-// shows it too, also when every reader waiting for a picture was killed.
+// shows it too, also when every reader waiting for a picture was killed. Readers that end with the file they
+// were handed unread tell nothing of it: the next reader reads it.
 TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
+    {
+        QTemporaryDir marks;
+        PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("ends-unread-twice=") + ownReader(), marks.path()});
+        expectDarkCyan(shown(picture("cyan.png")));
+        EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("ended again"))));
+        expectDarkCyan(shown(picture("cyan.png")));
+        PictureFile::setReader();
+    }
     const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
     std::atomic<pid_t> killed{0};
     std::thread killer;
@@ -242,11 +265,13 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     ASSERT_NE(killed.load(), 0);
     EXPECT_TRUE(goneInTime(killed));
     // Readers that end while they wait for a picture are passed over.
-    for (pid_t pid : readers::children())
+    const std::vector<pid_t> waiting = readers::waitingForAPicture();
+    ASSERT_FALSE(waiting.empty());
+    for (pid_t pid : waiting)
         ::kill(pid, SIGKILL);
     QElapsedTimer since;
     since.start();
-    while (!readers::children().empty() && since.elapsed() < HangWatchMs)
+    while (!std::all_of(waiting.begin(), waiting.end(), readers::ended) && since.elapsed() < HangWatchMs)
         QThread::msleep(10);
     const QImage again = shown(big);
     EXPECT_EQ(again.size(), QSize(200, 200));

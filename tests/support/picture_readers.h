@@ -3,11 +3,16 @@
 // The picture readers this process started, as the system lists them: their process ids, what they hold and
 // the processor time they took.
 
+#include "support/hang_watch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
+#include <map>
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
@@ -45,6 +50,26 @@ inline std::vector<pid_t> children(const QByteArray& name = "picture_reader", pi
         if (command(pid) == name.left(15)) found.push_back(pid);
     }
     return found;
+}
+
+// The readers that wait for a picture, once every reader does: asleep, and taking no processor time for a
+// while (a reader that starts or reads works). Every reader started by then, when one does not settle soon.
+inline std::vector<pid_t> waitingForAPicture() {
+    std::map<pid_t, QByteArray> before;
+    QElapsedTimer since;
+    since.start();
+    for (;;) {
+        std::map<pid_t, QByteArray> now;
+        for (pid_t pid : children()) {
+            const QList<QByteArray> fields = statFields(pid);
+            if (fields.size() >= 15 && fields[0] == "S") now[pid] = fields[11] + ' ' + fields[12];
+        }
+        const std::vector<pid_t> all = children();
+        if ((!now.empty() && now == before && now.size() == all.size()) || since.elapsed() > HangWatchMs)
+            return all;
+        before = now;
+        QThread::msleep(150);
+    }
 }
 
 // The processor time the process took, in seconds.
