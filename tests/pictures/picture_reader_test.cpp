@@ -73,7 +73,9 @@ class PictureReaderTest : public ::testing::Test {
     }
 
     // The program's own reader, beside it.
-    static QString ownReader() { return QCoreApplication::applicationDirPath() + QStringLiteral("/picture_reader"); }
+    static QString ownReader() {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/picture_reader");
+    }
 
     // The descriptors this process has open on a picture's shared memory.
     static int sharedPictures() {
@@ -228,7 +230,8 @@ TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture)
 TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     {
         QTemporaryDir marks;
-        PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("ends-unread-twice=") + ownReader(), marks.path()});
+        PictureFile::setReader(FAKE_PICTURE_READER,
+                               {QStringLiteral("ends-unread-twice=") + ownReader(), marks.path()});
         expectDarkCyan(shown(picture("cyan.png")));
         EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("ended again"))));
         expectDarkCyan(shown(picture("cyan.png")));

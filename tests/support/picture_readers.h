@@ -6,14 +6,14 @@
 #include "support/hang_watch.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
-#include <map>
 #include <csignal>
+#include <map>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
