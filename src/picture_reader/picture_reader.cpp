@@ -54,6 +54,8 @@ using namespace PictureReading;
 // What a reader may have grown beyond its base after a picture (the threads Qt's conversions started, what
 // the heap keeps) before it ends, so that its next shares are not taken by what it kept.
 constexpr std::int64_t MostGrown = std::int64_t(24) << 20;
+// The free bytes in the heap from which they are given back after a picture.
+constexpr size_t TrimFrom = size_t(4) << 20;
 // Blocks of more than this are mapped on their own and given back as they are freed.
 constexpr int MappedFrom = 1 << 20;
 // The stack of each thread the reader starts (Qt's conversions of large pictures run on a few).
@@ -346,7 +348,9 @@ int main(int argc, char** argv) {
             QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
         if (!readPicture(fd, suffix, allocationMb)) return 4;
         LibraryMessages::tellCaught();
-        ::malloc_trim(0);
+        // What the heap holds free is given back when it is much: a trim walks the whole heap, longer than
+        // a thumbnail's decode.
+        if (::mallinfo2().fordblks > TrimFrom) ::malloc_trim(0);
         // A reader that kept much of what a picture took ends; the program starts another.
         if (addressSpace() > base + MostGrown) return 0;
     }
