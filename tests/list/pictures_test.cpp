@@ -2,6 +2,7 @@
 #include "support/costly_pictures.h"
 #include "support/odd_files.h"
 #include "support/peak_checks.h"
+#include "support/picture_readers.h"
 #include "support/picture_reads.h"
 
 #include <QDir>
@@ -240,6 +241,29 @@ TEST_F(ListTest, PicturesThatWouldTakeGigabytesDecodedGiveEmptyThumbnails) {
     EXPECT_EQ(w.Imagen(paths.size() - 1)->picture().size(), QSize(19, 19));
     data(22).setAbsolutePosition(1);
     EXPECT_EQ(data(22).fieldText("Imagen"), deep);
+}
+
+// A window that closes while a thumbnail decodes ends the decode and its reader at once, rather than waiting
+// for it; back on the window, the picture is decoded again and shown.
+TEST_F(ListTest, AWindowThatClosesEndsTheDecodesOfItsThumbnails) {
+    const QString big = costly::png(QDir(catalogue.folder()).filePath("big.png"), 10000, 10000, 8, 6,
+                                    QByteArray("\x00\x80\x80\xFF", 4));
+    sql(QStringLiteral("INSERT INTO Compositor (Nombre, Imagen) VALUES ('A', '%1')").arg(big));
+    restart();
+    open(22);
+    listFields(22, {"Name", "Image"});
+    EXPECT_EQ(window(22).Imagen(0)->picture(), thumbnailPlaceholder());
+    const pid_t decoding = readers::decoding();
+    ASSERT_NE(decoding, 0);
+    switchAway();
+    EXPECT_TRUE(readers::goneInTime(decoding));
+    EXPECT_TRUE(window(22).thumbnails().idle());
+    EXPECT_EQ(window(22).thumbnails().count(), 0u); // nothing kept of the decode cut short
+    open(22);
+    waitForThumbnails(22);
+    const QImage shown = window(22).Imagen(0)->picture();
+    EXPECT_EQ(shown.size(), QSize(19, 19));
+    EXPECT_EQ(shown.pixelColor(9, 9).rgb(), QColor(Qt::darkCyan).rgb());
 }
 
 TEST_F(ListTest, NotesQuotesAndLineBreaksShowAsStored) {

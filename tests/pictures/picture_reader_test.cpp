@@ -89,32 +89,6 @@ class PictureReaderTest : public ::testing::Test {
     QTemporaryDir folder;
 };
 
-// Waits, a minute at most, until the process is gone and waited for.
-bool goneInTime(pid_t pid) {
-    QElapsedTimer since;
-    since.start();
-    while (!readers::gone(pid) && since.elapsed() < HangWatchMs)
-        QThread::msleep(10);
-    return readers::gone(pid);
-}
-
-// Waits, a minute at most, until a reader among those parent started takes processor time on a picture (more
-// than one that starts and waits takes, from when it is first seen): its process id, 0 when none did.
-pid_t decodingReader(pid_t parent = ::getpid()) {
-    std::map<pid_t, double> seen;
-    QElapsedTimer since;
-    since.start();
-    while (since.elapsed() < HangWatchMs) {
-        for (pid_t pid : readers::children("picture_reader", parent)) {
-            const double cpu = readers::cpuSeconds(pid);
-            const auto [first, fresh] = seen.emplace(pid, cpu);
-            if (!fresh && cpu - first->second > 0.3) return pid;
-        }
-        QThread::msleep(10);
-    }
-    return 0;
-}
-
 // What the readers hold beyond their bases, sampled on a thread of its own while it lives: each reader's address
 // space less its base (its hard limit less the allowance and the room it is never granted), summed over them.
 class ReadersHeld {
@@ -184,7 +158,7 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
         const QStringList used = QDir(pids.path()).entryList(QDir::Files);
         ASSERT_EQ(used.size(), readers) << "each picture had readers of its own";
         for (const QString& pid : used)
-            EXPECT_TRUE(goneInTime(pid.toInt())) << pid.toStdString();
+            EXPECT_TRUE(readers::goneInTime(pid.toInt())) << pid.toStdString();
         EXPECT_EQ(sharedPictures(), 0);
     }
     PictureFile::setReader();
@@ -266,7 +240,7 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     ASSERT_TRUE(killer.joinable());
     killer.join();
     ASSERT_NE(killed.load(), 0);
-    EXPECT_TRUE(goneInTime(killed));
+    EXPECT_TRUE(readers::goneInTime(killed));
     // Readers that end while they wait for a picture are passed over.
     const std::vector<pid_t> waiting = readers::waitingForAPicture();
     ASSERT_FALSE(waiting.empty());
@@ -531,7 +505,7 @@ TEST_F(PictureReaderTest, AReaderDiesWithTheProgram) {
     QProcess program;
     program.start(QStringLiteral(PICTURE_READING_PROGRAM), {big});
     ASSERT_TRUE(program.waitForStarted(HangWatchMs));
-    const pid_t decoding = decodingReader(pid_t(program.processId()));
+    const pid_t decoding = readers::decoding(pid_t(program.processId()));
     ASSERT_NE(decoding, 0);
     ::kill(pid_t(program.processId()), SIGKILL);
     program.waitForFinished(HangWatchMs);
@@ -548,10 +522,10 @@ TEST_F(PictureReaderTest, ThumbnailsOfAWindowThatClosesEndTheirReaders) {
     const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
     auto cache = std::make_unique<ThumbnailCache>();
     cache->request(big, 285);
-    const pid_t decoding = decodingReader();
+    const pid_t decoding = readers::decoding();
     ASSERT_NE(decoding, 0);
     cache.reset();
-    EXPECT_TRUE(goneInTime(decoding));
+    EXPECT_TRUE(readers::goneInTime(decoding));
 }
 
 } // namespace

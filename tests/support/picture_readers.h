@@ -79,6 +79,23 @@ inline double cpuSeconds(pid_t pid) {
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
+// Waits, a minute at most, until a reader among those parent started takes processor time on a picture (more
+// than one that starts and waits takes, from when it is first seen): its process id, 0 when none did.
+inline pid_t decoding(pid_t parent = ::getpid()) {
+    std::map<pid_t, double> seen;
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < HangWatchMs) {
+        for (pid_t pid : children("picture_reader", parent)) {
+            const double cpu = cpuSeconds(pid);
+            const auto [first, fresh] = seen.emplace(pid, cpu);
+            if (!fresh && cpu - first->second > 0.3) return pid;
+        }
+        QThread::msleep(10);
+    }
+    return 0;
+}
+
 // Whether the process ended: gone, or a zombie left to a parent that does not wait for it.
 inline bool ended(pid_t pid) {
     const QList<QByteArray> fields = statFields(pid);
@@ -88,6 +105,15 @@ inline bool ended(pid_t pid) {
 // Whether the process is gone (and waited for: not even a zombie is left).
 inline bool gone(pid_t pid) {
     return ::kill(pid, 0) != 0;
+}
+
+// Waits, a minute at most, until the process is gone and waited for.
+inline bool goneInTime(pid_t pid) {
+    QElapsedTimer since;
+    since.start();
+    while (!gone(pid) && since.elapsed() < HangWatchMs)
+        QThread::msleep(10);
+    return gone(pid);
 }
 
 // A line of /proc/<pid>/status, in bytes (0 when the process is gone).

@@ -264,7 +264,7 @@ void ListWindow::Form_Unload() {
     grid_.reset();
     imagen_.fill(nullptr);
     waiting_.fill({});
-    thumbnails_.dropQueued();
+    thumbnails_.dropAll();
 }
 
 // ---------------------------------------------------------------------------------------------

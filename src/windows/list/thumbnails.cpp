@@ -48,7 +48,7 @@ ThumbnailCache::~ThumbnailCache() {
     }
     pool_.clear();
     // The decodes under way end at once, their readers killed.
-    stop_.stop();
+    stop_->stop();
     pool_.waitForDone();
 }
 
@@ -72,10 +72,10 @@ ThumbnailCache::Answer ThumbnailCache::request(const QString& path, double side)
         pending_.insert(key);
         {
             std::lock_guard lock(queue_->mutex);
-            queue_->jobs.push_back({key, info.absoluteFilePath(), side});
+            queue_->jobs.push_back({key, info.absoluteFilePath(), side, stop_});
         }
         // One task a job; a task takes the oldest job left, and finds none when its own was dropped.
-        pool_.start([queue = queue_, receiver = &receiver_, decodes = &decodes_, stop = &stop_, this] {
+        pool_.start([queue = queue_, receiver = &receiver_, decodes = &decodes_, this] {
             Job job;
             {
                 std::lock_guard lock(queue->mutex);
@@ -83,9 +83,13 @@ ThumbnailCache::Answer ThumbnailCache::request(const QString& path, double side)
                 job = std::move(queue->jobs.front());
                 queue->jobs.pop_front();
             }
-            std::optional<Thumbnail> made = decode(job.path, job.side, *decodes, *stop);
+            std::optional<Thumbnail> made = decode(job.path, job.side, *decodes, *job.stop);
+            // A job dropped under way gives nothing: it may have been cut short.
             QMetaObject::invokeMethod(
-                receiver, [this, key = job.key, made = std::move(made)] { finished(key, made); },
+                receiver,
+                [this, key = job.key, stop = job.stop, made = std::move(made)] {
+                    if (!stop->stopped()) finished(key, made);
+                },
                 Qt::QueuedConnection);
         });
     }
@@ -97,6 +101,13 @@ void ThumbnailCache::dropQueued() {
     for (const Job& job : queue_->jobs)
         pending_.remove(job.key);
     queue_->jobs.clear();
+}
+
+void ThumbnailCache::dropAll() {
+    dropQueued();
+    stop_->stop();
+    stop_ = std::make_shared<PictureFile::Stop>();
+    pending_.clear();
 }
 
 void ThumbnailCache::finished(const QString& key, const std::optional<Thumbnail>& thumbnail) {

@@ -18,8 +18,9 @@
 // outcome goes into the cache and the callback set with onReady() is called on the window's thread with
 // the request's key. A picture asked for again while it is pending is decoded once. dropQueued()
 // forgets the decodes that have not started (the window now shows another page); those under way finish
-// into the cache. The cache's end (its window closes) drops the decodes queued and ends those under way at
-// once, their readers killed. The picture reader keeps the memory of decodes side by side in bounds (each
+// into the cache. dropAll() (its window closes) and the cache's end drop the decodes queued and end those
+// under way at once, their readers killed: what they would have given is not kept, and a picture asked for
+// again is decoded again. The picture reader keeps the memory of decodes side by side in bounds (each
 // holds the share of the allowance its decode is reckoned to take).
 
 #include "pictures/picture_file.h"
@@ -66,6 +67,7 @@ class ThumbnailCache {
     Answer request(const QString& path, double side);
     void onReady(ReadyCallback callback) { ready_ = std::move(callback); }
     void dropQueued();
+    void dropAll();
 
     // Nothing queued and nothing under way.
     bool idle() const { return pending_.isEmpty(); }
@@ -82,6 +84,7 @@ class ThumbnailCache {
     struct Job {
         QString key, path;
         double side;
+        std::shared_ptr<PictureFile::Stop> stop; // told when the job is dropped under way
     };
     struct Queue;
     static std::optional<Thumbnail> decode(const QString& path, double side, std::atomic<int>& decodes,
@@ -98,8 +101,9 @@ class ThumbnailCache {
     std::shared_ptr<Queue> queue_;
     // Posted outcomes are delivered through it on the window's thread, and dropped when it goes.
     QObject receiver_;
-    // Told as the cache ends: the decodes under way end.
-    PictureFile::Stop stop_;
+    // Told when the decodes under way are dropped, and the cache ends: they end. The jobs queued after are
+    // given another.
+    std::shared_ptr<PictureFile::Stop> stop_ = std::make_shared<PictureFile::Stop>();
     // Last: it is destroyed first, waiting for the decodes under way.
     QThreadPool pool_;
 };
