@@ -13,6 +13,9 @@
 //   unsealed       hands a picture in memory it could still change
 //   wrong-size     hands a picture of another size than asked
 //   not-memory     hands a pipe for the picture's memory
+//   unsized        answers that the picture's size is told only by its decode (and writes the folder's file
+//                  "unsized" once it has), then writes the kind of the message it is sent next in its file
+//                  "next"
 // or, the first time it is started for the folder (the first two times, given "<how>-twice="), given
 // "<how>-once=" and a reader, and that reader the times after:
 //   ends           ends before it is ready
@@ -112,6 +115,21 @@ int main(int argc, char** argv) {
     std::FILE* f = std::fopen((std::string(argv[6]) + "/" + pid).c_str(), "w");
     if (f) std::fclose(f);
     if (how == "crash") std::abort();
+    if (how == "unsized") {
+        Message unsized;
+        unsized.kind = Kind::Unsized;
+        std::strcpy(unsized.name, "icns");
+        if (!sendWith(&unsized, sizeof unsized, nullptr, 0)) return 2;
+        if (std::FILE* sent = std::fopen((std::string(argv[6]) + "/unsized").c_str(), "w")) std::fclose(sent);
+        Message next;
+        const bool heard = receive(next);
+        if (std::FILE* told = std::fopen((std::string(argv[6]) + "/next").c_str(), "w")) {
+            std::fprintf(told, "%d", heard ? int(next.kind) : 0);
+            std::fclose(told);
+        }
+        for (;;)
+            ::pause();
+    }
     if (how == "silent") {
         for (;;)
             ::pause();

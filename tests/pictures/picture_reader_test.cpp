@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QtEndian>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <future>
@@ -253,6 +254,57 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     const QImage again = shown(big);
     EXPECT_EQ(again.size(), QSize(200, 200));
     expectDarkCyan(again);
+}
+
+// A read told to stop while it waits for the whole allowance to learn a picture's size (another read holds
+// much of it) tells its reader so: the reader, told Stop, waits for the next file, rather than for what it
+// was to be told and then taking the next file for it.
+TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareTellsItsReader) {
+    // The holder decodes a picture that holds a share of the allowance, held at its decode until let go.
+    const QString large = costly::png(folder.path() + "/large.png", 6500, 6500, 8, 6, Cyan8);
+    std::mutex m;
+    std::condition_variable changed;
+    bool decoding = false, letGo = false;
+    PictureFile::setWatch([&](PictureFile::Step step, const QString& path) {
+        if (step != PictureFile::Step::Pixels || path != large) return;
+        std::unique_lock lock(m);
+        decoding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return letGo; });
+    });
+    std::thread holder([&] { EXPECT_FALSE(shown(large).isNull()); });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(HangWatchMs), [&] { return decoding; }));
+    }
+    QTemporaryDir told;
+    PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("unsized"), told.path()});
+    // Stopped as it waits for the share: once the answer is sent, a wait that goes on twice is no wait
+    // for the answer (one that is there ends a wait at once).
+    PictureFile::Stop stop;
+    int waits = 0;
+    const auto read = PictureFile::read(
+        picture("icon.icns"), [](QSize) { return QSize(20, 20); },
+        [&] {
+            if (QFile::exists(told.filePath(QStringLiteral("unsized"))) && ++waits == 2) stop.stop();
+        },
+        &stop);
+    EXPECT_FALSE(read.has_value());
+    EXPECT_EQ(waits, 2);
+    {
+        std::lock_guard lock(m);
+        letGo = true;
+    }
+    changed.notify_all();
+    holder.join();
+    PictureFile::setWatch({});
+    QFile next(told.filePath(QStringLiteral("next")));
+    QElapsedTimer since;
+    since.start();
+    while (!next.exists() && since.elapsed() < HangWatchMs)
+        QThread::msleep(10);
+    ASSERT_TRUE(next.open(QIODevice::ReadOnly));
+    EXPECT_EQ(next.readAll().toInt(), int(PictureReading::Kind::Stop));
 }
 
 // A reader holds no descriptor of the program's but its connection (and its standard ones), none of the
