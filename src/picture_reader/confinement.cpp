@@ -82,7 +82,8 @@ bool hardLimit(int resource, rlim_t most) {
 // (strace, from the moment each is confined): its messages, reading the file it is handed (fstat is
 // newfstatat and statx of the descriptor itself), the picture's memory and its seals (below), its own memory,
 // the waits of its threads, its limits, what the libraries write on standard error, and what glibc's sort
-// asks of the system (sysinfo). Then what a thread, a limit's signal and an end need. Memory and threads
+// asks of the system (sysinfo). Then what a thread, a limit's signal and an end need, and the processors the
+// reader may use (what a library asks before it splits its work, and the sanitizers as a thread starts). Memory and threads
 // are allowed below, on conditions.
 const int Allowed[] = {
     SCMP_SYS(recvmsg),       SCMP_SYS(sendmsg),         SCMP_SYS(read),
@@ -96,7 +97,7 @@ const int Allowed[] = {
     SCMP_SYS(sched_yield),   SCMP_SYS(getpid),          SCMP_SYS(gettid),
     SCMP_SYS(rt_sigreturn),  SCMP_SYS(rt_sigprocmask),  SCMP_SYS(sigaltstack),
     SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep),
-    SCMP_SYS(exit),          SCMP_SYS(exit_group),
+    SCMP_SYS(exit),          SCMP_SYS(exit_group),      SCMP_SYS(sched_getaffinity),
 };
 
 bool loadFilter() {

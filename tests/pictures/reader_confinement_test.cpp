@@ -10,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
@@ -23,7 +24,8 @@ void* nothing(void*) {
 }
 
 // What a decode does once confined: a picture's memory made, filled and sealed, a line on standard error,
-// a thread (started or, for a user the limit of processes holds, refused: never the end of the process).
+// the processors it may use asked, a thread (started or, for a user the limit of processes holds, refused:
+// never the end of the process).
 void decode() {
     const int memory = ::memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (memory < 0 || ::ftruncate(memory, 1 << 20) != 0) std::_Exit(3);
@@ -36,6 +38,8 @@ void decode() {
     ::close(memory);
     const char line[] = "a decode's warning\n";
     if (::write(STDERR_FILENO, line, sizeof line - 1) != sizeof line - 1) std::_Exit(6);
+    cpu_set_t processors;
+    if (::sched_getaffinity(0, sizeof processors, &processors) != 0) std::_Exit(8);
     pthread_t thread;
     const int started = ::pthread_create(&thread, nullptr, nothing, nullptr);
     if (started == 0)
