@@ -51,11 +51,12 @@ class ProgramFileTest : public ::testing::Test {
         return QDir(folder()).filePath(ProgramNames[int(which)]);
     }
     static QString catalogue() { return QDir(folder()).filePath("DataVQ.mdb"); }
-    // Everything beside the program goes: the catalogue, its journal and log, copies kept beside it.
+    // Everything beside the program but the programs and their picture reader goes: the catalogue, its journal
+    // and log, copies kept beside it.
     static void clearCatalogue() {
         for (const QFileInfo& f :
              QDir(folder()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
-            if (ProgramNames.contains(f.fileName())) continue;
+            if (ProgramNames.contains(f.fileName()) || f.fileName() == "picture_reader") continue;
             if (f.isDir() && !f.isSymLink())
                 QDir(f.filePath()).removeRecursively();
             else
