@@ -327,6 +327,10 @@ TEST(Program, AMissingCatalogueIsNamedAndTheProgramEnds) {
     const QString program = QDir(dir.path()).filePath("tavorindela");
     ASSERT_TRUE(QFile::copy(TAVORINDELA_BINARY, program));
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    // Its picture reader beside it, as it ships.
+    const QString reader = QDir(dir.path()).filePath("picture_reader");
+    ASSERT_TRUE(QFile::copy(QFileInfo(TAVORINDELA_BINARY).absolutePath() + "/picture_reader", reader));
+    QFile::setPermissions(reader, QFile::permissions(reader) | QFileDevice::ExeOwner);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TAVORINDELA_UNATTENDED", "1");
