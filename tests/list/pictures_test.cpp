@@ -253,7 +253,7 @@ TEST_F(ListTest, AWindowThatClosesEndsTheDecodesOfItsThumbnails) {
     open(22);
     listFields(22, {"Name", "Image"});
     EXPECT_EQ(window(22).Imagen(0)->picture(), thumbnailPlaceholder());
-    const pid_t decoding = readers::decoding();
+    const pid_t decoding = readers::decoding(big);
     ASSERT_NE(decoding, 0);
     switchAway();
     EXPECT_TRUE(readers::goneInTime(decoding));

@@ -217,22 +217,11 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     std::thread killer;
     PictureFile::setWatch([&](PictureFile::Step step, const QString&) {
         if (step != PictureFile::Step::Pixels || killer.joinable()) return;
-        // The reader decoding is the one whose processor time grows.
-        std::map<pid_t, double> before;
-        for (pid_t pid : readers::children())
-            before[pid] = readers::cpuSeconds(pid);
-        killer = std::thread([&killed, before] {
-            QElapsedTimer since;
-            since.start();
-            while (since.elapsed() < HangWatchMs && !killed) {
-                for (const auto& [pid, cpu] : before) {
-                    if (readers::cpuSeconds(pid) - cpu < 0.2) continue;
-                    ::kill(pid, SIGKILL);
-                    killed = pid;
-                    break;
-                }
-                QThread::msleep(5);
-            }
+        // The reader decoding is the one that holds the file and whose processor time grows.
+        killer = std::thread([&killed, big] {
+            const pid_t decoding = readers::decoding(big);
+            if (decoding != 0) ::kill(decoding, SIGKILL);
+            killed = decoding;
         });
     });
     const QImage first = shown(big);
@@ -557,7 +546,7 @@ TEST_F(PictureReaderTest, AReaderDiesWithTheProgram) {
     QProcess program;
     program.start(QStringLiteral(PICTURE_READING_PROGRAM), {big});
     ASSERT_TRUE(program.waitForStarted(HangWatchMs));
-    const pid_t decoding = readers::decoding(pid_t(program.processId()));
+    const pid_t decoding = readers::decoding(big, pid_t(program.processId()));
     ASSERT_NE(decoding, 0);
     ::kill(pid_t(program.processId()), SIGKILL);
     program.waitForFinished(HangWatchMs);
@@ -574,7 +563,7 @@ TEST_F(PictureReaderTest, ThumbnailsOfAWindowThatClosesEndTheirReaders) {
     const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
     auto cache = std::make_unique<ThumbnailCache>();
     cache->request(big, 285);
-    const pid_t decoding = readers::decoding();
+    const pid_t decoding = readers::decoding(big);
     ASSERT_NE(decoding, 0);
     cache.reset();
     EXPECT_TRUE(readers::goneInTime(decoding));

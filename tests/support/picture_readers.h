@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -79,14 +80,25 @@ inline double cpuSeconds(pid_t pid) {
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// Waits, a minute at most, until a reader among those parent started takes processor time on a picture (more
-// than one that starts and waits takes, from when it is first seen): its process id, 0 when none did.
-inline pid_t decoding(pid_t parent = ::getpid()) {
+// Whether the process holds the file at path open.
+inline bool holds(pid_t pid, const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                                   .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget() == canonical) return true;
+    return false;
+}
+
+// Waits, a minute at most, until a reader among those parent started decodes the picture at path: it holds
+// the file and takes processor time on it (from when it is first seen holding it). Its process id, 0 when
+// none did.
+inline pid_t decoding(const QString& path, pid_t parent = ::getpid()) {
     std::map<pid_t, double> seen;
     QElapsedTimer since;
     since.start();
     while (since.elapsed() < HangWatchMs) {
         for (pid_t pid : children("picture_reader", parent)) {
+            if (!holds(pid, path)) continue;
             const double cpu = cpuSeconds(pid);
             const auto [first, fresh] = seen.emplace(pid, cpu);
             if (!fresh && cpu - first->second > 0.3) return pid;
