@@ -138,17 +138,24 @@ bool await(std::function<std::function<void()>()> work, const std::function<void
         },
         std::move(stop));
     std::unique_lock<std::mutex> lock(state->mutex);
-    while (!state->ended.wait_for(lock, every, [&] { return state->done; })) {
-        lock.unlock();
-        const bool more = !waitMore || waitMore();
-        if (more && meanwhile) meanwhile();
-        lock.lock();
-        if (!more && !state->done) {
-            state->givenUp = true;
-            return false;
-        }
-    }
-    return true;
+    wait(
+        [&](std::chrono::milliseconds most) {
+            if (state->ended.wait_for(lock, most, [&] { return state->done; })) return true;
+            lock.unlock();
+            const bool more = !waitMore || waitMore();
+            lock.lock();
+            // Given up: the work, ending later, drops what it made.
+            if (!more && !state->done) state->givenUp = true;
+            return !more || state->done;
+        },
+        [&] {
+            if (!meanwhile) return;
+            lock.unlock();
+            meanwhile();
+            lock.lock();
+        },
+        every);
+    return !state->givenUp;
 }
 
 void wait(const std::function<bool(std::chrono::milliseconds most)>& step,
