@@ -168,7 +168,8 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
 
 // A reader that cannot be started gives no picture, told once with a sentence that names it, and the reads
 // after it try again; once the program's own reader is back, the same file is shown. One reader that ends as
-// it starts (another program ended it) is no reader that cannot be started: the next one shows the picture.
+// it starts (another program ended it) is no reader that cannot be started: the next one shows the picture;
+// a program that ends as it starts each time is.
 TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture) {
     const QString path = picture("cyan.png");
     const QString missing = QDir(folder.path()).filePath(QStringLiteral("no-reader"));
@@ -187,15 +188,23 @@ TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture)
     QTemporaryDir marks;
     PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("ends-once=") + ownReader(), marks.path()});
     const QImage afterOneEnded = shown(path);
+    // A program that is no reader ends before it is ready, each time it is started: it cannot be started.
+    PictureFile::setReader(QStringLiteral("/bin/true"));
+    const QImage noReader = shown(path);
+    PictureFile::setReader();
     qInstallMessageHandler(before);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
     expectDarkCyan(back);
     EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("ended"))));
     expectDarkCyan(afterOneEnded);
+    EXPECT_TRUE(noReader.isNull());
     const std::lock_guard lock(toldMutex);
-    EXPECT_EQ(told.filter(QStringLiteral("cannot be started")).size(), 1) << told.join('\n').toStdString();
+    EXPECT_EQ(told.filter(QStringLiteral("cannot be started")).size(), 2) << told.join('\n').toStdString();
     EXPECT_EQ(told.filter(missing).size(), 1) << told.join('\n').toStdString();
+    EXPECT_EQ(
+        told.filter(QStringLiteral("/bin/true cannot be started (it ended before it was ready)")).size(), 1)
+        << told.join('\n').toStdString();
 }
 
 // A reader killed while it decodes within a share (as the system kills one past its limits) gives no picture:
