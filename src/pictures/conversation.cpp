@@ -1,0 +1,66 @@
+#include "conversation.h"
+
+#include "reader_answers.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace PictureReaders {
+
+Conversation::~Conversation() {
+    if (sound_)
+        Readers::ofProgram().giveBack(std::move(reader_));
+    else
+        Readers::ofProgram().letGo(std::move(reader_));
+}
+
+bool Conversation::send(const Message& m, int fd) {
+    if (!sendMessage(reader_->channel, m, fd, MSG_NOSIGNAL | MSG_DONTWAIT)) sound_ = false;
+    return sound_;
+}
+
+std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected, Descriptor* fd) {
+    if (!sound_) return std::nullopt;
+    progress_.waited();
+    pollfd p{reader_->channel, POLLIN, 0};
+    bool answered = false;
+    Aside::wait(
+        [&](milliseconds most) {
+            const int ready = ::poll(&p, 1, static_cast<int>(most.count()));
+            answered = ready > 0;
+            return answered || (ready < 0 && errno != EINTR) || waiting_.stopped() ||
+                   !progress_.going(still_, ticksOf(PictureFile::ReaderSeconds));
+        },
+        waiting_.callback, Poll);
+    if (!answered) return failed();
+    // A reader that ended says nothing more: its connection ends, or is reset when the reader ended with
+    // what it was sent unread.
+    char first;
+    const ssize_t peeked = ::recv(reader_->channel, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        ended_ = true;
+        unread_ = peeked < 0 && errno == ECONNRESET;
+        return failed();
+    }
+    Message m;
+    std::vector<int> fds; // every descriptor that came is taken, so that none is left open
+    const bool whole = receiveMessage(reader_->channel, m, fds, MSG_DONTWAIT) &&
+                       fds.size() <= (fd ? 1u : 0u) && checked(m, expected);
+    if (!whole) {
+        for (int f : fds)
+            ::close(f);
+        return failed();
+    }
+    if (fd && !fds.empty()) fd->reset(fds.front());
+    return m;
+}
+
+std::nullopt_t Conversation::failed() {
+    sound_ = false;
+    return std::nullopt;
+}
+
+} // namespace PictureReaders

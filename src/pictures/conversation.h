@@ -1,0 +1,50 @@
+#pragma once
+
+// One picture read by a reader: the messages sent to it and its answers, each checked whole.
+
+#include "descriptor.h"
+#include "processor_time.h"
+#include "readers.h"
+#include "waiting.h"
+
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+namespace PictureReaders {
+
+// One picture read by a reader: what is sent to it, and its answers awaited while it works on them.
+class Conversation {
+  public:
+    Conversation(std::unique_ptr<Reader> reader, const Waiting& waiting)
+        : reader_(std::move(reader)), waiting_(waiting), progress_(reader_->pid),
+          still_(Readers::ofProgram().still()) {}
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+    // A reader that answered as it should is kept; any other is let go.
+    ~Conversation();
+
+    bool send(const Message& m, int fd = -1);
+
+    // The reader's next answer, one of the kinds expected, and the descriptor that came with it in fd; none
+    // when the reader ended (ended() then tells), took no processor time for a while, took more than a
+    // picture may, the read was told to stop, or it answered anything else.
+    std::optional<Message> hear(std::initializer_list<Kind> expected, Descriptor* fd = nullptr);
+
+    // Whether the reader ended while it was waited on (as one does past its share).
+    bool ended() const { return ended_; }
+    // Whether it ended before it read what it was sent last.
+    bool unread() const { return unread_; }
+
+    // The reader answered what it should not: it is let go.
+    std::nullopt_t failed();
+
+  private:
+    std::unique_ptr<Reader> reader_;
+    const Waiting& waiting_;
+    Progress progress_;
+    milliseconds still_;
+    bool sound_ = true, ended_ = false, unread_ = false;
+};
+
+} // namespace PictureReaders

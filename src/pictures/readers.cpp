@@ -1,0 +1,273 @@
+#include "readers.h"
+
+#include "reader_answers.h"
+#include "reader_start.h"
+
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace PictureReaders {
+
+namespace {
+
+// Readers started before they are needed, and the most at once, as many as the processor's threads: those
+// kept between pictures and those reading.
+constexpr std::size_t Spares = 2;
+// How long a reader beyond the spares is kept when no picture wants it.
+constexpr std::chrono::seconds KeptIdle{30};
+std::size_t mostReaders() {
+    return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
+}
+
+} // namespace
+
+void Readers::prepare() {
+    std::lock_guard lock(mutex_);
+    startTending();
+}
+
+std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
+    std::unique_lock lock(mutex_);
+    startTending();
+    ++wanted_;
+    changed();
+    const std::uint64_t failures = failures_;
+    // A reader that ended while it waited (the system may end one) takes no picture.
+    const auto living = [&] {
+        while (!idle_.empty() && !silent(*idle_.back())) {
+            end(*idle_.back());
+            idle_.pop_back();
+            changed();
+        }
+        return !idle_.empty();
+    };
+    waitUntil(
+        changed_, lock,
+        [&] { return (reading_ < mostReaders() && living()) || stopping_ || failures_ != failures; },
+        waiting);
+    --wanted_;
+    if (idle_.empty() || reading_ >= mostReaders() || stopping_ || waiting.stopped()) return nullptr;
+    std::unique_ptr<Reader> reader = std::move(idle_.back());
+    idle_.pop_back();
+    ++reading_;
+    changed();
+    return reader;
+}
+
+void Readers::giveBack(std::unique_ptr<Reader> reader) {
+    const bool spent =
+        cpuTicks(reader->pid) > ticksOf(PictureFile::ReaderLifeSeconds - PictureFile::ReaderSeconds - 1);
+    std::lock_guard lock(mutex_);
+    --reading_;
+    if (!spent && !stopping_ && reader->generation == generation_ && idle_.size() < mostReaders()) {
+        reader->idleSince = Clock::now();
+        idle_.push_back(std::move(reader));
+    } else {
+        end(*reader);
+    }
+    changed();
+}
+
+void Readers::letGo(std::unique_ptr<Reader> reader) {
+    const pid_t pid = std::exchange(reader->pid, -1);
+    ::kill(pid, SIGKILL);
+    reader.reset();
+    // A process killed ends at once, unless it waits inside the system (a file that does not answer):
+    // then the tending thread waits for it.
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(1);
+    while (!reaped(pid) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard lock(mutex_);
+    --reading_;
+    if (::kill(pid, 0) == 0) ended_.push_back(pid);
+    changed();
+}
+
+void Readers::tellFailures(std::function<void(const QString&)> tell) {
+    std::lock_guard lock(mutex_);
+    tell_ = std::move(tell);
+}
+
+void Readers::startFrom(const QString& program, const QStringList& arguments, milliseconds still) {
+    std::lock_guard lock(mutex_);
+    warned_ = false; // another reader is told of in its turn
+    endedBeforeReady_ = 0;
+    program_ = program;
+    arguments_ = arguments;
+    still_ = still;
+    ++generation_;
+    for (const std::unique_ptr<Reader>& reader : idle_)
+        end(*reader);
+    idle_.clear();
+    changed();
+}
+
+milliseconds Readers::still() {
+    std::lock_guard lock(mutex_);
+    return still_;
+}
+
+Readers::Readers() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+void Readers::startTending() {
+    if (tending_) return;
+    tending_ = true;
+    Aside::start([this] { tendReaders(); }, [this] { stop(); });
+}
+
+void Readers::changed() {
+    changed_.notify_all();
+    const std::uint64_t one = 1;
+    if (wake_.get() >= 0) (void)!::write(wake_.get(), &one, sizeof one);
+}
+
+bool Readers::silent(const Reader& reader) {
+    pollfd p{reader.channel, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+void Readers::end(Reader& reader) {
+    if (reader.pid > 0) {
+        ::kill(reader.pid, SIGKILL);
+        ended_.push_back(reader.pid);
+        reader.pid = -1;
+    }
+}
+
+void Readers::tendReaders() {
+    std::unique_lock lock(mutex_);
+    std::vector<char> stack(64 * 1024);
+    while (!stopping_) {
+        ended_.erase(std::remove_if(ended_.begin(), ended_.end(), reaped), ended_.end());
+        takeReady();
+        for (auto it = idle_.begin(); it != idle_.end();) {
+            if (silent(**it)) {
+                ++it;
+                continue;
+            }
+            end(**it);
+            it = idle_.erase(it);
+        }
+        if (idle_.size() + starting_.size() < std::min(wanted_ + Spares, mostReaders() - reading_) &&
+            !startFailed_) {
+            const QString program =
+                program_.isEmpty() ? programFolder() + QStringLiteral("/picture_reader") : program_;
+            const QStringList arguments = arguments_;
+            const std::uint64_t generation = generation_;
+            lock.unlock();
+            Descriptor channel;
+            const pid_t pid = startReader(program, arguments, stack, channel);
+            lock.lock();
+            if (pid < 0) {
+                warn(program, std::strerror(errno));
+            } else {
+                auto reader = std::make_unique<Reader>();
+                reader->pid = pid;
+                reader->channel = channel.release();
+                reader->generation = generation;
+                starting_.push_back({std::move(reader), Progress(pid), program});
+            }
+            changed();
+            continue;
+        }
+        // Readers beyond the spares that no picture wanted for a while are ended (the first given back
+        // is the first taken again: the last of the list).
+        while (idle_.size() > Spares && wanted_ == 0 && Clock::now() - idle_.front()->idleSince > KeptIdle) {
+            end(*idle_.front());
+            idle_.erase(idle_.begin());
+        }
+        // Sleeps on the connections as they are now; what they are is looked at again under the lock.
+        std::vector<pollfd> watched{{wake_.get(), POLLIN, 0}};
+        for (const Starting& s : starting_)
+            watched.push_back({s.reader->channel, POLLIN, 0});
+        for (const std::unique_ptr<Reader>& reader : idle_)
+            watched.push_back({reader->channel, POLLIN, 0});
+        const milliseconds sleep = !ended_.empty() ? Poll : LookEvery;
+        lock.unlock();
+        ::poll(watched.data(), watched.size(), static_cast<int>(sleep.count()));
+        std::uint64_t count;
+        while (::read(wake_.get(), &count, sizeof count) > 0) {
+        }
+        lock.lock();
+        if (startFailed_ && Clock::now() - failedAt_ > std::chrono::seconds(2)) startFailed_ = false;
+    }
+    for (const std::unique_ptr<Reader>& reader : idle_)
+        end(*reader);
+    idle_.clear();
+    for (Starting& s : starting_)
+        end(*s.reader);
+    starting_.clear();
+    for (pid_t pid : ended_)
+        ::waitpid(pid, nullptr, 0);
+    ended_.clear();
+}
+
+void Readers::takeReady() {
+    for (auto it = starting_.begin(); it != starting_.end();) {
+        Reader& reader = *it->reader;
+        pollfd p{reader.channel, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 0) {
+            // Starting, a reader also waits for the disk (its libraries): never less than StillWithin.
+            if (!it->progress.going(std::max(still_, PictureFile::StillWithin),
+                                    ticksOf(PictureFile::ReaderSeconds))) {
+                warn(it->program, "it did not become ready");
+                end(reader);
+                it = starting_.erase(it);
+            } else {
+                ++it;
+            }
+            continue;
+        }
+        Message m;
+        std::vector<int> fds;
+        const bool ready =
+            receiveMessage(reader.channel, m, fds, MSG_DONTWAIT) && fds.empty() && checked(m, {Kind::Ready});
+        for (int fd : fds)
+            ::close(fd);
+        if (!ready) {
+            // One reader may end as it starts (the system ends one, or another program does): another is
+            // started. Two in a row cannot be started.
+            if (++endedBeforeReady_ >= 2) warn(it->program, "it ended before it was ready");
+            end(reader);
+        } else if (reader.generation == generation_) {
+            endedBeforeReady_ = 0;
+            idle_.push_back(std::move(it->reader));
+        } else {
+            end(reader);
+        }
+        it = starting_.erase(it);
+        changed();
+    }
+}
+
+void Readers::warn(const QString& program, const QString& why) {
+    if (!warned_) {
+        const QString told =
+            QStringLiteral("The picture reader %1 cannot be started (%2): pictures are not shown.")
+                .arg(program, why);
+        qWarning("%s", qPrintable(told));
+        if (tell_) tell_(told);
+    }
+    warned_ = true;
+    startFailed_ = true;
+    ++failures_;
+    failedAt_ = Clock::now();
+    changed();
+}
+
+void Readers::stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed();
+}
+
+} // namespace PictureReaders

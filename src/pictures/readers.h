@@ -1,0 +1,122 @@
+#pragma once
+
+// The pool of the program's readers and the thread that tends it.
+
+#include "descriptor.h"
+#include "processor_time.h"
+#include "waiting.h"
+
+#include <QString>
+#include <QStringList>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+namespace PictureReaders {
+
+// One reader process and the program's end of its connection.
+struct Reader {
+    pid_t pid = -1;
+    int channel = -1;
+    std::uint64_t generation = 0;
+    Clock::time_point idleSince = Clock::now();
+    ~Reader() {
+        if (channel >= 0) ::close(channel);
+    }
+};
+
+// The program's readers: started on a thread of their own that lives as long as the program (a reader dies
+// when the thread that started it ends), kept between pictures, a few started before they are needed, and
+// waited for as soon as they end.
+class Readers {
+  public:
+    // They live to the process's end, so that their thread, told to stop as the program ends, and a read that
+    // ends late still find them.
+    static Readers& ofProgram() {
+        static Readers* const readers = new Readers;
+        return *readers;
+    }
+
+    // Starts the spares now.
+    void prepare();
+
+    // A reader for a picture; none when none can be started, or the read was told to stop first. While the
+    // most readers read, the wait lasts until one is given back (each read is bounded by its reader's work).
+    std::unique_ptr<Reader> take(const Waiting& waiting);
+
+    // A reader that answered as it should, kept for the next picture, unless it took most of the processor
+    // time it may take in all.
+    void giveBack(std::unique_ptr<Reader> reader);
+
+    // A reader that failed: killed and waited for, so that what it held is given back before its share.
+    void letGo(std::unique_ptr<Reader> reader);
+
+    // Told to whom the program has told to tell, when a reader cannot be started.
+    void tellFailures(std::function<void(const QString&)> tell);
+
+    void startFrom(const QString& program, const QStringList& arguments, milliseconds still);
+
+    // How long a reader waited on may take no processor time.
+    milliseconds still();
+
+  private:
+    Readers();
+
+    // The thread that starts, replaces and ends readers, started once; called with mutex_ held.
+    void startTending();
+
+    // Tells the threads that wait, and the tending thread, that something changed; called with mutex_ held.
+    void changed();
+
+    // An idle reader says nothing: one whose connection has something (it ended) is ended.
+    static bool silent(const Reader& reader);
+
+    // Kills a reader; the tending thread waits for it.
+    void end(Reader& reader);
+
+    // A reader started, not yet ready.
+    struct Starting {
+        std::unique_ptr<Reader> reader;
+        Progress progress;
+        QString program;
+    };
+
+    // The tending thread: starts readers while fewer wait than are wanted, takes those that become ready, ends
+    // those that end or stall as they start and those idle that end or speak, and waits for every reader
+    // ended. It sleeps until something changes or a reader's connection has something to tell.
+    void tendReaders();
+    // Takes the readers started that said Ready; one that ended first, said anything else, or stalled could
+    // not be started. Called with mutex_ held.
+    void takeReady();
+
+    // A reader that cannot be started, for the reason given: told once, on standard error and to whom the
+    // program has told to tell, and tried again when a read wants one after a while.
+    void warn(const QString& program, const QString& why);
+
+    void stop();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const Descriptor wake_; // written to wake the tending thread
+    std::vector<std::unique_ptr<Reader>> idle_;
+    std::vector<Starting> starting_;
+    std::vector<pid_t> ended_; // killed, not yet waited for
+    std::size_t wanted_ = 0, reading_ = 0;
+    bool tending_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
+    std::uint64_t failures_ = 0;
+    int endedBeforeReady_ = 0; // readers in a row that ended before they were ready
+    Clock::time_point failedAt_;
+    QString program_;
+    QStringList arguments_;
+    milliseconds still_ = PictureFile::StillWithin;
+    std::function<void(const QString&)> tell_;
+    std::uint64_t generation_ = 0;
+};
+
+} // namespace PictureReaders
