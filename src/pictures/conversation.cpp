@@ -14,7 +14,7 @@ Conversation::~Conversation() {
     if (sound_)
         Readers::ofProgram().giveBack(std::move(reader_));
     else
-        Readers::ofProgram().letGo(std::move(reader_));
+        Readers::ofProgram().letGo(std::move(reader_), waiting_);
 }
 
 bool Conversation::send(const Message& m, int fd) {

@@ -72,7 +72,8 @@ struct Picture {
 
 // Told to reads that are no longer wanted (a window that closes, the page it showed): once stop() is called,
 // the reads given it end within a few milliseconds without a picture, their readers killed and their waits
-// given up, and none given it starts.
+// given up (a reader killed as it waits inside the system is waited for a second at most), and none given it
+// starts.
 class Stop {
   public:
     void stop() { stopped_ = true; }

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +25,8 @@ namespace {
 constexpr std::size_t Spares = 2;
 // How long a reader beyond the spares is kept when no picture wants it.
 constexpr std::chrono::seconds KeptIdle{30};
+// How long a read waits for a reader it let go to end.
+constexpr milliseconds LetGoWithin{1000};
 std::size_t mostReaders() {
     return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
 }
@@ -77,18 +80,33 @@ void Readers::giveBack(std::unique_ptr<Reader> reader) {
     changed();
 }
 
-void Readers::letGo(std::unique_ptr<Reader> reader) {
+void Readers::letGo(std::unique_ptr<Reader> reader, const Waiting& waiting) {
     const pid_t pid = std::exchange(reader->pid, -1);
+    // Its process's descriptor, taken while the process cannot have been waited for, tells when it ended.
+    const Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     ::kill(pid, SIGKILL);
     reader.reset();
-    // A process killed ends at once, unless it waits inside the system (a file that does not answer):
-    // then the tending thread waits for it.
-    const Clock::time_point until = Clock::now() + std::chrono::seconds(1);
-    while (!reaped(pid) && Clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A process killed ends at once, unless it waits inside the system (a file that does not answer): then
+    // the tending thread waits for it. Meanwhile the read calls back, as in its other waits.
+    const Clock::time_point until = Clock::now() + LetGoWithin;
+    pollfd p{process.get(), POLLIN, 0};
+    Aside::wait(
+        [&](milliseconds most) {
+            const milliseconds left = std::chrono::ceil<milliseconds>(until - Clock::now());
+            if (left <= milliseconds(0)) return true;
+            const milliseconds step = std::min(most, left);
+            if (process.get() < 0) {
+                std::this_thread::sleep_for(step);
+                return reaped(pid);
+            }
+            const int ready = ::poll(&p, 1, static_cast<int>(step.count()));
+            return ready > 0 || (ready < 0 && errno != EINTR);
+        },
+        waiting.callback, Poll);
+    const bool gone = reaped(pid);
     std::lock_guard lock(mutex_);
     --reading_;
-    if (::kill(pid, 0) == 0) ended_.push_back(pid);
+    if (!gone) ended_.push_back(pid);
     changed();
 }
 

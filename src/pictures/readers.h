@@ -54,8 +54,9 @@ class Readers {
     // time it may take in all.
     void giveBack(std::unique_ptr<Reader> reader);
 
-    // A reader that failed: killed and waited for, so that what it held is given back before its share.
-    void letGo(std::unique_ptr<Reader> reader);
+    // A reader that failed: killed and waited for (a second at most, the read calling back meanwhile), so that
+    // what it held is given back before its share.
+    void letGo(std::unique_ptr<Reader> reader, const Waiting& waiting);
 
     // Told to whom the program has told to tell, when a reader cannot be started.
     void tellFailures(std::function<void(const QString&)> tell);

@@ -135,11 +135,11 @@ class ReadersHeld {
 };
 
 // A reader that answers what it should not (a message cut short, a format no picture has), dies or does not
-// answer: the picture is refused as one that cannot be read, the reader is killed and waited for, and another
-// reads the next picture; nothing it handed is left open. A reader that ends may have ended for want of
-// memory: the picture is read again, by another reader holding the whole allowance, once (the same file is
-// not read again within it after it failed there). Once the program's own reader is back, the same file is
-// shown.
+// answer: the picture is refused as one that cannot be read, the reader is killed and waited for before the
+// read ends, and another reads the next picture; nothing it handed is left open. A reader that ends may have
+// ended for want of memory: the picture is read again, by another reader holding the whole allowance, once
+// (the same file is not read again within it after it failed there). Once the program's own reader is back,
+// the same file is shown.
 TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
     const QString path = picture("cyan.png");
     struct Way {
@@ -154,12 +154,14 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
         QTemporaryDir pids;
         PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(way), pids.path()},
                                std::chrono::milliseconds(500));
-        EXPECT_TRUE(shown(path).isNull());
-        EXPECT_TRUE(shown(path).isNull());
-        const QStringList used = QDir(pids.path()).entryList(QDir::Files);
-        ASSERT_EQ(used.size(), readers) << "each picture had readers of its own";
-        for (const QString& pid : used)
-            EXPECT_TRUE(readers::goneInTime(pid.toInt())) << pid.toStdString();
+        for (int picture = 0; picture < 2; ++picture) {
+            EXPECT_TRUE(shown(path).isNull());
+            // Each reader let go has ended and was waited for before the read ends.
+            for (const QString& pid : QDir(pids.path()).entryList(QDir::Files))
+                EXPECT_TRUE(readers::gone(pid.toInt())) << pid.toStdString();
+        }
+        EXPECT_EQ(QDir(pids.path()).entryList(QDir::Files).size(), readers)
+            << "each picture had readers of its own";
         EXPECT_EQ(sharedPictures(), 0);
     }
     PictureFile::setReader();
