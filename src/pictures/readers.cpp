@@ -20,8 +20,8 @@ namespace PictureReaders {
 
 namespace {
 
-// Readers started before they are needed, and the most at once, as many as the processor's threads: those
-// kept between pictures and those reading.
+// Readers started before they are needed, and the most at once, as many as the processor's threads (two at
+// least, eight at most): those kept between pictures and those reading.
 constexpr std::size_t Spares = 2;
 // How long a reader beyond the spares is kept when no picture wants it.
 constexpr std::chrono::seconds KeptIdle{30};
@@ -44,23 +44,23 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     ++wanted_;
     changed();
     const std::uint64_t failures = failures_;
-    // A reader that ended while it waited (the system may end one) takes no picture.
+    // A reader that ended while it waited (the system may end one) takes no picture: it is passed over, and
+    // the tending thread ends it.
     const auto living = [&] {
-        while (!idle_.empty() && !silent(*idle_.back())) {
-            end(*idle_.back());
-            idle_.pop_back();
-            changed();
-        }
-        return !idle_.empty();
+        return std::find_if(idle_.rbegin(), idle_.rend(), [](const auto& reader) { return silent(*reader); });
     };
     waitUntil(
         changed_, lock,
-        [&] { return (reading_ < mostReaders() && living()) || stopping_ || failures_ != failures; },
+        [&] {
+            return (reading_ < mostReaders() && living() != idle_.rend()) || stopping_ ||
+                   failures_ != failures;
+        },
         waiting);
     --wanted_;
-    if (idle_.empty() || reading_ >= mostReaders() || stopping_ || waiting.stopped()) return nullptr;
-    std::unique_ptr<Reader> reader = std::move(idle_.back());
-    idle_.pop_back();
+    const auto found = living();
+    if (found == idle_.rend() || reading_ >= mostReaders() || stopping_ || waiting.stopped()) return nullptr;
+    std::unique_ptr<Reader> reader = std::move(*found);
+    idle_.erase(std::next(found).base());
     ++reading_;
     changed();
     return reader;

@@ -75,7 +75,8 @@ class Readers {
     // Tells the threads that wait, and the tending thread, that something changed; called with mutex_ held.
     void changed();
 
-    // An idle reader says nothing: one whose connection has something (it ended) is ended.
+    // An idle reader says nothing: one whose connection has something (it ended) is passed over when readers
+    // are taken, and ended by the tending thread.
     static bool silent(const Reader& reader);
 
     // Kills a reader; the tending thread waits for it.

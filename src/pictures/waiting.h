@@ -19,7 +19,8 @@ using namespace PictureReading;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// How often a wait looks again (a read told to stop, a reader's processor time, the caller's callback).
+// How often a wait looks again (a read told to stop, the caller's callback); a reader's processor time is looked
+// at less often (processor_time.h).
 constexpr milliseconds Poll{10};
 
 // What a read does while it waits: calls back, gives up once told to stop.
