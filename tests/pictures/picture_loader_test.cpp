@@ -95,24 +95,27 @@ Shown shownInABox(const QString& path) {
 // A photograph is shown turned as its file says (its EXIF orientation, each of the eight): a picture of 400 x 100
 // upright, stored as the sensor saw it (100 x 400 for a quarter turn), is fitted by 400 x 100 into its box as
 // 3000 x 750 twips, decoded at 200 x 50 and shown upright, and the program reports its own size as 400 x 100: a
-// JPEG picture (reduced as it decodes), a TIFF picture (decoded whole, then reduced). A PNG or WebP file's
-// orientation (an eXIf or EXIF chunk) turns the picture as Qt's reader of the format tells it; Qt's readers here
-// tell none, and the picture is shown as stored.
+// JPEG picture (reduced as it decodes), TIFF pictures (decoded whole, then reduced; in colour, which libtiff
+// reads for Qt as the file is stored, and in grey, which Qt reads itself). A PNG or WebP file's orientation (an
+// eXIf or EXIF chunk) turns the picture as Qt's reader of the format tells it; Qt's readers here tell none, and
+// the picture is shown as stored.
 TEST_F(PictureLoaderTest, APhotographIsShownTurnedAsItsFileSays) {
-    const QImage upright = photos::upright();
     struct Format {
         const char* suffix;
         std::function<QString(const QString&, const QImage&, int)> make;
         bool turned; // whatever Qt's reader tells
+        QImage::Format pixels = QImage::Format_RGB32;
     };
     const Format formats[] = {
         {"jpg", [](const QString& path, const QImage& shown, int o) { return photos::jpeg(path, shown, o); },
          true},
         {"tif", photos::tiff, true},
+        {"grey.tif", photos::tiff, true, QImage::Format_Grayscale8},
         {"png", photos::png, false},
         {"webp", photos::webp, false}};
     for (const Format& f : formats)
         for (int orientation = 1; orientation <= 8; ++orientation) {
+            const QImage upright = photos::upright().convertToFormat(f.pixels);
             const QString path =
                 f.make(QStringLiteral("%1/o%2.%3").arg(folder.path()).arg(orientation).arg(f.suffix), upright,
                        orientation);

@@ -115,7 +115,8 @@ inline QString jpeg(const QString& path, const QImage& shown, int orientation, c
     return path;
 }
 
-// A TIFF file of the picture shown stored with orientation, told in its Orientation tag.
+// A TIFF file of the picture shown stored with orientation, at the format of shown's pixels, told in its
+// Orientation tag.
 inline QString tiff(const QString& path, const QImage& shown, int orientation) {
     // Qt's writer takes the turn as Qt tells it, orientation by orientation.
     static const QImageIOHandler::Transformations turns[] = {QImageIOHandler::TransformationNone,
@@ -128,7 +129,8 @@ inline QString tiff(const QString& path, const QImage& shown, int orientation) {
                                                              QImageIOHandler::TransformationRotate270};
     QImageWriter writer(path, "tiff");
     writer.setTransformation(turns[orientation - 1]);
-    EXPECT_TRUE(writer.write(stored(shown, orientation))) << path.toStdString();
+    EXPECT_TRUE(writer.write(stored(shown, orientation).convertToFormat(shown.format())))
+        << path.toStdString();
     return path;
 }
 
