@@ -17,10 +17,11 @@
 // size of its logical screen, an icon (ICO, CUR) at the size of the picture its first entry holds, whatever
 // size the entry declares.
 //
-// A photograph is decoded as it is stored, and only the picture reduced is turned as its file's orientation says
-// (a quarter turn into a copy of it, beside it): the decode, its pixels and its cost are those of the picture as
-// stored, at the size it is decoded at as stored; the turned copy holds no more than the decode did before it.
-// The size it is fitted by and shown at is that of the picture turned (turned()).
+// A photograph is decoded as it is stored, and only once reduced is it turned as its file's orientation says (a
+// quarter turn into a copy beside it): the decode, its pixels and its cost are those of the picture as stored, at
+// the size it is decoded at as stored, which turned() gives from the size it is fitted and shown at. The turned
+// copy is no larger than the picture reduced, and fits in what the decode held before it: a JPEG picture is
+// decoded no smaller than it is reduced to, and a picture decoded whole (TIFF) is no smaller either.
 
 #include <QByteArray>
 #include <QImage>
