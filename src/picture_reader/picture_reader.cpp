@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QTransform>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -158,6 +159,13 @@ QImage finished(QImage image, QSize size) {
     return image;
 }
 
+// The picture turned as turn says: mirrored or flipped where it lies, then turned a quarter into a copy.
+QImage turned(QImage image, std::uint32_t turn) {
+    if (turn & (Mirrored | Flipped)) image = std::move(image).mirrored(turn & Mirrored, turn & Flipped);
+    if (turn & Quarter) image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
 // The picture in a sealed memfd: none when it cannot be made.
 int sealedCopy(const QImage& image) {
     const int fd = ::memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -240,6 +248,10 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     }
     Message header = message(Kind::Header, natural);
     header.pixelFormat = image.isNull() ? reader->imageFormat() : image.format();
+    // The turn it is shown with, as its format's reader tells it from the file (a photograph's orientation),
+    // made once it is reduced: Qt's reader, which would make it on the picture decoded whole, is not asked to.
+    const auto turn = static_cast<std::uint32_t>(reader->transformation());
+    header.flags = turn;
     std::strncpy(header.name, format.constData(), sizeof header.name - 1);
     if (!send(header)) return false;
     bool gone = false;
@@ -262,7 +274,7 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
         }
     }
     reader.reset();
-    image = finished(std::move(image), size);
+    image = turned(finished(std::move(image), size), turn);
     const int pixels = sealedCopy(image);
     if (pixels < 0) return send(message(Kind::Unreadable));
     Message picture = message(Kind::Picture, image.size());

@@ -9,10 +9,15 @@
 // with it); the reader reads what the file's header tells and answers Header, Unsized when the picture's size
 // is learned only by decoding it (an Apple icon), or Unreadable. To Unsized the program answers Measure (the
 // reader decodes the picture whole and answers Header or Unreadable) or Stop; to Header it answers Show (the
-// size the picture is shown at) or Stop. The reader decodes the picture and answers Picture (a sealed memfd
-// with the pixels, at the size asked for), Unreadable, or Resized when the decode gave a picture of another
-// size than its header told (a GIF picture's logical screen, an icon's entry): the program answers Show or
-// Stop again.
+// size the picture is decoded at) or Stop. The reader decodes the picture and answers Picture (a sealed memfd
+// with the pixels, at the size asked for, turned as the Header told), Unreadable, or Resized when the decode
+// gave a picture of another size than its header told (a GIF picture's logical screen, an icon's entry): the
+// program answers Show or Stop again.
+//
+// A photograph is stored as the camera's sensor saw it, and its file tells how it is turned to be seen (its
+// EXIF orientation). Header, Show and Resized tell sizes as the picture is stored; Header's flags tell the
+// turn its reader reads in the file, which the reader makes on the picture once it is decoded and reduced, so
+// that Picture is the picture turned (width and height swapped for a quarter turn).
 //
 // Open, Measure and Show each grant the reader a share of the allowance (grantMb): until the next of them it
 // holds at most its base (what it held once ready) and that share, its soft address-space limit lowered or
@@ -45,13 +50,14 @@ enum class Pixels : std::int32_t {
 };
 
 enum class Kind : std::uint32_t {
-    Open = 1,   // program: the file comes with it; name holds its file name's suffix; grantMb
-    Show,       // program: width x height, shown at; flags ReduceWhileDecoding; grantMb
-    Stop,       // program: the picture is not wanted
-    Header,     // reader: width x height, the picture's own size; name its format; pixelFormat what its
-                // reader announces it decodes into (a QImage::Format, 0 when it announces none)
-    Resized,    // reader: the decode's own size, width x height
-    Picture,    // reader: the memfd comes with it; width x height, bytesPerLine, pixelFormat (Pixels)
+    Open = 1, // program: the file comes with it; name holds its file name's suffix; grantMb
+    Show,     // program: width x height, decoded at (as stored); flags ReduceWhileDecoding; grantMb
+    Stop,     // program: the picture is not wanted
+    Header,   // reader: width x height, the picture's own size as stored; name its format; pixelFormat
+              // what its reader announces it decodes into (a QImage::Format, 0 when it announces none);
+              // flags the turn it is shown with (below Turns)
+    Resized,  // reader: the decode's own size, width x height, as stored
+    Picture,  // reader: the memfd comes with it; width x height (turned), bytesPerLine, pixelFormat (Pixels)
     Unreadable, // reader: no picture; flags NoFormat when no reader of a format took the file
     Ready,      // reader: it reads pictures from now on
     Unsized,    // reader: the picture's size is told only by its decode; name its format
@@ -63,6 +69,10 @@ enum class Kind : std::uint32_t {
 constexpr std::uint32_t ReduceWhileDecoding = 1;
 // Unreadable: the file is of no format the reader knows; nothing was decoded.
 constexpr std::uint32_t NoFormat = 1;
+// Header: the turn a picture is shown with, as Qt's image readers tell it (QImageIOHandler::Transformations):
+// Mirrored left to right, then Flipped top to bottom, then turned a Quarter clockwise; every turn is below
+// Turns (0: none).
+constexpr std::uint32_t Mirrored = 1, Flipped = 2, Quarter = 4, Turns = 8;
 
 constexpr std::uint32_t Magic = 0x54565052;
 

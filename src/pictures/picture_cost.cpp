@@ -1,5 +1,7 @@
 #include "picture_cost.h"
 
+#include "picture_reader/reading.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
@@ -278,6 +280,10 @@ bool iconFormat(const QByteArray& format) {
 } // namespace
 
 namespace PictureCost {
+
+QSize turned(QSize size, std::uint32_t turn) {
+    return turn & PictureReading::Quarter ? size.transposed() : size;
+}
 
 QSize decodedSize(int fd, std::int64_t size, const QByteArray& format, QSize reported) {
     const FileBytes file(fd, size);

@@ -16,6 +16,12 @@
 // picture wider than that is narrowed where it lies), and the reduced picture. A GIF picture is decoded at the
 // size of its logical screen, an icon (ICO, CUR) at the size of the picture its first entry holds, whatever
 // size the entry declares.
+//
+// A photograph is decoded as it is stored, and only once reduced is it turned as its file's orientation says (a
+// quarter turn into a copy beside it): the decode, its pixels and its cost are those of the picture as stored, at
+// the size it is decoded at as stored, which turned() gives from the size it is fitted and shown at. The turned
+// copy is no larger than the picture reduced, and fits in what the decode held before it: a JPEG picture is
+// decoded no smaller than it is reduced to, and a picture decoded whole (TIFF) is no smaller either.
 
 #include <QByteArray>
 #include <QImage>
@@ -35,6 +41,10 @@ struct Cost {
     std::int64_t pixels; // the pixels its decode makes: the picture's own, but for a JPEG picture decoded in
                          // one pass, which is reduced as it decodes
 };
+
+// The size of a picture of size as stored once turned as turn says (a turn a reader tells, reading.h: width
+// and height swapped for a quarter turn), and the size as stored of one turned; a turn is its own way back.
+QSize turned(QSize size, std::uint32_t turn);
 
 // The size in pixels the decode of the picture in the open file fd gives, which its reader (format) reports as
 // reported: a GIF picture's logical screen, whatever the size of its first frame; the picture an icon's first

@@ -60,12 +60,15 @@ bool readForWindow() {
     return forWindow || !app || QThread::currentThread() == app->thread();
 }
 
-// The size a picture of natural pixels is decoded at: none when it cannot be shown.
-std::optional<QSize> shownAt(QSize natural, const std::function<QSize(QSize natural)>& shownSize) {
+// The size a picture of natural pixels as stored is decoded at, as stored, fitted as the picture is shown: turned
+// as its file says. None when it cannot be shown.
+std::optional<QSize> shownAt(QSize natural, std::uint32_t turn,
+                             const std::function<QSize(QSize natural)>& shownSize) {
     if (natural.width() <= 0 || natural.height() <= 0) return std::nullopt;
-    const QSize shown = shownSize(natural);
+    const QSize seen = PictureCost::turned(natural, turn);
+    const QSize shown = shownSize(seen);
     if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
-    return shown.boundedTo(natural);
+    return PictureCost::turned(shown.boundedTo(seen), turn);
 }
 
 // What one reading of a file gave: its picture, or none and whether it failed as a read may for want of
@@ -124,12 +127,13 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
         if (!header || header->kind == Kind::Unreadable) return {};
     }
     const QByteArray format(header->name);
+    const std::uint32_t turn = header->flags;
     // The size its decode gives, where the file's header tells another than its format's reader (a GIF
     // picture's logical screen, an icon's entry): a picture too large is refused before it is decoded. The
     // pixels its decode makes count, not the picture's: a JPEG picture decoded in one pass is reduced as it
     // decodes.
     QSize natural = PictureCost::decodedSize(file, fileSize, format, QSize(header->width, header->height));
-    std::optional<QSize> size = shownAt(natural, shownSize);
+    std::optional<QSize> size = shownAt(natural, turn, shownSize);
     const PictureCost::Cost cost =
         size ? PictureCost::of(file, fileSize, format, natural,
                                static_cast<QImage::Format>(header->pixelFormat), *size)
@@ -158,7 +162,7 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
             // The decode is of another size than the header told: it is shown at the size that one takes.
             resized = true;
             natural = QSize(answer->width, answer->height);
-            size = shownAt(natural, shownSize);
+            size = shownAt(natural, turn, shownSize);
             if (!size || std::int64_t(natural.width()) * natural.height() > PictureFile::MaxPixels) {
                 reading.send(message(Kind::Stop));
                 return {};
@@ -169,9 +173,9 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
             continue;
         }
         if (pixels.get() < 0) return {reading.failed()};
-        QImage image = mapped(pixels.get(), *answer, *size);
+        QImage image = mapped(pixels.get(), *answer, PictureCost::turned(*size, turn));
         if (image.isNull()) return {reading.failed()};
-        return {PictureFile::Picture{std::move(image), natural}};
+        return {PictureFile::Picture{std::move(image), PictureCost::turned(natural, turn)}};
     }
 }
 

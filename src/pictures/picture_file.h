@@ -65,9 +65,11 @@ constexpr std::chrono::milliseconds StillWithin{5000};
 // 32-bit floats).
 constexpr std::int64_t MaxDecodeBytes = std::int64_t(448) << 20;
 
+// A photograph is shown turned as its file's orientation says (picture_cost.h): its picture and sizes are those
+// of the picture turned.
 struct Picture {
     QImage image;  // decoded at the size asked for
-    QSize natural; // the picture's own size in pixels
+    QSize natural; // the picture's own size in pixels, turned
 };
 
 // Told to reads that are no longer wanted (a window that closes, the page it showed): once stop() is called,
@@ -83,7 +85,7 @@ class Stop {
     std::atomic<bool> stopped_{false};
 };
 
-// Reads the picture in the file at path. shownSize gives, for the picture's own size, the size in
+// Reads the picture in the file at path. shownSize gives, for the picture's own size (turned), the size in
 // pixels it is shown at (an invalid size: it cannot be shown, and nothing is decoded). Given whileWaiting,
 // this thread calls it every few milliseconds while the read waits for a reader, for its share of the
 // allowance or for the reader's answer. Given stop, the read ends without a picture once it is told.

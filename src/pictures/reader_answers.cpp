@@ -36,7 +36,7 @@ bool checked(const Message& m, std::initializer_list<Kind> expected) {
         return unsized && m.bytesPerLine == 0 && m.pixelFormat == 0 && m.flags == 0 && unnamed;
     case Kind::Header:
         return sized && m.bytesPerLine == 0 && m.pixelFormat >= 0 && m.pixelFormat < QImage::NImageFormats &&
-               m.flags == 0 && named && knownFormat(m.name);
+               m.flags < Turns && named && knownFormat(m.name);
     case Kind::Unsized:
         return unsized && m.bytesPerLine == 0 && m.pixelFormat == 0 && m.flags == 0 && named &&
                knownFormat(m.name);

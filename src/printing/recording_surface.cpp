@@ -10,7 +10,7 @@ void RecordingSurface::output() {
 void RecordingSurface::drawText(const QString& text, double x, double y) {
     output();
     entries.push_back(
-        {Op::Text, page_, x, y, text, FontSize(), FontBold(), ForeColor(), FontName(), 0, 0, {}});
+        {Op::Text, page_, x, y, text, FontSize(), FontBold(), ForeColor(), FontName(), 0, 0, {}, {}});
 }
 
 void RecordingSurface::PaintPicture(const QImage& picture, double x, double y, double width, double height) {
@@ -26,21 +26,22 @@ void RecordingSurface::PaintPicture(const QImage& picture, double x, double y, d
                        FontName(),
                        width,
                        height,
-                       picture.size()});
+                       picture.size(),
+                       picture});
 }
 
 void RecordingSurface::NewPage() {
     output();
     ++page_;
     entries.push_back(
-        {Op::NewPage, page_, 0, 0, {}, FontSize(), FontBold(), ForeColor(), FontName(), 0, 0, {}});
+        {Op::NewPage, page_, 0, 0, {}, FontSize(), FontBold(), ForeColor(), FontName(), 0, 0, {}, {}});
 }
 
 void RecordingSurface::EndDoc() {
     output();
     ended = true;
     entries.push_back(
-        {Op::EndDoc, page_, 0, 0, {}, FontSize(), FontBold(), ForeColor(), FontName(), 0, 0, {}});
+        {Op::EndDoc, page_, 0, 0, {}, FontSize(), FontBold(), ForeColor(), FontName(), 0, 0, {}, {}});
 }
 
 std::vector<RecordingSurface::Line> RecordingSurface::lines() const {

@@ -2,6 +2,7 @@
 
 #include "print_surface.h"
 
+#include <QImage>
 #include <QSize>
 #include <vector>
 
@@ -22,6 +23,7 @@ class RecordingSurface : public PrintSurface {
         QString fontName;
         double width, height; // Picture
         QSize pixels;         // Picture: the picture's own size
+        QImage picture;       // Picture: what was printed
     };
     std::vector<Entry> entries;
 

@@ -6,6 +6,7 @@
 //   short          answers a file with a Header cut short after its format's name (what is left out would
 //                  read as zeros), then as a sound reader would
 //   unknown-format answers a Header naming a pixel format no picture has
+//   no-turn        answers a Header whose turn is none Qt tells, then as a sound reader would
 //   crash          dies of an abort as it is handed a file
 //   silent         never answers
 //   two-fds        answers with two descriptors
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
     header.height = 50;
     header.pixelFormat = 4;
     std::strcpy(header.name, "png");
+    if (how == "no-turn") header.flags = Turns;
     if (how == "short") {
         sendWith(&header, offsetof(Message, name) + 4, nullptr, 0);
     } else {
@@ -168,7 +170,7 @@ int main(int argc, char** argv) {
     picture.pixelFormat = int(Pixels::Rgb32);
     const size_t bytes = size_t(picture.bytesPerLine) * size_t(picture.height);
     int fd = -1;
-    if (how == "short") {
+    if (how == "short" || how == "no-turn") {
         fd = memory(bytes, true);
     } else if (how == "short-memory") {
         fd = memory(bytes / 2, true);

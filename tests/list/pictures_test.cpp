@@ -4,6 +4,7 @@
 #include "support/peak_checks.h"
 #include "support/picture_readers.h"
 #include "support/picture_reads.h"
+#include "support/turned_photos.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +70,33 @@ TEST_F(ListTest, ThumbnailsAreFittedCentredAndDecodedAtTheirShownSize) {
     waitForThumbnails(22);
     EXPECT_EQ(w.thumbnails().decodes(), decodes + 1);
     EXPECT_EQ(a->HeightTw, 1485);
+}
+
+// A photograph's thumbnail is turned as its file says, each of the eight orientations: a picture of 400 x 100
+// upright, stored as the sensor saw it (100 x 400 for a quarter turn), is fitted into the square of zoom 2 (585
+// twips) as 585 x 146.25 twips and shown upright.
+TEST_F(ListTest, AThumbnailIsTurnedAsItsPhotographsFileSays) {
+    const QImage upright = photos::upright();
+    sql("BEGIN");
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        sql(QStringLiteral("INSERT INTO Compositor (Nombre, Imagen) VALUES ('N%1', '%2')")
+                .arg(orientation)
+                .arg(photos::jpeg(QStringLiteral("%1/o%2.jpg").arg(catalogue.folder()).arg(orientation),
+                                  upright, orientation)));
+    sql("COMMIT");
+    restart();
+    open(22);
+    listFields(22, {"Name", "Image"});
+    hscroll(22)->setValue(2);
+    waitForThumbnails(22);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i + 1);
+        const PictureBox* p = window(22).Imagen(i);
+        EXPECT_EQ(p->WidthTw, 585);
+        EXPECT_FLOAT_EQ(p->HeightTw, 585.0f / 4);
+        EXPECT_EQ(p->picture().size(), QSize(39, 10));
+        photos::expectShows(p->picture(), upright);
+    }
 }
 
 // Large scans take a while to decode: the page is filled without waiting for them, each thumbnail shows

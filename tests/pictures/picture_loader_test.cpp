@@ -7,6 +7,7 @@
 #include "support/peak_checks.h"
 #include "support/picture_readers.h"
 #include "support/picture_reads.h"
+#include "support/turned_photos.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,100 @@ TEST_F(PictureLoaderTest, FitsTheBoxKeepingProportions) {
         EXPECT_FLOAT_EQ(box.WidthTw, c.width);
         EXPECT_FLOAT_EQ(box.HeightTw, c.height);
         EXPECT_FALSE(box.picture().isNull());
+    }
+}
+
+// The picture at path as a window shows it, with the size the program reports as its own and the size it was
+// fitted by; a null picture when it is refused.
+struct Shown {
+    QImage picture;
+    QSizeF box;
+    QSize natural, fittedBy;
+};
+Shown shownInABox(const QString& path) {
+    Shown shown;
+    PictureBox box;
+    QString name = path;
+    CargaImagen(box, name, 3000, 3000);
+    if (name.isEmpty()) return shown;
+    shown.picture = box.picture();
+    shown.box = QSizeF(box.WidthTw, box.HeightTw);
+    const auto read = PictureFile::read(path, [&](QSize natural) {
+        shown.fittedBy = natural;
+        return QSize(200, 200);
+    });
+    if (read) shown.natural = read->natural;
+    return shown;
+}
+
+// A photograph is shown turned as its file says (its EXIF orientation, each of the eight): a picture of 400 x 100
+// upright, stored as the sensor saw it (100 x 400 for a quarter turn), is fitted by 400 x 100 into its box as
+// 3000 x 750 twips, decoded at 200 x 50 and shown upright, and the program reports its own size as 400 x 100: a
+// JPEG picture (reduced as it decodes), TIFF pictures (decoded whole, then reduced; in colour, which libtiff
+// reads for Qt as the file is stored, and in grey, which Qt reads itself). A PNG or WebP file's orientation (an
+// eXIf or EXIF chunk) turns the picture as Qt's reader of the format tells it; Qt's readers here tell none, and
+// the picture is shown as stored.
+TEST_F(PictureLoaderTest, APhotographIsShownTurnedAsItsFileSays) {
+    struct Format {
+        const char* suffix;
+        std::function<QString(const QString&, const QImage&, int)> make;
+        bool turned; // whatever Qt's reader tells
+        QImage::Format pixels = QImage::Format_RGB32;
+    };
+    const Format formats[] = {
+        {"jpg", [](const QString& path, const QImage& shown, int o) { return photos::jpeg(path, shown, o); },
+         true},
+        {"tif", photos::tiff, true},
+        {"grey.tif", photos::tiff, true, QImage::Format_Grayscale8},
+        {"png", photos::png, false},
+        {"webp", photos::webp, false}};
+    for (const Format& f : formats)
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            const QImage upright = photos::upright().convertToFormat(f.pixels);
+            const QString path =
+                f.make(QStringLiteral("%1/o%2.%3").arg(folder.path()).arg(orientation).arg(f.suffix), upright,
+                       orientation);
+            SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+            const bool told = QImageReader(path).transformation() != QImageIOHandler::TransformationNone;
+            const QImage meant = f.turned || told ? upright : photos::stored(upright, orientation);
+            const bool wide = meant.width() > meant.height();
+            const Shown shown = shownInABox(path);
+            EXPECT_EQ(shown.box, wide ? QSizeF(3000, 750) : QSizeF(750, 3000));
+            EXPECT_EQ(shown.picture.size(), wide ? QSize(200, 50) : QSize(50, 200));
+            EXPECT_EQ(shown.fittedBy, meant.size());
+            EXPECT_EQ(shown.natural, meant.size());
+            photos::expectShows(shown.picture, meant);
+        }
+}
+
+// An orientation that is none (0, 9, 65535), or an entry that lies (of another type than a 16-bit number, of two
+// values, in a directory past the end of its block, cut short, in a byte order that is none), is no turn: the
+// photograph is shown as stored, fitted by its own size.
+TEST_F(PictureLoaderTest, AnOrientationThatLiesIsNoTurn) {
+    const QImage upright = photos::upright();
+    struct Case {
+        const char* name;
+        QByteArray exif;
+    };
+    const QByteArray six = photos::orientationExif(6);
+    const Case cases[] = {
+        {"orientation 0", photos::orientationExif(0)},
+        {"orientation 9", photos::orientationExif(9)},
+        {"orientation 65535", photos::orientationExif(65535)},
+        {"orientation 6 as a 32-bit number", photos::orientationExif(6, 4)},
+        {"orientation 6 of two values", photos::orientationExif(6, 3, 2)},
+        {"orientation 6 in a directory past the block", photos::orientationExif(6, 3, 1, 4096)},
+        {"orientation 6 cut short in its entry", six.left(14)},
+        {"orientation 6 in no byte order", "XX" + six.mid(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown shown = shownInABox(photos::jpeg(folder.path() + "/lies.jpg", upright, 1, c.exif));
+        EXPECT_EQ(shown.box, QSizeF(3000, 750));
+        EXPECT_EQ(shown.picture.size(), QSize(200, 50));
+        EXPECT_EQ(shown.fittedBy, QSize(400, 100));
+        EXPECT_EQ(shown.natural, QSize(400, 100));
+        photos::expectShows(shown.picture, upright);
     }
 }
 
@@ -203,6 +298,13 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
          [&] { return costly::baselineJpeg(dir + "camera.jpg", 11648, 8736); }, QSize(200, 150)},
         {"baseline JPEG of 65500 x 2000, as wide as libjpeg reads",
          [&] { return costly::baselineJpeg(dir + "wide.jpg", 65500, 2000); }, QSize(200, 7)},
+        {"baseline JPEG of 8736 x 11648 stored turned a quarter, a camera's portrait",
+         [&] {
+             const QString path = costly::baselineJpeg(dir + "portrait.jpg", 11648, 8736);
+             costly::write(path, photos::withExif(costly::readBack(path), photos::orientationExif(6)));
+             return path;
+         },
+         QSize(150, 200)},
         {"progressive JPEG of 11648 x 8736",
          [&] { return costly::progressiveJpeg(dir + "progressive.jpg", 11648, 8736); }, QSize()},
     };

@@ -134,21 +134,21 @@ class ReadersHeld {
     std::thread sampler_;
 };
 
-// A reader that answers what it should not (a message cut short, a format no picture has), dies or does not
-// answer: the picture is refused as one that cannot be read, the reader is killed and waited for before the
-// read ends, and another reads the next picture; nothing it handed is left open. A reader that ends may have
-// ended for want of memory: the picture is read again, by another reader holding the whole allowance, once
-// (the same file is not read again within it after it failed there). Once the program's own reader is back,
-// the same file is shown.
+// A reader that answers what it should not (a message cut short, a format no picture has, a turn that is none),
+// dies or does not answer: the picture is refused as one that cannot be read, the reader is killed and waited
+// for before the read ends, and another reads the next picture; nothing it handed is left open. A reader that
+// ends may have ended for want of memory: the picture is read again, by another reader holding the whole
+// allowance, once (the same file is not read again within it after it failed there). Once the program's own
+// reader is back, the same file is shown.
 TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
     const QString path = picture("cyan.png");
     struct Way {
         const char* way;
         int readers; // for the two pictures
     };
-    const Way ways[] = {{"garbage", 2},    {"short", 2},     {"unknown-format", 2}, {"crash", 3},
-                        {"silent", 2},     {"two-fds", 2},   {"short-memory", 2},   {"unsealed", 2},
-                        {"wrong-size", 2}, {"not-memory", 2}};
+    const Way ways[] = {{"garbage", 2},    {"short", 2},      {"unknown-format", 2}, {"crash", 3},
+                        {"silent", 2},     {"two-fds", 2},    {"short-memory", 2},   {"unsealed", 2},
+                        {"wrong-size", 2}, {"not-memory", 2}, {"no-turn", 2}};
     for (const auto& [way, readers] : ways) {
         SCOPED_TRACE(way);
         QTemporaryDir pids;

@@ -1,5 +1,6 @@
 // Pictures, page breaks, big selections and failures of the printed list, on the recording printer.
 #include "print_fixture.h"
+#include "support/turned_photos.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -42,6 +43,30 @@ TEST_F(Pages, APictureOfSixteenBitsAChannelIsPrinted) {
     EXPECT_EQ(win->DialogoImagen, deep);
     EXPECT_LE(win->ImagenTmp.picture().depth(), 32);
     EXPECT_EQ(win->ImagenTmp.picture().pixelColor(10, 10).rgb(), QColor(Qt::darkCyan).rgb());
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+// A photograph is printed turned as its file says, each of the eight orientations: a picture of 400 x 100
+// upright, stored as the sensor saw it (100 x 400 for a quarter turn), is printed upright, 1191 x 297.75 twips.
+TEST_F(Pages, APhotographIsPrintedTurnedAsItsFileSays) {
+    const QImage upright = photos::upright();
+    std::vector<std::tuple<QString, QString, QString>> rows;
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        rows.push_back({QStringLiteral("C%1").arg(orientation),
+                        photos::jpeg(catalogue.dir.filePath(QStringLiteral("o%1.jpg").arg(orientation)),
+                                     upright, orientation),
+                        ""});
+    composers(rows);
+    print("Compositor", {1, -1});
+    const auto pictures = printer->pictures();
+    ASSERT_EQ(pictures.size(), 8u);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(pictures[i]->width, 1191);
+        EXPECT_EQ(pictures[i]->height, 297.75);
+        EXPECT_GT(pictures[i]->pixels.width(), 3 * pictures[i]->pixels.height());
+        photos::expectShows(pictures[i]->picture, upright);
+    }
     EXPECT_TRUE(platform.messages.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "support/odd_files.h"
 #include "support/peak_checks.h"
 #include "support/picture_reads.h"
+#include "support/turned_photos.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -187,6 +188,33 @@ TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBl
 // of 20000 x 20000 pixels, or 10001 x 10000 at 16 bits a channel), an empty file and a FIFO show as
 // pictures that cannot be loaded, their paths kept: the pictures too large are never decoded, the empty
 // file and the FIFO never read, and nothing waits on the FIFO.
+// A photograph is shown turned as its file says, each of the eight orientations: a picture of 100 x 400 upright,
+// stored as the sensor saw it (400 x 100 for a quarter turn), is fitted into the 3000-twip box as 750 x 3000
+// twips and shown upright, decoded at 50 x 200; one whose orientation lies (a 32-bit number) as stored.
+TEST_F(PictureTest, APhotographIsShownTurnedAsItsFileSays) {
+    const QImage upright = photos::upright(QSize(100, 400));
+    const QString dir = catalogue.folder();
+    QStringList paths;
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        paths << photos::jpeg(QStringLiteral("%1/o%2.jpg").arg(dir).arg(orientation), upright, orientation);
+    paths << photos::jpeg(dir + "/lies.jpg", photos::stored(upright, 6), 1, photos::orientationExif(6, 4));
+    for (const QString& path : paths)
+        sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1')").arg(path));
+    restart();
+    open(15);
+    for (int record = 1; record <= paths.size(); ++record) {
+        SCOPED_TRACE(paths[record - 1].toStdString());
+        scrollTo(15, record);
+        const PictureBox* p = imagen(15);
+        const bool lies = record == paths.size();
+        EXPECT_EQ(p->WidthTw, lies ? 3000 : 750);
+        EXPECT_EQ(p->HeightTw, lies ? 750 : 3000);
+        EXPECT_EQ(p->picture().size(), lies ? QSize(200, 50) : QSize(50, 200));
+        photos::expectShows(p->picture(), lies ? photos::stored(upright, 6) : upright);
+        EXPECT_EQ(window(15).DialogoImagen(), paths[record - 1]);
+    }
+}
+
 TEST_F(PictureTest, PicturesAreDecodedAtTheirShownSizeAndHugeOrEmptyFilesAreNotRead) {
     const QString dir = catalogue.folder();
     const QString large = pictureFile("large.png", 4000, 2000);
