@@ -42,6 +42,8 @@ class LongWork {
 
     // Whether the user asked to close a window during this work or an earlier one, a close not yet done.
     static bool closeAsked();
+    // Whether input kept during a work waits to be done.
+    static bool inputKept();
 
     // How long the windows may go without a repaint, in milliseconds.
     static constexpr int RepaintEvery = 50;

@@ -1,6 +1,7 @@
 #include "platform/long_work.h"
 #include "support/hang_watch.h"
 #include "support/held_keys.h"
+#include "support/kept_input.h"
 #include "support/scroll_arrows.h"
 #include "support/user_close.h"
 
@@ -88,7 +89,7 @@ TEST(LongWorkTest, TheWindowsRepaintAndTheirInputIsDoneOnceTheWorkEnds) {
     }
     // Done once the loop turns, not inside what asked for the work.
     EXPECT_EQ(clicks.count(), 0);
-    QCoreApplication::processEvents();
+    doKeptInput();
     EXPECT_EQ(clicks.count(), 3);
     // Afterwards the window takes input at once.
     QTest::mouseClick(w.button, Qt::LeftButton);
@@ -115,7 +116,7 @@ TEST(LongWorkTest, AModalBoxTheWorkOpensTakesItsInput) {
         EXPECT_EQ(box.result(), QDialog::Accepted);
         EXPECT_EQ(listed.count(), 0);
     }
-    QCoreApplication::processEvents();
+    doKeptInput();
     EXPECT_EQ(listed.count(), 1);
 }
 
@@ -142,7 +143,7 @@ TEST(LongWorkTest, InputKeptForAWindowUnderAModalBoxAClickKeptOpensIsDropped) {
         keyEvent(window, QEvent::KeyPress, Qt::Key_Space, " ", 1000);
         keyEvent(window, QEvent::KeyRelease, Qt::Key_Space, " ", 1100);
     }
-    QCoreApplication::processEvents();
+    doKeptInput();
     EXPECT_TRUE(box.isVisible());
     EXPECT_EQ(others.count(), 0);
     box.close();
@@ -174,10 +175,10 @@ class Pressed : public QWidget {
 };
 
 // A press and its release are done whole, once, also when the work runs between them or both come during it:
-// nothing of them during the work, the rest once it ends. A key held down repeats: a key pressed during the
-// work or held as it begins does no more than its press, its repeats dropped during the work and after it
-// till it is let go, whether Qt marked them as repeats or not; its release is done. A shortcut's key pressed
-// during the work acts as a shortcut after it.
+// nothing of them during the work, the rest once it ends. A key held down repeats: of a key pressed during the
+// work or held as it begins, the repeats that come during the work are dropped, whether Qt marked them as
+// repeats or not; those that come after it are done as they come, as a key held goes on at the pace of the
+// work; its release is done. A shortcut's key pressed during the work acts as a shortcut after it.
 TEST(LongWorkTest, APressAndItsReleaseAreDoneWholeOnceAndAKeysRepeatsAreDropped) {
     enum When { Before, During, After };
     const struct Case {
@@ -188,15 +189,21 @@ TEST(LongWorkTest, APressAndItsReleaseAreDoneWholeOnceAndAKeysRepeatsAreDropped)
         {"pressed before, released during", Before, During, {}},
         {"pressed and released during", During, During, {}},
         {"pressed during, released after", During, After, {}},
-        {"pressed during, repeating and released after", During, After, {During, During, After, After}},
+        {"pressed during, repeating and released after", During, After, {During, During}},
+        {"pressed before, repeating and released during", Before, During, {During, During}},
         {"pressed before, repeating during and after", Before, After, {During, During, After, After}},
-        {"pressed before, repeating after", Before, After, {After, After, After}},
+        {"pressed during, repeating during and after", During, After, {During, After}},
     };
     struct Input {
         const char* name;
         Qt::Key key; // none: the mouse
         QString text;
         QString pressed, released;
+        // A repeat done, marked as one (a shortcut acts on it again) or not.
+        QStringList repeated(bool marked) const {
+            if (!marked) return {released, pressed};
+            return {"key repeat", pressed == "shortcut" ? pressed : "key repeat"};
+        }
     };
     const Input inputs[] = {
         {"the mouse", Qt::Key_unknown, {}, "press", "release"},
@@ -244,9 +251,13 @@ TEST(LongWorkTest, APressAndItsReleaseAreDoneWholeOnceAndAKeysRepeatsAreDropped)
                         if (k.release == when) release();
                     }
                 }
-                QCoreApplication::processEvents();
+                doKeptInput();
                 EXPECT_EQ(atItsEnd, beforeTheWork);
-                EXPECT_EQ(p.seen, QStringList({input.pressed, input.released}));
+                QStringList expected = {input.pressed};
+                for (When r : k.repeats)
+                    if (r == After) expected << input.repeated(marked);
+                expected << input.released;
+                EXPECT_EQ(p.seen, expected);
                 // Afterwards the next press and its release are done at once.
                 p.seen.clear();
                 press();
@@ -319,7 +330,7 @@ TEST(LongWorkTest, TheInputKeptIsDoneInTheOrderItCame) {
         work.step(true);
         EXPECT_TRUE(log.isEmpty());
     }
-    QCoreApplication::processEvents();
+    doKeptInput();
     EXPECT_EQ(log, QStringList({"A press", "A release", "B key x", "A wheel", "A key y", "A press",
                                 "A release", "B press", "B release"}));
 }
