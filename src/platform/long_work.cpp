@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHoverEvent>
 #include <QKeyEvent>
 #include <QList>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -241,8 +243,9 @@ class InputGate : public QObject {
         const QEvent::Type type = event->type();
         if (type == QEvent::WindowBlocked) {
             if (working) showBusy();
-            // What the input kept did opened a modal box.
-            if (doing_ > 0) boxOpened_ = true;
+            // What the input kept did opened a modal box: the rest of it would have gone to the box or been
+            // kept from the windows under it.
+            if (doing_ > 0) held_.clear();
         }
         if (working && type == QEvent::WindowUnblocked) showBusy();
         if (type == QEvent::Close) return close(receiver, event, working);
@@ -252,6 +255,8 @@ class InputGate : public QObject {
         if (doing_ > 0) return false;
         // Input after the work waits behind what the work kept.
         if (!held_.empty()) return keepInput(receiver, event, false);
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && receiver->isWindowType())
+            noteKey(static_cast<QKeyEvent*>(event));
         return false;
     }
     void customEvent(QEvent* event) override {
@@ -334,33 +339,55 @@ class InputGate : public QObject {
                 continue;
             const QPointer<QWidget> focusBefore = QApplication::focusWidget();
             ++doing_;
-            boxOpened_ = false;
             deliver(h);
             --doing_;
-            if (boxOpened_) held_.clear();
             if (QApplication::focusWidget() != focusBefore) focusMoved_ = true;
             break;
         }
         if (works_ == 0 && !held_.empty()) return doKeptLater();
         closeLater(0);
     }
-    // Whether a key's event kept during the work is a repeat, dropped: a press marked as one, and a release
-    // marked as one or with a press that came at its time (the window system tells a repeat so too, unmarked:
-    // on X11 Qt marks only those it sees together). A key held goes on at the pace of the work: its repeats
-    // after the work are done.
+    // Whether a key's event kept during the work is a repeat, dropped: a press marked as one or that came at
+    // the time of its key's release before it (the window system tells a repeat so too, unmarked: on X11 Qt
+    // marks only those it sees together), once the key has been held down as long as a key is before it
+    // repeats; and the release before such a press. A key pressed again at once (or by a program that types)
+    // looks the same but for the time it was held: it is no repeat. A key held goes on at the pace of the work:
+    // its repeats after the work are done.
     bool droppedKept(const QKeyEvent* k) {
-        if (k->isAutoRepeat()) return true;
-        if (k->type() != QEvent::KeyRelease) return false;
-        for (auto next = held_.begin(); next != held_.end(); ++next) {
+        if (k->type() == QEvent::KeyPress) return !noteKey(k);
+        auto next = held_.begin();
+        for (; next != held_.end(); ++next) {
             const QEvent::Type type = next->event->type();
-            if (type != QEvent::KeyPress && type != QEvent::KeyRelease) continue;
-            const auto* n = static_cast<const QKeyEvent*>(next->event.get());
-            if (n->key() != k->key()) continue;
-            if (type != QEvent::KeyPress || n->timestamp() != k->timestamp() || !next->duringWork) break;
+            if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+                static_cast<const QKeyEvent*>(next->event.get())->key() == k->key())
+                break;
+        }
+        if (next != held_.end() && next->event->type() == QEvent::KeyPress && next->duringWork &&
+            repeats(static_cast<const QKeyEvent*>(next->event.get()), k->timestamp())) {
             held_.erase(next);
             return true;
         }
+        noteKey(k);
         return false;
+    }
+    // Whether a press is a repeat of its key held down, its release before it at the time given.
+    bool repeats(const QKeyEvent* press, std::optional<quint64> releasedAt) const {
+        const bool told = press->isAutoRepeat() || releasedAt == press->timestamp();
+        const auto down = pressedAt_.constFind(press->key());
+        return told && down != pressedAt_.constEnd() && press->timestamp() >= *down + RepeatsAfter;
+    }
+    // Takes note of a key's press or release the window system gave: the time it went down, unless the press
+    // is a repeat, and the time it was let go. Returns whether it is a press of its own or a release.
+    bool noteKey(const QKeyEvent* k) {
+        const auto released = releasedAt_.constFind(k->key());
+        if (k->type() == QEvent::KeyRelease) {
+            releasedAt_[k->key()] = k->timestamp();
+            return true;
+        }
+        if (repeats(k, released == releasedAt_.constEnd() ? std::nullopt : std::optional(*released)))
+            return false;
+        pressedAt_[k->key()] = k->timestamp();
+        return true;
     }
 
     // Input kept is done as the window system's would have been, through Qt's own handling of it. The
@@ -477,9 +504,13 @@ class InputGate : public QObject {
     int works_ = 0;
     std::deque<Held> held_; // the input kept during a work, and after it till that is done, in order
     bool doDue_ = false;
-    int doing_ = 0;                 // the input kept being done
-    bool boxOpened_ = false;        // what is being done opened a modal box
-    bool focusMoved_ = false;       // input done since the work ended moved the focus
+    int doing_ = 0;           // the input kept being done
+    bool focusMoved_ = false; // input done since the work ended moved the focus
+    // When each key was last pressed of its own (not a repeat) and last let go, by the window system's clock.
+    QHash<int, quint64> pressedAt_, releasedAt_;
+    // How long a key is held down before it repeats, at the least the window systems let it be set, in
+    // milliseconds.
+    static constexpr quint64 RepeatsAfter = 100;
     QList<QPointer<QWidget>> kept_; // the windows whose closes the user asked during a work, in that order
     QSet<const QWindow*> closing_;  // the windows whose closes are being told
     QEvent* delivering_ = nullptr;  // the close being told

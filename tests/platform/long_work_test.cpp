@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -333,6 +334,151 @@ TEST(LongWorkTest, TheInputKeptIsDoneInTheOrderItCame) {
     doKeptInput();
     EXPECT_EQ(log, QStringList({"A press", "A release", "B key x", "A wheel", "A key y", "A press",
                                 "A release", "B press", "B release"}));
+}
+
+// A part of a window that tells what reaches it: the presses, releases and double clicks of the mouse (where
+// on the screen a press is), the context menu asked for and where, the keys typed.
+class Part : public QLineEdit {
+  public:
+    Part(const QString& name, QWidget* parent, QStringList& log) : QLineEdit(parent), log_(log) {
+        setObjectName(name);
+    }
+    QPoint pressedAt, menuAt;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        log_ << objectName() + " press";
+        pressedAt = e->globalPosition().toPoint();
+        QLineEdit::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        log_ << objectName() + " release";
+        QLineEdit::mouseReleaseEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        log_ << objectName() + " double click";
+        QLineEdit::mouseDoubleClickEvent(e);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        log_ << objectName() + " menu";
+        menuAt = e->globalPos();
+    }
+
+  private:
+    QStringList& log_;
+};
+
+// The input kept goes through Qt's own handling of what the window system gives, as it would have had it come
+// at once: a click gives the focus and grabs the pointer till its release, two quick clicks are a double
+// click and one is none, a shortcut's key acts, a context menu opens at the point of the window aimed at
+// though the window moved meanwhile; a key goes to the part of the window that had the focus as it was typed,
+// though the work moved the focus, and to where a click kept before it moved it.
+TEST(LongWorkTest, TheInputKeptGoesThroughQtsOwnHandling) {
+    const struct Case {
+        const char* name;
+        std::function<void(QWindow*, Part& a, Part& b, QWidget& top)> during;
+        QStringList log;
+        const char* focus;
+        QString aText, bText;
+    } cases[] = {
+        {"a click on the part without the focus",
+         [](QWindow* w, Part&, Part& b, QWidget&) {
+             QTest::mouseClick(w, Qt::LeftButton, {}, b.geometry().center());
+         },
+         {"b press", "b release"},
+         "b",
+         "",
+         ""},
+        {"a press on one part released over the other",
+         [](QWindow* w, Part& a, Part& b, QWidget&) {
+             QTest::mousePress(w, Qt::LeftButton, {}, a.geometry().center());
+             QTest::mouseMove(w, b.geometry().center());
+             QTest::mouseRelease(w, Qt::LeftButton, {}, b.geometry().center());
+         },
+         {"a press", "a release"},
+         "a",
+         "",
+         ""},
+        {"two quick clicks",
+         [](QWindow* w, Part& a, Part&, QWidget&) {
+             QTest::mouseDClick(w, Qt::LeftButton, {}, a.geometry().center());
+         },
+         {"a press", "a release", "a double click", "a release"},
+         "a",
+         "",
+         ""},
+        {"two clicks a while apart",
+         [](QWindow* w, Part& a, Part&, QWidget&) {
+             QTest::mouseClick(w, Qt::LeftButton, {}, a.geometry().center());
+             QTest::mouseClick(w, Qt::LeftButton, {}, a.geometry().center());
+         },
+         {"a press", "a release", "a press", "a release"},
+         "a",
+         "",
+         ""},
+        {"a context menu asked for as the window moves",
+         [](QWindow* w, Part&, Part& b, QWidget& top) {
+             QTest::mouseClick(w, Qt::RightButton, {}, b.geometry().center());
+             top.move(top.pos() + QPoint(30, 20));
+         },
+         {"b press", "b menu", "b release"},
+         "b",
+         "",
+         ""},
+        {"keys typed as the work moves the focus",
+         [](QWindow* w, Part&, Part& b, QWidget&) {
+             keyEvent(w, QEvent::KeyPress, Qt::Key_X, "x", 5000);
+             keyEvent(w, QEvent::KeyRelease, Qt::Key_X, "x", 5010);
+             b.setFocus();
+         },
+         {},
+         "a",
+         "x",
+         ""},
+        {"a click and keys typed after it",
+         [](QWindow* w, Part&, Part& b, QWidget&) {
+             QTest::mouseClick(w, Qt::LeftButton, {}, b.geometry().center());
+             keyEvent(w, QEvent::KeyPress, Qt::Key_Y, "y", 6000);
+             keyEvent(w, QEvent::KeyRelease, Qt::Key_Y, "y", 6010);
+         },
+         {"b press", "b release"},
+         "b",
+         "",
+         "y"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QStringList log;
+        QWidget top;
+        auto* layout = new QVBoxLayout(&top);
+        Part a("a", &top, log), b("b", &top, log);
+        layout->addWidget(&a);
+        layout->addWidget(&b);
+        int shortcuts = 0;
+        auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F6), &top);
+        QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcuts; });
+        top.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top, HangWatchMs));
+        a.setFocus();
+        QWindow* window = top.windowHandle();
+        {
+            LongWork work;
+            k.during(window, a, b, top);
+            keyEvent(window, QEvent::KeyPress, Qt::Key_F6, {}, 9000);
+            keyEvent(window, QEvent::KeyRelease, Qt::Key_F6, {}, 9010);
+            EXPECT_TRUE(log.isEmpty());
+        }
+        doKeptInput();
+        EXPECT_EQ(log, k.log);
+        EXPECT_EQ(top.focusWidget()->objectName(), k.focus);
+        EXPECT_EQ(a.text(), k.aText);
+        EXPECT_EQ(b.text(), k.bText);
+        EXPECT_EQ(shortcuts, 1);
+        if (log.contains("b menu")) {
+            EXPECT_EQ(b.menuAt, b.mapToGlobal(b.rect().center()));
+            EXPECT_EQ(b.pressedAt, b.menuAt);
+        }
+    }
 }
 
 // A scroll bar's arrow or a button that repeats, held down as long work begins (the work its first step

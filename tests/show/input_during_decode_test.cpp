@@ -129,7 +129,9 @@ TEST_F(InputDuringDecodeTest, AKeyHeldWhileThePictureDecodesStepsOnceForTheDecod
                 pointer = overridingPointer();
                 reads.release();
             });
-            keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, time += 30);
+            const ulong pressedAt = time += 30;
+            time += RepeatDelayMs;
+            keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, pressedAt);
             EXPECT_FALSE(reads.waitedOut());
         }
         doKeptInput();
@@ -189,7 +191,9 @@ TEST_F(InputDuringDecodeTest, AKeyHeldOverSlowPicturesStopsWithinAStepOfItsRelea
         slow->turned.notify_all();
     });
     repeats.start(5);
-    keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, time += 30);
+    const ulong pressedAt = time += 30;
+    time += RepeatDelayMs;
+    keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, pressedAt);
     // Held on between the decodes.
     for (int i = 0; i < 4; ++i) {
         repeat();
