@@ -227,6 +227,40 @@ TEST_F(InputDuringWorkOnX, WhatComesAfterAClickThatOpensABoxIsDropped) {
     }
 }
 
+// A context menu asked for with a right click on a box during the decode, the main window moved meanwhile as a
+// user drags it: the menu opens at the point of the box clicked, where the window has taken it.
+TEST_F(InputDuringWorkOnX, AClickIsDoneAtThePointOfTheWindowItWasAimedAt) {
+    addComposers(5);
+    open();
+    QString main;
+    for (const QJsonValue& w : program->state()["windows"].toArray())
+        if (!w["modal"].toBool()) main = w["id"].toString();
+    const QPoint moved(60, 40);
+    const auto at = [&](QPoint place) {
+        return [&, place](const QJsonObject& s) {
+            for (const QJsonValue& w : s["windows"].toArray())
+                if (w["id"].toString() == main) return QPoint(w["x"].toInt(), w["y"].toInt()) == place;
+            return false;
+        };
+    };
+    for (const Timing& t : Timings) {
+        SCOPED_TRACE(t.name);
+        const QPoint box = program->at("TxtApellidos");
+        duringTheNextDecode(t, [&] {
+            x->click(box, 3);
+            x->moveWindow(main, moved);
+            ASSERT_TRUE(program->waitFor(at(moved), "the window to move"));
+        });
+        ASSERT_TRUE(
+            program->waitFor([](const QJsonObject& s) { return s.contains("popup"); }, "the context menu"));
+        EXPECT_EQ(ProgramOnX::rect(program->state()["popup"].toObject()).topLeft(), box + moved);
+        x->tap(XK_Escape);
+        x->moveWindow(main, {0, 0});
+        ASSERT_TRUE(program->waitFor(at({0, 0}), "the window to move back"));
+        ASSERT_TRUE(program->waitIdle());
+    }
+}
+
 // A key held on the Show - Edit window's bar over records whose pictures each take a while to decode: it steps
 // on at the pace of the decodes while held, and stops within one step of its release.
 TEST_F(InputDuringWorkOnX, AKeyHeldStepsAtThePaceOfTheDecodesAndStopsWithinAStepOfItsRelease) {
