@@ -368,11 +368,31 @@ class Part : public QLineEdit {
     QStringList& log_;
 };
 
+// Tells each event of a kind an object receives.
+class EventCounter : public QObject {
+  public:
+    EventCounter(QObject* watched, QEvent::Type type, std::function<void()> tell)
+        : type_(type), tell_(std::move(tell)) {
+        watched->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == type_) tell_();
+        return false;
+    }
+
+  private:
+    QEvent::Type type_;
+    std::function<void()> tell_;
+};
+
 // The input kept goes through Qt's own handling of what the window system gives, as it would have had it come
 // at once: a click gives the focus and grabs the pointer till its release, two quick clicks are a double
-// click and one is none, a shortcut's key acts, a context menu opens at the point of the window aimed at
-// though the window moved meanwhile; a key goes to the part of the window that had the focus as it was typed,
-// though the work moved the focus, and to where a click kept before it moved it.
+// click and one is none, the wheel a part leaves goes to the window, a shortcut's key acts, a context menu
+// opens at the point of the window aimed at though the window moved meanwhile; a key goes to the part of the
+// window that had the focus as it was typed, though the work moved the focus (which it has again), and to
+// where a click kept before it moved it; a key pressed again at once is no repeat of itself.
 TEST(LongWorkTest, TheInputKeptGoesThroughQtsOwnHandling) {
     const struct Case {
         const char* name;
@@ -445,6 +465,29 @@ TEST(LongWorkTest, TheInputKeptGoesThroughQtsOwnHandling) {
          "b",
          "",
          "y"},
+        {"the wheel over a part that leaves it to the window",
+         [](QWindow* w, Part&, Part& b, QWidget&) {
+             const QPointF at = b.geometry().center();
+             QWheelEvent wheel(at, w->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {},
+                               Qt::NoScrollPhase, false);
+             QSpontaneKeyEvent::setSpontaneous(&wheel);
+             QCoreApplication::instance()->notify(w, &wheel);
+         },
+         {"window wheel"},
+         "a",
+         "",
+         ""},
+        {"a letter typed twice at once, as a program that types does",
+         [](QWindow* w, Part&, Part&, QWidget&) {
+             for (int i = 0; i < 2; ++i) {
+                 keyEvent(w, QEvent::KeyPress, Qt::Key_Z, "z", 7000);
+                 keyEvent(w, QEvent::KeyRelease, Qt::Key_Z, "z", 7000);
+             }
+         },
+         {},
+         "a",
+         "zz",
+         ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -454,6 +497,7 @@ TEST(LongWorkTest, TheInputKeptGoesThroughQtsOwnHandling) {
         Part a("a", &top, log), b("b", &top, log);
         layout->addWidget(&a);
         layout->addWidget(&b);
+        EventCounter wheels(&top, QEvent::Wheel, [&] { log << "window wheel"; });
         int shortcuts = 0;
         auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F6), &top);
         QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcuts; });
