@@ -33,36 +33,34 @@
 // An X server of the test's own and a connection to it that sends the user's input.
 class XServer {
   public:
-    // Starts the server on the first free display from 90; empty when it cannot (told by why()).
+    // Starts the server on a free display, which it picks and tells; not running when it cannot (why()).
     XServer() {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) {
             why_ = "no X server to start here (Xvfb is not installed)";
             return;
         }
-        for (int n = 90; n < 200 && !display_; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
-                QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            server_.start(xvfb, {QStringLiteral(":%1").arg(n), "-nolisten", "tcp", "-screen", "0",
-                                 "1280x1024x24", "-ac"});
-            if (!server_.waitForStarted(HangWatchMs)) {
-                why_ = "the X server could not be started: " + server_.errorString().toStdString();
-                return;
-            }
-            const QDeadlineTimer watch(HangWatch);
-            name_ = QStringLiteral(":%1").arg(n);
-            while (!display_ && server_.state() == QProcess::Running && !watch.hasExpired()) {
-                if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                    display_ = XOpenDisplay(name_.toLocal8Bit().constData());
-                if (!display_) QThread::msleep(20);
-            }
-            // Another server took the display meanwhile: the next one.
-            if (!display_) stopServer();
+        server_.setReadChannel(QProcess::StandardOutput);
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        if (!server_.waitForStarted(HangWatchMs)) {
+            why_ = "the X server could not be started: " + server_.errorString().toStdString();
+            return;
         }
+        const QDeadlineTimer watch(HangWatch);
+        QByteArray told;
+        while (!told.contains('\n') && server_.state() == QProcess::Running && !watch.hasExpired())
+            if (server_.waitForReadyRead(100)) told += server_.readAllStandardOutput();
+        bool number = false;
+        const int display = told.trimmed().toInt(&number);
+        if (!number) {
+            why_ = "the X server told no display it listens on";
+            return;
+        }
+        name_ = QStringLiteral(":%1").arg(display);
+        display_ = XOpenDisplay(name_.toLocal8Bit().constData());
         if (!display_) {
-            why_ = "no X server could be started on a free display";
+            why_ = "the X server on " + name_.toStdString() + " could not be reached";
             return;
         }
         int event, error, major, minor;
