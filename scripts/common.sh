@@ -4,10 +4,12 @@ BUILD="${TAVORINDELA_BUILD:-$here/build}"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libsqlite3-dev sqlite3
           libcups2-dev googletest libgtest-dev libbenchmark-dev fonts-comic-neue qt6-image-formats-plugins
-          poppler-utils clang-format zlib1g-dev libseccomp-dev)
+          poppler-utils clang-format zlib1g-dev libseccomp-dev libxtst-dev)
 # What the tests alone need: the print service, which the printing tests start on their own as the user
-# who runs them, and mke2fs, with which a recovery test makes a disk that maps blocks by pointers.
-TEST_PACKAGES=(cups-daemon e2fsprogs)
+# who runs them, mke2fs, with which a recovery test makes a disk that maps blocks by pointers, and an X server
+# of their own with its keyboard's data, on which the desktop tests run the program and send it real input
+# (XTest, whose library libxtst-dev above brings to the build).
+TEST_PACKAGES=(cups-daemon e2fsprogs xvfb xkb-data)
 
 # Installs what is missing of PACKAGES and of the packages named.
 ensure_packages() {

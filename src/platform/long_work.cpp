@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHoverEvent>
 #include <QKeyEvent>
 #include <QList>
@@ -20,16 +21,8 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
-
-// Qt's own ways into it for input the window system did not hand it just now (its tests use them): the
-// pointer's buttons and moves go the window system's way, and a key press is offered to the shortcuts as one
-// the window system hands is.
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
-Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
-                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -163,30 +156,49 @@ bool isDrag(QEvent::Type type) {
     return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
 }
 
-// A copy of input to keep. The pointer's events are made anew from their values: Qt's own copy shares the
-// point it tells with the pointer's device, which the pointer's next event changes.
-std::unique_ptr<QEvent> copyOf(const QEvent* event) {
-    std::unique_ptr<QEvent> copy;
-    if (const auto* m = dynamic_cast<const QMouseEvent*>(event))
-        copy =
-            std::make_unique<QMouseEvent>(m->type(), m->position(), m->scenePosition(), m->globalPosition(),
-                                          m->button(), m->buttons(), m->modifiers(), m->pointingDevice());
-    else if (const auto* w = dynamic_cast<const QWheelEvent*>(event))
-        copy = std::make_unique<QWheelEvent>(w->position(), w->globalPosition(), w->pixelDelta(),
-                                             w->angleDelta(), w->buttons(), w->modifiers(), w->phase(),
-                                             w->inverted(), w->source(), w->pointingDevice());
-    else if (const auto* h = dynamic_cast<const QHoverEvent*>(event))
-        copy = std::make_unique<QHoverEvent>(h->type(), h->scenePosition(), h->globalPosition(), h->oldPosF(),
-                                             h->modifiers(), h->pointingDevice());
-    else
-        return std::unique_ptr<QEvent>(event->clone());
-    static_cast<QInputEvent*>(copy.get())->setTimestamp(static_cast<const QInputEvent*>(event)->timestamp());
+// The pointer's event, as the window system gave it, placed at its point of the window: its place on the
+// screen is where that point is now (the window may have moved since). Qt's own copy keeps whether the window
+// system gave it, which Qt's handling asks (a click gives the focus, a context menu opens). The point it tells
+// is made anew: Qt's events share their point with the pointer's device, which changes it as it makes its
+// next event; one made again with the same values leaves the first's point to it alone.
+std::unique_ptr<QEvent> placed(const QSinglePointEvent* e, const QPointF& global) {
+    std::unique_ptr<QSinglePointEvent> copy(e->clone());
+    const QEvent::Type type = e->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+    const auto made = [&] {
+        return std::make_unique<QMouseEvent>(mouse ? type : QEvent::MouseMove, e->position(),
+                                             e->scenePosition(), global, e->button(), e->buttons(),
+                                             e->modifiers(), e->pointingDevice());
+    };
+    auto point = made();
+    copy->point(0) = point->points().front();
+    made();
+    copy->setTimestamp(e->timestamp());
     return copy;
 }
 
-// One for the program, installed as it starts: between works it only tells the closes of windows, drops the
-// repeats of keys held across a work, does the input kept during a work and closes the windows whose closes
-// it kept.
+// A copy of input to keep, the pointer's made anew.
+std::unique_ptr<QEvent> copyOf(const QEvent* event) {
+    if (const auto* p = dynamic_cast<const QSinglePointEvent*>(event)) return placed(p, p->globalPosition());
+    return std::unique_ptr<QEvent>(event->clone());
+}
+
+// The widget a key aimed at the window goes to now, as Qt gives a key the window system hands it: a keyboard
+// grab, the popup open, or the window's focus; none for a window that shows no widget.
+QWidget* keyTarget(const QWindow* window) {
+    if (QWidget* grabber = QWidget::keyboardGrabber()) return grabber;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window) shown = w;
+    if (!shown) return nullptr;
+    return shown->focusWidget() ? shown->focusWidget() : shown;
+}
+
+// One for the program, installed as it starts: between works it only tells the closes of windows, does the
+// input kept during a work and closes the windows whose closes it kept.
 class InputGate : public QObject {
   public:
     static InputGate* find() { return gate_; }
@@ -203,8 +215,6 @@ class InputGate : public QObject {
         if (works_++ > 0) return;
         // First among the program's filters, so that input it keeps reaches none of them before its time.
         QCoreApplication::instance()->installEventFilter(this);
-        // A key held down as the work begins repeats no more: one step is all it does.
-        repeatsDropped_.unite(keysDown_);
         if (!windowed()) return;
         modalAtStart_ = QGuiApplication::modalWindow();
         stopRepeats();
@@ -216,6 +226,8 @@ class InputGate : public QObject {
         --works_;
         showBusy();
         if (works_ > 0) return;
+        // The focus the keys kept were aimed at is theirs until input done moves it.
+        focusMoved_ = false;
         doKeptLater();
         closeLater(0);
     }
@@ -223,12 +235,19 @@ class InputGate : public QObject {
         return std::any_of(kept_.begin(), kept_.end(),
                            [](const QPointer<QWidget>& w) { return !w.isNull(); });
     }
+    bool inputKept() const { return !held_.empty(); }
 
   protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         const bool working = works_ > 0;
         const QEvent::Type type = event->type();
-        if (working && (type == QEvent::WindowBlocked || type == QEvent::WindowUnblocked)) showBusy();
+        if (type == QEvent::WindowBlocked) {
+            if (working) showBusy();
+            // What the input kept did opened a modal box: the rest of it would have gone to the box or been
+            // kept from the windows under it.
+            if (doing_ > 0) held_.clear();
+        }
+        if (working && type == QEvent::WindowUnblocked) showBusy();
         if (type == QEvent::Close) return close(receiver, event, working);
         if (!isInput(type)) return false;
         if (working) return !forTheWork(receiver) && keepInput(receiver, event, true);
@@ -236,18 +255,25 @@ class InputGate : public QObject {
         if (doing_ > 0) return false;
         // Input after the work waits behind what the work kept.
         if (!held_.empty()) return keepInput(receiver, event, false);
-        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
-            return false;
-        return dropKey(receiver, static_cast<QKeyEvent*>(event));
+        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && receiver->isWindowType())
+            noteKey(static_cast<QKeyEvent*>(event));
+        return false;
+    }
+    void customEvent(QEvent* event) override {
+        if (event->type() == DoNext) doKept();
     }
 
   private:
     using QObject::QObject;
 
-    // Input kept to be done once the work ends, with the object it was meant for.
+    // Input kept to be done once the work ends: the object it was meant for (the window system's window for
+    // what the window system gave), of a key the object that had the focus of that window as it came, and
+    // whether it came during the work.
     struct Held {
         QPointer<QObject> receiver;
         std::unique_ptr<QEvent> event;
+        QPointer<QObject> focus;
+        bool duringWork;
     };
 
     // Whether the program has windows: a tool that has none (a benchmark) does long work too.
@@ -279,49 +305,27 @@ class InputGate : public QObject {
             static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton &&
             static_cast<QMouseEvent*>(held_.back().event.get())->buttons() == Qt::NoButton)
             held_.pop_back();
-        held_.push_back({receiver, copyOf(event)});
+        QPointer<QObject> focus;
+        if (auto* window = qobject_cast<QWindow*>(receiver);
+            window && (type == QEvent::KeyPress || type == QEvent::KeyRelease))
+            focus = keyTarget(window);
+        held_.push_back({receiver, copyOf(event), focus, working});
         if (!working) doKeptLater();
         return true;
     }
 
-    // Between works, whether a key's event is dropped: a repeat of a key held across a work or pressed during
-    // it, until the key is let go. The window system tells a repeat as a press marked as one, or as a
-    // release and a press with the same time stamp, unmarked (on X11 Qt marks only those it sees together):
-    // an unmarked release of such a key waits, kept, for what comes with it.
-    bool dropKey(QObject* receiver, QKeyEvent* k) {
-        if (k == judged_.event && k->type() == judged_.type && k->timestamp() == judged_.time)
-            return judged_.dropped; // the same event, passed on from the window to the control
-        const int key = k->key();
-        const bool dropped = repeatsDropped_.contains(key) && k->isAutoRepeat();
-        if (k->type() == QEvent::KeyRelease) {
-            if (repeatsDropped_.contains(key) && !k->isAutoRepeat()) return keepInput(receiver, k, false);
-            if (!dropped) letGo(key);
-        } else if (!dropped) {
-            // A press, or the question before it whether a shortcut may take it, which the press then never
-            // reaches: known as the press.
-            repeatsDropped_.remove(key);
-            keysDown_.insert(key);
-        } else if (k->type() == QEvent::ShortcutOverride) {
-            k->accept(); // a repeat dropped is no shortcut's either
-        }
-        judged_ = {k, k->type(), k->timestamp(), dropped};
-        return dropped;
-    }
-    void letGo(int key) {
-        keysDown_.remove(key);
-        repeatsDropped_.remove(key);
-    }
-
-    // The input kept, done once the loop turns: after what the work's click does next, not inside it.
+    // The input kept, done one event at each turn of the loop, the first once the loop turns after what the
+    // work's click does next: the timers, posted events and repaints that what one does brings come before
+    // the next, as they would have come between the user's events.
     void doKeptLater() {
         if (doDue_ || held_.empty()) return;
         doDue_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { doKept(); }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(this, new QEvent(DoNext), Qt::LowEventPriority);
     }
-    // Each input kept, in the order it came, as it would have been done then, but for the repeats of the
-    // keys (the work's input is one step of each key, and a key held as it began stops) and for what a
-    // window under a modal box or a window gone would not have taken. A work it begins keeps what comes
+    // The next input kept, as it would have been done then, but for the repeats of the keys (the work's input
+    // is one step of each key) and for what a window under a modal box or a window gone would not have taken.
+    // What came after input that opened a modal box would have gone to that box or been kept from the windows
+    // under it: it is dropped, also once the box has closed. A work that what is done begins keeps what comes
     // during it behind what is left.
     void doKept() {
         doDue_ = false;
@@ -330,64 +334,94 @@ class InputGate : public QObject {
             held_.pop_front();
             if (!h.receiver || underModalBox(h.receiver)) continue;
             const QEvent::Type type = h.event->type();
-            if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+            if (h.duringWork && (type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
                 droppedKept(static_cast<QKeyEvent*>(h.event.get())))
                 continue;
+            const QPointer<QWidget> focusBefore = QApplication::focusWidget();
             ++doing_;
-            deliver(h.receiver, h.event.get());
+            deliver(h);
             --doing_;
+            if (QApplication::focusWidget() != focusBefore) focusMoved_ = true;
+            break;
         }
+        if (works_ == 0 && !held_.empty()) return doKeptLater();
         closeLater(0);
     }
-    // Whether a key's event kept is a repeat, dropped: a press marked as one, and a release marked as one or
-    // with a press that came at its time. A key pressed during the work repeats no more
-    // after it either, till it is let go.
+    // Whether a key's event kept during the work is a repeat, dropped: a press marked as one or that came at
+    // the time of its key's release before it (the window system tells a repeat so too, unmarked: on X11 Qt
+    // marks only those it sees together), once the key has been held down as long as a key is before it
+    // repeats; and the release before such a press. A key pressed again at once (or by a program that types)
+    // looks the same but for the time it was held: it is no repeat. A key held goes on at the pace of the work:
+    // its repeats after the work are done.
     bool droppedKept(const QKeyEvent* k) {
-        const int key = k->key();
-        if (k->type() == QEvent::KeyPress) {
-            if (k->isAutoRepeat()) return true;
-            keysDown_.insert(key);
-            repeatsDropped_.insert(key);
-            return false;
-        }
-        if (k->type() != QEvent::KeyRelease) return false;
-        if (k->isAutoRepeat()) return true;
-        for (auto next = held_.begin(); next != held_.end(); ++next) {
+        if (k->type() == QEvent::KeyPress) return !noteKey(k);
+        auto next = held_.begin();
+        for (; next != held_.end(); ++next) {
             const QEvent::Type type = next->event->type();
-            if (type != QEvent::KeyPress && type != QEvent::KeyRelease) continue;
-            const auto* n = static_cast<const QKeyEvent*>(next->event.get());
-            if (n->key() != key) continue;
-            if (type != QEvent::KeyPress || n->timestamp() != k->timestamp()) break;
+            if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+                static_cast<const QKeyEvent*>(next->event.get())->key() == k->key())
+                break;
+        }
+        if (next != held_.end() && next->event->type() == QEvent::KeyPress && next->duringWork &&
+            repeats(static_cast<const QKeyEvent*>(next->event.get()), k->timestamp())) {
             held_.erase(next);
             return true;
         }
-        letGo(key);
+        noteKey(k);
         return false;
     }
+    // Whether a press is a repeat of its key held down, its release before it at the time given.
+    bool repeats(const QKeyEvent* press, std::optional<quint64> releasedAt) const {
+        const bool told = press->isAutoRepeat() || releasedAt == press->timestamp();
+        const auto down = pressedAt_.constFind(press->key());
+        return told && down != pressedAt_.constEnd() && press->timestamp() >= *down + RepeatsAfter;
+    }
+    // Takes note of a key's press or release the window system gave: the time it went down, unless the press
+    // is a repeat, and the time it was let go. Returns whether it is a press of its own or a release.
+    bool noteKey(const QKeyEvent* k) {
+        const auto released = releasedAt_.constFind(k->key());
+        if (k->type() == QEvent::KeyRelease) {
+            releasedAt_[k->key()] = k->timestamp();
+            return true;
+        }
+        if (repeats(k, released == releasedAt_.constEnd() ? std::nullopt : std::optional(*released)))
+            return false;
+        pressedAt_[k->key()] = k->timestamp();
+        return true;
+    }
 
-    // Input kept is done as it would have been: the pointer's buttons and moves over a window go through the
-    // window system's way into Qt (its grabs, its double clicks, its modal boxes), and a key press meets the
-    // program's shortcuts first.
-    static void deliver(QObject* receiver, QEvent* event) {
-        const QEvent::Type type = event->type();
+    // Input kept is done as the window system's would have been, through Qt's own handling of it. The
+    // pointer's buttons, moves and the wheel go to the window at the point of it they were aimed at (its grabs,
+    // its double clicks as the window system's timing made them, the focus a click gives, the popups), told as
+    // the window system's. A key goes to the window it was aimed at: to the object that had its focus then,
+    // unless input done since moved the focus, and through the shortcuts first, as Qt does with a key that
+    // the program hands.
+    void deliver(const Held& h) {
+        QObject* receiver = h.receiver;
+        QEvent* event = h.event.get();
         auto* window = qobject_cast<QWindow*>(receiver);
-        if (window && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-                       type == QEvent::MouseMove)) {
-            const auto* m = static_cast<const QMouseEvent*>(event);
-            qt_handleMouseEvent(window, m->position(), m->globalPosition(), m->buttons(), m->button(), type,
-                                m->modifiers(), int(m->timestamp()));
+        if (const auto* p = dynamic_cast<const QSinglePointEvent*>(event); p && window) {
+            const std::unique_ptr<QEvent> now = placed(p, window->mapToGlobal(p->scenePosition()));
+            QCoreApplication::instance()->notify(window, now.get());
             return;
         }
-        // Made again from the press before it, as the window system's double click is.
-        if (window && type == QEvent::MouseButtonDblClick) return;
-        if (type == QEvent::KeyPress) {
-            const auto* k = static_cast<const QKeyEvent*>(event);
-            QObject* focus = window && window->focusObject() ? window->focusObject() : receiver;
-            if (qt_sendShortcutOverrideEvent(focus, k->timestamp(), k->key(), k->modifiers(), k->text(),
-                                             k->isAutoRepeat(), ushort(k->count())))
+        if (window && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+            if (QWidget* target = keyTarget(window)) {
+                auto* aimed = qobject_cast<QWidget*>(h.focus.data());
+                if (!focusMoved_ && aimed && aimed != target && aimed->window()->windowHandle() == window &&
+                    aimed->isVisible() && aimed->isEnabled() && aimed->focusPolicy() != Qt::NoFocus &&
+                    !QWidget::keyboardGrabber() && !QApplication::activePopupWidget()) {
+                    aimed->setFocus(Qt::OtherFocusReason);
+                    target = aimed;
+                }
+                QCoreApplication::sendEvent(target, event);
                 return;
+            }
         }
-        QCoreApplication::sendEvent(receiver, event);
+        if (event->spontaneous())
+            QCoreApplication::instance()->notify(receiver, event);
+        else
+            QCoreApplication::sendEvent(receiver, event);
     }
 
     // What a press held as the work begins repeats stops then: one step is all it does.
@@ -464,20 +498,19 @@ class InputGate : public QObject {
 
     // How often a kept close looks again whether the modal box that holds it back has gone, in milliseconds.
     static constexpr int ModalLeftAfter = 100;
+    // The event that does the next input kept.
+    static constexpr QEvent::Type DoNext = QEvent::Type(QEvent::User + 0x4c57);
     static inline QPointer<InputGate> gate_;
     int works_ = 0;
     std::deque<Held> held_; // the input kept during a work, and after it till that is done, in order
     bool doDue_ = false;
-    int doing_ = 0; // the input kept being done
-    // The keys whose presses were delivered and not their releases, and those whose repeats are dropped till
-    // they are let go.
-    QSet<int> keysDown_, repeatsDropped_;
-    struct {
-        const QEvent* event = nullptr;
-        QEvent::Type type = QEvent::None;
-        quint64 time = 0;
-        bool dropped = false;
-    } judged_;                      // the key's event last judged
+    int doing_ = 0;           // the input kept being done
+    bool focusMoved_ = false; // input done since the work ended moved the focus
+    // When each key was last pressed of its own (not a repeat) and last let go, by the window system's clock.
+    QHash<int, quint64> pressedAt_, releasedAt_;
+    // How long a key is held down before it repeats, at the least the window systems let it be set, in
+    // milliseconds.
+    static constexpr quint64 RepeatsAfter = 100;
     QList<QPointer<QWidget>> kept_; // the windows whose closes the user asked during a work, in that order
     QSet<const QWindow*> closing_;  // the windows whose closes are being told
     QEvent* delivering_ = nullptr;  // the close being told
@@ -507,6 +540,11 @@ LongWork::~LongWork() {
 bool LongWork::closeAsked() {
     const InputGate* gate = InputGate::find();
     return gate && gate->closeAsked();
+}
+
+bool LongWork::inputKept() {
+    const InputGate* gate = InputGate::find();
+    return gate && gate->inputKept();
 }
 
 void LongWork::step(bool now) {

@@ -3,6 +3,7 @@
 #include "add_fixture.h"
 
 #include "platform/units.h"
+#include "support/kept_input.h"
 #include "support/odd_files.h"
 #include "support/picture_reads.h"
 
@@ -169,7 +170,7 @@ TEST_F(AddPictureTest, SaveClickedWhileThePictureDecodesSavesTheRecordWithItsPic
     }
     EXPECT_TRUE(working);
     EXPECT_EQ(savedMeanwhile, "0");
-    QCoreApplication::processEvents();
+    doKeptInput();
     EXPECT_EQ(scalar("SELECT Apellidos || ':' || Imagen FROM Compositor"), "Bach:" + file);
     expectPlaceholder();
 }

@@ -1,6 +1,7 @@
 #include "platform/long_work.h"
 #include "support/hang_watch.h"
 #include "support/held_keys.h"
+#include "support/kept_input.h"
 #include "support/scroll_arrows.h"
 #include "support/user_close.h"
 
@@ -8,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -88,7 +90,7 @@ TEST(LongWorkTest, TheWindowsRepaintAndTheirInputIsDoneOnceTheWorkEnds) {
     }
     // Done once the loop turns, not inside what asked for the work.
     EXPECT_EQ(clicks.count(), 0);
-    QCoreApplication::processEvents();
+    doKeptInput();
     EXPECT_EQ(clicks.count(), 3);
     // Afterwards the window takes input at once.
     QTest::mouseClick(w.button, Qt::LeftButton);
@@ -115,7 +117,7 @@ TEST(LongWorkTest, AModalBoxTheWorkOpensTakesItsInput) {
         EXPECT_EQ(box.result(), QDialog::Accepted);
         EXPECT_EQ(listed.count(), 0);
     }
-    QCoreApplication::processEvents();
+    doKeptInput();
     EXPECT_EQ(listed.count(), 1);
 }
 
@@ -142,7 +144,7 @@ TEST(LongWorkTest, InputKeptForAWindowUnderAModalBoxAClickKeptOpensIsDropped) {
         keyEvent(window, QEvent::KeyPress, Qt::Key_Space, " ", 1000);
         keyEvent(window, QEvent::KeyRelease, Qt::Key_Space, " ", 1100);
     }
-    QCoreApplication::processEvents();
+    doKeptInput();
     EXPECT_TRUE(box.isVisible());
     EXPECT_EQ(others.count(), 0);
     box.close();
@@ -174,10 +176,10 @@ class Pressed : public QWidget {
 };
 
 // A press and its release are done whole, once, also when the work runs between them or both come during it:
-// nothing of them during the work, the rest once it ends. A key held down repeats: a key pressed during the
-// work or held as it begins does no more than its press, its repeats dropped during the work and after it
-// till it is let go, whether Qt marked them as repeats or not; its release is done. A shortcut's key pressed
-// during the work acts as a shortcut after it.
+// nothing of them during the work, the rest once it ends. A key held down repeats: of a key pressed during the
+// work or held as it begins, the repeats that come during the work are dropped, whether Qt marked them as
+// repeats or not; those that come after it are done as they come, as a key held goes on at the pace of the
+// work; its release is done. A shortcut's key pressed during the work acts as a shortcut after it.
 TEST(LongWorkTest, APressAndItsReleaseAreDoneWholeOnceAndAKeysRepeatsAreDropped) {
     enum When { Before, During, After };
     const struct Case {
@@ -188,15 +190,21 @@ TEST(LongWorkTest, APressAndItsReleaseAreDoneWholeOnceAndAKeysRepeatsAreDropped)
         {"pressed before, released during", Before, During, {}},
         {"pressed and released during", During, During, {}},
         {"pressed during, released after", During, After, {}},
-        {"pressed during, repeating and released after", During, After, {During, During, After, After}},
+        {"pressed during, repeating and released after", During, After, {During, During}},
+        {"pressed before, repeating and released during", Before, During, {During, During}},
         {"pressed before, repeating during and after", Before, After, {During, During, After, After}},
-        {"pressed before, repeating after", Before, After, {After, After, After}},
+        {"pressed during, repeating during and after", During, After, {During, After}},
     };
     struct Input {
         const char* name;
         Qt::Key key; // none: the mouse
         QString text;
         QString pressed, released;
+        // A repeat done, marked as one (a shortcut acts on it again) or not.
+        QStringList repeated(bool marked) const {
+            if (!marked) return {released, pressed};
+            return {"key repeat", pressed == "shortcut" ? pressed : "key repeat"};
+        }
     };
     const Input inputs[] = {
         {"the mouse", Qt::Key_unknown, {}, "press", "release"},
@@ -244,9 +252,13 @@ TEST(LongWorkTest, APressAndItsReleaseAreDoneWholeOnceAndAKeysRepeatsAreDropped)
                         if (k.release == when) release();
                     }
                 }
-                QCoreApplication::processEvents();
+                doKeptInput();
                 EXPECT_EQ(atItsEnd, beforeTheWork);
-                EXPECT_EQ(p.seen, QStringList({input.pressed, input.released}));
+                QStringList expected = {input.pressed};
+                for (When r : k.repeats)
+                    if (r == After) expected << input.repeated(marked);
+                expected << input.released;
+                EXPECT_EQ(p.seen, expected);
                 // Afterwards the next press and its release are done at once.
                 p.seen.clear();
                 press();
@@ -319,9 +331,198 @@ TEST(LongWorkTest, TheInputKeptIsDoneInTheOrderItCame) {
         work.step(true);
         EXPECT_TRUE(log.isEmpty());
     }
-    QCoreApplication::processEvents();
+    doKeptInput();
     EXPECT_EQ(log, QStringList({"A press", "A release", "B key x", "A wheel", "A key y", "A press",
                                 "A release", "B press", "B release"}));
+}
+
+// A part of a window that tells what reaches it: the presses, releases and double clicks of the mouse (where
+// on the screen a press is), the context menu asked for and where, the keys typed.
+class Part : public QLineEdit {
+  public:
+    Part(const QString& name, QWidget* parent, QStringList& log) : QLineEdit(parent), log_(log) {
+        setObjectName(name);
+    }
+    QPoint pressedAt, menuAt;
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        log_ << objectName() + " press";
+        pressedAt = e->globalPosition().toPoint();
+        QLineEdit::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        log_ << objectName() + " release";
+        QLineEdit::mouseReleaseEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        log_ << objectName() + " double click";
+        QLineEdit::mouseDoubleClickEvent(e);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        log_ << objectName() + " menu";
+        menuAt = e->globalPos();
+    }
+
+  private:
+    QStringList& log_;
+};
+
+// Tells each event of a kind an object receives.
+class EventCounter : public QObject {
+  public:
+    EventCounter(QObject* watched, QEvent::Type type, std::function<void()> tell)
+        : type_(type), tell_(std::move(tell)) {
+        watched->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == type_) tell_();
+        return false;
+    }
+
+  private:
+    QEvent::Type type_;
+    std::function<void()> tell_;
+};
+
+// The input kept goes through Qt's own handling of what the window system gives, as it would have had it come
+// at once: a click gives the focus and grabs the pointer till its release, two quick clicks are a double
+// click and one is none, the wheel a part leaves goes to the window, a shortcut's key acts, a context menu
+// opens at the point of the window aimed at though the window moved meanwhile; a key goes to the part of the
+// window that had the focus as it was typed, though the work moved the focus (which it has again), and to
+// where a click kept before it moved it; a key pressed again at once is no repeat of itself.
+TEST(LongWorkTest, TheInputKeptGoesThroughQtsOwnHandling) {
+    const struct Case {
+        const char* name;
+        std::function<void(QWindow*, Part& a, Part& b, QWidget& top)> during;
+        QStringList log;
+        const char* focus;
+        QString aText, bText;
+    } cases[] = {
+        {"a click on the part without the focus",
+         [](QWindow* w, Part&, Part& b, QWidget&) {
+             QTest::mouseClick(w, Qt::LeftButton, {}, b.geometry().center());
+         },
+         {"b press", "b release"},
+         "b",
+         "",
+         ""},
+        {"a press on one part released over the other",
+         [](QWindow* w, Part& a, Part& b, QWidget&) {
+             QTest::mousePress(w, Qt::LeftButton, {}, a.geometry().center());
+             QTest::mouseMove(w, b.geometry().center());
+             QTest::mouseRelease(w, Qt::LeftButton, {}, b.geometry().center());
+         },
+         {"a press", "a release"},
+         "a",
+         "",
+         ""},
+        {"two quick clicks",
+         [](QWindow* w, Part& a, Part&, QWidget&) {
+             QTest::mouseDClick(w, Qt::LeftButton, {}, a.geometry().center());
+         },
+         {"a press", "a release", "a double click", "a release"},
+         "a",
+         "",
+         ""},
+        {"two clicks a while apart",
+         [](QWindow* w, Part& a, Part&, QWidget&) {
+             QTest::mouseClick(w, Qt::LeftButton, {}, a.geometry().center());
+             QTest::mouseClick(w, Qt::LeftButton, {}, a.geometry().center());
+         },
+         {"a press", "a release", "a press", "a release"},
+         "a",
+         "",
+         ""},
+        {"a context menu asked for as the window moves",
+         [](QWindow* w, Part&, Part& b, QWidget& top) {
+             QTest::mouseClick(w, Qt::RightButton, {}, b.geometry().center());
+             top.move(top.pos() + QPoint(30, 20));
+         },
+         {"b press", "b menu", "b release"},
+         "b",
+         "",
+         ""},
+        {"keys typed as the work moves the focus",
+         [](QWindow* w, Part&, Part& b, QWidget&) {
+             keyEvent(w, QEvent::KeyPress, Qt::Key_X, "x", 5000);
+             keyEvent(w, QEvent::KeyRelease, Qt::Key_X, "x", 5010);
+             b.setFocus();
+         },
+         {},
+         "a",
+         "x",
+         ""},
+        {"a click and keys typed after it",
+         [](QWindow* w, Part&, Part& b, QWidget&) {
+             QTest::mouseClick(w, Qt::LeftButton, {}, b.geometry().center());
+             keyEvent(w, QEvent::KeyPress, Qt::Key_Y, "y", 6000);
+             keyEvent(w, QEvent::KeyRelease, Qt::Key_Y, "y", 6010);
+         },
+         {"b press", "b release"},
+         "b",
+         "",
+         "y"},
+        {"the wheel over a part that leaves it to the window",
+         [](QWindow* w, Part&, Part& b, QWidget&) {
+             const QPointF at = b.geometry().center();
+             QWheelEvent wheel(at, w->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {},
+                               Qt::NoScrollPhase, false);
+             QSpontaneKeyEvent::setSpontaneous(&wheel);
+             QCoreApplication::instance()->notify(w, &wheel);
+         },
+         {"window wheel"},
+         "a",
+         "",
+         ""},
+        {"a letter typed twice at once, as a program that types does",
+         [](QWindow* w, Part&, Part&, QWidget&) {
+             for (int i = 0; i < 2; ++i) {
+                 keyEvent(w, QEvent::KeyPress, Qt::Key_Z, "z", 7000);
+                 keyEvent(w, QEvent::KeyRelease, Qt::Key_Z, "z", 7000);
+             }
+         },
+         {},
+         "a",
+         "zz",
+         ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QStringList log;
+        QWidget top;
+        auto* layout = new QVBoxLayout(&top);
+        Part a("a", &top, log), b("b", &top, log);
+        layout->addWidget(&a);
+        layout->addWidget(&b);
+        EventCounter wheels(&top, QEvent::Wheel, [&] { log << "window wheel"; });
+        int shortcuts = 0;
+        auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F6), &top);
+        QObject::connect(shortcut, &QShortcut::activated, [&] { ++shortcuts; });
+        top.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top, HangWatchMs));
+        a.setFocus();
+        QWindow* window = top.windowHandle();
+        {
+            LongWork work;
+            k.during(window, a, b, top);
+            keyEvent(window, QEvent::KeyPress, Qt::Key_F6, {}, 9000);
+            keyEvent(window, QEvent::KeyRelease, Qt::Key_F6, {}, 9010);
+            EXPECT_TRUE(log.isEmpty());
+        }
+        doKeptInput();
+        EXPECT_EQ(log, k.log);
+        EXPECT_EQ(top.focusWidget()->objectName(), k.focus);
+        EXPECT_EQ(a.text(), k.aText);
+        EXPECT_EQ(b.text(), k.bText);
+        EXPECT_EQ(shortcuts, 1);
+        if (log.contains("b menu")) {
+            EXPECT_EQ(b.menuAt, b.mapToGlobal(b.rect().center()));
+            EXPECT_EQ(b.pressedAt, b.menuAt);
+        }
+    }
 }
 
 // A scroll bar's arrow or a button that repeats, held down as long work begins (the work its first step

@@ -3,6 +3,7 @@
 #include "recording_fixture.h"
 
 #include "recording/recording_rows.h"
+#include "support/kept_input.h"
 #include "support/picture_reads.h"
 
 #include <QApplication>
@@ -130,7 +131,7 @@ TEST_F(AddRecordingTest, ThreeCaptionsClickedQuicklyWhileAPictureDecodesAreAllLi
     }
     EXPECT_TRUE(working);
     EXPECT_FALSE(linkedMeanwhile);
-    QCoreApplication::processEvents();
+    doKeptInput();
     EXPECT_TRUE(takeMessages().empty());
     EXPECT_EQ(m().EnlacesAnadir.IdCompositor, RecordLink::to(2));
     EXPECT_EQ(m().EnlacesAnadir.IdObra, RecordLink::to(1));

@@ -1,8 +1,10 @@
 // The program as a user runs it, with the seams the process tests reach from its environment: the program
 // dies, as if killed, or stands still until it is let go on or killed, when the recovery of its catalogue
 // reaches the step of this number (Recovery::Step); the lock that keeps a second copy out fails with this
-// errno value, as on a file system that cannot lock. Built for the tests only.
+// errno value, as on a file system that cannot lock; and those of the tests that drive it on an X server
+// (desktop_seams.h). Built for the tests only.
 #include "data/database.h"
+#include "desktop_seams.h"
 #include "program.h"
 
 #include <QtGlobal>
@@ -20,5 +22,6 @@ int main(int argc, char** argv) {
                 if (pauseGiven && static_cast<int>(step) == pauseAt) std::raise(SIGSTOP);
             };
         if (lockFaultGiven) db.lockFault = [lockFault] { return lockFault; };
+        setDesktopSeams();
     });
 }

@@ -5,6 +5,7 @@
 // shown agree.
 #include "show_fixture.h"
 #include "support/held_keys.h"
+#include "support/kept_input.h"
 #include "support/scroll_arrows.h"
 
 #include <QThread>
@@ -95,16 +96,17 @@ TEST_F(InputDuringDecodeTest, ThreeQuickClicksOnNextAreThreeSteps) {
     }
     EXPECT_EQ(shownDuringTheDecode, 2);
     EXPECT_EQ(pointer, Qt::WaitCursor);
-    QCoreApplication::processEvents();
+    doKeptInput();
     expectShown(4);
     EXPECT_EQ(overridingPointer(), std::nullopt);
 }
 
 // The Next key held on the bar while the picture its press began decodes, repeating during the decode and
 // after it, whether Qt marks the repeats as such or tells each as a release and a press at one time, unmarked
-// (as on X11 when it does not see them together): one step, the pointer busy meanwhile, none after the key is
-// let go; its next press steps again.
-TEST_F(InputDuringDecodeTest, AKeyHeldWhileThePictureDecodesIsOneStep) {
+// (as on X11 when it does not see them together): one step for the decode, its repeats meanwhile dropped, the
+// pointer busy meanwhile; a repeat after the decode steps again, as the key held goes on at the pace of the
+// work; none after the key is let go; its next press steps again.
+TEST_F(InputDuringDecodeTest, AKeyHeldWhileThePictureDecodesStepsOnceForTheDecode) {
     ctx->clientArea()->show();
     QWidget* top = bar()->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(top, HangWatchMs));
@@ -127,28 +129,30 @@ TEST_F(InputDuringDecodeTest, AKeyHeldWhileThePictureDecodesIsOneStep) {
                 pointer = overridingPointer();
                 reads.release();
             });
-            keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, time += 30);
+            const ulong pressedAt = time += 30;
+            time += RepeatDelayMs;
+            keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, pressedAt);
             EXPECT_FALSE(reads.waitedOut());
         }
-        for (int i = 0; i < 3; ++i) {
-            repeat();
-            QCoreApplication::processEvents();
-        }
-        keyEvent(window, QEvent::KeyRelease, Qt::Key_Right, {}, time += 30);
-        QCoreApplication::processEvents();
+        doKeptInput();
         EXPECT_EQ(pointer, Qt::WaitCursor);
         expectShown(2);
+        repeat();
+        doKeptInput();
+        keyEvent(window, QEvent::KeyRelease, Qt::Key_Right, {}, time += 30);
+        doKeptInput();
+        expectShown(3);
         keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, time += 300);
         keyEvent(window, QEvent::KeyRelease, Qt::Key_Right, {}, time += 30);
-        QCoreApplication::processEvents();
-        expectShown(3);
+        doKeptInput();
+        expectShown(4);
     }
 }
 
 // A key held over records whose pictures are all slow (each decode lasts until the window's loop has turned
 // twice), its repeats told as a release and a press at one time, unmarked, during each decode and between
-// them: the stepping stops within one step of the key's release, the bar, the order box and the record
-// agreeing.
+// them: it steps at the pace of the decodes, and the stepping stops within one step of the key's release, the
+// bar, the order box and the record agreeing.
 TEST_F(InputDuringDecodeTest, AKeyHeldOverSlowPicturesStopsWithinAStepOfItsRelease) {
     ctx->clientArea()->show();
     QWidget* top = bar()->window();
@@ -187,7 +191,9 @@ TEST_F(InputDuringDecodeTest, AKeyHeldOverSlowPicturesStopsWithinAStepOfItsRelea
         slow->turned.notify_all();
     });
     repeats.start(5);
-    keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, time += 30);
+    const ulong pressedAt = time += 30;
+    time += RepeatDelayMs;
+    keyEvent(window, QEvent::KeyPress, Qt::Key_Right, {}, pressedAt);
     // Held on between the decodes.
     for (int i = 0; i < 4; ++i) {
         repeat();
@@ -195,14 +201,14 @@ TEST_F(InputDuringDecodeTest, AKeyHeldOverSlowPicturesStopsWithinAStepOfItsRelea
     }
     const int atRelease = bar()->value();
     keyEvent(window, QEvent::KeyRelease, Qt::Key_Right, {}, time += 30);
-    for (int i = 0; i < 4; ++i)
-        QCoreApplication::processEvents();
+    doKeptInput();
     repeats.stop();
     PictureFile::setWatch({});
     EXPECT_FALSE(slow->waitedOut);
     EXPECT_GT(slow->turns, 0);
+    EXPECT_GT(atRelease, 2);
     EXPECT_LE(bar()->value(), atRelease + 1);
-    expectShown(2);
+    expectShown(bar()->value());
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
+// How long a key is held down before the window system repeats it, in milliseconds (X11's default delay is
+// 660).
+inline constexpr ulong RepeatDelayMs = 500;
+
 // QtGui's own way to offer a key press to the shortcuts, as the window system's are (QTest uses it).
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);
