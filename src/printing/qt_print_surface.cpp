@@ -48,6 +48,27 @@ std::vector<std::pair<QByteArray, QByteArray>> serviceOptions(QPrinter& printer)
     return options;
 }
 
+// The number a printout the print service did not take is told with; 0 for one it took.
+int refusalNumber(PrintServiceAnswer answer) {
+    switch (answer) {
+    case PrintServiceAnswer::Accepted:
+        return 0;
+    case PrintServiceAnswer::NotAccepting:
+        return PrintErrNo::PrinterNotAccepting;
+    case PrintServiceAnswer::UnknownPrinter:
+        return PrintErrNo::PrinterUnknown;
+    case PrintServiceAnswer::NotAllowed:
+        return PrintErrNo::PrinterNotAllowed;
+    case PrintServiceAnswer::Unreachable:
+        return PrintErrNo::PrintServiceUnreachable;
+    case PrintServiceAnswer::DocumentUnreadable:
+        return PrintErrNo::PrinterSpoolFailed;
+    case PrintServiceAnswer::Refused:
+        break;
+    }
+    return PrintErrNo::PrinterRefused;
+}
+
 } // namespace
 
 QtPrintSurface::QtPrintSurface(std::unique_ptr<QPrinter> printer, Platform* platform)
@@ -237,7 +258,7 @@ void QtPrintSurface::handOver() {
     const PrintServiceAnswer answer = platform_ ? platform_->handOverPrintout(job, whileHandingOver)
                                                 : handToPrintService(job, whileHandingOver);
     QFile::remove(job.file);
-    if (const int number = numberOf(answer)) fail(number);
+    if (const int number = refusalNumber(answer)) fail(number);
 }
 
 void QtPrintSurface::abandon() {
