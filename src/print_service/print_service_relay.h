@@ -1,5 +1,6 @@
 #pragma once
 
+#include "held_folder.h"
 #include "print_service_wait.h"
 
 #include "base/aside.h"

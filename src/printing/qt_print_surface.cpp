@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/units.h"
+#include "print_service/held_folder.h"
 
 #include <QDir>
 #include <QFile>
