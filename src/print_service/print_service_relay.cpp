@@ -365,6 +365,8 @@ class PrintServiceRelay::Exchange {
     // the answers kept have room for it.
     void keepForRepeats(const std::shared_ptr<const Answer>& answer);
     bool reply(const Answer& answer) { return answer.sendTo(caller_); }
+    // Whether the question changes nothing at the service, so that asking it twice does no harm.
+    bool repeatable() const { return !key_.isEmpty(); }
 
   private:
     QByteArray forwarded() const;
@@ -446,7 +448,7 @@ std::shared_ptr<const PrintServiceRelay::Answer> PrintServiceRelay::Exchange::as
         // An exchange left unanswered for the bound, or an answer that did not end within it, ends here, and
         // every one after it at once; so does one the service answered with what cannot be read, or closed
         // before it answered. A connection kept from an earlier exchange may have been closed as it was
-        // asked: libcups asks again, on a new one.
+        // asked: the caller sees to that.
         if (service.timedOut)
             relay_.silent_ = true;
         else if (fresh || answerBegan >= 0)
@@ -628,7 +630,19 @@ bool PrintServiceRelay::relayRequest(int client, int& upstream, QByteArray& in) 
     dropIfClosed(upstream);
     const bool fresh = upstream < 0;
     if (!reachService(upstream, exchange.began())) return false;
-    const std::shared_ptr<const Answer> answer = exchange.askService(upstream, fresh);
+    std::shared_ptr<const Answer> answer = exchange.askService(upstream, fresh);
+    // A connection kept from an earlier exchange that the service closed as it was asked: libcups does not
+    // ask again. A question that changes nothing is asked once more, on a new connection; one that changes
+    // something is not asked twice, and the service is told failed.
+    if (!answer && !fresh && !givenUp() && !stopping()) {
+        ::close(upstream);
+        upstream = -1;
+        if (!exchange.repeatable()) {
+            failed_ = true;
+            return false;
+        }
+        if (reachService(upstream, exchange.began())) answer = exchange.askService(upstream, true);
+    }
     if (!answer) return false;
     // A whole answer, read: the service's sign of life.
     wait_.lifeSeen();

@@ -428,7 +428,9 @@ class SilentPrintService {
 // whose attributes never end); an answer whose head is 10 MB long, to each request; what is not an answer at
 // all; or it closes each connection as it takes it; or it answers every question as a service with no printer
 // does, but closes the connection at once as the list of its printers is asked for. Or no service where it
-// is: its port refuses every connection. A listener on the loopback, each connection
+// is: its port refuses every connection. Or one that answers as a service with no printer does, one question
+// on each connection, which it closes at once as the next question comes on it (as a service may close a
+// connection it kept alive at any time). A listener on the loopback, each connection
 // served on a thread of its own, which answers each request it reads; every one ends as the service ends, or
 // once the watchdog's minute runs out (it tells it then). It keeps how many connections it took, and how many
 // the other end closed or shut.
@@ -443,7 +445,8 @@ class UnrulyPrintService {
         ClosingAtOnce,
         Refusing,
         LongHead,
-        PrinterListClosing
+        PrinterListClosing,
+        OneAnswerAConnection
     };
 
     explicit UnrulyPrintService(Answers answers)
@@ -633,6 +636,10 @@ class UnrulyPrintService {
             // Nothing more is to come of it.
             otherEndClosed_ = otherEndClosed_ || going;
             break;
+        case Answers::OneAnswerAConnection:
+            going = going && send(fd, head + allWell) && request(fd, in, operation);
+            otherEndClosed_ = otherEndClosed_ || going;
+            break;
         case Answers::ClosingAtOnce:
         case Answers::Refusing:
             break;
@@ -674,6 +681,8 @@ inline constexpr UnrulyCase UnrulyCases[] = {
     {"each connection closed as it is taken", UnrulyPrintService::Answers::ClosingAtOnce},
     {"each connection refused", UnrulyPrintService::Answers::Refusing},
     {"a head of 10 MB", UnrulyPrintService::Answers::LongHead},
+    {"the connection closed as the printer list is asked for",
+     UnrulyPrintService::Answers::PrinterListClosing},
 };
 // The cases whose answer never ends.
 inline constexpr std::span<const UnrulyCase> NeverEndingCases{UnrulyCases, 4};
