@@ -32,6 +32,16 @@ PrintServiceJob jobOf(const QString& file) {
     return {QStringLiteral("Office Laser"), file, QStringLiteral("Tavorindela - Composer"), {}};
 }
 
+// The document handed over to a service of the test's own, its wait on the service of `bound`.
+template <class Service>
+PrintServiceAnswer handOverTo(const Service& service, const QString& document,
+                              std::chrono::milliseconds bound) {
+    cupsSetServer(service.address().constData());
+    const PrintServiceAnswer answer = handToPrintService(jobOf(document), {}, bound);
+    cupsSetServer(nullptr);
+    return answer;
+}
+
 TEST(PrintServiceHandOver, AQuestionForAPasswordIsPutOnTheHandingThreadAndItsAnswerReachesTheService) {
     // What the handing thread's way of asking was asked, and answers.
     struct Asking {
@@ -126,45 +136,26 @@ TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
     }
 }
 
-// A service whose answer to the creation of the job never ends (its head or its body, coming a byte at a time
-// or as fast as it is taken) is told as not answering: its bytes are no sign of life. Once the user is told,
-// the hand-over's connection is shut from the waiting side: the worker reads no more of it.
-TEST(PrintServiceHandOver, AnAnswerThatNeverEndsIsToldAndTheWorkerStopsThen) {
-    QTemporaryDir dir;
-    const QString document = writeDocument(dir, 1000);
-    ASSERT_FALSE(document.isEmpty());
-    for (const UnrulyCase& k : NeverEndingCases) {
-        SCOPED_TRACE(k.name);
-        UnrulyPrintService service(k.answers);
-        ASSERT_TRUE(service.listening());
-        cupsSetServer(service.address().constData());
-        const PrintServiceAnswer answer =
-            handToPrintService(jobOf(document), {}, std::chrono::milliseconds(2000));
-        cupsSetServer(nullptr);
-        EXPECT_EQ(answer, PrintServiceAnswer::Unreachable);
-        EXPECT_GT(service.connections(), 0u);
-        EXPECT_TRUE(service.allClosedByTheOtherEnd());
-        EXPECT_FALSE(service.watchdogFired());
-    }
-}
-
-// A service that answers the creation of the job with what cannot be read (a head of 10 MB, what is no answer)
-// or closes the connection at once is asked once, and told as not answering then, without waiting for the
-// bound: libcups' own requests ask again at once on a new connection each time, every one a job a service
-// that recovers could still print, on and on after the user was told nothing was printed.
-TEST(PrintServiceHandOver, AServiceThatAnswersTheJobAsNoneShouldIsAskedOnceAndToldAtOnce) {
+// A service that answers the creation of the job as none should is told as not answering and asked once: one
+// whose answer never ends (its head or its body, coming a byte at a time or as fast as it is taken) once it has
+// been silent for the bound, its bytes no sign of life, the hand-over's connection shut then from the waiting
+// side so that the worker reads no more of it; one whose answer cannot be read (a head of 10 MB, what is no
+// answer) or that closes the connection at once, then. libcups' own requests ask again at once on a new
+// connection each time, every one a job a service that recovers could still print, on and on after the user
+// was told nothing was printed.
+TEST(PrintServiceHandOver, AServiceThatAnswersTheJobAsNoneShouldIsToldAndAskedOnce) {
     using Answers = UnrulyPrintService::Answers;
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
     ASSERT_FALSE(document.isEmpty());
-    for (const UnrulyCase& k : unrulyCases({Answers::LongHead, Answers::Garbage, Answers::ClosingAtOnce})) {
+    for (const UnrulyCase& k :
+         unrulyCases({Answers::HeadDripping, Answers::HeadFlooding, Answers::BodyDripping,
+                      Answers::BodyFlooding, Answers::LongHead, Answers::Garbage, Answers::ClosingAtOnce})) {
         SCOPED_TRACE(k.name);
         UnrulyPrintService service(k.answers);
         ASSERT_TRUE(service.listening());
-        cupsSetServer(service.address().constData());
-        const PrintServiceAnswer answer = handToPrintService(jobOf(document), {}, HangWatch);
-        cupsSetServer(nullptr);
-        EXPECT_EQ(answer, PrintServiceAnswer::Unreachable);
+        EXPECT_EQ(handOverTo(service, document, std::chrono::milliseconds(2000)),
+                  PrintServiceAnswer::Unreachable);
         // The hand-over has ended: nothing of it asks any more.
         EXPECT_EQ(service.connections(), 1u);
         EXPECT_TRUE(service.allClosedByTheOtherEnd());
@@ -180,10 +171,7 @@ TEST(PrintServiceHandOver, AConnectionClosedAsTheDocumentIsSentIsToldAtOnceAndTh
     ASSERT_FALSE(document.isEmpty());
     SilentPrintService service(SilentPrintService::Answers::JobThenClosing);
     ASSERT_TRUE(service.listening());
-    cupsSetServer(service.address().constData());
-    const PrintServiceAnswer answer = handToPrintService(jobOf(document), {}, HangWatch);
-    cupsSetServer(nullptr);
-    EXPECT_EQ(answer, PrintServiceAnswer::Unreachable);
+    EXPECT_EQ(handOverTo(service, document, HangWatch), PrintServiceAnswer::Unreachable);
     const std::vector<std::vector<int>> cancelled{
         {SilentPrintService::CreateJob, SilentPrintService::SendDocument}, {SilentPrintService::CancelJob}};
     QElapsedTimer waited;
@@ -202,10 +190,7 @@ TEST(PrintServiceHandOver, AServiceThatEndsEachConnectionAfterItsAnswerIsAskedOn
     ASSERT_FALSE(document.isEmpty());
     SilentPrintService service(SilentPrintService::Answers::ClosingAfterEachAnswer);
     ASSERT_TRUE(service.listening());
-    cupsSetServer(service.address().constData());
-    const PrintServiceAnswer answer = handToPrintService(jobOf(document), {}, HangWatch);
-    cupsSetServer(nullptr);
-    EXPECT_EQ(answer, PrintServiceAnswer::Accepted);
+    EXPECT_EQ(handOverTo(service, document, HangWatch), PrintServiceAnswer::Accepted);
     EXPECT_EQ(service.operations(), (std::vector<std::vector<int>>{{SilentPrintService::CreateJob},
                                                                    {SilentPrintService::SendDocument}}));
     EXPECT_FALSE(service.watchdogFired());

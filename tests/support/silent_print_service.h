@@ -17,7 +17,6 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
-#include <span>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
@@ -667,7 +666,7 @@ class UnrulyPrintService {
     static thread_local inline bool otherEndClosed_ = false; // of the connection this thread serves
 };
 
-// The ways a service answers as none should, each as the tests name it: the answers that never end first.
+// The ways a service answers as none should, each as the tests name it.
 struct UnrulyCase {
     const char* name;
     UnrulyPrintService::Answers answers;
@@ -684,8 +683,6 @@ inline constexpr UnrulyCase UnrulyCases[] = {
     {"the connection closed as the printer list is asked for",
      UnrulyPrintService::Answers::PrinterListClosing},
 };
-// The cases whose answer never ends.
-inline constexpr std::span<const UnrulyCase> NeverEndingCases{UnrulyCases, 4};
 
 // The cases of the answers picked, in picked's order.
 inline std::vector<UnrulyCase> unrulyCases(std::initializer_list<UnrulyPrintService::Answers> picked) {
