@@ -1,7 +1,5 @@
 #pragma once
 
-#include "print_service/print_service_answer.h"
-
 #include <QString>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -54,14 +52,14 @@ inline bool isFileFailure(int number) {
     return number == FileDeviceError || number == FileDiskFull || number == FileNotWritable ||
            number == FileFolderGone || number == FileLinkBroken;
 }
-// A printout to a printer that the print service did not take: nothing of it is printed. Told with the number
-// of the service's answer (PrintServiceAnswer).
-constexpr int PrinterNotAccepting = numberOf(PrintServiceAnswer::NotAccepting);
-constexpr int PrinterUnknown = numberOf(PrintServiceAnswer::UnknownPrinter);
-constexpr int PrinterNotAllowed = numberOf(PrintServiceAnswer::NotAllowed);
-constexpr int PrintServiceUnreachable = numberOf(PrintServiceAnswer::Unreachable);
-constexpr int PrinterRefused = numberOf(PrintServiceAnswer::Refused);
-constexpr int PrinterSpoolFailed = numberOf(PrintServiceAnswer::DocumentUnreadable);
+// A printout to a printer that the print service did not take: nothing of it is printed. The printed lists
+// tell each answer of the print service's with its number.
+constexpr int PrinterNotAccepting = 483;     // the printer's queue does not accept jobs now
+constexpr int PrinterUnknown = 484;          // the print service does not know the printer (any more)
+constexpr int PrinterNotAllowed = 485;       // this user may not print on the printer
+constexpr int PrintServiceUnreachable = 486; // the print service does not answer
+constexpr int PrinterRefused = 487;          // refused for a reason of the service's own
+constexpr int PrinterSpoolFailed = 488;      // its document could not be kept, or read back to be sent
 // The refusals are the answers from NotAccepting to DocumentUnreadable, numbered one after another.
 static_assert(PrinterSpoolFailed - PrinterNotAccepting == 5);
 inline bool isPrinterRefusal(int number) {

@@ -62,7 +62,49 @@ using Connection = std::unique_ptr<http_t, HttpClose>;
 struct IppDelete {
     void operator()(ipp_t* ipp) const { ippDelete(ipp); }
 };
+using Request = std::unique_ptr<ipp_t, IppDelete>;
 using Response = std::unique_ptr<ipp_t, IppDelete>;
+
+// What the service answered one request: the printing protocol's answer, or the status HTTP gave in its place.
+struct Answer {
+    Response ipp;
+    http_status_t status = HTTP_STATUS_ERROR;
+
+    // Whether the service answered as a print service does: a whole answer of the printing protocol, or a
+    // status of HTTP's of its own; not when it closed the connection, fell silent or answered what cannot be
+    // read.
+    bool whole() const { return ipp || status >= HTTP_STATUS_MULTIPLE_CHOICES; }
+    // The status of the printing protocol it gave, as libcups tells one HTTP gave; none when it answered none.
+    std::optional<ipp_status_t> given() const {
+        if (ipp) return ippGetStatusCode(ipp.get());
+        switch (status) {
+        case HTTP_STATUS_BAD_REQUEST:
+            return IPP_STATUS_ERROR_BAD_REQUEST;
+        case HTTP_STATUS_UNAUTHORIZED:
+            return IPP_STATUS_ERROR_NOT_AUTHENTICATED;
+        case HTTP_STATUS_FORBIDDEN:
+            return IPP_STATUS_ERROR_FORBIDDEN;
+        case HTTP_STATUS_NOT_FOUND:
+            return IPP_STATUS_ERROR_NOT_FOUND;
+        case HTTP_STATUS_REQUEST_TOO_LARGE:
+            return IPP_STATUS_ERROR_REQUEST_VALUE;
+        case HTTP_STATUS_NOT_IMPLEMENTED:
+            return IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED;
+        case HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED:
+            return IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
+        default:
+            break;
+        }
+        if (!whole()) return std::nullopt;
+        return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    }
+    // The job it made; 0 for none.
+    int job() const {
+        const std::optional<ipp_status_t> status = given();
+        if (!ipp || !status || *status >= IPP_STATUS_REDIRECTION_OTHER_SITE) return 0;
+        return ippGetInteger(ippFindAttribute(ipp.get(), "job-id", IPP_TAG_INTEGER), 0);
+    }
+};
 
 // The libcups settings of the thread that hands the printout over, which the worker's thread takes as its own.
 struct Settings {
@@ -188,7 +230,7 @@ class ServiceWatch {
     // threads of their own; one that does not end within the wait goes on alone, and what it makes is
     // dropped. Made not blocking (libcups then waits at most 10 s for each read), a secure connection's
     // handshake is bounded too. A connection the service takes after one that failed is no sign of its life.
-    Connection connect() {
+    Connection connect(http_encryption_t encryption = cupsEncryption()) {
         if (silent()) return Connection(nullptr, {&handOver_.line});
         if (!address_) {
             address_ = lookUpPrintService({}, wait_.left(), [this] { return stopping() || toldBefore(); });
@@ -204,8 +246,7 @@ class ServiceWatch {
         };
         const auto connecting = std::make_shared<Connecting>();
         const bool ended = Aside::await(
-            [connecting, address = *address_, encryption = cupsEncryption(),
-             within = static_cast<int>(wait_.left().count())] {
+            [connecting, address = *address_, encryption, within = static_cast<int>(wait_.left().count())] {
                 connecting->http =
                     httpConnect2(address.server.constData(), address.port, address.addresses.get(), AF_UNSPEC,
                                  encryption, 0, within, &connecting->cancel);
@@ -266,15 +307,82 @@ class ServiceWatch {
         return created->id;
     }
 
-    // A request was answered (or not) on http: a whole answer is the service's sign of life, unless the user
-    // was told already that the service does not answer; a request left without one makes the next
-    // connection no sign of it.
-    void asked(http_t* http) {
-        if (httpGetStatus(http) < HTTP_STATUS_OK)
+    // Asks the service on http and reads its answer, the request asked again (once each) after a password the
+    // user gave and on a connection made secure as the service asked, up to MostAttempts times. Each attempt
+    // goes on a connection of the watch's own (a new one when http cannot be asked again: it replaces http).
+    // libcups' own requests ask again and again on connections of their own while the service answers what
+    // they cannot read, or closes the connection, beyond any bound and after the user was told.
+    Answer ask(Connection& http, Request request, const QByteArray& resource) {
+        for (int attempt = 1;; ++attempt) {
+            http_status_t early = HTTP_STATUS_ERROR;
+            Answer answer;
+            if (send(http, request.get(), resource, false, early)) answer = finish(http.get(), early, false);
+            asked(http.get(), answer);
+            if (attempt == MostAttempts || silent()) return answer;
+            http_encryption_t encryption = cupsEncryption();
+            if (answer.status == HTTP_STATUS_UNAUTHORIZED) {
+                // Its way of asking is among the answer's fields; the question is put to the user.
+                if (cupsDoAuthentication(http.get(), "POST", resource.constData()) != 0) return answer;
+                authorization_ = httpGetAuthString(http.get());
+            } else if (answer.status == HTTP_STATUS_UPGRADE_REQUIRED) {
+                encryption = HTTP_ENCRYPTION_REQUIRED;
+            } else {
+                return answer;
+            }
+            http = connect(encryption);
+        }
+    }
+
+    // Sends request on http (a new connection in its place when it cannot be asked again), a document to follow
+    // it in chunks when `followed`; false when it could not be sent. early is what the service said within the
+    // second libcups waits for its leave to send what follows: its leave (or nothing), or its answer.
+    bool send(Connection& http, ipp_t* request, const QByteArray& resource, bool followed,
+              http_status_t& early) {
+        early = HTTP_STATUS_ERROR;
+        if (!askable(http.get())) http = connect();
+        if (!http || silent()) return false;
+        http_t* on = http.get();
+        httpClearFields(on);
+        httpSetExpect(on, HTTP_STATUS_CONTINUE);
+        httpSetField(on, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+        httpSetLength(on, followed ? 0 : ippLength(request));
+        if (!authorization_.isEmpty()) httpSetField(on, HTTP_FIELD_AUTHORIZATION, authorization_.constData());
+        if (httpPost(on, resource.constData()) != 0) return false;
+        ippSetState(request, IPP_STATE_IDLE);
+        for (ipp_state_t state; (state = ippWrite(on, request)) != IPP_STATE_DATA;)
+            if (state == IPP_STATE_ERROR) return false;
+        early = HTTP_STATUS_CONTINUE;
+        if (followed && httpWait(on, 1000)) early = httpUpdate(on);
+        return true;
+    }
+
+    // The answer to the request sent on http, early what the service said of it already; a document that
+    // `followed` the request is ended first when nothing was said.
+    static Answer finish(http_t* http, http_status_t early, bool followed) {
+        Answer answer;
+        http_status_t status = early;
+        if (status == HTTP_STATUS_CONTINUE && followed && httpWrite2(http, "", 0) < 0) return answer;
+        // Its leave to go on is passed over.
+        while (status == HTTP_STATUS_CONTINUE && httpGetState(http) != HTTP_STATE_WAITING)
+            status = httpUpdate(http);
+        answer.status = status;
+        if (status != HTTP_STATUS_OK) return answer;
+        Response response(ippNew());
+        for (ipp_state_t state; (state = ippRead(http, response.get())) != IPP_STATE_DATA;)
+            if (state == IPP_STATE_ERROR) return answer;
+        answer.ipp = std::move(response);
+        return answer;
+    }
+
+    // The service answered (or not) on http: a whole answer is the service's sign of life, unless the user was
+    // told already that the service does not answer; a request left without one makes the next connection no
+    // sign of it.
+    void asked(http_t* http, const Answer& answer) {
+        if (!answer.whole())
             unanswered_ = true;
         else if (!silent())
             wait_.lifeSeen();
-        look(http);
+        if (http) look(http);
     }
     // `written` bytes were given to libcups to send on http.
     void sent(http_t* http, qint64 written) { look(http, written); }
@@ -306,6 +414,19 @@ class ServiceWatch {
     }
 
   private:
+    // A request is asked at most this many times: once, and again after each password the user gives or on a
+    // connection made secure as the service asked.
+    static constexpr int MostAttempts = 4;
+
+    // Whether a request may go on http as it stands: libcups makes a new connection of its own, which no one
+    // sees, for a request on one that failed, that the service ends, or whose last answer was not read whole.
+    static bool askable(http_t* http) {
+        return http && httpGetFd(http) >= 0 && httpGetState(http) == HTTP_STATE_WAITING &&
+               httpGetStatus(http) != HTTP_STATUS_ERROR && httpGetStatus(http) < HTTP_STATUS_BAD_REQUEST &&
+               httpGetPending(http) == 0 &&
+               QByteArray(httpGetField(http, HTTP_FIELD_CONNECTION)).toLower() != "close";
+    }
+
     bool stopping() const { return handOver_.stop; }
     // The watching thread told the user the service does not answer (its wait ran out first) before the
     // exchange had its answer: a service that answers only now is not given the printout, whatever it says.
@@ -339,6 +460,7 @@ class ServiceWatch {
     bool silent_ = false;
     bool cancelling_ = false;
     bool unanswered_ = false;
+    QByteArray authorization_; // what the user's password made of the requests' Authorization
 };
 
 // Puts a question for a password the worker was asked to the user, on the thread that waits for the worker.
@@ -367,36 +489,47 @@ QByteArray resourceOf(const QByteArray& queue) {
 }
 
 // A request about the queue, from this user, as libcups' own make it.
-ipp_t* queueRequest(ipp_op_t operation, const QByteArray& queue) {
+Request queueRequest(ipp_op_t operation, const QByteArray& queue) {
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", queue.constData());
-    ipp_t* request = ippNewRequest(operation);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    Request request(ippNewRequest(operation));
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     return request;
 }
 
-// The job made for the queue, or 0 with the service's status as libcups' last error. Made here rather than
-// by cupsCreateJob, which looks the queue up first and, when that fails, looks again on connections of its
-// own, beyond the bound.
-int createJob(http_t* http, const QByteArray& queue, const QByteArray& title, int count,
-              cups_option_t* options) {
-    ipp_t* request = queueRequest(IPP_OP_CREATE_JOB, queue);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
-    cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
-    cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
-    const Response response(cupsDoRequest(http, request, resourceOf(queue).constData()));
-    if (cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) return 0;
-    return ippGetInteger(ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER), 0);
+// A request about a job the hand-over made on the queue.
+Request jobRequest(ipp_op_t operation, const QByteArray& queue, int id) {
+    Request request = queueRequest(operation, queue);
+    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    return request;
 }
 
-// The answer of a status the service gave. A failure of the connection itself is told by the service's
-// library as an internal error (a closed socket, a file that is not there): a new connection that cannot be
-// made tells it apart from a printer the service does not know.
-PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue, ServiceWatch& watching) {
-    if (watching.silent()) return PrintServiceAnswer::Unreachable;
-    switch (status) {
+// The creation of a job for the queue, with the settings the user chose. Asked here rather than by
+// cupsCreateJob, which looks the queue up first and, when that fails, looks again on connections of its own,
+// beyond the bound.
+Request creationRequest(const QByteArray& queue, const QByteArray& title,
+                        const std::vector<std::pair<QByteArray, QByteArray>>& chosen) {
+    Request request = queueRequest(IPP_OP_CREATE_JOB, queue);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+    cups_option_t* options = nullptr;
+    int count = 0;
+    for (const auto& [name, value] : chosen)
+        count = cupsAddOption(name.constData(), value.constData(), count, &options);
+    cupsEncodeOptions2(request.get(), count, options, IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request.get(), count, options, IPP_TAG_JOB);
+    cupsFreeOptions(count, options);
+    return request;
+}
+
+// The answer of a status the service gave; none when it gave no whole answer, which is a service that does not
+// answer as one should. A failure the service tells as its own, or the document not taken whole, is asked
+// about on a new connection: one that cannot be made tells it apart from a printer the service does not know.
+PrintServiceAnswer answerOf(std::optional<ipp_status_t> status, const QByteArray& queue,
+                            ServiceWatch& watching) {
+    if (watching.silent() || !status) return PrintServiceAnswer::Unreachable;
+    switch (*status) {
     case IPP_STATUS_OK:
     case IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED:
     case IPP_STATUS_OK_CONFLICTING:
@@ -423,16 +556,15 @@ PrintServiceAnswer answerOf(ipp_status_t status, const QByteArray& queue, Servic
     default:
         break;
     }
-    const Connection again = watching.connect();
+    Connection again = watching.connect();
     if (!again) return PrintServiceAnswer::Unreachable;
-    ipp_t* ask = queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
-    ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    const Response known(cupsDoRequest(again.get(), ask, resourceOf(queue).constData()));
-    watching.asked(again.get());
+    Request ask = queueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+    ippAddString(ask.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
+    const Answer known = watching.ask(again, std::move(ask), resourceOf(queue));
     // A service that leaves this question too without an answer it completes does not answer.
-    if (watching.silent() || httpGetStatus(again.get()) < HTTP_STATUS_OK)
-        return PrintServiceAnswer::Unreachable;
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return PrintServiceAnswer::UnknownPrinter;
+    if (watching.silent() || !known.whole()) return PrintServiceAnswer::Unreachable;
+    if (known.given() == IPP_STATUS_ERROR_NOT_FOUND) return PrintServiceAnswer::UnknownPrinter;
     return PrintServiceAnswer::Refused;
 }
 
@@ -455,8 +587,8 @@ void cancelAside(const HandOver& made, int id) {
                       ServiceWatch watching(*cancel);
                       watching.cancelling();
                       cupsSetPasswordCB2(ServiceWatch::askForPassword, &watching);
-                      if (const Connection again = watching.connect())
-                          cupsCancelJob2(again.get(), cancel->queue.constData(), id, 0);
+                      if (Connection again = watching.connect())
+                          watching.ask(again, jobRequest(IPP_OP_CANCEL_JOB, cancel->queue, id), "/jobs/");
                   },
                   {});
         },
@@ -477,29 +609,33 @@ PrintServiceAnswer exchange(HandOver& handOver) {
     if (!document.open(QIODevice::ReadOnly)) return PrintServiceAnswer::DocumentUnreadable;
     Connection http = watching.connect();
     if (!http) return PrintServiceAnswer::Unreachable;
-    cups_option_t* options = nullptr;
-    int count = 0;
-    for (const auto& [name, value] : handOver.options)
-        count = cupsAddOption(name.constData(), value.constData(), count, &options);
-    int id = createJob(http.get(), queue, title, count, options);
-    ipp_status_t made = cupsLastError();
+    const Answer created =
+        watching.ask(http, creationRequest(queue, title, handOver.options), resourceOf(queue));
     if (PrintServiceSeams::jobAnswered) PrintServiceSeams::jobAnswered();
-    watching.asked(http.get());
-    cupsFreeOptions(count, options);
+    int id = created.job();
+    std::optional<ipp_status_t> made = created.given();
     if (id <= 0 && made == IPP_STATUS_ERROR_NOT_FOUND && !watching.silent()) {
         // Not a queue of the service: it may be a printer found on the network, which libcups makes a queue
         // for as it makes the job.
-        id = watching.createJobAnyhow(queue, title, handOver.options, made);
+        ipp_status_t anyhow = IPP_STATUS_ERROR_INTERNAL;
+        id = watching.createJobAnyhow(queue, title, handOver.options, anyhow);
+        made = anyhow;
     }
     // A job not made with a status that says it was is the service's failure.
     if (id <= 0)
-        return answerOf(made < IPP_STATUS_REDIRECTION_OTHER_SITE ? IPP_STATUS_ERROR_INTERNAL : made, queue,
-                        watching);
+        return answerOf(made && *made < IPP_STATUS_REDIRECTION_OTHER_SITE ? IPP_STATUS_ERROR_INTERNAL : made,
+                        queue, watching);
 
     // A job made once the user was told the service does not answer gets no document: it is cancelled.
-    bool sent = !watching.silent() && cupsStartDocument(http.get(), queue.constData(), id, title.constData(),
-                                                        CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
-    watching.sent(http.get(), 0);
+    Request sending = jobRequest(IPP_OP_SEND_DOCUMENT, queue, id);
+    ippAddString(sending.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, title.constData());
+    ippAddString(sending.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 CUPS_FORMAT_PDF);
+    ippAddBoolean(sending.get(), IPP_TAG_OPERATION, "last-document", 1);
+    http_status_t said = HTTP_STATUS_ERROR;
+    bool sent = !watching.silent() && watching.send(http, sending.get(), resourceOf(queue), true, said) &&
+                said == HTTP_STATUS_CONTINUE;
+    if (http) watching.sent(http.get(), 0);
     bool unreadable = false;
     while (sent && !watching.silent() && !document.atEnd()) {
         const QByteArray piece = document.read(Piece);
@@ -507,17 +643,21 @@ PrintServiceAnswer exchange(HandOver& handOver) {
             unreadable = true;
             break;
         }
-        sent = cupsWriteRequestData(http.get(), piece.constData(), static_cast<size_t>(piece.size())) ==
-               HTTP_STATUS_CONTINUE;
+        sent = httpWrite2(http.get(), piece.constData(), static_cast<size_t>(piece.size())) == piece.size();
         watching.sent(http.get(), piece.size());
+        // What the service says before the end (its leave to go on, come late, or a refusal) is read at once.
+        if (sent && httpWait(http.get(), 0)) {
+            said = httpUpdate(http.get());
+            sent = said == HTTP_STATUS_CONTINUE;
+        }
     }
     // The service answers for the whole document at its end, also when a piece could not be sent; one that
     // fell silent is not waited for again.
     PrintServiceAnswer answer = PrintServiceAnswer::Unreachable;
-    if (!watching.silent()) {
-        const ipp_status_t finished = cupsFinishDocument(http.get(), queue.constData());
-        watching.asked(http.get());
-        answer = answerOf(finished, queue, watching);
+    if (!watching.silent() && http) {
+        const Answer finished = ServiceWatch::finish(http.get(), said, true);
+        watching.asked(http.get(), finished);
+        answer = answerOf(finished.given(), queue, watching);
     }
     if (unreadable) {
         answer = PrintServiceAnswer::DocumentUnreadable;

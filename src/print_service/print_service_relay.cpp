@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
+#include <span>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,9 +30,29 @@ std::int64_t now() {
     return PrintServiceWait::now();
 }
 
-// What poll takes as its time-out to wait up to the deadline (steady milliseconds; -1: without end).
-int until(std::int64_t deadline) {
-    return deadline < 0 ? -1 : static_cast<int>(std::clamp<std::int64_t>(deadline - now(), 0, INT_MAX));
+// Waits for one of fds to be ready (or to fail), through the program's one way to wait: in steps of at most
+// PrintServiceLookEvery, until one is, or deadline() (steady milliseconds; -1 for none) has passed. The
+// deadline is looked at again after each step: the service may have shown life meanwhile on another socket of
+// the same wait. How many are ready; 0 at the deadline, -1 when they cannot be waited on.
+int awaitReady(std::span<pollfd> fds, const std::function<std::int64_t()>& deadline) {
+    int ready = 0;
+    Aside::wait(
+        [&](std::chrono::milliseconds most) {
+            const std::int64_t at = deadline();
+            const std::int64_t within =
+                at < 0 ? most.count() : std::clamp<std::int64_t>(at - now(), 0, most.count());
+            ready = ::poll(fds.data(), fds.size(), static_cast<int>(within));
+            if (ready < 0 && errno == EINTR) ready = 0;
+            const std::int64_t after = deadline();
+            return ready != 0 || (after >= 0 && now() >= after);
+        },
+        {}, PrintServiceLookEvery);
+    return ready;
+}
+
+// No deadline: a wait that only readiness or the relay's stop ends.
+std::int64_t withoutEnd() {
+    return -1;
 }
 
 // The operations of the printing protocol whose answers change nothing and may be kept: a printer's
@@ -113,18 +133,10 @@ struct BufferedSocket {
     }
     // Waits for the socket to be ready for `events`; false at the deadline, at the stop, or on an error.
     bool wait(short events) {
-        for (;;) {
-            pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
-            const int n = ::poll(fds, 2, until(deadline()));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 || fds[1].revents || stop) return false;
-            // The service may have shown life meanwhile on another socket of the same wait.
-            if (n == 0) {
-                if (pastDeadline()) return false;
-                continue;
-            }
-            return true;
-        }
+        pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+        const int n = awaitReady(fds, deadline);
+        if (n == 0) timedOut = true;
+        return n > 0 && !fds[1].revents && !stop;
     }
     // Reads up to `most` bytes more onto the end of `into`; false at the other end's close, the deadline
     // (also while bytes keep coming), the stop or an error.
@@ -365,6 +377,8 @@ class PrintServiceRelay::Exchange {
     // the answers kept have room for it.
     void keepForRepeats(const std::shared_ptr<const Answer>& answer);
     bool reply(const Answer& answer) { return answer.sendTo(caller_); }
+    // Whether the question changes nothing at the service, so that asking it twice does no harm.
+    bool repeatable() const { return !key_.isEmpty(); }
 
   private:
     QByteArray forwarded() const;
@@ -446,7 +460,7 @@ std::shared_ptr<const PrintServiceRelay::Answer> PrintServiceRelay::Exchange::as
         // An exchange left unanswered for the bound, or an answer that did not end within it, ends here, and
         // every one after it at once; so does one the service answered with what cannot be read, or closed
         // before it answered. A connection kept from an earlier exchange may have been closed as it was
-        // asked: libcups asks again, on a new one.
+        // asked: the caller sees to that.
         if (service.timedOut)
             relay_.silent_ = true;
         else if (fresh || answerBegan >= 0)
@@ -582,14 +596,14 @@ void PrintServiceRelay::accept() {
     constexpr int BackOff = 50; // milliseconds, after each failure
     for (int failures = 0;;) {
         pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (awaitReady(fds, withoutEnd) < 0) break;
         if (fds[1].revents) return;
         const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED) continue;
             if (++failures >= MostFailures) break;
             pollfd wake{wake_[0], POLLIN, 0};
-            if (::poll(&wake, 1, BackOff) != 0) return;
+            if (awaitReady({&wake, 1}, [until = now() + BackOff] { return until; }) != 0) return;
             continue;
         }
         failures = 0;
@@ -628,7 +642,19 @@ bool PrintServiceRelay::relayRequest(int client, int& upstream, QByteArray& in) 
     dropIfClosed(upstream);
     const bool fresh = upstream < 0;
     if (!reachService(upstream, exchange.began())) return false;
-    const std::shared_ptr<const Answer> answer = exchange.askService(upstream, fresh);
+    std::shared_ptr<const Answer> answer = exchange.askService(upstream, fresh);
+    // A connection kept from an earlier exchange that the service closed as it was asked: libcups does not
+    // ask again. A question that changes nothing is asked once more, on a new connection; one that changes
+    // something is not asked twice, and the service is told failed.
+    if (!answer && !fresh && !givenUp() && !stopping()) {
+        ::close(upstream);
+        upstream = -1;
+        if (!exchange.repeatable()) {
+            failed_ = true;
+            return false;
+        }
+        if (reachService(upstream, exchange.began())) answer = exchange.askService(upstream, true);
+    }
     if (!answer) return false;
     // A whole answer, read: the service's sign of life.
     wait_.lifeSeen();
@@ -667,14 +693,10 @@ bool PrintServiceRelay::pipe(int client, int& upstream, QByteArray& in) {
         if (!toCaller.isEmpty() && !caller.send(std::exchange(toCaller, QByteArray()))) return false;
         if (answerBegan >= 0 && now() >= answerBegan + bound) return ended(true);
         pollfd fds[3] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        const std::int64_t deadline = waitingSince < 0 ? -1 : wait_.deadline(waitingSince);
-        const int n = ::poll(fds, 3, until(deadline));
-        if (n < 0 && errno == EINTR) continue;
+        const int n =
+            awaitReady(fds, [&] { return waitingSince < 0 ? withoutEnd() : wait_.deadline(waitingSince); });
         if (n < 0 || fds[2].revents || stopping()) return false;
-        if (n == 0) {
-            if (now() < wait_.deadline(waitingSince)) continue;
-            return ended(true);
-        }
+        if (n == 0) return ended(true);
         if (fds[1].revents && !service.fill()) return false;
         if (fds[0].revents && !caller.fill()) return false;
     }

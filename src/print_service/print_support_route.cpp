@@ -1,5 +1,7 @@
 #include "print_support_route.h"
 
+#include "held_folder.h"
+
 #include <cups/cups.h>
 #include <cups/ppd.h>
 #include <optional>

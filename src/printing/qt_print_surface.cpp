@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/units.h"
+#include "print_service/held_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,27 @@ std::vector<std::pair<QByteArray, QByteArray>> serviceOptions(QPrinter& printer)
     for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
         options.emplace_back(chosen[i].toUtf8(), chosen[i + 1].toUtf8());
     return options;
+}
+
+// The number a printout the print service did not take is told with; 0 for one it took.
+int refusalNumber(PrintServiceAnswer answer) {
+    switch (answer) {
+    case PrintServiceAnswer::Accepted:
+        return 0;
+    case PrintServiceAnswer::NotAccepting:
+        return PrintErrNo::PrinterNotAccepting;
+    case PrintServiceAnswer::UnknownPrinter:
+        return PrintErrNo::PrinterUnknown;
+    case PrintServiceAnswer::NotAllowed:
+        return PrintErrNo::PrinterNotAllowed;
+    case PrintServiceAnswer::Unreachable:
+        return PrintErrNo::PrintServiceUnreachable;
+    case PrintServiceAnswer::DocumentUnreadable:
+        return PrintErrNo::PrinterSpoolFailed;
+    case PrintServiceAnswer::Refused:
+        break;
+    }
+    return PrintErrNo::PrinterRefused;
 }
 
 } // namespace
@@ -237,7 +259,7 @@ void QtPrintSurface::handOver() {
     const PrintServiceAnswer answer = platform_ ? platform_->handOverPrintout(job, whileHandingOver)
                                                 : handToPrintService(job, whileHandingOver);
     QFile::remove(job.file);
-    if (const int number = numberOf(answer)) fail(number);
+    if (const int number = refusalNumber(answer)) fail(number);
 }
 
 void QtPrintSurface::abandon() {

@@ -175,11 +175,15 @@ class LoopbackService {
     std::thread thread_;
 };
 
-// A service that answers the first request it reads with what it is given, and then says nothing more, its
-// connection open until it ends (or the watchdog's minute runs out).
+// A service that answers the first request it reads (an HTTP request whole, or whatever bytes come that are not
+// HTTP) with what it is given, and then says nothing more, its connection open until it ends (or the watchdog's
+// minute runs out). The answer starts `after` the request came, and its bytes come in pieces spread evenly over
+// `over` (at once, by default).
 class OneAnswerService {
   public:
-    explicit OneAnswerService(QByteArray answer) : answer_(std::move(answer)) {
+    explicit OneAnswerService(QByteArray answer, std::chrono::milliseconds after = {},
+                              std::chrono::milliseconds over = {})
+        : answer_(std::move(answer)), after_(after), over_(over) {
         loopback_.start([this] { run(); });
     }
     bool listening() const { return loopback_.listening(); }
@@ -190,6 +194,25 @@ class OneAnswerService {
     bool ready(int fd) const {
         pollfd fds[2] = {{fd, POLLIN, 0}, {loopback_.wake(), POLLIN, 0}};
         return ::poll(fds, 2, HangWatchMs) > 0 && !fds[1].revents;
+    }
+    // Waits until `at`; false when the service ends first.
+    bool until(std::chrono::steady_clock::time_point at) const {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - std::chrono::steady_clock::now());
+        pollfd wake{loopback_.wake(), POLLIN, 0};
+        return left.count() <= 0 || ::poll(&wake, 1, static_cast<int>(left.count())) == 0;
+    }
+    // Sends the answer as it is to come.
+    void answer(int fd, std::chrono::steady_clock::time_point asked) const {
+        constexpr qsizetype Pieces = 40;
+        const qsizetype pieces = over_.count() > 0 ? std::min(Pieces, answer_.size()) : 1;
+        for (qsizetype i = 0, from = 0; i < pieces; ++i) {
+            const qsizetype to = answer_.size() * (i + 1) / pieces;
+            if (!until(asked + after_ + over_ * i / pieces) ||
+                ::send(fd, answer_.constData() + from, static_cast<size_t>(to - from), MSG_NOSIGNAL) !=
+                    to - from)
+                return;
+            from = to;
+        }
     }
     void run() {
         if (!ready(loopback_.listener())) return;
@@ -204,11 +227,13 @@ class OneAnswerService {
             in.append(buffer, got);
             end = in.indexOf("\r\n\r\n");
             const qsizetype length = in.toLower().indexOf("content-length:");
-            if (end >= 0 && length >= 0 &&
-                in.size() >=
-                    end + 4 +
-                        in.mid(length + 15, in.indexOf('\r', length) - length - 15).trimmed().toLongLong()) {
-                (void)!::send(fd, answer_.constData(), static_cast<size_t>(answer_.size()), MSG_NOSIGNAL);
+            if ((in[0] < 'A' || in[0] > 'Z') ||
+                (end >= 0 && length >= 0 &&
+                 in.size() >= end + 4 +
+                                  in.mid(length + 15, in.indexOf('\r', length) - length - 15)
+                                      .trimmed()
+                                      .toLongLong())) {
+                answer(fd, std::chrono::steady_clock::now());
                 break;
             }
         }
@@ -219,8 +244,95 @@ class OneAnswerService {
     }
 
     QByteArray answer_;
+    std::chrono::milliseconds after_, over_;
     LoopbackService loopback_;
 };
+
+// The printing protocol's answer to a question for the printer list, listing `count` printers, with its
+// HTTP head.
+QByteArray printerListAnswer(int count) {
+    ipp_t* list = ippNew();
+    ippSetVersion(list, 2, 0);
+    ippSetStatusCode(list, IPP_STATUS_OK);
+    ippSetRequestId(list, 1);
+    ippAddString(list, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
+    ippAddString(list, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
+    for (int i = 0; i < count; ++i) {
+        ippAddSeparator(list);
+        const QByteArray name = "Printer_" + QByteArray::number(i);
+        ippAddString(list, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, name.constData());
+        ippAddString(list, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr,
+                     ("ipp://localhost/printers/" + name).constData());
+    }
+    QByteArray body;
+    ippWriteIO(
+        &body,
+        [](void* into, ipp_uchar_t* bytes, size_t size) -> ssize_t {
+            static_cast<QByteArray*>(into)->append(reinterpret_cast<const char*>(bytes),
+                                                   static_cast<qsizetype>(size));
+            return static_cast<ssize_t>(size);
+        },
+        1, nullptr, list);
+    ippDelete(list);
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Sends bytes that are not HTTP (as a secure connection's handshake begins) to the relay, on a connection of
+// its own, and reads what comes back until `expected` bytes came; how many came.
+qint64 passedThrough(const PrintServiceRelay& relay, const QByteArray& bytes, qint64 expected) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::copy(relay.socket().begin(), relay.socket().end(), at.sun_path);
+    const timeval watchdog{HangWatchMs / 1000, 0};
+    qint64 came = 0;
+    if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &watchdog, sizeof watchdog) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+        ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size()) {
+        char buffer[64 * 1024];
+        for (ssize_t got; came < expected && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            came += got;
+    }
+    if (fd >= 0) ::close(fd);
+    return came;
+}
+
+// An answer's bytes are signs of the service's life while it has not gone on for the bound: a long answer that
+// begins late in the wait and comes slowly, ending past the wait's bound but within its own, is read whole
+// and passed on, and the wait it is within goes on; so are bytes the relay passes on as they come.
+TEST(PrintServiceRelay, ALongAnswerThatComesSlowlyWithinItsBoundIsWaitedFor) {
+    constexpr std::chrono::milliseconds Slow{4000};
+    const QByteArray answer = printerListAnswer(200);
+    for (const bool passed : {false, true}) {
+        SCOPED_TRACE(passed ? "bytes passed on as they come" : "an answer read whole");
+        OneAnswerService service(answer, Slow * 5 / 10, Slow * 7 / 10);
+        ASSERT_TRUE(service.listening());
+        const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), Slow);
+        ASSERT_TRUE(made);
+        PrintServiceRelay& relay = made->relay;
+        Listed listed;
+        qint64 came = 0;
+        EXPECT_TRUE(relay.run(
+            [&] {
+                if (passed)
+                    came = passedThrough(relay, "\x16\x03\x01 not HTTP", answer.size());
+                else
+                    listed = askForPrinters(1);
+            },
+            {}));
+        cupsSetServer(nullptr);
+        if (passed) {
+            EXPECT_EQ(came, answer.size());
+        } else {
+            EXPECT_TRUE(listed.answered);
+            EXPECT_EQ(listed.address,
+                      "ipp://localhost:" + std::to_string(relay.port()) + "/printers/Printer_0");
+        }
+        EXPECT_FALSE(relay.silent());
+        EXPECT_FALSE(relay.failed());
+    }
+}
 
 // A size the service tells of what it sends is weighed against the 64 MB the relay holds of a body before any
 // of it is read, without overflowing what it adds it to: the exchange ends at once, the service told as
@@ -424,6 +536,24 @@ TEST(PrintSupportRoute, AServiceThatDoesNotAnswerAsOneShouldIsToldAndLetGo) {
         EXPECT_EQ(service.connections() > 0, k.answers != Answers::Refusing);
         EXPECT_FALSE(service.watchdogFired());
     }
+}
+
+// A service that closes a connection the relay kept from an earlier question as the next question comes on it
+// (libcups does not ask again): a question that changes nothing is asked once more on a new connection, and
+// the service is answering. One that closes the connection each time that question comes is told as not
+// answering (the table above).
+TEST(PrintSupportRoute, AQuestionOnAConnectionClosedAsItWasAskedIsAskedOnceMore) {
+    UnrulyPrintService service(UnrulyPrintService::Answers::OneAnswerAConnection);
+    ASSERT_TRUE(service.listening());
+    cupsSetServer(service.address().constData());
+    {
+        const PrintSupportRoute route({}, Bound);
+        EXPECT_EQ(route.service(), PrintSupportRoute::Service::Answering);
+    }
+    cupsSetServer(nullptr);
+    // Each question on a connection of its own, in the end.
+    EXPECT_GE(service.connections(), 2u);
+    EXPECT_FALSE(service.watchdogFired());
 }
 
 // The relay where no file can be opened any more: its callers' connections cannot be taken, an error that

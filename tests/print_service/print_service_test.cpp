@@ -32,26 +32,43 @@ PrintServiceJob jobOf(const QString& file) {
     return {QStringLiteral("Office Laser"), file, QStringLiteral("Tavorindela - Composer"), {}};
 }
 
+// The document handed over to a service of the test's own, its wait on the service of `bound`.
+template <class Service>
+PrintServiceAnswer handOverTo(const Service& service, const QString& document,
+                              std::chrono::milliseconds bound) {
+    cupsSetServer(service.address().constData());
+    const PrintServiceAnswer answer = handToPrintService(jobOf(document), {}, bound);
+    cupsSetServer(nullptr);
+    return answer;
+}
+
 TEST(PrintServiceHandOver, AQuestionForAPasswordIsPutOnTheHandingThreadAndItsAnswerReachesTheService) {
     // What the handing thread's way of asking was asked, and answers.
     struct Asking {
         const char* password;
         std::vector<std::thread::id> askedOn;
     };
+    const QByteArray basic = "Basic " + QByteArray("reader:secret").toBase64();
     const struct Case {
         const char* name;
+        SilentPrintService::Answers answers;
         const char* password; // none: the user gave none
         std::vector<QByteArray> said;
     } cases[] = {
-        {"no password given", nullptr, {""}},
-        {"a password given", "secret", {"", "Basic " + QByteArray("reader:secret").toBase64()}},
+        {"no password given", SilentPrintService::Answers::Password, nullptr, {""}},
+        {"a password given", SilentPrintService::Answers::Password, "secret", {"", basic}},
+        // The request is asked four times, the user three: no more.
+        {"every password refused",
+         SilentPrintService::Answers::PasswordRefused,
+         "secret",
+         {"", basic, basic, basic}},
     };
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
     ASSERT_FALSE(document.isEmpty());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        SilentPrintService service(SilentPrintService::Answers::Password);
+        SilentPrintService service(k.answers);
         ASSERT_TRUE(service.listening());
         cupsSetServer(service.address().constData());
         cupsSetUser("reader");
@@ -70,7 +87,8 @@ TEST(PrintServiceHandOver, AQuestionForAPasswordIsPutOnTheHandingThreadAndItsAns
 
         // Refused either way: the question unanswered, or the service forbidding what the password allows.
         EXPECT_EQ(answer, PrintServiceAnswer::NotAllowed);
-        EXPECT_EQ(asking.askedOn, std::vector<std::thread::id>{std::this_thread::get_id()});
+        EXPECT_EQ(asking.askedOn, std::vector<std::thread::id>(std::max<std::size_t>(k.said.size() - 1, 1),
+                                                               std::this_thread::get_id()));
         EXPECT_EQ(service.authorizations(), k.said);
         EXPECT_FALSE(service.watchdogFired());
     }
@@ -118,26 +136,64 @@ TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
     }
 }
 
-// A service whose answer to the creation of the job never ends (its head or its body, coming a byte at a time
-// or as fast as it is taken) is told as not answering: its bytes are no sign of life. Once the user is told,
-// the hand-over's connection is shut from the waiting side: the worker reads no more of it.
-TEST(PrintServiceHandOver, AnAnswerThatNeverEndsIsToldAndTheWorkerStopsThen) {
+// A service that answers the creation of the job as none should is told as not answering and asked once: one
+// whose answer never ends (its head or its body, coming a byte at a time or as fast as it is taken) once it has
+// been silent for the bound, its bytes no sign of life, the hand-over's connection shut then from the waiting
+// side so that the worker reads no more of it; one whose answer cannot be read (a head of 10 MB, what is no
+// answer) or that closes the connection at once, then. libcups' own requests ask again at once on a new
+// connection each time, every one a job a service that recovers could still print, on and on after the user
+// was told nothing was printed.
+TEST(PrintServiceHandOver, AServiceThatAnswersTheJobAsNoneShouldIsToldAndAskedOnce) {
+    using Answers = UnrulyPrintService::Answers;
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
     ASSERT_FALSE(document.isEmpty());
-    for (const UnrulyCase& k : NeverEndingCases) {
+    for (const UnrulyCase& k :
+         unrulyCases({Answers::HeadDripping, Answers::HeadFlooding, Answers::BodyDripping,
+                      Answers::BodyFlooding, Answers::LongHead, Answers::Garbage, Answers::ClosingAtOnce})) {
         SCOPED_TRACE(k.name);
         UnrulyPrintService service(k.answers);
         ASSERT_TRUE(service.listening());
-        cupsSetServer(service.address().constData());
-        const PrintServiceAnswer answer =
-            handToPrintService(jobOf(document), {}, std::chrono::milliseconds(2000));
-        cupsSetServer(nullptr);
-        EXPECT_EQ(answer, PrintServiceAnswer::Unreachable);
-        EXPECT_GT(service.connections(), 0u);
+        EXPECT_EQ(handOverTo(service, document, std::chrono::milliseconds(2000)),
+                  PrintServiceAnswer::Unreachable);
+        // The hand-over has ended: nothing of it asks any more.
+        EXPECT_EQ(service.connections(), 1u);
         EXPECT_TRUE(service.allClosedByTheOtherEnd());
         EXPECT_FALSE(service.watchdogFired());
     }
+}
+
+// A service that made the job and closes the connection at once as the document is sent is told as not
+// answering then, without waiting for the bound, and the job it made is cancelled, on a connection of its own.
+TEST(PrintServiceHandOver, AConnectionClosedAsTheDocumentIsSentIsToldAtOnceAndTheJobCancelled) {
+    QTemporaryDir dir;
+    const QString document = writeDocument(dir, 1000);
+    ASSERT_FALSE(document.isEmpty());
+    SilentPrintService service(SilentPrintService::Answers::JobThenClosing);
+    ASSERT_TRUE(service.listening());
+    EXPECT_EQ(handOverTo(service, document, HangWatch), PrintServiceAnswer::Unreachable);
+    const std::vector<std::vector<int>> cancelled{
+        {SilentPrintService::CreateJob, SilentPrintService::SendDocument}, {SilentPrintService::CancelJob}};
+    QElapsedTimer waited;
+    waited.start();
+    while (service.operations() != cancelled && waited.elapsed() < HangWatchMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(service.operations(), cancelled);
+    EXPECT_FALSE(service.watchdogFired());
+}
+
+// A service that ends each connection once it has answered is asked the document on a new connection: it
+// answers once it has the whole document, and the printout is taken.
+TEST(PrintServiceHandOver, AServiceThatEndsEachConnectionAfterItsAnswerIsAskedOnANewOne) {
+    QTemporaryDir dir;
+    const QString document = writeDocument(dir, 512 * 1024);
+    ASSERT_FALSE(document.isEmpty());
+    SilentPrintService service(SilentPrintService::Answers::ClosingAfterEachAnswer);
+    ASSERT_TRUE(service.listening());
+    EXPECT_EQ(handOverTo(service, document, HangWatch), PrintServiceAnswer::Accepted);
+    EXPECT_EQ(service.operations(), (std::vector<std::vector<int>>{{SilentPrintService::CreateJob},
+                                                                   {SilentPrintService::SendDocument}}));
+    EXPECT_FALSE(service.watchdogFired());
 }
 
 // A hand-over's worker held at a seam until the test lets it go (or the watchdog's minute passes).

@@ -463,12 +463,13 @@ TEST_F(SilentServiceTest, AServiceThatDoesNotAnswerIsToldOnceAndAPdfFileCanStill
     }
 }
 
-// A service that answers what is no answer, closes each connection as it takes it or refuses each, or whose
-// answer never ends, is told once as not answering, and the dialog still makes a PDF file.
+// A service that answers what is no answer, closes each connection as it takes it or refuses each, whose
+// answer never ends, or that closes the connection as the printer list is asked for, is told once as not
+// answering, and the dialog still makes a PDF file.
 TEST_F(SilentServiceTest, AServiceThatDoesNotAnswerAsOneShouldIsToldAndAPdfFileCanStillBeMade) {
     using Answers = UnrulyPrintService::Answers;
-    for (const UnrulyCase& k :
-         unrulyCases({Answers::Garbage, Answers::ClosingAtOnce, Answers::Refusing, Answers::BodyFlooding})) {
+    for (const UnrulyCase& k : unrulyCases({Answers::Garbage, Answers::ClosingAtOnce, Answers::Refusing,
+                                            Answers::BodyFlooding, Answers::PrinterListClosing})) {
         SCOPED_TRACE(k.name);
         UnrulyPrintService service(k.answers);
         Printed printed{};

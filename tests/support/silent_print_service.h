@@ -17,7 +17,6 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
-#include <span>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
@@ -45,10 +44,14 @@ inline bool listenOnLoopback(int backlog, int* listener, quint16* port, int wake
 // answers the creation of a job, lets the body of each request come, and says nothing else, not even that a
 // request's body may come); once it has made a job and takes nothing more on that connection (what comes
 // stays in the system's buffers); once it has made a job and takes the document slowly (16 KB every
-// 100 ms), as a service far away or busy would; once it has
+// 100 ms), as a service far away or busy would; once it has made a job and closes the connection at once as
+// the document is sent (the request that sends it read as far as its operation); or that answers the
+// creation of a job and the document once it has it whole, but ends each connection once it has answered (as
+// a service that keeps none alive does); once it has
 // listed its printers (one, its default, answered to the first question for the list); or once it has said
 // it knows no such queue (the answer to the creation of a job); or asking for a password (a request without
-// one is answered as the print service answers it, one with a password is forbidden). A listener on
+// one is answered as the print service answers it, one with a password is forbidden; or every request is
+// answered as one without, whatever password it has). A listener on
 // the loopback, on a thread of its own, so that it takes connections and reads requests whatever the
 // window's thread does. It keeps what each connection asked. Should a hand-over wait on it for the
 // watchdog's minute, it closes every connection and refuses new ones, so that the hand-over ends, and tells
@@ -68,9 +71,12 @@ class SilentPrintService {
         CreateJob,
         JobThenNothingTaken,
         JobThenSlowTaking,
+        JobThenClosing,
+        ClosingAfterEachAnswer,
         PrinterList,
         UnknownQueue,
-        Password
+        Password,
+        PasswordRefused
     };
     // The printer it lists, and where it says the printer is: on a computer of the network.
     static constexpr const char* Printer = "Silent_Printer";
@@ -163,6 +169,7 @@ class SilentPrintService {
         bool authorized = false; // the request says who asks
         bool madeJob = false;    // it made a job
         bool takesNothing = false;
+        bool closing = false;                           // closed at once, what came not answered
         std::chrono::steady_clock::time_point nextTake; // taking slowly: when it takes again
     };
 
@@ -235,12 +242,12 @@ class SilentPrintService {
         if (slowly) c.nextTake = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         c.in.append(buffer, got);
         take(c);
-        return true;
+        return !c.closing;
     }
 
     // Takes the requests read, as far as they came.
     void take(Connection& c) {
-        for (;;) {
+        while (!c.closing) {
             if (!c.inBody) {
                 const qsizetype end = c.in.indexOf("\r\n\r\n");
                 if (end < 0) return;
@@ -295,9 +302,16 @@ class SilentPrintService {
             c.in.remove(0, part);
             c.left -= part;
             if (c.head.size() >= 4 && !c.told) {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                operations_[c.index].push_back((uchar(c.head[2]) << 8) | uchar(c.head[3]));
+                const int operation = (uchar(c.head[2]) << 8) | uchar(c.head[3]);
+                {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    operations_[c.index].push_back(operation);
+                }
                 c.told = true;
+                if (answers_ == Answers::JobThenClosing && c.madeJob && operation == SendDocument) {
+                    c.closing = true;
+                    return;
+                }
             }
             if (c.left > 0) return;
             if (c.chunked) {
@@ -315,8 +329,10 @@ class SilentPrintService {
         if (c.head.size() < 8) return;
         const int operation = (uchar(c.head[2]) << 8) | uchar(c.head[3]);
         QByteArray status("\x00\x00", 2), more;
+        const bool closes = answers_ == Answers::ClosingAfterEachAnswer;
         const bool makesJobs = answers_ == Answers::CreateJob || answers_ == Answers::JobThenNothingTaken ||
-                               answers_ == Answers::JobThenSlowTaking;
+                               answers_ == Answers::JobThenSlowTaking ||
+                               answers_ == Answers::JobThenClosing || closes;
         if (makesJobs && operation == CreateJob) {
             jobMade_ = true;
             c.madeJob = true;
@@ -327,9 +343,11 @@ class SilentPrintService {
             }
             more += '\x02'; // the job's attributes
             attribute(more, 0x21, "job-id", QByteArray("\x00\x00\x00\x07", 4));
+        } else if (closes && operation == SendDocument) {
+            // The document came whole: taken.
         } else if (answers_ == Answers::UnknownQueue && operation == CreateJob) {
             status = QByteArray("\x04\x06", 2); // client-error-not-found
-        } else if (answers_ == Answers::Password && !c.authorized) {
+        } else if ((answers_ == Answers::Password && !c.authorized) || answers_ == Answers::PasswordRefused) {
             send(c, "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"CUPS\"\r\n"
                     "Content-Length: 0\r\n\r\n");
             return;
@@ -355,8 +373,10 @@ class SilentPrintService {
         ipp += more;
         ipp += '\x03';
         if (answers_ != Answers::PrinterList) {
-            send(c, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
-                        QByteArray::number(ipp.size()) + "\r\n\r\n" + ipp);
+            send(c, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n" +
+                        QByteArray(closes ? "Connection: close\r\n" : "") +
+                        "Content-Length: " + QByteArray::number(ipp.size()) + "\r\n\r\n" + ipp);
+            c.closing = closes;
             return;
         }
         // A list comes in chunks, as a long answer does.
@@ -404,8 +424,12 @@ class SilentPrintService {
 
 // A print service that answers as no print service should: an answer whose head or whose body never ends, its
 // bytes coming one at a time or as fast as the other end takes them (the body a printing protocol's answer
-// whose attributes never end); what is not an answer at all; or it closes each connection as it takes it.
-// Or no service where it is: its port refuses every connection. A listener on the loopback, each connection
+// whose attributes never end); an answer whose head is 10 MB long, to each request; what is not an answer at
+// all; or it closes each connection as it takes it; or it answers every question as a service with no printer
+// does, but closes the connection at once as the list of its printers is asked for. Or no service where it
+// is: its port refuses every connection. Or one that answers as a service with no printer does, one question
+// on each connection, which it closes at once as the next question comes on it (as a service may close a
+// connection it kept alive at any time). A listener on the loopback, each connection
 // served on a thread of its own, which answers each request it reads; every one ends as the service ends, or
 // once the watchdog's minute runs out (it tells it then). It keeps how many connections it took, and how many
 // the other end closed or shut.
@@ -418,7 +442,10 @@ class UnrulyPrintService {
         BodyFlooding,
         Garbage,
         ClosingAtOnce,
-        Refusing
+        Refusing,
+        LongHead,
+        PrinterListClosing,
+        OneAnswerAConnection
     };
 
     explicit UnrulyPrintService(Answers answers)
@@ -516,9 +543,9 @@ class UnrulyPrintService {
         return true;
     }
 
-    // Reads a request whole (its head, and a body of the length it tells); false once the other end closed
-    // or shut the connection, or the service ends.
-    bool request(int fd, QByteArray& in) {
+    // Reads a request whole (its head, and a body of the length it tells), and the printing protocol's
+    // operation it asks for; false once the other end closed or shut the connection, or the service ends.
+    bool request(int fd, QByteArray& in, int& operation) {
         for (;;) {
             const qsizetype end = in.indexOf("\r\n\r\n");
             if (end >= 0) {
@@ -530,6 +557,7 @@ class UnrulyPrintService {
                                               .trimmed()
                                               .toLongLong();
                 if (in.size() >= end + 4 + body) {
+                    operation = body >= 4 ? (uchar(in[end + 6]) << 8) | uchar(in[end + 7]) : 0;
                     in.remove(0, end + 4 + body);
                     return true;
                 }
@@ -568,7 +596,11 @@ class UnrulyPrintService {
         const auto chunk = [](const QByteArray& data) {
             return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
         };
-        bool going = request(fd, in);
+        // A printing protocol's answer that all is well, which says nothing more.
+        const QByteArray allWell =
+            "Content-Length: 9\r\n\r\n" + QByteArray("\x02\x00\x00\x00\x00\x00\x00\x01\x03", 9);
+        int operation = 0;
+        bool going = request(fd, in, operation);
         switch (answers_) {
         case Answers::HeadDripping:
         case Answers::HeadFlooding:
@@ -590,6 +622,22 @@ class UnrulyPrintService {
             // Nothing more: the connection held until the other end closes it.
             while (going && ready(fd, POLLIN, 100) >= 0)
                 if (char c; ::recv(fd, &c, 1, 0) == 0) otherEndClosed_ = true;
+            break;
+        case Answers::LongHead:
+            while (going)
+                going =
+                    send(fd, head + "X-Padding: " + QByteArray(10 * 1024 * 1024, 'a') + "\r\n" + allWell) &&
+                    request(fd, in, operation);
+            break;
+        case Answers::PrinterListClosing:
+            while (going && operation != 0x4002)
+                going = send(fd, head + allWell) && request(fd, in, operation);
+            // Nothing more is to come of it.
+            otherEndClosed_ = otherEndClosed_ || going;
+            break;
+        case Answers::OneAnswerAConnection:
+            going = going && send(fd, head + allWell) && request(fd, in, operation);
+            otherEndClosed_ = otherEndClosed_ || going;
             break;
         case Answers::ClosingAtOnce:
         case Answers::Refusing:
@@ -618,7 +666,7 @@ class UnrulyPrintService {
     static thread_local inline bool otherEndClosed_ = false; // of the connection this thread serves
 };
 
-// The ways a service answers as none should, each as the tests name it: the answers that never end first.
+// The ways a service answers as none should, each as the tests name it.
 struct UnrulyCase {
     const char* name;
     UnrulyPrintService::Answers answers;
@@ -631,9 +679,10 @@ inline constexpr UnrulyCase UnrulyCases[] = {
     {"what is no answer", UnrulyPrintService::Answers::Garbage},
     {"each connection closed as it is taken", UnrulyPrintService::Answers::ClosingAtOnce},
     {"each connection refused", UnrulyPrintService::Answers::Refusing},
+    {"a head of 10 MB", UnrulyPrintService::Answers::LongHead},
+    {"the connection closed as the printer list is asked for",
+     UnrulyPrintService::Answers::PrinterListClosing},
 };
-// The cases whose answer never ends.
-inline constexpr std::span<const UnrulyCase> NeverEndingCases{UnrulyCases, 4};
 
 // The cases of the answers picked, in picked's order.
 inline std::vector<UnrulyCase> unrulyCases(std::initializer_list<UnrulyPrintService::Answers> picked) {
