@@ -76,8 +76,9 @@ class Database {
     CatalogueCheck::Fault checkFault;
 
     // The sentence that refuses a catalogue a read of the open found unreadable (the data forms' first reads),
-    // for the error number it failed with: the file's name, what is wrong and what to do.
-    QString unreadableAtOpen(const QString& path, int number) const;
+    // for the error number it failed with and the system's error behind it (systemError, asked before the
+    // connection went): the file's name, what is wrong and what to do.
+    QString unreadableAtOpen(const QString& path, int number, int systemError) const;
 
     // The advice that ends what the user reads of a damaged catalogue at realPath (every link resolved; shown
     // as shown): to put the newest sound copy kept beside it (alone, or a pair kept before a recovery), other

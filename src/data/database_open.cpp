@@ -658,13 +658,15 @@ QString Database::checkContents(Opening& o) {
 QString Database::tidyEarlierRecovery(Opening& o) {
     Recovery::removeTrialLeftBehind(o.realPath);
     if (!Recovery::workLeftBehind(o.realPath)) return QString();
-    switch (SqliteFile::quickCheck(conn_.get())) {
+    // A page the disk failed to give stops no statement: the check's own code says so, not the connection's.
+    int code = SQLITE_OK;
+    switch (SqliteFile::quickCheck(conn_.get(), &code)) {
     case SqliteFile::Soundness::Sound:
         break;
     case SqliteFile::Soundness::Damaged:
         return o.refused(Open::Damaged);
     case SqliteFile::Soundness::Unknown:
-        return engineRefusal(o);
+        return o.engineRefusal(code, SqliteFile::systemErrorOf(conn_.get(), code));
     }
     // A mark on the folder, or on what is left in it, keeps it at every start: told with what takes it away,
     // and with a journal's left beside the catalogue (a save makes it again).
@@ -765,10 +767,10 @@ QString Database::soundCopyFirst(const QString& realPath, const QString& shown, 
                           QDir::toNativeSeparators(realPath + QStringLiteral("-journal")));
 }
 
-QString Database::unreadableAtOpen(const QString& path, int number) const {
+QString Database::unreadableAtOpen(const QString& path, int number, int systemError) const {
     Opening o(path);
     o.realPath = QFileInfo(path).canonicalFilePath();
-    QString message = o.engineRefusal(number);
+    QString message = o.engineRefusal(number, systemError);
     o.nameSoundCopyFirst(message);
     return message;
 }

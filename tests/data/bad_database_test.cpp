@@ -779,6 +779,88 @@ TEST(BadDatabase, ADiskThatFailsAReadIsToldAsTheDisk) {
     }
 }
 
+// A read the disk fails with a reason of its own (a network disk that stopped answering) is told by that
+// reason at whichever step of the open meets it, up to the first reads of the windows' records: the system's
+// error is asked at each, where the engine stopped on it and where only the program's layer kept it (the
+// engine's check reports a page it could not read as damage found), of the catalogue and of its log. The file
+// stays as it was, and opens once the disk answers.
+TEST(BadDatabase, AFailedReadIsToldByTheSystemsReasonAtEachStepOfTheOpen) {
+    const auto composers = [](const QString& p) { addComposers(p, 300, "Ours"); };
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        const char* file; // after the catalogue's path: whose read fails
+        // Which read fails, from the reads of that file the open makes when none fails (the windows' records
+        // are read after them).
+        std::function<int(int reads)> which;
+    } cases[] = {
+        {"the header, as the engine opens the file", composers, "", [](int) { return 1; }},
+        {"the catalogue's tables, as the open checks them", composers, "", [](int) { return 2; }},
+        // The last read but one: the last reads the file's version as the open ends.
+        {"the write lock's, as the open makes sure the file can be written", composers, "",
+         [](int reads) { return reads - 1; }},
+        {"the first records the windows read", composers, "", [](int reads) { return reads + 1; }},
+        {"a page, as the engine's check reads a catalogue longer than its pages",
+         [&](const QString& p) {
+             composers(p);
+             resize(p, 4096);
+         },
+         "", [](int reads) { return reads - 2; }},
+        {"a page, as the engine's check reads a catalogue a recovery's work folder was left beside",
+         [&](const QString& p) {
+             composers(p);
+             QDir().mkdir(p + " being recovered");
+         },
+         "", [](int reads) { return reads - 2; }},
+        // Its last read: the engine writes the log's pages into the catalogue as it leaves log mode.
+        {"the log, as it is merged into a catalogue another tool left in log mode",
+         [&](const QString& p) {
+             composers(p);
+             QTemporaryDir elsewhere;
+             const QString tool = QDir(elsewhere.path()).filePath("DataVQ.mdb");
+             ASSERT_TRUE(QFile::copy(p, tool));
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(tool).constData(), &db), SQLITE_OK);
+             sqlite3_exec(db,
+                          "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                          "UPDATE Compositor SET Notas = 'logged'",
+                          nullptr, nullptr, nullptr);
+             for (const char* name : {"", "-wal"}) {
+                 QFile::remove(p + name);
+                 ASSERT_TRUE(QFile::copy(tool + name, p + name));
+             }
+             sqlite3_close_v2(db);
+         },
+         "-wal", [](int reads) { return reads; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reads = 0;
+        {
+            TempCatalogue alike;
+            ASSERT_NO_FATAL_FAILURE(c.make(alike.path()));
+            const FailingReads counting(alike.path() + c.file, FailingReads::Nth{0});
+            Database db;
+            ASSERT_EQ(db.open(alike.path()).message, "");
+            reads = FailingReads::reads();
+        }
+        TempCatalogue catalogue;
+        ASSERT_NO_FATAL_FAILURE(c.make(catalogue.path()));
+        const QString file = catalogue.path() + c.file;
+        const QByteArray before = fileHash(file);
+        DataLayer data;
+        {
+            const FailingReads disk(file, FailingReads::Nth{c.which(reads)}, ETIMEDOUT);
+            EXPECT_EQ(data.openCatalogue(catalogue.folder()),
+                      '"' + catalogue.path() + "\" cannot be read: Connection timed out.");
+            EXPECT_EQ(FailingReads::failed(), 1);
+        }
+        EXPECT_FALSE(data.db.isOpen());
+        EXPECT_EQ(fileHash(file), before);
+        EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
+    }
+}
+
 // A link that leads to nothing through other links, each relative to its own folder, names the place where
 // nothing lies at the end; restored there, the catalogue opens through its links.
 TEST(BadDatabase, ALinkToNothingNamesWhereItsLinksLead) {
