@@ -290,6 +290,15 @@ QString keptPairText(const QString& keptFile, const QString& keptJournal) {
         .arg(QDir::toNativeSeparators(keptFile), QDir::toNativeSeparators(keptJournal));
 }
 
+// What a recovery that stopped had kept beside the catalogue by then, told after its refusal ("" when nothing).
+QString keptWhenStopped(const Recovery::Outcome& r) {
+    if (r.fileKept && r.journalKept) return ' ' + keptPairText(r.keptFile, r.keptJournal);
+    if (r.journalKept)
+        return ' ' +
+               Sentences::open(Open::KeptJournalBeforeRecovery).arg(QDir::toNativeSeparators(r.keptJournal));
+    return QString();
+}
+
 QString recoveredNotice(const QString& quoted, const QString& journal, const QString& keptFile,
                         const QString& keptJournal) {
     const QString kept = keptPairText(keptFile, keptJournal);
@@ -344,6 +353,42 @@ QString journalRefused(const QString& journal, const Recovery::Outcome& r) {
                             ? Sentences::open(Open::UndoneDamaging)
                             : notTheCataloguesBecause(r);
     return why.isEmpty() ? QString() : Sentences::open(Open::JournalRefused).arg(journal, why);
+}
+
+// Why a recovery stopped, told after the catalogue's name (the copies it kept are told after it).
+QString recoveryRefusal(const Recovery::Outcome& r, const QString& journal) {
+    using Outcome = Recovery::Outcome;
+    switch (r.kind) {
+    case Outcome::NoRoom:
+        if (r.more > 0)
+            return Sentences::open(Open::RecoveryRanOutOfRoom).arg(journal, Sentences::roomAmount(r.more));
+        return Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::roomAmount(r.needed));
+    case Outcome::Marked:
+        return markedText(Open::RecoveryMarked, Open::RecoveryMarkedSeveral, journal, r.marked);
+    case Outcome::NotSynced:
+        return Sentences::open(Open::RecoveryNotSynced).arg(journal, SqliteFile::systemReason(r.error));
+    case Outcome::UnderWay:
+        if (r.elsewhere.isEmpty())
+            return Sentences::open(Open::RecoveryUnderWay).arg(journal, QDir::toNativeSeparators(r.inTheWay));
+        return Sentences::open(Open::RecoveryUnderWayElsewhere)
+            .arg(journal, QDir::toNativeSeparators(r.inTheWay), r.elsewhere);
+    case Outcome::NotDone:
+        break;
+    case Outcome::Recovered:
+    case Outcome::JournalSetAside:
+    case Outcome::BothDamaged:
+        return QString();
+    }
+    switch (r.stop) {
+    case Outcome::Stop::InTheWay:
+        return Sentences::open(Open::RecoveryInTheWay).arg(journal, QDir::toNativeSeparators(r.inTheWay));
+    case Outcome::Stop::SystemError:
+    case Outcome::Stop::NoFreeName:
+    case Outcome::Stop::NotUndone:
+    case Outcome::Stop::OwnerNotKept:
+        break;
+    }
+    return Sentences::open(Open::RecoveryNotDone).arg(journal, recoveryStop(r));
 }
 
 // What a recovery that set the journal aside tells: why it was not the catalogue's, and the copies kept.
@@ -528,26 +573,12 @@ QString Database::recoverJournal(Opening& o) {
     const QString journal = QDir::toNativeSeparators(o.journal);
     switch (r.kind) {
     case Recovery::Outcome::NoRoom:
-        if (r.more > 0)
-            return o.says(
-                Sentences::open(Open::RecoveryRanOutOfRoom).arg(journal, Sentences::roomAmount(r.more)));
-        return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::roomAmount(r.needed)));
     case Recovery::Outcome::Marked:
-        return o.says(markedText(Open::RecoveryMarked, Open::RecoveryMarkedSeveral, journal, r.marked));
     case Recovery::Outcome::NotSynced:
-        return o.says(
-            Sentences::open(Open::RecoveryNotSynced).arg(journal, SqliteFile::systemReason(r.error)));
     case Recovery::Outcome::UnderWay:
-        if (r.elsewhere.isEmpty())
-            return o.says(
-                Sentences::open(Open::RecoveryUnderWay).arg(journal, QDir::toNativeSeparators(r.inTheWay)));
-        return o.says(Sentences::open(Open::RecoveryUnderWayElsewhere)
-                          .arg(journal, QDir::toNativeSeparators(r.inTheWay), r.elsewhere));
     case Recovery::Outcome::NotDone:
-        if (r.stop == Recovery::Outcome::Stop::InTheWay)
-            return o.says(
-                Sentences::open(Open::RecoveryInTheWay).arg(journal, QDir::toNativeSeparators(r.inTheWay)));
-        return o.says(Sentences::open(Open::RecoveryNotDone).arg(journal, recoveryStop(r)));
+        // Every refusal names what the recovery kept until then.
+        return o.says(recoveryRefusal(r, journal) + keptWhenStopped(r));
     case Recovery::Outcome::BothDamaged:
         return bothDamaged(r);
     case Recovery::Outcome::Recovered:

@@ -607,6 +607,9 @@ class Attempt {
     // not change the catalogue or its journal.
     Outcome finish(Outcome outcome) {
         reach(Step::RemoveWork);
+        // What of the kept copies lies beside the catalogue now, this attempt's or an earlier one's.
+        outcome.fileKept = !outcome.keptFile.isEmpty() && SqliteFile::exists(outcome.keptFile);
+        outcome.journalKept = !outcome.keptJournal.isEmpty() && SqliteFile::exists(outcome.keptJournal);
         if (recordWritten_ && outcome.kind != Outcome::Recovered &&
             outcome.kind != Outcome::JournalSetAside && outcome.kind != Outcome::BothDamaged)
             unlinkPath(n_.record);

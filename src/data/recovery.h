@@ -97,8 +97,11 @@ struct Outcome {
     };
     Kind kind = NotDone;
     QString keptFile, keptJournal; // the copies as they were before the first attempt
-    qint64 needed = 0;             // NoRoom: the free room the recovery needs, in bytes
-    qint64 more = 0; // NoRoom, when it ran out of room part way: how much more room than was free it needs
+    // Whether each lies beside the catalogue as the attempt ends (kept by it, or by an earlier attempt on this
+    // journal): every outcome names what was kept.
+    bool fileKept = false, journalKept = false;
+    qint64 needed = 0; // NoRoom: the free room the recovery needs, in bytes
+    qint64 more = 0;   // NoRoom, when it ran out of room part way: how much more room than was free it needs
     Foreign foreign = Foreign::None;
     qint64 journaledSize = 0; // TooLarge, Grows, PastItsHeader
     qint64 reach = 0;         // Grows, PastItsHeader

@@ -705,6 +705,8 @@ QString whatARecoveryKept(Open which) {
     case Open::KeptBeforeRecovery:
         return QStringLiteral(
             "The catalogue and its journal as they were before are kept as \"%1\" and \"%2\".");
+    case Open::KeptJournalBeforeRecovery:
+        return QStringLiteral("The journal as it was before is kept as \"%1\".");
     case Open::KeptCopyFirst:
         return QStringLiteral("Put \"%1\" in the place of %2 first: it is the catalogue as it was before the "
                               "recovery. Restore the catalogue from a backup only if that copy cannot be "
@@ -860,6 +862,7 @@ QString open(Open which) {
     case Open::OwnerNotKept:
         return whatStopsARecovery(which);
     case Open::KeptBeforeRecovery:
+    case Open::KeptJournalBeforeRecovery:
     case Open::KeptCopyFirst:
     case Open::RecoveryNotTheCause:
     case Open::PairNotTried:

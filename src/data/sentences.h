@@ -119,7 +119,9 @@ enum class Open {
     WrongSize,        // %1 its size, %2 its pages, %3 the page size, %4 what they make (each but %2 in bytes)
     RestoreFromCopy,  // how the damaged ones end
     // Whole sentences, not after the file's name.
-    KeptBeforeRecovery,  // %1 the kept catalogue, %2 the kept journal
+    KeptBeforeRecovery, // %1 the kept catalogue, %2 the kept journal
+    // %1 the kept journal (its catalogue's copy not made)
+    KeptJournalBeforeRecovery,
     KeptCopyFirst,       // %1 the kept catalogue, %2 the catalogue in quotes
     RecoveryNotTheCause, // after KeptBeforeRecovery: the pair gives the same catalogue again
     PairNotTried,        // the same where the journal was refused by its header: the pair was not tried

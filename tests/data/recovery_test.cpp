@@ -3,6 +3,7 @@
 // leaves the catalogue and its journal as they were, and the next start makes it again, whole.
 #include "data/recovery.h"
 #include "data/sentences.h"
+#include "support/another_user.h"
 #include "support/data_fixture.h"
 #include "support/immutable.h"
 #include "support/recovery.h"
@@ -134,7 +135,11 @@ TEST_F(RecoveryTest, AFullDiskAtAnyWriteLeavesBothFilesAndTheNextStartRecovers) 
                     continue;
                 }
                 EXPECT_TRUE(error.startsWith(ranOutRefusal(catalogue.path()))) << error.toStdString();
-                EXPECT_TRUE(error.endsWith(RanOutEnd)) << error.toStdString();
+                // What it kept until then is named: the journal's copy is made first.
+                EXPECT_EQ(keptBeside(catalogue.folder()).size(), full == Step::KeepJournal     ? 0
+                                                                 : full == Step::KeepCatalogue ? 1
+                                                                                               : 2);
+                EXPECT_TRUE(error.endsWith(RanOutEnd + keptTold(catalogue.folder()))) << error.toStdString();
                 EXPECT_FALSE(data.db.isOpen());
             }
             expectAsItWas();
@@ -254,7 +259,8 @@ TEST_F(RoomTest, ARecoveryThatRunsOutOfRoomPartWaySaysHowMuchMoreItNeeds) {
         };
         const QString error = data.openCatalogue(disk);
         EXPECT_TRUE(error.startsWith(ranOutRefusal(path))) << error.toStdString();
-        EXPECT_TRUE(error.endsWith(RanOutEnd)) << error.toStdString();
+        ASSERT_EQ(keptBeside(disk).size(), 2);
+        EXPECT_TRUE(error.endsWith(RanOutEnd + keptTold(disk))) << error.toStdString();
         more = roomAskedFor(error);
     }
     EXPECT_EQ(fileHash(path), before);
@@ -772,18 +778,24 @@ TEST_F(RecoveryTest, AJournalReachingFarPastTheCatalogueAsksNoRoomItWouldNotUse)
 
 // The folder flushed after a step's renames: where the disk does not confirm the kept copies, nothing more is
 // done; where it does not confirm the recovered catalogue's place, the journal stays beside it (the catalogue
-// put back by the disk would need it) and the start says so; the next start undoes it again, whole.
+// put back by the disk would need it) and the start says so; the next start undoes it again, whole. Each
+// refusal names the pair kept.
 TEST_F(RecoveryTest, AFolderThatCannotBeFlushedKeepsTheJournalAndIsTold) {
     ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+    QString kept;
     {
         DataLayer data;
         data.db.recoverySeams.failSync = [](Step s) { return s == Step::KeepCatalogue ? EIO : 0; };
-        EXPECT_EQ(
-            data.openCatalogue(catalogue.folder()),
-            '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
-                "-journal\", the journal of a change that was not finished, and that change could not be "
-                "undone safely (Input/output error). Both files were left as they were: start the "
-                "program again once that is put right.");
+        const QString error = data.openCatalogue(catalogue.folder());
+        const KeptPair pair = keptPairBeside(catalogue.folder());
+        kept = " The catalogue and its journal as they were before are kept as \"" + pair.file + "\" and \"" +
+               pair.journal + "\".";
+        EXPECT_EQ(error,
+                  '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
+                      "-journal\", the journal of a change that was not finished, and that change could "
+                      "not be undone safely (Input/output error). Both files were left as they were: "
+                      "start the program again once that is put right." +
+                      kept);
         EXPECT_FALSE(data.db.isOpen());
     }
     expectAsItWas();
@@ -796,12 +808,43 @@ TEST_F(RecoveryTest, AFolderThatCannotBeFlushedKeepsTheJournalAndIsTold) {
                       "and the catalogue put in its place, but the disk did not confirm that it keeps the "
                       "catalogue there (Input/output error). The journal was left beside it, so that nothing "
                       "depends on that: check the disk and start the program again, and the change is undone "
-                      "once more.");
+                      "once more." +
+                      kept);
         EXPECT_FALSE(data.db.isOpen());
     }
     EXPECT_EQ(fileHash(catalogue.path()), after);
     EXPECT_EQ(fileHash(catalogue.path() + "-journal"), journal);
     EXPECT_FALSE(QFileInfo::exists(catalogue.path() + " being recovered"));
+    expectOpensWhole();
+}
+
+// A user who may write the catalogue and its folder, but not give a file to another user: the catalogue is
+// another user's, the undone copy cannot be given its owner, and the refusal names the pair kept, the
+// catalogue and its journal as they were. The next start of a user who may give it opens the recovered
+// catalogue.
+TEST_F(RecoveryTest, AnUndoneCopyThatCannotBeGivenTheOwnerIsRefusedNamingThePairKept) {
+    ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+    const QByteArray path = QFile::encodeName(catalogue.path());
+    ASSERT_EQ(::chmod(QFile::encodeName(catalogue.folder()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0666), 0);
+    ASSERT_EQ(::chmod((path + "-journal").constData(), 0666), 0);
+    QString error;
+    {
+        const AsAnotherUser user;
+        if (!user || ::geteuid() == 0)
+            GTEST_SKIP() << "this machine does not let the test act as another user";
+        DataLayer data;
+        error = data.openCatalogue(catalogue.folder());
+        EXPECT_FALSE(data.db.isOpen());
+    }
+    ASSERT_EQ(keptBeside(catalogue.folder()).size(), 2);
+    EXPECT_EQ(error,
+              '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
+                  "-journal\", the journal of a change that was not finished, and that change could not "
+                  "be undone safely (the undone copy cannot be given the catalogue's owner). Both files "
+                  "were left as they were: start the program again once that is put right." +
+                  keptTold(catalogue.folder()));
+    expectAsItWas();
     expectOpensWhole();
 }
 
