@@ -137,6 +137,7 @@ QString recoveryStop(const Recovery::Outcome& r) {
         return Sentences::open(Open::OwnerNotKept);
     case Stop::SystemError:
     case Stop::InTheWay:
+    case Stop::ReadFailed:
         break;
     }
     return SqliteFile::systemReason(r.error);
@@ -382,6 +383,11 @@ QString recoveryRefusal(const Recovery::Outcome& r, const QString& journal) {
     switch (r.stop) {
     case Outcome::Stop::InTheWay:
         return Sentences::open(Open::RecoveryInTheWay).arg(journal, QDir::toNativeSeparators(r.inTheWay));
+    case Outcome::Stop::ReadFailed:
+        // A read the disk failed is the disk's error, told as the open tells it of the catalogue.
+        return Sentences::open(Open::RecoveryReadFailed)
+            .arg(journal, r.error == EIO || r.error == 0 ? Sentences::open(Open::ReadFailedOnDevice)
+                                                         : SqliteFile::systemReason(r.error));
     case Outcome::Stop::SystemError:
     case Outcome::Stop::NoFreeName:
     case Outcome::Stop::NotUndone:

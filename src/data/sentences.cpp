@@ -693,6 +693,13 @@ QString whatStopsARecovery(Open which) {
         return QStringLiteral("the catalogue's engine could not undo it in a copy: %1");
     case Open::OwnerNotKept:
         return QStringLiteral("the undone copy cannot be given the catalogue's owner");
+    case Open::RecoveryReadFailed:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the journal of a change that was not finished, and a "
+            "read failed as that change was being undone safely: %2. Both files were left as they were: "
+            "check the disk that holds them and start the program again.");
+    case Open::ReadFailedOnDevice:
+        return QStringLiteral("the disk or device that holds them reported an input/output error");
     default:
         break;
     }
@@ -860,6 +867,8 @@ QString open(Open which) {
     case Open::NotUndoneInCopy:
     case Open::NotUndoneInCopyBecause:
     case Open::OwnerNotKept:
+    case Open::RecoveryReadFailed:
+    case Open::ReadFailedOnDevice:
         return whatStopsARecovery(which);
     case Open::KeptBeforeRecovery:
     case Open::KeptJournalBeforeRecovery:

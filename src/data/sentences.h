@@ -101,6 +101,8 @@ enum class Open {
     NotUndoneInCopy,           // why: the engine could not undo the change in its copy
     NotUndoneInCopyBecause,    // why, %1 the system's reason
     OwnerNotKept,              // why: the recovered copy cannot be given the catalogue's owner
+    RecoveryReadFailed,        // %1 the journal, %2 what the system said of the read (ReadFailedOnDevice)
+    ReadFailedOnDevice,        // what: the disk reported an input/output error (EIO)
     ReplacedWhileOpened,
     NotWritableImmutable,    // the system refuses every change to it
     NotWritableAppendOnly,   // the system lets nothing in it change, only more be added

@@ -653,8 +653,9 @@ TEST(BadDatabase, AHalfWrittenCopyIsNamedOnlyWithItsJournal) {
 }
 
 // A half-written copy that passes the open's checks (the change rewrote names, not the structure) is named
-// neither alone nor with its journal when the pair cannot be tried (a file in the way of the trial's folder):
-// alone it may be the file as the change left it.
+// neither alone nor with its journal when the pair cannot be tried (a file in the way of the trial's folder)
+// or its trial proves nothing (a read the disk fails as the copy undone in that folder is checked): alone it
+// may be the file as the change left it.
 TEST(BadDatabase, AKeptPairThatCannotBeTriedIsNotNamedAsASoundCopy) {
     CatalogueAndCopy before;
     ASSERT_TRUE(before.copied);
@@ -669,14 +670,23 @@ TEST(BadDatabase, AKeptPairThatCannotBeTriedIsNotNamedAsASoundCopy) {
     const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
     ASSERT_EQ(valueInFile(keptFile, "SELECT Apellidos FROM Compositor WHERE Id = 1"), "Half 1");
     damageSchema(catalogue.path());
-    QFile inTheWay(catalogue.path() + " being checked");
-    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
-    inTheWay.close();
-    DataLayer data;
-    const QString error = data.openCatalogue(catalogue.folder());
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(error.contains(keptFile)) << error.toStdString();
-    EXPECT_TRUE(QFileInfo(catalogue.path() + " being checked").isFile());
+    const QString trial = catalogue.path() + " being checked";
+    for (const bool inTheWay : {true, false}) {
+        SCOPED_TRACE(inTheWay ? "a file in the way of the trial's folder" : "a read the disk fails");
+        if (inTheWay) writeFile(trial, QByteArray());
+        QString error;
+        {
+            // The copy's third read: the first of its check (after the undo's open and its read of the first page).
+            const FailingReads disk(QDir(trial).filePath("DataVQ.mdb"), FailingReads::Nth{inTheWay ? 0 : 3});
+            DataLayer data;
+            error = data.openCatalogue(catalogue.folder());
+            EXPECT_EQ(FailingReads::failed(), inTheWay ? 0 : 1);
+        }
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(error.contains(keptFile)) << error.toStdString();
+        EXPECT_EQ(QFileInfo(trial).isFile(), inTheWay);
+        QFile::remove(trial);
+    }
 }
 
 // A file system that cannot lock the catalogue against a second copy of the program (the lock fails for

@@ -5,6 +5,7 @@
 #include "data/sentences.h"
 #include "support/another_user.h"
 #include "support/data_fixture.h"
+#include "support/failing_disk.h"
 #include "support/immutable.h"
 #include "support/recovery.h"
 #include "support/small_disk.h"
@@ -816,6 +817,72 @@ TEST_F(RecoveryTest, AFolderThatCannotBeFlushedKeepsTheJournalAndIsTold) {
     EXPECT_EQ(fileHash(catalogue.path() + "-journal"), journal);
     EXPECT_FALSE(QFileInfo::exists(catalogue.path() + " being recovered"));
     expectOpensWhole();
+}
+
+// A read the disk fails once while the change is undone (in the copies in the work folder, or of the catalogue
+// itself, read as it lies once its journal proved not to be its own) proves nothing of the journal: it is told
+// as the disk's error, by the system's reason (an input/output error, or a network disk that timed out), with
+// the pair kept; the catalogue and its journal stay as they were, and the next start deals with the journal
+// whole. Never as a damaged catalogue, nor as a journal that did not belong to it.
+TEST_F(RecoveryTest, AReadTheDiskFailsWhileTheChangeIsUndoneIsToldAsTheDisks) {
+    const QString work = catalogue.path() + " being recovered/DataVQ.mdb";
+    using Failing = std::unique_ptr<FailingReads>;
+    const struct {
+        const char* name;
+        const JournalCase& journal;
+        std::function<Failing(int error)> fail; // the read that fails, and how
+    } cases[] = {
+        // The journal's first record follows its header, in the sector after it.
+        {"the journal's first record, as the change is undone", journalCases()[0],
+         [&](int error) { return std::make_unique<FailingReads>(work + "-journal", 512, 516, error); }},
+        {"the undone copy's first page, as the change undone is read", journalCases()[0],
+         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{2}, error); }},
+        {"the undone copy's header, as its check opens it", journalCases()[0],
+         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{3}, error); }},
+        {"a page of the undone copy, as its check reads every page", journalCases()[0],
+         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{30}, error); }},
+        {"the catalogue as it lies, checked once its journal proved another file's", journalCases()[1],
+         [&](int error) {
+             return std::make_unique<FailingReads>(catalogue.path(), FailingReads::Nth{1}, error);
+         }},
+    };
+    const struct {
+        int error;
+        QString told;
+    } errors[] = {
+        {EIO, "the disk or device that holds them reported an input/output error"},
+        {ETIMEDOUT, "Connection timed out"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& e : errors) {
+            SCOPED_TRACE(std::string(c.name) + ", " + e.told.toStdString());
+            for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+                QFile::remove(QDir(catalogue.folder()).filePath(name));
+            ASSERT_NO_FATAL_FAILURE(prepare(c.journal));
+            {
+                DataLayer data;
+                QString error;
+                {
+                    const Failing disk = c.fail(e.error);
+                    error = data.openCatalogue(catalogue.folder());
+                    EXPECT_EQ(FailingReads::failed(), 1);
+                }
+                EXPECT_EQ(error,
+                          '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" +
+                              catalogue.path() +
+                              "-journal\", the journal of a change that was not finished, and a read "
+                              "failed as that change was being undone safely: " +
+                              e.told +
+                              ". Both files were left as they were: check the disk that holds them and "
+                              "start the program again." +
+                              keptTold(catalogue.folder()));
+                EXPECT_EQ(keptBeside(catalogue.folder()).size(), 2);
+                EXPECT_FALSE(data.db.isOpen());
+            }
+            expectAsItWas();
+            expectOpensWhole();
+        }
+    }
 }
 
 // A user who may write the catalogue and its folder, but not give a file to another user: the catalogue is
