@@ -273,6 +273,8 @@ struct Database::Opening {
     mutable bool toldBySystem = false;
     // The refusal is the notice of a recovery that found nothing sound to go on with.
     bool refusalTellsRecovery = false;
+    // This open's recovery put the catalogue in its place: a refusal after it tells that recovery.
+    bool recovered = false;
 };
 
 namespace {
@@ -356,6 +358,13 @@ QString journalRefused(const QString& journal, const Recovery::Outcome& r) {
     return why.isEmpty() ? QString() : Sentences::open(Open::JournalRefused).arg(journal, why);
 }
 
+// A refusal of the file a recovery put in the catalogue's place, which was not left as it was: without the
+// ending that says so.
+QString notLeftAsItWas(const QString& refusal) {
+    const QString leftAlone = Sentences::open(Open::LeftAsItWas);
+    return refusal.endsWith(leftAlone) ? refusal.chopped(leftAlone.size()) : refusal;
+}
+
 // Why a recovery stopped, told after the catalogue's name (the copies it kept are told after it).
 QString recoveryRefusal(const Recovery::Outcome& r, const QString& journal) {
     using Outcome = Recovery::Outcome;
@@ -431,7 +440,7 @@ void Database::tellRefusal(const QString& refusal, const std::function<void(cons
     // An open that recovered the catalogue, refused by the first reads after it: the refusal, then what the
     // recovery did, in one message.
     if (!recoveryNotice_.isEmpty())
-        tellRecovery(refusal + ' ' + recoveryNotice_, tell);
+        tellRecovery((recoveryReplaced_ ? notLeftAsItWas(refusal) : refusal) + ' ' + recoveryNotice_, tell);
     else if (recoveryRecordOf_.isEmpty())
         tell(refusal);
     else
@@ -441,6 +450,7 @@ void Database::tellRefusal(const QString& refusal, const std::function<void(cons
 Database::OpenResult Database::open(const QString& path) {
     close();
     recoveryNotice_.clear();
+    recoveryReplaced_ = false;
     recoveryRecordOf_.clear();
     lockNotice_.clear();
     Opening o(path);
@@ -455,6 +465,7 @@ Database::OpenResult Database::open(const QString& path) {
     if (refusal.isEmpty()) refusal = tidyEarlierRecovery(o);
     if (refusal.isEmpty()) refusal = startUsing(o);
     if (!refusal.isEmpty()) return refuse(o, refusal);
+    recoveryReplaced_ = o.recovered;
     lockNotice_ = o.lockText;
     return {OpenResult::Status::Opened, QString()};
 }
@@ -588,6 +599,9 @@ QString Database::recoverJournal(Opening& o) {
     case Recovery::Outcome::BothDamaged:
         return bothDamaged(r);
     case Recovery::Outcome::Recovered:
+        o.recovered = true;
+        takeRecovery(o, r);
+        break;
     case Recovery::Outcome::JournalSetAside:
         takeRecovery(o, r);
         break;
@@ -764,11 +778,18 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
     if (!o.log.isEmpty() && !o.logExisted && ::lstat(log.constData(), &made) == 0 && S_ISREG(made.st_mode) &&
         made.st_size == 0)
         ::unlink(log.constData());
+    const QString notice = recoveryNotice_;
     recoveryNotice_.clear();
     const QString restore = Sentences::open(Open::RestoreFromCopy);
     const bool contents = o.contentsRefused || message.endsWith(restore);
     const bool soundCopyNamed = o.nameSoundCopyFirst(message);
-    if (!o.keptText.isEmpty()) {
+    if (o.recovered) {
+        // The file refused is the one this open's recovery put in the catalogue's place, which passed every
+        // check of a catalogue: the refusal says why it cannot be used, then what the recovery did. Told so,
+        // the recovery's record goes.
+        message = notLeftAsItWas(message) + ' ' + notice;
+        o.refusalTellsRecovery = true;
+    } else if (!o.keptText.isEmpty()) {
         if (message.endsWith(restore)) message.chop(restore.size());
         if (!o.journalRefusedText.isEmpty()) message += ' ' + o.journalRefusedText;
         message += ' ' + o.keptText;

@@ -460,7 +460,8 @@ QString whatLiesThere(Open which) {
     return QString();
 }
 
-// What the file holds: no catalogue database, or a damaged one, and the advice those end with.
+// What the file holds: no catalogue database, or a damaged one, and the advice those end with; and how the
+// refusals of a file nothing changed end.
 QString whatItHolds(Open which) {
     switch (which) {
     case Open::Empty:
@@ -488,6 +489,8 @@ QString whatItHolds(Open which) {
         return restoreIt();
     case Open::RestoreOrReplace:
         return restoreOrReplace();
+    case Open::LeftAsItWas:
+        return leftAlone();
     default:
         break;
     }
@@ -831,6 +834,7 @@ QString open(Open which) {
     case Open::WrongSize:
     case Open::RestoreFromCopy:
     case Open::RestoreOrReplace:
+    case Open::LeftAsItWas:
         return whatItHolds(which);
     case Open::DeviceError:
     case Open::DiskFull:

@@ -120,6 +120,7 @@ enum class Open {
     Incomplete,       // %1 the table or column it lacks
     WrongSize,        // %1 its size, %2 its pages, %3 the page size, %4 what they make (each but %2 in bytes)
     RestoreFromCopy,  // how the damaged ones end
+    LeftAsItWas,      // how those of a file nothing changed end
     // Whole sentences, not after the file's name.
     KeptBeforeRecovery, // %1 the kept catalogue, %2 the kept journal
     // %1 the kept journal (its catalogue's copy not made)

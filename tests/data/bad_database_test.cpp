@@ -750,7 +750,8 @@ TEST(BadDatabase, ADiskThatFailsAReadIsToldAsTheDisk) {
     };
     const QString told =
         "\" cannot be read: the disk or device that holds it reported an input/output error. "
-        "Check that disk and start the program again. The file was left as it was.";
+        "Check that disk and start the program again.";
+    const QString leftAlone = " The file was left as it was.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempCatalogue catalogue;
@@ -773,13 +774,18 @@ TEST(BadDatabase, ADiskThatFailsAReadIsToldAsTheDisk) {
         }
         EXPECT_FALSE(data.db.isOpen());
         if (c.journal) {
-            // What the recovery kept is named, and nothing is advised in the catalogue's place.
+            // The file is the one the recovery put in the catalogue's place: the recovery is told, naming the
+            // pair kept, and nothing is advised in the catalogue's place.
             const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
-            EXPECT_EQ(error, '"' + catalogue.path() + told +
-                                 " The catalogue and its journal as they were before are kept as \"" +
-                                 keptFile + "\" and \"" + keptJournal + "\".");
+            EXPECT_TRUE(error.startsWith('"' + catalogue.path() + told + " A recovery was made: \"" +
+                                         catalogue.path() + "\" had a change that was not finished"))
+                << error.toStdString();
+            EXPECT_TRUE(error.contains(" The catalogue and its journal as they were before are kept as \"" +
+                                       keptFile + "\" and \"" + keptJournal + "\"."))
+                << error.toStdString();
+            EXPECT_FALSE(error.contains(leftAlone)) << error.toStdString();
         } else {
-            EXPECT_EQ(error, '"' + catalogue.path() + told);
+            EXPECT_EQ(error, '"' + catalogue.path() + told + leftAlone);
             EXPECT_EQ(fileHash(catalogue.path()), before);
             EXPECT_EQ(folderState(catalogue.folder()), folderBefore);
         }

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -885,34 +886,77 @@ TEST_F(RecoveryTest, AReadTheDiskFailsWhileTheChangeIsUndoneIsToldAsTheDisks) {
     }
 }
 
-// A user who may write the catalogue and its folder, but not give a file to another user: the catalogue is
-// another user's, the undone copy cannot be given its owner, and the refusal names the pair kept, the
-// catalogue and its journal as they were. The next start of a user who may give it opens the recovered
-// catalogue.
-TEST_F(RecoveryTest, AnUndoneCopyThatCannotBeGivenTheOwnerIsRefusedNamingThePairKept) {
-    ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
-    const QByteArray path = QFile::encodeName(catalogue.path());
-    ASSERT_EQ(::chmod(QFile::encodeName(catalogue.folder()).constData(), 0777), 0);
-    ASSERT_EQ(::chmod(path.constData(), 0666), 0);
-    ASSERT_EQ(::chmod((path + "-journal").constData(), 0666), 0);
-    QString error;
-    {
-        const AsAnotherUser user;
-        if (!user || ::geteuid() == 0)
-            GTEST_SKIP() << "this machine does not let the test act as another user";
-        DataLayer data;
-        error = data.openCatalogue(catalogue.folder());
-        EXPECT_FALSE(data.db.isOpen());
+// A user who may change the catalogue's folder but not the catalogue as it is: where the catalogue is another
+// user's, the undone copy cannot be given its owner, and the refusal names the pair kept, the catalogue and
+// its journal as they were; where it is the user's own but may only be read, it is recovered (the recovered
+// catalogue keeps its owner and permissions), and the refusal says so and why it still cannot be written,
+// never that it was left as it was. Told, the recovery's record goes. Either way, the next start of a user who
+// may write it opens the recovered catalogue.
+TEST_F(RecoveryTest, ARecoveryForAUserWhoMayNotWriteTheCatalogueTellsWhatItDid) {
+    // The catalogue is made another user's, and the test acts as another user: the superuser's work.
+    if (::geteuid() != 0) GTEST_SKIP() << "this test acts as another user, which only the superuser may";
+    const uid_t Nobody = 65534;
+    const struct {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool recovered;
+        QString told; // the refusal's first words, after the catalogue's name
+    } cases[] = {
+        {"another user's catalogue, which this user may write", 0, 0666, false,
+         "cannot be opened: beside it lies \"%1-journal\", the journal of a change that was not finished, "
+         "and that change could not be undone safely (the undone copy cannot be given the catalogue's "
+         "owner). Both files were left as they were: start the program again once that is put right. The "
+         "catalogue and its journal as they were before are kept as "},
+        {"the user's own catalogue, which it may only read", Nobody, 0444, true,
+         "cannot be written: this user may not change it (its permissions allow reading only). Allow this "
+         "user to change the file and start the program again. A recovery was made: \"%1\" had a change "
+         "that was not finished (its journal \"%1-journal\" lay beside it), and that change was undone. The "
+         "catalogue and its journal as they were before are kept as "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+            QFile::remove(QDir(catalogue.folder()).filePath(name));
+        ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+        const QByteArray path = QFile::encodeName(catalogue.path());
+        ASSERT_EQ(::chmod(QFile::encodeName(catalogue.folder()).constData(), 0777), 0);
+        ASSERT_EQ(::chown(path.constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        ASSERT_EQ(::chmod((path + "-journal").constData(), 0666), 0);
+        QString error;
+        std::vector<QString> told;
+        {
+            const AsAnotherUser user;
+            if (!user || ::geteuid() != Nobody)
+                GTEST_SKIP() << "this machine does not let the test act as another user";
+            DataLayer data;
+            error = data.openCatalogue(catalogue.folder());
+            EXPECT_FALSE(data.db.isOpen());
+            data.db.tellRefusal(error, [&](const QString& message) { told.push_back(message); });
+        }
+        EXPECT_TRUE(error.startsWith('"' + catalogue.path() + "\" " +
+                                     QString(c.told).replace("%1", catalogue.path())))
+            << error.toStdString();
+        ASSERT_EQ(keptBeside(catalogue.folder()).size(), 2);
+        EXPECT_TRUE(error.contains(keptTold(catalogue.folder()))) << error.toStdString();
+        EXPECT_FALSE(error.contains("left as it was")) << error.toStdString();
+        EXPECT_EQ(told, std::vector<QString>{error});
+        EXPECT_FALSE(QFileInfo::exists(recordOf(catalogue.path())));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.recovered) {
+            EXPECT_EQ(fileHash(catalogue.path()), after);
+            EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
+            expectKeptWhole(true);
+            ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+        } else {
+            expectAsItWas();
+        }
+        expectOpensWhole();
     }
-    ASSERT_EQ(keptBeside(catalogue.folder()).size(), 2);
-    EXPECT_EQ(error,
-              '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
-                  "-journal\", the journal of a change that was not finished, and that change could not "
-                  "be undone safely (the undone copy cannot be given the catalogue's owner). Both files "
-                  "were left as they were: start the program again once that is put right." +
-                  keptTold(catalogue.folder()));
-    expectAsItWas();
-    expectOpensWhole();
 }
 
 // A mark the system keeps every change from (chattr +i, +a) on the catalogue, its journal or a work folder
