@@ -105,7 +105,7 @@ Check check(const QString& path, const Rules& rules, const Fault& fault) {
     if (const int error = fault ? fault(Call::Open) : 0) return unreadable(error, SQLITE_CANTOPEN);
     Connection db;
     if (const int rc = SqliteFile::openAsItLies(path, &db); rc != SQLITE_OK)
-        return unreadable(db.get() ? sqlite3_system_errno(db.get()) : 0, rc);
+        return unreadable(SqliteFile::systemErrorOf(db.get(), rc), rc);
     return check(db.get(), st.st_size, rules);
 }
 

@@ -93,7 +93,9 @@ CompactResult fromSqlite(sqlite3* h, int rc) {
         return failure(CompactFailure::Replaced);
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
-        if (const int error = sqlite3_system_errno(h)) return fromErrno(error);
+        // A read the engine's check could not make it reports as damage found, never asking the system why:
+        // the program's layer kept the system's error.
+        if (const int error = SqliteFile::systemErrorOf(h, rc)) return fromErrno(error);
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "sentences.h"
+#include "sqlite_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -230,8 +231,10 @@ QString loadCatalogue(Database& db, FormBasesDatos& records1, FormBasesDatos2& r
         records1.Form_Load(folder);
         records2.Form_Load(folder);
     } catch (const DbError& e) {
+        // The system's error behind a read that failed is the connection's: asked before it goes.
+        const int systemError = SqliteFile::systemErrorOf(db.handle(), e.number());
         db.close();
-        return db.unreadableAtOpen(path, e.number());
+        return db.unreadableAtOpen(path, e.number(), systemError);
     }
     return QString();
 }

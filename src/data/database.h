@@ -63,9 +63,10 @@ class Database {
     void tellNotices(const std::function<void(const QString&)>& tell);
     // Tells the refusal of the last open (or of the first reads after it) through tell. A refusal that tells
     // what a recovery did whole (one that found the catalogue and what its journal gives both damaged, or
-    // set the journal aside; one of the first reads after an open that recovered, followed by the recovery's
-    // notice) takes the recovery's record away once told: a start stopped before then names the pair it kept
-    // again.
+    // set the journal aside, or that refuses the catalogue the recovery put in its place; one of the first
+    // reads after an open that recovered, followed by the recovery's notice, and never saying that the file
+    // was left as it was where the recovery replaced it) takes the recovery's record away once told: a start
+    // stopped before then names the pair it kept again.
     void tellRefusal(const QString& refusal, const std::function<void(const QString&)>& tell);
     // Test seams of the recovery at the next open.
     Recovery::Seams recoverySeams;
@@ -76,8 +77,9 @@ class Database {
     CatalogueCheck::Fault checkFault;
 
     // The sentence that refuses a catalogue a read of the open found unreadable (the data forms' first reads),
-    // for the error number it failed with: the file's name, what is wrong and what to do.
-    QString unreadableAtOpen(const QString& path, int number) const;
+    // for the error number it failed with and the system's error behind it (systemError, asked before the
+    // connection went): the file's name, what is wrong and what to do.
+    QString unreadableAtOpen(const QString& path, int number, int systemError) const;
 
     // The advice that ends what the user reads of a damaged catalogue at realPath (every link resolved; shown
     // as shown): to put the newest sound copy kept beside it (alone, or a pair kept before a recovery), other
@@ -251,6 +253,7 @@ class Database {
     QString path_;
     QString filePath_;
     QString recoveryNotice_;
+    bool recoveryReplaced_ = false; // the last open's recovery put the catalogue in its place
     // The catalogue (its real path) whose recovery record goes once what the last open tells of that
     // recovery, its notice or its refusal, has been told ("" when none goes).
     QString recoveryRecordOf_;

@@ -137,6 +137,7 @@ QString recoveryStop(const Recovery::Outcome& r) {
         return Sentences::open(Open::OwnerNotKept);
     case Stop::SystemError:
     case Stop::InTheWay:
+    case Stop::ReadFailed:
         break;
     }
     return SqliteFile::systemReason(r.error);
@@ -272,6 +273,8 @@ struct Database::Opening {
     mutable bool toldBySystem = false;
     // The refusal is the notice of a recovery that found nothing sound to go on with.
     bool refusalTellsRecovery = false;
+    // This open's recovery put the catalogue in its place: a refusal after it tells that recovery.
+    bool recovered = false;
 };
 
 namespace {
@@ -288,6 +291,15 @@ QString markedText(Open which, Open several, const QString& beside, const Sqlite
 QString keptPairText(const QString& keptFile, const QString& keptJournal) {
     return Sentences::open(Open::KeptBeforeRecovery)
         .arg(QDir::toNativeSeparators(keptFile), QDir::toNativeSeparators(keptJournal));
+}
+
+// What a recovery that stopped had kept beside the catalogue by then, told after its refusal ("" when nothing).
+QString keptWhenStopped(const Recovery::Outcome& r) {
+    if (r.fileKept && r.journalKept) return ' ' + keptPairText(r.keptFile, r.keptJournal);
+    if (r.journalKept)
+        return ' ' +
+               Sentences::open(Open::KeptJournalBeforeRecovery).arg(QDir::toNativeSeparators(r.keptJournal));
+    return QString();
 }
 
 QString recoveredNotice(const QString& quoted, const QString& journal, const QString& keptFile,
@@ -346,6 +358,54 @@ QString journalRefused(const QString& journal, const Recovery::Outcome& r) {
     return why.isEmpty() ? QString() : Sentences::open(Open::JournalRefused).arg(journal, why);
 }
 
+// A refusal of the file a recovery put in the catalogue's place, which was not left as it was: without the
+// ending that says so.
+QString notLeftAsItWas(const QString& refusal) {
+    const QString leftAlone = Sentences::open(Open::LeftAsItWas);
+    return refusal.endsWith(leftAlone) ? refusal.chopped(leftAlone.size()) : refusal;
+}
+
+// Why a recovery stopped, told after the catalogue's name (the copies it kept are told after it).
+QString recoveryRefusal(const Recovery::Outcome& r, const QString& journal) {
+    using Outcome = Recovery::Outcome;
+    switch (r.kind) {
+    case Outcome::NoRoom:
+        if (r.more > 0)
+            return Sentences::open(Open::RecoveryRanOutOfRoom).arg(journal, Sentences::roomAmount(r.more));
+        return Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::roomAmount(r.needed));
+    case Outcome::Marked:
+        return markedText(Open::RecoveryMarked, Open::RecoveryMarkedSeveral, journal, r.marked);
+    case Outcome::NotSynced:
+        return Sentences::open(Open::RecoveryNotSynced).arg(journal, SqliteFile::systemReason(r.error));
+    case Outcome::UnderWay:
+        if (r.elsewhere.isEmpty())
+            return Sentences::open(Open::RecoveryUnderWay).arg(journal, QDir::toNativeSeparators(r.inTheWay));
+        return Sentences::open(Open::RecoveryUnderWayElsewhere)
+            .arg(journal, QDir::toNativeSeparators(r.inTheWay), r.elsewhere);
+    case Outcome::NotDone:
+        break;
+    case Outcome::Recovered:
+    case Outcome::JournalSetAside:
+    case Outcome::BothDamaged:
+        return QString();
+    }
+    switch (r.stop) {
+    case Outcome::Stop::InTheWay:
+        return Sentences::open(Open::RecoveryInTheWay).arg(journal, QDir::toNativeSeparators(r.inTheWay));
+    case Outcome::Stop::ReadFailed:
+        // A read the disk failed is the disk's error, told as the open tells it of the catalogue.
+        return Sentences::open(Open::RecoveryReadFailed)
+            .arg(journal, r.error == EIO || r.error == 0 ? Sentences::open(Open::ReadFailedOnDevice)
+                                                         : SqliteFile::systemReason(r.error));
+    case Outcome::Stop::SystemError:
+    case Outcome::Stop::NoFreeName:
+    case Outcome::Stop::NotUndone:
+    case Outcome::Stop::OwnerNotKept:
+        break;
+    }
+    return Sentences::open(Open::RecoveryNotDone).arg(journal, recoveryStop(r));
+}
+
 // What a recovery that set the journal aside tells: why it was not the catalogue's, and the copies kept.
 QString setAsideNotice(const QString& quoted, const QString& journal, const Recovery::Outcome& r) {
     const QString keptJournal = QDir::toNativeSeparators(r.keptJournal),
@@ -380,7 +440,7 @@ void Database::tellRefusal(const QString& refusal, const std::function<void(cons
     // An open that recovered the catalogue, refused by the first reads after it: the refusal, then what the
     // recovery did, in one message.
     if (!recoveryNotice_.isEmpty())
-        tellRecovery(refusal + ' ' + recoveryNotice_, tell);
+        tellRecovery((recoveryReplaced_ ? notLeftAsItWas(refusal) : refusal) + ' ' + recoveryNotice_, tell);
     else if (recoveryRecordOf_.isEmpty())
         tell(refusal);
     else
@@ -390,6 +450,7 @@ void Database::tellRefusal(const QString& refusal, const std::function<void(cons
 Database::OpenResult Database::open(const QString& path) {
     close();
     recoveryNotice_.clear();
+    recoveryReplaced_ = false;
     recoveryRecordOf_.clear();
     lockNotice_.clear();
     Opening o(path);
@@ -404,6 +465,7 @@ Database::OpenResult Database::open(const QString& path) {
     if (refusal.isEmpty()) refusal = tidyEarlierRecovery(o);
     if (refusal.isEmpty()) refusal = startUsing(o);
     if (!refusal.isEmpty()) return refuse(o, refusal);
+    recoveryReplaced_ = o.recovered;
     lockNotice_ = o.lockText;
     return {OpenResult::Status::Opened, QString()};
 }
@@ -528,29 +590,18 @@ QString Database::recoverJournal(Opening& o) {
     const QString journal = QDir::toNativeSeparators(o.journal);
     switch (r.kind) {
     case Recovery::Outcome::NoRoom:
-        if (r.more > 0)
-            return o.says(
-                Sentences::open(Open::RecoveryRanOutOfRoom).arg(journal, Sentences::roomAmount(r.more)));
-        return o.says(Sentences::open(Open::RecoveryNeedsRoom).arg(journal, Sentences::roomAmount(r.needed)));
     case Recovery::Outcome::Marked:
-        return o.says(markedText(Open::RecoveryMarked, Open::RecoveryMarkedSeveral, journal, r.marked));
     case Recovery::Outcome::NotSynced:
-        return o.says(
-            Sentences::open(Open::RecoveryNotSynced).arg(journal, SqliteFile::systemReason(r.error)));
     case Recovery::Outcome::UnderWay:
-        if (r.elsewhere.isEmpty())
-            return o.says(
-                Sentences::open(Open::RecoveryUnderWay).arg(journal, QDir::toNativeSeparators(r.inTheWay)));
-        return o.says(Sentences::open(Open::RecoveryUnderWayElsewhere)
-                          .arg(journal, QDir::toNativeSeparators(r.inTheWay), r.elsewhere));
     case Recovery::Outcome::NotDone:
-        if (r.stop == Recovery::Outcome::Stop::InTheWay)
-            return o.says(
-                Sentences::open(Open::RecoveryInTheWay).arg(journal, QDir::toNativeSeparators(r.inTheWay)));
-        return o.says(Sentences::open(Open::RecoveryNotDone).arg(journal, recoveryStop(r)));
+        // Every refusal names what the recovery kept until then.
+        return o.says(recoveryRefusal(r, journal) + keptWhenStopped(r));
     case Recovery::Outcome::BothDamaged:
         return bothDamaged(r);
     case Recovery::Outcome::Recovered:
+        o.recovered = true;
+        takeRecovery(o, r);
+        break;
     case Recovery::Outcome::JournalSetAside:
         takeRecovery(o, r);
         break;
@@ -658,13 +709,15 @@ QString Database::checkContents(Opening& o) {
 QString Database::tidyEarlierRecovery(Opening& o) {
     Recovery::removeTrialLeftBehind(o.realPath);
     if (!Recovery::workLeftBehind(o.realPath)) return QString();
-    switch (SqliteFile::quickCheck(conn_.get())) {
+    // A page the disk failed to give stops no statement: the check's own code says so, not the connection's.
+    int code = SQLITE_OK;
+    switch (SqliteFile::quickCheck(conn_.get(), &code)) {
     case SqliteFile::Soundness::Sound:
         break;
     case SqliteFile::Soundness::Damaged:
         return o.refused(Open::Damaged);
     case SqliteFile::Soundness::Unknown:
-        return engineRefusal(o);
+        return o.engineRefusal(code, SqliteFile::systemErrorOf(conn_.get(), code));
     }
     // A mark on the folder, or on what is left in it, keeps it at every start: told with what takes it away,
     // and with a journal's left beside the catalogue (a save makes it again).
@@ -725,11 +778,18 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
     if (!o.log.isEmpty() && !o.logExisted && ::lstat(log.constData(), &made) == 0 && S_ISREG(made.st_mode) &&
         made.st_size == 0)
         ::unlink(log.constData());
+    const QString notice = recoveryNotice_;
     recoveryNotice_.clear();
     const QString restore = Sentences::open(Open::RestoreFromCopy);
     const bool contents = o.contentsRefused || message.endsWith(restore);
     const bool soundCopyNamed = o.nameSoundCopyFirst(message);
-    if (!o.keptText.isEmpty()) {
+    if (o.recovered) {
+        // The file refused is the one this open's recovery put in the catalogue's place, which passed every
+        // check of a catalogue: the refusal says why it cannot be used, then what the recovery did. Told so,
+        // the recovery's record goes.
+        message = notLeftAsItWas(message) + ' ' + notice;
+        o.refusalTellsRecovery = true;
+    } else if (!o.keptText.isEmpty()) {
         if (message.endsWith(restore)) message.chop(restore.size());
         if (!o.journalRefusedText.isEmpty()) message += ' ' + o.journalRefusedText;
         message += ' ' + o.keptText;
@@ -765,10 +825,10 @@ QString Database::soundCopyFirst(const QString& realPath, const QString& shown, 
                           QDir::toNativeSeparators(realPath + QStringLiteral("-journal")));
 }
 
-QString Database::unreadableAtOpen(const QString& path, int number) const {
+QString Database::unreadableAtOpen(const QString& path, int number, int systemError) const {
     Opening o(path);
     o.realPath = QFileInfo(path).canonicalFilePath();
-    QString message = o.engineRefusal(number);
+    QString message = o.engineRefusal(number, systemError);
     o.nameSoundCopyFirst(message);
     return message;
 }

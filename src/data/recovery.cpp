@@ -1,5 +1,6 @@
 #include "recovery.h"
 
+#include "read_ahead.h"
 #include "sqlite_file.h"
 #include "sqlite_handle.h"
 
@@ -245,17 +246,20 @@ bool roomLacking(int error) {
 }
 
 // What undoing the journal beside a copy of the program's own gave: the copy checked, or why it could not be
-// undone there.
+// undone there, or checked (a read the disk failed, which proves nothing of the journal).
 struct Undo {
-    enum Kind { Checked, NoRoom, NotUndone };
+    enum Kind { Checked, NoRoom, NotUndone, ReadFailed };
     Kind kind = NotUndone;
-    int system = 0; // NotUndone: the errno value, when the system gave one
+    int system = 0; // NotUndone, ReadFailed: the errno value, when the system gave one
     Check check;    // Checked
 };
 Undo undoIn(const QString& copy) {
     Undo undo;
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // Through the program's layer: a read the disk fails, of the copy or of its journal, reaches the engine as
+    // a failed read with the system's error, never as damage or as the journal's end.
+    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &raw, SQLITE_OPEN_READWRITE,
+                             ReadAhead::vfsName());
     Connection db;
     db.reset(raw);
     // The engine rolls the journal back as it takes its first lock to read.
@@ -266,17 +270,23 @@ Undo undoIn(const QString& copy) {
         if (rc == SQLITE_OK && (rc = sqlite3_step(version.get())) == SQLITE_ROW) rc = SQLITE_OK;
         if (rc != SQLITE_OK) rc = sqlite3_extended_errcode(db.get());
     }
-    const int system = db.get() ? sqlite3_system_errno(db.get()) : 0;
+    const int system = SqliteFile::systemErrorOf(db.get(), rc);
     db.close();
     const int primary = rc & 0xFF;
     if (SqliteFile::hotJournal(copy + QStringLiteral("-journal")) ||
         (rc != SQLITE_OK && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) {
-        undo.kind = primary == SQLITE_FULL || roomLacking(system) ? Undo::NoRoom : Undo::NotUndone;
+        undo.kind = primary == SQLITE_FULL || roomLacking(system) ? Undo::NoRoom
+                    : rc == SQLITE_IOERR_READ                     ? Undo::ReadFailed
+                                                                  : Undo::NotUndone;
         undo.system = system;
         return undo;
     }
     undo.kind = Undo::Checked;
     undo.check = rc == SQLITE_OK ? CatalogueCheck::check(copy, {CatalogueCheck::Size::Exact}) : Check{};
+    if (undo.check.kind == Check::Unreadable && undo.check.error != 0) {
+        undo.kind = Undo::ReadFailed;
+        undo.system = undo.check.error;
+    }
     return undo;
 }
 
@@ -528,8 +538,9 @@ class Attempt {
         case Undo::NoRoom:
             return noRoom();
         case Undo::NotUndone:
-            stoppedBy(Stop::NotUndone, undo.system);
-            return finish(outcome_);
+            return notDone(Stop::NotUndone, undo.system);
+        case Undo::ReadFailed:
+            return notDone(Stop::ReadFailed, undo.system);
         case Undo::Checked:
             break;
         }
@@ -543,9 +554,12 @@ class Attempt {
     // catalogue's. It is set aside all the same where the catalogue was no catalogue already: left beside
     // it, it would be undone into whatever is put in the catalogue's place.
     Outcome setJournalAside() {
-        // Recorded either way: a start stopped from here on still names the pair it kept.
-        outcome_.kind =
-            CatalogueCheck::check(n_.catalogue).sound() ? Outcome::JournalSetAside : Outcome::BothDamaged;
+        // Recorded either way: a start stopped from here on still names the pair it kept. A catalogue the disk
+        // failed to read is neither: the journal stays beside it, to be dealt with again at the next start.
+        const Check found = CatalogueCheck::check(n_.catalogue);
+        if (found.kind == Check::Unreadable && found.error != 0)
+            return notDone(Stop::ReadFailed, found.error);
+        outcome_.kind = found.sound() ? Outcome::JournalSetAside : Outcome::BothDamaged;
         if (const int e = writeRecord(st_)) return failedWrite(e);
         reach(Step::SetJournalAside);
         // Left beside the catalogue, the journal would be rolled into it at the first read.
@@ -607,6 +621,9 @@ class Attempt {
     // not change the catalogue or its journal.
     Outcome finish(Outcome outcome) {
         reach(Step::RemoveWork);
+        // What of the kept copies lies beside the catalogue now, this attempt's or an earlier one's.
+        outcome.fileKept = !outcome.keptFile.isEmpty() && SqliteFile::exists(outcome.keptFile);
+        outcome.journalKept = !outcome.keptJournal.isEmpty() && SqliteFile::exists(outcome.keptJournal);
         if (recordWritten_ && outcome.kind != Outcome::Recovered &&
             outcome.kind != Outcome::JournalSetAside && outcome.kind != Outcome::BothDamaged)
             unlinkPath(n_.record);
@@ -614,15 +631,12 @@ class Attempt {
         reach(Step::Done);
         return outcome;
     }
-    // What stopped the attempt, said in outcome_; the attempt is then finished by its caller.
-    void stoppedBy(Stop stop, int error = 0, const QString& inTheWay = QString()) {
+    // What stopped the attempt.
+    Outcome notDone(Stop stop, int error = 0, const QString& inTheWay = QString()) {
         outcome_.kind = Outcome::NotDone;
         outcome_.stop = stop;
         outcome_.error = error;
         outcome_.inTheWay = inTheWay;
-    }
-    Outcome notDone(Stop stop, int error = 0, const QString& inTheWay = QString()) {
-        stoppedBy(stop, error, inTheWay);
         return finish(outcome_);
     }
     Outcome marked(const SqliteFile::MarkedPaths& marks) {

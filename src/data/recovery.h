@@ -15,9 +15,10 @@
 // ("DataVQ.mdb being recovered"), the change is undone there and the result checked, and only a result that
 // is a catalogue by every check the open makes takes the catalogue's place, by one rename. Until that rename
 // the catalogue and its journal are as they were, so a recovery cut short at any moment (the program killed,
-// the power gone, a full disk) is made again from the start at the next start. The catalogue and the journal
-// as they were before the first attempt are kept beside it for good ("DataVQ.mdb before recovery <when>" and
-// "DataVQ.mdb-journal before recovery <when>"); a later attempt on the same journal keeps no other copy.
+// the power gone, a full disk, a read the disk fails, which proves nothing of the journal) is made again from
+// the start at the next start. The catalogue and the journal as they were before the first attempt are kept
+// beside it for good ("DataVQ.mdb before recovery <when>" and "DataVQ.mdb-journal before recovery <when>"); a
+// later attempt on the same journal keeps no other copy.
 // What a recovery did is recorded beside the catalogue ("DataVQ.mdb recovery record") before it changes
 // anything, and the record lasts until its notice has been told: a start after one killed at any later
 // moment tells that notice from the record.
@@ -90,6 +91,7 @@ struct Outcome {
     // What else stopped a recovery.
     enum class Stop {
         SystemError,  // the system refused a step (error)
+        ReadFailed,   // a read of the copies or of the catalogue failed (error): the disk's, proving nothing
         NoFreeName,   // every name for the kept copies is taken
         NotUndone,    // the engine could not undo the change in its copy (error, when the system said why)
         OwnerNotKept, // the recovered copy cannot be given the catalogue's owner
@@ -97,8 +99,11 @@ struct Outcome {
     };
     Kind kind = NotDone;
     QString keptFile, keptJournal; // the copies as they were before the first attempt
-    qint64 needed = 0;             // NoRoom: the free room the recovery needs, in bytes
-    qint64 more = 0; // NoRoom, when it ran out of room part way: how much more room than was free it needs
+    // Whether each lies beside the catalogue as the attempt ends (kept by it, or by an earlier attempt on this
+    // journal): every outcome names what was kept.
+    bool fileKept = false, journalKept = false;
+    qint64 needed = 0; // NoRoom: the free room the recovery needs, in bytes
+    qint64 more = 0;   // NoRoom, when it ran out of room part way: how much more room than was free it needs
     Foreign foreign = Foreign::None;
     qint64 journaledSize = 0; // TooLarge, Grows, PastItsHeader
     qint64 reach = 0;         // Grows, PastItsHeader

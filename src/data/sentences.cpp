@@ -460,7 +460,8 @@ QString whatLiesThere(Open which) {
     return QString();
 }
 
-// What the file holds: no catalogue database, or a damaged one, and the advice those end with.
+// What the file holds: no catalogue database, or a damaged one, and the advice those end with; and how the
+// refusals of a file nothing changed end.
 QString whatItHolds(Open which) {
     switch (which) {
     case Open::Empty:
@@ -488,6 +489,8 @@ QString whatItHolds(Open which) {
         return restoreIt();
     case Open::RestoreOrReplace:
         return restoreOrReplace();
+    case Open::LeftAsItWas:
+        return leftAlone();
     default:
         break;
     }
@@ -693,6 +696,13 @@ QString whatStopsARecovery(Open which) {
         return QStringLiteral("the catalogue's engine could not undo it in a copy: %1");
     case Open::OwnerNotKept:
         return QStringLiteral("the undone copy cannot be given the catalogue's owner");
+    case Open::RecoveryReadFailed:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the journal of a change that was not finished, and a "
+            "read failed as that change was being undone safely: %2. Both files were left as they were: "
+            "check the disk that holds them and start the program again.");
+    case Open::ReadFailedOnDevice:
+        return QStringLiteral("the disk or device that holds them reported an input/output error");
     default:
         break;
     }
@@ -705,6 +715,8 @@ QString whatARecoveryKept(Open which) {
     case Open::KeptBeforeRecovery:
         return QStringLiteral(
             "The catalogue and its journal as they were before are kept as \"%1\" and \"%2\".");
+    case Open::KeptJournalBeforeRecovery:
+        return QStringLiteral("The journal as it was before is kept as \"%1\".");
     case Open::KeptCopyFirst:
         return QStringLiteral("Put \"%1\" in the place of %2 first: it is the catalogue as it was before the "
                               "recovery. Restore the catalogue from a backup only if that copy cannot be "
@@ -822,6 +834,7 @@ QString open(Open which) {
     case Open::WrongSize:
     case Open::RestoreFromCopy:
     case Open::RestoreOrReplace:
+    case Open::LeftAsItWas:
         return whatItHolds(which);
     case Open::DeviceError:
     case Open::DiskFull:
@@ -858,8 +871,11 @@ QString open(Open which) {
     case Open::NotUndoneInCopy:
     case Open::NotUndoneInCopyBecause:
     case Open::OwnerNotKept:
+    case Open::RecoveryReadFailed:
+    case Open::ReadFailedOnDevice:
         return whatStopsARecovery(which);
     case Open::KeptBeforeRecovery:
+    case Open::KeptJournalBeforeRecovery:
     case Open::KeptCopyFirst:
     case Open::RecoveryNotTheCause:
     case Open::PairNotTried:

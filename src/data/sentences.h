@@ -101,6 +101,8 @@ enum class Open {
     NotUndoneInCopy,           // why: the engine could not undo the change in its copy
     NotUndoneInCopyBecause,    // why, %1 the system's reason
     OwnerNotKept,              // why: the recovered copy cannot be given the catalogue's owner
+    RecoveryReadFailed,        // %1 the journal, %2 what the system said of the read (ReadFailedOnDevice)
+    ReadFailedOnDevice,        // what: the disk reported an input/output error (EIO)
     ReplacedWhileOpened,
     NotWritableImmutable,    // the system refuses every change to it
     NotWritableAppendOnly,   // the system lets nothing in it change, only more be added
@@ -118,8 +120,11 @@ enum class Open {
     Incomplete,       // %1 the table or column it lacks
     WrongSize,        // %1 its size, %2 its pages, %3 the page size, %4 what they make (each but %2 in bytes)
     RestoreFromCopy,  // how the damaged ones end
+    LeftAsItWas,      // how those of a file nothing changed end
     // Whole sentences, not after the file's name.
-    KeptBeforeRecovery,  // %1 the kept catalogue, %2 the kept journal
+    KeptBeforeRecovery, // %1 the kept catalogue, %2 the kept journal
+    // %1 the kept journal (its catalogue's copy not made)
+    KeptJournalBeforeRecovery,
     KeptCopyFirst,       // %1 the kept catalogue, %2 the catalogue in quotes
     RecoveryNotTheCause, // after KeptBeforeRecovery: the pair gives the same catalogue again
     PairNotTried,        // the same where the journal was refused by its header: the pair was not tried

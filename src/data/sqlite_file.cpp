@@ -233,11 +233,13 @@ bool sameBytes(const QString& a, const QString& b) {
 }
 
 int systemErrorOf(sqlite3* db, int code) {
-    // Only an input/output error is the system's: a read the disk failed reaches the engine as one through
-    // the program's layer, which keeps the system's error where the engine did not ask it. Damage is damage:
-    // the errors of reads that failed before it are no cause of it.
-    if ((code & 0xFF) != SQLITE_IOERR) return 0;
+    // Only an input/output error, or an open that failed, is the system's: a read the disk failed reaches the
+    // engine as one through the program's layer, which keeps the system's error where the engine did not ask
+    // it. Damage is damage: the errors of reads that failed before it are no cause of it.
+    const int primary = code & 0xFF;
+    if (primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN) return 0;
     const int error = db ? sqlite3_system_errno(db) : 0;
+    if (primary == SQLITE_CANTOPEN) return error;
     return error != 0 ? error : ReadAhead::failedReads(db).lastError;
 }
 

@@ -99,10 +99,11 @@ int copyFile(const QString& from, const QString& path, mode_t mode, const std::f
 // Whether two files hold the same bytes.
 bool sameBytes(const QString& a, const QString& b);
 
-// The system's error behind a failure the engine reported on db with code: for an input/output error, the
-// one the system gave, or the last a read of the file met (0 where there is none); for damage, an
-// input/output error of the disk (EIO, ENXIO), which a read the disk fails may reach the engine as; else 0,
-// and the engine's finding stands.
+// The system's error behind a failure the engine reported on db with code, the one place it is asked for: for
+// an input/output error, the one the system gave (a read of a journal too), or the last a read of the main
+// file met, which the engine's own check reports as damage without asking the system (0 where there is
+// none); for a file the engine could not open, the system's reason; else 0, and the engine's finding stands
+// (damage is damage: the program's layer tells a read the disk fails as a failed read, never as damage).
 int systemErrorOf(sqlite3* db, int code);
 
 // The system's sentence for an errno value.

@@ -653,8 +653,9 @@ TEST(BadDatabase, AHalfWrittenCopyIsNamedOnlyWithItsJournal) {
 }
 
 // A half-written copy that passes the open's checks (the change rewrote names, not the structure) is named
-// neither alone nor with its journal when the pair cannot be tried (a file in the way of the trial's folder):
-// alone it may be the file as the change left it.
+// neither alone nor with its journal when the pair cannot be tried (a file in the way of the trial's folder)
+// or its trial proves nothing (a read the disk fails as the copy undone in that folder is checked): alone it
+// may be the file as the change left it.
 TEST(BadDatabase, AKeptPairThatCannotBeTriedIsNotNamedAsASoundCopy) {
     CatalogueAndCopy before;
     ASSERT_TRUE(before.copied);
@@ -669,14 +670,23 @@ TEST(BadDatabase, AKeptPairThatCannotBeTriedIsNotNamedAsASoundCopy) {
     const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
     ASSERT_EQ(valueInFile(keptFile, "SELECT Apellidos FROM Compositor WHERE Id = 1"), "Half 1");
     damageSchema(catalogue.path());
-    QFile inTheWay(catalogue.path() + " being checked");
-    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
-    inTheWay.close();
-    DataLayer data;
-    const QString error = data.openCatalogue(catalogue.folder());
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(error.contains(keptFile)) << error.toStdString();
-    EXPECT_TRUE(QFileInfo(catalogue.path() + " being checked").isFile());
+    const QString trial = catalogue.path() + " being checked";
+    for (const bool inTheWay : {true, false}) {
+        SCOPED_TRACE(inTheWay ? "a file in the way of the trial's folder" : "a read the disk fails");
+        if (inTheWay) writeFile(trial, QByteArray());
+        QString error;
+        {
+            // The copy's third read: the first of its check (after the undo's open and its read of the first page).
+            const FailingReads disk(QDir(trial).filePath("DataVQ.mdb"), FailingReads::Nth{inTheWay ? 0 : 3});
+            DataLayer data;
+            error = data.openCatalogue(catalogue.folder());
+            EXPECT_EQ(FailingReads::failed(), inTheWay ? 0 : 1);
+        }
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(error.contains(keptFile)) << error.toStdString();
+        EXPECT_EQ(QFileInfo(trial).isFile(), inTheWay);
+        QFile::remove(trial);
+    }
 }
 
 // A file system that cannot lock the catalogue against a second copy of the program (the lock fails for
@@ -740,7 +750,8 @@ TEST(BadDatabase, ADiskThatFailsAReadIsToldAsTheDisk) {
     };
     const QString told =
         "\" cannot be read: the disk or device that holds it reported an input/output error. "
-        "Check that disk and start the program again. The file was left as it was.";
+        "Check that disk and start the program again.";
+    const QString leftAlone = " The file was left as it was.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempCatalogue catalogue;
@@ -763,19 +774,106 @@ TEST(BadDatabase, ADiskThatFailsAReadIsToldAsTheDisk) {
         }
         EXPECT_FALSE(data.db.isOpen());
         if (c.journal) {
-            // What the recovery kept is named, and nothing is advised in the catalogue's place.
+            // The file is the one the recovery put in the catalogue's place: the recovery is told, naming the
+            // pair kept, and nothing is advised in the catalogue's place.
             const auto [keptFile, keptJournal] = keptPairBeside(catalogue.folder());
-            EXPECT_EQ(error, '"' + catalogue.path() + told +
-                                 " The catalogue and its journal as they were before are kept as \"" +
-                                 keptFile + "\" and \"" + keptJournal + "\".");
+            EXPECT_TRUE(error.startsWith('"' + catalogue.path() + told + " A recovery was made: \"" +
+                                         catalogue.path() + "\" had a change that was not finished"))
+                << error.toStdString();
+            EXPECT_TRUE(error.contains(" The catalogue and its journal as they were before are kept as \"" +
+                                       keptFile + "\" and \"" + keptJournal + "\"."))
+                << error.toStdString();
+            EXPECT_FALSE(error.contains(leftAlone)) << error.toStdString();
         } else {
-            EXPECT_EQ(error, '"' + catalogue.path() + told);
+            EXPECT_EQ(error, '"' + catalogue.path() + told + leftAlone);
             EXPECT_EQ(fileHash(catalogue.path()), before);
             EXPECT_EQ(folderState(catalogue.folder()), folderBefore);
         }
         // The disk mended, the same file opens.
         EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
         EXPECT_EQ(firstValue(data.db, "SELECT count(*) FROM Compositor"), "300");
+    }
+}
+
+// A read the disk fails with a reason of its own (a network disk that stopped answering) is told by that
+// reason at whichever step of the open meets it, up to the first reads of the windows' records: the system's
+// error is asked at each, where the engine stopped on it and where only the program's layer kept it (the
+// engine's check reports a page it could not read as damage found), of the catalogue and of its log. The file
+// stays as it was, and opens once the disk answers.
+TEST(BadDatabase, AFailedReadIsToldByTheSystemsReasonAtEachStepOfTheOpen) {
+    const auto composers = [](const QString& p) { addComposers(p, 300, "Ours"); };
+    const struct {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        const char* file; // after the catalogue's path: whose read fails
+        // Which read fails, from the reads of that file the open makes when none fails (the windows' records
+        // are read after them).
+        std::function<int(int reads)> which;
+    } cases[] = {
+        {"the header, as the engine opens the file", composers, "", [](int) { return 1; }},
+        {"the catalogue's tables, as the open checks them", composers, "", [](int) { return 2; }},
+        // The last read but one: the last reads the file's version as the open ends.
+        {"the write lock's, as the open makes sure the file can be written", composers, "",
+         [](int reads) { return reads - 1; }},
+        {"the first records the windows read", composers, "", [](int reads) { return reads + 1; }},
+        {"a page, as the engine's check reads a catalogue longer than its pages",
+         [&](const QString& p) {
+             composers(p);
+             resize(p, 4096);
+         },
+         "", [](int reads) { return reads - 2; }},
+        {"a page, as the engine's check reads a catalogue a recovery's work folder was left beside",
+         [&](const QString& p) {
+             composers(p);
+             QDir().mkdir(p + " being recovered");
+         },
+         "", [](int reads) { return reads - 2; }},
+        // Its last read: the engine writes the log's pages into the catalogue as it leaves log mode.
+        {"the log, as it is merged into a catalogue another tool left in log mode",
+         [&](const QString& p) {
+             composers(p);
+             QTemporaryDir elsewhere;
+             const QString tool = QDir(elsewhere.path()).filePath("DataVQ.mdb");
+             ASSERT_TRUE(QFile::copy(p, tool));
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(tool).constData(), &db), SQLITE_OK);
+             sqlite3_exec(db,
+                          "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                          "UPDATE Compositor SET Notas = 'logged'",
+                          nullptr, nullptr, nullptr);
+             for (const char* name : {"", "-wal"}) {
+                 QFile::remove(p + name);
+                 ASSERT_TRUE(QFile::copy(tool + name, p + name));
+             }
+             sqlite3_close_v2(db);
+         },
+         "-wal", [](int reads) { return reads; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reads = 0;
+        {
+            TempCatalogue alike;
+            ASSERT_NO_FATAL_FAILURE(c.make(alike.path()));
+            const FailingReads counting(alike.path() + c.file, FailingReads::Nth{0});
+            Database db;
+            ASSERT_EQ(db.open(alike.path()).message, "");
+            reads = FailingReads::reads();
+        }
+        TempCatalogue catalogue;
+        ASSERT_NO_FATAL_FAILURE(c.make(catalogue.path()));
+        const QString file = catalogue.path() + c.file;
+        const QByteArray before = fileHash(file);
+        DataLayer data;
+        {
+            const FailingReads disk(file, FailingReads::Nth{c.which(reads)}, ETIMEDOUT);
+            EXPECT_EQ(data.openCatalogue(catalogue.folder()),
+                      '"' + catalogue.path() + "\" cannot be read: Connection timed out.");
+            EXPECT_EQ(FailingReads::failed(), 1);
+        }
+        EXPECT_FALSE(data.db.isOpen());
+        EXPECT_EQ(fileHash(file), before);
+        EXPECT_EQ(data.openCatalogue(catalogue.folder()), "");
     }
 }
 

@@ -2,12 +2,15 @@
 // engine's own check reads every page.
 #include "data/catalogue_check.h"
 #include "data/sqlite_file.h"
+#include "support/another_user.h"
 #include "support/bad_catalogues.h"
 #include "support/catalogue.h"
 #include "support/data_fixture.h"
 #include "support/recovery.h"
 
 #include <cerrno>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,11 +103,17 @@ TEST(CatalogueCheck, AFileThatCannotBeLookedAtOrOpenedIsUnreadableWithItsReason)
     TempCatalogue catalogue;
     const QString loop = QDir(catalogue.folder()).filePath("loop");
     ASSERT_TRUE(QFile::link(loop, loop));
+    // A file whose permissions let nobody read it, in a folder anybody may look in.
+    const QString closed = QDir(catalogue.folder()).filePath("closed.mdb");
+    ASSERT_TRUE(QFile::copy(catalogue.path(), closed));
+    ::chmod(QFile::encodeName(catalogue.folder()).constData(), 0755);
+    ::chmod(QFile::encodeName(closed).constData(), 0);
     const struct {
         const char* name;
         QString path;
         CatalogueCheck::Fault fault;
         int error;
+        bool asAnotherUser = false; // the check is made as a user the permissions bind
     } rows[] = {
         {"a link that leads to itself", loop, {}, ELOOP},
         {"nothing there", QDir(catalogue.folder()).filePath("none"), {}, ENOENT},
@@ -112,10 +121,18 @@ TEST(CatalogueCheck, AFileThatCannotBeLookedAtOrOpenedIsUnreadableWithItsReason)
          [](CatalogueCheck::Call call) { return call == CatalogueCheck::Call::Stat ? EIO : 0; }, EIO},
         {"a file the program may not read", catalogue.path(),
          [](CatalogueCheck::Call call) { return call == CatalogueCheck::Call::Open ? EACCES : 0; }, EACCES},
+        // The engine cannot open it: its reason is the system's.
+        {"a file the engine may not open", closed, {}, EACCES, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Check found = CatalogueCheck::check(row.path, {}, row.fault);
+        Check found;
+        {
+            std::optional<AsAnotherUser> user;
+            if (row.asAnotherUser && !user.emplace())
+                GTEST_SKIP() << "this machine does not let the test act as another user";
+            found = CatalogueCheck::check(row.path, {}, row.fault);
+        }
         EXPECT_EQ(found.kind, Check::Unreadable);
         EXPECT_EQ(found.error, row.error);
     }

@@ -2,6 +2,7 @@
 #include "data/errors.h"
 #include "support/bad_catalogues.h"
 #include "support/data_fixture.h"
+#include "support/failing_disk.h"
 #include "support/other_program.h"
 
 #include <QCryptographicHash>
@@ -122,6 +123,54 @@ TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
         EXPECT_EQ(QCryptographicHash::hash(catalogue.bytes(), QCryptographicHash::Sha256), hash);
         if (c.step != CompactStep::RemoveStale) expectNoLeftovers(catalogue.folder());
         QFile::remove(temp());
+        openData();
+        EXPECT_EQ(contents(), before);
+    }
+}
+
+// A read the disk fails as the catalogue is compacted, by the program's connection as it copies the catalogue
+// or by the check's as it opens the catalogue or reads its pages (the engine's check reports a page it could
+// not read as damage found, never asking the system why), is told by the system's reason (a network disk
+// that stopped answering): never as damage, nor as an error the program does not know. The catalogue stays as
+// it was.
+TEST_F(CompactionTest, AReadTheDiskFailsIsToldByTheSystemsReason) {
+    fill();
+    const QString before = contents();
+    data.reset();
+    // The reads of the catalogue an open makes: the compaction's come after them.
+    int opening = 0;
+    {
+        const FailingReads counting(catalogue.path(), FailingReads::Nth{0});
+        openData();
+        opening = FailingReads::reads();
+    }
+    using Opened = FailingReads::Opened;
+    const struct {
+        const char* name;
+        int read;       // which of the reads of the connections it fails (the first is 1)
+        Opened through; // the program's connection, opened after the disk begins to fail, or the check's
+    } cases[] = {
+        {"a page, as the program's connection copies it", opening + 10, Opened::Any},
+        {"its header, as the check opens it", 1, Opened::ReadOnly},
+        {"a page, as the check reads every page", 5, Opened::ReadOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        data.reset();
+        const QByteArray hash = hashOf(catalogue.path());
+        CompactResult result;
+        {
+            const FailingReads disk(catalogue.path(), FailingReads::Nth{c.read}, ETIMEDOUT, c.through);
+            openData();
+            result = compactCatalogue(data->db);
+            EXPECT_EQ(FailingReads::failed(), 1);
+        }
+        EXPECT_EQ(result.failure, CompactFailure::SystemError);
+        EXPECT_EQ(compactFailureText(result),
+                  "The catalogue could not be compacted because the system refused a step of it (Connection "
+                  "timed out); it stays as it was and nothing was lost.");
+        EXPECT_EQ(hashOf(catalogue.path()), hash);
+        expectNoLeftovers(catalogue.folder());
         openData();
         EXPECT_EQ(contents(), before);
     }

@@ -29,17 +29,21 @@ class WriteLockHolder {
 };
 
 // What each refusal that names a recovery does with its record: kept while the refusal is untold (a start
-// stopped there tells it again), then taken away where the refusal told the recovery whole, and kept where it
-// named only the pair kept (the start that opens the catalogue tells the notice).
+// stopped there tells it again), then taken away where the refusal told the recovery whole (it found nothing
+// sound, set the journal aside, or put the catalogue refused in its place), and kept where it named only the
+// pair kept by a recovery an earlier start made (the start that opens the catalogue tells the notice).
 TEST(RecoveryRecord, ARefusalTakesTheRecordAwayOnlyOnceToldAndOnlyWhereItToldTheRecoveryWhole) {
     struct Road {
         const char* name;
         std::function<void(const QString&)> make;
-        bool lockedAfter;       // another program takes the write lock once the recovery is done
+        // Another program takes the write lock once the recovery is done, or before a start after one that
+        // recovered (not the start that recovers).
+        enum class Locked { Never, OnceRecovered, BeforeTheStart } locked;
         bool refusalTellsWhole; // the refusal tells the recovery whole: the record goes once it is told
         bool opensAtLast;       // a start once the other program is gone opens the catalogue
         const char* notice;     // and tells this notice ("": none)
     };
+    using Locked = Road::Locked;
     const Road roads[] = {
         {"a damaged catalogue whose journal gives no catalogue either",
          [](const QString& p) {
@@ -47,11 +51,20 @@ TEST(RecoveryRecord, ARefusalTakesTheRecordAwayOnlyOnceToldAndOnlyWhereItToldThe
              damageComposers(p);
              withTwoPageJournal(p);
          },
-         false, true, false, ""},
+         Locked::Never, true, false, ""},
         {"another file's journal set aside, then the catalogue held by another program",
-         journalCases()[1].make, true, true, true, ""},
+         journalCases()[1].make, Locked::OnceRecovered, true, true, ""},
+        // The refusal is of the catalogue the recovery put in place, and tells that recovery whole.
         {"the catalogue's own journal undone, then the catalogue held by another program",
-         journalCases()[0].make, true, false, true, "A recovery was made: "},
+         journalCases()[0].make, Locked::OnceRecovered, true, true, ""},
+        {"the catalogue held by another program after a start that undid its own journal stopped before "
+         "telling it",
+         [](const QString& p) {
+             journalCases()[0].make(p);
+             DataLayer recovering;
+             ASSERT_EQ(recovering.openCatalogue(QFileInfo(p).absolutePath()), "");
+         },
+         Locked::BeforeTheStart, false, true, "A recovery was made: "},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
@@ -60,9 +73,11 @@ TEST(RecoveryRecord, ARefusalTakesTheRecordAwayOnlyOnceToldAndOnlyWhereItToldThe
         const QString record = recordOf(catalogue.path());
         WriteLockHolder other;
 
-        // The start that recovers and is refused: its refusal names the pair kept. Untold, the record stays.
+        // The start that recovers (or follows one that did) and is refused: its refusal names the pair kept.
+        // Untold, the record stays.
         auto data = std::make_unique<DataLayer>();
-        if (road.lockedAfter)
+        if (road.locked == Locked::BeforeTheStart) other.take(catalogue.path());
+        if (road.locked == Locked::OnceRecovered)
             data->db.recoverySeams.reached = [&](Step step) {
                 if (step == Step::Done) other.take(catalogue.path());
             };
@@ -72,7 +87,7 @@ TEST(RecoveryRecord, ARefusalTakesTheRecordAwayOnlyOnceToldAndOnlyWhereItToldThe
         EXPECT_TRUE(refusal.contains(kept.file) && refusal.contains(kept.journal)) << refusal.toStdString();
         EXPECT_TRUE(QFileInfo::exists(record));
         // A start after one stopped before it told: the same refusal, from the record.
-        if (!road.lockedAfter) {
+        if (road.locked == Locked::Never) {
             data = std::make_unique<DataLayer>();
             EXPECT_EQ(data->openCatalogue(catalogue.folder()), refusal);
         }
@@ -107,7 +122,8 @@ TEST(RecoveryRecord, ARefusalTakesTheRecordAwayOnlyOnceToldAndOnlyWhereItToldThe
 }
 
 // An open that recovered the catalogue, refused by the first reads of the data forms: the refusal is told
-// with the recovery's notice after it, and the record goes only then.
+// with the recovery's notice after it, never saying the file was left as it was, and the record goes only
+// then.
 TEST(RecoveryRecord, ARefusalOfTheFirstReadsAfterARecoveryTellsItsNotice) {
     TempCatalogue catalogue;
     ASSERT_NO_FATAL_FAILURE(journalCases()[0].make(catalogue.path()));
@@ -129,7 +145,9 @@ TEST(RecoveryRecord, ARefusalOfTheFirstReadsAfterARecoveryTellsItsNotice) {
             EXPECT_TRUE(QFileInfo::exists(record));
             told.push_back(message);
         });
-        EXPECT_EQ(told, std::vector<QString>{refusal + ' ' + notice});
+        const QString leftAlone = " The file was left as it was.";
+        ASSERT_TRUE(refusal.endsWith(leftAlone)) << refusal.toStdString();
+        EXPECT_EQ(told, std::vector<QString>{refusal.chopped(leftAlone.size()) + ' ' + notice});
         EXPECT_FALSE(QFileInfo::exists(record));
     }
     DataLayer data;

@@ -3,7 +3,9 @@
 // leaves the catalogue and its journal as they were, and the next start makes it again, whole.
 #include "data/recovery.h"
 #include "data/sentences.h"
+#include "support/another_user.h"
 #include "support/data_fixture.h"
+#include "support/failing_disk.h"
 #include "support/immutable.h"
 #include "support/recovery.h"
 #include "support/small_disk.h"
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -134,7 +137,11 @@ TEST_F(RecoveryTest, AFullDiskAtAnyWriteLeavesBothFilesAndTheNextStartRecovers) 
                     continue;
                 }
                 EXPECT_TRUE(error.startsWith(ranOutRefusal(catalogue.path()))) << error.toStdString();
-                EXPECT_TRUE(error.endsWith(RanOutEnd)) << error.toStdString();
+                // What it kept until then is named: the journal's copy is made first.
+                EXPECT_EQ(keptBeside(catalogue.folder()).size(), full == Step::KeepJournal     ? 0
+                                                                 : full == Step::KeepCatalogue ? 1
+                                                                                               : 2);
+                EXPECT_TRUE(error.endsWith(RanOutEnd + keptTold(catalogue.folder()))) << error.toStdString();
                 EXPECT_FALSE(data.db.isOpen());
             }
             expectAsItWas();
@@ -254,7 +261,8 @@ TEST_F(RoomTest, ARecoveryThatRunsOutOfRoomPartWaySaysHowMuchMoreItNeeds) {
         };
         const QString error = data.openCatalogue(disk);
         EXPECT_TRUE(error.startsWith(ranOutRefusal(path))) << error.toStdString();
-        EXPECT_TRUE(error.endsWith(RanOutEnd)) << error.toStdString();
+        ASSERT_EQ(keptBeside(disk).size(), 2);
+        EXPECT_TRUE(error.endsWith(RanOutEnd + keptTold(disk))) << error.toStdString();
         more = roomAskedFor(error);
     }
     EXPECT_EQ(fileHash(path), before);
@@ -772,18 +780,24 @@ TEST_F(RecoveryTest, AJournalReachingFarPastTheCatalogueAsksNoRoomItWouldNotUse)
 
 // The folder flushed after a step's renames: where the disk does not confirm the kept copies, nothing more is
 // done; where it does not confirm the recovered catalogue's place, the journal stays beside it (the catalogue
-// put back by the disk would need it) and the start says so; the next start undoes it again, whole.
+// put back by the disk would need it) and the start says so; the next start undoes it again, whole. Each
+// refusal names the pair kept.
 TEST_F(RecoveryTest, AFolderThatCannotBeFlushedKeepsTheJournalAndIsTold) {
     ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+    QString kept;
     {
         DataLayer data;
         data.db.recoverySeams.failSync = [](Step s) { return s == Step::KeepCatalogue ? EIO : 0; };
-        EXPECT_EQ(
-            data.openCatalogue(catalogue.folder()),
-            '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
-                "-journal\", the journal of a change that was not finished, and that change could not be "
-                "undone safely (Input/output error). Both files were left as they were: start the "
-                "program again once that is put right.");
+        const QString error = data.openCatalogue(catalogue.folder());
+        const KeptPair pair = keptPairBeside(catalogue.folder());
+        kept = " The catalogue and its journal as they were before are kept as \"" + pair.file + "\" and \"" +
+               pair.journal + "\".";
+        EXPECT_EQ(error,
+                  '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
+                      "-journal\", the journal of a change that was not finished, and that change could "
+                      "not be undone safely (Input/output error). Both files were left as they were: "
+                      "start the program again once that is put right." +
+                      kept);
         EXPECT_FALSE(data.db.isOpen());
     }
     expectAsItWas();
@@ -796,13 +810,153 @@ TEST_F(RecoveryTest, AFolderThatCannotBeFlushedKeepsTheJournalAndIsTold) {
                       "and the catalogue put in its place, but the disk did not confirm that it keeps the "
                       "catalogue there (Input/output error). The journal was left beside it, so that nothing "
                       "depends on that: check the disk and start the program again, and the change is undone "
-                      "once more.");
+                      "once more." +
+                      kept);
         EXPECT_FALSE(data.db.isOpen());
     }
     EXPECT_EQ(fileHash(catalogue.path()), after);
     EXPECT_EQ(fileHash(catalogue.path() + "-journal"), journal);
     EXPECT_FALSE(QFileInfo::exists(catalogue.path() + " being recovered"));
     expectOpensWhole();
+}
+
+// A read the disk fails once while the change is undone (in the copies in the work folder, or of the catalogue
+// itself, read as it lies once its journal proved not to be its own) proves nothing of the journal: it is told
+// as the disk's error, by the system's reason (an input/output error, or a network disk that timed out), with
+// the pair kept; the catalogue and its journal stay as they were, and the next start deals with the journal
+// whole. Never as a damaged catalogue, nor as a journal that did not belong to it.
+TEST_F(RecoveryTest, AReadTheDiskFailsWhileTheChangeIsUndoneIsToldAsTheDisks) {
+    const QString work = catalogue.path() + " being recovered/DataVQ.mdb";
+    using Failing = std::unique_ptr<FailingReads>;
+    const struct {
+        const char* name;
+        const JournalCase& journal;
+        std::function<Failing(int error)> fail; // the read that fails, and how
+    } cases[] = {
+        // The journal's first record follows its header, in the sector after it.
+        {"the journal's first record, as the change is undone", journalCases()[0],
+         [&](int error) { return std::make_unique<FailingReads>(work + "-journal", 512, 516, error); }},
+        {"the undone copy's first page, as the change undone is read", journalCases()[0],
+         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{2}, error); }},
+        {"the undone copy's header, as its check opens it", journalCases()[0],
+         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{3}, error); }},
+        {"a page of the undone copy, as its check reads every page", journalCases()[0],
+         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{30}, error); }},
+        {"the catalogue as it lies, checked once its journal proved another file's", journalCases()[1],
+         [&](int error) {
+             return std::make_unique<FailingReads>(catalogue.path(), FailingReads::Nth{1}, error);
+         }},
+    };
+    const struct {
+        int error;
+        QString told;
+    } errors[] = {
+        {EIO, "the disk or device that holds them reported an input/output error"},
+        {ETIMEDOUT, "Connection timed out"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& e : errors) {
+            SCOPED_TRACE(std::string(c.name) + ", " + e.told.toStdString());
+            for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+                QFile::remove(QDir(catalogue.folder()).filePath(name));
+            ASSERT_NO_FATAL_FAILURE(prepare(c.journal));
+            {
+                DataLayer data;
+                QString error;
+                {
+                    const Failing disk = c.fail(e.error);
+                    error = data.openCatalogue(catalogue.folder());
+                    EXPECT_EQ(FailingReads::failed(), 1);
+                }
+                EXPECT_EQ(error,
+                          '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" +
+                              catalogue.path() +
+                              "-journal\", the journal of a change that was not finished, and a read "
+                              "failed as that change was being undone safely: " +
+                              e.told +
+                              ". Both files were left as they were: check the disk that holds them and "
+                              "start the program again." +
+                              keptTold(catalogue.folder()));
+                EXPECT_EQ(keptBeside(catalogue.folder()).size(), 2);
+                EXPECT_FALSE(data.db.isOpen());
+            }
+            expectAsItWas();
+            expectOpensWhole();
+        }
+    }
+}
+
+// A user who may change the catalogue's folder but not the catalogue as it is: where the catalogue is another
+// user's, the undone copy cannot be given its owner, and the refusal names the pair kept, the catalogue and
+// its journal as they were; where it is the user's own but may only be read, it is recovered (the recovered
+// catalogue keeps its owner and permissions), and the refusal says so and why it still cannot be written,
+// never that it was left as it was. Told, the recovery's record goes. Either way, the next start of a user who
+// may write it opens the recovered catalogue.
+TEST_F(RecoveryTest, ARecoveryForAUserWhoMayNotWriteTheCatalogueTellsWhatItDid) {
+    // The catalogue is made another user's, and the test acts as another user: the superuser's work.
+    if (::geteuid() != 0) GTEST_SKIP() << "this test acts as another user, which only the superuser may";
+    const uid_t Nobody = 65534;
+    const struct {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool recovered;
+        QString told; // the refusal's first words, after the catalogue's name
+    } cases[] = {
+        {"another user's catalogue, which this user may write", 0, 0666, false,
+         "cannot be opened: beside it lies \"%1-journal\", the journal of a change that was not finished, "
+         "and that change could not be undone safely (the undone copy cannot be given the catalogue's "
+         "owner). Both files were left as they were: start the program again once that is put right. The "
+         "catalogue and its journal as they were before are kept as "},
+        {"the user's own catalogue, which it may only read", Nobody, 0444, true,
+         "cannot be written: this user may not change it (its permissions allow reading only). Allow this "
+         "user to change the file and start the program again. A recovery was made: \"%1\" had a change "
+         "that was not finished (its journal \"%1-journal\" lay beside it), and that change was undone. The "
+         "catalogue and its journal as they were before are kept as "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+            QFile::remove(QDir(catalogue.folder()).filePath(name));
+        ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+        const QByteArray path = QFile::encodeName(catalogue.path());
+        ASSERT_EQ(::chmod(QFile::encodeName(catalogue.folder()).constData(), 0777), 0);
+        ASSERT_EQ(::chown(path.constData(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        ASSERT_EQ(::chmod((path + "-journal").constData(), 0666), 0);
+        QString error;
+        std::vector<QString> told;
+        {
+            const AsAnotherUser user;
+            if (!user || ::geteuid() != Nobody)
+                GTEST_SKIP() << "this machine does not let the test act as another user";
+            DataLayer data;
+            error = data.openCatalogue(catalogue.folder());
+            EXPECT_FALSE(data.db.isOpen());
+            data.db.tellRefusal(error, [&](const QString& message) { told.push_back(message); });
+        }
+        EXPECT_TRUE(error.startsWith('"' + catalogue.path() + "\" " +
+                                     QString(c.told).replace("%1", catalogue.path())))
+            << error.toStdString();
+        ASSERT_EQ(keptBeside(catalogue.folder()).size(), 2);
+        EXPECT_TRUE(error.contains(keptTold(catalogue.folder()))) << error.toStdString();
+        EXPECT_FALSE(error.contains("left as it was")) << error.toStdString();
+        EXPECT_EQ(told, std::vector<QString>{error});
+        EXPECT_FALSE(QFileInfo::exists(recordOf(catalogue.path())));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.recovered) {
+            EXPECT_EQ(fileHash(catalogue.path()), after);
+            EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
+            expectKeptWhole(true);
+            ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+        } else {
+            expectAsItWas();
+        }
+        expectOpensWhole();
+    }
 }
 
 // A mark the system keeps every change from (chattr +i, +a) on the catalogue, its journal or a work folder

@@ -181,6 +181,19 @@ inline QStringList keptBeside(const QString& folder) {
     return QDir(folder).entryList({"*before recovery*"}, QDir::Files, QDir::Name);
 }
 
+// What a refusal ends with of the copies a recovery kept beside the catalogue in folder: the pair, the
+// journal's copy alone (the catalogue's not made), or nothing.
+inline QString keptTold(const QString& folder) {
+    const QStringList kept = keptBeside(folder);
+    const QDir dir(folder);
+    if (kept.size() == 2)
+        return " The catalogue and its journal as they were before are kept as \"" + dir.filePath(kept[0]) +
+               "\" and \"" + dir.filePath(kept[1]) + "\".";
+    if (kept.size() == 1)
+        return " The journal as it was before is kept as \"" + dir.filePath(kept[0]) + "\".";
+    return QString();
+}
+
 // The pair of copies a recovery kept beside the catalogue in folder (the only pair there).
 struct KeptPair {
     QString file, journal;
