@@ -134,26 +134,34 @@ class ReadersHeld {
     std::thread sampler_;
 };
 
-// A reader that answers what it should not (a message cut short, a format no picture has, a turn that is none),
-// dies or does not answer: the picture is refused as one that cannot be read, the reader is killed and waited
-// for before the read ends, and another reads the next picture; nothing it handed is left open. A reader that
-// ends may have ended for want of memory: the picture is read again, by another reader holding the whole
-// allowance, once (the same file is not read again within it after it failed there). Once the program's own
-// reader is back, the same file is shown.
+// A reader that answers what it should not (a message cut short, a format no picture has, a format the
+// program does not know, a turn that is none, lines longer than the picture's, memory of its own or memory it
+// still writes in), dies or does not answer: the picture is refused as one that cannot be read, the reader is
+// killed and waited for before the read ends, and another reads the next picture; nothing it handed is left
+// open. A reader that ends may have ended for want of memory: the picture is read again, by another reader
+// holding the whole allowance, once (the same file is not read again within it after it failed there). The
+// same reader answering as it should is shown; once the program's own reader is back, the same file is shown.
 TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
     const QString path = picture("cyan.png");
     struct Way {
         const char* way;
-        int readers; // for the two pictures
+        int readers; // for the two pictures; 0: they are shown, by as many as are at hand
     };
-    const Way ways[] = {{"garbage", 2},    {"short", 2},      {"unknown-format", 2}, {"crash", 3},
-                        {"silent", 2},     {"two-fds", 2},    {"short-memory", 2},   {"unsealed", 2},
-                        {"wrong-size", 2}, {"not-memory", 2}, {"no-turn", 2}};
+    const Way ways[] = {{"sound", 0},          {"garbage", 2},      {"short", 2},
+                        {"unknown-format", 2}, {"unknown-name", 2}, {"unsized-unknown-name", 2},
+                        {"no-turn", 2},        {"crash", 3},        {"silent", 2},
+                        {"two-fds", 2},        {"long-lines", 2},   {"still-mapped", 2},
+                        {"wrong-size", 2},     {"own-memory", 2}};
     for (const auto& [way, readers] : ways) {
         SCOPED_TRACE(way);
         QTemporaryDir pids;
         PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(way), pids.path()},
                                std::chrono::milliseconds(500));
+        if (readers == 0) {
+            expectDarkCyan(shown(path));
+            expectDarkCyan(shown(path));
+            continue;
+        }
         for (int picture = 0; picture < 2; ++picture) {
             EXPECT_TRUE(shown(path).isNull());
             // Each reader let go has ended and was waited for before the read ends.
