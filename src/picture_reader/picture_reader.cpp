@@ -4,19 +4,17 @@
 //
 // Started by the program with, as arguments, the program's process id, the memory all its readers' decodes
 // may hold in MiB (the allowance), the processor seconds a picture may take and those the reader may take in
-// all, its connection to the program as descriptor Channel (reading.h). Before it reads any file it closes
-// every other descriptor but the standard three, dies with the program, loads the image format plugins and
-// then fixes its hard limits: its address space to what it holds then (its base) plus the allowance and
-// Room, its processor time to its seconds in all. For each file it lowers or raises its soft address-space
-// limit to its base and the share of the allowance the program grants it, and its soft processor limit to the
-// seconds a picture may take. Each file comes as an open descriptor; each picture goes back in the memory
-// the program hands it for it.
-// Then it confines itself (confinement.h): from the first file on it can do nothing but decode. Its library's
-// lines on standard error are bounded (library_messages.h), and each file reaches its library without the parts
-// that do not make the picture (trimmed_file.h).
+// all, its connection to the program as descriptor Channel (reading.h) and /dev/null as its standard three.
+// Before it reads any file it closes every other descriptor, dies with the program, loads the image format
+// plugins and then fixes its hard limits: its address space to what it holds then (its base) plus the
+// allowance and Room, its processor time to its seconds in all. For each file it lowers or raises its soft
+// address-space limit to its base and the share of the allowance the program grants it, and its soft
+// processor limit to the seconds a picture may take. Each file comes as an open descriptor; each picture goes
+// back in the memory the program hands it for it.
+// Then it confines itself (confinement.h): from the first file on it can do nothing but decode. Each file
+// reaches its library without the parts that do not make the picture (trimmed_file.h).
 
 #include "picture_reader/confinement.h"
-#include "picture_reader/library_messages.h"
 #include "picture_reader/reading.h"
 #include "picture_reader/trimmed_file.h"
 
@@ -351,7 +349,7 @@ int main(int argc, char** argv) {
         limit(RLIMIT_CPU, std::min<rlim_t>(cpuSeconds() + rlim_t(cpuPerPicture), rlim_t(cpuInAll)),
               rlim_t(cpuInAll));
     };
-    if (!LibraryMessages::catchThem() || !Confinement::confine()) return 3;
+    if (!Confinement::confine()) return 3;
     if (!send(message(Kind::Ready))) return 0;
 
     for (;;) {
@@ -365,7 +363,6 @@ int main(int argc, char** argv) {
         const QByteArray suffix =
             QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
         if (!readPicture(fd, suffix, allocationMb)) return 4;
-        LibraryMessages::tellCaught();
         // What the heap holds free is given back when it is much: a trim walks the whole heap, longer than
         // a thumbnail's decode.
         if (::mallinfo2().fordblks > TrimFrom) ::malloc_trim(0);

@@ -3,7 +3,7 @@
 // What the program and its picture reader (picture_reader.cpp) say to each other, one message a packet on
 // a connection of their own: the program makes a pair of connected sockets as it starts the reader, keeps one
 // end and hands the other to the reader as its descriptor Channel, the only one it has beside the standard
-// three. No name is bound and nothing listens, so that no other process can reach either end.
+// three (/dev/null). No name is bound and nothing listens, so that no other process can reach either end.
 //
 // The reader says Ready once it can read pictures. The program hands it an open file (Open, the descriptor
 // with it); the reader reads what the file's header tells and answers Header, Unsized when the picture's size

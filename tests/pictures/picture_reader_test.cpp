@@ -1,6 +1,7 @@
 // The picture reader: every picture of a user's file is decoded by a reader process of the program's own,
 // under the system's limits; a reader that fails is a picture that cannot be read, and another takes the next.
 #include "picture_reader/reading.h"
+#include "picture_reader/trimmed_file.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
 #include "platform/controls.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,6 +30,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -421,42 +424,59 @@ TEST_F(PictureReaderTest, NoFileMakesAReaderHoldMoreThanItsLimit) {
 }
 
 // What a picture does not use never reaches its library, however many or large: a TIFF file's 4,000 private
-// tags of a megabyte each, a PNG file's chunks of other programs. Each picture is shown, read by a reader that holds no more than it does idle, and the library says
-// nothing of what it was not given (the readers' standard error, here a file, tells).
+// tags of a megabyte each, a PNG file's chunks of other programs. Each picture is shown, read by a reader that
+// holds no more than it does idle. The library, given a few of them as a reader gives it the file (here in this
+// process, whose standard error tells), says nothing of them; given the file whole, it does.
 TEST_F(PictureReaderTest, WhatAPictureDoesNotUseNeverReachesItsLibrary) {
     const QString dir = folder.path() + "/";
     const QString plain = picture("plain.png");
     struct Case {
-        QString file;
-        const char* untold; // what the library would have said of it
+        QString file, few;  // many of the parts a picture does not use, and a few
+        const char* untold; // what the library says of them
     };
     const Case cases[] = {
-        {costly::tiffWithPrivateTags(dir + "tags.tif", 300, 300, 4000, 1 << 20), "Unknown field"},
-        {costly::pngWithChunksOfOthers(dir + "others.png", 300, 300, 4000), "tIME"},
+        {costly::tiffWithPrivateTags(dir + "tags.tif", 300, 300, 4000, 1 << 20),
+         costly::tiffWithPrivateTags(dir + "few-tags.tif", 300, 300, 4, 1 << 10), "Unknown field"},
+        {costly::pngWithChunksOfOthers(dir + "others.png", 300, 300, 4000),
+         costly::pngWithChunksOfOthers(dir + "few-others.png", 300, 300, 4), "tIME"},
     };
-    // The readers started from now on write on a file in place of this process's standard error.
-    const QString said = dir + "said";
-    const int standardError = ::dup(STDERR_FILENO);
-    const int file =
-        ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(file, 0);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
-    PictureFile::setReader();
     // A reader idle, but for a picture of the same size read plainly.
+    PictureFile::setReader();
     expectDarkCyan(shown(plain));
     const qint64 idle = readers::mostHeld();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         expectDarkCyan(shown(c.file));
         EXPECT_LT(readers::mostHeld(), idle + (16 << 20));
-    }
-    PictureFile::setReader();
-    ::dup2(standardError, STDERR_FILENO);
-    ::close(standardError);
-    const QByteArray lines = costly::readBack(said);
-    for (const Case& c : cases)
+        // What the library says on standard error (or through Qt's messages, which go there) while it reads
+        // the file here, whole or as a reader gives it.
+        const auto said = [&](bool asAReaderGivesIt) {
+            const QString saying = dir + "said";
+            const int standardError = ::dup(STDERR_FILENO);
+            const int file =
+                ::open(QFile::encodeName(saying).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            EXPECT_GE(file, 0);
+            ::dup2(file, STDERR_FILENO);
+            ::close(file);
+            {
+                QFile picture(c.few);
+                EXPECT_TRUE(picture.open(QIODevice::ReadOnly));
+                const QByteArray format = QImageReader::imageFormat(&picture);
+                picture.seek(0);
+                const std::unique_ptr<QIODevice> given =
+                    asAReaderGivesIt ? trimmed(picture.handle(), format) : nullptr;
+                EXPECT_EQ(given != nullptr, asAReaderGivesIt);
+                QImageReader library(given ? given.get() : static_cast<QIODevice*>(&picture), format);
+                expectDarkCyan(library.read());
+            }
+            ::dup2(standardError, STDERR_FILENO);
+            ::close(standardError);
+            return costly::readBack(saying);
+        };
+        EXPECT_TRUE(said(false).contains(c.untold));
+        const QByteArray lines = said(true);
         EXPECT_FALSE(lines.contains(c.untold)) << lines.left(2000).toStdString();
+    }
 }
 
 // A TGA file of w x h pixels of dark cyan at 24 bits, stored top-down, with the footer of the format's second
