@@ -4,6 +4,8 @@
 // It says it is ready, as the program's reader does, then misbehaves on the first file; where it answers as a
 // sound reader would, its picture is dark cyan.
 //   sound          answers every file as a sound reader would, a picture of 100 x 50 pixels
+//   resizes        as sound, but first tries to shrink the picture's memory and to grow it (and writes the
+//                  folder's file "resized" saying "resized" when it could, "refused" when it could not)
 //   garbage        answers a file with bytes that are no message
 //   short          answers a file with a Header cut short after its format's name (what is left out would
 //                  read as zeros), then as a sound reader would
@@ -184,6 +186,15 @@ int main(int argc, char** argv) {
         picture.bytesPerLine = show.width * 4;
         picture.pixelFormat = int(Pixels::Rgb32);
         const size_t bytes = size_t(picture.bytesPerLine) * size_t(picture.height);
+        if (how == "resizes") {
+            const bool shrunk = ::ftruncate(handed, off_t(bytes / 2)) == 0;
+            const bool grown = ::ftruncate(handed, off_t(bytes * 2)) == 0;
+            if (shrunk || grown) (void)!::ftruncate(handed, off_t(bytes));
+            if (std::FILE* told = std::fopen((std::string(argv[6]) + "/resized").c_str(), "w")) {
+                std::fprintf(told, "%s", shrunk || grown ? "resized" : "refused");
+                std::fclose(told);
+            }
+        }
         auto* pixels = static_cast<std::uint32_t*>(
             ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, handed, 0));
         if (pixels == MAP_FAILED) return 3;
@@ -200,7 +211,7 @@ int main(int argc, char** argv) {
             own = memory(bytes, true);
         }
         sendWith(&picture, sizeof picture, &own, own >= 0 ? 1 : 0);
-        if (how != "sound") {
+        if (how != "sound" && how != "resizes") {
             for (;;)
                 ::pause();
         }

@@ -26,6 +26,8 @@ constexpr size_t Picture = 1 << 20;
 // The memory a picture goes back in, made before the process is confined as the program makes it: it neither
 // grows nor shrinks.
 int handed = -1;
+// Another process (this one's parent: the test), told before the process is confined.
+pid_t other = 0;
 
 void* nothing(void*) {
     return nullptr;
@@ -59,6 +61,7 @@ void confinedThen(const std::function<bool()>& what) {
     if (handed < 0 || ::ftruncate(handed, Picture) != 0 ||
         ::fcntl(handed, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK) != 0)
         std::_Exit(8);
+    other = ::getppid();
     if (!Confinement::confine()) std::_Exit(2);
     std::_Exit(what() ? 1 : 0);
 }
@@ -84,14 +87,13 @@ TEST(ReaderConfinementTest, AConfinedProcessCanDecodeAndNothingElse) {
          },
          0},
         {"run a program", [] { return ::execl("/bin/true", "true", nullptr) == 0; }, SIGSYS},
-        {"trace a process", [] { return ::ptrace(PTRACE_ATTACH, ::getppid(), nullptr, nullptr) == 0; },
-         SIGSYS},
-        {"signal a process", [] { return ::kill(::getppid(), SIGCONT) == 0; }, SIGSYS},
+        {"trace a process", [] { return ::ptrace(PTRACE_ATTACH, other, nullptr, nullptr) == 0; }, SIGSYS},
+        {"signal a process", [] { return ::kill(other, SIGCONT) == 0; }, SIGSYS},
         {"change another process's limits",
          [] {
              rlimit core{};
-             return ::prlimit(::getppid(), RLIMIT_CORE, nullptr, &core) == 0 &&
-                    ::prlimit(::getppid(), RLIMIT_CORE, &core, nullptr) == 0;
+             return ::prlimit(other, RLIMIT_CORE, nullptr, &core) == 0 &&
+                    ::prlimit(other, RLIMIT_CORE, &core, nullptr) == 0;
          },
          SIGSYS},
         {"raise its hard limit of descriptors",
