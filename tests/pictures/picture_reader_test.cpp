@@ -94,6 +94,27 @@ class PictureReaderTest : public ::testing::Test {
     QTemporaryDir folder;
 };
 
+// This process's standard error written to the file at path while it lives.
+class StandardErrorTo {
+  public:
+    explicit StandardErrorTo(const QString& path) : kept_(::dup(STDERR_FILENO)) {
+        const int file =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_GE(file, 0);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    StandardErrorTo(const StandardErrorTo&) = delete;
+    StandardErrorTo& operator=(const StandardErrorTo&) = delete;
+    ~StandardErrorTo() {
+        ::dup2(kept_, STDERR_FILENO);
+        ::close(kept_);
+    }
+
+  private:
+    int kept_;
+};
+
 // What the readers hold beyond their bases, sampled on a thread of its own while it lives: each reader's address
 // space less its base (its hard limit less the allowance and the room it is never granted), summed over them.
 class ReadersHeld {
@@ -338,19 +359,14 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     QFile(kept).open(QIODevice::WriteOnly);
     const int leaked = ::open(QFile::encodeName(kept).constData(), O_RDONLY); // not closed on exec
     ASSERT_GE(leaked, 0);
-    const QString said = folder.filePath("said");
-    const int standardError = ::dup(STDERR_FILENO);
-    const int file =
-        ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(file, 0);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
-    qputenv("TAVORINDELA_TEST_SECRET", "not for readers");
-    PictureFile::setReader(); // readers started from now on
-    const QImage image = shown(picture("cyan.png"));
-    qunsetenv("TAVORINDELA_TEST_SECRET");
-    ::dup2(standardError, STDERR_FILENO);
-    ::close(standardError);
+    QImage image;
+    {
+        const StandardErrorTo file(folder.filePath("said"));
+        qputenv("TAVORINDELA_TEST_SECRET", "not for readers");
+        PictureFile::setReader(); // readers started from now on
+        image = shown(picture("cyan.png"));
+        qunsetenv("TAVORINDELA_TEST_SECRET");
+    }
     expectDarkCyan(image);
     // Whether this process may give up capabilities of its bounding set (root may): a reader it starts may too.
     bool mayDropBounding = false;
@@ -516,13 +532,8 @@ TEST_F(PictureReaderTest, WhatAPictureDoesNotUseNeverReachesItsLibrary) {
         // the file here, whole or as a reader gives it.
         const auto said = [&](bool asAReaderGivesIt) {
             const QString saying = dir + "said";
-            const int standardError = ::dup(STDERR_FILENO);
-            const int file =
-                ::open(QFile::encodeName(saying).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            EXPECT_GE(file, 0);
-            ::dup2(file, STDERR_FILENO);
-            ::close(file);
             {
+                const StandardErrorTo file(saying);
                 QFile picture(c.few);
                 EXPECT_TRUE(picture.open(QIODevice::ReadOnly));
                 const QByteArray format = QImageReader::imageFormat(&picture);
@@ -533,8 +544,6 @@ TEST_F(PictureReaderTest, WhatAPictureDoesNotUseNeverReachesItsLibrary) {
                 QImageReader library(given ? given.get() : static_cast<QIODevice*>(&picture), format);
                 expectDarkCyan(library.read());
             }
-            ::dup2(standardError, STDERR_FILENO);
-            ::close(standardError);
             return costly::readBack(saying);
         };
         EXPECT_TRUE(said(false).contains(c.untold));
