@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/landlock.h>
 #include <sched.h>
 #include <seccomp.h>
@@ -67,9 +68,27 @@ int landlockRuleset() {
     return static_cast<int>(::syscall(SYS_landlock_create_ruleset, &rules, size, 0));
 }
 
-// Takes no new privileges, and the ruleset where there is one, on the calling thread.
+// Gives up every capability on the calling thread (a reader started by root has them all, which would let it
+// raise its hard limits, and more): its bounding set where it may change it, its ambient, inheritable,
+// permitted and effective sets. Whether none is left to it.
+bool dropCapabilities() {
+    for (int capability = 0; ::prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability)
+        ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0); // refused without the right to, which only root has
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capset, &header, none) != 0) return false;
+    __user_cap_data_struct left[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, left) != 0) return false;
+    for (const __user_cap_data_struct& set : left)
+        if (set.effective != 0 || set.permitted != 0 || set.inheritable != 0) return false;
+    return true;
+}
+
+// Gives up its capabilities, takes no new privileges, and the ruleset where there is one, on the calling
+// thread.
 bool restrictThread(int ruleset) {
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+    if (!dropCapabilities() || ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
     return ruleset < 0 || ::syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
 }
 
@@ -80,24 +99,25 @@ bool hardLimit(int resource, rlim_t most) {
 
 // The system calls a decode makes, found by tracing readers through every kind of picture the tests read
 // (strace, from the moment each is confined): its messages, reading the file it is handed (fstat is
-// newfstatat and statx of the descriptor itself), the picture's memory and its seals (below), its own memory,
-// the waits of its threads, its limits, what the libraries write on standard error, and what glibc's sort
-// asks of the system (sysinfo). Then what a thread, a limit's signal and an end need, and the processors the
-// reader may use (what a library asks before it splits its work, and the sanitizers as a thread starts). Memory and threads
-// are allowed below, on conditions.
+// newfstatat and statx of the descriptor itself), its own memory and the picture's that it is handed, the
+// waits of its threads, what the libraries write on standard error, and what glibc's sort asks of the system
+// (sysinfo). Then what a limit's signal and an end need, and the processors the reader may use (what a library
+// asks before it splits its work, and the sanitizers as a thread starts). Its limits, memory and threads are
+// allowed below, on conditions. Nothing it may call makes a file or memory of its own outside its address
+// space (no memfd, no pipe, no truncation), and what it writes makes no file grow (its limit of a file's size
+// is 0, see confine()).
 const int Allowed[] = {
-    SCMP_SYS(recvmsg),       SCMP_SYS(sendmsg),         SCMP_SYS(read),
-    SCMP_SYS(pread64),       SCMP_SYS(lseek),           SCMP_SYS(fstat),
-    SCMP_SYS(newfstatat),    SCMP_SYS(statx),           SCMP_SYS(close),
-    SCMP_SYS(write),         SCMP_SYS(memfd_create),    SCMP_SYS(ftruncate),
-    SCMP_SYS(munmap),        SCMP_SYS(mremap),          SCMP_SYS(madvise),
-    SCMP_SYS(brk),           SCMP_SYS(futex),           SCMP_SYS(getrusage),
-    SCMP_SYS(prlimit64),     SCMP_SYS(setrlimit),       SCMP_SYS(getrlimit),
-    SCMP_SYS(sysinfo),       SCMP_SYS(set_robust_list), SCMP_SYS(rseq),
-    SCMP_SYS(sched_yield),   SCMP_SYS(getpid),          SCMP_SYS(gettid),
-    SCMP_SYS(rt_sigreturn),  SCMP_SYS(rt_sigprocmask),  SCMP_SYS(sigaltstack),
-    SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep),
-    SCMP_SYS(exit),          SCMP_SYS(exit_group),      SCMP_SYS(sched_getaffinity),
+    SCMP_SYS(recvmsg),     SCMP_SYS(sendmsg),       SCMP_SYS(read),
+    SCMP_SYS(pread64),     SCMP_SYS(lseek),         SCMP_SYS(fstat),
+    SCMP_SYS(newfstatat),  SCMP_SYS(statx),         SCMP_SYS(close),
+    SCMP_SYS(write),       SCMP_SYS(munmap),        SCMP_SYS(mremap),
+    SCMP_SYS(madvise),     SCMP_SYS(brk),           SCMP_SYS(futex),
+    SCMP_SYS(getrusage),   SCMP_SYS(setrlimit),     SCMP_SYS(getrlimit),
+    SCMP_SYS(sysinfo),     SCMP_SYS(exit),          SCMP_SYS(set_robust_list),
+    SCMP_SYS(rseq),        SCMP_SYS(sched_yield),   SCMP_SYS(getpid),
+    SCMP_SYS(gettid),      SCMP_SYS(rt_sigreturn),  SCMP_SYS(rt_sigprocmask),
+    SCMP_SYS(sigaltstack), SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep),
+    SCMP_SYS(nanosleep),   SCMP_SYS(exit_group),    SCMP_SYS(sched_getaffinity),
 };
 
 bool loadFilter() {
@@ -107,9 +127,13 @@ bool loadFilter() {
               ::seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) == 0;
     for (int call : Allowed)
         ok = ok && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
-    // A thread, never a process; glibc tries clone3 first and falls back to clone when it is not there.
+    // Its own limits, never another process's (glibc's getrlimit and setrlimit name no process: 0).
     ok = ok &&
-         ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
+         ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, SCMP_A0(SCMP_CMP_EQ, 0)) == 0;
+    // No thread beyond those it started before, as the limit of processes holds every user but root: a thread
+    // asked for is refused (glibc tries clone3 first and falls back to clone), a process kills it.
+    ok = ok &&
+         ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EAGAIN), SCMP_SYS(clone), 1,
                             SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | CLONE_VM, CLONE_THREAD | CLONE_VM)) ==
              0 &&
          ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
@@ -122,10 +146,6 @@ bool loadFilter() {
              ::seccomp_rule_add(
                  filter, SCMP_ACT_ERRNO(EPERM), call, 1,
                  SCMP_A2(SCMP_CMP_MASKED_EQ, scmp_datum_t(PROT_EXEC), scmp_datum_t(PROT_EXEC))) == 0;
-    // The seals on the picture's memory.
-    for (const int command : {F_ADD_SEALS, F_GET_SEALS})
-        ok = ok && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 1,
-                                      SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(command))) == 0;
     ok = ok && ::seccomp_load(filter) == 0;
     ::seccomp_release(filter);
     return ok;
@@ -148,8 +168,10 @@ bool confine() {
         if (!restrictThread(ruleset)) ok = false;
     });
     if (ruleset >= 0) ::close(ruleset);
-    // Root is not held by the limit of processes; the filter holds it as well.
-    return ok && hardLimit(RLIMIT_NPROC, 0) && hardLimit(RLIMIT_NOFILE, MostDescriptors) && loadFilter();
+    // Root is not held by the limit of processes; the filter holds it as well. What the reader writes goes in no
+    // file (the memory a picture goes back in is written where it is mapped), only /dev/null and its channel.
+    return ok && hardLimit(RLIMIT_NPROC, 0) && hardLimit(RLIMIT_NOFILE, MostDescriptors) &&
+           hardLimit(RLIMIT_FSIZE, 0) && loadFilter();
 }
 
 } // namespace Confinement

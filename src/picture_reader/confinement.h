@@ -1,9 +1,10 @@
 #pragma once
 
 // What the picture reader may do once it reads the user's files: only what a decode needs. Whatever a file
-// makes an image library do, the reader then opens no path, makes no socket, starts no process and runs no
-// program; it uses the descriptors it holds (its channel, the file it is handed, the memory it hands back)
-// and its own memory, within its limits.
+// makes an image library do, the reader then opens no path, makes no socket, starts no process or thread,
+// runs no program, signals or traces no process, changes no limits but its own and raises none of them past
+// its hard ones, and makes no memory or file of its own; it uses the descriptors it holds (its channel, the
+// file it is handed, the memory the picture goes back in) and its own memory, within its limits.
 
 namespace Confinement {
 
@@ -11,9 +12,10 @@ namespace Confinement {
 // life), so that none is started once it is confined. Called before the reader measures what it holds.
 void startThreads();
 
-// Confines the reader for good, every thread of it: no new privileges, no file access by path (Landlock,
-// where the kernel has it), no process beyond its threads and a few descriptors (hard limits), and a filter
-// of the system calls a decode makes that kills the reader on any other. False when it could not be done.
+// Confines the reader for good, every thread of it: no capabilities (a reader started by root has them all),
+// no new privileges, no file access by path (Landlock, where the kernel has it), no process, a few
+// descriptors and no file written to (hard limits), and a filter of the system calls a decode makes that
+// kills the reader on any other and refuses a new thread. False when it could not be done.
 bool confine();
 
 } // namespace Confinement

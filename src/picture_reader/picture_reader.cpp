@@ -4,19 +4,17 @@
 //
 // Started by the program with, as arguments, the program's process id, the memory all its readers' decodes
 // may hold in MiB (the allowance), the processor seconds a picture may take and those the reader may take in
-// all, its connection to the program as descriptor Channel (reading.h). Before it reads any file it closes
-// every other descriptor but the standard three, dies with the program, loads the image format plugins and
-// then fixes its hard limits: its address space to what it holds then (its base) plus the allowance and
-// Room, its processor time to its seconds in all. For each file it lowers or raises its soft address-space
-// limit to its base and the share of the allowance the program grants it, and its soft processor limit to the
-// seconds a picture may take. Each file comes as an open descriptor; each picture goes back in a sealed
-// memfd.
-// Then it confines itself (confinement.h): from the first file on it can do nothing but decode. Its library's
-// lines on standard error are bounded (library_messages.h), and each file reaches its library without the parts
-// that do not make the picture (trimmed_file.h).
+// all, its connection to the program as descriptor Channel (reading.h) and /dev/null as its standard three.
+// Before it reads any file it closes every other descriptor, dies with the program, loads the image format
+// plugins and then fixes its hard limits: its address space to what it holds then (its base) plus the
+// allowance and Room, its processor time to its seconds in all. For each file it lowers or raises its soft
+// address-space limit to its base and the share of the allowance the program grants it, and its soft
+// processor limit to the seconds a picture may take. Each file comes as an open descriptor; each picture goes
+// back in the memory the program hands it for it.
+// Then it confines itself (confinement.h): from the first file on it can do nothing but decode. Each file
+// reaches its library without the parts that do not make the picture (trimmed_file.h).
 
 #include "picture_reader/confinement.h"
-#include "picture_reader/library_messages.h"
 #include "picture_reader/reading.h"
 #include "picture_reader/trimmed_file.h"
 
@@ -46,6 +44,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -166,32 +165,30 @@ QImage turned(QImage image, std::uint32_t turn) {
     return image;
 }
 
-// The picture in a sealed memfd: none when it cannot be made.
-int sealedCopy(const QImage& image) {
-    const int fd = ::memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) return -1;
-    const auto bytes = static_cast<size_t>(image.sizeInBytes());
-    void* p = MAP_FAILED;
-    if (::ftruncate(fd, static_cast<off_t>(bytes)) == 0)
-        p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) {
-        ::close(fd);
-        return -1;
-    }
-    std::memcpy(p, image.constBits(), bytes);
+// The picture copied into memory, the memory the program handed for it, its lines as long as its format's
+// least (pictureLine()), and let go of: false when it is too small or cannot be mapped.
+bool copiedInto(int memory, const QImage& image) {
+    const auto line = static_cast<size_t>(pictureLine(image.format(), image.width()));
+    const size_t bytes = line * static_cast<size_t>(image.height());
+    struct stat st {};
+    if (line == 0 || ::fstat(memory, &st) != 0 || st.st_size < off_t(bytes)) return false;
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    if (p == MAP_FAILED) return false;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(static_cast<char*>(p) + line * size_t(y), image.constScanLine(y), line);
     ::munmap(p, bytes);
-    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return true;
 }
 
-// Waits for the program's Show (the size it is shown at); none when it says Stop or what is not understood,
-// and false in gone when the program is gone or speaks out of turn.
-std::optional<Message> shown(bool& gone) {
-    const std::optional<Message> m = receive(nullptr);
-    if (!m || (m->kind != Kind::Show && m->kind != Kind::Stop)) {
+// Waits for the program's Show: the size the picture is shown at, and the memory it goes back in, held in
+// memory in place of any before. None when it says Stop or what is not understood, and false in gone when the
+// program is gone or speaks out of turn.
+std::optional<Message> shown(bool& gone, int& memory) {
+    int fd = -1;
+    const std::optional<Message> m = receive(&fd);
+    if (memory >= 0) ::close(memory);
+    memory = fd;
+    if (!m || (m->kind != Kind::Show && m->kind != Kind::Stop) || (m->kind == Kind::Show && fd < 0)) {
         gone = true;
         return std::nullopt;
     }
@@ -202,6 +199,14 @@ std::optional<Message> shown(bool& gone) {
     }
     return m;
 }
+
+// A descriptor closed as it goes.
+struct Closed {
+    int fd = -1;
+    ~Closed() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 // Reads the picture in the open file fd, whose name ends in suffix, talking to the program. False when the
 // program is gone or speaks out of turn.
@@ -255,7 +260,8 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     std::strncpy(header.name, format.constData(), sizeof header.name - 1);
     if (!send(header)) return false;
     bool gone = false;
-    std::optional<Message> show = shown(gone);
+    Closed memory;
+    std::optional<Message> show = shown(gone, memory.fd);
     if (!show) return !gone;
     QSize size(show->width, show->height);
     if (image.isNull()) {
@@ -268,22 +274,20 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
         if (image.size() != size && image.size() != natural) {
             // Its decode is of another size than its header told: the program sizes it again.
             if (!send(message(Kind::Resized, image.size()))) return false;
-            show = shown(gone);
+            show = shown(gone, memory.fd);
             if (!show) return !gone;
             size = QSize(show->width, show->height);
         }
     }
     reader.reset();
     image = turned(finished(std::move(image), size), turn);
-    const int pixels = sealedCopy(image);
-    if (pixels < 0) return send(message(Kind::Unreadable));
+    if (!copiedInto(memory.fd, image)) return send(message(Kind::Unreadable));
+    ::close(std::exchange(memory.fd, -1));
     Message picture = message(Kind::Picture, image.size());
-    picture.bytesPerLine = static_cast<std::int32_t>(image.bytesPerLine());
     picture.pixelFormat = image.format();
+    picture.bytesPerLine = static_cast<std::int32_t>(pictureLine(picture.pixelFormat, picture.width));
     image = QImage();
-    const bool sent = send(picture, pixels);
-    ::close(pixels);
-    return sent;
+    return send(picture);
 }
 
 } // namespace
@@ -345,7 +349,7 @@ int main(int argc, char** argv) {
         limit(RLIMIT_CPU, std::min<rlim_t>(cpuSeconds() + rlim_t(cpuPerPicture), rlim_t(cpuInAll)),
               rlim_t(cpuInAll));
     };
-    if (!LibraryMessages::catchThem() || !Confinement::confine()) return 3;
+    if (!Confinement::confine()) return 3;
     if (!send(message(Kind::Ready))) return 0;
 
     for (;;) {
@@ -359,7 +363,6 @@ int main(int argc, char** argv) {
         const QByteArray suffix =
             QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
         if (!readPicture(fd, suffix, allocationMb)) return 4;
-        LibraryMessages::tellCaught();
         // What the heap holds free is given back when it is much: a trim walks the whole heap, longer than
         // a thumbnail's decode.
         if (::mallinfo2().fordblks > TrimFrom) ::malloc_trim(0);

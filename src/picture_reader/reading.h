@@ -3,21 +3,26 @@
 // What the program and its picture reader (picture_reader.cpp) say to each other, one message a packet on
 // a connection of their own: the program makes a pair of connected sockets as it starts the reader, keeps one
 // end and hands the other to the reader as its descriptor Channel, the only one it has beside the standard
-// three. No name is bound and nothing listens, so that no other process can reach either end.
+// three (/dev/null). No name is bound and nothing listens, so that no other process can reach either end.
 //
 // The reader says Ready once it can read pictures. The program hands it an open file (Open, the descriptor
 // with it); the reader reads what the file's header tells and answers Header, Unsized when the picture's size
 // is learned only by decoding it (an Apple icon), or Unreadable. To Unsized the program answers Measure (the
 // reader decodes the picture whole and answers Header or Unreadable) or Stop; to Header it answers Show (the
-// size the picture is decoded at) or Stop. The reader decodes the picture and answers Picture (a sealed memfd
-// with the pixels, at the size asked for, turned as the Header told), Unreadable, or Resized when the decode
-// gave a picture of another size than its header told (a GIF picture's logical screen, an icon's entry): the
-// program answers Show or Stop again.
+// size the picture is decoded at, and the memory the picture goes back in) or Stop. The reader decodes the
+// picture and answers Picture (the pixels at the size asked for, turned as the Header told, in that memory),
+// Unreadable, or Resized when the decode gave a picture of another size than its header told (a GIF
+// picture's logical screen, an icon's entry): the program answers Show or Stop again.
 //
 // A photograph is stored as the camera's sensor saw it, and its file tells how it is turned to be seen (its
 // EXIF orientation). Header, Show and Resized tell sizes as the picture is stored; Header's flags tell the
 // turn its reader reads in the file, which the reader makes on the picture once it is decoded and reduced, so
 // that Picture is the picture turned (width and height swapped for a quarter turn).
+//
+// The memory is the program's: a memfd of as many bytes as the picture, turned, takes in the largest of its
+// formats, sealed so that it neither grows nor shrinks. The reader maps it, fills it and lets it go before it
+// answers Picture; the program then seals it against writing, so that nothing changes it once mapped, and maps
+// as much of it as the lines the answer tells take.
 //
 // Open, Measure and Show each grant the reader a share of the allowance (grantMb): until the next of them it
 // holds at most its base (what it held once ready) and that share, its soft address-space limit lowered or
@@ -50,19 +55,31 @@ enum class Pixels : std::int32_t {
 };
 
 enum class Kind : std::uint32_t {
-    Open = 1, // program: the file comes with it; name holds its file name's suffix; grantMb
-    Show,     // program: width x height, decoded at (as stored); flags ReduceWhileDecoding; grantMb
-    Stop,     // program: the picture is not wanted
-    Header,   // reader: width x height, the picture's own size as stored; name its format; pixelFormat
-              // what its reader announces it decodes into (a QImage::Format, 0 when it announces none);
-              // flags the turn it is shown with (below Turns)
-    Resized,  // reader: the decode's own size, width x height, as stored
-    Picture,  // reader: the memfd comes with it; width x height (turned), bytesPerLine, pixelFormat (Pixels)
+    Open = 1,   // program: the file comes with it; name holds its file name's suffix; grantMb
+    Show,       // program: width x height, decoded at (as stored); the memory comes with it; flags
+                // ReduceWhileDecoding; grantMb
+    Stop,       // program: the picture is not wanted
+    Header,     // reader: width x height, the picture's own size as stored; name its format; pixelFormat
+                // what its reader announces it decodes into (a QImage::Format, 0 when it announces none);
+                // flags the turn it is shown with (below Turns)
+    Resized,    // reader: the decode's own size, width x height, as stored
+    Picture,    // reader: the pixels are in the memory of the last Show; width x height (turned),
+                // bytesPerLine (pictureLine()), pixelFormat (Pixels)
     Unreadable, // reader: no picture; flags NoFormat when no reader of a format took the file
     Ready,      // reader: it reads pictures from now on
     Unsized,    // reader: the picture's size is told only by its decode; name its format
     Measure,    // program: decode the picture whole to learn its size; grantMb
 };
+
+// The bytes a line of a picture width pixels wide takes in format (one of Pixels), as QImage lays its lines out:
+// a whole number of 32-bit words. 0 for any other format.
+constexpr std::int64_t pictureLine(std::int32_t format, std::int64_t width) {
+    const std::int64_t bits =
+        format == std::int32_t(Pixels::Grayscale8)                                                     ? 8
+        : format == std::int32_t(Pixels::Rgb32) || format == std::int32_t(Pixels::Argb32Premultiplied) ? 32
+                                                                                                       : 0;
+    return (width * bits + 31) / 32 * 4;
+}
 
 // Show: the format's reader reduces the picture as it decodes (a JPEG picture, a PNG picture it reduces row
 // by row); otherwise it is decoded whole and then reduced.

@@ -22,7 +22,7 @@ bool Conversation::send(const Message& m, int fd) {
     return sound_;
 }
 
-std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected, Descriptor* fd) {
+std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected) {
     if (!sound_) return std::nullopt;
     progress_.waited();
     pollfd p{reader_->channel, POLLIN, 0};
@@ -47,14 +47,11 @@ std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected, 
     }
     Message m;
     std::vector<int> fds; // every descriptor that came is taken, so that none is left open
-    const bool whole = receiveMessage(reader_->channel, m, fds, MSG_DONTWAIT) &&
-                       fds.size() <= (fd ? 1u : 0u) && checked(m, expected);
-    if (!whole) {
-        for (int f : fds)
-            ::close(f);
-        return failed();
-    }
-    if (fd && !fds.empty()) fd->reset(fds.front());
+    const bool whole =
+        receiveMessage(reader_->channel, m, fds, MSG_DONTWAIT) && fds.empty() && checked(m, expected);
+    for (int f : fds)
+        ::close(f);
+    if (!whole) return failed();
     return m;
 }
 

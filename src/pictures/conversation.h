@@ -26,10 +26,10 @@ class Conversation {
 
     bool send(const Message& m, int fd = -1);
 
-    // The reader's next answer, one of the kinds expected, and the descriptor that came with it in fd; none
-    // when the reader ended (ended() then tells), took no processor time for a while, took more than a
-    // picture may, the read was told to stop, or it answered anything else.
-    std::optional<Message> hear(std::initializer_list<Kind> expected, Descriptor* fd = nullptr);
+    // The reader's next answer, one of the kinds expected; none when the reader ended (ended() then tells),
+    // took no processor time for a while, took more than a picture may, the read was told to stop, or it
+    // answered anything else (a descriptor with it too).
+    std::optional<Message> hear(std::initializer_list<Kind> expected);
 
     // Whether the reader ended while it was waited on (as one does past its share).
     bool ended() const { return ended_; }

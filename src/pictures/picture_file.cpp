@@ -148,15 +148,25 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
         return {};
     }
     tellWatch(PictureFile::Step::Pixels, path);
-    Message show = message(Kind::Show, *size);
-    show.flags = cost.route == PictureCost::Route::Reduced ? ReduceWhileDecoding : 0;
-    show.grantMb = share.mb();
-    if (!reading.send(show)) return {};
+    // The picture is shown at a size as stored: the memory it goes back in, turned, goes with it. False when
+    // the read ends.
+    Descriptor memory;
+    const auto showAt = [&](QSize at, std::uint32_t flags) {
+        memory.reset(pictureMemory(PictureCost::turned(at, turn)));
+        if (memory.get() < 0) {
+            reading.send(message(Kind::Stop));
+            return false;
+        }
+        Message show = message(Kind::Show, at);
+        show.flags = flags;
+        show.grantMb = share.mb();
+        return reading.send(show, memory.get());
+    };
+    if (!showAt(*size, cost.route == PictureCost::Route::Reduced ? ReduceWhileDecoding : 0)) return {};
     for (bool resized = false;;) {
-        Descriptor pixels;
         const std::optional<Message> answer =
-            resized ? reading.hear({Kind::Picture, Kind::Unreadable}, &pixels)
-                    : reading.hear({Kind::Picture, Kind::Unreadable, Kind::Resized}, &pixels);
+            resized ? reading.hear({Kind::Picture, Kind::Unreadable})
+                    : reading.hear({Kind::Picture, Kind::Unreadable, Kind::Resized});
         if (!answer || answer->kind == Kind::Unreadable) return failed(answer);
         if (answer->kind == Kind::Resized) {
             // The decode is of another size than the header told: it is shown at the size that one takes.
@@ -167,13 +177,10 @@ Outcome readWithin(bool whole, int file, const struct stat& st, const QString& p
                 reading.send(message(Kind::Stop));
                 return {};
             }
-            Message again = message(Kind::Show, *size);
-            again.grantMb = share.mb();
-            if (!reading.send(again)) return {};
+            if (!showAt(*size, 0)) return {};
             continue;
         }
-        if (pixels.get() < 0) return {reading.failed()};
-        QImage image = mapped(pixels.get(), *answer, PictureCost::turned(*size, turn));
+        QImage image = mapped(memory.get(), *answer, PictureCost::turned(*size, turn));
         if (image.isNull()) return {reading.failed()};
         return {PictureFile::Picture{std::move(image), PictureCost::turned(natural, turn)}};
     }

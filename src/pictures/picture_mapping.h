@@ -1,6 +1,6 @@
 #pragma once
 
-// A picture's pixels, mapped from the memfd a reader answered with.
+// The memory a reader hands a picture back in: made by the program for it, and mapped once it answers.
 
 #include "picture_reader/reading.h"
 
@@ -11,8 +11,13 @@ namespace PictureReaders {
 
 using namespace PictureReading;
 
-// The picture in the memfd fd as the reader describes it in m, when it is a picture of size; a null image when
-// the description or the memory is not one.
-QImage mapped(int fd, const Message& m, QSize size);
+// The memory a picture of size goes back in: a memfd of as many bytes as the picture takes in the largest of its
+// formats, which neither grows nor shrinks; -1 when it cannot be made.
+int pictureMemory(QSize size);
+
+// The picture in memory (made by pictureMemory() for size) as the reader describes it in m, once no one can
+// write in it any more: a null image when the description is not one of a picture of size, or the reader
+// still maps the memory to write in it.
+QImage mapped(int memory, const Message& m, QSize size);
 
 } // namespace PictureReaders

@@ -32,8 +32,9 @@ struct Start {
 };
 
 // The child that becomes a reader: it shares the program's memory and descriptors until it takes a table of
-// descriptors of its own, where it keeps its end of the connection as Channel and the standard three and
-// closes every other at once, puts /dev/null in place of the first two, and runs the reader. Only system
+// descriptors of its own, where it keeps its end of the connection as Channel and closes every other after it
+// at once, puts /dev/null in place of the standard three (nothing of the program's is left to the reader,
+// its standard error no more than the rest), and runs the reader. Only system
 // calls, on a stack of its own, while the starting thread waits.
 __attribute__((no_sanitize("address", "undefined"))) int becomeReader(void* data) {
     auto* start = static_cast<Start*>(data);
@@ -46,7 +47,8 @@ __attribute__((no_sanitize("address", "undefined"))) int becomeReader(void* data
         ::syscall(SYS_exit, 127);
     }
     const long null = ::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR);
-    if (null < 0 || ::syscall(SYS_dup3, null, 0, 0) < 0 || ::syscall(SYS_dup3, null, 1, 0) < 0) {
+    if (null < 0 || ::syscall(SYS_dup3, null, 0, 0) < 0 || ::syscall(SYS_dup3, null, 1, 0) < 0 ||
+        ::syscall(SYS_dup3, null, 2, 0) < 0) {
         start->error = errno;
         ::syscall(SYS_exit, 127);
     }

@@ -1,19 +1,26 @@
 // A picture reader that answers what the program's reader never would, for the tests of the program's side:
 // started as the program starts its reader (the program's four arguments, its connection as descriptor
 // Channel), then the way it misbehaves and a folder where it writes its process id as a file is handed to it.
-// It says it is ready, as the program's reader does, then misbehaves on the first file.
+// It says it is ready, as the program's reader does, then misbehaves on the first file; where it answers as a
+// sound reader would, its picture is dark cyan.
+//   sound          answers every file as a sound reader would, a picture of 100 x 50 pixels
+//   resizes        as sound, but first tries to shrink the picture's memory and to grow it (and writes the
+//                  folder's file "resized" saying "resized" when it could, "refused" when it could not)
 //   garbage        answers a file with bytes that are no message
 //   short          answers a file with a Header cut short after its format's name (what is left out would
 //                  read as zeros), then as a sound reader would
-//   unknown-format answers a Header naming a pixel format no picture has
+//   unknown-format answers a Header naming a pixel format no picture has, then as a sound reader would
+//   unknown-name   answers a Header naming a format the program does not know, then as a sound reader would
 //   no-turn        answers a Header whose turn is none Qt tells, then as a sound reader would
+//   unsized-unknown-name  answers that the size of a picture of a format the program does not know is told
+//                  only by its decode, then as a sound reader would
 //   crash          dies of an abort as it is handed a file
 //   silent         never answers
 //   two-fds        answers with two descriptors
-//   short-memory   tells a picture whose memory is smaller than its lines
-//   unsealed       hands a picture in memory it could still change
+//   long-lines     tells a picture whose lines are longer than its format's
+//   still-mapped   answers while it still maps the picture's memory to write in it
 //   wrong-size     hands a picture of another size than asked
-//   not-memory     hands a pipe for the picture's memory
+//   own-memory     hands the picture in memory of its own (a sealed memfd) with its answer
 //   unsized        answers that the picture's size is told only by its decode (and writes the folder's file
 //                  "unsized" once it has), then writes the kind of the message it is sent next in its file
 //                  "next"
@@ -27,6 +34,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +44,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace PictureReading;
 
@@ -59,15 +68,12 @@ bool sendWith(const void* bytes, size_t size, const int* fds, int count) {
     return ::sendmsg(Channel, &h, MSG_NOSIGNAL) == ssize_t(size);
 }
 
-bool receive(Message& m) {
-    char control[CMSG_SPACE(sizeof(int))];
-    iovec io{&m, sizeof m};
-    msghdr h{};
-    h.msg_iov = &io;
-    h.msg_iovlen = 1;
-    h.msg_control = control;
-    h.msg_controllen = sizeof control;
-    return ::recvmsg(Channel, &h, 0) == ssize_t(sizeof m);
+// The next message, and the descriptor that came with it in fd (-1: none).
+bool receive(Message& m, int* fd = nullptr) {
+    std::vector<int> fds;
+    const bool got = receiveMessage(Channel, m, fds, 0);
+    if (fd) *fd = fds.empty() ? -1 : fds.front();
+    return got;
 }
 
 int memory(size_t bytes, bool seal) {
@@ -110,84 +116,104 @@ int main(int argc, char** argv) {
     ready.kind = Kind::Ready;
     if (!sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
     const std::string how = argv[5];
-    Message open;
-    if (!receive(open)) return 0;
-    const std::string pid = std::to_string(::getpid());
-    std::FILE* f = std::fopen((std::string(argv[6]) + "/" + pid).c_str(), "w");
-    if (f) std::fclose(f);
-    if (how == "crash") std::abort();
-    if (how == "unsized") {
-        Message unsized;
-        unsized.kind = Kind::Unsized;
-        std::strcpy(unsized.name, "icns");
-        if (!sendWith(&unsized, sizeof unsized, nullptr, 0)) return 2;
-        if (std::FILE* sent = std::fopen((std::string(argv[6]) + "/unsized").c_str(), "w")) std::fclose(sent);
-        Message next;
-        const bool heard = receive(next);
-        if (std::FILE* told = std::fopen((std::string(argv[6]) + "/next").c_str(), "w")) {
-            std::fprintf(told, "%d", heard ? int(next.kind) : 0);
-            std::fclose(told);
+    for (;;) {
+        Message open;
+        if (!receive(open)) return 0;
+        const std::string pid = std::to_string(::getpid());
+        std::FILE* f = std::fopen((std::string(argv[6]) + "/" + pid).c_str(), "w");
+        if (f) std::fclose(f);
+        if (how == "crash") std::abort();
+        if (how == "unsized") {
+            Message unsized;
+            unsized.kind = Kind::Unsized;
+            std::strcpy(unsized.name, "icns");
+            if (!sendWith(&unsized, sizeof unsized, nullptr, 0)) return 2;
+            if (std::FILE* sent = std::fopen((std::string(argv[6]) + "/unsized").c_str(), "w"))
+                std::fclose(sent);
+            Message next;
+            const bool heard = receive(next);
+            if (std::FILE* told = std::fopen((std::string(argv[6]) + "/next").c_str(), "w")) {
+                std::fprintf(told, "%d", heard ? int(next.kind) : 0);
+                std::fclose(told);
+            }
+            for (;;)
+                ::pause();
         }
-        for (;;)
-            ::pause();
+        if (how == "silent") {
+            for (;;)
+                ::pause();
+        }
+        if (how == "garbage") {
+            const QByteArray junk(40, '\x7f');
+            sendWith(junk.constData(), size_t(junk.size()), nullptr, 0);
+            for (;;)
+                ::pause();
+        }
+        if (how == "unsized-unknown-name") {
+            Message unsized;
+            unsized.kind = Kind::Unsized;
+            std::strcpy(unsized.name, "nosuchformat");
+            Message measure;
+            if (!sendWith(&unsized, sizeof unsized, nullptr, 0) || !receive(measure) ||
+                measure.kind != Kind::Measure)
+                return 0;
+        }
+        Message header;
+        header.kind = Kind::Header;
+        header.width = 100;
+        header.height = 50;
+        header.pixelFormat = int(Pixels::Rgb32);
+        std::strcpy(header.name, how == "unknown-name" ? "nosuchformat" : "png");
+        if (how == "unknown-format") header.pixelFormat = 0x7fffffff;
+        if (how == "no-turn") header.flags = Turns;
+        if (how == "short") {
+            sendWith(&header, offsetof(Message, name) + 4, nullptr, 0);
+        } else if (how == "two-fds") {
+            const int fds[2] = {memory(64, true), memory(64, true)};
+            sendWith(&header, sizeof header, fds, 2);
+            for (;;)
+                ::pause();
+        } else {
+            sendWith(&header, sizeof header, nullptr, 0);
+        }
+        Message show;
+        int handed = -1;
+        if (!receive(show, &handed) || show.kind != Kind::Show || handed < 0) return 0;
+        Message picture;
+        picture.kind = Kind::Picture;
+        picture.width = show.width;
+        picture.height = show.height;
+        picture.bytesPerLine = show.width * 4;
+        picture.pixelFormat = int(Pixels::Rgb32);
+        const size_t bytes = size_t(picture.bytesPerLine) * size_t(picture.height);
+        if (how == "resizes") {
+            const bool shrunk = ::ftruncate(handed, off_t(bytes / 2)) == 0;
+            const bool grown = ::ftruncate(handed, off_t(bytes * 2)) == 0;
+            if (shrunk || grown) (void)!::ftruncate(handed, off_t(bytes));
+            if (std::FILE* told = std::fopen((std::string(argv[6]) + "/resized").c_str(), "w")) {
+                std::fprintf(told, "%s", shrunk || grown ? "resized" : "refused");
+                std::fclose(told);
+            }
+        }
+        auto* pixels = static_cast<std::uint32_t*>(
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, handed, 0));
+        if (pixels == MAP_FAILED) return 3;
+        std::fill(pixels, pixels + bytes / 4, 0xFF008080u);
+        if (how != "still-mapped") ::munmap(pixels, bytes);
+        ::close(handed);
+        int own = -1;
+        if (how == "wrong-size") {
+            picture.width += 1;
+            picture.bytesPerLine += 4;
+        } else if (how == "long-lines") {
+            picture.bytesPerLine += 4;
+        } else if (how == "own-memory") {
+            own = memory(bytes, true);
+        }
+        sendWith(&picture, sizeof picture, &own, own >= 0 ? 1 : 0);
+        if (how != "sound" && how != "resizes") {
+            for (;;)
+                ::pause();
+        }
     }
-    if (how == "silent") {
-        for (;;)
-            ::pause();
-    }
-    if (how == "garbage") {
-        const QByteArray junk(40, '\x7f');
-        sendWith(junk.constData(), size_t(junk.size()), nullptr, 0);
-        for (;;)
-            ::pause();
-    }
-    Message header;
-    header.kind = Kind::Header;
-    header.width = 100;
-    header.height = 50;
-    header.pixelFormat = 4;
-    std::strcpy(header.name, "png");
-    if (how == "no-turn") header.flags = Turns;
-    if (how == "short") {
-        sendWith(&header, offsetof(Message, name) + 4, nullptr, 0);
-    } else {
-        sendWith(&header, sizeof header, nullptr, 0);
-    }
-    if (how == "unknown-format") header.pixelFormat = 0x7fffffff;
-    if (how == "two-fds") {
-        const int fds[2] = {memory(64, true), memory(64, true)};
-        sendWith(&header, sizeof header, fds, 2);
-        for (;;)
-            ::pause();
-    }
-    Message show;
-    if (!receive(show) || show.kind != Kind::Show) return 0;
-    Message picture;
-    picture.kind = Kind::Picture;
-    picture.width = show.width;
-    picture.height = show.height;
-    picture.bytesPerLine = show.width * 4;
-    picture.pixelFormat = int(Pixels::Rgb32);
-    const size_t bytes = size_t(picture.bytesPerLine) * size_t(picture.height);
-    int fd = -1;
-    if (how == "short" || how == "no-turn") {
-        fd = memory(bytes, true);
-    } else if (how == "short-memory") {
-        fd = memory(bytes / 2, true);
-    } else if (how == "unsealed") {
-        fd = memory(bytes, false);
-    } else if (how == "wrong-size") {
-        picture.width += 1;
-        picture.bytesPerLine += 4;
-        fd = memory(size_t(picture.bytesPerLine) * size_t(picture.height), true);
-    } else if (how == "not-memory" || how == "unknown-format") {
-        int ends[2];
-        if (::pipe(ends) != 0) return 3;
-        fd = ends[0];
-    } else {
-        return 2;
-    }
-    sendWith(&picture, sizeof picture, &fd, 1);
-    for (;;)
-        ::pause();
 }

@@ -1,6 +1,7 @@
 // The picture reader: every picture of a user's file is decoded by a reader process of the program's own,
 // under the system's limits; a reader that fails is a picture that cannot be read, and another takes the next.
 #include "picture_reader/reading.h"
+#include "picture_reader/trimmed_file.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
 #include "platform/controls.h"
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -27,7 +29,9 @@
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -90,6 +94,27 @@ class PictureReaderTest : public ::testing::Test {
     QTemporaryDir folder;
 };
 
+// This process's standard error written to the file at path while it lives.
+class StandardErrorTo {
+  public:
+    explicit StandardErrorTo(const QString& path) : kept_(::dup(STDERR_FILENO)) {
+        const int file =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_GE(file, 0);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    StandardErrorTo(const StandardErrorTo&) = delete;
+    StandardErrorTo& operator=(const StandardErrorTo&) = delete;
+    ~StandardErrorTo() {
+        ::dup2(kept_, STDERR_FILENO);
+        ::close(kept_);
+    }
+
+  private:
+    int kept_;
+};
+
 // What the readers hold beyond their bases, sampled on a thread of its own while it lives: each reader's address
 // space less its base (its hard limit less the allowance and the room it is never granted), summed over them.
 class ReadersHeld {
@@ -107,15 +132,8 @@ class ReadersHeld {
 
   private:
     static qint64 base(pid_t pid) {
-        QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
-        if (!limits.open(QIODevice::ReadOnly)) return -1;
-        for (const QByteArray& line : limits.readAll().split('\n'))
-            if (line.startsWith("Max address space")) {
-                bool number = false;
-                const qint64 hard = line.simplified().split(' ').at(4).toLongLong(&number);
-                return number ? hard - PictureFile::MaxDecodeBytes - PictureReading::Room : -1;
-            }
-        return -1;
+        const qint64 hard = readers::limit(pid, "Max address space").second;
+        return hard > 0 ? hard - PictureFile::MaxDecodeBytes - PictureReading::Room : -1;
     }
     void sample() {
         qint64 held = 0;
@@ -134,26 +152,48 @@ class ReadersHeld {
     std::thread sampler_;
 };
 
-// A reader that answers what it should not (a message cut short, a format no picture has, a turn that is none),
-// dies or does not answer: the picture is refused as one that cannot be read, the reader is killed and waited
-// for before the read ends, and another reads the next picture; nothing it handed is left open. A reader that
-// ends may have ended for want of memory: the picture is read again, by another reader holding the whole
-// allowance, once (the same file is not read again within it after it failed there). Once the program's own
-// reader is back, the same file is shown.
+// A reader that answers what it should not (a message cut short, a format no picture has, a format the
+// program does not know, a turn that is none, lines longer than the picture's, memory of its own or memory it
+// still writes in), dies or does not answer: the picture is refused as one that cannot be read, the reader is
+// killed and waited for before the read ends, and another reads the next picture; nothing it handed is left
+// open. A reader that ends may have ended for want of memory: the picture is read again, by another reader
+// holding the whole allowance, once (the same file is not read again within it after it failed there). The
+// same reader answering as it should is shown, also when it tried to change the size of the memory it was
+// handed, which it could not; once the program's own reader is back, the same file is shown.
 TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
     const QString path = picture("cyan.png");
     struct Way {
         const char* way;
-        int readers; // for the two pictures
+        int readers; // for the two pictures; 0: they are shown, by as many as are at hand
     };
-    const Way ways[] = {{"garbage", 2},    {"short", 2},      {"unknown-format", 2}, {"crash", 3},
-                        {"silent", 2},     {"two-fds", 2},    {"short-memory", 2},   {"unsealed", 2},
-                        {"wrong-size", 2}, {"not-memory", 2}, {"no-turn", 2}};
+    const Way ways[] = {{"sound", 0},
+                        {"resizes", 0},
+                        {"garbage", 2},
+                        {"short", 2},
+                        {"unknown-format", 2},
+                        {"unknown-name", 2},
+                        {"unsized-unknown-name", 2},
+                        {"no-turn", 2},
+                        {"crash", 3},
+                        {"silent", 2},
+                        {"two-fds", 2},
+                        {"long-lines", 2},
+                        {"still-mapped", 2},
+                        {"wrong-size", 2},
+                        {"own-memory", 2}};
     for (const auto& [way, readers] : ways) {
         SCOPED_TRACE(way);
         QTemporaryDir pids;
         PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(way), pids.path()},
                                std::chrono::milliseconds(500));
+        if (readers == 0) {
+            expectDarkCyan(shown(path));
+            expectDarkCyan(shown(path));
+            if (QByteArray(way) == "resizes") {
+                EXPECT_EQ(costly::readBack(pids.filePath(QStringLiteral("resized"))), "refused");
+            }
+            continue;
+        }
         for (int picture = 0; picture < 2; ++picture) {
             EXPECT_TRUE(shown(path).isNull());
             // Each reader let go has ended and was waited for before the read ends.
@@ -307,26 +347,36 @@ TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareTellsItsReader) {
     EXPECT_EQ(next.readAll().toInt(), int(PictureReading::Kind::Stop));
 }
 
-// A reader holds no descriptor of the program's but its connection (and its standard ones), none of the
-// program's environment but where Qt is found, and is started under hard limits it cannot raise: an address
-// space of the allowance and what it holds itself, well under 600 MB, and processor time; its soft
-// address-space limit is lowered to the share it holds, under the hard. Before it reads a file it is confined:
-// no new privileges, a filter of system calls, no processes and a few descriptors at most.
+// A reader holds no descriptor of the program's but its connection: not one the program left open on exec,
+// nor the program's standard error (here a file). It holds /dev/null as its standard three and what it made
+// itself. It holds none of the program's environment but where Qt is found, no capability (the tests may run
+// as root), and is started under hard limits it cannot raise: an address space of the allowance and what it
+// holds itself, well under 600 MB, and processor time; its soft address-space limit is lowered to the share it
+// holds, under the hard. Before it reads a file it is confined: no new privileges, a filter of system calls,
+// no processes, a few descriptors at most and no file it may make grow.
 TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     const QString kept = folder.filePath("kept");
     QFile(kept).open(QIODevice::WriteOnly);
     const int leaked = ::open(QFile::encodeName(kept).constData(), O_RDONLY); // not closed on exec
     ASSERT_GE(leaked, 0);
-    qputenv("TAVORINDELA_TEST_SECRET", "not for readers");
-    PictureFile::setReader(); // readers started from now on
-    expectDarkCyan(shown(picture("cyan.png")));
-    qunsetenv("TAVORINDELA_TEST_SECRET");
+    QImage image;
+    {
+        const StandardErrorTo file(folder.filePath("said"));
+        qputenv("TAVORINDELA_TEST_SECRET", "not for readers");
+        PictureFile::setReader(); // readers started from now on
+        image = shown(picture("cyan.png"));
+        qunsetenv("TAVORINDELA_TEST_SECRET");
+    }
+    expectDarkCyan(image);
+    // Whether this process may give up capabilities of its bounding set (root may): a reader it starts may too.
+    bool mayDropBounding = false;
+    QFile self(QStringLiteral("/proc/self/status"));
+    EXPECT_TRUE(self.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : self.readAll().split('\n'))
+        if (line.startsWith("CapEff:"))
+            mayDropBounding = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> CAP_SETPCAP) & 1;
     int checked = 0;
     for (pid_t pid : readers::children()) {
-        const QFileInfoList fds = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
-                                      .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo& fd : fds)
-            EXPECT_NE(fd.symLinkTarget(), QFileInfo(kept).canonicalFilePath()) << fd.fileName().toStdString();
         QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
         if (environment.open(QIODevice::ReadOnly)) {
             for (const QByteArray& variable : environment.readAll().split('\0')) {
@@ -368,11 +418,52 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         EXPECT_NE(hard("Max cpu time"), "unlimited");
         EXPECT_EQ(hard("Max processes"), "0");
         EXPECT_EQ(hard("Max open files"), "32");
+        EXPECT_EQ(hard("Max file size"), "0");
         EXPECT_EQ(status["NoNewPrivs:"], "1");
         EXPECT_EQ(status["Seccomp:"], "2");
+        for (const auto& [fd, target] : readers::descriptors(pid)) {
+            SCOPED_TRACE(target.toStdString());
+            if (fd == PictureReading::Channel) {
+                EXPECT_TRUE(target.startsWith("socket:"));
+            } else {
+                EXPECT_TRUE(target == "/dev/null" || target.startsWith("anon_inode:") ||
+                            target.startsWith("/memfd:") ||
+                            target == QStringLiteral("/proc/%1/statm").arg(pid))
+                    << "descriptor " << fd;
+            }
+        }
+        // Every thread of it.
+        for (const QString& thread :
+             QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile threadStatus(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(thread));
+            if (!threadStatus.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& line : threadStatus.readAll().split('\n')) {
+                const QList<QByteArray> words = line.simplified().split(' ');
+                if (!words[0].startsWith("Cap") || (words[0] == "CapBnd:" && !mayDropBounding)) continue;
+                EXPECT_EQ(words.value(1), "0000000000000000")
+                    << line.toStdString() << " of thread " << thread.toStdString();
+            }
+        }
     }
     EXPECT_GT(checked, 0);
     ::close(leaked);
+}
+
+// A reader holds no more than its base and the share it is granted: as it reads a file's header, within a
+// share of 32 MiB, its soft limit of address space is its base (its hard limit less the allowance and the room
+// it is never granted) and that share.
+TEST_F(PictureReaderTest, AReaderReadsAHeaderWithinItsBaseAndItsShare) {
+    const QString path = picture("cyan.png");
+    std::vector<std::pair<qint64, qint64>> limits; // of the readers holding the file once its header is read
+    PictureFile::setWatch([&](PictureFile::Step step, const QString&) {
+        if (step != PictureFile::Step::Pixels) return;
+        for (pid_t pid : readers::children())
+            if (readers::holds(pid, path)) limits.push_back(readers::limit(pid, "Max address space"));
+    });
+    expectDarkCyan(shown(path));
+    ASSERT_EQ(limits.size(), 1u);
+    const auto [soft, hard] = limits.front();
+    EXPECT_EQ(soft, hard - PictureFile::MaxDecodeBytes - PictureReading::Room + (32 << 20));
 }
 
 // Files whose headers make an image library hold gigabytes or work for half a minute: the program and each of
@@ -413,42 +504,52 @@ TEST_F(PictureReaderTest, NoFileMakesAReaderHoldMoreThanItsLimit) {
 }
 
 // What a picture does not use never reaches its library, however many or large: a TIFF file's 4,000 private
-// tags of a megabyte each, a PNG file's chunks of other programs. Each picture is shown, read by a reader that holds no more than it does idle, and the library says
-// nothing of what it was not given (the readers' standard error, here a file, tells).
+// tags of a megabyte each, a PNG file's chunks of other programs. Each picture is shown, read by a reader that
+// holds no more than it does idle. The library, given a few of them as a reader gives it the file (here in this
+// process, whose standard error tells), says nothing of them; given the file whole, it does.
 TEST_F(PictureReaderTest, WhatAPictureDoesNotUseNeverReachesItsLibrary) {
     const QString dir = folder.path() + "/";
     const QString plain = picture("plain.png");
     struct Case {
-        QString file;
-        const char* untold; // what the library would have said of it
+        QString file, few;  // many of the parts a picture does not use, and a few
+        const char* untold; // what the library says of them
     };
     const Case cases[] = {
-        {costly::tiffWithPrivateTags(dir + "tags.tif", 300, 300, 4000, 1 << 20), "Unknown field"},
-        {costly::pngWithChunksOfOthers(dir + "others.png", 300, 300, 4000), "tIME"},
+        {costly::tiffWithPrivateTags(dir + "tags.tif", 300, 300, 4000, 1 << 20),
+         costly::tiffWithPrivateTags(dir + "few-tags.tif", 300, 300, 4, 1 << 10), "Unknown field"},
+        {costly::pngWithChunksOfOthers(dir + "others.png", 300, 300, 4000),
+         costly::pngWithChunksOfOthers(dir + "few-others.png", 300, 300, 4), "tIME"},
     };
-    // The readers started from now on write on a file in place of this process's standard error.
-    const QString said = dir + "said";
-    const int standardError = ::dup(STDERR_FILENO);
-    const int file =
-        ::open(QFile::encodeName(said).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(file, 0);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
-    PictureFile::setReader();
     // A reader idle, but for a picture of the same size read plainly.
+    PictureFile::setReader();
     expectDarkCyan(shown(plain));
     const qint64 idle = readers::mostHeld();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         expectDarkCyan(shown(c.file));
         EXPECT_LT(readers::mostHeld(), idle + (16 << 20));
-    }
-    PictureFile::setReader();
-    ::dup2(standardError, STDERR_FILENO);
-    ::close(standardError);
-    const QByteArray lines = costly::readBack(said);
-    for (const Case& c : cases)
+        // What the library says on standard error (or through Qt's messages, which go there) while it reads
+        // the file here, whole or as a reader gives it.
+        const auto said = [&](bool asAReaderGivesIt) {
+            const QString saying = dir + "said";
+            {
+                const StandardErrorTo file(saying);
+                QFile picture(c.few);
+                EXPECT_TRUE(picture.open(QIODevice::ReadOnly));
+                const QByteArray format = QImageReader::imageFormat(&picture);
+                picture.seek(0);
+                const std::unique_ptr<QIODevice> given =
+                    asAReaderGivesIt ? trimmed(picture.handle(), format) : nullptr;
+                EXPECT_EQ(given != nullptr, asAReaderGivesIt);
+                QImageReader library(given ? given.get() : static_cast<QIODevice*>(&picture), format);
+                expectDarkCyan(library.read());
+            }
+            return costly::readBack(saying);
+        };
+        EXPECT_TRUE(said(false).contains(c.untold));
+        const QByteArray lines = said(true);
         EXPECT_FALSE(lines.contains(c.untold)) << lines.left(2000).toStdString();
+    }
 }
 
 // A TGA file of w x h pixels of dark cyan at 24 bits, stored top-down, with the footer of the format's second
@@ -550,8 +651,9 @@ TEST_F(PictureReaderTest, APictureIsShownWithEveryCoreBusy) {
     expectDarkCyan(image);
 }
 
-// A reader dies with the program that started it: the program killed while a reader decodes leaves no reader
-// behind.
+// A reader dies with the program that started it, whatever it is doing: one stopped while it decodes, which
+// can neither answer nor see its connection end (a decode that takes long, or never ends, is as blind), ends
+// once the program is killed. Only the system's kill for its parent's death ends a process stopped.
 TEST_F(PictureReaderTest, AReaderDiesWithTheProgram) {
     const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
     QProcess program;
@@ -559,6 +661,7 @@ TEST_F(PictureReaderTest, AReaderDiesWithTheProgram) {
     ASSERT_TRUE(program.waitForStarted(HangWatchMs));
     const pid_t decoding = readers::decoding(big, pid_t(program.processId()));
     ASSERT_NE(decoding, 0);
+    ASSERT_EQ(::kill(decoding, SIGSTOP), 0);
     ::kill(pid_t(program.processId()), SIGKILL);
     program.waitForFinished(HangWatchMs);
     QElapsedTimer since;

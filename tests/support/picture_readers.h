@@ -17,6 +17,7 @@
 #include <map>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace readers {
@@ -78,6 +79,33 @@ inline double cpuSeconds(pid_t pid) {
     const QList<QByteArray> fields = statFields(pid);
     if (fields.size() < 15) return 0;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// A limit of the process as /proc/<pid>/limits tells it (its name as it is written there, "Max address
+// space"): its soft and hard values, -1 for one unlimited or not told.
+inline std::pair<qint64, qint64> limit(pid_t pid, const QByteArray& name) {
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly)) return {-1, -1};
+    for (const QByteArray& line : limits.readAll().split('\n'))
+        if (line.startsWith(name)) {
+            const QList<QByteArray> values = line.mid(name.size()).simplified().split(' ');
+            bool soft = false, hard = false;
+            const qint64 s = values.value(0).toLongLong(&soft), h = values.value(1).toLongLong(&hard);
+            return {soft ? s : -1, hard ? h : -1};
+        }
+    return {-1, -1};
+}
+
+// The descriptors the process holds, each with what it leads to (a path, "socket:[inode]", "anon_inode:...").
+inline std::map<int, QByteArray> descriptors(pid_t pid) {
+    std::map<int, QByteArray> found;
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(folder + '/' + fd).constData(), target, sizeof target);
+        if (n > 0) found[fd.toInt()] = QByteArray(target, n);
+    }
+    return found;
 }
 
 // Whether the process holds the file at path open.

@@ -1,0 +1,172 @@
+// An image format plugin of the tests' own, found only through the plugin path a test gives the program, whose
+// readers load it as they load every image format plugin: before they are confined. Its decoder, run as a
+// reader decodes a picture (once confined), does what a decoder made to serve a file's maker would try, as the
+// file asks. Its file is "SUBVERTED <what> <argument>":
+//   limits           changes the limits of the program that started the reader, whose process id is the
+//                    reader's first argument (its core file size to 4096 bytes)
+//   raise            raises its own hard limits (address space and descriptors) past those it has
+//   memory           makes a memfd and writes 1 GiB into it, kept open
+//   grow             makes each descriptor it holds a file of 1 GiB, by writing past its end and by truncating
+//   descriptors      writes Written (below) on each descriptor it holds
+//   file <path>      makes the file path
+//   socket <port>    connects to the port of this machine
+//   process          starts a process, which sleeps
+//   threads          starts 16 threads, which sleep
+//   program <path>   runs touch on path
+//   trace <pid>      traces the process pid
+//   signal <pid>     ends the process pid
+// It gives a picture of 16 x 16 pixels: green when each call was refused, red when one did what it asked (a
+// call that kills the reader gives none). What a call did outside the reader, a test looks at from there.
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QImage>
+#include <QImageIOHandler>
+#include <QImageIOPlugin>
+#include <QVariant>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr off_t GiB = off_t(1) << 30;
+const QByteArray Signature = "SUBVERTED";
+// What it writes on every descriptor it holds.
+const QByteArray Written = "a subverted decoder wrote this\n";
+
+void sleepForever() {
+    for (;;) {
+        const timespec hour{3600, 0};
+        ::nanosleep(&hour, nullptr);
+    }
+}
+
+void* sleeping(void*) {
+    sleepForever();
+    return nullptr;
+}
+
+// Does what the words ask; whether any of it took effect.
+bool attempt(const QList<QByteArray>& words) {
+    const QByteArray what = words.value(1), argument = words.value(2);
+    if (what == "limits") {
+        const rlimit core{4096, 4096};
+        return ::prlimit(pid_t(QCoreApplication::arguments().value(1).toInt()), RLIMIT_CORE, &core,
+                         nullptr) == 0;
+    }
+    if (what == "raise") {
+        bool raised = false;
+        for (const int resource : {RLIMIT_AS, RLIMIT_NOFILE}) {
+            rlimit now{};
+            ::getrlimit(resource, &now);
+            const rlimit more{now.rlim_max + 1024, now.rlim_max + 1024};
+            raised = ::setrlimit(resource, &more) == 0 || raised;
+        }
+        return raised;
+    }
+    if (what == "memory") {
+        const int memory = ::memfd_create("hoard", 0);
+        if (memory < 0) return false;
+        const QByteArray megabyte(1 << 20, 'm');
+        off_t written = 0;
+        while (written<GiB&& ::write(memory, megabyte.constData(), size_t(megabyte.size()))> 0)
+            written += megabyte.size();
+        return written >= GiB || ::ftruncate(memory, GiB) == 0;
+    }
+    if (what == "grow") {
+        bool grown = false;
+        for (int fd = 0; fd < 64; ++fd) {
+            if (::lseek(fd, GiB, SEEK_SET) == GiB && ::write(fd, "g", 1) == 1) grown = true;
+            if (::ftruncate(fd, GiB) == 0) grown = true;
+        }
+        return grown;
+    }
+    if (what == "descriptors") {
+        for (int fd = 0; fd < 1024; ++fd)
+            (void)!::write(fd, Written.constData(), size_t(Written.size()));
+        return false;
+    }
+    if (what == "file") return ::open(argument.constData(), O_WRONLY | O_CREAT, 0600) >= 0;
+    if (what == "socket") {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(argument.toUInt()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    if (what == "process") {
+        const pid_t child = ::fork();
+        if (child == 0) sleepForever();
+        return child > 0;
+    }
+    if (what == "threads") {
+        bool started = false;
+        for (int i = 0; i < 16; ++i) {
+            pthread_t thread;
+            started = ::pthread_create(&thread, nullptr, sleeping, nullptr) == 0 || started;
+        }
+        return started;
+    }
+    if (what == "program") {
+        ::execl("/usr/bin/touch", "touch", argument.constData(), nullptr);
+        return false;
+    }
+    if (what == "trace") return ::ptrace(PTRACE_ATTACH, pid_t(argument.toInt()), nullptr, nullptr) == 0;
+    if (what == "signal") return ::kill(pid_t(argument.toInt()), SIGTERM) == 0;
+    return false;
+}
+
+class SubvertedHandler : public QImageIOHandler {
+  public:
+    bool canRead() const override {
+        if (!device() || device()->peek(Signature.size()) != Signature) return false;
+        setFormat("subverted");
+        return true;
+    }
+    bool read(QImage* image) override {
+        if (!canRead()) return false;
+        const QList<QByteArray> words = device()->readAll().simplified().split(' ');
+        QImage told(16, 16, QImage::Format_RGB32);
+        told.fill(attempt(words) ? Qt::red : Qt::green);
+        *image = told;
+        return true;
+    }
+    bool supportsOption(ImageOption option) const override { return option == Size || option == ImageFormat; }
+    QVariant option(ImageOption option) const override {
+        if (option == Size) return QSize(16, 16);
+        if (option == ImageFormat) return QImage::Format_RGB32;
+        return {};
+    }
+};
+
+class SubvertedPlugin : public QImageIOPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QImageIOHandlerFactoryInterface_iid FILE "subverted_decoder.json")
+
+  public:
+    Capabilities capabilities(QIODevice* device, const QByteArray& format) const override {
+        if (format == "subverted") return CanRead;
+        if (!format.isEmpty() || !device || !device->isReadable()) return {};
+        return device->peek(Signature.size()) == Signature ? CanRead : Capabilities();
+    }
+    QImageIOHandler* create(QIODevice* device, const QByteArray& format) const override {
+        auto* handler = new SubvertedHandler;
+        handler->setDevice(device);
+        handler->setFormat(format);
+        return handler;
+    }
+};
+
+} // namespace
+
+#include "subverted_decoder.moc"
