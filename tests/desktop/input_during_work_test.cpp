@@ -63,10 +63,14 @@ class InputDuringWorkOnX : public ::testing::Test {
     QStringList rows(const char* sql) const {
         OtherProgram db(program->catalogue());
         QStringList out;
+        sqlite3_busy_timeout(db.db, 10000);
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db.db, sql, -1, &statement, nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db.db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "the catalogue could not be read: " << sqlite3_errmsg(db.db);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
             out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        if (rc != SQLITE_DONE) ADD_FAILURE() << "the catalogue could not be read: " << sqlite3_errmsg(db.db);
         sqlite3_finalize(statement);
         return out;
     }
@@ -221,7 +225,7 @@ TEST_F(InputDuringWorkOnX, WhatComesAfterAClickThatOpensABoxIsDropped) {
             ASSERT_TRUE(program->waitIdle());
             EXPECT_FALSE(program->state().contains("modal"))
                 << program->state()["modal"].toObject()["text"].toString().toStdString();
-            EXPECT_EQ(rows("SELECT Apellidos || ' ' || Imagen FROM Compositor WHERE Apellidos = 'Brahms'"),
+            EXPECT_EQ(rows("SELECT Apellidos || ' ' || Imagen FROM Compositor WHERE Apellidos <> 'Surname1'"),
                       QStringList{"Brahms " + program->path("picture1.png")});
         }
     }

@@ -100,9 +100,13 @@ class XServer {
         XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, symbol), down, CurrentTime);
         sync();
     }
+    // Pressed and let go in one go: the server gets both at once, so that a test held back between them on a
+    // busy machine never holds the key long enough for the server to repeat it.
     void tap(KeySym symbol) {
-        key(symbol, true);
-        key(symbol, false);
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        sync();
     }
     // The text typed key by key: letters, digits, a space and what a path holds.
     void type(const QString& text) {
