@@ -146,16 +146,20 @@ TEST_F(Pages, APrintoutThatFailsStopsItsReadsAheadAndDropsThem) {
         costly::png(catalogue.dir.filePath("big.png"), 10000, 10000, 8, 6, QByteArray("\x00\x80\x80\xFF", 4));
     const QString first = pictureFile("first.png", 40, 30), third = pictureFile("third.png", 50, 30);
     composers({{"First", first, ""}, {"Big", big, ""}, {"Third", third, ""}});
-    // The decode of the big picture waits, once its reader holds its share, until let go.
-    std::mutex m;
-    std::condition_variable changed;
-    bool decoding = false, letGo = false;
-    PictureFile::setWatch([&](PictureFile::Step step, const QString& path) {
+    // The decode of the big picture waits, once its reader holds its share, until let go (the state kept by
+    // the watch for a read that tells it late).
+    struct Held {
+        std::mutex m;
+        std::condition_variable changed;
+        bool decoding = false, letGo = false;
+    };
+    const auto held = std::make_shared<Held>();
+    PictureFile::setWatch([held, big](PictureFile::Step step, const QString& path) {
         if (step != PictureFile::Step::Pixels || path != big) return;
-        std::unique_lock lock(m);
-        decoding = true;
-        changed.notify_all();
-        changed.wait_for(lock, HangWatch, [&] { return letGo; });
+        std::unique_lock lock(held->m);
+        held->decoding = true;
+        held->changed.notify_all();
+        held->changed.wait_for(lock, HangWatch, [&] { return held->letGo; });
     });
     window("Compositor", {1, -1});
     auto watched = std::make_shared<WatchedPrinter>();
@@ -169,8 +173,8 @@ TEST_F(Pages, APrintoutThatFailsStopsItsReadsAheadAndDropsThem) {
     watched->onText = [&](const QString& text) {
         if (!text.startsWith("1- /")) return;
         {
-            std::unique_lock lock(m);
-            changed.wait_for(lock, HangWatch, [&] { return decoding; });
+            std::unique_lock lock(held->m);
+            held->changed.wait_for(lock, HangWatch, [&] { return held->decoding; });
         }
         for (pid_t pid : readers::children())
             if (readers::holds(pid, big)) reader = pid;
@@ -178,11 +182,12 @@ TEST_F(Pages, APrintoutThatFailsStopsItsReadsAheadAndDropsThem) {
         thirdHeld = readers::mapsInTime(2);
     };
     win->printout->BtnImprimir_Click();
+    PictureFile::setWatch({});
     {
-        std::lock_guard lock(m);
-        letGo = true;
+        std::lock_guard lock(held->m);
+        held->letGo = true;
     }
-    changed.notify_all();
+    held->changed.notify_all();
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(records(), QStringList());
     EXPECT_TRUE(thirdHeld);
@@ -190,7 +195,6 @@ TEST_F(Pages, APrintoutThatFailsStopsItsReadsAheadAndDropsThem) {
     EXPECT_TRUE(readers::goneInTime(reader));
     EXPECT_EQ(readers::mappedPictures(), 1);
     EXPECT_EQ(win->ImagenTmp.picture().size(), QSize(40, 30));
-    PictureFile::setWatch({});
 }
 
 // A picture of 16 bits a channel (134 MB decoded whole) is printed as any other, read at 8 bits a channel.
