@@ -29,22 +29,10 @@ std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax) {
     return QSizeF(static_cast<float>(static_cast<double>(product) / static_cast<double>(H0)), AltoMax);
 }
 
-namespace {
-
-// How long a window waits for its picture before the windows repaint: a picture of a few megapixels is
-// shown before; one of tens of megapixels, however small its file, takes longer.
-constexpr std::chrono::milliseconds Moment{40};
-
-struct ScaledPicture {
-    QImage image;
-    QSizeF sizeTw;
-};
-
-// The picture at path, decoded at the size it takes in the box (detail times the screen's pixels); none
-// when it cannot be shown. Touches no widget: it may run on any thread. Given whileReading, it is called
-// meanwhile as PictureFile::read tells.
+// The picture at path, decoded at the size it takes in the box (detail times the screen's pixels).
 std::optional<ScaledPicture> scaledPicture(const QString& path, int AltoMax, int AnchoMax, double detail,
-                                           const std::function<void()>& whileReading = {}) {
+                                           const std::function<void()>& whileReading,
+                                           const PictureFile::Stop* stop) {
     QSizeF fitted;
     const auto picture = PictureFile::read(
         path,
@@ -59,10 +47,16 @@ std::optional<ScaledPicture> scaledPicture(const QString& path, int AltoMax, int
             };
             return QSize(pixels(fitted.width()), pixels(fitted.height()));
         },
-        whileReading);
+        whileReading, stop);
     if (!picture) return std::nullopt;
     return ScaledPicture{picture->image, fitted};
 }
+
+namespace {
+
+// How long a window waits for its picture before the windows repaint: a picture of a few megapixels is
+// shown before; one of tens of megapixels, however small its file, takes longer.
+constexpr std::chrono::milliseconds Moment{40};
 
 // Whether this thread is the one the windows live on (the application's).
 bool onWindowThread() {
@@ -112,8 +106,17 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
     } else {
         picture = scaledPicture(FileName, AltoMax, AnchoMax, detail);
     }
-    if (!picture) return fail();
-    Imagen.setPicture(picture->image);
-    Imagen.setSizeTw(picture->sizeTw.width(), picture->sizeTw.height());
+    loadScaled(Imagen, FileName, picture);
+}
+
+void loadScaled(PictureBox& Imagen, QString& FileName, const std::optional<ScaledPicture>& picture) {
+    Imagen.setVisible(false);
+    Imagen.Stretch = false;
+    if (picture) {
+        Imagen.setPicture(picture->image);
+        Imagen.setSizeTw(picture->sizeTw.width(), picture->sizeTw.height());
+    } else {
+        FileName.clear();
+    }
     Imagen.Stretch = true;
 }

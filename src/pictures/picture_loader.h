@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -7,6 +8,9 @@
 #include <optional>
 
 class PictureBox;
+namespace PictureFile {
+class Stop;
+}
 
 // The picture loader CargaImagen, shared by every window that shows a record's picture and by the printed
 // lists: loads the file named by FileName into Imagen, hidden, sized to fit AltoMax x AnchoMax twips with
@@ -24,3 +28,20 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
 // proportions kept (one at least as wide as high gets AnchoMax as width, a taller one AltoMax as height;
 // a pixel counts 15 twips). None for an empty picture or a size out of range.
 std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax);
+
+// A picture as CargaImagen reads it for its box: decoded at the size it is shown, and the size in twips it
+// takes in the box.
+struct ScaledPicture {
+    QImage image;
+    QSizeF sizeTw;
+};
+
+// CargaImagen's read of the picture at path for a box of AltoMax x AnchoMax twips, on any thread (it touches
+// no widget): none when it cannot be shown. whileReading and stop as PictureFile::read takes them.
+std::optional<ScaledPicture> scaledPicture(const QString& path, int AltoMax, int AnchoMax, double detail,
+                                           const std::function<void()>& whileReading = {},
+                                           const PictureFile::Stop* stop = nullptr);
+
+// What CargaImagen does with the picture it read of the file FileName (none: it could not be shown): loads
+// it into Imagen, hidden, or empties FileName.
+void loadScaled(PictureBox& Imagen, QString& FileName, const std::optional<ScaledPicture>& picture);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -162,6 +163,17 @@ void PrintedList::print(PrintJob& job) {
     count_ = 0;
     PaginaImpresion = 1;
     Database::ReadTransaction wholePrintout(ctx_.db);
+    // What was read ahead goes with the printout, however it ends: the reads under way are stopped.
+    struct ReadingAhead {
+        PrintedList& list;
+        ~ReadingAhead() {
+            list.ahead_.reset();
+            list.coming_.clear();
+        }
+    } readingAhead{*this};
+    ahead_ = std::make_unique<PicturesAhead>(PictureBoxSize, PictureBoxSize, PrintDetail, PicturesReadAhead);
+    coming_.clear();
+    nextRead_ = 0;
     MargenIzquierdo = 904;
     XTexto = whole(ImagenTmp.WidthTw + 904 + 200);
     YLimite = 800;
@@ -254,23 +266,49 @@ QString PrintedList::titlesText() {
     return text;
 }
 
+void PrintedList::readAhead(DataControl& data) {
+    const bool pictures = chosen(List_.count() - 1);
+    while (nextRead_ < count_ &&
+           (coming_.empty() || (pictures && coming_.size() < RecordsReadAhead && !ahead_->full() &&
+                                !coming_.back().unread && !coming_.back().lineUnread))) {
+        const std::int64_t index = nextRead_++;
+        Coming& coming = coming_.emplace_back();
+        try {
+            data.setAbsolutePosition(index);
+            readRecord(index);
+            coming.path = picturePath();
+        } catch (...) {
+            coming.unread = std::current_exception();
+            continue;
+        }
+        // Its picture is read when it is printed ("Image" chosen).
+        if (!coming.path.isEmpty() && pictures) coming.picture = ahead_->ask(coming.path);
+        try {
+            coming.line = recordLine(index);
+        } catch (...) {
+            coming.lineUnread = std::current_exception();
+        }
+    }
+}
+
 void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     PrintSurface& P = job.Printer;
-    data.setAbsolutePosition(index);
-    readRecord(index);
+    readAhead(data);
+    const Coming coming = std::move(coming_.front());
+    coming_.pop_front();
+    if (coming.unread) std::rethrow_exception(coming.unread);
     YLimite = whole(P.CurrentY);
     setProgress(index + 1);
 
     // A record with a picture path needs room for a picture, whether or not "Image" is chosen. A picture
     // that is printed is scaled first, so that the check knows its own height; otherwise the check takes
     // the height of the last picture scaled.
-    const QString path = picturePath();
+    const QString& path = coming.path;
     bool picture = false;
-    if (!path.isEmpty() && chosen(List_.count() - 1)) {
+    if (coming.picture) {
         DialogoImagen = path;
         // A scan of many megapixels takes a while to read: the windows stay painted meanwhile.
-        ctx_.module1.CargaImagen(ImagenTmp, DialogoImagen, PictureBoxSize, PictureBoxSize, PrintDetail,
-                                 [this] { keepPainted(); });
+        ahead_->load(*coming.picture, ImagenTmp, DialogoImagen, [this] { keepPainted(); });
         picture = !DialogoImagen.isEmpty();
     }
     const double lineHeight = P.TextHeight(QStringLiteral("O"));
@@ -296,7 +334,8 @@ void PrintedList::record(PrintJob& job, DataControl& data, std::int64_t index) {
     }
 
     font(P, 9, false, Black);
-    imprimir(job, recordLine(index));
+    if (coming.lineUnread) std::rethrow_exception(coming.lineUnread);
+    imprimir(job, coming.line);
     if (P.CurrentY >= YLimite) {
         P.Print();
         P.Print();

@@ -2,11 +2,14 @@
 
 #include "print_surface.h"
 
+#include "pictures/pictures_ahead.h"
 #include "platform/long_work.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +31,10 @@ struct KindDef;
 // (selection, filters, order, printed fields); every record follows with its number, its picture
 // when "Image" is chosen and its fields, word-wrapped beside and below the picture; every later
 // page carries its number. The window makes one when it loads.
+//
+// The pictures of the records to come are read ahead while the records before them are printed, on the
+// readers side by side (PicturesReadAhead at most, pictures_ahead.h), and each is printed with its record as
+// it would be read in its turn; what is read ahead goes with the printout however it ends, its reads stopped.
 //
 // A kind whose records show fields of other records (the Recording) gives its own order text, looks
 // its links up when a record begins, and gives the record's picture path and line.
@@ -52,6 +59,11 @@ class PrintedList {
     // a PDF file); null when the user cancelled. Tests give a printer of their own.
     std::function<std::shared_ptr<PrintSurface>()> openPrinter;
 
+    // The pictures of the coming records read ahead while the records before them are printed, at most, on
+    // the readers side by side (PicturesAhead), and the records read ahead of the one printed, at most.
+    static constexpr std::size_t PicturesReadAhead = 8;
+    static constexpr std::size_t RecordsReadAhead = 128;
+
     // Print state, set afresh by every printout.
     int PaginaImpresion = 1;
     int MargenIzquierdo = 904;
@@ -71,7 +83,19 @@ class PrintedList {
     virtual QString recordLine(std::int64_t index);
 
   private:
+    // A record read before its turn: what it prints, or what kept it from being read (thrown at its turn,
+    // where reading it in its turn would have thrown it).
+    struct Coming {
+        QString path;                                 // its picture's
+        std::optional<PicturesAhead::Ticket> picture; // read ahead when its picture is printed
+        QString line;
+        std::exception_ptr unread, lineUnread;
+    };
+
     void print(PrintJob& job);
+    // Reads the records to come, from the next one on: only the next when no picture is printed, else those
+    // whose pictures fit in what is read ahead.
+    void readAhead(DataControl& data);
     void header(PrintJob& job);
     void record(PrintJob& job, DataControl& data, std::int64_t index);
     void imprimir(PrintJob& job, const QString& text);
@@ -92,6 +116,9 @@ class PrintedList {
     std::optional<LongWork> work_;          // while it prints
     std::int64_t count_ = 0;                // the records of the printout
     std::int64_t printed_ = 0;              // the records printed whole so far
+    std::deque<Coming> coming_;             // read ahead, in order, from the one printed next
+    std::int64_t nextRead_ = 0;             // the record read ahead next
+    std::unique_ptr<PicturesAhead> ahead_;  // while it prints
 };
 
 // The print setup dialog through the platform seam, then the printer chosen; null on Cancel.

@@ -1,9 +1,18 @@
 // Pictures, page breaks, big selections and failures of the printed list, on the recording printer.
 #include "print_fixture.h"
+#include "support/costly_pictures.h"
+#include "support/hang_watch.h"
+#include "support/picture_readers.h"
+#include "support/picture_reads.h"
 #include "support/turned_photos.h"
+#include "support/watched_printer.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -30,6 +39,164 @@ class Pages : public PrintTest {
         return out;
     }
 };
+
+// The pictures of the coming records are read ahead while the records before them are printed, and each is
+// printed with its own record, beside its line: forty records, every other with a picture of a size of its
+// own, one of them a file that is no picture and one a file that is not there, which print at the margin
+// without a picture as before.
+TEST_F(Pages, PicturesReadAheadArePrintedEachWithItsOwnRecord) {
+    QFile text(catalogue.dir.filePath("text.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("no picture");
+    text.close();
+    std::vector<std::tuple<QString, QString, QString>> rows;
+    std::map<int, QSize> sizes; // by record number
+    for (int record = 1; record <= 40; ++record) {
+        QString path;
+        if (record == 11) {
+            path = text.fileName();
+        } else if (record == 21) {
+            path = catalogue.dir.filePath("missing.png");
+        } else if (record % 2) {
+            sizes[record] = QSize(20 + record, 30);
+            path = pictureFile(QStringLiteral("p%1.png").arg(record), 20 + record, 30);
+        }
+        rows.push_back({QStringLiteral("S%1").arg(record), path, ""});
+    }
+    composers(rows);
+    print("Compositor", {1, -1});
+    EXPECT_TRUE(platform.messages.empty());
+    // Each record's first text, and the picture printed before it, if any.
+    std::map<int, const RecordingSurface::Entry*> pictureOf;
+    int records = 0;
+    const RecordingSurface::Entry* picture = nullptr;
+    for (const auto& e : printer->entries) {
+        if (e.op == RecordingSurface::Op::Picture) picture = &e;
+        if (e.op != RecordingSurface::Op::Text ||
+            !e.text.startsWith(QStringLiteral("%1- /").arg(records + 1)))
+            continue;
+        ++records;
+        SCOPED_TRACE(records);
+        if (picture) pictureOf[records] = picture;
+        EXPECT_EQ(e.x, picture ? 904 + picture->width + 200 : 904);
+        if (picture) EXPECT_EQ(picture->y, e.y);
+        picture = nullptr;
+    }
+    EXPECT_EQ(records, 40);
+    ASSERT_EQ(pictureOf.size(), sizes.size());
+    for (const auto& [record, size] : sizes) {
+        ASSERT_TRUE(pictureOf.count(record)) << record;
+        EXPECT_EQ(pictureOf[record]->pixels, size) << record;
+        EXPECT_EQ(pictureOf[record]->x, 904) << record;
+    }
+}
+
+// No more pictures are read ahead than PicturesReadAhead: as each record is printed, the pictures read are
+// those printed and at most that many more. As the first is printed, the pictures of the records after it are
+// read, off the window's thread.
+TEST_F(Pages, AtMostEightPicturesAreReadAheadOfTheRecordPrinted) {
+    constexpr int Ahead = int(PrintedList::PicturesReadAhead);
+    std::vector<std::tuple<QString, QString, QString>> rows;
+    QStringList paths;
+    for (int record = 1; record <= 30; ++record) {
+        paths << pictureFile(QStringLiteral("p%1.png").arg(record), 20 + record, 30);
+        rows.push_back({QStringLiteral("S%1").arg(record), paths.back(), ""});
+    }
+    composers(rows);
+    window("Compositor", {1, -1});
+    auto watched = std::make_shared<WatchedPrinter>();
+    win->printout->openPrinter = [&] {
+        printer = watched;
+        return std::static_pointer_cast<PrintSurface>(watched);
+    };
+    PictureReads reads;
+    const auto read = [&](qsizetype from = 0, qsizetype to = 30) {
+        int n = 0;
+        for (qsizetype i = from; i < to; ++i)
+            n += reads.read(paths[i]);
+        return n;
+    };
+    int record = 0, mostAhead = 0;
+    bool readAhead = false;
+    watched->onText = [&](const QString& text) {
+        if (!text.startsWith(QStringLiteral("%1- /").arg(record + 1))) return;
+        ++record;
+        if (record == 1) {
+            QElapsedTimer since;
+            since.start();
+            while (read(1, Ahead) < Ahead - 1 && since.elapsed() < HangWatchMs)
+                QThread::msleep(5);
+            readAhead = read(1, Ahead) == Ahead - 1;
+        }
+        mostAhead = std::max(mostAhead, read() - record);
+    };
+    win->printout->BtnImprimir_Click();
+    EXPECT_EQ(record, 30);
+    EXPECT_TRUE(readAhead);
+    EXPECT_LE(mostAhead, Ahead);
+    EXPECT_EQ(read(), 30);
+    EXPECT_EQ(reads.onWindowThread(), 0);
+    EXPECT_EQ(printer->pictures().size(), 30u);
+}
+
+// A printout that fails stops the reads of the pictures it read ahead, their readers killed, and drops the
+// pictures read: a picture that takes seconds to decode, under way as the printer fails, is not decoded on,
+// and of the pictures read only the one printed last is kept, in the hidden picture control.
+TEST_F(Pages, APrintoutThatFailsStopsItsReadsAheadAndDropsThem) {
+    const QString big =
+        costly::png(catalogue.dir.filePath("big.png"), 10000, 10000, 8, 6, QByteArray("\x00\x80\x80\xFF", 4));
+    const QString first = pictureFile("first.png", 40, 30), third = pictureFile("third.png", 50, 30);
+    composers({{"First", first, ""}, {"Big", big, ""}, {"Third", third, ""}});
+    // The decode of the big picture waits, once its reader holds its share, until let go (the state kept by
+    // the watch for a read that tells it late).
+    struct Held {
+        std::mutex m;
+        std::condition_variable changed;
+        bool decoding = false, letGo = false;
+    };
+    const auto held = std::make_shared<Held>();
+    PictureFile::setWatch([held, big](PictureFile::Step step, const QString& path) {
+        if (step != PictureFile::Step::Pixels || path != big) return;
+        std::unique_lock lock(held->m);
+        held->decoding = true;
+        held->changed.notify_all();
+        held->changed.wait_for(lock, HangWatch, [&] { return held->letGo; });
+    });
+    window("Compositor", {1, -1});
+    auto watched = std::make_shared<WatchedPrinter>();
+    watched->failAtOutput = 12; // the first record's text, after its picture
+    win->printout->openPrinter = [&] {
+        printer = watched;
+        return std::static_pointer_cast<PrintSurface>(watched);
+    };
+    pid_t reader = 0;
+    bool thirdHeld = false;
+    watched->onText = [&](const QString& text) {
+        if (!text.startsWith("1- /")) return;
+        {
+            std::unique_lock lock(held->m);
+            held->changed.wait_for(lock, HangWatch, [&] { return held->decoding; });
+        }
+        for (pid_t pid : readers::children())
+            if (readers::holds(pid, big)) reader = pid;
+        // The first record's picture, in the hidden picture control, and the third's, read ahead.
+        thirdHeld = readers::mapsInTime(2);
+    };
+    win->printout->BtnImprimir_Click();
+    PictureFile::setWatch({});
+    {
+        std::lock_guard lock(held->m);
+        held->letGo = true;
+    }
+    held->changed.notify_all();
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(records(), QStringList());
+    EXPECT_TRUE(thirdHeld);
+    ASSERT_NE(reader, 0);
+    EXPECT_TRUE(readers::goneInTime(reader));
+    EXPECT_EQ(readers::mappedPictures(), 1);
+    EXPECT_EQ(win->ImagenTmp.picture().size(), QSize(40, 30));
+}
 
 // A picture of 16 bits a channel (134 MB decoded whole) is printed as any other, read at 8 bits a channel.
 TEST_F(Pages, APictureOfSixteenBitsAChannelIsPrinted) {
@@ -234,21 +401,33 @@ TEST_F(Pages, AMovementBeyondTheClockEndsThePrintoutWithItsNumber) {
 }
 
 // A record that cannot be read ends the printout at that record, told with its sentence: no record is
-// printed blank, and what was printed before comes out.
+// printed blank, and what was printed before comes out, with its pictures, also when the records after the
+// one printed are read ahead for theirs.
 TEST_F(Pages, ARecordThatCannotBeReadEndsThePrintoutAndIsTold) {
-    composers({{"Bach", "", ""}, {"Handel", "", ""}, {"Purcell", "", ""}, {"Lully", "", ""}});
-    int rowReads = 0;
-    ctx->db.faultHook = [&](const QString& sql) {
-        return sql == "SELECT * FROM \"Compositor\" WHERE rowid=?" && ++rowReads == 3 ? SQLITE_IOERR_READ : 0;
-    };
-    print("Compositor", {1});
-    ctx->db.faultHook = nullptr;
-    ASSERT_EQ(platform.messages.size(), 1u);
-    EXPECT_EQ(platform.messages[0].text, databaseErrorText(SQLITE_IOERR_READ, catalogue.path()));
-    EXPECT_EQ(platform.messages[0].style, 16);
-    EXPECT_TRUE(printer->ended);
-    EXPECT_EQ(records(), QStringList({"1- /  Bach  /", "2- /  Handel  /"}));
-    EXPECT_EQ(win->ProgressBar.value(), 0);
+    const QString picture = pictureFile("p.png", 40, 30);
+    composers(
+        {{"Bach", picture, ""}, {"Handel", picture, ""}, {"Purcell", picture, ""}, {"Lully", picture, ""}});
+    for (const bool pictures : {false, true}) {
+        SCOPED_TRACE(pictures);
+        int rowReads = 0;
+        ctx->db.faultHook = [&](const QString& sql) {
+            return sql == "SELECT * FROM \"Compositor\" WHERE rowid=?" && ++rowReads == 3 ? SQLITE_IOERR_READ
+                                                                                          : 0;
+        };
+        if (pictures)
+            print("Compositor", {1, -1});
+        else
+            print("Compositor", {1});
+        ctx->db.faultHook = nullptr;
+        const auto told = takeMessages();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].text, databaseErrorText(SQLITE_IOERR_READ, catalogue.path()));
+        EXPECT_EQ(told[0].style, 16);
+        EXPECT_TRUE(printer->ended);
+        EXPECT_EQ(records(), QStringList({"1- /  Bach  /", "2- /  Handel  /"}));
+        EXPECT_EQ(printer->pictures().size(), pictures ? 2u : 0u);
+        EXPECT_EQ(win->ProgressBar.value(), 0);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/peak_checks.h"
 #include "support/picture_reads.h"
 #include "support/user_close.h"
+#include "support/watched_printer.h"
 #include "windows/select/select_window.h"
 
 #include <QApplication>
@@ -321,18 +322,6 @@ TEST_F(PrintWindow, TheRoomARecordAsksForAtItsStart) {
         EXPECT_EQ(printer->pictures().size(), c.path == Loads && c.image ? 1u : 0u);
     }
 }
-
-// A recording printer that lets the test act as each text is printed.
-class WatchedPrinter : public RecordingSurface {
-  public:
-    std::function<void(const QString&)> onText;
-
-  protected:
-    void drawText(const QString& text, double x, double y) override {
-        if (onText) onText(text);
-        RecordingSurface::drawText(text, x, y);
-    }
-};
 
 // Counts the paint events of a widget.
 class PaintCount : public QObject {

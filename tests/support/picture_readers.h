@@ -166,6 +166,22 @@ inline qint64 status(pid_t pid, const char* field) {
     return 0;
 }
 
+// The pictures' memory this process maps: each picture read and held, or shown, maps its own.
+inline int mappedPictures() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return -1;
+    return int(maps.readAll().count("memfd:picture"));
+}
+
+// Waits, a minute at most, until this process maps n pictures.
+inline bool mapsInTime(int n) {
+    QElapsedTimer since;
+    since.start();
+    while (mappedPictures() != n && since.elapsed() < HangWatchMs)
+        QThread::msleep(5);
+    return mappedPictures() == n;
+}
+
 // The most any living reader held at once, in bytes.
 inline qint64 mostHeld() {
     qint64 most = 0;
