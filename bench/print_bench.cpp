@@ -27,7 +27,7 @@ namespace {
 const char* const About =
     "The printed list of the generator's Composers (notes of a few hundred characters, a picture on one\n"
     "record in ten, each made a picture file of its own) to a PDF file, every item chosen, against a plain\n"
-    "loop that draws the same texts and pictures with QPainter on a QPdfWriter (goal <= 1.5), and the\n"
+    "loop that draws the same texts and pictures with QPainter on a QPdfWriter (goal <= 1.3), and the\n"
     "memory each holds while printing: the growth of the resident set from record 1,000 to the last\n"
     "record. The plain loop draws each page as soon as the printout has said what is on it (a run of the\n"
     "printout that notes its draws instead of making them, a page at a time): neither keeps what was\n"
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     std::printf("printed list of %lld Composers to PDF (%d pages, %lld bytes)\n",
                 static_cast<long long>(count), printout.PaginaImpresion,
                 static_cast<long long>(QFileInfo(QDir(out).filePath("list.pdf")).size()));
-    std::printf("  printout          %8.3f s   plain QPainter loop %8.3f s   ratio %.2f (goal <= 1.5)\n",
+    std::printf("  printout          %8.3f s   plain QPainter loop %8.3f s   ratio %.2f (goal <= 1.3)\n",
                 best, plainBest, best / plainBest);
     std::printf("  the printout without drawing (reading, wrapping, measuring, scaling pictures) %.3f s\n",
                 noting);
