@@ -3,6 +3,7 @@
 // would have done it: one event at a time with what the program does between them, each click on the window
 // and at the point it was aimed at, nothing of it twice, nothing after input that opened a modal box.
 #include "support/other_program.h"
+#include "support/pdf_reading.h"
 #include "support/x_desktop.h"
 
 #include <QColor>
@@ -12,13 +13,15 @@
 
 namespace {
 
-// When the user's input comes during the decode: as it begins, in its middle, or just before its end.
+// When the user's input comes during the work: as it begins, in its middle, or just before its end; of a work
+// that decodes one picture after another (a printout), during the first decode, a middle one or the last.
 struct Timing {
     const char* name;
     int before, after; // milliseconds of the decode before the input and after it
+    int part;          // of the work's decodes: 0 the first, 1 the middle one, 2 the last
 };
 const Timing Timings[] = {
-    {"as the decode begins", 0, 600}, {"in its middle", 600, 600}, {"at its end", 600, 0}};
+    {"as the work begins", 0, 600, 0}, {"in its middle", 600, 600, 1}, {"at its end", 600, 0, 2}};
 
 class InputDuringWorkOnX : public ::testing::Test {
   public:
@@ -94,16 +97,23 @@ class InputDuringWorkOnX : public ::testing::Test {
         ASSERT_TRUE(program->waitIdle());
         ASSERT_TRUE(ProgramOnX::shows(program->state(), "FormReg1AnaCompositor"));
     }
+    // A surname typed into its box on the Add window, the keys coming once the click has given the box the
+    // focus and the box has selected its text on entry, as a user's do.
+    void typeSurname() {
+        x->click(program->at("TxtApellidos"));
+        ASSERT_TRUE(program->waitIdle());
+        x->type("Brahms");
+        ASSERT_TRUE(program->waitIdle());
+        ASSERT_EQ(text("TxtApellidos"), "Brahms");
+    }
     // The first composer's picture chosen on the Add window through the file dialog its picture's double
     // click opens: the number of its decode, begun.
     int choosePicture() {
         const int decode = program->decodesBegun() + 1;
-        const QPoint picture = program->at("Imagen");
+        picture = program->at("Imagen");
         x->click(picture);
         x->click(picture);
-        EXPECT_TRUE(
-            program->waitFor([](const QJsonObject& s) { return s["focus"].toString() == "fileNameEdit"; },
-                             "the file dialog, its file's name to be typed"));
+        EXPECT_TRUE(program->waitFor(fileDialog, "the file dialog, its file's name to be typed"));
         x->type("picture1.png");
         x->tap(XK_Return);
         EXPECT_TRUE(program->decoding(decode));
@@ -111,43 +121,145 @@ class InputDuringWorkOnX : public ::testing::Test {
     }
     // Input given during the decode begun at the timing given, then the decode ended and everything done.
     void duringTheDecode(int decode, const Timing& t, const std::function<void()>& input) {
-        ASSERT_TRUE(program->decoding(decode));
+        duringTheWork(decode, 1, t, input);
+    }
+    // Input given during a work of decodes one after another, the first of them begun, at the timing given;
+    // then the work ended and everything done. Before the decode the input came in ends, the state the program
+    // tells passes the check given.
+    void duringTheWork(int first, int decodes, const Timing& t, const std::function<void()>& input,
+                       const std::function<void(const QJsonObject&)>& meanwhile = {}) {
+        const int at = first + t.part * (decodes - 1) / 2;
+        for (int n = first; n < at; ++n) {
+            ASSERT_TRUE(program->decoding(n));
+            program->endDecode(n);
+        }
+        ASSERT_TRUE(program->decoding(at));
         QThread::msleep(t.before);
         input();
         QThread::msleep(t.after);
-        program->endDecode(decode);
+        if (meanwhile) meanwhile(program->state());
+        program->endDecode(at);
         ASSERT_TRUE(program->waitIdle());
+    }
+    // The window of a family and kind on the strip: the family's tab, then the kind's.
+    void show(const char* family, const char* kinds, const char* kind) {
+        x->click(program->at("TabRegistros1", family));
+        ASSERT_TRUE(program->waitIdle());
+        x->click(program->at(kinds, kind));
+        ASSERT_TRUE(program->waitIdle());
+    }
+    // On the composers' List - Print window, its surnames and pictures chosen.
+    void chooseToPrint() {
+        for (const char* field : {"Surname", "Image"}) {
+            const QJsonObject list = ProgramOnX::control(program->state(), "List");
+            for (const QJsonValue& item : list["items"].toArray())
+                if (item["text"].toString() == field && !item["selected"].toBool())
+                    x->click(program->item("List", field));
+        }
+        ASSERT_TRUE(program->waitIdle());
+    }
+    // Print clicked on a List - Print window and the printout sent to the PDF file given in the print dialog:
+    // the number of the decode of its first picture, begun.
+    int print(const QString& file) {
+        const int decode = program->decodesBegun() + 1;
+        x->click(program->at("BtnImprimir"));
+        EXPECT_TRUE(program->waitFor(printDialog, "the print dialog"));
+        EXPECT_TRUE(program->waitFor(boxActive, "the print dialog to take the keys"));
+        x->click(program->at("filename"));
+        EXPECT_TRUE(program->waitFor([](const QJsonObject& s) { return s["focus"].toString() == "filename"; },
+                                     "the file's name box to take the focus"));
+        x->tap(XK_a, XK_Control_L);
+        x->type(file);
+        // The box offers the files its text begins as they are found: Return would take the one offered.
+        EXPECT_TRUE(program->waitFor(
+            [&](const QJsonObject& s) {
+                return ProgramOnX::control(s, "filename")["text"].toString() == file && !s.contains("popup");
+            },
+            "the file's name typed, no other offered"));
+        x->tap(XK_Return);
+        EXPECT_TRUE(program->decoding(decode));
+        return decode;
+    }
+
+    // The pictures a printout to a PDF file holds: one each record printed.
+    int picturesPrinted(const QString& file) const {
+        EXPECT_TRUE(QFileInfo::exists(program->path(file))) << file.toStdString();
+        return static_cast<int>(pdfImageRows(program->path(file)).size()) - 2;
+    }
+
+    // A modal box shown that the keys go to.
+    static bool boxActive(const QJsonObject& s) { return s["modal"].toObject()["active"].toBool(); }
+    static bool fileDialog(const QJsonObject& s) { return s["focus"].toString() == "fileNameEdit"; }
+    static bool printDialog(const QJsonObject& s) {
+        return s["modal"].toObject()["title"].toString() == "Print" &&
+               !ProgramOnX::control(s, "filename").isEmpty();
     }
 
     static constexpr const char* ShowComposers = "FormReg1MosCompositor";
+    QPoint picture; // the middle of the Add window's picture, as choosePicture() found it
     std::unique_ptr<XServer> x;
     std::unique_ptr<ProgramOnX> program;
 };
 
-// A click on the navigation strip during the decode, on a family's tab or on a kind's: the window it asks
-// for is shown once the decode ends, and the user's next typing goes to it.
-TEST_F(InputDuringWorkOnX, AClickOnTheStripIsDoneOnceTheDecodeEnds) {
-    addComposers(12);
+// A click on the navigation strip during long work, on a family's tab or on a kind's: the work goes on to its
+// end, and the window the click asks for is shown once it has. The work: Next clicked onto a record whose
+// picture decodes, or a printout of the composers with their pictures to a PDF file.
+TEST_F(InputDuringWorkOnX, AClickOnTheStripIsDoneOnceTheWorkEnds) {
+    const int composers = 12;
+    addComposers(composers);
     open();
-    const struct Target {
-        const char* strip;
-        const char* tab;
-        const char* form;
-    } targets[] = {{"TabRegistros1", "Add  (New)", "FormReg1AnaCompositor"},
-                   {"TabReg1Mostrar", "Work", "FormReg1MosObra"}};
-    for (const Timing& t : Timings) {
-        for (const Target& target : targets) {
-            SCOPED_TRACE(std::string(target.tab) + ", " + t.name);
-            duringTheNextDecode(t, [&] { x->click(program->at(target.strip, target.tab)); });
-            const QJsonObject s = program->state();
-            EXPECT_TRUE(ProgramOnX::shows(s, target.form));
-            EXPECT_FALSE(ProgramOnX::shows(s, ShowComposers));
-            // Back on the composers' Show - Edit window.
-            x->click(program->at("TabRegistros1", "Show - Edit"));
-            ASSERT_TRUE(program->waitIdle());
-            x->click(program->at("TabReg1Mostrar", "Composer"));
-            ASSERT_TRUE(program->waitIdle());
-            ASSERT_TRUE(ProgramOnX::shows(program->state(), ShowComposers));
+    const struct Work {
+        const char* name;
+        const char* family; // its family's tab, on Records I
+        const char* kinds;  // the family's strip of kinds
+        const char* form;   // the composers' window of the family
+        const char* works;  // the works' window of the family
+        // Begins the work, a printout to the file given: the number of its first decode, begun, and how many
+        // it decodes.
+        std::function<std::pair<int, int>(InputDuringWorkOnX&, const QString&)> begin;
+        bool prints;
+    } works[] = {
+        {"Next onto a slow picture", "Show - Edit", "TabReg1Mostrar", ShowComposers, "FormReg1MosObra",
+         [](InputDuringWorkOnX& f, const QString&) {
+             const int decode = f.program->decodesBegun() + 1;
+             f.x->click(f.next());
+             return std::pair(decode, 1);
+         },
+         false},
+        {"a printout", "List - Print", "TabReg1Listar", "FormReg1LisCompositor", "FormReg1LisObra",
+         [composers](InputDuringWorkOnX& f, const QString& file) {
+             f.chooseToPrint();
+             return std::pair(f.print(f.program->path(file)), composers);
+         },
+         true},
+    };
+    int case_ = 0;
+    for (const Work& work : works) {
+        for (const Timing& t : Timings) {
+            for (const bool family : {true, false}) {
+                const char* strip = family ? "TabRegistros1" : work.kinds;
+                const char* tab = family ? "Add  (New)" : "Work";
+                SCOPED_TRACE(std::string(work.name) + ": " + tab + ", " + t.name);
+                show(work.family, work.kinds, "Composer");
+                ASSERT_TRUE(ProgramOnX::shows(program->state(), work.form));
+                const QString printout = QStringLiteral("printout%1.pdf").arg(++case_);
+                const auto [first, decodes] = work.begin(*this, printout);
+                const char* asked = family ? "FormReg1AnaCompositor" : work.works;
+                duringTheWork(
+                    first, decodes, t, [&] { x->click(program->at(strip, tab)); },
+                    [&](const QJsonObject& s) {
+                        EXPECT_TRUE(ProgramOnX::shows(s, work.form));
+                        EXPECT_FALSE(ProgramOnX::shows(s, asked));
+                    });
+                const QJsonObject s = program->state();
+                EXPECT_TRUE(ProgramOnX::shows(s, asked));
+                EXPECT_FALSE(ProgramOnX::shows(s, work.form));
+                EXPECT_FALSE(s.contains("modal")) << s["modal"].toObject()["text"].toString().toStdString();
+                EXPECT_EQ(program->decodesBegun(), first + decodes - 1);
+                if (work.prints) {
+                    EXPECT_EQ(picturesPrinted(printout), composers);
+                }
+            }
         }
     }
 }
@@ -189,44 +301,99 @@ TEST_F(InputDuringWorkOnX, OneClickDuringTheDecodeIsNoDoubleClick) {
     }
 }
 
-// Save clicked during the decode, then clicked again or its key pressed: the record is saved once, with its
-// picture, and the one box that says so is all that is shown, as on an idle program, where that box takes
-// (or keeps from the window under it) what comes after the click that opened it.
-TEST_F(InputDuringWorkOnX, WhatComesAfterAClickThatOpensABoxIsDropped) {
-    const struct Case {
+// Input during long work that opens a modal box, then that input again or a key the control takes: the one
+// box it opens is all that is shown, and once it is answered nothing of what came after is done, as on an idle
+// program, where the box takes (or keeps from the windows under it) what comes after the input that opened it.
+// The boxes: the message that Save on the Add window clicked during its picture's decode tells (the record
+// saved once, with its picture), the picture file dialog the picture double-clicked during its decode opens
+// (the box typed into keeps its text), the print dialog Print clicked during a printout opens (printed once).
+TEST_F(InputDuringWorkOnX, WhatComesAfterInputThatOpensABoxIsDropped) {
+    const auto saved = [](InputDuringWorkOnX& f) {
+        return f.rows("SELECT Apellidos || ' ' || Imagen FROM Compositor WHERE Apellidos <> 'Surname1'");
+    };
+    const struct Box {
         const char* name;
-        std::function<void(InputDuringWorkOnX&)> input;
-    } cases[] = {
-        {"three clicks",
-         [](InputDuringWorkOnX& t) {
-             for (int i = 0; i < 3; ++i) {
-                 t.x->click(t.program->at("BtnGuardar"));
-                 QThread::msleep(300);
-             }
+        // Opens the window and begins the work: its first decode, begun, and how many it decodes.
+        std::function<std::pair<int, int>(InputDuringWorkOnX&)> begin;
+        std::function<void(InputDuringWorkOnX&)> open; // the input that opens the box
+        std::function<bool(const QJsonObject&)> shown;
+        KeySym answer;
+        std::function<void(InputDuringWorkOnX&, int first)> check; // once the box is answered
+    } boxes[] = {
+        {"Save's message",
+         [](InputDuringWorkOnX& f) {
+             f.openAdd();
+             f.typeSurname();
+             return std::pair(f.choosePicture(), 1);
+         },
+         [](InputDuringWorkOnX& f) { f.x->click(f.program->at("BtnGuardar")); },
+         [](const QJsonObject& s) { return s["modal"].toObject()["text"].toString().contains("SAVED"); },
+         XK_Return,
+         [&](InputDuringWorkOnX& f, int) {
+             EXPECT_EQ(saved(f), QStringList{"Brahms " + f.program->path("picture1.png")});
          }},
-        {"a click and its key",
-         [](InputDuringWorkOnX& t) {
-             t.x->click(t.program->at("BtnGuardar"));
-             t.x->tap(XK_space);
+        {"the picture's file dialog",
+         [](InputDuringWorkOnX& f) {
+             f.openAdd();
+             f.typeSurname();
+             return std::pair(f.choosePicture(), 1);
+         },
+         [](InputDuringWorkOnX& f) {
+             f.x->click(f.picture);
+             f.x->click(f.picture);
+         },
+         fileDialog, XK_Escape,
+         [&](InputDuringWorkOnX& f, int) {
+             EXPECT_EQ(f.text("TxtApellidos"), "Brahms");
+             EXPECT_EQ(saved(f), QStringList());
+         }},
+        {"the print dialog",
+         [](InputDuringWorkOnX& f) {
+             f.program = std::make_unique<ProgramOnX>(*f.x);
+             f.addComposers(3);
+             f.open();
+             f.show("List - Print", "TabReg1Listar", "Composer");
+             f.chooseToPrint();
+             return std::pair(f.print(f.program->path("printout.pdf")), 3);
+         },
+         [](InputDuringWorkOnX& f) { f.x->click(f.program->at("BtnImprimir")); }, printDialog, XK_Escape,
+         [](InputDuringWorkOnX& f, int first) {
+             EXPECT_EQ(f.program->decodesBegun(), first + 2);
+             EXPECT_EQ(f.picturesPrinted("printout.pdf"), 3);
          }},
     };
-    for (const Timing& t : Timings) {
-        for (const Case& k : cases) {
-            SCOPED_TRACE(std::string(k.name) + ", " + t.name);
-            openAdd();
-            x->click(program->at("TxtApellidos"));
-            x->type("Brahms");
-            ASSERT_TRUE(program->waitIdle());
-            const int decode = choosePicture();
-            duringTheDecode(decode, t, [&] { k.input(*this); });
-            const QJsonObject box = program->state()["modal"].toObject();
-            EXPECT_TRUE(box["text"].toString().contains("SAVED")) << box["text"].toString().toStdString();
-            x->tap(XK_Return);
-            ASSERT_TRUE(program->waitIdle());
-            EXPECT_FALSE(program->state().contains("modal"))
-                << program->state()["modal"].toObject()["text"].toString().toStdString();
-            EXPECT_EQ(rows("SELECT Apellidos || ' ' || Imagen FROM Compositor WHERE Apellidos <> 'Surname1'"),
-                      QStringList{"Brahms " + program->path("picture1.png")});
+    const struct Then {
+        const char* name;
+        std::function<void(InputDuringWorkOnX&, const Box&)> input;
+    } thens[] = {
+        {"twice again",
+         [](InputDuringWorkOnX& f, const Box& box) {
+             for (int i = 0; i < 2; ++i) {
+                 QThread::msleep(300);
+                 box.open(f);
+             }
+         }},
+        {"a key", [](InputDuringWorkOnX& f, const Box&) { f.x->tap(XK_space); }},
+    };
+    for (const Box& box : boxes) {
+        for (const Then& then : thens) {
+            for (const Timing& t : Timings) {
+                SCOPED_TRACE(std::string(box.name) + ", " + then.name + ", " + t.name);
+                const auto [first, decodes] = box.begin(*this);
+                ASSERT_FALSE(HasFatalFailure());
+                duringTheWork(first, decodes, t, [&] {
+                    box.open(*this);
+                    then.input(*this, box);
+                });
+                EXPECT_TRUE(box.shown(program->state()))
+                    << QJsonDocument(program->state()).toJson(QJsonDocument::Compact).toStdString();
+                ASSERT_TRUE(program->waitFor(boxActive, "the box to take the keys"));
+                x->tap(box.answer);
+                ASSERT_TRUE(program->waitIdle());
+                EXPECT_FALSE(program->state().contains("modal"))
+                    << QJsonDocument(program->state()["modal"].toObject()).toJson().toStdString();
+                box.check(*this, first);
+            }
         }
     }
 }

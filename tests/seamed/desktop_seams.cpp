@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -91,6 +92,16 @@ QJsonObject control(const QWidget* w) {
         o["text"] = button->text();
     } else if (const auto* label = qobject_cast<const QLabel*>(w)) {
         o["text"] = label->text();
+    } else if (const auto* list = qobject_cast<const QListWidget*>(w)) {
+        QJsonArray items;
+        for (int i = 0; i < list->count(); ++i) {
+            const QListWidgetItem* item = list->item(i);
+            QJsonObject it = rectOf(list->viewport(), list->visualItemRect(item));
+            it["text"] = item->text();
+            it["selected"] = item->isSelected();
+            items.append(it);
+        }
+        o["items"] = items;
     } else if (const auto* bar = qobject_cast<const QScrollBar*>(w)) {
         o["value"] = bar->value();
     } else if (const auto* tabs = qobject_cast<const QTabBar*>(w)) {
@@ -144,6 +155,8 @@ QJsonObject state() {
         for (QLabel* l : modal->findChildren<QLabel*>())
             if (!l->text().isEmpty()) texts << l->text();
         m["text"] = texts.join('\n');
+        // The keys go to it only once the window system has made it the active window.
+        m["active"] = modal->isActiveWindow();
         s["modal"] = m;
     }
     if (QWidget* popup = QApplication::activePopupWidget()) s["popup"] = rectOf(popup, popup->rect());

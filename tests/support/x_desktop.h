@@ -100,12 +100,16 @@ class XServer {
         XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, symbol), down, CurrentTime);
         sync();
     }
-    // Pressed and let go in one go: the server gets both at once, so that a test held back between them on a
-    // busy machine never holds the key long enough for the server to repeat it.
-    void tap(KeySym symbol) {
+    // Pressed and let go in one go, a modifier (Control) held down around it when one is given: the server
+    // gets all at once, so that a test held back between them on a busy machine never holds a key long enough
+    // for the server to repeat it.
+    void tap(KeySym symbol, KeySym held = NoSymbol) {
         const KeyCode code = XKeysymToKeycode(display_, symbol);
+        const KeyCode modifier = held != NoSymbol ? XKeysymToKeycode(display_, held) : 0;
+        if (modifier) XTestFakeKeyEvent(display_, modifier, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (modifier) XTestFakeKeyEvent(display_, modifier, False, CurrentTime);
         sync();
     }
     // The text typed key by key: letters, digits, a space and what a path holds.
@@ -263,6 +267,15 @@ class ProgramOnX {
         for (const QJsonValue& t : c["tabs"].toArray())
             if (t["text"].toString() == tab) return rect(t.toObject()).center();
         ADD_FAILURE() << "no tab " << tab.toStdString() << " on " << name.toStdString() << ": "
+                      << QJsonDocument(c).toJson(QJsonDocument::Compact).toStdString();
+        return {};
+    }
+    // The middle of a list's item, by its text.
+    QPoint item(const QString& list, const QString& text) const {
+        const QJsonObject c = control(state(), list);
+        for (const QJsonValue& i : c["items"].toArray())
+            if (i["text"].toString() == text) return rect(i.toObject()).center();
+        ADD_FAILURE() << "no item " << text.toStdString() << " in " << list.toStdString() << ": "
                       << QJsonDocument(c).toJson(QJsonDocument::Compact).toStdString();
         return {};
     }
