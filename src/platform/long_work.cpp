@@ -337,9 +337,11 @@ class InputGate : public QObject {
             if (h.duringWork && (type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
                 droppedKept(static_cast<QKeyEvent*>(h.event.get())))
                 continue;
+            // A key's focus given back before the focus is looked at: giving it back is no move of the user's.
+            const QPointer<QWidget> aimed = giveFocusBack(h);
             const QPointer<QWidget> focusBefore = QApplication::focusWidget();
             ++doing_;
-            deliver(h);
+            deliver(h, aimed);
             --doing_;
             if (QApplication::focusWidget() != focusBefore) focusMoved_ = true;
             break;
@@ -390,13 +392,33 @@ class InputGate : public QObject {
         return true;
     }
 
+    // A key kept goes to the object of its window that had the focus as it was typed, unless input done since
+    // moved the focus: the focus is given back to it, should the work have moved it (a key typed after the work
+    // moved the focus was aimed where the work put it). Returns that object, none when the key goes where the
+    // focus is. The user did not move the focus: it is given back as KeptFocus gives it back, so that no
+    // handler of the user's entry runs (a box would select its text, and the next key typed would replace it).
+    QWidget* giveFocusBack(const Held& h) {
+        const QEvent::Type type = h.event->type();
+        auto* window = qobject_cast<QWindow*>(h.receiver.data());
+        if (focusMoved_ || !window || (type != QEvent::KeyPress && type != QEvent::KeyRelease))
+            return nullptr;
+        QWidget* target = keyTarget(window);
+        auto* aimed = qobject_cast<QWidget*>(h.focus.data());
+        if (!target || !aimed || aimed == target || aimed->window()->windowHandle() != window ||
+            !aimed->isVisible() || !aimed->isEnabled() || aimed->focusPolicy() == Qt::NoFocus ||
+            QWidget::keyboardGrabber() || QApplication::activePopupWidget())
+            return nullptr;
+        aimed->setFocus(Qt::ActiveWindowFocusReason);
+        return aimed;
+    }
+
     // Input kept is done as the window system's would have been, through Qt's own handling of it. The
     // pointer's buttons, moves and the wheel go to the window at the point of it they were aimed at (its grabs,
     // its double clicks as the window system's timing made them, the focus a click gives, the popups), told as
-    // the window system's. A key goes to the window it was aimed at: to the object that had its focus then,
-    // unless input done since moved the focus, and through the shortcuts first, as Qt does with a key that
+    // the window system's. A key goes to the window it was aimed at: to the object given (the focus given back
+    // to it), or else where the window's focus is, and through the shortcuts first, as Qt does with a key that
     // the program hands.
-    void deliver(const Held& h) {
+    void deliver(const Held& h, QWidget* aimed) {
         QObject* receiver = h.receiver;
         QEvent* event = h.event.get();
         auto* window = qobject_cast<QWindow*>(receiver);
@@ -406,14 +428,7 @@ class InputGate : public QObject {
             return;
         }
         if (window && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-            if (QWidget* target = keyTarget(window)) {
-                auto* aimed = qobject_cast<QWidget*>(h.focus.data());
-                if (!focusMoved_ && aimed && aimed != target && aimed->window()->windowHandle() == window &&
-                    aimed->isVisible() && aimed->isEnabled() && aimed->focusPolicy() != Qt::NoFocus &&
-                    !QWidget::keyboardGrabber() && !QApplication::activePopupWidget()) {
-                    aimed->setFocus(Qt::OtherFocusReason);
-                    target = aimed;
-                }
+            if (QWidget* target = aimed ? aimed : keyTarget(window)) {
                 QCoreApplication::sendEvent(target, event);
                 return;
             }

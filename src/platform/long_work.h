@@ -13,15 +13,16 @@
 //     may have moved), with Qt's grabs, its popups and the focus a click gives, as the clicks the window
 //     system's timing made them (one click is never paired with itself into a double click; a double click
 //     stays one). A key goes to the window it was aimed at: to the part that had its focus as it was typed
-//     (the focus given back to it, should the work have moved it), unless input done since moved the focus,
-//     and is offered to the shortcuts first. A press and its release go together. What comes after input that
-//     opened a modal box (a message, a dialog run with exec()) is dropped as the box opens, as the box would
-//     have taken it or kept it from the windows under it, also once the box has closed. Of a key held down,
-//     the repeats that come during the work are dropped, judged by what the window system tells (a press
-//     marked as a repeat, or on X11 a release and a press with the same time stamp, which Qt marks only when
-//     it sees them together) and by the time the key has been held (a key pressed again at once is no
-//     repeat); its repeats after the work are done as they come, so that a key held goes on at the pace of
-//     the work and stops within one step of its release; its release is done. Input that comes after the work
+//     (the focus given back to it, should the work have moved it, with no handler of the user's entry run,
+//     such as a box's selection of its text), unless input done since moved the focus, and is offered to the
+//     shortcuts first. A press and its release go together. What comes after input that opened a modal box
+//     (a message, a dialog run with exec()) is dropped as the box opens, as the box would have taken it or
+//     kept it from the windows under it, also once the box has closed. Of a key held down, the repeats that
+//     come during the work are dropped, judged by what the window system tells (a press marked as a repeat,
+//     or on X11 a release and a press with the same time stamp, which Qt marks only when it sees them
+//     together) and by the time the key has been held (a key pressed again at once is no repeat); its
+//     repeats after the work are done as they come, so that a key held goes on at the pace of the work and
+//     stops within one step of its release; its release is done. Input that comes after the work
 //     while the kept input waits goes behind it. What a window gone or one under a modal box asking the user
 //     something would not have taken is dropped, as is a drag from another program; a touch or a pen is kept
 //     as the pointer's buttons and moves Qt makes of it. A modal box the work itself opens (a message) takes

@@ -281,6 +281,47 @@ TEST_F(InputDuringWorkOnX, KeysTypedIntoABoxClickedDuringTheDecodeFollowItsSelec
     }
 }
 
+// A key typed during the decode goes to the box that had the focus as it was typed, though the work then moved
+// the focus to the notes: the focus goes back to the surname's box for it, with no selection of the box's text
+// as on the user's entry, so that a key typed after the work follows it; a key typed after the move goes to
+// the notes.
+TEST_F(InputDuringWorkOnX, AKeyKeptGoesToTheBoxThatHadTheFocusAsItWasTyped) {
+    const struct Case {
+        const char* name;
+        bool duringTheWork; // the second key typed after the work moved the focus, or once the work has ended
+        const char *surname, *notes, *focus;
+    } cases[] = {
+        {"a key typed after the move", true, "Brahmsx", "y", "TxtNotas"},
+        {"a key typed after the work", false, "Brahmsxy", "", "TxtApellidos"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        openAdd();
+        typeSurname();
+        const int decode = choosePicture();
+        ASSERT_TRUE(
+            program->waitFor([](const QJsonObject& s) { return s["focus"].toString() == "TxtApellidos"; },
+                             "the focus back on the surname's box"));
+        // Pressed and let go in one request: the program reads both at once.
+        x->tap(XK_x);
+        ASSERT_TRUE(
+            program->waitFor([](const QJsonObject& s) { return s["kept"].toBool(); }, "the key kept"));
+        program->moveFocus("TxtNotas");
+        ASSERT_TRUE(program->waitFor([](const QJsonObject& s) { return s["focus"].toString() == "TxtNotas"; },
+                                     "the work to move the focus"));
+        if (k.duringTheWork) x->tap(XK_y);
+        program->endDecode(decode);
+        ASSERT_TRUE(program->waitIdle());
+        if (!k.duringTheWork) {
+            x->tap(XK_y);
+            ASSERT_TRUE(program->waitIdle());
+        }
+        EXPECT_EQ(text("TxtApellidos"), k.surname);
+        EXPECT_EQ(text("TxtNotas"), k.notes);
+        EXPECT_EQ(program->state()["focus"].toString(), k.focus);
+    }
+}
+
 // One click in a word of the notes during the decode places the text cursor there, as an idle program does:
 // it is no double click with itself, the word is not selected, and a key typed after goes in at that point.
 TEST_F(InputDuringWorkOnX, OneClickDuringTheDecodeIsNoDoubleClick) {

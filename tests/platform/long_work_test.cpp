@@ -391,8 +391,9 @@ class EventCounter : public QObject {
 // at once: a click gives the focus and grabs the pointer till its release, two quick clicks are a double
 // click and one is none, the wheel a part leaves goes to the window, a shortcut's key acts, a context menu
 // opens at the point of the window aimed at though the window moved meanwhile; a key goes to the part of the
-// window that had the focus as it was typed, though the work moved the focus (which it has again), and to
-// where a click kept before it moved it; a key pressed again at once is no repeat of itself.
+// window that had the focus as it was typed, though the work moved the focus (which it has again for that key,
+// and the keys typed after the move go where the work put it), and to where a click kept before it moved it; a
+// key pressed again at once is no repeat of itself.
 TEST(LongWorkTest, TheInputKeptGoesThroughQtsOwnHandling) {
     const struct Case {
         const char* name;
@@ -450,11 +451,13 @@ TEST(LongWorkTest, TheInputKeptGoesThroughQtsOwnHandling) {
              keyEvent(w, QEvent::KeyPress, Qt::Key_X, "x", 5000);
              keyEvent(w, QEvent::KeyRelease, Qt::Key_X, "x", 5010);
              b.setFocus();
+             keyEvent(w, QEvent::KeyPress, Qt::Key_Y, "y", 5100);
+             keyEvent(w, QEvent::KeyRelease, Qt::Key_Y, "y", 5110);
          },
          {},
-         "a",
+         "b",
          "x",
-         ""},
+         "y"},
         {"a click and keys typed after it",
          [](QWindow* w, Part&, Part& b, QWidget&) {
              QTest::mouseClick(w, Qt::LeftButton, {}, b.geometry().center());

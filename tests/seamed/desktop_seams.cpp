@@ -37,7 +37,22 @@ void touch(const QDir& folder, const QString& name) {
     f.open(QIODevice::WriteOnly);
 }
 
-// A decode held till the test lets it go, or for the time the folder says.
+// The focus moved by the work, to the control named, as the window's thread next turns its event loop.
+void moveFocus(const QString& name) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [name] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->objectName() == name && w->isVisible()) {
+                    w->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+        },
+        Qt::QueuedConnection);
+}
+
+// A decode held till the test lets it go, or for the time the folder says; meanwhile it moves the focus where
+// the test asks.
 void slowPictures(const QString& path) {
     static std::atomic<int> decodes{0};
     PictureFile::setWatch([path](PictureFile::Step step, const QString&) {
@@ -50,8 +65,14 @@ void slowPictures(const QString& path) {
         QFile each(folder.filePath(QStringLiteral("each")));
         const int ms = each.open(QIODevice::ReadOnly) ? each.readAll().trimmed().toInt() : 0;
         const QDeadlineTimer end(ms > 0 ? ms : 60'000);
-        while (!end.hasExpired() && (ms > 0 || !folder.exists(QStringLiteral("done %1").arg(n))))
+        while (!end.hasExpired() && (ms > 0 || !folder.exists(QStringLiteral("done %1").arg(n)))) {
+            QFile focus(folder.filePath(QStringLiteral("focus")));
+            if (focus.open(QIODevice::ReadOnly)) {
+                moveFocus(QString::fromUtf8(focus.readAll()));
+                focus.remove();
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         touch(folder, QStringLiteral("decoded %1").arg(n));
     });
 }

@@ -18,6 +18,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -243,6 +244,13 @@ class ProgramOnX {
         while (QFile::exists(QDir(slow()).filePath(QStringLiteral("decoding %1").arg(n + 1))))
             ++n;
         return n;
+    }
+    // The decode held moves the focus to the control named, as a work may.
+    void moveFocus(const QString& control) {
+        QSaveFile f(QDir(slow()).filePath("focus"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(control.toUtf8());
+        EXPECT_TRUE(f.commit());
     }
     // Each decode from now on lasts this long.
     void decodesLast(int ms) {
