@@ -1,6 +1,7 @@
 #include "pictures_ahead.h"
 
 #include "base/aside.h"
+#include "waiting.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -76,16 +77,9 @@ void PicturesAhead::load(Ticket ticket, PictureBox& Imagen, QString& FileName,
         return;
     }
     if (!found->second.started) start(ticket, found->second.path);
-    Aside::wait(
-        [&](std::chrono::milliseconds most) {
-            return state_->readOne.wait_for(lock, most, [&] { return found->second.read; });
-        },
-        [&] {
-            if (!whileWaiting) return;
-            lock.unlock();
-            whileWaiting();
-            lock.lock();
-        });
+    PictureReaders::waitUntil(
+        state_->readOne, lock, [&] { return found->second.read; },
+        PictureReaders::Waiting{whileWaiting, nullptr, true});
     const std::optional<ScaledPicture> picture = std::move(found->second.picture);
     state_->asked.erase(found);
     --state_->started;
