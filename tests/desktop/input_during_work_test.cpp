@@ -430,6 +430,11 @@ TEST_F(InputDuringWorkOnX, WhatComesAfterInputThatOpensABoxIsDropped) {
                     << QJsonDocument(program->state()).toJson(QJsonDocument::Compact).toStdString();
                 ASSERT_TRUE(program->waitFor(boxActive, "the box to take the keys"));
                 x->tap(box.answer);
+                // A busy machine may keep the program from the answer longer than an idle spell of waitIdle's:
+                // the box is waited for to close, then whatever it leaves to be done.
+                EXPECT_TRUE(program->waitFor([](const QJsonObject& s) { return !s.contains("modal"); },
+                                             "the box to close once answered"))
+                    << QJsonDocument(program->state()["modal"].toObject()).toJson().toStdString();
                 ASSERT_TRUE(program->waitIdle());
                 EXPECT_FALSE(program->state().contains("modal"))
                     << QJsonDocument(program->state()["modal"].toObject()).toJson().toStdString();
