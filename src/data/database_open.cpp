@@ -12,10 +12,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -309,6 +311,25 @@ QString recoveredNotice(const QString& quoted, const QString& journal, const QSt
         return Sentences::open(Open::Recovered)
             .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile));
     return Sentences::open(Open::RecoveredHalfWritten).arg(quoted, journal, kept);
+}
+
+// The group a recovered catalogue could not be given, the one it has now, and its permissions then and now.
+QString groupChangedText(const Recovery::Outcome& r) {
+    const auto name = [](uint gid) {
+        std::vector<char> buffer(16384);
+        struct group entry {
+        }, *found = nullptr;
+        int error = 0;
+        while ((error = ::getgrgid_r(gid_t(gid), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+               buffer.size() < (1u << 20))
+            buffer.resize(buffer.size() * 2);
+        // A group the system names nowhere is told by its number.
+        return error == 0 && found ? QString::fromLocal8Bit(found->gr_name) : QString::number(gid);
+    };
+    return Sentences::open(Open::RecoveredGroupChanged)
+        .arg(name(r.groupBefore), name(r.groupNow),
+             QString::number(Recovery::groupRights(mode_t(r.modeBefore)), 8),
+             QString::number(r.modeBefore, 8));
 }
 
 // Why a journal set aside was not the catalogue's, in a few words (the Damaging one has a sentence of its own).
@@ -621,6 +642,7 @@ void Database::takeRecovery(Opening& o, const Recovery::Outcome& r) {
     if (r.kind == Recovery::Outcome::Recovered) {
         o.keptText = keptPairText(r.keptFile, r.keptJournal);
         recoveryNotice_ = recoveredNotice(quoted, journal, r.keptFile, r.keptJournal);
+        if (r.groupChanged) recoveryNotice_ += ' ' + groupChangedText(r);
     } else {
         o.setAsideText = setAsideNotice(quoted, journal, r);
         recoveryNotice_ = o.setAsideText;

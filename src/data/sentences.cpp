@@ -755,6 +755,12 @@ QString whatARecoveryKept(Open which) {
             "lay beside it), and that change was undone. %3 The copy of the catalogue is the "
             "file as that change left it, half-written: it is of use only put back together "
             "with its journal's copy.");
+    case Open::RecoveredGroupChanged:
+        return QStringLiteral(
+            "The recovered catalogue could not be given its group \"%1\", of which this user is not a "
+            "member: it belongs to the group \"%2\" now, whose members may do with it no more than other "
+            "users may (its permissions are %3, where they were %4). To give it back its group and "
+            "permissions, run chgrp %1 and chmod %4 on it as the administrator.");
     default:
         break;
     }
@@ -883,6 +889,7 @@ QString open(Open which) {
     case Open::SoundPairFirst:
     case Open::Recovered:
     case Open::RecoveredHalfWritten:
+    case Open::RecoveredGroupChanged:
         return whatARecoveryKept(which);
     case Open::JournalSetAside:
     case Open::JournalNotUsable:
