@@ -120,6 +120,11 @@ QString notWritable(int fd, int error, const QString& catalogue = QString(),
     case EACCES:
         return Sentences::open(Open::NotWritableNoPermission);
     case EROFS:
+        // With the journal of an unfinished change beside it, the catalogue alone is half-written.
+        if (!catalogue.isEmpty() && SqliteFile::hotJournal(catalogue + QStringLiteral("-journal")))
+            return Sentences::open(Open::NotWritableReadOnlyDiskWithJournal)
+                .arg(QDir::toNativeSeparators(catalogue),
+                     QDir::toNativeSeparators(catalogue + QStringLiteral("-journal")));
         return Sentences::open(Open::NotWritableReadOnlyDisk);
     default:
         return Sentences::open(Open::NotWritableBecause).arg(SqliteFile::systemReason(error));
@@ -552,7 +557,7 @@ QString Database::checkBeside(Opening& o) {
     }
     const QByteArray folder = QFile::encodeName(folderPath);
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0) {
-        if (errno == EROFS) return o.says(notWritable(-1, EROFS));
+        if (errno == EROFS) return o.says(notWritable(-1, EROFS, o.realPath));
         // The folder named is the one that holds the file itself: where the catalogue is a link, not the one
         // the user sees it in.
         const QString shownFolder = QDir::toNativeSeparators(folderPath);

@@ -608,6 +608,15 @@ QString whatCannotBeWritten(Open which) {
                    "Make that disk writable, or copy the catalogue to a disk that is, and start the "
                    "program again.") +
                leftAlone();
+    case Open::NotWritableReadOnlyDiskWithJournal:
+        // Copied alone, the catalogue is the file the change left half-written: the two go together.
+        return QStringLiteral(
+            "cannot be written: it lies on a disk that can only be read (mounted read-only), and beside it "
+            "lies \"%2\", the journal of a change that was not finished, which must be undone before the "
+            "catalogue can be used. Make that disk writable, or copy both files together, \"%1\" and "
+            "\"%2\", into one folder on a disk that is, keeping their names, and start the program again: "
+            "copied alone, the catalogue is the file as that change left it, half-written. Both files were "
+            "left as they were.");
     case Open::NotWritableBecause:
         return QStringLiteral("cannot be written: %1. Put that right and start the program again.") +
                leftAlone();
@@ -860,6 +869,7 @@ QString open(Open which) {
     case Open::NotWritableAppendOnly:
     case Open::NotWritableNoPermission:
     case Open::NotWritableReadOnlyDisk:
+    case Open::NotWritableReadOnlyDiskWithJournal:
     case Open::NotWritableBecause:
         return whatCannotBeWritten(which);
     case Open::RecoveryNeedsRoom:

@@ -108,6 +108,8 @@ enum class Open {
     NotWritableAppendOnly,   // the system lets nothing in it change, only more be added
     NotWritableNoPermission, // this user may not change it
     NotWritableReadOnlyDisk, // it lies on a disk mounted read-only
+    // the same with the journal of an unfinished change beside it: %1 the catalogue, %2 the journal
+    NotWritableReadOnlyDiskWithJournal,
     NotWritableBecause, // %1 the system's reason
     LogModeHeld,
     Damaged,
