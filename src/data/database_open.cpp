@@ -12,10 +12,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +120,11 @@ QString notWritable(int fd, int error, const QString& catalogue = QString(),
     case EACCES:
         return Sentences::open(Open::NotWritableNoPermission);
     case EROFS:
+        // With the journal of an unfinished change beside it, the catalogue alone is half-written.
+        if (!catalogue.isEmpty() && SqliteFile::hotJournal(catalogue + QStringLiteral("-journal")))
+            return Sentences::open(Open::NotWritableReadOnlyDiskWithJournal)
+                .arg(QDir::toNativeSeparators(catalogue),
+                     QDir::toNativeSeparators(catalogue + QStringLiteral("-journal")));
         return Sentences::open(Open::NotWritableReadOnlyDisk);
     default:
         return Sentences::open(Open::NotWritableBecause).arg(SqliteFile::systemReason(error));
@@ -309,6 +316,25 @@ QString recoveredNotice(const QString& quoted, const QString& journal, const QSt
         return Sentences::open(Open::Recovered)
             .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile));
     return Sentences::open(Open::RecoveredHalfWritten).arg(quoted, journal, kept);
+}
+
+// The group a recovered catalogue could not be given, the one it has now, and its permissions then and now.
+QString groupChangedText(const Recovery::Outcome& r) {
+    const auto name = [](uint gid) {
+        std::vector<char> buffer(16384);
+        struct group entry {
+        }, *found = nullptr;
+        int error = 0;
+        while ((error = ::getgrgid_r(gid_t(gid), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+               buffer.size() < (1u << 20))
+            buffer.resize(buffer.size() * 2);
+        // A group the system names nowhere is told by its number.
+        return error == 0 && found ? QString::fromLocal8Bit(found->gr_name) : QString::number(gid);
+    };
+    return Sentences::open(Open::RecoveredGroupChanged)
+        .arg(name(r.groupBefore), name(r.groupNow),
+             QString::number(Recovery::groupRights(mode_t(r.modeBefore)), 8),
+             QString::number(r.modeBefore, 8));
 }
 
 // Why a journal set aside was not the catalogue's, in a few words (the Damaging one has a sentence of its own).
@@ -531,7 +557,7 @@ QString Database::checkBeside(Opening& o) {
     }
     const QByteArray folder = QFile::encodeName(folderPath);
     if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0) {
-        if (errno == EROFS) return o.says(notWritable(-1, EROFS));
+        if (errno == EROFS) return o.says(notWritable(-1, EROFS, o.realPath));
         // The folder named is the one that holds the file itself: where the catalogue is a link, not the one
         // the user sees it in.
         const QString shownFolder = QDir::toNativeSeparators(folderPath);
@@ -621,6 +647,7 @@ void Database::takeRecovery(Opening& o, const Recovery::Outcome& r) {
     if (r.kind == Recovery::Outcome::Recovered) {
         o.keptText = keptPairText(r.keptFile, r.keptJournal);
         recoveryNotice_ = recoveredNotice(quoted, journal, r.keptFile, r.keptJournal);
+        if (r.groupChanged) recoveryNotice_ += ' ' + groupChangedText(r);
     } else {
         o.setAsideText = setAsideNotice(quoted, journal, r);
         recoveryNotice_ = o.setAsideText;

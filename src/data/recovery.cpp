@@ -332,6 +332,10 @@ QByteArray recordText(const Outcome& o, const struct stat& file) {
                              {"seconds", QString::number(qint64(file.st_mtim.tv_sec))},
                              {"nanoseconds", QString::number(qint64(file.st_mtim.tv_nsec))}}},
     };
+    if (o.groupChanged)
+        record.insert("group", QJsonObject{{"before", QString::number(o.groupBefore)},
+                                           {"now", QString::number(o.groupNow)},
+                                           {"mode", QString::number(o.modeBefore)}});
     const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
     return body + '\n' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
 }
@@ -381,6 +385,12 @@ std::optional<Outcome> readRecord(const Names& n, int fd) {
     o.undone.size = undone.value("size").toString().toLongLong();
     o.undone.expected = undone.value("expected").toString().toLongLong();
     o.undone.pageSize = undone.value("pageSize").toString().toLongLong();
+    if (const QJsonObject group = r.value("group").toObject(); !group.isEmpty()) {
+        o.groupChanged = true;
+        o.groupBefore = group.value("before").toString().toUInt();
+        o.groupNow = group.value("now").toString().toUInt();
+        o.modeBefore = group.value("mode").toString().toUInt();
+    }
     // Both kept copies lie beside the catalogue, under the names a recovery gives them.
     const QString kept = r.value("kept").toString(), keptJournal = r.value("keptJournal").toString();
     const QString suffix = kept.mid(n.name.size());
@@ -501,6 +511,7 @@ class Attempt {
             if (const int e =
                     SqliteFile::copyFile(n_.journal, n_.keepingJournal, keptMode, fault(Step::KeepJournal)))
                 return e;
+            if (const int e = keptGroupRights(n_.keepingJournal)) return e;
             if (::rename(QFile::encodeName(n_.keepingJournal).constData(),
                          QFile::encodeName(outcome_.keptJournal).constData()) != 0)
                 return errno;
@@ -510,12 +521,24 @@ class Attempt {
             if (const int e =
                     SqliteFile::copyInto(*fd_, n_.keepingFile, keptMode, fault(Step::KeepCatalogue)))
                 return e;
+            if (const int e = keptGroupRights(n_.keepingFile)) return e;
             if (::rename(QFile::encodeName(n_.keepingFile).constData(),
                          QFile::encodeName(outcome_.keptFile).constData()) != 0)
                 return errno;
         }
         // The kept copies must last before anything they stand for is changed.
         return syncFolder(Step::KeepCatalogue);
+    }
+
+    // A kept copy made with another group than the catalogue's (one this user is not a member of) gives its
+    // group no more than others had, as the recovered catalogue does. Returns 0, or the errno value that
+    // stopped it.
+    int keptGroupRights(const QString& path) const {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat made {};
+        if (::stat(name.constData(), &made) != 0) return errno;
+        if (made.st_gid == st_.st_gid) return 0;
+        return ::chmod(name.constData(), groupRights(st_.st_mode & 0666)) == 0 ? 0 : errno;
     }
 
     // The change undone in copies of the catalogue and its journal in the work folder: a copy found a
@@ -717,12 +740,28 @@ class Attempt {
         if (!error && ::fstat(fd, &copied) != 0) error = errno;
         // A copy whose owner would change is not put in the catalogue's place: the catalogue's owner could no
         // longer use it.
-        if (!error && (copied.st_uid != st_.st_uid || copied.st_gid != st_.st_gid) &&
-            ::fchown(fd, st_.st_uid, st_.st_gid) != 0) {
+        if (!error && copied.st_uid != st_.st_uid && ::fchown(fd, st_.st_uid, st_.st_gid) != 0) {
             ::close(fd);
             return notDone(Stop::OwnerNotKept);
         }
-        if (!error && (::fchmod(fd, st_.st_mode & 07777) != 0 || ::fsync(fd) != 0)) error = errno;
+        // A group this user is not a member of cannot be given (the catalogue made its own by chown, which
+        // leaves the group as it was): the copy keeps the group it was made with, which may do with it only
+        // what others may, and the notice says so. A catalogue that could never be opened otherwise opens, and
+        // no one may do more with it than before.
+        mode_t mode = st_.st_mode & 07777;
+        if (!error && copied.st_uid == st_.st_uid && copied.st_gid != st_.st_gid &&
+            ::fchown(fd, uid_t(-1), st_.st_gid) != 0) {
+            if (errno != EPERM && errno != EINVAL) {
+                error = errno;
+            } else {
+                mode = groupRights(mode);
+                outcome_.groupChanged = true;
+                outcome_.groupBefore = st_.st_gid;
+                outcome_.groupNow = copied.st_gid;
+                outcome_.modeBefore = st_.st_mode & 07777;
+            }
+        }
+        if (!error && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) error = errno;
         // Locked before it takes the catalogue's place: a second copy of the program never finds it open. A
         // file system that keeps no such locks is told at the open, as it is for the catalogue.
         if (!error && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) error = errno;
@@ -884,6 +923,11 @@ qint64 roomToLengthen(qint64 size, qint64 newSize, qint64 written, qint64 block)
     const qint64 pointers =
         std::min(pointerBlocks(to, block) - pointerBlocks(from, block), blocks * pointerLevels(to, block));
     return (blocks + pointers) * block;
+}
+
+mode_t groupRights(mode_t mode) {
+    const mode_t both = (mode >> 3) & mode & 07; // what the group and others may both do
+    return (mode & (07777 & ~(S_ISGID | 077))) | (both << 3) | both;
 }
 
 Outcome recover(const QString& catalogue, int* fd, const Seams& seams) {

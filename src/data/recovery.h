@@ -113,7 +113,18 @@ struct Outcome {
     QString inTheWay;  // NotDone: a file or folder that is in the work's way, when that is why; UnderWay
     QString elsewhere; // UnderWay: the computer the other copy runs on, when not this one
     SqliteFile::MarkedPaths marked; // Marked: every file or folder in the way that carries a mark, with it
+    // Recovered, where this user could not give the recovered catalogue the catalogue's group (not one of its
+    // groups): the group it had and its permissions then, and the group it has now. Its permissions now give
+    // its group and others each no more than both had (groupRights).
+    bool groupChanged = false;
+    uint groupBefore = 0, groupNow = 0;
+    uint modeBefore = 0;
 };
+
+// The permissions of a file given another group than it had: the owner's as they were, and its group's and
+// others' each no more than both had, so that neither the members of the new group nor those of the old one
+// may do more with it than before (the group's set-ID mark goes with the group).
+mode_t groupRights(mode_t mode);
 
 // What a journal's header (and the records the engine would read after it) alone proves of it, beside the
 // catalogue at catalogue: that it is not the catalogue's (Foreign::None: nothing yet). *journaledSize and

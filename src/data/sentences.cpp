@@ -608,6 +608,15 @@ QString whatCannotBeWritten(Open which) {
                    "Make that disk writable, or copy the catalogue to a disk that is, and start the "
                    "program again.") +
                leftAlone();
+    case Open::NotWritableReadOnlyDiskWithJournal:
+        // Copied alone, the catalogue is the file the change left half-written: the two go together.
+        return QStringLiteral(
+            "cannot be written: it lies on a disk that can only be read (mounted read-only), and beside it "
+            "lies \"%2\", the journal of a change that was not finished, which must be undone before the "
+            "catalogue can be used. Make that disk writable, or copy both files together, \"%1\" and "
+            "\"%2\", into one folder on a disk that is, keeping their names, and start the program again: "
+            "copied alone, the catalogue is the file as that change left it, half-written. Both files were "
+            "left as they were.");
     case Open::NotWritableBecause:
         return QStringLiteral("cannot be written: %1. Put that right and start the program again.") +
                leftAlone();
@@ -755,6 +764,12 @@ QString whatARecoveryKept(Open which) {
             "lay beside it), and that change was undone. %3 The copy of the catalogue is the "
             "file as that change left it, half-written: it is of use only put back together "
             "with its journal's copy.");
+    case Open::RecoveredGroupChanged:
+        return QStringLiteral(
+            "The recovered catalogue could not be given its group \"%1\", of which this user is not a "
+            "member: it belongs to the group \"%2\" now, whose members may do with it no more than other "
+            "users may (its permissions are %3, where they were %4). To give it back its group and "
+            "permissions, run chgrp %1 and chmod %4 on it as the administrator.");
     default:
         break;
     }
@@ -854,6 +869,7 @@ QString open(Open which) {
     case Open::NotWritableAppendOnly:
     case Open::NotWritableNoPermission:
     case Open::NotWritableReadOnlyDisk:
+    case Open::NotWritableReadOnlyDiskWithJournal:
     case Open::NotWritableBecause:
         return whatCannotBeWritten(which);
     case Open::RecoveryNeedsRoom:
@@ -883,6 +899,7 @@ QString open(Open which) {
     case Open::SoundPairFirst:
     case Open::Recovered:
     case Open::RecoveredHalfWritten:
+    case Open::RecoveredGroupChanged:
         return whatARecoveryKept(which);
     case Open::JournalSetAside:
     case Open::JournalNotUsable:

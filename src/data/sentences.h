@@ -108,7 +108,9 @@ enum class Open {
     NotWritableAppendOnly,   // the system lets nothing in it change, only more be added
     NotWritableNoPermission, // this user may not change it
     NotWritableReadOnlyDisk, // it lies on a disk mounted read-only
-    NotWritableBecause,      // %1 the system's reason
+    // the same with the journal of an unfinished change beside it: %1 the catalogue, %2 the journal
+    NotWritableReadOnlyDiskWithJournal,
+    NotWritableBecause, // %1 the system's reason
     LogModeHeld,
     Damaged,
     DeviceError,
@@ -133,6 +135,9 @@ enum class Open {
     SoundPairFirst,      // %1 a sound kept copy, %2 its journal's, %3 the catalogue in quotes, %4 its journal
     Recovered, // %1 the catalogue in quotes, %2 its journal, %3 KeptBeforeRecovery, %4 the kept catalogue
     RecoveredHalfWritten, // %1 the catalogue in quotes, %2 its journal, %3 KeptBeforeRecovery
+    // after either: the group the catalogue had (%1), which it could not be given, the group it has now (%2),
+    // its permissions now (%3) and before (%4), in octal
+    RecoveredGroupChanged,
     JournalSetAside, // %1 the catalogue in quotes, %2 its journal, %3 the kept journal, %4 the kept catalogue
     JournalNotUsable, // the same, %5 why it cannot be the catalogue's (JournalHeaderUnusable, JournalTooLarge)
     JournalHeaderUnusable,

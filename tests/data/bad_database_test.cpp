@@ -285,20 +285,55 @@ TEST(BadDatabase, AFolderThatCannotBeWrittenIsNamed) {
     }
 }
 
-// A catalogue on a disk mounted read-only is told as such, with what to do.
+// A catalogue on a disk mounted read-only is told as such, with what to do. With the journal of an unfinished
+// change beside it, both files are named, to be copied together: copied so to a disk that can be written, they
+// give the catalogue as the journal leaves it, where the catalogue copied alone is the file the change left
+// half-written. Nothing on the disk is changed.
 TEST(BadDatabase, ACatalogueOnAReadOnlyDiskIsToldSo) {
-    TempCatalogue catalogue;
-    const auto readOnly = Mounted::readOnly(catalogue.folder());
-    if (!readOnly) GTEST_SKIP() << "this machine does not let the test mount the folder read-only";
-    DataLayer data;
-    EXPECT_EQ(
-        data.openCatalogue(catalogue.folder()),
-        '"' + catalogue.path() +
-            "\" cannot be written: it lies on a disk that can only be read (mounted read-only). Make that "
-            "disk "
-            "writable, or copy the catalogue to a disk that is, and start the program again. The file was "
-            "left as it was.");
-    EXPECT_FALSE(data.db.isOpen());
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "with the journal of an unfinished change beside it" : "alone");
+        TempCatalogue catalogue;
+        if (journal) journalCases()[0].make(catalogue.path());
+        const QString path = catalogue.path(), journalPath = path + "-journal";
+        const auto before = folderState(catalogue.folder());
+        QString error;
+        {
+            const auto readOnly = Mounted::readOnly(catalogue.folder());
+            if (!readOnly) GTEST_SKIP() << "this machine does not let the test mount the folder read-only";
+            DataLayer data;
+            error = data.openCatalogue(catalogue.folder());
+            EXPECT_FALSE(data.db.isOpen());
+        }
+        EXPECT_EQ(folderState(catalogue.folder()), before);
+        if (!journal) {
+            EXPECT_EQ(error,
+                      '"' + path +
+                          "\" cannot be written: it lies on a disk that can only be read (mounted "
+                          "read-only). Make that disk writable, or copy the catalogue to a disk that is, "
+                          "and start the program again. The file was left as it was.");
+            continue;
+        }
+        EXPECT_EQ(error,
+                  '"' + path +
+                      "\" cannot be written: it lies on a disk that can only be read (mounted read-only), "
+                      "and beside it lies \"" +
+                      journalPath +
+                      "\", the journal of a change that was not finished, which must be undone before the "
+                      "catalogue can be used. Make that disk writable, or copy both files together, \"" +
+                      path + "\" and \"" + journalPath +
+                      "\", into one folder on a disk that is, keeping their names, and start the program "
+                      "again: copied alone, the catalogue is the file as that change left it, "
+                      "half-written. Both files were left as they were.");
+        // The advice followed: the two copied together give the catalogue as the journal leaves it.
+        TempCatalogue elsewhere;
+        ASSERT_TRUE(QFile::remove(elsewhere.path()));
+        ASSERT_TRUE(QFile::copy(path, elsewhere.path()));
+        ASSERT_TRUE(QFile::copy(journalPath, elsewhere.path() + "-journal"));
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(elsewhere.folder()), "");
+        EXPECT_EQ(firstValue(data.db, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(fileHash(elsewhere.path()), undoneElsewhere(path));
+    }
 }
 
 // ... unless another program still has it open: then the file is not opened.

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <grp.h>
 #include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -956,6 +957,109 @@ TEST_F(RecoveryTest, ARecoveryForAUserWhoMayNotWriteTheCatalogueTellsWhatItDid) 
             expectAsItWas();
         }
         expectOpensWhole();
+    }
+}
+
+// A user who owns the catalogue and its folder, where the catalogue's group is one the user is not a member
+// of (root's, as chown user FILE leaves it): the recovered catalogue keeps its owner, and takes the group the
+// user's copy was made with, whose members may do with it no more than others could (nor may the members of
+// its old group, nor others, do more than before); the kept copies give it no more either. The notice says
+// so, with the groups and permissions and what gives them back, also at the next start where the first was
+// stopped before telling it; once told, nothing more. A group the user is a member of is kept, and so are
+// the permissions.
+TEST_F(RecoveryTest, ACatalogueOfAGroupItsOwnerIsNotAMemberOfIsRecovered) {
+    // The files are made another user's, and the test acts as that user: the superuser's work.
+    if (::geteuid() != 0) GTEST_SKIP() << "this test acts as another user, which only the superuser may";
+    const uid_t Nobody = 65534;
+    const gid_t NoGroup = 65534;
+    // The user's own group, by its name where the system has one.
+    const struct group* own = ::getgrgid(NoGroup);
+    const QString ownGroup = own ? QString::fromLocal8Bit(own->gr_name) : QString::number(NoGroup);
+    const struct {
+        const char* name;
+        gid_t group;
+        mode_t mode, now; // the catalogue's permissions before, and those of the recovered one
+    } cases[] = {
+        {"root's group, which may read it as all may", 0, 0644, 0644},
+        {"root's group, which may change it", 0, 0664, 0644},
+        {"root's group, which may read it where others may not", 0, 0640, 0600},
+        {"root's group, which may not read it where others may", 0, 0604, 0600},
+        {"root's group, with the group's set-ID mark", 0, 02664, 0644},
+        {"the user's own group", NoGroup, 0660, 0660},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+            QFile::remove(QDir(catalogue.folder()).filePath(name));
+        ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+        const QByteArray path = QFile::encodeName(catalogue.path()),
+                         folder = QFile::encodeName(catalogue.folder());
+        ASSERT_EQ(::chown(folder.constData(), Nobody, NoGroup), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+        for (const QByteArray& file : {path, path + "-journal"}) {
+            ASSERT_EQ(::chown(file.constData(), Nobody, c.group), 0);
+            ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+        }
+        const bool changed = c.group != NoGroup;
+        QString notice;
+        std::vector<QString> told, toldAfter;
+        {
+            const AsAnotherUser user;
+            if (!user || ::geteuid() != Nobody)
+                GTEST_SKIP() << "this machine does not let the test act as another user";
+            ASSERT_NE(::access(folder.constData(), W_OK), -1);
+            {
+                // The start that recovered, stopped before it told its notice.
+                DataLayer data;
+                ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+                EXPECT_EQ(firstValue(data.db, "PRAGMA integrity_check"), "ok");
+                notice = data.db.recoveryNotice();
+            }
+            {
+                DataLayer data;
+                ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+                told = tell(data.db);
+            }
+            DataLayer data;
+            ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+            toldAfter = tell(data.db);
+        }
+        EXPECT_TRUE(notice.startsWith("A recovery was made: \"" + catalogue.path() + '"'))
+            << notice.toStdString();
+        const QString groupTold =
+            QString(
+                " The recovered catalogue could not be given its group \"root\", of which this user is not a "
+                "member: it belongs to the group \"%1\" now, whose members may do with it no more than "
+                "other users may (its permissions are %2, where they were %3). To give it back its group "
+                "and permissions, run chgrp root and chmod %3 on it as the administrator.")
+                .arg(ownGroup, QString::number(c.now, 8), QString::number(c.mode, 8));
+        if (changed)
+            EXPECT_TRUE(notice.endsWith(groupTold)) << notice.toStdString();
+        else
+            EXPECT_FALSE(notice.contains("group")) << notice.toStdString();
+        EXPECT_EQ(told, std::vector<QString>{notice});
+        EXPECT_EQ(toldAfter, std::vector<QString>{});
+        EXPECT_FALSE(QFileInfo::exists(recordOf(catalogue.path())));
+
+        // The catalogue as the journal leaves it, the user's, of the group and with the permissions told; the
+        // kept copies as they were, giving no more than the catalogue did.
+        EXPECT_EQ(fileHash(catalogue.path()), after);
+        EXPECT_FALSE(QFileInfo::exists(catalogue.path() + "-journal"));
+        expectKeptWhole(true);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, Nobody);
+        EXPECT_EQ(st.st_gid, NoGroup);
+        EXPECT_EQ(st.st_mode & 07777, c.now);
+        for (const QString& kept : keptBeside(catalogue.folder())) {
+            SCOPED_TRACE(kept.toStdString());
+            ASSERT_EQ(::stat(QFile::encodeName(QDir(catalogue.folder()).filePath(kept)).constData(), &st), 0);
+            EXPECT_EQ(st.st_gid, NoGroup);
+            // Made as the user's files are made (its umask taken away): never more than the catalogue gives.
+            EXPECT_EQ(st.st_mode & 07777 & ~c.now, 0u);
+        }
+        ASSERT_EQ(::chown(folder.constData(), 0, 0), 0);
+        ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
     }
 }
 
