@@ -13,12 +13,16 @@
 #include <QThread>
 #include <arpa/inet.h>
 #include <csignal>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -126,6 +130,102 @@ TEST(SubvertedDecoderTest, EachAttemptIsRefusedOrKillsItsReaderWithNoEffectOutsi
     ::close(listening);
     other.kill();
     other.waitForFinished(HangWatchMs);
+}
+
+// An ordinary user, whom the superuser's tests may act as.
+constexpr uid_t Nobody = 65534;
+
+// Makes the calling process nobody; false when it cannot.
+bool becomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
+}
+
+// Whether the system gives a process of the test's user, or of nobody, the namespaces a reader enters: a mount
+// namespace of its own, within a user namespace of its own where it is not the superuser.
+bool namespacesGiven(bool asNobody) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (asNobody && !becomeNobody()) ::_exit(1);
+        ::_exit(::unshare(::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// What came of the read of a picture whose file says words, by a program the test starts with the test's
+// decoder among its plugins, working in folder, as nobody where asked: "shown" and its picture's colour, or
+// "none".
+QByteArray readBy(const QTemporaryDir& folder, const QByteArray& words, bool asNobody) {
+    const QString file = folder.filePath(QStringLiteral("picture"));
+    QFile written(file);
+    if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate)) return "unwritten";
+    written.write(words + '\n');
+    written.close();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(SUBVERTED_PLUGINS));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder.path());
+    if (asNobody)
+        program.setChildProcessModifier([] {
+            if (!becomeNobody()) ::_exit(127);
+        });
+    program.start(QStringLiteral(PICTURE_READING_PROGRAM), {file, QStringLiteral("once")});
+    if (!program.waitForStarted(HangWatchMs)) return "not started";
+    while (!program.canReadLine() && program.waitForReadyRead(HangWatchMs)) {
+    }
+    const QByteArray outcome = program.readLine().trimmed();
+    program.closeWriteChannel();
+    if (!program.waitForFinished(HangWatchMs)) program.kill();
+    return outcome;
+}
+
+// A decoder that asks what the files of the machine are by their paths (their size, owner, mode and times,
+// which it could paint in its picture), which no filter of system calls can judge, finds nothing: not a file
+// of the user's beside the picture (of a size the test knows), by its whole path or by its name from the
+// reader's working folder, nor one of the system's, by each call that takes a path, and from another of its
+// threads. Its reader runs as the test's user, and as an ordinary user (who has a user namespace of its own)
+// where the test runs as the superuser, wherever the system gives them namespaces.
+TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
+    QTemporaryDir folder;
+    // What nobody's reader reads, nobody may read.
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                         QFile::ReadOther | QFile::ExeOther));
+    QFile known(folder.filePath(QStringLiteral("known")));
+    ASSERT_TRUE(known.open(QIODevice::WriteOnly));
+    known.write(QByteArray(12345, 'k'));
+    known.close();
+    const QByteArray knownPath = QFile::encodeName(known.fileName());
+    struct Case {
+        const char* what;
+        QByteArray path;
+        bool mayKill; // refused by ending the reader
+    };
+    const Case cases[] = {
+        {"nothing", {}, false},      {"stat", knownPath, false},        {"stat", "/etc/passwd", false},
+        {"lstat", knownPath, false}, {"statx", knownPath, false},       {"statx", "/etc/passwd", false},
+        {"fstatat", "known", false}, {"stat-thread", knownPath, false}, {"readlink", "/proc/self/exe", true},
+        {"access", knownPath, true},
+    };
+    int tried = 0;
+    for (const bool asNobody : {false, true}) {
+        if (asNobody && ::geteuid() != 0) continue; // the test's own user is an ordinary one
+        if (!namespacesGiven(asNobody)) {
+            std::cout << "this system gives " << (asNobody ? "nobody" : "the test's user")
+                      << " no namespaces: its readers see the machine's files" << std::endl;
+            continue;
+        }
+        ++tried;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ' ' + c.path.toStdString() + (asNobody ? " as nobody" : ""));
+            const QByteArray outcome =
+                readBy(folder, "SUBVERTED " + QByteArray(c.what) + ' ' + c.path, asNobody);
+            EXPECT_TRUE(outcome == "shown #00ff00" || (c.mayKill && outcome == "none"))
+                << outcome.toStdString();
+        }
+    }
+    if (tried == 0) GTEST_SKIP() << "this system gives no namespaces";
 }
 
 } // namespace
