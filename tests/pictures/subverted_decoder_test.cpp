@@ -13,6 +13,7 @@
 #include <QThread>
 #include <arpa/inet.h>
 #include <csignal>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -155,8 +156,9 @@ bool namespacesGiven(bool asNobody) {
 
 // What came of the read of a picture whose file says words, by a program the test starts with the test's
 // decoder among its plugins, working in folder, as nobody where asked: "shown" and its picture's colour, or
-// "none".
-QByteArray readBy(const QTemporaryDir& folder, const QByteArray& words, bool asNobody) {
+// "none". Meanwhile is handed the program's process id while it waits with its readers.
+QByteArray readBy(const QTemporaryDir& folder, const QByteArray& words, bool asNobody,
+                  const std::function<void(pid_t)>& meanwhile) {
     const QString file = folder.filePath(QStringLiteral("picture"));
     QFile written(file);
     if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate)) return "unwritten";
@@ -176,6 +178,7 @@ QByteArray readBy(const QTemporaryDir& folder, const QByteArray& words, bool asN
     while (!program.canReadLine() && program.waitForReadyRead(HangWatchMs)) {
     }
     const QByteArray outcome = program.readLine().trimmed();
+    meanwhile(pid_t(program.processId()));
     program.closeWriteChannel();
     if (!program.waitForFinished(HangWatchMs)) program.kill();
     return outcome;
@@ -186,7 +189,9 @@ QByteArray readBy(const QTemporaryDir& folder, const QByteArray& words, bool asN
 // of the user's beside the picture (of a size the test knows), by its whole path or by its name from the
 // reader's working folder, nor one of the system's, by each call that takes a path, and from another of its
 // threads. Its reader runs as the test's user, and as an ordinary user (who has a user namespace of its own)
-// where the test runs as the superuser, wherever the system gives them namespaces.
+// where the test runs as the superuser, wherever the system gives them namespaces. Seen from outside, each
+// confined reader's root holds nothing, none of its threads keeps a capability (of its user namespace, where
+// it has one) and its user and group there are its own outside.
 TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
     QTemporaryDir folder;
     // What nobody's reader reads, nobody may read.
@@ -208,6 +213,32 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
         {"fstatat", "known", false}, {"stat-thread", knownPath, false}, {"readlink", "/proc/self/exe", true},
         {"access", knownPath, true},
     };
+    int seen = 0;
+    const auto confinedReaders = [&](pid_t program) {
+        for (pid_t reader : readers::children("picture_reader", program)) {
+            // A spare may still be starting: it moves to its root before it is confined.
+            if (statusLine(reader, "Seccomp:") != "2") continue;
+            ++seen;
+            EXPECT_EQ(QDir(QStringLiteral("/proc/%1/root").arg(reader))
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList());
+            for (const QString& thread : QDir(QStringLiteral("/proc/%1/task").arg(reader))
+                                             .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const pid_t task = pid_t(thread.toInt());
+                for (const char* set : {"CapInh:", "CapPrm:", "CapEff:", "CapBnd:", "CapAmb:"})
+                    EXPECT_EQ(statusLine(task, set), "0000000000000000") << set << " of thread " << task;
+            }
+            // Its user and group in its own user namespace, the superuser's being the machine's.
+            const QByteArray user = statusLine(reader, "Uid:").split('\t').value(0);
+            const QByteArray group = statusLine(reader, "Gid:").split('\t').value(0);
+            if (user == "0") continue;
+            QFile users(QStringLiteral("/proc/%1/uid_map").arg(reader));
+            QFile groups(QStringLiteral("/proc/%1/gid_map").arg(reader));
+            ASSERT_TRUE(users.open(QIODevice::ReadOnly) && groups.open(QIODevice::ReadOnly));
+            EXPECT_EQ(users.readAll().simplified(), user + ' ' + user + " 1");
+            EXPECT_EQ(groups.readAll().simplified(), group + ' ' + group + " 1");
+        }
+    };
     int tried = 0;
     for (const bool asNobody : {false, true}) {
         if (asNobody && ::geteuid() != 0) continue; // the test's own user is an ordinary one
@@ -220,12 +251,13 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ' ' + c.path.toStdString() + (asNobody ? " as nobody" : ""));
             const QByteArray outcome =
-                readBy(folder, "SUBVERTED " + QByteArray(c.what) + ' ' + c.path, asNobody);
+                readBy(folder, "SUBVERTED " + QByteArray(c.what) + ' ' + c.path, asNobody, confinedReaders);
             EXPECT_TRUE(outcome == "shown #00ff00" || (c.mayKill && outcome == "none"))
                 << outcome.toStdString();
         }
     }
     if (tried == 0) GTEST_SKIP() << "this system gives no namespaces";
+    EXPECT_GT(seen, 0);
 }
 
 } // namespace
