@@ -13,16 +13,23 @@
 #include <QThread>
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,14 +161,38 @@ bool namespacesGiven(bool asNobody) {
            WEXITSTATUS(status) == 0;
 }
 
+// Takes from the calling process, and the processes it starts, every mount and user namespace of their own: a
+// system that gives none. False when it cannot.
+bool refuseNamespaces() {
+    // unshare, clone and clone3 asking for either namespace fail as the system refuses them (clone3's flags
+    // are in memory the filter cannot read: it is refused whole, and glibc then tries clone).
+    constexpr std::uint32_t Namespaces = CLONE_NEWNS | CLONE_NEWUSER;
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_unshare, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, Namespaces, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
 // What came of the read of a picture whose file says words, by a program the test starts with the test's
-// decoder among its plugins, working in folder, as nobody where asked: "shown" and its picture's colour, or
-// "none". Meanwhile is handed the program's process id while it waits with its readers.
-QByteArray readBy(const QTemporaryDir& folder, const QByteArray& words, bool asNobody,
-                  const std::function<void(pid_t)>& meanwhile) {
+// decoder among its plugins, working in folder, as set up by setUp (as it starts, in its process): what it
+// wrote on its standard output ("shown" and its picture's colour, or "none") and on its standard error.
+// Meanwhile is handed the program's process id while it waits with its readers.
+std::pair<QByteArray, QByteArray> readBy(const QTemporaryDir& folder, const QByteArray& words,
+                                         const std::function<bool()>& setUp,
+                                         const std::function<void(pid_t)>& meanwhile) {
     const QString file = folder.filePath(QStringLiteral("picture"));
     QFile written(file);
-    if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate)) return "unwritten";
+    if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {"unwritten", {}};
     written.write(words + '\n');
     written.close();
     QProcess program;
@@ -169,19 +200,18 @@ QByteArray readBy(const QTemporaryDir& folder, const QByteArray& words, bool asN
     environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(SUBVERTED_PLUGINS));
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(folder.path());
-    if (asNobody)
-        program.setChildProcessModifier([] {
-            if (!becomeNobody()) ::_exit(127);
-        });
+    program.setChildProcessModifier([&] {
+        if (!setUp()) ::_exit(127);
+    });
     program.start(QStringLiteral(PICTURE_READING_PROGRAM), {file, QStringLiteral("once")});
-    if (!program.waitForStarted(HangWatchMs)) return "not started";
+    if (!program.waitForStarted(HangWatchMs)) return {"not started", {}};
     while (!program.canReadLine() && program.waitForReadyRead(HangWatchMs)) {
     }
     const QByteArray outcome = program.readLine().trimmed();
     meanwhile(pid_t(program.processId()));
     program.closeWriteChannel();
     if (!program.waitForFinished(HangWatchMs)) program.kill();
-    return outcome;
+    return {outcome, program.readAllStandardError()};
 }
 
 // A decoder that asks what the files of the machine are by their paths (their size, owner, mode and times,
@@ -250,14 +280,33 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
         ++tried;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ' ' + c.path.toStdString() + (asNobody ? " as nobody" : ""));
-            const QByteArray outcome =
-                readBy(folder, "SUBVERTED " + QByteArray(c.what) + ' ' + c.path, asNobody, confinedReaders);
+            const QByteArray outcome = readBy(
+                                           folder, "SUBVERTED " + QByteArray(c.what) + ' ' + c.path,
+                                           asNobody ? becomeNobody : [] { return true; }, confinedReaders)
+                                           .first;
             EXPECT_TRUE(outcome == "shown #00ff00" || (c.mayKill && outcome == "none"))
                 << outcome.toStdString();
         }
     }
     if (tried == 0) GTEST_SKIP() << "this system gives no namespaces";
     EXPECT_GT(seen, 0);
+}
+
+// Where the system gives a reader no namespace (here: a filter of system calls the program starts with refuses
+// them), the reader reads pictures as before and nothing is told: it then still learns a file's size by its
+// path.
+TEST(SubvertedDecoderTest, WhereTheSystemGivesNoNamespaceAReaderReadsAsBeforeAndNothingIsTold) {
+    QTemporaryDir folder;
+    QFile known(folder.filePath(QStringLiteral("known")));
+    ASSERT_TRUE(known.open(QIODevice::WriteOnly));
+    known.write(QByteArray(12345, 'k'));
+    known.close();
+    const auto nothing = [](pid_t) {};
+    const auto [shown, said] = readBy(folder, "SUBVERTED nothing", refuseNamespaces, nothing);
+    EXPECT_EQ(shown.toStdString(), "shown #00ff00");
+    EXPECT_EQ(said.toStdString(), "");
+    EXPECT_EQ(readBy(folder, "SUBVERTED stat known", refuseNamespaces, nothing).first.toStdString(),
+              "shown #003039");
 }
 
 } // namespace
