@@ -107,7 +107,8 @@ bool hardLimit(int resource, rlim_t most) {
 // asks before it splits its work, and the sanitizers as a thread starts). Its limits, memory and threads are
 // allowed below, on conditions. Nothing it may call makes a file or memory of its own outside its address
 // space (no memfd, no pipe, no truncation), and what it writes makes no file grow (its limit of a file's size
-// is 0, see confine()).
+// is 0, see confine()). The filter cannot judge the path newfstatat and statx are given: in the reader's own
+// empty root (enterEmptyRoot()) no path finds anything.
 const int Allowed[] = {
     SCMP_SYS(recvmsg),     SCMP_SYS(sendmsg),       SCMP_SYS(read),
     SCMP_SYS(pread64),     SCMP_SYS(lseek),         SCMP_SYS(fstat),

@@ -4,7 +4,8 @@
 // makes an image library do, the reader then opens no path, makes no socket, starts no process or thread,
 // runs no program, signals or traces no process, changes no limits but its own and raises none of them past
 // its hard ones, and makes no memory or file of its own; it uses the descriptors it holds (its channel, the
-// file it is handed, the memory the picture goes back in) and its own memory, within its limits.
+// file it is handed, the memory the picture goes back in) and its own memory, within its limits. Where the
+// system gives it a namespace, it sees no file of the machine either: its root is its own and empty.
 
 namespace Confinement {
 
