@@ -7,6 +7,7 @@
 #include "support/picture_readers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,6 +33,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -245,9 +247,18 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
     };
     int seen = 0;
     const auto confinedReaders = [&](pid_t program) {
-        for (pid_t reader : readers::children("picture_reader", program)) {
-            // A spare may still be starting: it moves to its root before it is confined.
-            if (statusLine(reader, "Seccomp:") != "2") continue;
+        // The program's readers once one of them is confined (others may still be starting: each moves to its
+        // root before it is confined).
+        std::vector<pid_t> confined;
+        QElapsedTimer since;
+        since.start();
+        while (confined.empty() && since.elapsed() < HangWatchMs) {
+            for (pid_t reader : readers::children("picture_reader", program))
+                if (statusLine(reader, "Seccomp:") == "2") confined.push_back(reader);
+            if (confined.empty()) QThread::msleep(10);
+        }
+        // Each as long as it lives (a reader may end meanwhile).
+        for (pid_t reader : confined) {
             ++seen;
             EXPECT_EQ(QDir(QStringLiteral("/proc/%1/root").arg(reader))
                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -255,18 +266,22 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
             for (const QString& thread : QDir(QStringLiteral("/proc/%1/task").arg(reader))
                                              .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 const pid_t task = pid_t(thread.toInt());
-                for (const char* set : {"CapInh:", "CapPrm:", "CapEff:", "CapBnd:", "CapAmb:"})
-                    EXPECT_EQ(statusLine(task, set), "0000000000000000") << set << " of thread " << task;
+                for (const char* set : {"CapInh:", "CapPrm:", "CapEff:", "CapBnd:", "CapAmb:"}) {
+                    const QByteArray held = statusLine(task, set);
+                    if (!held.isEmpty()) EXPECT_EQ(held, "0000000000000000") << set << " of thread " << task;
+                }
             }
             // Its user and group in its own user namespace, the superuser's being the machine's.
             const QByteArray user = statusLine(reader, "Uid:").split('\t').value(0);
             const QByteArray group = statusLine(reader, "Gid:").split('\t').value(0);
-            if (user == "0") continue;
+            if (user.isEmpty() || user == "0") continue;
             QFile users(QStringLiteral("/proc/%1/uid_map").arg(reader));
             QFile groups(QStringLiteral("/proc/%1/gid_map").arg(reader));
-            ASSERT_TRUE(users.open(QIODevice::ReadOnly) && groups.open(QIODevice::ReadOnly));
-            EXPECT_EQ(users.readAll().simplified(), user + ' ' + user + " 1");
-            EXPECT_EQ(groups.readAll().simplified(), group + ' ' + group + " 1");
+            const bool read = users.open(QIODevice::ReadOnly) && groups.open(QIODevice::ReadOnly);
+            const QByteArray userMap = users.readAll().simplified(), groupMap = groups.readAll().simplified();
+            if (!read || statusLine(reader, "Uid:").isEmpty()) continue; // it ended
+            EXPECT_EQ(userMap, user + ' ' + user + " 1");
+            EXPECT_EQ(groupMap, group + ' ' + group + " 1");
         }
     };
     int tried = 0;
