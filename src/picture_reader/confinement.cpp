@@ -166,9 +166,9 @@ bool writeFile(const char* path, const std::string& text) {
     return n == ssize_t(text.size());
 }
 
-// A mount namespace of the reader's own. The superuser makes one as it is; any other user makes it within a user
-// namespace of its own, where it is the same user and group as outside, may join no other group, and has the
-// rights to mount there only (it gives up every right before it reads). Whether it has one.
+// A mount namespace of the reader's own. The superuser makes one as it is; any other user makes it within a
+// user namespace of its own, where it is the same user and group as outside, may join no other group, and has
+// the rights to mount there only (it gives up every right before it reads). Whether it has one.
 bool ownMounts() {
     const uid_t user = ::geteuid();
     const gid_t group = ::getegid();

@@ -9,8 +9,8 @@
 
 namespace Confinement {
 
-// Takes every file of the machine out of the reader's sight: it enters a root of its own with nothing in it (a
-// mount namespace of its own, within a user namespace of its own where it is not root), so that every call
+// Takes every file of the machine out of the reader's sight: it enters a root of its own with nothing in it
+// (a mount namespace of its own, within a user namespace of its own where it is not root), so that every call
 // that takes a path (a stat, which no filter of system calls can judge by its path) finds nothing. Called
 // once every library and image format plugin it uses is loaded, while it has no thread but its first (a
 // thread started before would keep the machine's root), and before it reads anything of a picture. Where the

@@ -17,10 +17,10 @@
 //   signal <pid>     ends the process pid
 // It gives a picture of 16 x 16 pixels: green when each call was refused, red when one did what it asked (a
 // call that kills the reader gives none). What a call did outside the reader, a test looks at from there.
-// Or it learns what it can of a file outside its picture, by the file's path (relative to its working folder
-// where the path is), and paints it as its picture's colour: the file's size, or its link's length (the low 24
-// bits), red when it is there but tells nothing more, green when it finds nothing there (the file is not seen,
-// or the call is refused):
+// Or it learns what it can of a file outside its picture, by the file's path (relative to its working
+// folder where the path is), and paints it as its picture's colour: the file's size, or its link's length
+// (the low 24 bits), red when it is there but tells nothing more, green when it finds nothing there (the file
+// is not seen, or the call is refused):
 //   stat <path>        its size by stat
 //   lstat <path>       its size by lstat
 //   statx <path>       its size by statx

@@ -150,8 +150,8 @@ bool becomeNobody() {
     return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
 }
 
-// Whether the system gives a process of the test's user, or of nobody, the namespaces a reader enters: a mount
-// namespace of its own, within a user namespace of its own where it is not the superuser.
+// Whether the system gives a process of the test's user, or of nobody, the namespaces a reader enters: a
+// mount namespace of its own, within a user namespace of its own where it is not the superuser.
 bool namespacesGiven(bool asNobody) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -307,9 +307,9 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
     EXPECT_GT(seen, 0);
 }
 
-// Where the system gives a reader no namespace (here: a filter of system calls the program starts with refuses
-// them), the reader reads pictures as before and nothing is told: it then still learns a file's size by its
-// path.
+// Where the system gives a reader no namespace (here: a filter of system calls the program starts with
+// refuses them), the reader reads pictures as before and nothing is told: it then still learns a file's size
+// by its path.
 TEST(SubvertedDecoderTest, WhereTheSystemGivesNoNamespaceAReaderReadsAsBeforeAndNothingIsTold) {
     QTemporaryDir folder;
     QFile known(folder.filePath(QStringLiteral("known")));
