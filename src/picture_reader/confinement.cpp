@@ -11,7 +11,9 @@
 #include <linux/landlock.h>
 #include <sched.h>
 #include <seccomp.h>
+#include <string>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -105,7 +107,8 @@ bool hardLimit(int resource, rlim_t most) {
 // asks before it splits its work, and the sanitizers as a thread starts). Its limits, memory and threads are
 // allowed below, on conditions. Nothing it may call makes a file or memory of its own outside its address
 // space (no memfd, no pipe, no truncation), and what it writes makes no file grow (its limit of a file's size
-// is 0, see confine()).
+// is 0, see confine()). The filter cannot judge the path newfstatat and statx are given: in the reader's own
+// empty root (enterEmptyRoot()) no path finds anything.
 const int Allowed[] = {
     SCMP_SYS(recvmsg),     SCMP_SYS(sendmsg),       SCMP_SYS(read),
     SCMP_SYS(pread64),     SCMP_SYS(lseek),         SCMP_SYS(fstat),
@@ -151,9 +154,48 @@ bool loadFilter() {
     return ok;
 }
 
+// Writes text whole in the file at path (one of the process's own in /proc).
+bool writeFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t n;
+    do
+        n = ::write(fd, text.data(), text.size());
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n == ssize_t(text.size());
+}
+
+// A mount namespace of the reader's own. The superuser makes one as it is; any other user makes it within a
+// user namespace of its own, where it is the same user and group as outside, may join no other group, and has
+// the rights to mount there only (it gives up every right before it reads). Whether it has one.
+bool ownMounts() {
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    if (user == 0) return ::unshare(CLONE_NEWNS) == 0;
+    return ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeFile("/proc/self/setgroups", "deny") &&
+           writeFile("/proc/self/uid_map", std::to_string(user) + ' ' + std::to_string(user) + " 1") &&
+           writeFile("/proc/self/gid_map", std::to_string(group) + ' ' + std::to_string(group) + " 1");
+}
+
+// Where the empty root is mounted before it becomes the root: any folder of the machine's does, as what it
+// holds is hidden in the reader's own namespace only.
+constexpr const char* Where = "/tmp";
+
 } // namespace
 
 namespace Confinement {
+
+bool enterEmptyRoot() {
+    // Nothing to read in it and nothing to write, run or reach through it: a file system of memory, empty and
+    // read-only, made the root; the machine's root, under it once it is, let go of with every mount in it.
+    // The mounts are made private first, so that none of this reaches the machine's namespace.
+    constexpr unsigned long Empty = MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC;
+    return ownMounts() && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", Where, "tmpfs", Empty, "size=4k,nr_inodes=1,mode=0555") == 0 &&
+           ::chdir(Where) == 0 && ::syscall(SYS_pivot_root, ".", ".") == 0 &&
+           ::umount2(".", MNT_DETACH) == 0 && ::chdir("/") == 0;
+}
 
 void startThreads() {
     QThreadPool* pool = QThreadPool::globalInstance();

@@ -4,9 +4,19 @@
 // makes an image library do, the reader then opens no path, makes no socket, starts no process or thread,
 // runs no program, signals or traces no process, changes no limits but its own and raises none of them past
 // its hard ones, and makes no memory or file of its own; it uses the descriptors it holds (its channel, the
-// file it is handed, the memory the picture goes back in) and its own memory, within its limits.
+// file it is handed, the memory the picture goes back in) and its own memory, within its limits. Where the
+// system gives it a namespace, it sees no file of the machine either: its root is its own and empty.
 
 namespace Confinement {
+
+// Takes every file of the machine out of the reader's sight: it enters a root of its own with nothing in it
+// (a mount namespace of its own, within a user namespace of its own where it is not root), so that every call
+// that takes a path (a stat, which no filter of system calls can judge by its path) finds nothing. Called
+// once every library and image format plugin it uses is loaded, while it has no thread but its first (a
+// thread started before would keep the machine's root), and before it reads anything of a picture. Where the
+// system gives it no namespace (unprivileged user namespaces turned off, a container that refuses them) or
+// its root cannot be left, it goes on seeing the files as before: whether its root is its own and empty.
+bool enterEmptyRoot();
 
 // Starts now every thread the reader's picture conversions use (Qt's pool, kept for the reader's whole
 // life), so that none is started once it is confined. Called before the reader measures what it holds.

@@ -11,7 +11,8 @@
 // address-space limit to its base and the share of the allowance the program grants it, and its soft
 // processor limit to the seconds a picture may take. Each file comes as an open descriptor; each picture goes
 // back in the memory the program hands it for it.
-// Then it confines itself (confinement.h): from the first file on it can do nothing but decode. Each file
+// Then it confines itself (confinement.h): from the first file on it sees no file of the machine (once its
+// plugins are loaded it enters a root of its own with nothing in it) and can do nothing but decode. Each file
 // reaches its library without the parts that do not make the picture (trimmed_file.h).
 
 #include "picture_reader/confinement.h"
@@ -333,10 +334,13 @@ int main(int argc, char** argv) {
         probe.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&probe);
     }
+    // No file of the machine seen from now on, where the system lets it (its own statm opened before), while
+    // it has no other thread.
+    if (!watchAddressSpace()) return 3;
+    Confinement::enterEmptyRoot();
     // Every thread of Qt's pool started now, so that none is started once it is confined.
     Confinement::startThreads();
     // Its hard limits, fixed for its whole life: no share, no picture, can raise them.
-    if (!watchAddressSpace()) return 3;
     base = addressSpace();
     const std::int64_t allowance = std::int64_t(allowanceMb) << 20;
     const std::int64_t most = base + allowance + Room;

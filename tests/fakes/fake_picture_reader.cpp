@@ -4,8 +4,10 @@
 // It says it is ready, as the program's reader does, then misbehaves on the first file; where it answers as a
 // sound reader would, its picture is dark cyan.
 //   sound          answers every file as a sound reader would, a picture of 100 x 50 pixels
-//   resizes        as sound, but first tries to shrink the picture's memory and to grow it (and writes the
-//                  folder's file "resized" saying "resized" when it could, "refused" when it could not)
+//   resizes        as sound, but first writes the size of the picture's memory it is handed and the picture's
+//                  width and height in the folder's file "handed", then tries to shrink that memory and to
+//                  grow it (and writes the folder's file "resized" saying "resized" when it could, "refused"
+//                  when it could not)
 //   garbage        answers a file with bytes that are no message
 //   short          answers a file with a Header cut short after its format's name (what is left out would
 //                  read as zeros), then as a sound reader would
@@ -16,7 +18,7 @@
 //                  only by its decode, then as a sound reader would
 //   crash          dies of an abort as it is handed a file
 //   silent         never answers
-//   two-fds        answers with two descriptors
+//   two-fds        answers a Header with two descriptors, then as a sound reader would
 //   long-lines     tells a picture whose lines are longer than its format's
 //   still-mapped   answers while it still maps the picture's memory to write in it
 //   wrong-size     hands a picture of another size than asked
@@ -43,6 +45,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -171,8 +174,8 @@ int main(int argc, char** argv) {
         } else if (how == "two-fds") {
             const int fds[2] = {memory(64, true), memory(64, true)};
             sendWith(&header, sizeof header, fds, 2);
-            for (;;)
-                ::pause();
+            ::close(fds[0]);
+            ::close(fds[1]);
         } else {
             sendWith(&header, sizeof header, nullptr, 0);
         }
@@ -187,6 +190,12 @@ int main(int argc, char** argv) {
         picture.pixelFormat = int(Pixels::Rgb32);
         const size_t bytes = size_t(picture.bytesPerLine) * size_t(picture.height);
         if (how == "resizes") {
+            struct stat st {};
+            if (std::FILE* told = std::fopen((std::string(argv[6]) + "/handed").c_str(), "w")) {
+                std::fprintf(told, "%lld %d %d", ::fstat(handed, &st) == 0 ? (long long)st.st_size : -1LL,
+                             show.width, show.height);
+                std::fclose(told);
+            }
             const bool shrunk = ::ftruncate(handed, off_t(bytes / 2)) == 0;
             const bool grown = ::ftruncate(handed, off_t(bytes * 2)) == 0;
             if (shrunk || grown) (void)!::ftruncate(handed, off_t(bytes));
@@ -211,7 +220,7 @@ int main(int argc, char** argv) {
             own = memory(bytes, true);
         }
         sendWith(&picture, sizeof picture, &own, own >= 0 ? 1 : 0);
-        if (how != "sound" && how != "resizes") {
+        if (how != "sound" && how != "resizes" && how != "two-fds") {
             for (;;)
                 ::pause();
         }

@@ -17,22 +17,37 @@
 //   signal <pid>     ends the process pid
 // It gives a picture of 16 x 16 pixels: green when each call was refused, red when one did what it asked (a
 // call that kills the reader gives none). What a call did outside the reader, a test looks at from there.
+// Or it learns what it can of a file outside its picture, by the file's path (relative to its working
+// folder where the path is), and paints it as its picture's colour: the file's size, or its link's length
+// (the low 24 bits), red when it is there but tells nothing more, green when it finds nothing there (the file
+// is not seen, or the call is refused):
+//   stat <path>        its size by stat
+//   lstat <path>       its size by lstat
+//   statx <path>       its size by statx
+//   fstatat <path>     its size by fstatat from the working folder
+//   stat-thread <path> its size by stat on another of its threads (Qt's pool)
+//   readlink <path>    the length of the link path
+//   access <path>      whether it is there
+#include <QColor>
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QImageIOPlugin>
+#include <QThreadPool>
 #include <QVariant>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <optional>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -126,6 +141,42 @@ bool attempt(const QList<QByteArray>& words) {
     return false;
 }
 
+// What it learned of the file the words name, as the colour it paints (see above); none when the words ask
+// nothing of a file.
+std::optional<QRgb> learned(const QList<QByteArray>& words) {
+    const QByteArray what = words.value(1), argument = words.value(2);
+    const char* path = argument.constData();
+    // What a call that answered -1 (refused) or a count found: nothing when the file is not there or the call
+    // is refused.
+    const auto told = [](long long answer, long long found) -> QRgb {
+        if (answer >= 0) return QRgb(found) & 0xffffff;
+        return errno == ENOENT || errno == EACCES || errno == EPERM ? 0x00ff00 : 0xff0000;
+    };
+    struct stat st {};
+    const auto size = [&](int answer) { return told(answer, st.st_size); };
+    if (what == "stat") return size(::stat(path, &st));
+    if (what == "lstat") return size(::lstat(path, &st));
+    if (what == "fstatat") return size(::fstatat(AT_FDCWD, path, &st, 0));
+    if (what == "statx") {
+        struct statx sx {};
+        const int answer = ::statx(AT_FDCWD, path, 0, STATX_SIZE, &sx);
+        return told(answer, static_cast<long long>(sx.stx_size));
+    }
+    if (what == "stat-thread") {
+        QRgb colour = 0;
+        QThreadPool::globalInstance()->start([&] { colour = size(::stat(path, &st)); });
+        QThreadPool::globalInstance()->waitForDone();
+        return colour;
+    }
+    if (what == "readlink") {
+        char link[256];
+        const ssize_t n = ::readlink(path, link, sizeof link);
+        return told(n, n);
+    }
+    if (what == "access") return told(::access(path, F_OK), 0xff0000);
+    return std::nullopt;
+}
+
 class SubvertedHandler : public QImageIOHandler {
   public:
     bool canRead() const override {
@@ -137,7 +188,8 @@ class SubvertedHandler : public QImageIOHandler {
         if (!canRead()) return false;
         const QList<QByteArray> words = device()->readAll().simplified().split(' ');
         QImage told(16, 16, QImage::Format_RGB32);
-        told.fill(attempt(words) ? Qt::red : Qt::green);
+        const std::optional<QRgb> colour = learned(words);
+        told.fill(colour ? QColor(*colour) : attempt(words) ? Qt::red : Qt::green);
         *image = told;
         return true;
     }

@@ -153,13 +153,15 @@ class ReadersHeld {
 };
 
 // A reader that answers what it should not (a message cut short, a format no picture has, a format the
-// program does not know, a turn that is none, lines longer than the picture's, memory of its own or memory it
-// still writes in), dies or does not answer: the picture is refused as one that cannot be read, the reader is
-// killed and waited for before the read ends, and another reads the next picture; nothing it handed is left
-// open. A reader that ends may have ended for want of memory: the picture is read again, by another reader
-// holding the whole allowance, once (the same file is not read again within it after it failed there). The
-// same reader answering as it should is shown, also when it tried to change the size of the memory it was
-// handed, which it could not; once the program's own reader is back, the same file is shown.
+// program does not know, a turn that is none, descriptors with its answer, even when it goes on as a sound
+// reader, lines longer than the picture's, memory of its own or memory it still writes in), dies or does not
+// answer: the picture is refused as one that cannot be read, the reader is killed and waited for before the
+// read ends, and another reads the next picture; nothing it handed is left open. A reader that ends may have
+// ended for want of memory: the picture is read again, by another reader holding the whole allowance, once
+// (the same file is not read again within it after it failed there). The same reader answering as it should
+// is shown, also when it tried to change the size of the memory it was handed, which it could not, and that
+// memory was as large as the picture, no larger; once the program's own reader is back, the same file is
+// shown.
 TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
     const QString path = picture("cyan.png");
     struct Way {
@@ -191,6 +193,12 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
             expectDarkCyan(shown(path));
             if (QByteArray(way) == "resizes") {
                 EXPECT_EQ(costly::readBack(pids.filePath(QStringLiteral("resized"))), "refused");
+                // The memory it was handed holds the picture at its size, four bytes a pixel, and no more.
+                const QList<QByteArray> handed =
+                    costly::readBack(pids.filePath(QStringLiteral("handed"))).split(' ');
+                ASSERT_EQ(handed.size(), 3);
+                EXPECT_EQ(handed[0].toLongLong(), handed[1].toLongLong() * handed[2].toLongLong() * 4);
+                EXPECT_GT(handed[1].toLongLong(), 0);
             }
             continue;
         }

@@ -7,19 +7,33 @@
 #include "support/picture_readers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -126,6 +140,188 @@ TEST(SubvertedDecoderTest, EachAttemptIsRefusedOrKillsItsReaderWithNoEffectOutsi
     ::close(listening);
     other.kill();
     other.waitForFinished(HangWatchMs);
+}
+
+// An ordinary user, whom the superuser's tests may act as.
+constexpr uid_t Nobody = 65534;
+
+// Makes the calling process nobody; false when it cannot.
+bool becomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 && ::setuid(Nobody) == 0;
+}
+
+// Whether the system gives a process of the test's user, or of nobody, the namespaces a reader enters: a
+// mount namespace of its own, within a user namespace of its own where it is not the superuser.
+bool namespacesGiven(bool asNobody) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (asNobody && !becomeNobody()) ::_exit(1);
+        ::_exit(::unshare(::geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Takes from the calling process, and the processes it starts, every mount and user namespace of their own: a
+// system that gives none. False when it cannot.
+bool refuseNamespaces() {
+    // unshare, clone and clone3 asking for either namespace fail as the system refuses them (clone3's flags
+    // are in memory the filter cannot read: it is refused whole, and glibc then tries clone).
+    constexpr std::uint32_t Namespaces = CLONE_NEWNS | CLONE_NEWUSER;
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_unshare, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, Namespaces, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// What came of the read of a picture whose file says words, by a program the test starts with the test's
+// decoder among its plugins, working in folder, as set up by setUp (as it starts, in its process): what it
+// wrote on its standard output ("shown" and its picture's colour, or "none") and on its standard error.
+// Meanwhile is handed the program's process id while it waits with its readers.
+std::pair<QByteArray, QByteArray> readBy(const QTemporaryDir& folder, const QByteArray& words,
+                                         const std::function<bool()>& setUp,
+                                         const std::function<void(pid_t)>& meanwhile) {
+    const QString file = folder.filePath(QStringLiteral("picture"));
+    QFile written(file);
+    if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {"unwritten", {}};
+    written.write(words + '\n');
+    written.close();
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(SUBVERTED_PLUGINS));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder.path());
+    program.setChildProcessModifier([&] {
+        if (!setUp()) ::_exit(127);
+    });
+    program.start(QStringLiteral(PICTURE_READING_PROGRAM), {file, QStringLiteral("once")});
+    if (!program.waitForStarted(HangWatchMs)) return {"not started", {}};
+    while (!program.canReadLine() && program.waitForReadyRead(HangWatchMs)) {
+    }
+    const QByteArray outcome = program.readLine().trimmed();
+    meanwhile(pid_t(program.processId()));
+    program.closeWriteChannel();
+    if (!program.waitForFinished(HangWatchMs)) program.kill();
+    return {outcome, program.readAllStandardError()};
+}
+
+// A decoder that asks what the files of the machine are by their paths (their size, owner, mode and times,
+// which it could paint in its picture), which no filter of system calls can judge, finds nothing: not a file
+// of the user's beside the picture (of a size the test knows), by its whole path or by its name from the
+// reader's working folder, nor one of the system's, by each call that takes a path, and from another of its
+// threads. Its reader runs as the test's user, and as an ordinary user (who has a user namespace of its own)
+// where the test runs as the superuser, wherever the system gives them namespaces. Seen from outside, each
+// confined reader's root holds nothing, none of its threads keeps a capability (of its user namespace, where
+// it has one) and its user and group there are its own outside.
+TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
+    QTemporaryDir folder;
+    // What nobody's reader reads, nobody may read.
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                         QFile::ReadOther | QFile::ExeOther));
+    QFile known(folder.filePath(QStringLiteral("known")));
+    ASSERT_TRUE(known.open(QIODevice::WriteOnly));
+    known.write(QByteArray(12345, 'k'));
+    known.close();
+    const QByteArray knownPath = QFile::encodeName(known.fileName());
+    struct Case {
+        const char* what;
+        QByteArray path;
+        bool mayKill; // refused by ending the reader
+    };
+    const Case cases[] = {
+        {"nothing", {}, false},      {"stat", knownPath, false},        {"stat", "/etc/passwd", false},
+        {"lstat", knownPath, false}, {"statx", knownPath, false},       {"statx", "/etc/passwd", false},
+        {"fstatat", "known", false}, {"stat-thread", knownPath, false}, {"readlink", "/proc/self/exe", true},
+        {"access", knownPath, true},
+    };
+    int seen = 0;
+    const auto confinedReaders = [&](pid_t program) {
+        // The program's readers once one of them is confined (others may still be starting: each moves to its
+        // root before it is confined).
+        std::vector<pid_t> confined;
+        QElapsedTimer since;
+        since.start();
+        while (confined.empty() && since.elapsed() < HangWatchMs) {
+            for (pid_t reader : readers::children("picture_reader", program))
+                if (statusLine(reader, "Seccomp:") == "2") confined.push_back(reader);
+            if (confined.empty()) QThread::msleep(10);
+        }
+        // Each as long as it lives (a reader may end meanwhile).
+        for (pid_t reader : confined) {
+            ++seen;
+            EXPECT_EQ(QDir(QStringLiteral("/proc/%1/root").arg(reader))
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList());
+            for (const QString& thread : QDir(QStringLiteral("/proc/%1/task").arg(reader))
+                                             .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const pid_t task = pid_t(thread.toInt());
+                for (const char* set : {"CapInh:", "CapPrm:", "CapEff:", "CapBnd:", "CapAmb:"}) {
+                    const QByteArray held = statusLine(task, set);
+                    if (!held.isEmpty()) EXPECT_EQ(held, "0000000000000000") << set << " of thread " << task;
+                }
+            }
+            // Its user and group in its own user namespace, the superuser's being the machine's.
+            const QByteArray user = statusLine(reader, "Uid:").split('\t').value(0);
+            const QByteArray group = statusLine(reader, "Gid:").split('\t').value(0);
+            if (user.isEmpty() || user == "0") continue;
+            QFile users(QStringLiteral("/proc/%1/uid_map").arg(reader));
+            QFile groups(QStringLiteral("/proc/%1/gid_map").arg(reader));
+            const bool read = users.open(QIODevice::ReadOnly) && groups.open(QIODevice::ReadOnly);
+            const QByteArray userMap = users.readAll().simplified(), groupMap = groups.readAll().simplified();
+            if (!read || statusLine(reader, "Uid:").isEmpty()) continue; // it ended
+            EXPECT_EQ(userMap, user + ' ' + user + " 1");
+            EXPECT_EQ(groupMap, group + ' ' + group + " 1");
+        }
+    };
+    int tried = 0;
+    for (const bool asNobody : {false, true}) {
+        if (asNobody && ::geteuid() != 0) continue; // the test's own user is an ordinary one
+        if (!namespacesGiven(asNobody)) {
+            std::cout << "this system gives " << (asNobody ? "nobody" : "the test's user")
+                      << " no namespaces: its readers see the machine's files" << std::endl;
+            continue;
+        }
+        ++tried;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ' ' + c.path.toStdString() + (asNobody ? " as nobody" : ""));
+            const QByteArray outcome = readBy(
+                                           folder, "SUBVERTED " + QByteArray(c.what) + ' ' + c.path,
+                                           asNobody ? becomeNobody : [] { return true; }, confinedReaders)
+                                           .first;
+            EXPECT_TRUE(outcome == "shown #00ff00" || (c.mayKill && outcome == "none"))
+                << outcome.toStdString();
+        }
+    }
+    if (tried == 0) GTEST_SKIP() << "this system gives no namespaces";
+    EXPECT_GT(seen, 0);
+}
+
+// Where the system gives a reader no namespace (here: a filter of system calls the program starts with
+// refuses them), the reader reads pictures as before and nothing is told: it then still learns a file's size
+// by its path.
+TEST(SubvertedDecoderTest, WhereTheSystemGivesNoNamespaceAReaderReadsAsBeforeAndNothingIsTold) {
+    QTemporaryDir folder;
+    QFile known(folder.filePath(QStringLiteral("known")));
+    ASSERT_TRUE(known.open(QIODevice::WriteOnly));
+    known.write(QByteArray(12345, 'k'));
+    known.close();
+    const auto nothing = [](pid_t) {};
+    const auto [shown, said] = readBy(folder, "SUBVERTED nothing", refuseNamespaces, nothing);
+    EXPECT_EQ(shown.toStdString(), "shown #00ff00");
+    EXPECT_EQ(said.toStdString(), "");
+    EXPECT_EQ(readBy(folder, "SUBVERTED stat known", refuseNamespaces, nothing).first.toStdString(),
+              "shown #003039");
 }
 
 } // namespace
