@@ -598,7 +598,7 @@ TEST(LongWorkTest, AnArrowOrAButtonHeldGoesOnAtThePaceOfTheWork) {
             if (quick) return;
             if (steps == k.releasedIn)
                 QTimer::singleShot(repeatsAfter / 2, [&] {
-                    QTest::mouseMove(window, at);
+                    QTest::mouseMove(window, at + QPoint(1, 0));
                     release();
                 });
             working = true;
