@@ -242,8 +242,11 @@ class InputGate : public QObject {
         if (working && type == QEvent::WindowUnblocked) showBusy();
         if (type == QEvent::Close) return close(receiver, event, working);
         // A press held repeats at the pace of the work, as a key held does: none of its repeats comes during
-        // the work, nor before the input kept is done (its release among it stops it), the next after that.
-        if (type == QEvent::Timer && (working || !held_.empty()) && repeatsHeld(receiver)) return true;
+        // the work, nor before the input kept is done (its release among it stops it), the next after that. In
+        // a modal box the work opened it repeats as usual.
+        if (type == QEvent::Timer && (working || !held_.empty()) && repeatsHeld(receiver) &&
+            !(working && forTheWork(receiver)))
+            return true;
         if (!isInput(type)) return false;
         if (working) return !forTheWork(receiver) && keepInput(receiver, event, true);
         // What the kept input does meets the user's input of now as it would have: a modal box it opens.

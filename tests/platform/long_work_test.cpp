@@ -97,8 +97,9 @@ TEST(LongWorkTest, TheWindowsRepaintAndTheirInputIsDoneOnceTheWorkEnds) {
     EXPECT_EQ(clicks.count(), 4);
 }
 
-// A modal box the work opens takes its input at once; a click on the window under it that came before the
-// box is done once the work ends, the box answered meanwhile.
+// A modal box the work opens takes its input at once, a scroll bar's arrow held in it repeating as usual; a
+// click on the window under it that came before the box is done once the work ends, the box answered
+// meanwhile.
 TEST(LongWorkTest, AModalBoxTheWorkOpensTakesItsInput) {
     Window w;
     QSignalSpy listed(w.button, &QPushButton::clicked);
@@ -107,11 +108,21 @@ TEST(LongWorkTest, AModalBoxTheWorkOpensTakesItsInput) {
         QTest::mouseClick(w.top.windowHandle(), Qt::LeftButton, {}, w.button->geometry().center());
         QDialog box(&w.top);
         box.setWindowModality(Qt::ApplicationModal);
+        auto* layout = new QVBoxLayout(&box);
+        auto* bar = new QScrollBar(Qt::Horizontal, &box);
+        bar->setRange(0, 100);
+        bar->setMinimumWidth(200);
+        layout->addWidget(bar);
         auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+        layout->addWidget(ok);
         QSignalSpy clicks(ok, &QPushButton::clicked);
         QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, HangWatchMs));
+        const QPoint arrow = bar->mapTo(&box, arrowPoint(bar, QStyle::SC_ScrollBarAddLine));
+        QTest::mousePress(box.windowHandle(), Qt::LeftButton, {}, arrow);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() >= 3; }, HangWatchMs));
+        QTest::mouseRelease(box.windowHandle(), Qt::LeftButton, {}, arrow);
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_EQ(clicks.count(), 1);
         EXPECT_EQ(box.result(), QDialog::Accepted);
