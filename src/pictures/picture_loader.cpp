@@ -13,16 +13,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
 
 std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax) {
     const double W = pixelsToTwips(natural.width()), H = pixelsToTwips(natural.height());
     const auto W0 = static_cast<std::int64_t>(std::nearbyint(W));
     const auto H0 = static_cast<std::int64_t>(std::nearbyint(H));
     if (W0 == 0 || H0 == 0) return std::nullopt;
-    const std::int64_t product = W >= H ? std::int64_t(AnchoMax) * H0 : std::int64_t(AltoMax) * W0;
-    if (product > std::numeric_limits<std::int32_t>::max() ||
-        product < std::numeric_limits<std::int32_t>::min())
+    // In 64 bits: a box of a few thousand twips times a side of tens of thousands of pixels, in twips, passes 32
+    // bits; no picture a reader takes passes 64.
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(std::int64_t(W >= H ? AnchoMax : AltoMax), W >= H ? H0 : W0, &product))
         return std::nullopt;
     if (W >= H)
         return QSizeF(AnchoMax, static_cast<float>(static_cast<double>(product) / static_cast<double>(W0)));

@@ -26,7 +26,7 @@ void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMa
 
 // The loader's fit: the size in twips a picture of natural pixels takes in AltoMax x AnchoMax twips, its
 // proportions kept (one at least as wide as high gets AnchoMax as width, a taller one AltoMax as height;
-// a pixel counts 15 twips). None for an empty picture or a size out of range.
+// a pixel counts 15 twips), reckoned in 64 bits. None for an empty picture.
 std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax);
 
 // A picture as CargaImagen reads it for its box: decoded at the size it is shown, and the size in twips it

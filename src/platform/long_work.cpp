@@ -105,27 +105,20 @@ QWidget* shownBy(const QWindow* window) {
     return nullptr;
 }
 
-// A scroll bar or a slider keeps the repeat of a held arrow to itself and the classes made from it: stopped
-// here as they stop it, which its release, when it comes, does again.
+// A scroll bar or a slider keeps the repeat of a held arrow to itself and the classes made from it.
 class SliderRepeat : public QAbstractSlider {
   public:
-    static void stop(QAbstractSlider* slider) {
-        if ((slider->*&SliderRepeat::repeatAction)() != SliderNoAction)
-            (slider->*&SliderRepeat::setRepeatAction)(SliderNoAction, 0, 0);
+    static bool repeating(QAbstractSlider* slider) {
+        return (slider->*&SliderRepeat::repeatAction)() != SliderNoAction;
     }
 };
 
-// A button held down that repeats stops repeating: it repeats again once it is let go, as its release ends
-// the press whatever way it comes (the button or key let go, the focus gone).
-void stopRepeating(QAbstractButton* button) {
-    if (!button->isDown() || !button->autoRepeat()) return;
-    button->setAutoRepeat(false);
-    auto released = std::make_shared<QMetaObject::Connection>();
-    *released = QObject::connect(button, &QAbstractButton::released, button, [button, released] {
-        if (button->isDown()) return;
-        QObject::disconnect(*released);
-        button->setAutoRepeat(true);
-    });
+// Whether the object is a scroll bar's arrow, a slider or a button held down that repeats: its timer's events
+// are its repeats (a button's click made to look pressed for a moment (animateClick) besides).
+bool repeatsHeld(QObject* o) {
+    if (auto* slider = qobject_cast<QAbstractSlider*>(o)) return SliderRepeat::repeating(slider);
+    if (auto* button = qobject_cast<QAbstractButton*>(o)) return button->isDown() && button->autoRepeat();
+    return false;
 }
 
 // The window system's window the object is shown in, none for an object of no window.
@@ -217,7 +210,6 @@ class InputGate : public QObject {
         QCoreApplication::instance()->installEventFilter(this);
         if (!windowed()) return;
         modalAtStart_ = QGuiApplication::modalWindow();
-        stopRepeats();
         showBusy();
     }
     void end() {
@@ -249,6 +241,12 @@ class InputGate : public QObject {
         }
         if (working && type == QEvent::WindowUnblocked) showBusy();
         if (type == QEvent::Close) return close(receiver, event, working);
+        // A press held repeats at the pace of the work, as a key held does: none of its repeats comes during
+        // the work, nor before the input kept is done (its release among it stops it), the next after that. In
+        // a modal box the work opened it repeats as usual.
+        if (type == QEvent::Timer && (working || !held_.empty()) && repeatsHeld(receiver) &&
+            !(working && forTheWork(receiver)))
+            return true;
         if (!isInput(type)) return false;
         if (working) return !forTheWork(receiver) && keepInput(receiver, event, true);
         // What the kept input does meets the user's input of now as it would have: a modal box it opens.
@@ -437,16 +435,6 @@ class InputGate : public QObject {
             QCoreApplication::instance()->notify(receiver, event);
         else
             QCoreApplication::sendEvent(receiver, event);
-    }
-
-    // What a press held as the work begins repeats stops then: one step is all it does.
-    static void stopRepeats() {
-        for (QWidget* w : QApplication::allWidgets()) {
-            if (auto* slider = qobject_cast<QAbstractSlider*>(w))
-                SliderRepeat::stop(slider);
-            else if (auto* button = qobject_cast<QAbstractButton*>(w))
-                stopRepeating(button);
-        }
     }
 
     // The busy pointer while a work keeps input, but over a modal box the work opened to ask the user

@@ -27,8 +27,10 @@
 //     something would not have taken is dropped, as is a drag from another program; a touch or a pen is kept
 //     as the pointer's buttons and moves Qt makes of it. A modal box the work itself opens (a message) takes
 //     its input as usual;
-//   - what a press held when the work begins repeats stops then, one step being all it does: a scroll bar's
-//     arrow or a button that repeats while held down (its release still done when it comes);
+//   - a scroll bar's arrow or a button held down that repeats goes on at the pace of the work, as a key held
+//     does: none of its repeats comes during the work, nor while the input kept waits (its release, when it
+//     is among that input, is done first and stops it); the next one comes after, so that it stops within
+//     one step of its release;
 //   - the pointer over the program's windows is the busy one, except while a modal box the work opened asks
 //     the user something; it is the usual one again once the last work ends;
 //   - a close the user asks of a window of any kind (its close button, Alt+F4, the window manager's), also

@@ -503,4 +503,31 @@ TEST_F(InputDuringWorkOnX, AKeyHeldStepsAtThePaceOfTheDecodesAndStopsWithinAStep
     EXPECT_EQ(text("TxtApellidos"), QStringLiteral("Surname%1").arg(shownPosition()));
 }
 
+// The Show - Edit window's Next arrow held down with the mouse over records whose pictures each take a while to
+// decode: as a key held, it steps on at the pace of the decodes while held, and stops within one step of its
+// release.
+TEST_F(InputDuringWorkOnX, AnArrowHeldStepsAtThePaceOfTheDecodesAndStopsWithinAStepOfItsRelease) {
+    addComposers(12);
+    open();
+    ASSERT_EQ(shownPosition(), 1);
+    x->click(next());
+    ASSERT_TRUE(program->waitIdle());
+    program->decodesLast(400);
+    const int from = shownPosition();
+    x->moveTo(next());
+    x->button(1, true);
+    // Three records on while held.
+    const bool wentOn = program->waitFor(
+        [&](const QJsonObject& s) { return ProgramOnX::control(s, "HScroll")["value"].toInt() >= from + 3; },
+        "the arrow held to step on");
+    x->button(1, false);
+    const int atRelease = program->decodesBegun();
+    ASSERT_TRUE(wentOn);
+    ASSERT_TRUE(program->waitIdle());
+    // Each record shown decoded its picture, the nth record the nth: one step more at most after the release.
+    EXPECT_LE(program->decodesBegun(), atRelease + 1);
+    EXPECT_EQ(shownPosition(), program->decodesBegun());
+    EXPECT_EQ(text("TxtApellidos"), QStringLiteral("Surname%1").arg(shownPosition()));
+}
+
 } // namespace

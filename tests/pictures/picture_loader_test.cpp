@@ -21,6 +21,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -42,6 +43,29 @@ struct FitCase {
     int widthPx, heightPx, box;
     double width, height;
 };
+
+// The fit of a picture whose smaller side, in twips, times the box's side passes 32 bits (over some 47,700
+// pixels): reckoned in 64 bits, as for any other picture; an empty picture has none.
+TEST(FitPicture, IsReckonedIn64Bits) {
+    const struct Case {
+        QSize natural;
+        int box;
+        std::optional<QSizeF> fitted;
+    } cases[] = {
+        {{65500, 65500}, 3060, QSizeF(3060, 3060)},
+        {{65500, 50000}, 3060, QSizeF(3060, 3060 * 50000 / 65500.0)},
+        {{50000, 65500}, 3000, QSizeF(3000 * 50000 / 65500.0, 3000)},
+        {{0, 65500}, 3000, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(k.natural.width()).arg(k.natural.height()).toStdString());
+        const std::optional<QSizeF> fitted = fitPicture(k.natural, k.box, k.box);
+        ASSERT_EQ(fitted.has_value(), k.fitted.has_value());
+        if (!fitted) continue;
+        EXPECT_NEAR(fitted->width(), k.fitted->width(), 0.001);
+        EXPECT_NEAR(fitted->height(), k.fitted->height(), 0.001);
+    }
+}
 
 TEST_F(PictureLoaderTest, FitsTheBoxKeepingProportions) {
     const FitCase cases[] = {
@@ -269,7 +293,8 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
     struct Case {
         const char* name;
         std::function<QString()> make;
-        QSize shown; // empty: refused
+        QSize shown;                         // empty: refused
+        QColor middle = QColor(0, 128, 128); // dark cyan
     };
     const Case cases[] = {
         {"GIF of one pixel on a screen of 10000 x 10000",
@@ -298,6 +323,9 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
          [&] { return costly::baselineJpeg(dir + "camera.jpg", 11648, 8736); }, QSize(200, 150)},
         {"baseline JPEG of 65500 x 2000, as wide as libjpeg reads",
          [&] { return costly::baselineJpeg(dir + "wide.jpg", 65500, 2000); }, QSize(200, 7)},
+        {"baseline JPEG whose header says 65500 x 65500, its scan cut after its first block",
+         [&] { return costly::baselineJpeg(dir + "vast.jpg", 65500, 65500, true); }, QSize(200, 200),
+         QColor(128, 128, 128)},
         {"baseline JPEG of 8736 x 11648 stored turned a quarter, a camera's portrait",
          [&] {
              const QString path = costly::baselineJpeg(dir + "portrait.jpg", 11648, 8736);
@@ -329,7 +357,8 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
         const QImage shown = box.picture();
         EXPECT_EQ(shown.size(), c.shown);
         const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
-        EXPECT_LE(std::abs(middle.red() - 0) + std::abs(middle.green() - 128) + std::abs(middle.blue() - 128),
+        EXPECT_LE(std::abs(middle.red() - c.middle.red()) + std::abs(middle.green() - c.middle.green()) +
+                      std::abs(middle.blue() - c.middle.blue()),
                   6)
             << middle.name().toStdString();
     }

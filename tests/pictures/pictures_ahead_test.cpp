@@ -39,32 +39,42 @@ class PicturesAheadTest : public ::testing::Test {
 
 // Each picture read ahead is loaded into its box as CargaImagen loads it from its file: the same pixels, the
 // same size in the box and the same name, also when it cannot be shown (a file that is no picture, a file
-// that is not there), whatever the order their reads end in; more are asked for than are read at once.
+// that is not there), whatever the order their reads end in; more are asked for than are read at once. Each
+// is the picture its file holds, fitted to the box: its size in twips, the box's on its longer side, and its
+// pixels, six each screen's pixel of that size (rounded up) and never more than the file's, of its colour.
 TEST_F(PicturesAheadTest, EachIsLoadedIntoItsBoxAsCargaImagenLoadsIt) {
     QFile text(folder.filePath("text.png"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("no picture");
     text.close();
-    // The first takes longer to read than those after it.
-    const QStringList paths = {picture("large.png", 4000, 3000, Qt::gray),
-                               picture("red.png", 40, 30, Qt::red),
-                               picture("tall.png", 30, 60, Qt::blue),
-                               text.fileName(),
-                               picture("wide.png", 900, 20, Qt::green),
-                               folder.filePath("missing.png"),
-                               picture("small.png", 20, 20)};
+    const struct Case {
+        QString path;
+        QColor colour; // none: the placeholder, the name emptied
+        QSizeF twips;  // in the box
+        QSize pixels;  // decoded
+    } cases[] = {
+        // The first takes longer to read than those after it.
+        {picture("large.png", 4000, 3000, Qt::gray), Qt::gray, {1191, 893.25}, {477, 358}},
+        {picture("red.png", 40, 30, Qt::red), Qt::red, {1191, 893.25}, {40, 30}},
+        {picture("tall.png", 30, 60, Qt::blue), Qt::blue, {595.5, 1191}, {30, 60}},
+        {text.fileName(), {}, {}, {}},
+        {picture("wide.png", 900, 20, Qt::green), Qt::green, {1191, 1191 * 20 / 900.0}, {477, 11}},
+        {folder.filePath("missing.png"), {}, {}, {}},
+        {picture("small.png", 20, 20), Qt::darkCyan, {1191, 1191}, {20, 20}},
+    };
     PicturesAhead ahead(Box, Box, Detail, 4);
     std::vector<PicturesAhead::Ticket> tickets;
-    for (const QString& path : paths)
-        tickets.push_back(ahead.ask(path));
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        SCOPED_TRACE(paths[i].toStdString());
+    for (const Case& k : cases)
+        tickets.push_back(ahead.ask(k.path));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(k.path.toStdString());
         PictureBox read, loaded;
         read.setVisible(true);
         loaded.setVisible(true);
-        QString readName = paths[i], loadedName = paths[i];
+        QString readName = k.path, loadedName = k.path;
         int waits = 0;
-        ahead.load(tickets[size_t(i)], read, readName, [&] { ++waits; });
+        ahead.load(tickets[i], read, readName, [&] { ++waits; });
         CargaImagen(loaded, loadedName, Box, Box, Detail, [] {});
         EXPECT_EQ(readName, loadedName);
         EXPECT_EQ(read.picture(), loaded.picture());
@@ -72,6 +82,22 @@ TEST_F(PicturesAheadTest, EachIsLoadedIntoItsBoxAsCargaImagenLoadsIt) {
         EXPECT_EQ(read.HeightTw, loaded.HeightTw);
         EXPECT_EQ(read.Stretch, loaded.Stretch);
         EXPECT_TRUE(read.isHidden());
+
+        EXPECT_EQ(readName, k.colour.isValid() ? k.path : QString());
+        if (!k.colour.isValid()) continue;
+        EXPECT_NEAR(read.WidthTw, k.twips.width(), 0.01);
+        EXPECT_NEAR(read.HeightTw, k.twips.height(), 0.01);
+        const QImage image = read.picture();
+        EXPECT_EQ(image.size(), k.pixels);
+        int unlike = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                unlike += std::abs(c.red() - k.colour.red()) + std::abs(c.green() - k.colour.green()) +
+                              std::abs(c.blue() - k.colour.blue()) >
+                          6;
+            }
+        EXPECT_EQ(unlike, 0);
     }
 }
 

@@ -97,8 +97,9 @@ TEST(LongWorkTest, TheWindowsRepaintAndTheirInputIsDoneOnceTheWorkEnds) {
     EXPECT_EQ(clicks.count(), 4);
 }
 
-// A modal box the work opens takes its input at once; a click on the window under it that came before the
-// box is done once the work ends, the box answered meanwhile.
+// A modal box the work opens takes its input at once, a scroll bar's arrow held in it repeating as usual; a
+// click on the window under it that came before the box is done once the work ends, the box answered
+// meanwhile.
 TEST(LongWorkTest, AModalBoxTheWorkOpensTakesItsInput) {
     Window w;
     QSignalSpy listed(w.button, &QPushButton::clicked);
@@ -107,11 +108,21 @@ TEST(LongWorkTest, AModalBoxTheWorkOpensTakesItsInput) {
         QTest::mouseClick(w.top.windowHandle(), Qt::LeftButton, {}, w.button->geometry().center());
         QDialog box(&w.top);
         box.setWindowModality(Qt::ApplicationModal);
+        auto* layout = new QVBoxLayout(&box);
+        auto* bar = new QScrollBar(Qt::Horizontal, &box);
+        bar->setRange(0, 100);
+        bar->setMinimumWidth(200);
+        layout->addWidget(bar);
         auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+        layout->addWidget(ok);
         QSignalSpy clicks(ok, &QPushButton::clicked);
         QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, HangWatchMs));
+        const QPoint arrow = bar->mapTo(&box, arrowPoint(bar, QStyle::SC_ScrollBarAddLine));
+        QTest::mousePress(box.windowHandle(), Qt::LeftButton, {}, arrow);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() >= 3; }, HangWatchMs));
+        QTest::mouseRelease(box.windowHandle(), Qt::LeftButton, {}, arrow);
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_EQ(clicks.count(), 1);
         EXPECT_EQ(box.result(), QDialog::Accepted);
@@ -528,19 +539,36 @@ TEST(LongWorkTest, TheInputKeptGoesThroughQtsOwnHandling) {
     }
 }
 
-// A scroll bar's arrow or a button that repeats, held down as long work begins (the work its first step
-// starts): it stops repeating then, one step being all it does, whether let go during the work or after it;
-// its release is delivered, and a later press repeats as it did.
-TEST(LongWorkTest, AnArrowOrAButtonHeldAsTheWorkBeginsStopsRepeating) {
+// Handles the pointer's moves slowly, as a program busy between two events of the user's does.
+class SlowMoves : public QObject {
+  public:
+    explicit SlowMoves(int ms) : ms_(ms) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseMove) QThread::msleep(ms_);
+        return false;
+    }
+
+  private:
+    const int ms_;
+};
+
+// A scroll bar's arrow or a button that repeats, held down over steps that each start long work (a record
+// whose picture takes a while to decode): it goes on at the pace of the work, as a key held does. No step
+// comes during a work, the next comes once it has ended, and none after its release, also when the release
+// comes during a work behind a move of the pointer that is handled slowly (its repeat due meanwhile). The
+// release is delivered, and pressed again over quick steps it repeats as usual.
+TEST(LongWorkTest, AnArrowOrAButtonHeldGoesOnAtThePaceOfTheWork) {
     const struct Case {
         const char* name;
         bool bar;
-        bool releasedDuring;
+        int releasedIn; // the step during whose work the arrow or the button is let go
     } cases[] = {
-        {"an arrow let go during the work", true, true},
-        {"an arrow let go after the work", true, false},
-        {"a button let go during the work", false, true},
-        {"a button let go after the work", false, false},
+        {"an arrow let go during the first work", true, 1},
+        {"an arrow let go during the third work", true, 3},
+        {"a button let go during the first work", false, 1},
+        {"a button let go during the third work", false, 3},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -557,49 +585,66 @@ TEST(LongWorkTest, AnArrowOrAButtonHeldAsTheWorkBeginsStopsRepeating) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&top, HangWatchMs));
         QSignalSpy clicked(button, &QPushButton::clicked);
 
-        // The first step starts a work that lasts past the time the press repeats; every step is counted.
-        const int repeatsAfter = std::max(ArrowRepeatsAfterMs, button->autoRepeatDelay());
-        int steps = 0;
-        bool worked = false;
-        const auto step = [&] {
-            ++steps;
-            if (worked) return;
-            worked = true;
-            LongWork work;
-            QElapsedTimer since;
-            since.start();
-            while (since.elapsed() < repeatsAfter * 2) {
-                work.step();
-                QThread::msleep(5);
-            }
-        };
-        QObject::connect(bar, &QScrollBar::valueChanged, step);
-        QObject::connect(button, &QPushButton::pressed, step);
-
         QWidget* pressed = k.bar ? static_cast<QWidget*>(bar) : button;
         const QPoint at = pressed->mapTo(&top, k.bar ? arrowPoint(bar, QStyle::SC_ScrollBarAddLine)
                                                      : button->rect().center());
         QWindow* window = top.windowHandle();
-        const auto release = [&] { QTest::mouseRelease(window, Qt::LeftButton, {}, at); };
-        if (k.releasedDuring) QTimer::singleShot(repeatsAfter * 3 / 2, release);
-        QTest::mousePress(window, Qt::LeftButton, {}, at);
-        EXPECT_TRUE(worked);
-        if (!k.releasedDuring) {
-            // Held on after the work, past the time it would repeat.
-            QTest::qWait(repeatsAfter * 3 / 2);
-            release();
-        }
-        EXPECT_EQ(steps, 1);
-        EXPECT_EQ(bar->value(), k.bar ? 1 : 0);
-        // The release was delivered: the button is up, clicked by it.
-        EXPECT_FALSE(button->isDown());
-        EXPECT_EQ(clicked.count(), k.bar ? 0 : 1);
+        // Each work lasts past the time the press repeats first; a move handled slowly, past its next repeat.
+        const int repeatsAfter = std::max(ArrowRepeatsAfterMs, button->autoRepeatDelay());
+        SlowMoves slow(std::max(50, button->autoRepeatInterval()) * 3);
+        pressed->installEventFilter(&slow);
+        bool released = false;
+        const auto release = [&] {
+            released = true;
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        };
+        int steps = 0, duringWork = 0;
+        bool working = false, quick = false;
+        const auto step = [&] {
+            ++steps;
+            if (working) {
+                ++duringWork;
+                return;
+            }
+            if (quick) return;
+            if (steps == k.releasedIn)
+                QTimer::singleShot(repeatsAfter / 2, [&] {
+                    QTest::mouseMove(window, at + QPoint(1, 0));
+                    release();
+                });
+            working = true;
+            LongWork work;
+            QElapsedTimer since;
+            since.start();
+            while (since.elapsed() < repeatsAfter * 3 / 2) {
+                work.step();
+                QThread::msleep(5);
+            }
+            working = false;
+        };
+        QObject::connect(bar, &QScrollBar::valueChanged, step);
+        QObject::connect(button, &QPushButton::pressed, step);
 
-        // Pressed again and held, it repeats.
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return released; }, HangWatchMs));
+        if (!released) release();
+        // An arrow or a button still repeating would have stepped again by then.
+        QTest::qWait(repeatsAfter * 3 / 2);
+        EXPECT_EQ(duringWork, 0);
+        EXPECT_EQ(steps, k.releasedIn);
+        EXPECT_EQ(bar->value(), k.bar ? k.releasedIn : 0);
+        // The release was delivered: the button is up; each of its repeats clicked it, and so did its release.
+        EXPECT_FALSE(button->isDown());
+        EXPECT_EQ(clicked.count(), k.bar ? 0 : k.releasedIn);
+
+        // Pressed again and held over quick steps, it repeats.
+        pressed->removeEventFilter(&slow);
+        quick = true;
+        const int before = steps;
         QTest::mousePress(window, Qt::LeftButton, {}, at);
         QTest::qWait(repeatsAfter * 3 / 2);
         release();
-        EXPECT_GT(steps, 2);
+        EXPECT_GT(steps, before + 1);
         EXPECT_TRUE(button->autoRepeat());
     }
 }

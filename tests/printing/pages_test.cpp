@@ -91,11 +91,11 @@ TEST_F(Pages, PicturesReadAheadArePrintedEachWithItsOwnRecord) {
     }
 }
 
-// No more pictures are read ahead than PicturesReadAhead: as each record is printed, the pictures read are
-// those printed and at most that many more. As the first is printed, the pictures of the records after it are
-// read, off the window's thread.
+// No more pictures are read ahead than eight: as each record is printed, the pictures read are those printed
+// and at most eight more. As the first is printed, the pictures of the records after it are read, off the
+// window's thread.
 TEST_F(Pages, AtMostEightPicturesAreReadAheadOfTheRecordPrinted) {
-    constexpr int Ahead = int(PrintedList::PicturesReadAhead);
+    constexpr int Ahead = 8;
     std::vector<std::tuple<QString, QString, QString>> rows;
     QStringList paths;
     for (int record = 1; record <= 30; ++record) {

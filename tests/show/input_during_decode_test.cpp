@@ -1,8 +1,7 @@
 // The Show - Edit window browsed with the mouse on its scroll bar's arrows and with the keys while the record's
 // picture decodes (held here until the test lets it go, as a picture of a hundred megapixels takes seconds):
-// the clicks that come meanwhile are each a step once it ends, a held arrow or key stops repeating as the
-// decode's long work begins, the pointer is the busy one meanwhile, and the bar, the order box and the record
-// shown agree.
+// the clicks that come meanwhile are each a step once it ends, a held arrow or key goes on at the pace of the
+// decodes, the pointer is the busy one meanwhile, and the bar, the order box and the record shown agree.
 #include "show_fixture.h"
 #include "support/held_keys.h"
 #include "support/kept_input.h"
@@ -40,8 +39,9 @@ class InputDuringDecodeTest : public ShowTest {
 };
 
 // A click on an arrow, its release coming while the picture decodes, is one step; so is an arrow held past the
-// time it repeats, whether let go during the decode or after it.
-TEST_F(InputDuringDecodeTest, AClickOnAnArrowOrAnArrowHeldIsOneStepAndTheBarTheOrderAndTheRecordAgree) {
+// time it repeats and let go during the decode. Held on after the decode, it goes on at the pace of the
+// decodes: let go once it has stepped again, it has made two steps.
+TEST_F(InputDuringDecodeTest, AClickOnAnArrowIsOneStepAnArrowHeldGoesOnAndTheBarTheOrderAndTheRecordAgree) {
     const struct Case {
         const char* name;
         int from;
@@ -52,7 +52,7 @@ TEST_F(InputDuringDecodeTest, AClickOnAnArrowOrAnArrowHeldIsOneStepAndTheBarTheO
         {"Next clicked", 1, QStyle::SC_ScrollBarAddLine, Held::Click, 2},
         {"Previous clicked", 4, QStyle::SC_ScrollBarSubLine, Held::Click, 3},
         {"Next held through the decode", 1, QStyle::SC_ScrollBarAddLine, Held::ThroughTheDecode, 2},
-        {"Previous held past the decode", 4, QStyle::SC_ScrollBarSubLine, Held::PastTheDecode, 3},
+        {"Previous held past the decode", 4, QStyle::SC_ScrollBarSubLine, Held::PastTheDecode, 2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -228,8 +228,9 @@ inline QString progressiveJpeg(const QString& path, quint16 w, quint16 h) {
 // A baseline JPEG file of w x h pixels of dark cyan, sampled as cameras sample (luma 2 x 2, chroma once a 16 x
 // 16 block), written without its pixels ever being held: with a quantisation of 1 and Huffman tables made for
 // it, each block after the first holds a DC difference of 0 and an end of block, two bits of 0 each, so that
-// the file is some 1.5 bits for each 16 x 16 block of the picture.
-inline QString baselineJpeg(const QString& path, quint16 w, quint16 h) {
+// the file is some 1.5 bits for each 16 x 16 block of the picture. Its scan cut after the first block, the file
+// is a few hundred bytes whatever its size: a reader takes what is missing as blocks of 0, grey.
+inline QString baselineJpeg(const QString& path, quint16 w, quint16 h, bool cut = false) {
     const auto u16 = [](int v) { return QByteArray(1, char(v >> 8)) + char(v & 0xFF); };
     const auto segment = [&](int marker, const QByteArray& data) {
         return QByteArray(1, '\xFF') + char(marker) + u16(int(data.size()) + 2) + data;
@@ -270,7 +271,7 @@ inline QString baselineJpeg(const QString& path, quint16 w, quint16 h) {
     block(176, 0b100);  // blue difference: category 8
     block(-512, 0b110); // red difference: category 10
     const qint64 blocks = qint64((w + 15) / 16) * ((h + 15) / 16);
-    const qint64 bits = qint64(first.size()) + (blocks - 1) * 12;
+    const qint64 bits = qint64(first.size()) + (cut ? 0 : (blocks - 1) * 12);
     QByteArray scan((bits + 7) / 8, '\0');
     for (size_t i = 0; i < first.size(); ++i)
         if (first[i]) scan[qsizetype(i / 8)] = char(scan[qsizetype(i / 8)] | (0x80 >> (i % 8)));

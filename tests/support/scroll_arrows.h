@@ -31,7 +31,8 @@ inline QPoint arrowPoint(QScrollBar* bar, QStyle::SubControl arrow) {
 
 // How the user holds the bar's arrow while the picture decode its press began is held: let go at the first turn
 // of the window's event loop (a click), held past the time the arrow would repeat and let go while the decode
-// is still held, or held past that time while the decode is held and after it ends, and let go then.
+// is still held, or held past that time while the decode is held and after it ends, till the arrow has
+// stepped once more, and let go then.
 enum class Held { Click, ThroughTheDecode, PastTheDecode };
 
 // The pointer's shape QGuiApplication::overrideCursor() gives, none when no shape overrides the windows' own.
@@ -41,7 +42,8 @@ inline std::optional<Qt::CursorShape> overridingPointer() {
 }
 
 // A press on the bar's arrow whose picture decode is held (reads) until the user lets go, or until after the
-// time the arrow would repeat (Held::PastTheDecode). Returns whether the release came so, the decode let go
+// time the arrow would repeat (Held::PastTheDecode, let go once the arrow has stepped again after the decode,
+// or after a minute). Returns whether the release came so, the decode let go
 // by the test, not by its hang watch; pointer is what overrode the windows' pointer as the decode was let go.
 inline bool pressArrowDuringDecode(QScrollBar* bar, QStyle::SubControl arrow, Held held, PictureReads& reads,
                                    std::optional<Qt::CursorShape>* pointer = nullptr) {
@@ -67,9 +69,12 @@ inline bool pressArrowDuringDecode(QScrollBar* bar, QStyle::SubControl arrow, He
     QTest::mousePress(bar, Qt::LeftButton, {}, at);
     const bool asHeld = decodeLetGo && !reads.waitedOut() && released == (held != Held::PastTheDecode);
     if (!released) {
-        // Held on after the decode, still past the time the arrow would repeat.
-        if (held == Held::PastTheDecode) QTest::qWait(ArrowRepeatsAfterMs * 2);
+        // Held on after the decode till the arrow steps again.
+        const int stepped = bar->value();
+        const bool steppedAgain = held != Held::PastTheDecode ||
+                                  QTest::qWaitFor([&] { return bar->value() != stepped; }, HangWatchMs);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+        return asHeld && steppedAgain;
     }
     return asHeld;
 }
