@@ -703,6 +703,12 @@ QString whatStopsARecovery(Open which) {
             "check the disk that holds them and start the program again.");
     case Open::ReadFailedOnDevice:
         return QStringLiteral("the disk or device that holds them reported an input/output error");
+    case Open::RecoveryCallFailed:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the journal of a change that was not finished, and the "
+            "system failed a call on \"%2\" as that change was being undone safely: %3. Both files were left "
+            "as "
+            "they were: check the disk that holds them and start the program again.");
     default:
         break;
     }
@@ -755,6 +761,11 @@ QString whatARecoveryKept(Open which) {
             "lay beside it), and that change was undone. %3 The copy of the catalogue is the "
             "file as that change left it, half-written: it is of use only put back together "
             "with its journal's copy.");
+    case Open::RecoveredCopyUnread:
+        return QStringLiteral(
+            "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
+            "lay beside it), and that change was undone. %3 Whether \"%4\" is of use on its own could not be "
+            "told, as it could not be read (%5): put it back only together with its journal's copy.");
     default:
         break;
     }
@@ -873,6 +884,7 @@ QString open(Open which) {
     case Open::OwnerNotKept:
     case Open::RecoveryReadFailed:
     case Open::ReadFailedOnDevice:
+    case Open::RecoveryCallFailed:
         return whatStopsARecovery(which);
     case Open::KeptBeforeRecovery:
     case Open::KeptJournalBeforeRecovery:
@@ -883,6 +895,7 @@ QString open(Open which) {
     case Open::SoundPairFirst:
     case Open::Recovered:
     case Open::RecoveredHalfWritten:
+    case Open::RecoveredCopyUnread:
         return whatARecoveryKept(which);
     case Open::JournalSetAside:
     case Open::JournalNotUsable:
