@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -137,15 +138,22 @@ Owner thisAttempt() {
     return o;
 }
 
+// The attempts of this process under way (one runs inside another where the program opens the catalogue
+// again meanwhile).
+QSet<QString>& attemptsUnderWay() {
+    static QSet<QString> attempts;
+    return attempts;
+}
+
 // Whether the copy that left owner still works: the same attempt as this one (not another copy), alive on this
 // computer, gone, or on another computer, which this one cannot look at.
 enum class Working { This, Alive, Gone, Elsewhere };
 Working working(const Owner& owner, const Owner& self) {
     if (owner.attempt == self.attempt && owner.process == self.process) return Working::This;
-    // An earlier attempt of this very process is over: a process makes one attempt at a time, and a folder it
-    // left (a call the system failed as it was taken away) is its own to take away.
+    // An attempt of this very process that has ended (a call the system failed as it took its folder away)
+    // works no more.
     if (owner.computer == self.computer && owner.boot == self.boot && owner.process == self.process &&
-        owner.started == self.started)
+        owner.started == self.started && !attemptsUnderWay().contains(owner.attempt))
         return Working::Gone;
     if (owner.computer != self.computer) return Working::Elsewhere;
     if (owner.boot != self.boot) return Working::Gone;
@@ -456,7 +464,12 @@ std::optional<Outcome> readRecord(const Names& n, int fd, int* error) {
 class Attempt {
   public:
     Attempt(const QString& catalogue, int* fd, const Seams& seams)
-        : n_(catalogue), fd_(fd), seams_(seams), self_(thisAttempt()) {}
+        : n_(catalogue), fd_(fd), seams_(seams), self_(thisAttempt()) {
+        attemptsUnderWay().insert(self_.attempt);
+    }
+    ~Attempt() { attemptsUnderWay().remove(self_.attempt); }
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
 
     Outcome run() {
         if (std::optional<Outcome> stopped = lookAround()) return *stopped;

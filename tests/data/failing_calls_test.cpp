@@ -232,6 +232,19 @@ void sweep(const char* name) {
                     FailingCalls::nameOf(kind) + " call " + std::to_string(n) + " of " +
                     std::to_string(calls);
                 SCOPED_TRACE(where);
+                // A call the system broke off (EINTR) is made again: the start is the one that met no fault.
+                if (by == By::Program) {
+                    const QString folder = freshFolder();
+                    const Start broken = start(folder, sc.compact, [&] {
+                        return std::make_unique<FailingCalls::Fault>(by, kind, n, EINTR);
+                    });
+                    std::vector<QString> told;
+                    for (const QString& t : broken.told)
+                        told.push_back(withoutTimes(t, folder));
+                    EXPECT_EQ(told, cleanTold) << "broken off";
+                    EXPECT_EQ(leftIn(folder, sc.compact), after) << "broken off";
+                    QDir(folder).removeRecursively();
+                }
                 const QString folder = freshFolder();
                 const Start faulty = start(
                     folder, sc.compact, [&] { return std::make_unique<FailingCalls::Fault>(by, kind, n); });
