@@ -525,10 +525,19 @@ class Compaction {
         return giveUp(fromSqlite(h, rc));
     }
 
-    bool pathHoldsOpenedFile() const {
+    // Whether the path holds the file this run opened. A look the system failed (its errno value kept in
+    // lookFailed_) proves no other file there.
+    bool pathHoldsOpenedFile() {
         struct stat now {};
-        return Sys::stat(QFile::encodeName(target_).constData(), &now) == 0 && now.st_dev == opened_.st_dev &&
-               now.st_ino == opened_.st_ino;
+        if (Sys::stat(QFile::encodeName(target_).constData(), &now) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR) lookFailed_ = errno;
+            return false;
+        }
+        return now.st_dev == opened_.st_dev && now.st_ino == opened_.st_ino;
+    }
+    // The file found replaced, or the system's error of the look that failed.
+    CompactResult replacedOrFailed() const {
+        return lookFailed_ ? fromErrno(lookFailed_) : failure(CompactFailure::Replaced);
     }
     bool logBeside() const { return SqliteFile::exists(target_ + QStringLiteral("-wal")); }
 
@@ -539,7 +548,7 @@ class Compaction {
     Stopped lookAtFile() {
         if (Sys::fstat(db_.fileDescriptor(), &opened_) != 0) return giveUp(fromErrno(errno));
         if (CompactResult changed = changedResult(db_); !changed.compacted()) return giveUp(changed);
-        if (!pathHoldsOpenedFile()) return giveUp(failure(CompactFailure::Replaced));
+        if (!pathHoldsOpenedFile()) return giveUp(replacedOrFailed());
         if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
         if (CompactResult marked = markedResult(db_); !marked.compacted()) return giveUp(marked);
         return std::nullopt;
@@ -601,7 +610,7 @@ class Compaction {
             return giveUp(stopped);
         }
         if (progress_) progress_(1);
-        if (!startCheck()) return giveUp(failure(CompactFailure::Replaced));
+        if (!startCheck()) return giveUp(replacedOrFailed());
         return std::nullopt;
     }
 
@@ -638,7 +647,7 @@ class Compaction {
     // Looked at again at the last moment (a file moved into place takes no notice of SQLite's locks), the
     // copy is renamed over the catalogue.
     CompactResult replace() {
-        if (!pathHoldsOpenedFile()) return giveUp(failure(CompactFailure::Replaced));
+        if (!pathHoldsOpenedFile()) return giveUp(replacedOrFailed());
         if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
         int error = fault(CompactStep::Rename);
         if (!error &&
@@ -656,6 +665,7 @@ class Compaction {
     const CompactFault& failAt_;
     const QString target_, shown_, temp_;
     bool tempIsOurs_ = false;
+    int lookFailed_ = 0;
     struct stat opened_ {};
     std::unique_ptr<EngineCheck> check_;
     bool checkOnOpenedFile_ = false;

@@ -666,8 +666,10 @@ QString Database::connect(Opening& o) {
     conn_.reset(raw);
     if (rc != SQLITE_OK) return o.engineRefusal(rc, SqliteFile::systemErrorOf(conn_.get(), rc));
     struct stat now {};
-    if (Sys::stat(o.name.constData(), &now) != 0 || now.st_dev != o.st.st_dev || now.st_ino != o.st.st_ino)
-        return o.refused(Open::ReplacedWhileOpened);
+    // A look the system failed proves no other file there: its error is told.
+    if (Sys::stat(o.name.constData(), &now) != 0 && errno != ENOENT && errno != ENOTDIR)
+        return o.cannotReadBecause(errno);
+    if (now.st_dev != o.st.st_dev || now.st_ino != o.st.st_ino) return o.refused(Open::ReplacedWhileOpened);
     sqlite3_extended_result_codes(conn_.get(), 1);
     sqlite3_busy_timeout(conn_.get(), 2000);
     // The catalogue is data, never code: nothing in the file may run or alter the file behind the

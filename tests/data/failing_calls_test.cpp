@@ -163,6 +163,18 @@ const std::vector<Scene>& scenes() {
              DataLayer recovering;
              ASSERT_EQ(recovering.openCatalogue(folder), "");
          }},
+        // An earlier attempt on the same journal kept its pair, then stopped: no other pair is kept.
+        {"earlier",
+         [](const QString& p) {
+             smallCatalogue(p, 1);
+             saveCutShort(p);
+             DataLayer stopped;
+             stopped.db.recoverySeams.failWrite = [](Recovery::Step step) {
+                 return step == Recovery::Step::CopyCatalogue ? EIO : 0;
+             };
+             ASSERT_NE(stopped.openCatalogue(QFileInfo(p).absolutePath()), "");
+             ASSERT_EQ(keptBeside(QFileInfo(p).absolutePath()).size(), 2);
+         }},
         {"plain", [](const QString& p) { smallCatalogue(p, 1); }},
         {"compaction", [](const QString& p) { smallCatalogue(p, 1); }, true},
     };
@@ -176,8 +188,8 @@ const Scene& scene(const char* name) {
 }
 
 // Words that would call a failed call a verdict on the files.
-const char* const Verdicts[] = {"damaged",     "did not belong", "another copy",
-                                "permissions", "Restore",        "restore"};
+const char* const Verdicts[] = {"damaged", "did not belong",  "another copy", "permissions", "Restore",
+                                "restore", "another program", "replaced",     "half-written"};
 
 // The sweep of one scene: every call kind of the program and of the engine failed once at every place.
 void sweep(const char* name) {
@@ -309,6 +321,9 @@ TEST(FailingCalls, OnAJournalNotTheCataloguesOwn) {
 }
 TEST(FailingCalls, OnTheRecordOfARecoveryKilledBeforeItsNotice) {
     sweep("record");
+}
+TEST(FailingCalls, OnTheCataloguesOwnJournalAfterAnAttemptThatKeptItsPair) {
+    sweep("earlier");
 }
 TEST(FailingCalls, OnAPlainOpen) {
     sweep("plain");
