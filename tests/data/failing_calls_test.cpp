@@ -233,9 +233,6 @@ void sweep(const char* name) {
                 const QString folder = freshFolder();
                 start(folder, sc.compact, [&] { return std::make_unique<FailingCalls::Fault>(by, kind, 0); });
                 calls = FailingCalls::Fault::calls();
-                if (qEnvironmentVariableIsSet("SWEEP_COUNTS"))
-                    printf("%s %s %d\n", by == By::Program ? "program" : "engine", FailingCalls::nameOf(kind),
-                           calls);
                 QDir(folder).removeRecursively();
             }
             for (int n = 1; n <= calls; ++n) {
@@ -270,6 +267,9 @@ void sweep(const char* name) {
                         told.remove(notice);
                     for (const char* verdict : Verdicts)
                         EXPECT_FALSE(told.contains(QLatin1String(verdict))) << told.toStdString();
+                    // A read the disk failed is a failed read, not the engine's failure to undo the change.
+                    if (kind == Kind::Read || kind == Kind::Stat || kind == Kind::Open)
+                        EXPECT_FALSE(told.contains(QLatin1String("could not undo"))) << told.toStdString();
                 }
                 // The catalogue and its journal as they were, or as the start without a fault leaves them
                 // (the journal, still there, undone again at the next start).
@@ -305,7 +305,7 @@ void sweep(const char* name) {
                                        << "\nlater: " << toldBy(later);
                 }
                 QDir(folder).removeRecursively();
-                if (::testing::Test::HasFailure() && !qEnvironmentVariableIsSet("SWEEP_ALL")) return;
+                if (::testing::Test::HasFailure()) return;
             }
         }
     }
