@@ -281,9 +281,9 @@ bool roomLacking(int error) {
 // What undoing the journal beside a copy of the program's own gave: the copy checked, or why it could not be
 // undone there, or checked (a read the disk failed, which proves nothing of the journal).
 struct Undo {
-    enum Kind { Checked, NoRoom, NotUndone, ReadFailed };
+    enum Kind { Checked, NoRoom, NotUndone, ReadFailed, OpenFailed };
     Kind kind = NotUndone;
-    int system = 0; // NotUndone, ReadFailed: the errno value, when the system gave one
+    int system = 0; // NotUndone, ReadFailed, OpenFailed: the errno value, when the system gave one
     Check check;    // Checked
 };
 Undo undoIn(const QString& copy) {
@@ -291,10 +291,23 @@ Undo undoIn(const QString& copy) {
     sqlite3* raw = nullptr;
     // Through the program's layer: a read the disk fails, of the copy or of its journal, reaches the engine as
     // a failed read with the system's error, never as damage or as the journal's end.
-    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &raw, SQLITE_OPEN_READWRITE,
-                             ReadAhead::vfsName());
+    const QByteArray name = QFile::encodeName(copy);
+    int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, ReadAhead::vfsName());
     Connection db;
     db.reset(raw);
+    // The engine opens a copy it failed to open to be written for reading only, and undoes nothing in it: the
+    // system's reason is asked by opening it so, and a copy the system opens was refused once (a disk's passing
+    // error), and is opened again.
+    for (int again = 0; rc == SQLITE_OK && sqlite3_db_readonly(db.get(), "main") == 1; ++again) {
+        db.close();
+        const int fd = Sys::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        undo.kind = Undo::OpenFailed;
+        undo.system = fd < 0 ? errno : EIO;
+        if (fd >= 0) ::close(fd);
+        if (fd < 0 || again > 0) return undo;
+        rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, ReadAhead::vfsName());
+        db.reset(raw);
+    }
     // The engine rolls the journal back as it takes its first lock to read.
     if (rc == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
@@ -313,11 +326,17 @@ Undo undoIn(const QString& copy) {
         return undo;
     }
     if (left.hot || (rc != SQLITE_OK && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) {
-        // A read of the copies the disk failed is told as a failed read, never as the engine's.
-        const bool readFailed = rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ ||
-                                rc == SQLITE_IOERR_CORRUPTFS || rc == SQLITE_IOERR_FSTAT;
+        // A read or a look at the copies the disk failed is told as a failed read, never as the engine's
+        // failure (a failed read may reach the engine's caller as a plain input/output error, with the
+        // system's error behind it).
+        const bool readFailed = (rc == SQLITE_IOERR && system != 0) || rc == SQLITE_IOERR_READ ||
+                                rc == SQLITE_IOERR_SHORT_READ || rc == SQLITE_IOERR_CORRUPTFS ||
+                                rc == SQLITE_IOERR_FSTAT || rc == SQLITE_IOERR_ACCESS;
+        // So is a file of them it could not open, for the system's reason.
+        const bool openFailed = primary == SQLITE_CANTOPEN && system != 0;
         undo.kind = primary == SQLITE_FULL || roomLacking(system) ? Undo::NoRoom
                     : readFailed                                  ? Undo::ReadFailed
+                    : openFailed                                  ? Undo::OpenFailed
                                                                   : Undo::NotUndone;
         undo.system = system;
         return undo;
@@ -623,6 +642,8 @@ class Attempt {
             return notDone(Stop::NotUndone, undo.system);
         case Undo::ReadFailed:
             return notDone(Stop::ReadFailed, undo.system);
+        case Undo::OpenFailed:
+            return failedOn(undo.system, n_.workFile);
         case Undo::Checked:
             break;
         }
