@@ -2,11 +2,14 @@
 
 #include "schema.h"
 #include "sqlite_file.h"
+#include "system_calls.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <sys/stat.h>
+
+namespace Sys = SystemCalls;
 
 namespace CatalogueCheck {
 
@@ -95,7 +98,7 @@ Check check(const QString& path, const Rules& rules, const Fault& fault) {
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (const int error = fault ? fault(Call::Stat) : 0) return unreadable(error);
-    if (::stat(name.constData(), &st) != 0) return unreadable(errno);
+    if (Sys::stat(name.constData(), &st) != 0) return unreadable(errno);
     if (!S_ISREG(st.st_mode)) return found;
     found.size = st.st_size;
     if (st.st_size == 0) {

@@ -8,6 +8,7 @@
 #include "sqlite_file.h"
 
 #include "base/aside.h"
+#include "system_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+
+namespace Sys = SystemCalls;
 
 namespace {
 
@@ -117,7 +120,7 @@ QString removeLeftovers(const QString& temp, const QString& catalogue, const std
             return left;
         }
         int e = fault ? fault() : 0;
-        if (e == 0 && ::unlink(QFile::encodeName(left).constData()) != 0) e = errno;
+        if (e == 0 && Sys::unlink(QFile::encodeName(left).constData()) != 0) e = errno;
         if (e != 0 && first.isEmpty()) {
             if (error) *error = e;
             first = left;
@@ -260,9 +263,10 @@ bool copyIsSound(sqlite3* source, const QString& copyPath) {
     unsigned char header[100] = {};
     struct stat st {};
     {
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = Sys::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) return false;
-        const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, header, sizeof header, 0) == sizeof header;
+        const bool read =
+            Sys::fstat(fd, &st) == 0 && Sys::pread(fd, header, sizeof header, 0) == sizeof header;
         ::close(fd);
         if (!read) return false;
     }
@@ -446,9 +450,10 @@ class Compaction {
         // Emptied, it takes no room meanwhile (the mark on a folder keeps its files' names, not their contents).
         if (left == temp_)
             if (const int fd =
-                    ::open(QFile::encodeName(temp_).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+                    Sys::open(QFile::encodeName(temp_).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
                 fd >= 0) {
-                [[maybe_unused]] const int emptied = ::ftruncate(fd, 0); // or not: it goes at the next open
+                [[maybe_unused]] const int emptied =
+                    Sys::ftruncate(fd, 0); // or not: it goes at the next open
                 ::close(fd);
             }
         // A step the engine or the system stopped, because another program changed, replaced or removed the
@@ -520,10 +525,19 @@ class Compaction {
         return giveUp(fromSqlite(h, rc));
     }
 
-    bool pathHoldsOpenedFile() const {
+    // Whether the path holds the file this run opened. A look the system failed (its errno value kept in
+    // lookFailed_) proves no other file there.
+    bool pathHoldsOpenedFile() {
         struct stat now {};
-        return ::stat(QFile::encodeName(target_).constData(), &now) == 0 && now.st_dev == opened_.st_dev &&
-               now.st_ino == opened_.st_ino;
+        if (Sys::stat(QFile::encodeName(target_).constData(), &now) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR) lookFailed_ = errno;
+            return false;
+        }
+        return now.st_dev == opened_.st_dev && now.st_ino == opened_.st_ino;
+    }
+    // The file found replaced, or the system's error of the look that failed.
+    CompactResult replacedOrFailed() const {
+        return lookFailed_ ? fromErrno(lookFailed_) : failure(CompactFailure::Replaced);
     }
     bool logBeside() const { return SqliteFile::exists(target_ + QStringLiteral("-wal")); }
 
@@ -532,9 +546,9 @@ class Compaction {
     // while this one ran written by it. A mark that keeps the copy from taking the catalogue's place is found
     // before the copy is made.
     Stopped lookAtFile() {
-        if (::fstat(db_.fileDescriptor(), &opened_) != 0) return giveUp(fromErrno(errno));
+        if (Sys::fstat(db_.fileDescriptor(), &opened_) != 0) return giveUp(fromErrno(errno));
         if (CompactResult changed = changedResult(db_); !changed.compacted()) return giveUp(changed);
-        if (!pathHoldsOpenedFile()) return giveUp(failure(CompactFailure::Replaced));
+        if (!pathHoldsOpenedFile()) return giveUp(replacedOrFailed());
         if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
         if (CompactResult marked = markedResult(db_); !marked.compacted()) return giveUp(marked);
         return std::nullopt;
@@ -543,10 +557,10 @@ class Compaction {
     // The copy is made in a file created here, private until it gets the catalogue's own mode.
     Stopped createCopy() {
         const int error = fault(CompactStep::Create);
-        const int fd = error
-                           ? -1
-                           : ::open(QFile::encodeName(temp_).constData(),
-                                    O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        const int fd =
+            error ? -1
+                  : Sys::open(QFile::encodeName(temp_).constData(),
+                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
         if (fd < 0) return giveUp(fromErrno(error ? error : errno));
         ::close(fd);
         tempIsOurs_ = true;
@@ -596,7 +610,7 @@ class Compaction {
             return giveUp(stopped);
         }
         if (progress_) progress_(1);
-        if (!startCheck()) return giveUp(failure(CompactFailure::Replaced));
+        if (!startCheck()) return giveUp(replacedOrFailed());
         return std::nullopt;
     }
 
@@ -606,16 +620,16 @@ class Compaction {
         bool ownerKept = true;
         int error = 0;
         {
-            const int fd = ::open(QFile::encodeName(temp_).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            const int fd = Sys::open(QFile::encodeName(temp_).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
             struct stat st {};
-            error = fd < 0 || ::fstat(fd, &st) != 0 ? errno : fault(CompactStep::Flush);
+            error = fd < 0 || Sys::fstat(fd, &st) != 0 ? errno : fault(CompactStep::Flush);
             if (!error && fault(CompactStep::Owner))
                 ownerKept = false;
             else if (!error && (st.st_uid != opened_.st_uid || st.st_gid != opened_.st_gid))
-                ownerKept = ::fchown(fd, opened_.st_uid, opened_.st_gid) == 0;
-            if (!error && ownerKept && ::fchmod(fd, opened_.st_mode & 07777) != 0) error = errno;
+                ownerKept = Sys::fchown(fd, opened_.st_uid, opened_.st_gid) == 0;
+            if (!error && ownerKept && Sys::fchmod(fd, opened_.st_mode & 07777) != 0) error = errno;
             if (!error && ownerKept) {
-                Aside::run([&] { error = ::fsync(fd) == 0 ? 0 : errno; }, repainting(progress_),
+                Aside::run([&] { error = Sys::fsync(fd) == 0 ? 0 : errno; }, repainting(progress_),
                            RepaintEvery);
             }
             if (fd >= 0) ::close(fd);
@@ -633,11 +647,11 @@ class Compaction {
     // Looked at again at the last moment (a file moved into place takes no notice of SQLite's locks), the
     // copy is renamed over the catalogue.
     CompactResult replace() {
-        if (!pathHoldsOpenedFile()) return giveUp(failure(CompactFailure::Replaced));
+        if (!pathHoldsOpenedFile()) return giveUp(replacedOrFailed());
         if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
         int error = fault(CompactStep::Rename);
         if (!error &&
-            ::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0)
+            Sys::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0)
             error = errno;
         if (error) return giveUp(fromErrno(error));
         tempIsOurs_ = false;
@@ -651,6 +665,7 @@ class Compaction {
     const CompactFault& failAt_;
     const QString target_, shown_, temp_;
     bool tempIsOurs_ = false;
+    int lookFailed_ = 0;
     struct stat opened_ {};
     std::unique_ptr<EngineCheck> check_;
     bool checkOnOpenedFile_ = false;

@@ -58,6 +58,9 @@ int Database::closeConnection() {
 
 int Database::close() {
     ++epoch_;
+    // A record whose notice was told is not told again at the next start.
+    if (!recordLeft_.isEmpty()) Recovery::removeRecord(recordLeft_);
+    recordLeft_.clear();
     const int rc = closeConnection();
     if (rc == SQLITE_OK) {
         path_.clear();

@@ -257,6 +257,9 @@ class Database {
     // The catalogue (its real path) whose recovery record goes once what the last open tells of that
     // recovery, its notice or its refusal, has been told ("" when none goes).
     QString recoveryRecordOf_;
+    // The catalogue whose recovery record the system failed to take away once its notice was told: it goes at
+    // the close ("" when none is left).
+    QString recordLeft_;
     QString lockNotice_;
     FileState fileState_;
     std::int64_t openedDataVersion_ = -1;

@@ -6,6 +6,7 @@
 #include "read_ahead.h"
 #include "sentences.h"
 #include "sqlite_file.h"
+#include "system_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace Sys = SystemCalls;
 
 // The open of the catalogue, step by step, with what it refuses and what it tells.
 
@@ -56,7 +59,7 @@ QString whereLinkEnds(const QString& path) {
     for (int hop = 0; hop <= 40; ++hop) {
         const QByteArray name = QFile::encodeName(at);
         struct stat st {};
-        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return hop == 0 ? QString() : at;
+        if (Sys::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return hop == 0 ? QString() : at;
         QByteArray target(4096, '\0');
         const ssize_t length = ::readlink(name.constData(), target.data(), target.size());
         if (length <= 0 || length >= target.size()) return at;
@@ -148,6 +151,11 @@ QString recoveryStop(const Recovery::Outcome& r) {
         break;
     }
     return SqliteFile::systemReason(r.error);
+}
+
+// What the system said of a call it failed on the files of a recovery.
+QString failedCallReason(int error) {
+    return error == EIO ? Sentences::open(Open::ReadFailedOnDevice) : SqliteFile::systemReason(error);
 }
 
 } // namespace
@@ -274,6 +282,8 @@ struct Database::Opening {
     bool pairTried = false;
     // The file could not be locked against a second copy of the program: told once it is open.
     QString lockText;
+    // The engine opened the file for reading only though the system lets it be written: connected once more.
+    bool connectedAgain = false;
     // The refusal came from what the file holds (not from its disk, a lock or the program's memory).
     bool contentsRefused = false;
     // The refusal is the system's: it did not let the file be looked at, opened or read.
@@ -312,9 +322,14 @@ QString keptWhenStopped(const Recovery::Outcome& r) {
 QString recoveredNotice(const QString& quoted, const QString& journal, const QString& keptFile,
                         const QString& keptJournal) {
     const QString kept = keptPairText(keptFile, keptJournal);
-    if (CatalogueCheck::check(keptFile).sound())
+    const CatalogueCheck::Check check = CatalogueCheck::check(keptFile);
+    if (check.sound())
         return Sentences::open(Open::Recovered)
             .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile));
+    // A copy the disk failed to read is neither sound nor half-written: nothing is known of it.
+    if (check.kind == CatalogueCheck::Check::Unreadable && check.error != 0)
+        return Sentences::open(Open::RecoveredCopyUnread)
+            .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile), failedCallReason(check.error));
     return Sentences::open(Open::RecoveredHalfWritten).arg(quoted, journal, kept);
 }
 
@@ -415,6 +430,10 @@ QString recoveryRefusal(const Recovery::Outcome& r, const QString& journal) {
     case Outcome::BothDamaged:
         return QString();
     }
+    // A call the system failed on a file or folder it names is told with that file, as what the system said.
+    if (!r.met.isEmpty() && (r.stop == Outcome::Stop::SystemError || r.stop == Outcome::Stop::ReadFailed))
+        return Sentences::open(Open::RecoveryCallFailed)
+            .arg(journal, QDir::toNativeSeparators(r.met), failedCallReason(r.error));
     switch (r.stop) {
     case Outcome::Stop::InTheWay:
         return Sentences::open(Open::RecoveryInTheWay).arg(journal, QDir::toNativeSeparators(r.inTheWay));
@@ -453,7 +472,8 @@ void Database::tellRecovery(const QString& text, const std::function<void(const 
     reach(Recovery::Step::Tell);
     tell(text);
     reach(Recovery::Step::Told);
-    if (!recoveryRecordOf_.isEmpty()) Recovery::removeRecord(recoveryRecordOf_);
+    if (!recoveryRecordOf_.isEmpty() && !Recovery::removeRecord(recoveryRecordOf_))
+        recordLeft_ = recoveryRecordOf_;
     recoveryRecordOf_.clear();
 }
 
@@ -500,7 +520,7 @@ Database::OpenResult Database::open(const QString& path) {
 // effects of its own), then the file is opened, locked against a second copy of the program, and its header
 // read.
 QString Database::findFile(Opening& o) {
-    if (::stat(o.name.constData(), &o.st) != 0) {
+    if (Sys::stat(o.name.constData(), &o.st) != 0) {
         const int error = errno;
         if (error != ENOENT && error != ENOTDIR) return o.cannotReadBecause(error);
         // A link to nothing is no missing catalogue: the place it leads to may be a disk not mounted, where
@@ -510,9 +530,9 @@ QString Database::findFile(Opening& o) {
         return o.refused(Open::DoesNotExist);
     }
     if (const QString what = notARegularFile(o.st.st_mode); !what.isEmpty()) return o.says(what);
-    o.file.fd = ::open(o.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    o.file.fd = Sys::open(o.name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (o.file.fd < 0) return o.cannotReadBecause(errno);
-    if (::fstat(o.file.fd, &o.st) != 0) return o.refused(Open::CannotRead);
+    if (Sys::fstat(o.file.fd, &o.st) != 0) return o.cannotReadBecause(errno);
     if (const QString what = notARegularFile(o.st.st_mode); !what.isEmpty()) return o.says(what);
 
     // One catalogue, one running copy: a second copy would write over the first one's work at
@@ -531,7 +551,7 @@ QString Database::findFile(Opening& o) {
     // Every link resolved: the journal and the log lie beside the file itself, and so do the copies kept of it.
     o.realPath = QFileInfo(o.path).canonicalFilePath();
     if (o.st.st_size == 0) return o.refused(Open::Empty);
-    const ssize_t got = ::pread(o.file.fd, o.header, sizeof o.header, 0);
+    const ssize_t got = Sys::pread(o.file.fd, o.header, sizeof o.header, 0);
     if (got < 0) return o.cannotReadBecause(errno);
     if (got < 16 || std::memcmp(o.header, "SQLite format 3", 16) != 0)
         return o.refused(Open::NotASqliteDatabase);
@@ -562,7 +582,7 @@ QString Database::checkBeside(Opening& o) {
         // the user sees it in.
         const QString shownFolder = QDir::toNativeSeparators(folderPath);
         struct stat link {};
-        if (::lstat(o.name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        if (Sys::lstat(o.name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
             return o.says(Sentences::open(Open::LinkedFolderNotWritable)
                               .arg(QDir::toNativeSeparators(o.realPath), shownFolder));
         return o.says(Sentences::open(Open::FolderNotWritable).arg(shownFolder));
@@ -571,13 +591,13 @@ QString Database::checkBeside(Opening& o) {
     o.logMode = o.header[18] == 2 || o.header[19] == 2;
     o.log = o.realPath + QStringLiteral("-wal");
     struct stat beside {};
-    o.logExisted = ::lstat(QFile::encodeName(o.log).constData(), &beside) == 0;
+    o.logExisted = Sys::lstat(QFile::encodeName(o.log).constData(), &beside) == 0;
     // A file in rollback-journal mode keeps no log: one beside it was left by another file, and applying
     // it would write that file's pages into the catalogue. An empty one holds nothing to apply.
     if (!o.logMode && o.logExisted && (!S_ISREG(beside.st_mode) || beside.st_size > 0))
         return o.says(Sentences::open(Open::StrayLog).arg(QDir::toNativeSeparators(o.log)));
     // The journal is written at the path beside the file: what is no file there stops every save.
-    if (::lstat(QFile::encodeName(o.journal).constData(), &beside) == 0 && !S_ISREG(beside.st_mode))
+    if (Sys::lstat(QFile::encodeName(o.journal).constData(), &beside) == 0 && !S_ISREG(beside.st_mode))
         return o.says(
             Sentences::open(Open::JournalInTheWay)
                 .arg(QDir::toNativeSeparators(o.journal), Sentences::thing(thingAt(beside.st_mode))));
@@ -602,9 +622,17 @@ QString Database::recoverJournal(Opening& o) {
         o.contentsRefused = found.kind != CatalogueCheck::Check::Unreadable || found.error == 0;
         return o.refusedAs(found);
     };
-    if (!SqliteFile::hotJournal(o.journal)) {
+    // A journal the system failed to look at is neither hot nor cold: nothing is done until it can be.
+    const SqliteFile::JournalState journalState = SqliteFile::journalState(o.journal);
+    if (journalState.error)
+        return o.says(Sentences::open(Open::RecoveryCallFailed)
+                          .arg(QDir::toNativeSeparators(o.journal), QDir::toNativeSeparators(o.journal),
+                               failedCallReason(journalState.error)));
+    if (!journalState.hot) {
         // A recovery stopped before its notice was told (the program killed) has it told now, from its record.
-        const std::optional<Recovery::Outcome> r = Recovery::recorded(o.realPath, o.file.fd);
+        // A record the system failed to read stays, for a later start to tell.
+        int recordError = 0;
+        const std::optional<Recovery::Outcome> r = Recovery::recorded(o.realPath, o.file.fd, &recordError);
         if (r && r->kind == Recovery::Outcome::BothDamaged) {
             Recovery::removeWorkLeftBehind(o.realPath);
             return bothDamaged(*r);
@@ -633,8 +661,9 @@ QString Database::recoverJournal(Opening& o) {
         break;
     }
     // The catalogue may be another file now, with a header of its own.
-    if (::fstat(o.file.fd, &o.st) != 0 || ::pread(o.file.fd, o.header, sizeof o.header, 0) != sizeof o.header)
-        return o.refused(Open::CannotRead);
+    if (Sys::fstat(o.file.fd, &o.st) != 0) return o.cannotReadBecause(errno);
+    if (const ssize_t got = Sys::pread(o.file.fd, o.header, sizeof o.header, 0); got != sizeof o.header)
+        return got < 0 ? o.cannotReadBecause(errno) : o.refused(Open::CannotRead);
     return QString();
 }
 
@@ -664,8 +693,10 @@ QString Database::connect(Opening& o) {
     conn_.reset(raw);
     if (rc != SQLITE_OK) return o.engineRefusal(rc, SqliteFile::systemErrorOf(conn_.get(), rc));
     struct stat now {};
-    if (::stat(o.name.constData(), &now) != 0 || now.st_dev != o.st.st_dev || now.st_ino != o.st.st_ino)
-        return o.refused(Open::ReplacedWhileOpened);
+    // A look the system failed proves no other file there: its error is told.
+    if (Sys::stat(o.name.constData(), &now) != 0 && errno != ENOENT && errno != ENOTDIR)
+        return o.cannotReadBecause(errno);
+    if (now.st_dev != o.st.st_dev || now.st_ino != o.st.st_ino) return o.refused(Open::ReplacedWhileOpened);
     sqlite3_extended_result_codes(conn_.get(), 1);
     sqlite3_busy_timeout(conn_.get(), 2000);
     // The catalogue is data, never code: nothing in the file may run or alter the file behind the
@@ -678,10 +709,19 @@ QString Database::connect(Opening& o) {
     sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
     // A refused file in log mode is closed without merging its log into it.
     sqlite3_db_config(conn_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    // The engine opens a file it may not write for reading only.
+    // The engine opens a file it may not write for reading only, whatever stopped its open to write: the
+    // system's reason is asked. The file is opened to be written once (the engine holds no lock on it yet,
+    // which closing it would drop): what the system says then is told, and a file it opens was refused once
+    // (a disk's passing error), and is connected to again.
     if (sqlite3_db_readonly(conn_.get(), "main") == 1) {
-        const int error = SqliteFile::refusesWrites(o.file.fd);
-        return o.notWritable(error ? error : EACCES);
+        if (const int error = SqliteFile::refusesWrites(o.file.fd)) return o.notWritable(error);
+        const int fd = Sys::open(o.name.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return o.notWritable(errno);
+        ::close(fd);
+        if (o.connectedAgain) return o.notWritable(EIO);
+        o.connectedAgain = true;
+        conn_.close();
+        return connect(o);
     }
     // A file in log mode is read with the log's index in this program's memory, not in a file beside
     // it, and the file to itself until it is back in the program's journal mode.
@@ -699,7 +739,7 @@ QString Database::checkContents(Opening& o) {
     // a copy could replace a sound catalogue with an older one.
     auto wholePages = [&](bool logPending) -> QString {
         struct stat now {};
-        if (::fstat(o.file.fd, &now) != 0) return o.refused(Open::CannotRead);
+        if (Sys::fstat(o.file.fd, &now) != 0) return o.cannotReadBecause(errno);
         using namespace CatalogueCheck;
         const Rules rules{logPending ? Size::WholePages : Size::AtLeast, Engine::WhenLonger,
                           static_cast<qint64>(SqliteFile::headerPageCount(o.header))};
@@ -708,7 +748,7 @@ QString Database::checkContents(Opening& o) {
     };
     struct stat logNow {};
     const bool logPending =
-        o.logMode && ::stat(QFile::encodeName(o.log).constData(), &logNow) == 0 && logNow.st_size > 32;
+        o.logMode && Sys::stat(QFile::encodeName(o.log).constData(), &logNow) == 0 && logNow.st_size > 32;
     if (const QString damaged = wholePages(logPending); !damaged.isEmpty()) return damaged;
     auto lastError = [&] { return engineRefusal(o); };
     int rc = SQLITE_OK;
@@ -725,7 +765,7 @@ QString Database::checkContents(Opening& o) {
             return rc == SQLITE_OK ? o.refused(Open::LogModeHeld) : lastError();
         if (const QString damaged = wholePages(false); !damaged.isEmpty()) return damaged;
         // The log's shared index, left by the tool that used the log, belongs to no file now.
-        ::unlink(QFile::encodeName(o.realPath + QStringLiteral("-shm")).constData());
+        Sys::unlink(QFile::encodeName(o.realPath + QStringLiteral("-shm")).constData());
     }
     if (o.logMode) sqlite3_exec(conn_.get(), "PRAGMA main.locking_mode=NORMAL", nullptr, nullptr, nullptr);
     return QString();
@@ -802,9 +842,9 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
     // A log SQLite made for a file in log mode that had none is taken away again.
     struct stat made {};
     const QByteArray log = QFile::encodeName(o.log);
-    if (!o.log.isEmpty() && !o.logExisted && ::lstat(log.constData(), &made) == 0 && S_ISREG(made.st_mode) &&
-        made.st_size == 0)
-        ::unlink(log.constData());
+    if (!o.log.isEmpty() && !o.logExisted && Sys::lstat(log.constData(), &made) == 0 &&
+        S_ISREG(made.st_mode) && made.st_size == 0)
+        Sys::unlink(log.constData());
     const QString notice = recoveryNotice_;
     recoveryNotice_.clear();
     const QString restore = Sentences::open(Open::RestoreFromCopy);

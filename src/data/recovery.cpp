@@ -3,6 +3,7 @@
 #include "read_ahead.h"
 #include "sqlite_file.h"
 #include "sqlite_handle.h"
+#include "system_calls.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+namespace Sys = SystemCalls;
 
 namespace Recovery {
 
@@ -65,7 +69,7 @@ struct Names {
 const QString BeforeRecovery = QStringLiteral(" before recovery ");
 
 bool unlinkPath(const QString& path) {
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
+    return Sys::unlink(QFile::encodeName(path).constData()) == 0;
 }
 
 // A copy of the program that works in a recovery's work folder, as the name of the file it leaves there says:
@@ -134,11 +138,23 @@ Owner thisAttempt() {
     return o;
 }
 
+// The attempts of this process under way (one runs inside another where the program opens the catalogue
+// again meanwhile).
+QSet<QString>& attemptsUnderWay() {
+    static QSet<QString> attempts;
+    return attempts;
+}
+
 // Whether the copy that left owner still works: the same attempt as this one (not another copy), alive on this
 // computer, gone, or on another computer, which this one cannot look at.
 enum class Working { This, Alive, Gone, Elsewhere };
 Working working(const Owner& owner, const Owner& self) {
     if (owner.attempt == self.attempt && owner.process == self.process) return Working::This;
+    // An attempt of this very process that has ended (a call the system failed as it took its folder away)
+    // works no more.
+    if (owner.computer == self.computer && owner.boot == self.boot && owner.process == self.process &&
+        owner.started == self.started && !attemptsUnderWay().contains(owner.attempt))
+        return Working::Gone;
     if (owner.computer != self.computer) return Working::Elsewhere;
     if (owner.boot != self.boot) return Working::Gone;
     char state = 0;
@@ -149,11 +165,12 @@ Working working(const Owner& owner, const Owner& self) {
 
 // What lies in the work folder's place, once what a recovery cut short left there is taken away.
 struct WorkPlace {
-    enum Kind { Free, UnderWay, Marked, InTheWay };
+    enum Kind { Free, UnderWay, Marked, InTheWay, Failed };
     Kind kind = Free;
     QString path;                   // UnderWay: the work folder; InTheWay: what is in the way
     QString elsewhere;              // UnderWay: the computer the other copy works on, when not this one
     SqliteFile::MarkedPaths marked; // Marked: what carries a mark, the folder or what is left in it
+    int error = 0;                  // Failed: the errno value of the call the system failed on path
 };
 
 // The owners named in the work folder: another copy at work in it, when one is.
@@ -176,7 +193,11 @@ std::optional<WorkPlace> otherAtWork(const Names& n, const Owner& self, QStringL
 WorkPlace clearWork(const Names& n, const Owner& self) {
     struct stat st {};
     const QByteArray work = QFile::encodeName(n.work);
-    if (::lstat(work.constData(), &st) != 0) return {};
+    if (Sys::lstat(work.constData(), &st) != 0) {
+        // A folder the system failed to look at is no folder gone, nor another copy's.
+        if (errno == ENOENT) return {};
+        return {WorkPlace::Failed, n.work, QString(), {}, errno};
+    }
     if (!S_ISDIR(st.st_mode)) return {WorkPlace::InTheWay, n.work, QString(), {}};
     QStringList ours;
     if (const auto other = otherAtWork(n, self, &ours)) return *other;
@@ -184,7 +205,7 @@ WorkPlace clearWork(const Names& n, const Owner& self) {
     ours << n.workFile << n.workJournal << n.keepingFile << n.keepingJournal << n.recording;
     for (const QString& path : ours)
         if (SqliteFile::exists(path)) unlinkPath(path);
-    if (::rmdir(work.constData()) == 0) return {};
+    if (Sys::rmdir(work.constData()) == 0) return {};
     // A mark on the folder, or on what is left in it, keeps it there whatever is done: each is told.
     QStringList left = ours;
     left.prepend(n.work);
@@ -195,16 +216,28 @@ WorkPlace clearWork(const Names& n, const Owner& self) {
 }
 
 // The suffix of a pair of copies kept by an earlier attempt on this very journal (its copy holds the same
-// bytes), or "" when there is none.
-QString earlierAttempt(const Names& n) {
+// bytes), or "" when there is none. A copy the system failed to look at or read proves nothing: *error holds
+// the errno value, and the path the call failed on *met.
+QString earlierAttempt(const Names& n, qint64 journalSize, int* error, QString* met) {
     const QFileInfo journal(n.journal);
     const QDir folder(n.folder);
     const QString prefix = journal.fileName() + BeforeRecovery;
-    for (const QFileInfo& kept :
-         folder.entryInfoList({prefix + '*'}, QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (kept.isSymLink() || kept.size() != journal.size()) continue;
-        if (SqliteFile::sameBytes(kept.filePath(), n.journal))
-            return kept.fileName().mid(journal.fileName().size());
+    *error = 0;
+    for (const QString& name : folder.entryList({prefix + '*'}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString kept = folder.filePath(name);
+        struct stat st {};
+        if (Sys::lstat(QFile::encodeName(kept).constData(), &st) != 0) {
+            if (errno == ENOENT) continue;
+            *error = errno;
+            *met = kept;
+            return QString();
+        }
+        if (!S_ISREG(st.st_mode) || st.st_size != journalSize) continue;
+        if (SqliteFile::sameBytes(kept, n.journal, error)) return name.mid(journal.fileName().size());
+        if (*error) {
+            *met = kept;
+            return QString();
+        }
     }
     return QString();
 }
@@ -248,9 +281,9 @@ bool roomLacking(int error) {
 // What undoing the journal beside a copy of the program's own gave: the copy checked, or why it could not be
 // undone there, or checked (a read the disk failed, which proves nothing of the journal).
 struct Undo {
-    enum Kind { Checked, NoRoom, NotUndone, ReadFailed };
+    enum Kind { Checked, NoRoom, NotUndone, ReadFailed, OpenFailed };
     Kind kind = NotUndone;
-    int system = 0; // NotUndone, ReadFailed: the errno value, when the system gave one
+    int system = 0; // NotUndone, ReadFailed, OpenFailed: the errno value, when the system gave one
     Check check;    // Checked
 };
 Undo undoIn(const QString& copy) {
@@ -258,10 +291,23 @@ Undo undoIn(const QString& copy) {
     sqlite3* raw = nullptr;
     // Through the program's layer: a read the disk fails, of the copy or of its journal, reaches the engine as
     // a failed read with the system's error, never as damage or as the journal's end.
-    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &raw, SQLITE_OPEN_READWRITE,
-                             ReadAhead::vfsName());
+    const QByteArray name = QFile::encodeName(copy);
+    int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, ReadAhead::vfsName());
     Connection db;
     db.reset(raw);
+    // The engine opens a copy it failed to open to be written for reading only, and undoes nothing in it: the
+    // system's reason is asked by opening it so, and a copy the system opens was refused once (a disk's passing
+    // error), and is opened again.
+    for (int again = 0; rc == SQLITE_OK && sqlite3_db_readonly(db.get(), "main") == 1; ++again) {
+        db.close();
+        const int fd = Sys::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        undo.kind = Undo::OpenFailed;
+        undo.system = fd < 0 ? errno : EIO;
+        if (fd >= 0) ::close(fd);
+        if (fd < 0 || again > 0) return undo;
+        rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, ReadAhead::vfsName());
+        db.reset(raw);
+    }
     // The engine rolls the journal back as it takes its first lock to read.
     if (rc == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
@@ -273,10 +319,24 @@ Undo undoIn(const QString& copy) {
     const int system = SqliteFile::systemErrorOf(db.get(), rc);
     db.close();
     const int primary = rc & 0xFF;
-    if (SqliteFile::hotJournal(copy + QStringLiteral("-journal")) ||
-        (rc != SQLITE_OK && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) {
+    const SqliteFile::JournalState left = SqliteFile::journalState(copy + QStringLiteral("-journal"));
+    if (left.error) {
+        undo.kind = Undo::ReadFailed;
+        undo.system = left.error;
+        return undo;
+    }
+    if (left.hot || (rc != SQLITE_OK && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) {
+        // A read or a look at the copies the disk failed is told as a failed read, never as the engine's
+        // failure (a failed read may reach the engine's caller as a plain input/output error, with the
+        // system's error behind it).
+        const bool readFailed = (rc == SQLITE_IOERR && system != 0) || rc == SQLITE_IOERR_READ ||
+                                rc == SQLITE_IOERR_SHORT_READ || rc == SQLITE_IOERR_CORRUPTFS ||
+                                rc == SQLITE_IOERR_FSTAT || rc == SQLITE_IOERR_ACCESS;
+        // So is a file of them it could not open, for the system's reason.
+        const bool openFailed = primary == SQLITE_CANTOPEN && system != 0;
         undo.kind = primary == SQLITE_FULL || roomLacking(system) ? Undo::NoRoom
-                    : rc == SQLITE_IOERR_READ                     ? Undo::ReadFailed
+                    : readFailed                                  ? Undo::ReadFailed
+                    : openFailed                                  ? Undo::OpenFailed
                                                                   : Undo::NotUndone;
         undo.system = system;
         return undo;
@@ -348,18 +408,38 @@ bool sameFile(const QJsonObject& recorded, const struct stat& file) {
            recorded.value("nanoseconds").toString() == QString::number(qint64(file.st_mtim.tv_nsec));
 }
 
-// The outcome a record holds, when it is whole and describes the catalogue open as fd.
-std::optional<Outcome> readRecord(const Names& n, int fd) {
-    QFile f(n.record);
+// The text of the record, at most Largest bytes (more: none); *error, the errno value of a call that failed.
+QByteArray recordBytes(const Names& n, int* error) {
     constexpr qint64 Largest = 64 * 1024;
-    if (!f.open(QIODevice::ReadOnly) || f.size() > Largest) return std::nullopt;
-    const QList<QByteArray> lines = f.readAll().split('\n');
+    const int fd = Sys::open(QFile::encodeName(n.record).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        *error = errno;
+        return {};
+    }
+    QByteArray text(Largest + 1, '\0');
+    const ssize_t got = Sys::pread(fd, text.data(), size_t(text.size()), 0);
+    if (got < 0) *error = errno;
+    ::close(fd);
+    text.truncate(got < 0 || got > Largest ? 0 : got);
+    return text;
+}
+
+// The outcome a record holds, when it is whole and describes the catalogue open as fd. A call that failed
+// proves nothing of it: *error holds its errno value.
+std::optional<Outcome> readRecord(const Names& n, int fd, int* error) {
+    const QByteArray text = recordBytes(n, error);
+    if (*error) return std::nullopt;
+    const QList<QByteArray> lines = text.split('\n');
     if (lines.size() != 3 || !lines[2].isEmpty() ||
         QCryptographicHash::hash(lines[0], QCryptographicHash::Sha256).toHex() != lines[1])
         return std::nullopt;
     const QJsonObject r = QJsonDocument::fromJson(lines[0]).object();
     struct stat file {};
-    if (::fstat(fd, &file) != 0 || !sameFile(r.value("file").toObject(), file)) return std::nullopt;
+    if (Sys::fstat(fd, &file) != 0) {
+        *error = errno;
+        return std::nullopt;
+    }
+    if (!sameFile(r.value("file").toObject(), file)) return std::nullopt;
     Outcome o;
     const QString what = r.value("what").toString();
     if (what == QLatin1String("recovered"))
@@ -401,8 +481,11 @@ std::optional<Outcome> readRecord(const Names& n, int fd) {
     o.keptJournal = n.keptJournal(suffix);
     for (const QString& path : {o.keptFile, o.keptJournal}) {
         struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (Sys::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+            if (errno != ENOENT) *error = errno;
             return std::nullopt;
+        }
+        if (!S_ISREG(st.st_mode)) return std::nullopt;
     }
     return o;
 }
@@ -410,19 +493,29 @@ std::optional<Outcome> readRecord(const Names& n, int fd) {
 class Attempt {
   public:
     Attempt(const QString& catalogue, int* fd, const Seams& seams)
-        : n_(catalogue), fd_(fd), seams_(seams), self_(thisAttempt()) {}
+        : n_(catalogue), fd_(fd), seams_(seams), self_(thisAttempt()) {
+        attemptsUnderWay().insert(self_.attempt);
+    }
+    ~Attempt() { attemptsUnderWay().remove(self_.attempt); }
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
 
     Outcome run() {
         if (std::optional<Outcome> stopped = lookAround()) return *stopped;
-        // A journal whose header proves it not the catalogue's is set aside without being tried.
-        outcome_.foreign =
-            foreignByHeader(n_.journal, n_.catalogue, &outcome_.journaledSize, &outcome_.reach, &growth_);
+        // A journal whose header proves it not the catalogue's is set aside without being tried. A call that
+        // failed as the header was read proves nothing of it.
+        QString met;
+        int error = 0;
+        outcome_.foreign = foreignByHeader(n_.journal, n_.catalogue, &outcome_.journaledSize, &outcome_.reach,
+                                           &growth_, &error, &met);
+        if (error) return failedOn(error, met);
         const bool tryUndo = outcome_.foreign == Outcome::Foreign::None;
         if (std::optional<Outcome> stopped = nameCopies(tryUndo)) return *stopped;
         started_ = true;
         if (std::optional<Outcome> taken = claimWork()) return *taken;
         // A record left by an earlier attempt whose journal is still here is no longer true.
-        if (SqliteFile::exists(n_.record)) unlinkPath(n_.record);
+        if (Sys::unlink(QFile::encodeName(n_.record).constData()) != 0 && errno != ENOENT)
+            return failedOn(errno, n_.record);
         if (const int e = keepCopies()) return failedWrite(e);
         if (tryUndo) {
             if (std::optional<Outcome> undone = undoInWork()) return *undone;
@@ -447,14 +540,18 @@ class Attempt {
             break;
         case WorkPlace::InTheWay:
             return notDone(Stop::InTheWay, 0, place.path);
+        case WorkPlace::Failed:
+            return failedOn(place.error, place.path);
         }
         // The record is written at its place by a rename, which nothing but a file may stand in the way of.
         struct stat beside {};
-        if (::lstat(QFile::encodeName(n_.record).constData(), &beside) == 0 && !S_ISREG(beside.st_mode))
-            return notDone(Stop::InTheWay, 0, n_.record);
-        if (::fstat(*fd_, &st_) != 0) return notDone(Stop::SystemError, errno);
-        if (::stat(QFile::encodeName(n_.journal).constData(), &journal_) != 0)
-            return notDone(Stop::SystemError, errno);
+        if (Sys::lstat(QFile::encodeName(n_.record).constData(), &beside) == 0) {
+            if (!S_ISREG(beside.st_mode)) return notDone(Stop::InTheWay, 0, n_.record);
+        } else if (errno != ENOENT)
+            return failedOn(errno, n_.record);
+        if (Sys::fstat(*fd_, &st_) != 0) return failedOn(errno, n_.catalogue);
+        if (Sys::stat(QFile::encodeName(n_.journal).constData(), &journal_) != 0)
+            return failedOn(errno, n_.journal);
         // Every mark is told at once: removing one, the user would meet the next at the next start.
         SqliteFile::MarkedPaths files = SqliteFile::marksOf({n_.journal, n_.folder});
         if (const auto mark = SqliteFile::markOf(*fd_); mark != SqliteFile::Mark::None)
@@ -467,7 +564,11 @@ class Attempt {
     // before it: the catalogue has not changed since, as only a recovery that ends replaces it), and the room
     // what is still to be written needs.
     std::optional<Outcome> nameCopies(bool tryUndo) {
-        suffix_ = earlierAttempt(n_);
+        // A copy the system failed to compare would make a second pair: nothing is kept then.
+        int error = 0;
+        QString met;
+        suffix_ = earlierAttempt(n_, journal_.st_size, &error, &met);
+        if (error) return failedOn(error, met);
         keptBefore_ = !suffix_.isEmpty();
         if (!keptBefore_) suffix_ = freeSuffix(n_);
         if (suffix_.isEmpty()) return notDone(Stop::NoFreeName);
@@ -512,8 +613,8 @@ class Attempt {
                     SqliteFile::copyFile(n_.journal, n_.keepingJournal, keptMode, fault(Step::KeepJournal)))
                 return e;
             if (const int e = keptGroupRights(n_.keepingJournal)) return e;
-            if (::rename(QFile::encodeName(n_.keepingJournal).constData(),
-                         QFile::encodeName(outcome_.keptJournal).constData()) != 0)
+            if (Sys::rename(QFile::encodeName(n_.keepingJournal).constData(),
+                            QFile::encodeName(outcome_.keptJournal).constData()) != 0)
                 return errno;
         }
         if (!fileKept_) {
@@ -522,8 +623,8 @@ class Attempt {
                     SqliteFile::copyInto(*fd_, n_.keepingFile, keptMode, fault(Step::KeepCatalogue)))
                 return e;
             if (const int e = keptGroupRights(n_.keepingFile)) return e;
-            if (::rename(QFile::encodeName(n_.keepingFile).constData(),
-                         QFile::encodeName(outcome_.keptFile).constData()) != 0)
+            if (Sys::rename(QFile::encodeName(n_.keepingFile).constData(),
+                            QFile::encodeName(outcome_.keptFile).constData()) != 0)
                 return errno;
         }
         // The kept copies must last before anything they stand for is changed.
@@ -534,11 +635,14 @@ class Attempt {
     // group no more than others had, as the recovered catalogue does. Returns 0, or the errno value that
     // stopped it.
     int keptGroupRights(const QString& path) const {
-        const QByteArray name = QFile::encodeName(path);
+        const int fd = Sys::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return errno;
         struct stat made {};
-        if (::stat(name.constData(), &made) != 0) return errno;
-        if (made.st_gid == st_.st_gid) return 0;
-        return ::chmod(name.constData(), groupRights(st_.st_mode & 0666)) == 0 ? 0 : errno;
+        int error = Sys::fstat(fd, &made) != 0 ? errno : 0;
+        if (!error && made.st_gid != st_.st_gid && Sys::fchmod(fd, groupRights(st_.st_mode & 0666)) != 0)
+            error = errno;
+        Sys::close(fd);
+        return error;
     }
 
     // The change undone in copies of the catalogue and its journal in the work folder: a copy found a
@@ -564,6 +668,8 @@ class Attempt {
             return notDone(Stop::NotUndone, undo.system);
         case Undo::ReadFailed:
             return notDone(Stop::ReadFailed, undo.system);
+        case Undo::OpenFailed:
+            return failedOn(undo.system, n_.workFile);
         case Undo::Checked:
             break;
         }
@@ -587,8 +693,8 @@ class Attempt {
         reach(Step::SetJournalAside);
         // Left beside the catalogue, the journal would be rolled into it at the first read.
         if (const int e = writeFault(Step::SetJournalAside);
-            e || ::unlink(QFile::encodeName(n_.journal).constData()) != 0)
-            return failedWrite(e ? e : errno);
+            e || Sys::unlink(QFile::encodeName(n_.journal).constData()) != 0)
+            return e ? failedWrite(e) : failedOn(errno, n_.journal);
         SqliteFile::syncFolder(n_.folder);
         return finish(outcome_);
     }
@@ -610,27 +716,39 @@ class Attempt {
     // then. Another copy that made it first, or made it again meanwhile, is told (an outcome).
     std::optional<Outcome> claimWork() {
         const QByteArray work = QFile::encodeName(n_.work);
-        if (::mkdir(work.constData(), 0700) != 0) {
+        if (Sys::mkdir(work.constData(), 0700) != 0) {
             if (errno != EEXIST) return failedWrite(errno);
             return underWay(otherAtWork(n_, self_).value_or(WorkPlace{WorkPlace::UnderWay, n_.work, {}, {}}));
         }
-        const int folder = ::open(work.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        const int folder = Sys::open(work.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         const QByteArray owner = QFile::encodeName(self_.fileName());
         const int made = folder < 0 ? -1
-                                    : ::openat(folder, owner.constData(),
-                                               O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+                                    : Sys::openat(folder, owner.constData(),
+                                                  O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
         const int error = made < 0 ? errno : 0;
         struct stat opened {
         }, now{};
-        const bool same = folder >= 0 && ::fstat(folder, &opened) == 0 &&
-                          ::lstat(work.constData(), &now) == 0 && opened.st_dev == now.st_dev &&
-                          opened.st_ino == now.st_ino;
+        // A folder the system failed to look at is no other copy's: the call's error stops this attempt.
+        int looked = 0;
+        if (made >= 0 && Sys::fstat(folder, &opened) != 0) looked = errno;
+        if (made >= 0 && !looked && Sys::lstat(work.constData(), &now) != 0 && errno != ENOENT)
+            looked = errno;
+        const bool same =
+            folder >= 0 && !looked && opened.st_dev == now.st_dev && opened.st_ino == now.st_ino;
         if (made >= 0) ::close(made);
         if (folder >= 0) ::close(folder);
+        if (looked) {
+            ownsWork_ = true;
+            return failedOn(looked, n_.work);
+        }
         // The folder taken away and made again by another copy between the two calls: that copy works.
         if (error == EEXIST || error == ENOENT || (made >= 0 && !same))
             return underWay(WorkPlace{WorkPlace::UnderWay, n_.work, {}, {}});
-        if (error) return failedWrite(error);
+        if (error) {
+            // The folder this attempt made goes with it.
+            ownsWork_ = true;
+            return failedOn(error, n_.work);
+        }
         // Two copies that made their owners' files in the one folder at once both stop.
         if (const auto other = otherAtWork(n_, self_)) {
             unlinkPath(QDir(n_.work).filePath(self_.fileName()));
@@ -698,6 +816,11 @@ class Attempt {
         if (roomLacking(error)) return noRoom();
         return notDone(Stop::SystemError, error);
     }
+    // A call the system failed on the file or folder at path.
+    Outcome failedOn(int error, const QString& path) {
+        outcome_.met = path;
+        return failedWrite(error);
+    }
 
     // Records the outcome (of the catalogue file the recovery leaves, as file), written whole in the work
     // folder, flushed and renamed into its place beside the catalogue. Returns 0, or the errno value that
@@ -707,22 +830,22 @@ class Attempt {
         const QByteArray text = recordText(outcome_, file);
         const QByteArray recording = QFile::encodeName(n_.recording);
         int error = writeFault(Step::Record);
-        const int fd = error
-                           ? -1
-                           : ::open(recording.constData(),
-                                    O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        const int fd =
+            error ? -1
+                  : Sys::open(recording.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
+                              S_IRUSR | S_IWUSR);
         if (!error && fd < 0) error = errno;
         if (fd >= 0) {
-            if (::write(fd, text.constData(), size_t(text.size())) != text.size())
+            if (Sys::write(fd, text.constData(), size_t(text.size())) != text.size())
                 error = errno ? errno : ENOSPC;
-            else if (::fsync(fd) != 0)
+            else if (Sys::fsync(fd) != 0)
                 error = errno;
             ::close(fd);
         }
-        if (!error && ::rename(recording.constData(), QFile::encodeName(n_.record).constData()) != 0)
+        if (!error && Sys::rename(recording.constData(), QFile::encodeName(n_.record).constData()) != 0)
             error = errno;
         if (error) {
-            ::unlink(recording.constData());
+            Sys::unlink(recording.constData());
             return error;
         }
         recordWritten_ = true;
@@ -733,15 +856,17 @@ class Attempt {
     Outcome replace() {
         reach(Step::Flush);
         const QByteArray work = QFile::encodeName(n_.workFile);
-        const int fd = ::open(work.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        const int fd = Sys::open(work.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) return failedWrite(errno);
         struct stat copied {};
         int error = writeFault(Step::Flush);
-        if (!error && ::fstat(fd, &copied) != 0) error = errno;
+        if (!error && Sys::fstat(fd, &copied) != 0) error = errno;
         // A copy whose owner would change is not put in the catalogue's place: the catalogue's owner could no
         // longer use it.
-        if (!error && copied.st_uid != st_.st_uid && ::fchown(fd, st_.st_uid, st_.st_gid) != 0) {
-            ::close(fd);
+        if (!error && copied.st_uid != st_.st_uid && Sys::fchown(fd, st_.st_uid, st_.st_gid) != 0) {
+            const int refused = errno;
+            Sys::close(fd);
+            if (refused != EPERM) return failedOn(refused, n_.workFile);
             return notDone(Stop::OwnerNotKept);
         }
         // A group this user is not a member of cannot be given (the catalogue made its own by chown, which
@@ -750,7 +875,7 @@ class Attempt {
         // no one may do more with it than before.
         mode_t mode = st_.st_mode & 07777;
         if (!error && copied.st_uid == st_.st_uid && copied.st_gid != st_.st_gid &&
-            ::fchown(fd, uid_t(-1), st_.st_gid) != 0) {
+            Sys::fchown(fd, uid_t(-1), st_.st_gid) != 0) {
             if (errno != EPERM && errno != EINVAL) {
                 error = errno;
             } else {
@@ -761,13 +886,13 @@ class Attempt {
                 outcome_.modeBefore = st_.st_mode & 07777;
             }
         }
-        if (!error && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) error = errno;
+        if (!error && (Sys::fchmod(fd, mode) != 0 || Sys::fsync(fd) != 0)) error = errno;
         // Locked before it takes the catalogue's place: a second copy of the program never finds it open. A
         // file system that keeps no such locks is told at the open, as it is for the catalogue.
         if (!error && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) error = errno;
         // The catalogue the recovery leaves is this file, as it is now.
         outcome_.kind = Outcome::Recovered;
-        if (!error && ::fstat(fd, &copied) != 0) error = errno;
+        if (!error && Sys::fstat(fd, &copied) != 0) error = errno;
         if (!error) error = writeRecord(copied);
         if (error) {
             ::close(fd);
@@ -775,7 +900,7 @@ class Attempt {
         }
         reach(Step::Replace);
         error = writeFault(Step::Replace);
-        if (!error && ::rename(work.constData(), QFile::encodeName(n_.catalogue).constData()) != 0)
+        if (!error && Sys::rename(work.constData(), QFile::encodeName(n_.catalogue).constData()) != 0)
             error = errno;
         if (error) {
             ::close(fd);
@@ -792,7 +917,7 @@ class Attempt {
             return finish(outcome_);
         }
         reach(Step::SetJournalAside);
-        if (!writeFault(Step::SetJournalAside) && ::unlink(QFile::encodeName(n_.journal).constData()) == 0)
+        if (!writeFault(Step::SetJournalAside) && Sys::unlink(QFile::encodeName(n_.journal).constData()) == 0)
             SqliteFile::syncFolder(n_.folder);
         return finish(outcome_);
     }
@@ -818,21 +943,33 @@ class Attempt {
 } // namespace
 
 Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogue, qint64* journaledSize,
-                                 qint64* reach, qint64* growth) {
-    // The catalogue's own page size stands for a journal's page size of 0.
+                                 qint64* reach, qint64* growth, int* error, QString* met) {
+    // The catalogue's own page size stands for a journal's page size of 0. A call that fails proves nothing
+    // of the journal: its error is given, and no verdict.
+    *error = 0;
     unsigned char header[100] = {};
     bool headerRead = false;
     qint64 size = 0;
     quint32 pageSize = 4096;
-    if (const int fd = ::open(QFile::encodeName(catalogue).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        fd >= 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) size = st.st_size;
-        headerRead = ::pread(fd, header, sizeof header, 0) == sizeof header;
-        if (headerRead) pageSize = SqliteFile::pageSizeOf(header);
-        ::close(fd);
+    const int fd = Sys::open(QFile::encodeName(catalogue).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || Sys::fstat(fd, &st) != 0) *error = errno;
+    const ssize_t got = *error ? -1 : Sys::pread(fd, header, sizeof header, 0);
+    if (!*error && got < 0) *error = errno;
+    if (fd >= 0) ::close(fd);
+    if (*error) {
+        *met = catalogue;
+        return Outcome::Foreign::None;
     }
+    size = st.st_size;
+    headerRead = got == sizeof header;
+    if (headerRead) pageSize = SqliteFile::pageSizeOf(header);
     const SqliteFile::JournalHeader h = SqliteFile::journalHeader(journal, pageSize);
+    if (h.error) {
+        *error = h.error;
+        *met = journal;
+        return Outcome::Foreign::None;
+    }
     *journaledSize = h.fileSize;
     struct statvfs vfs {};
     const bool disk =
@@ -934,21 +1071,29 @@ Outcome recover(const QString& catalogue, int* fd, const Seams& seams) {
     return Attempt(catalogue, fd, seams).run();
 }
 
-std::optional<Outcome> recorded(const QString& catalogue, int fd) {
+std::optional<Outcome> recorded(const QString& catalogue, int fd, int* error) {
     const Names n(catalogue);
+    *error = 0;
     struct stat st {};
-    if (::lstat(QFile::encodeName(n.record).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (Sys::lstat(QFile::encodeName(n.record).constData(), &st) != 0) {
+        if (errno != ENOENT) *error = errno;
         return std::nullopt;
-    std::optional<Outcome> outcome = readRecord(n, fd);
-    if (!outcome) removeRecord(catalogue);
+    }
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    std::optional<Outcome> outcome = readRecord(n, fd, error);
+    // A record the system failed to read stays, to be told at a later start.
+    if (!outcome && !*error) removeRecord(catalogue);
     return outcome;
 }
 
-void removeRecord(const QString& catalogue) {
+bool removeRecord(const QString& catalogue) {
     const Names n(catalogue);
     struct stat st {};
-    if (::lstat(QFile::encodeName(n.record).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    if (unlinkPath(n.record)) SqliteFile::syncFolder(n.folder);
+    if (Sys::lstat(QFile::encodeName(n.record).constData(), &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) return true;
+    if (!unlinkPath(n.record)) return false;
+    SqliteFile::syncFolder(n.folder);
+    return true;
 }
 
 KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver) {
@@ -980,22 +1125,26 @@ KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver
 
 PairTrial tryKeptPair(const QString& catalogue, const QString& keptFile, const QString& keptJournal) {
     qint64 journaled = 0, growth = 0;
-    if (foreignByHeader(keptJournal, keptFile, &journaled, nullptr, &growth) != Outcome::Foreign::None)
-        return PairTrial::Foreign;
+    int error = 0;
+    QString met;
+    const Outcome::Foreign foreign =
+        foreignByHeader(keptJournal, keptFile, &journaled, nullptr, &growth, &error, &met);
+    if (error) return PairTrial::Untried;
+    if (foreign != Outcome::Foreign::None) return PairTrial::Foreign;
     const Names n(catalogue);
     removeTrialLeftBehind(catalogue);
     const QByteArray folder = QFile::encodeName(n.trial);
     struct stat file {
     }, journal{};
-    if (::stat(QFile::encodeName(keptFile).constData(), &file) != 0 ||
-        ::stat(QFile::encodeName(keptJournal).constData(), &journal) != 0)
+    if (Sys::stat(QFile::encodeName(keptFile).constData(), &file) != 0 ||
+        Sys::stat(QFile::encodeName(keptJournal).constData(), &journal) != 0)
         return PairTrial::Untried;
     const Disk disk(n.folder);
     // The trial's folder, the copies, and what undoing the journal writes past the copy's end.
     const qint64 needed = disk.block + disk.takes(file.st_size) + disk.takes(journal.st_size) +
                           disk.lengthens(file.st_size, journaled, growth);
     if (disk.free >= 0 && disk.free < needed) return PairTrial::Untried;
-    if (::mkdir(folder.constData(), 0700) != 0) return PairTrial::Untried;
+    if (Sys::mkdir(folder.constData(), 0700) != 0) return PairTrial::Untried;
     PairTrial trial = PairTrial::Untried;
     if (SqliteFile::copyFile(keptFile, n.trialFile, S_IRUSR | S_IWUSR) == 0 &&
         SqliteFile::copyFile(keptJournal, n.trialFile + QStringLiteral("-journal"), S_IRUSR | S_IWUSR) == 0) {
@@ -1010,15 +1159,15 @@ void removeTrialLeftBehind(const QString& catalogue) {
     const Names n(catalogue);
     struct stat st {};
     const QByteArray folder = QFile::encodeName(n.trial);
-    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (Sys::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     for (const QString& ours : {n.trialFile, n.trialFile + QStringLiteral("-journal")})
         if (SqliteFile::exists(ours)) unlinkPath(ours);
-    ::rmdir(folder.constData());
+    Sys::rmdir(folder.constData());
 }
 
 bool workLeftBehind(const QString& catalogue) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(Names(catalogue).work).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return Sys::lstat(QFile::encodeName(Names(catalogue).work).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString workFolder(const QString& catalogue) {

@@ -110,6 +110,7 @@ struct Outcome {
     Check undone;             // NotACatalogue, WrongSize
     Stop stop = Stop::SystemError;
     int error = 0;     // NotDone, NotSynced: the errno value, when the system gave one
+    QString met;       // NotDone: the file or folder the call the system failed was made on, when known
     QString inTheWay;  // NotDone: a file or folder that is in the work's way, when that is why; UnderWay
     QString elsewhere; // UnderWay: the computer the other copy runs on, when not this one
     SqliteFile::MarkedPaths marked; // Marked: every file or folder in the way that carries a mark, with it
@@ -131,8 +132,10 @@ mode_t groupRights(mode_t mode);
 // *reach say the sizes for TooLarge, Grows and PastItsHeader; *growth, the bytes undoing it writes past the
 // catalogue's end (the engine lengthens the file by writing its last page alone: the rest takes no room
 // until a page held is written there).
+// A call the system failed as they were read proves nothing: *error holds its errno value, *met the file it
+// failed on, and None is returned.
 Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogue, qint64* journaledSize,
-                                 qint64* reach = nullptr, qint64* growth = nullptr);
+                                 qint64* reach, qint64* growth, int* error, QString* met);
 
 // The room a file of that many bytes takes on a disk of blocks of that size: its whole blocks, and the blocks
 // a file system that maps a file's blocks by pointers (ext2, ext3, ext4 made without extents) takes to point
@@ -153,10 +156,11 @@ Outcome recover(const QString& catalogue, int* fd, const Seams& seams = {});
 // notice was not told
 // yet, when it describes the catalogue open as fd as that recovery left it (the same file, size and time, and
 // both kept copies beside it). A record that is damaged, of another file or stale is taken away, and none
-// returned.
-std::optional<Outcome> recorded(const QString& catalogue, int fd);
-// Takes the record away once its notice has been told.
-void removeRecord(const QString& catalogue);
+// returned. One the system failed to look at or read (*error: the errno value) stays as it is, and none is
+// returned: a later start tells it.
+std::optional<Outcome> recorded(const QString& catalogue, int fd, int* error);
+// Takes the record away once its notice has been told; false when the system failed to (it is still there).
+bool removeRecord(const QString& catalogue);
 
 // A copy kept beside the catalogue that can take its place: a copy of the catalogue alone, a catalogue as it
 // lies, or a pair kept before a recovery, to be put back together (the next start then makes that recovery

@@ -712,6 +712,12 @@ QString whatStopsARecovery(Open which) {
             "check the disk that holds them and start the program again.");
     case Open::ReadFailedOnDevice:
         return QStringLiteral("the disk or device that holds them reported an input/output error");
+    case Open::RecoveryCallFailed:
+        return QStringLiteral(
+            "cannot be opened: beside it lies \"%1\", the journal of a change that was not finished, and the "
+            "system failed a call on \"%2\" as that change was being undone safely: %3. Both files were left "
+            "as "
+            "they were: check the disk that holds them and start the program again.");
     default:
         break;
     }
@@ -770,6 +776,11 @@ QString whatARecoveryKept(Open which) {
             "member: it belongs to the group \"%2\" now, whose members may do with it no more than other "
             "users may (its permissions are %3, where they were %4). To give it back its group and "
             "permissions, run chgrp %1 and chmod %4 on it as the administrator.");
+    case Open::RecoveredCopyUnread:
+        return QStringLiteral(
+            "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
+            "lay beside it), and that change was undone. %3 Whether \"%4\" is of use on its own could not be "
+            "told, as it could not be read (%5): put it back only together with its journal's copy.");
     default:
         break;
     }
@@ -889,6 +900,7 @@ QString open(Open which) {
     case Open::OwnerNotKept:
     case Open::RecoveryReadFailed:
     case Open::ReadFailedOnDevice:
+    case Open::RecoveryCallFailed:
         return whatStopsARecovery(which);
     case Open::KeptBeforeRecovery:
     case Open::KeptJournalBeforeRecovery:
@@ -900,6 +912,7 @@ QString open(Open which) {
     case Open::Recovered:
     case Open::RecoveredHalfWritten:
     case Open::RecoveredGroupChanged:
+    case Open::RecoveredCopyUnread:
         return whatARecoveryKept(which);
     case Open::JournalSetAside:
     case Open::JournalNotUsable:

@@ -103,6 +103,7 @@ enum class Open {
     OwnerNotKept,              // why: the recovered copy cannot be given the catalogue's owner
     RecoveryReadFailed,        // %1 the journal, %2 what the system said of the read (ReadFailedOnDevice)
     ReadFailedOnDevice,        // what: the disk reported an input/output error (EIO)
+    RecoveryCallFailed, // %1 the journal, %2 the file or folder the system failed a call on, %3 what it said
     ReplacedWhileOpened,
     NotWritableImmutable,    // the system refuses every change to it
     NotWritableAppendOnly,   // the system lets nothing in it change, only more be added
@@ -135,8 +136,9 @@ enum class Open {
     SoundPairFirst,      // %1 a sound kept copy, %2 its journal's, %3 the catalogue in quotes, %4 its journal
     Recovered, // %1 the catalogue in quotes, %2 its journal, %3 KeptBeforeRecovery, %4 the kept catalogue
     RecoveredHalfWritten, // %1 the catalogue in quotes, %2 its journal, %3 KeptBeforeRecovery
-    // after either: the group the catalogue had (%1), which it could not be given, the group it has now (%2),
-    // its permissions now (%3) and before (%4), in octal
+    RecoveredCopyUnread,  // the same, %4 the kept catalogue, %5 what the system said of its read
+    // after any of the three: the group the catalogue had (%1), which it could not be given, the group it has
+    // now (%2), its permissions now (%3) and before (%4), in octal
     RecoveredGroupChanged,
     JournalSetAside, // %1 the catalogue in quotes, %2 its journal, %3 the kept journal, %4 the kept catalogue
     JournalNotUsable, // the same, %5 why it cannot be the catalogue's (JournalHeaderUnusable, JournalTooLarge)

@@ -2,6 +2,7 @@
 
 #include "read_ahead.h"
 #include "sqlite_handle.h"
+#include "system_calls.h"
 
 #include <QFile>
 #include <QUrl>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace Sys = SystemCalls;
+
 namespace SqliteFile {
 
 bool headerIsSound(const unsigned char* h) {
@@ -26,16 +29,35 @@ bool headerIsSound(const unsigned char* h) {
            h[23] == 32;
 }
 
-bool hotJournal(const QString& path) {
+JournalState journalState(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
+    JournalState state;
     struct stat st {};
-    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return true; // SQLite would still try it
+    if (Sys::lstat(name.constData(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) state.error = errno;
+        return state;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size == 0) return state;
+    state.found = true;
+    const int fd = Sys::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        state.error = errno;
+        return state;
+    }
     char first = 0;
-    const bool hot = ::pread(fd, &first, 1, 0) != 1 || first != 0;
+    const ssize_t got = Sys::pread(fd, &first, 1, 0);
+    if (got < 0)
+        state.error = errno;
+    else
+        // Cut short to nothing meanwhile, it is no journal to undo.
+        state.hot = got == 1 && first != 0;
     ::close(fd);
-    return hot;
+    return state;
+}
+
+bool hotJournal(const QString& path) {
+    const JournalState state = journalState(path);
+    return state.hot || (state.found && state.error != 0);
 }
 
 namespace {
@@ -71,13 +93,25 @@ JournalHeader journalHeader(const QString& journal, quint32 databasePageSize) {
     static const unsigned char Magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
     // The sector the engine assumes before it has read the first header: a shorter journal has none.
     constexpr qint64 AssumedSector = 512;
-    const int fd = ::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return {};
+    // A call that fails proves nothing of the journal: its error is told, never "no usable header".
+    JournalHeader failed;
+    const int fd = Sys::open(QFile::encodeName(journal).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        failed.error = errno;
+        return failed;
+    }
     struct stat st {};
     unsigned char header[28] = {};
-    const bool read = ::fstat(fd, &st) == 0 && st.st_size >= AssumedSector &&
-                      ::pread(fd, header, sizeof header, 0) == sizeof header &&
-                      std::memcmp(header, Magic, sizeof Magic) == 0;
+    if (Sys::fstat(fd, &st) != 0) failed.error = errno;
+    const ssize_t got =
+        failed.error || st.st_size < AssumedSector ? 0 : Sys::pread(fd, header, sizeof header, 0);
+    if (got < 0) failed.error = errno;
+    if (failed.error) {
+        ::close(fd);
+        return failed;
+    }
+    const bool read =
+        st.st_size >= AssumedSector && got == sizeof header && std::memcmp(header, Magic, sizeof Magic) == 0;
     // 8 bytes of magic, the record count, the check sum's seed, the original page count, the sector size and
     // the page size.
     const quint32 sector = bigEndian32(header + 20);
@@ -103,9 +137,13 @@ JournalHeader journalHeader(const QString& journal, quint32 databasePageSize) {
             // The next segment's header, at the next sector boundary.
             at = (at + sector - 1) / sector * sector;
             unsigned char next[16] = {};
-            if (at + sector > size || ::pread(fd, next, sizeof next, at) != sizeof next ||
-                std::memcmp(next, Magic, sizeof Magic) != 0)
+            if (at + sector > size) break;
+            const ssize_t got = Sys::pread(fd, next, sizeof next, at);
+            if (got < 0) {
+                failed.error = errno;
                 break;
+            }
+            if (got != sizeof next || std::memcmp(next, Magic, sizeof Magic) != 0) break;
             records = bigEndian32(next + 8);
             seed = bigEndian32(next + 12);
             at += sector;
@@ -114,7 +152,9 @@ JournalHeader journalHeader(const QString& journal, quint32 databasePageSize) {
         const qint64 count = records == 0xffffffffu ? (size - sector) / recordSize : qint64(records);
         bool stopped = false;
         for (qint64 i = 0; i < count && !stopped; ++i) {
-            if (at + recordSize > size || ::pread(fd, record.data(), record.size(), at) != recordSize) {
+            const ssize_t got = at + recordSize > size ? 0 : Sys::pread(fd, record.data(), record.size(), at);
+            if (got < 0) failed.error = errno;
+            if (got != recordSize) {
                 stopped = true;
                 break;
             }
@@ -142,7 +182,7 @@ JournalHeader journalHeader(const QString& journal, quint32 databasePageSize) {
         if (stopped) break;
     }
     ::close(fd);
-    return h;
+    return failed.error ? failed : h;
 }
 
 Mark markOf(int fd) {
@@ -155,8 +195,8 @@ Mark markOf(int fd) {
 
 Mark markOf(const QString& path) {
     // Opened for reading only, without following a link or waiting on a pipe or device.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = Sys::open(QFile::encodeName(path).constData(),
+                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return Mark::None;
     const Mark mark = markOf(fd);
     ::close(fd);
@@ -172,33 +212,33 @@ MarkedPaths marksOf(const QStringList& paths) {
 
 bool exists(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return Sys::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 int syncFolder(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = Sys::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    const int error = Sys::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     return error == EINVAL || error == ENOTSUP ? 0 : error;
 }
 
 int copyInto(int from, const QString& path, mode_t mode, const std::function<int()>& fault) {
     const QByteArray name = QFile::encodeName(path);
-    const int to = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
+    const int to = Sys::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
     if (to < 0) return errno;
     std::vector<char> buffer(1 << 20);
     off_t at = 0;
     int error = fault ? fault() : 0;
     while (error == 0) {
-        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
+        const ssize_t n = Sys::pread(from, buffer.data(), buffer.size(), at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0) error = errno;
             break;
         }
         for (ssize_t done = 0; done < n && error == 0;) {
-            const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
+            const ssize_t w = Sys::write(to, buffer.data() + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0)
                 error = w < 0 ? errno : ENOSPC;
@@ -207,29 +247,55 @@ int copyInto(int from, const QString& path, mode_t mode, const std::function<int
         }
         at += n;
     }
-    if (error == 0 && ::fsync(to) != 0) error = errno;
+    if (error == 0 && Sys::fsync(to) != 0) error = errno;
     ::close(to);
-    if (error != 0) ::unlink(name.constData());
+    if (error != 0) Sys::unlink(name.constData());
     return error;
 }
 
 int copyFile(const QString& from, const QString& path, mode_t mode, const std::function<int()>& fault) {
-    const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = Sys::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return errno;
     const int error = copyInto(fd, path, mode, fault);
     ::close(fd);
     return error;
 }
 
-bool sameBytes(const QString& a, const QString& b) {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+bool sameBytes(const QString& a, const QString& b, int* error) {
+    *error = 0;
+    const int fa = Sys::open(QFile::encodeName(a).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fa < 0) {
+        *error = errno;
         return false;
-    while (!fa.atEnd()) {
-        const QByteArray x = fa.read(1 << 20), y = fb.read(1 << 20);
-        if (x.isEmpty() || x != y) return false;
     }
-    return true;
+    const int fb = Sys::open(QFile::encodeName(b).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fb < 0) {
+        *error = errno;
+        ::close(fa);
+        return false;
+    }
+    struct stat sa {
+    }, sb{};
+    bool same = false;
+    if (Sys::fstat(fa, &sa) != 0 || Sys::fstat(fb, &sb) != 0)
+        *error = errno;
+    else if (sa.st_size == sb.st_size) {
+        std::vector<char> x(1 << 20), y(1 << 20);
+        same = true;
+        for (off_t at = 0; same && at < sa.st_size;) {
+            const ssize_t nx = Sys::pread(fa, x.data(), x.size(), at);
+            const ssize_t ny = nx < 0 ? 0 : Sys::pread(fb, y.data(), y.size(), at);
+            if (nx < 0 || ny < 0) {
+                *error = errno;
+                same = false;
+            } else if (nx != ny || nx == 0 || std::memcmp(x.data(), y.data(), size_t(nx)) != 0)
+                same = false;
+            at += nx;
+        }
+    }
+    ::close(fa);
+    ::close(fb);
+    return same;
 }
 
 int systemErrorOf(sqlite3* db, int code) {

@@ -30,7 +30,16 @@ inline quint32 headerPageCount(const unsigned char* header) {
 bool headerIsSound(const unsigned char* header);
 
 // A journal SQLite would roll back at the first read: a regular file that is not empty and does not begin
-// with zero (a journal kept but finished does).
+// with zero (a journal kept but finished does). A call that failed as it was looked at (error: its errno
+// value; none where nothing lies there) leaves that unknown: hot is then false, and found says whether a
+// file that may be one lies there.
+struct JournalState {
+    bool hot = false;
+    bool found = false;
+    int error = 0;
+};
+JournalState journalState(const QString& path);
+// Whether it is hot, or may be (a call failed on a file that lies there).
 bool hotJournal(const QString& path);
 
 // The page size the engine gives a file whose 100-byte header this is: the header's own when it is one the
@@ -45,9 +54,10 @@ quint32 pageSizeOf(const unsigned char* header);
 // writes back the pages held at or below that count.
 struct JournalHeader {
     bool usable = false;
-    quint32 pageSize = 0;        // usable: the page size it is undone with
-    quint32 originalPages = 0;   // the page count of the file it was taken of
-    qint64 fileSize = 0;         // the size the file is given: original pages times page size
+    int error = 0;             // the errno value of a call that failed as it was read: nothing is known of it
+    quint32 pageSize = 0;      // usable: the page size it is undone with
+    quint32 originalPages = 0; // the page count of the file it was taken of
+    qint64 fileSize = 0;       // the size the file is given: original pages times page size
     quint32 highestPageHeld = 0; // the highest page it gives back (0: none)
     qint64 recordsHeld = 0;      // the records it gives back (each writes one page)
     // The first 100 bytes of the first page as it gives it back, when it holds that page: the header of the
@@ -96,8 +106,8 @@ int syncFolder(const QString& path);
 int copyInto(int from, const QString& path, mode_t mode, const std::function<int()>& fault = {});
 // The same from a file named by its path.
 int copyFile(const QString& from, const QString& path, mode_t mode, const std::function<int()>& fault = {});
-// Whether two files hold the same bytes.
-bool sameBytes(const QString& a, const QString& b);
+// Whether two files hold the same bytes; *error, the errno value of a call that failed (nothing then known).
+bool sameBytes(const QString& a, const QString& b, int* error);
 
 // The system's error behind a failure the engine reported on db with code, the one place it is asked for: for
 // an input/output error, the one the system gave (a read of a journal too), or the last a read of the main
