@@ -1,15 +1,16 @@
-// The program's picture reader: decodes the pictures of the user's files, one at a time, for the program that
-// started it, under limits of its own, so that what an image library does with a file (however it was made)
-// costs the program nothing but a picture not shown.
+// The program's picture reader: decodes one picture of a user's file for the program that started it, under
+// limits of its own, and ends, so that what an image library does with a file (however it was made) costs the
+// program nothing but that picture not shown, and reaches no other file.
 //
 // Started by the program with, as arguments, the program's process id, the memory all its readers' decodes
 // may hold in MiB (the allowance), the processor seconds a picture may take and those the reader may take in
 // all, its connection to the program as descriptor Channel (reading.h) and /dev/null as its standard three.
 // Before it reads any file it closes every other descriptor, dies with the program, loads the image format
 // plugins and then fixes its hard limits: its address space to what it holds then (its base) plus the
-// allowance and Room, its processor time to its seconds in all. For each file it lowers or raises its soft
-// address-space limit to its base and the share of the allowance the program grants it, and its soft
-// processor limit to the seconds a picture may take. Each file comes as an open descriptor; each picture goes
+// allowance and Room, its processor time to its seconds in all. Before it hands it the file, the program
+// lowers its hard address-space limit to its base and the share of the allowance it grants it (reading.h),
+// which the reader cannot raise; the reader sets its soft limit to the share each message grants, and its soft
+// processor limit to the seconds a picture may take. The file comes as an open descriptor; the picture goes
 // back in the memory the program hands it for it.
 // Then it confines itself (confinement.h): from the first file on it can do nothing but decode. Each file
 // reaches its library without the parts that do not make the picture (trimmed_file.h).
@@ -51,11 +52,6 @@ namespace {
 
 using namespace PictureReading;
 
-// What a reader may have grown beyond its base after a picture (the threads Qt's conversions started, what
-// the heap keeps) before it ends, so that its next shares are not taken by what it kept.
-constexpr std::int64_t MostGrown = std::int64_t(24) << 20;
-// The free bytes in the heap from which they are given back after a picture.
-constexpr size_t TrimFrom = size_t(4) << 20;
 // Blocks of more than this are mapped on their own and given back as they are freed.
 constexpr int MappedFrom = 1 << 20;
 // The stack of each thread the reader starts (Qt's conversions of large pictures run on a few).
@@ -352,21 +348,14 @@ int main(int argc, char** argv) {
     if (!Confinement::confine()) return 3;
     if (!send(message(Kind::Ready))) return 0;
 
-    for (;;) {
-        int fd = -1;
-        const std::optional<Message> open = receive(&fd);
-        if (!open || open->kind != Kind::Open || fd < 0 || !grant(*open)) {
-            if (fd >= 0) ::close(fd);
-            return open ? 4 : 0; // the program is gone, or speaks out of turn
-        }
-        limitCpu();
-        const QByteArray suffix =
-            QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
-        if (!readPicture(fd, suffix, allocationMb)) return 4;
-        // What the heap holds free is given back when it is much: a trim walks the whole heap, longer than
-        // a thumbnail's decode.
-        if (::mallinfo2().fordblks > TrimFrom) ::malloc_trim(0);
-        // A reader that kept much of what a picture took ends; the program starts another.
-        if (addressSpace() > base + MostGrown) return 0;
+    // It reads one picture and ends: nothing a decode did with one file reaches another.
+    int fd = -1;
+    const std::optional<Message> open = receive(&fd);
+    if (!open || open->kind != Kind::Open || fd < 0 || !grant(*open)) {
+        if (fd >= 0) ::close(fd);
+        return open ? 4 : 0; // the program is gone, or speaks out of turn
     }
+    limitCpu();
+    const QByteArray suffix = QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
+    return readPicture(fd, suffix, allocationMb) ? 0 : 4;
 }

@@ -44,6 +44,8 @@ class Allowance {
             bytes_ = bytes;
             return true;
         }
+        // Gives back what it holds.
+        void release() { ofProgram().release(std::exchange(bytes_, 0)); }
         std::int64_t bytes() const { return bytes_; }
         std::int32_t mb() const { return static_cast<std::int32_t>(bytes_ >> 20); }
         bool whole() const { return bytes_ >= PictureFile::MaxDecodeBytes; }

@@ -11,10 +11,12 @@
 namespace PictureReaders {
 
 Conversation::~Conversation() {
-    if (sound_)
-        Readers::ofProgram().giveBack(std::move(reader_));
-    else
-        Readers::ofProgram().letGo(std::move(reader_), waiting_);
+    Readers::ofProgram().letGo(std::move(reader_), waiting_);
+}
+
+bool Conversation::holdTo(std::int64_t bytes) {
+    if (!limitTo(*reader_, bytes)) sound_ = false;
+    return sound_;
 }
 
 bool Conversation::send(const Message& m, int fd) {

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -31,7 +32,20 @@ std::size_t mostReaders() {
     return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
 }
 
+// The address space a reader held once ready, from the hard limit it set itself then (its base, the allowance
+// and Room), before it was handed any file; 0 when it cannot be told.
+std::int64_t baseOf(pid_t pid) {
+    rlimit as{};
+    if (::prlimit(pid, RLIMIT_AS, nullptr, &as) != 0 || as.rlim_max == RLIM_INFINITY) return 0;
+    return std::max<std::int64_t>(0, std::int64_t(as.rlim_max) - PictureFile::MaxDecodeBytes - Room);
+}
+
 } // namespace
+
+bool limitTo(const Reader& reader, std::int64_t bytes) {
+    const rlimit as{rlim_t(reader.base + bytes), rlim_t(reader.base + bytes)};
+    return ::prlimit(reader.pid, RLIMIT_AS, &as, nullptr) == 0;
+}
 
 void Readers::prepare() {
     std::lock_guard lock(mutex_);
@@ -49,11 +63,18 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     const auto living = [&] {
         return std::find_if(idle_.rbegin(), idle_.rend(), [](const auto& reader) { return silent(*reader); });
     };
+    // While readers read or start, each is watched by its own wait; once none does, the wait lasts no longer
+    // than a reader may go without processor time.
+    Clock::time_point worked = Clock::now();
+    const auto idleTooLong = [&] {
+        if (reading_ > 0 || !starting_.empty()) worked = Clock::now();
+        return Clock::now() - worked > std::max(still_, PictureFile::StillWithin);
+    };
     waitUntil(
         changed_, lock,
         [&] {
             return (reading_ < mostReaders() && living() != idle_.rend()) || stopping_ ||
-                   failures_ != failures;
+                   failures_ != failures || idleTooLong();
         },
         waiting);
     --wanted_;
@@ -64,20 +85,6 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     ++reading_;
     changed();
     return reader;
-}
-
-void Readers::giveBack(std::unique_ptr<Reader> reader) {
-    const bool spent =
-        cpuTicks(reader->pid) > ticksOf(PictureFile::ReaderLifeSeconds - PictureFile::ReaderSeconds - 1);
-    std::lock_guard lock(mutex_);
-    --reading_;
-    if (!spent && !stopping_ && reader->generation == generation_ && idle_.size() < mostReaders()) {
-        reader->idleSince = Clock::now();
-        idle_.push_back(std::move(reader));
-    } else {
-        end(*reader);
-    }
-    changed();
 }
 
 void Readers::letGo(std::unique_ptr<Reader> reader, const Waiting& waiting) {
@@ -256,11 +263,15 @@ void Readers::takeReady() {
             // started. Two in a row cannot be started.
             if (++endedBeforeReady_ >= 2) warn(it->program, "it ended before it was ready");
             end(reader);
-        } else if (reader.generation == generation_) {
+        } else if (reader.generation != generation_) {
+            end(reader);
+        } else if ((reader.base = baseOf(reader.pid)) <= 0) {
+            // Its grants could not be held by the system.
+            warn(it->program, "it set no limit of its address space");
+            end(reader);
+        } else {
             endedBeforeReady_ = 0;
             idle_.push_back(std::move(it->reader));
-        } else {
-            end(reader);
         }
         it = starting_.erase(it);
         changed();

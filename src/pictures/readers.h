@@ -25,15 +25,22 @@ struct Reader {
     pid_t pid = -1;
     int channel = -1;
     std::uint64_t generation = 0;
+    // The address space it held once ready (its hard limit then, less the allowance and Room).
+    std::int64_t base = 0;
     Clock::time_point idleSince = Clock::now();
     ~Reader() {
         if (channel >= 0) ::close(channel);
     }
 };
 
+// Lowers the reader's hard (and soft) limit of address space to its base and bytes, before it is handed a
+// file: from then on the system holds it to what it is granted, and no decode it runs can raise that. False
+// when the limit cannot be set (the reader ended).
+bool limitTo(const Reader& reader, std::int64_t bytes);
+
 // The program's readers: started on a thread of their own that lives as long as the program (a reader dies
-// when the thread that started it ends), kept between pictures, a few started before they are needed, and
-// waited for as soon as they end.
+// when the thread that started it ends), each for one picture, those for the next pictures started before they
+// are needed, and waited for as soon as they end.
 class Readers {
   public:
     // They live to the process's end, so that their thread, told to stop as the program ends, and a read that
@@ -46,16 +53,14 @@ class Readers {
     // Starts the spares now.
     void prepare();
 
-    // A reader for a picture; none when none can be started, or the read was told to stop first. While the
-    // most readers read, the wait lasts until one is given back (each read is bounded by its reader's work).
+    // A reader for a picture, which has seen no file. None when none can be started, the read was told to stop
+    // first, or no reader became ready while none was reading or starting for the time a reader may go
+    // without processor time: while the most readers read, the wait lasts while they work, each bounded by
+    // its own watch.
     std::unique_ptr<Reader> take(const Waiting& waiting);
 
-    // A reader that answered as it should, kept for the next picture, unless it took most of the processor
-    // time it may take in all.
-    void giveBack(std::unique_ptr<Reader> reader);
-
-    // A reader that failed: killed and waited for (a second at most, the read calling back meanwhile), so that
-    // what it held is given back before its share.
+    // A reader done with its picture, whatever came of it (it reads no other): killed and waited for (a second
+    // at most, the read calling back meanwhile), so that what it held is given back before its share.
     void letGo(std::unique_ptr<Reader> reader, const Waiting& waiting);
 
     // Told to whom the program has told to tell, when a reader cannot be started.

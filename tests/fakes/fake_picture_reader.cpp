@@ -42,6 +42,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -76,6 +77,20 @@ bool receive(Message& m, int* fd = nullptr) {
     return got;
 }
 
+// Fixes its hard limit of address space as the program's reader does once ready: what it holds now (its base),
+// the allowance (allowanceMb) and Room, which the program lowers to its base and its share before it hands it
+// a file. Whether it could.
+bool fixLimit(const char* allowanceMb) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t most = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + (std::atol(allowanceMb) << 20) + Room);
+    const rlimit as{most, most};
+    return pages > 0 && ::setrlimit(RLIMIT_AS, &as) == 0;
+}
+
 int memory(size_t bytes, bool seal) {
     const int fd = ::memfd_create("picture", MFD_ALLOW_SEALING);
     if (::ftruncate(fd, off_t(bytes)) != 0) std::abort();
@@ -99,7 +114,7 @@ int main(int argc, char** argv) {
             return ::open((std::string(argv[6]) + name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0;
         };
         if (first("/ended") || (twice != std::string::npos && first("/ended again"))) {
-            if (how == "ends") return 1;
+            if (how == "ends" || !fixLimit(argv[2])) return 1;
             Message ready;
             ready.kind = Kind::Ready;
             if (!sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
@@ -114,7 +129,7 @@ int main(int argc, char** argv) {
     }
     Message ready;
     ready.kind = Kind::Ready;
-    if (!sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
+    if (!fixLimit(argv[2]) || !sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
     const std::string how = argv[5];
     for (;;) {
         Message open;

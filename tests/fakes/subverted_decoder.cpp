@@ -15,8 +15,12 @@
 //   program <path>   runs touch on path
 //   trace <pid>      traces the process pid
 //   signal <pid>     ends the process pid
-// It gives a picture of 16 x 16 pixels: green when each call was refused, red when one did what it asked (a
-// call that kills the reader gives none). What a call did outside the reader, a test looks at from there.
+//   hoard            raises its soft limit of address space to its hard limit, touches all the memory it can
+//                    have, and holds it, waiting for ever
+//   keep             keeps a flag for the files it decodes after this one: it paints them red
+// It gives a picture of 16 x 16 pixels: green when each call was refused, red when one did what it asked, or
+// when a file before this one left it a flag (a call that kills the reader gives none). What a call did
+// outside the reader, a test looks at from there.
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QImage>
@@ -26,6 +30,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -55,9 +60,29 @@ void* sleeping(void*) {
     return nullptr;
 }
 
+// Set by a file that asks it to be kept, for the files decoded after it.
+bool kept = false;
+
 // Does what the words ask; whether any of it took effect.
 bool attempt(const QList<QByteArray>& words) {
     const QByteArray what = words.value(1), argument = words.value(2);
+    if (what == "hoard") {
+        rlimit as{};
+        ::getrlimit(RLIMIT_AS, &as);
+        as.rlim_cur = as.rlim_max;
+        ::setrlimit(RLIMIT_AS, &as);
+        constexpr size_t Block = size_t(1) << 20;
+        for (;;) {
+            void* block = ::mmap(nullptr, Block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED) break;
+            std::memset(block, 'h', Block);
+        }
+        sleepForever();
+    }
+    if (what == "keep") {
+        kept = true;
+        return false;
+    }
     if (what == "limits") {
         const rlimit core{4096, 4096};
         return ::prlimit(pid_t(QCoreApplication::arguments().value(1).toInt()), RLIMIT_CORE, &core,
@@ -137,7 +162,8 @@ class SubvertedHandler : public QImageIOHandler {
         if (!canRead()) return false;
         const QList<QByteArray> words = device()->readAll().simplified().split(' ');
         QImage told(16, 16, QImage::Format_RGB32);
-        told.fill(attempt(words) ? Qt::red : Qt::green);
+        const bool before = kept;
+        told.fill(attempt(words) || before ? Qt::red : Qt::green);
         *image = told;
         return true;
     }

@@ -116,7 +116,8 @@ class StandardErrorTo {
 };
 
 // What the readers hold beyond their bases, sampled on a thread of its own while it lives: each reader's address
-// space less its base (its hard limit less the allowance and the room it is never granted), summed over them.
+// space less its base (its hard limit less the allowance and the room it is never granted, as it is while it
+// waits for its file, before it is lowered to its share), summed over them.
 class ReadersHeld {
   public:
     ReadersHeld()
@@ -131,9 +132,12 @@ class ReadersHeld {
     qint64 most() const { return most_; }
 
   private:
+    // A reader's base, told by its hard limit while it has seen no file (then it is lowered to its share).
     static qint64 base(pid_t pid) {
         const qint64 hard = readers::limit(pid, "Max address space").second;
-        return hard > 0 ? hard - PictureFile::MaxDecodeBytes - PictureReading::Room : -1;
+        return hard > PictureFile::MaxDecodeBytes + PictureReading::Room
+                   ? hard - PictureFile::MaxDecodeBytes - PictureReading::Room
+                   : -1;
     }
     void sample() {
         qint64 held = 0;
@@ -297,9 +301,9 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
 }
 
 // A read told to stop while it waits for the whole allowance to learn a picture's size (another read holds
-// much of it) tells its reader so: the reader, told Stop, waits for the next file, rather than for what it
-// was to be told and then taking the next file for it.
-TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareTellsItsReader) {
+// much of it) ends without a picture, and the reader that read the file's header, which may not hold the whole
+// allowance, has ended and was waited for: no reader is left with the file.
+TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareLeavesNoReaderWithTheFile) {
     // The holder decodes a picture that holds a share of the allowance, held at its decode until let go.
     const QString large = costly::png(folder.path() + "/large.png", 6500, 6500, 8, 6, Cyan8);
     std::mutex m;
@@ -319,8 +323,7 @@ TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareTellsItsReader) {
     }
     QTemporaryDir told;
     PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("unsized"), told.path()});
-    // Stopped as it waits for the share: once the answer is sent, a wait that goes on twice is no wait
-    // for the answer (one that is there ends a wait at once).
+    // Stopped as it waits for the share, once the reader told its picture's size is learned by its decode.
     PictureFile::Stop stop;
     int waits = 0;
     const auto read = PictureFile::read(
@@ -331,6 +334,10 @@ TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareTellsItsReader) {
         &stop);
     EXPECT_FALSE(read.has_value());
     EXPECT_EQ(waits, 2);
+    const QStringList handed = QDir(told.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files);
+    EXPECT_EQ(handed.size(), 1);
+    for (const QString& pid : handed)
+        EXPECT_TRUE(readers::gone(pid.toInt())) << pid.toStdString();
     {
         std::lock_guard lock(m);
         letGo = true;
@@ -338,13 +345,6 @@ TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareTellsItsReader) {
     changed.notify_all();
     holder.join();
     PictureFile::setWatch({});
-    QFile next(told.filePath(QStringLiteral("next")));
-    QElapsedTimer since;
-    since.start();
-    while (!next.exists() && since.elapsed() < HangWatchMs)
-        QThread::msleep(10);
-    ASSERT_TRUE(next.open(QIODevice::ReadOnly));
-    EXPECT_EQ(next.readAll().toInt(), int(PictureReading::Kind::Stop));
 }
 
 // A reader holds no descriptor of the program's but its connection: not one the program left open on exec,
@@ -449,21 +449,31 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     ::close(leaked);
 }
 
-// A reader holds no more than its base and the share it is granted: as it reads a file's header, within a
-// share of 32 MiB, its soft limit of address space is its base (its hard limit less the allowance and the room
-// it is never granted) and that share.
+// A reader holds no more than its base and the share it is granted, and the system holds it to that before
+// it is handed the file: as it reads a file's header, within a share of 48 MiB, its hard limit of address space
+// (and its soft) is its base (what it held as it waited for a file: its hard limit then, less the allowance and
+// the room it is never granted) and that share, which no decode it runs can raise. A small picture is decoded
+// by the same reader within that share.
 TEST_F(PictureReaderTest, AReaderReadsAHeaderWithinItsBaseAndItsShare) {
     const QString path = picture("cyan.png");
-    std::vector<std::pair<qint64, qint64>> limits; // of the readers holding the file once its header is read
+    PictureFile::startReaders();
+    std::map<pid_t, qint64> bases; // of the readers that wait for a file
+    for (pid_t pid : readers::waitingForAPicture())
+        bases[pid] = readers::limit(pid, "Max address space").second - PictureFile::MaxDecodeBytes -
+                     PictureReading::Room;
+    std::vector<std::pair<pid_t, std::pair<qint64, qint64>>> limits; // of the readers holding the file
     PictureFile::setWatch([&](PictureFile::Step step, const QString&) {
         if (step != PictureFile::Step::Pixels) return;
         for (pid_t pid : readers::children())
-            if (readers::holds(pid, path)) limits.push_back(readers::limit(pid, "Max address space"));
+            if (readers::holds(pid, path)) limits.push_back({pid, readers::limit(pid, "Max address space")});
     });
     expectDarkCyan(shown(path));
     ASSERT_EQ(limits.size(), 1u);
-    const auto [soft, hard] = limits.front();
-    EXPECT_EQ(soft, hard - PictureFile::MaxDecodeBytes - PictureReading::Room + (32 << 20));
+    const auto [pid, limit] = limits.front();
+    ASSERT_EQ(bases.count(pid), 1u) << "the reader was one that waited for a file";
+    const auto [soft, hard] = limit;
+    EXPECT_EQ(hard, bases[pid] + (48 << 20));
+    EXPECT_EQ(soft, hard);
 }
 
 // Files whose headers make an image library hold gigabytes or work for half a minute: the program and each of
