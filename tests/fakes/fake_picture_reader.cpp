@@ -21,6 +21,8 @@
 //   still-mapped   answers while it still maps the picture's memory to write in it
 //   wrong-size     hands a picture of another size than asked
 //   own-memory     hands the picture in memory of its own (a sealed memfd) with its answer
+//   lies-once      the first time it is started for the folder, answers a Header of a BMP picture of 9000 x
+//                  9000 pixels (and writes the folder's file "lied"); the times after, as a sound reader would
 //   unsized        answers that the picture's size is told only by its decode (and writes the folder's file
 //                  "unsized" once it has), then writes the kind of the message it is sent next in its file
 //                  "next"
@@ -181,6 +183,11 @@ int main(int argc, char** argv) {
         std::strcpy(header.name, how == "unknown-name" ? "nosuchformat" : "png");
         if (how == "unknown-format") header.pixelFormat = 0x7fffffff;
         if (how == "no-turn") header.flags = Turns;
+        if (how == "lies-once" &&
+            ::open((std::string(argv[6]) + "/lied").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0) {
+            header.width = header.height = 9000;
+            std::strcpy(header.name, "bmp");
+        }
         if (how == "short") {
             sendWith(&header, offsetof(Message, name) + 4, nullptr, 0);
         } else if (how == "two-fds") {

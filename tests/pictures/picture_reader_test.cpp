@@ -162,8 +162,9 @@ class ReadersHeld {
 // killed and waited for before the read ends, and another reads the next picture; nothing it handed is left
 // open. A reader that ends may have ended for want of memory: the picture is read again, by another reader
 // holding the whole allowance, once (the same file is not read again within it after it failed there). The
-// same reader answering as it should is shown, also when it tried to change the size of the memory it was
-// handed, which it could not; once the program's own reader is back, the same file is shown.
+// reader answering as it should shows it, also when it tried to change the size of the memory it was
+// handed, which it could not; once the program's own reader is back, the same file is shown. A reader whose
+// header the reader handed the file to decode it does not tell again gives no picture.
 TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
     const QString path = picture("cyan.png");
     struct Way {
@@ -207,6 +208,16 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
         EXPECT_EQ(QDir(pids.path()).entryList(QDir::Files).size(), readers)
             << "each picture had readers of its own";
         EXPECT_EQ(sharedPictures(), 0);
+    }
+    {
+        // A reader whose header asks a decode larger than its share is ended, and the file handed to another
+        // within the share the decode takes: one that does not tell the same header gives no picture.
+        QTemporaryDir pids;
+        PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("lies-once"), pids.path()},
+                               std::chrono::milliseconds(500));
+        EXPECT_TRUE(shown(path).isNull());
+        EXPECT_TRUE(QFile::exists(pids.filePath(QStringLiteral("lied"))));
+        EXPECT_EQ(QDir(pids.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files).size(), 2);
     }
     PictureFile::setReader();
     expectDarkCyan(shown(path));
@@ -301,8 +312,9 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
 }
 
 // A read told to stop while it waits for the whole allowance to learn a picture's size (another read holds
-// much of it) ends without a picture, and the reader that read the file's header, which may not hold the whole
-// allowance, has ended and was waited for: no reader is left with the file.
+// much of it) ends without a picture, and leaves no reader with the file: the reader that told the picture's
+// size is learned by its decode, which may not hold the whole allowance, was ended and waited for before the
+// read waited, and the reader taken to decode it is ended before it is handed it.
 TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareLeavesNoReaderWithTheFile) {
     // The holder decodes a picture that holds a share of the allowance, held at its decode until let go.
     const QString large = costly::png(folder.path() + "/large.png", 6500, 6500, 8, 6, Cyan8);
@@ -323,21 +335,22 @@ TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareLeavesNoReaderWithT
     }
     QTemporaryDir told;
     PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("unsized"), told.path()});
-    // Stopped as it waits for the share, once the reader told its picture's size is learned by its decode.
+    const auto handed = [&] { return QDir(told.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files); };
+    // Stopped as it waits for the share, once the reader handed the file has ended.
+    const QString icon = picture("icon.icns");
     PictureFile::Stop stop;
     int waits = 0;
     const auto read = PictureFile::read(
-        picture("icon.icns"), [](QSize) { return QSize(20, 20); },
+        icon, [](QSize) { return QSize(20, 20); },
         [&] {
-            if (QFile::exists(told.filePath(QStringLiteral("unsized"))) && ++waits == 2) stop.stop();
+            if (handed().size() == 1 && readers::gone(handed().front().toInt()) && ++waits == 2) stop.stop();
         },
         &stop);
     EXPECT_FALSE(read.has_value());
     EXPECT_EQ(waits, 2);
-    const QStringList handed = QDir(told.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files);
-    EXPECT_EQ(handed.size(), 1);
-    for (const QString& pid : handed)
-        EXPECT_TRUE(readers::gone(pid.toInt())) << pid.toStdString();
+    EXPECT_EQ(handed().size(), 1);
+    for (pid_t pid : readers::children())
+        EXPECT_FALSE(readers::holds(pid, icon)) << pid;
     {
         std::lock_guard lock(m);
         letGo = true;
