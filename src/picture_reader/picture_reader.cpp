@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <string>
 #include <sys/mman.h>
@@ -286,6 +287,39 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     return send(picture);
 }
 
+// Says Starter, then starts a reader for each Start the program sends, until the program is gone or says
+// anything else (false). A reader is a copy of this process (it has loaded every library and plugin, started no
+// thread and seen no file), the program's child as this process is, so that it dies with the program's thread
+// that started this one, and the program waits for it: it takes the connection that came with the Start as its
+// Channel and holds none of the starter's (true, in the reader). Each Start is answered Started with the
+// reader's process id, or not at all when none could be started (the program then starts another starter).
+bool startedByStarter(pid_t program) {
+    ::prctl(PR_SET_NAME, "picture_starter");
+    if (!send(message(Kind::Starter))) return false;
+    for (;;) {
+        int fd = -1;
+        const std::optional<Message> start = receive(&fd);
+        if (!start || start->kind != Kind::Start || fd < 0) {
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        const long pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            // The signal at its parent's death is not inherited: set again, then the parent is looked at.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != program || ::dup2(fd, Channel) != Channel) ::_exit(0);
+            ::close(fd);
+            ::prctl(PR_SET_NAME, "picture_reader");
+            return true;
+        }
+        ::close(fd);
+        if (pid < 0) return false;
+        Message started = message(Kind::Started);
+        started.width = static_cast<std::int32_t>(pid);
+        if (!send(started)) return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -329,6 +363,8 @@ int main(int argc, char** argv) {
         probe.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&probe);
     }
+    // It becomes the starter of the program's readers; what goes on is a reader it started.
+    if (!startedByStarter(pid_t(parent))) return 0;
     // Every thread of Qt's pool started now, so that none is started once it is confined.
     Confinement::startThreads();
     // Its hard limits, fixed for its whole life: no share, no picture, can raise them.
@@ -357,5 +393,6 @@ int main(int argc, char** argv) {
     }
     limitCpu();
     const QByteArray suffix = QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
-    return readPicture(fd, suffix, allocationMb) ? 0 : 4;
+    // It ends at once, tearing down beside the program that maps its picture.
+    ::_exit(readPicture(fd, suffix, allocationMb) ? 0 : 4);
 }

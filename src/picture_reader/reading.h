@@ -24,6 +24,13 @@
 // answers Picture; the program then seals it against writing, so that nothing changes it once mapped, and maps
 // as much of it as the lines the answer tells take.
 //
+// The program's own reader, once it has loaded its libraries and image format plugins and before it has
+// started a thread or seen a file, says Starter and becomes the starter of the program's readers: for each Start
+// (one end of a pair of connected sockets with it) it forks a reader, the program's child as it is, whose
+// connection that is, and answers Started. Each reader so started goes on from there as the starter's copy,
+// which has seen no file: it fixes its limits, confines itself and says Ready, far sooner than a program
+// started anew. The starter reads no file and holds no reader's connection.
+//
 // A reader reads one file and ends (the program ends it once its picture is read, whatever came of it). Its
 // hard address-space limit, fixed as it became ready, is its base (what it held then), the whole allowance and
 // Room; before it hands it the file the program lowers it (prlimit) to its base and the share of the allowance
@@ -72,6 +79,9 @@ enum class Kind : std::uint32_t {
     Ready,      // reader: it reads pictures from now on
     Unsized,    // reader: the picture's size is told only by its decode; name its format
     Measure,    // program: decode the picture whole to learn its size; grantMb
+    Starter,    // reader, instead of Ready: it starts readers for the program (below) and reads no file
+    Start,      // program, to the starter: start a reader, whose connection comes with it
+    Started,    // starter: width the process id of the reader started (which says Ready on its connection)
 };
 
 // The bytes a line of a picture width pixels wide takes in format (one of Pixels), as QImage lays its lines out:

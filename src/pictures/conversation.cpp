@@ -11,7 +11,11 @@
 namespace PictureReaders {
 
 Conversation::~Conversation() {
-    Readers::ofProgram().letGo(std::move(reader_), waiting_);
+    if (reader_) Readers::ofProgram().letGo(std::move(reader_), waiting_);
+}
+
+void Conversation::retire(std::int64_t bytes) {
+    Readers::ofProgram().retire(std::move(reader_), bytes);
 }
 
 bool Conversation::holdTo(std::int64_t bytes) {

@@ -201,6 +201,8 @@ class Reading {
             }
             QImage image = mapped(memory_.get(), *answer, PictureCost::turned(*size_, turn_));
             if (image.isNull()) return {reading_->failed()};
+            // Its share is given back once it has ended, while the picture is shown.
+            reading_->retire(share_.handOver());
             return {PictureFile::Picture{std::move(image), PictureCost::turned(natural_, turn_)}};
         }
     }

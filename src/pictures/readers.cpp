@@ -1,5 +1,6 @@
 #include "readers.h"
 
+#include "allowance.h"
 #include "reader_answers.h"
 #include "reader_start.h"
 
@@ -12,6 +13,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -41,6 +43,34 @@ std::int64_t baseOf(pid_t pid) {
 }
 
 } // namespace
+
+// Asks the starter for a reader, connected to this process through channel: its process id, or -1 when the
+// starter did not start one (it ended, failed, or did not answer while it took processor time).
+pid_t startedBy(const Reader& starter, Descriptor& channel) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    Descriptor ours(ends[0]);
+    const Descriptor theirs(ends[1]);
+    if (!sendMessage(starter.channel, message(Kind::Start), theirs.get(), MSG_NOSIGNAL | MSG_DONTWAIT))
+        return -1;
+    Progress progress(starter.pid);
+    progress.waited();
+    pollfd p{starter.channel, POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&p, 1, static_cast<int>(Poll.count()));
+    while ((ready == 0 && progress.going(PictureFile::StillWithin, ticksOf(PictureFile::ReaderSeconds))) ||
+           (ready < 0 && errno == EINTR));
+    Message m;
+    std::vector<int> fds;
+    const bool started = ready > 0 && receiveMessage(starter.channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
+                         checked(m, {Kind::Started});
+    for (int fd : fds)
+        ::close(fd);
+    if (!started) return -1;
+    channel.reset(ours.release());
+    return pid_t(m.width);
+}
 
 bool limitTo(const Reader& reader, std::int64_t bytes) {
     const rlimit as{rlim_t(reader.base + bytes), rlim_t(reader.base + bytes)};
@@ -117,6 +147,17 @@ void Readers::letGo(std::unique_ptr<Reader> reader, const Waiting& waiting) {
     changed();
 }
 
+void Readers::retire(std::unique_ptr<Reader> reader, std::int64_t bytes) {
+    const pid_t pid = std::exchange(reader->pid, -1);
+    Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    ::kill(pid, SIGKILL);
+    reader.reset();
+    std::lock_guard lock(mutex_);
+    --reading_;
+    retiring_.push_back({pid, std::move(process), bytes});
+    changed();
+}
+
 void Readers::tellFailures(std::function<void(const QString&)> tell) {
     std::lock_guard lock(mutex_);
     tell_ = std::move(tell);
@@ -133,6 +174,8 @@ void Readers::startFrom(const QString& program, const QStringList& arguments, mi
     for (const std::unique_ptr<Reader>& reader : idle_)
         end(*reader);
     idle_.clear();
+    if (starter_) end(*starter_);
+    starter_.reset();
     changed();
 }
 
@@ -171,8 +214,19 @@ void Readers::end(Reader& reader) {
 void Readers::tendReaders() {
     std::unique_lock lock(mutex_);
     std::vector<char> stack(64 * 1024);
+    const auto retired = [this] {
+        for (auto it = retiring_.begin(); it != retiring_.end();) {
+            if (!reaped(it->pid)) {
+                ++it;
+                continue;
+            }
+            Allowance::ofProgram().giveBack(it->bytes);
+            it = retiring_.erase(it);
+        }
+    };
     while (!stopping_) {
         ended_.erase(std::remove_if(ended_.begin(), ended_.end(), reaped), ended_.end());
+        retired();
         takeReady();
         for (auto it = idle_.begin(); it != idle_.end();) {
             if (silent(**it)) {
@@ -182,25 +236,41 @@ void Readers::tendReaders() {
             end(**it);
             it = idle_.erase(it);
         }
-        if (idle_.size() + starting_.size() < std::min(wanted_ + Spares, mostReaders() - reading_) &&
-            !startFailed_) {
+        if (starter_ && !silent(*starter_)) {
+            end(*starter_); // it ended
+            starter_.reset();
+        }
+        // A reader is started by the starter when there is one; otherwise a program is started, one at a time
+        // (the program's own reader becomes the starter).
+        const bool execStarting =
+            std::any_of(starting_.begin(), starting_.end(), [](const Starting& s) { return !s.forked; });
+        if (idle_.size() + starting_.size() < std::min(reading_ + wanted_ + Spares, mostReaders()) &&
+            !startFailed_ && (starter_ || !execStarting)) {
             const QString program =
                 program_.isEmpty() ? programFolder() + QStringLiteral("/picture_reader") : program_;
             const QStringList arguments = arguments_;
             const std::uint64_t generation = generation_;
+            std::unique_ptr<Reader> starter = std::move(starter_);
             lock.unlock();
             Descriptor channel;
-            const pid_t pid = startReader(program, arguments, stack, channel);
+            const pid_t pid =
+                starter ? startedBy(*starter, channel) : startReader(program, arguments, stack, channel);
             lock.lock();
-            if (pid < 0) {
+            if (starter && pid < 0) {
+                end(*starter); // another is started
+            } else if (pid < 0) {
                 warn(program, std::strerror(errno));
             } else {
                 auto reader = std::make_unique<Reader>();
                 reader->pid = pid;
                 reader->channel = channel.release();
                 reader->generation = generation;
-                starting_.push_back({std::move(reader), Progress(pid), program});
+                starting_.push_back({std::move(reader), Progress(pid), program, bool(starter)});
             }
+            if (starter && pid >= 0 && !starter_ && starter->generation == generation_)
+                starter_ = std::move(starter);
+            else if (starter && pid >= 0)
+                end(*starter);
             changed();
             continue;
         }
@@ -216,7 +286,10 @@ void Readers::tendReaders() {
             watched.push_back({s.reader->channel, POLLIN, 0});
         for (const std::unique_ptr<Reader>& reader : idle_)
             watched.push_back({reader->channel, POLLIN, 0});
-        const milliseconds sleep = !ended_.empty() ? Poll : LookEvery;
+        if (starter_) watched.push_back({starter_->channel, POLLIN, 0});
+        for (const Retiring& r : retiring_)
+            watched.push_back({r.process.get(), POLLIN, 0});
+        const milliseconds sleep = !ended_.empty() || !retiring_.empty() ? Poll : LookEvery;
         lock.unlock();
         ::poll(watched.data(), watched.size(), static_cast<int>(sleep.count()));
         std::uint64_t count;
@@ -231,9 +304,14 @@ void Readers::tendReaders() {
     for (Starting& s : starting_)
         end(*s.reader);
     starting_.clear();
+    if (starter_) end(*starter_);
+    starter_.reset();
     for (pid_t pid : ended_)
         ::waitpid(pid, nullptr, 0);
     ended_.clear();
+    for (const Retiring& r : retiring_)
+        ::waitpid(r.pid, nullptr, 0);
+    retired();
 }
 
 void Readers::takeReady() {
@@ -254,8 +332,8 @@ void Readers::takeReady() {
         }
         Message m;
         std::vector<int> fds;
-        const bool ready =
-            receiveMessage(reader.channel, m, fds, MSG_DONTWAIT) && fds.empty() && checked(m, {Kind::Ready});
+        const bool ready = receiveMessage(reader.channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
+                           checked(m, {Kind::Ready, Kind::Starter}) && (m.kind == Kind::Ready || !it->forked);
         for (int fd : fds)
             ::close(fd);
         if (!ready) {
@@ -265,6 +343,10 @@ void Readers::takeReady() {
             end(reader);
         } else if (reader.generation != generation_) {
             end(reader);
+        } else if (m.kind == Kind::Starter) {
+            endedBeforeReady_ = 0;
+            if (starter_) end(*starter_);
+            starter_ = std::move(it->reader);
         } else if ((reader.base = baseOf(reader.pid)) <= 0) {
             // Its grants could not be held by the system.
             warn(it->program, "it set no limit of its address space");

@@ -40,7 +40,9 @@ bool limitTo(const Reader& reader, std::int64_t bytes);
 
 // The program's readers: started on a thread of their own that lives as long as the program (a reader dies
 // when the thread that started it ends), each for one picture, those for the next pictures started before they
-// are needed, and waited for as soon as they end.
+// are needed, and waited for as soon as they end. The program's own reader, started once, becomes the starter
+// of the others (reading.h), which the tending thread asks for each; a reader program of a test's that says
+// Ready is started anew each time.
 class Readers {
   public:
     // They live to the process's end, so that their thread, told to stop as the program ends, and a read that
@@ -62,6 +64,10 @@ class Readers {
     // A reader done with its picture, whatever came of it (it reads no other): killed and waited for (a second
     // at most, the read calling back meanwhile), so that what it held is given back before its share.
     void letGo(std::unique_ptr<Reader> reader, const Waiting& waiting);
+
+    // A reader that answered its picture: killed, and its share of the allowance (bytes) given back by the
+    // tending thread once it has ended and was waited for, while the read goes on with the picture.
+    void retire(std::unique_ptr<Reader> reader, std::int64_t bytes);
 
     // Told to whom the program has told to tell, when a reader cannot be started.
     void tellFailures(std::function<void(const QString&)> tell);
@@ -87,11 +93,13 @@ class Readers {
     // Kills a reader; the tending thread waits for it.
     void end(Reader& reader);
 
-    // A reader started, not yet ready.
+    // A reader started, not yet ready: by the starter (forked), or a program started anew, which says it is
+    // the starter or a reader.
     struct Starting {
         std::unique_ptr<Reader> reader;
         Progress progress;
         QString program;
+        bool forked = false;
     };
 
     // The tending thread: starts readers while fewer wait than are wanted, takes those that become ready, ends
@@ -113,7 +121,15 @@ class Readers {
     const Descriptor wake_; // written to wake the tending thread
     std::vector<std::unique_ptr<Reader>> idle_;
     std::vector<Starting> starting_;
-    std::vector<pid_t> ended_; // killed, not yet waited for
+    std::unique_ptr<Reader> starter_; // the program's reader that starts the others (reading.h)
+    std::vector<pid_t> ended_;        // killed, not yet waited for
+    // Readers that answered their picture, killed, whose shares are given back once they are waited for.
+    struct Retiring {
+        pid_t pid;
+        Descriptor process; // tells when it ended
+        std::int64_t bytes;
+    };
+    std::vector<Retiring> retiring_;
     std::size_t wanted_ = 0, reading_ = 0;
     bool tending_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
     std::uint64_t failures_ = 0;
