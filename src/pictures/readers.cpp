@@ -23,10 +23,13 @@ namespace PictureReaders {
 
 namespace {
 
-// Readers started before they are needed, and the most at once, as many as the processor's threads (two at
-// least, eight at most): those kept between pictures and those reading.
+// Readers started before they are needed beyond those read with lately, and the most reading at once and the
+// most started ahead, as many as the processor's threads (two at least, eight at most).
 constexpr std::size_t Spares = 2;
-// How long a reader beyond the spares is kept when no picture wants it.
+// The starters of readers (reading.h), each forking one reader at a time.
+constexpr std::size_t Starters = 2;
+// How long the readers started ahead are as many as pictures lately wanted (then Spares), and a reader beyond
+// those is kept when no picture wants it.
 constexpr std::chrono::seconds KeptIdle{30};
 // How long a read waits for a reader it let go to end.
 constexpr milliseconds LetGoWithin{1000};
@@ -43,34 +46,6 @@ std::int64_t baseOf(pid_t pid) {
 }
 
 } // namespace
-
-// Asks the starter for a reader, connected to this process through channel: its process id, or -1 when the
-// starter did not start one (it ended, failed, or did not answer while it took processor time).
-pid_t startedBy(const Reader& starter, Descriptor& channel) {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return -1;
-    Descriptor ours(ends[0]);
-    const Descriptor theirs(ends[1]);
-    if (!sendMessage(starter.channel, message(Kind::Start), theirs.get(), MSG_NOSIGNAL | MSG_DONTWAIT))
-        return -1;
-    Progress progress(starter.pid);
-    progress.waited();
-    pollfd p{starter.channel, POLLIN, 0};
-    int ready;
-    do
-        ready = ::poll(&p, 1, static_cast<int>(Poll.count()));
-    while ((ready == 0 && progress.going(PictureFile::StillWithin, ticksOf(PictureFile::ReaderSeconds))) ||
-           (ready < 0 && errno == EINTR));
-    Message m;
-    std::vector<int> fds;
-    const bool started = ready > 0 && receiveMessage(starter.channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
-                         checked(m, {Kind::Started});
-    for (int fd : fds)
-        ::close(fd);
-    if (!started) return -1;
-    channel.reset(ours.release());
-    return pid_t(m.width);
-}
 
 bool limitTo(const Reader& reader, std::int64_t bytes) {
     const rlimit as{rlim_t(reader.base + bytes), rlim_t(reader.base + bytes)};
@@ -97,7 +72,10 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     // than a reader may go without processor time.
     Clock::time_point worked = Clock::now();
     const auto idleTooLong = [&] {
-        if (reading_ > 0 || !starting_.empty()) worked = Clock::now();
+        if (reading_ > 0 || !starting_.empty() ||
+            std::any_of(starters_.begin(), starters_.end(),
+                        [](const Starter& s) { return !s.asked.empty(); }))
+            worked = Clock::now();
         return Clock::now() - worked > std::max(still_, PictureFile::StillWithin);
     };
     waitUntil(
@@ -174,8 +152,9 @@ void Readers::startFrom(const QString& program, const QStringList& arguments, mi
     for (const std::unique_ptr<Reader>& reader : idle_)
         end(*reader);
     idle_.clear();
-    if (starter_) end(*starter_);
-    starter_.reset();
+    for (Starter& starter : starters_)
+        end(*starter.process);
+    starters_.clear();
     changed();
 }
 
@@ -236,46 +215,64 @@ void Readers::tendReaders() {
             end(**it);
             it = idle_.erase(it);
         }
-        if (starter_ && !silent(*starter_)) {
-            end(*starter_); // it ended
-            starter_.reset();
+        heardStarters();
+        // As many as were reading and waiting at once lately, and the spares: asked of a starter where there
+        // is one, the one asked least; otherwise a program is started, one at a time (the program's own reader
+        // becomes a starter, and another is started beside it).
+        if (reading_ + wanted_ > 0) {
+            lately_ = std::max(lately_, reading_ + wanted_);
+            wantedAt_ = Clock::now();
+        } else if (Clock::now() - wantedAt_ > KeptIdle) {
+            lately_ = 0;
         }
-        // A reader is started by the starter when there is one; otherwise a program is started, one at a time
-        // (the program's own reader becomes the starter).
+        std::size_t asked = 0;
+        for (const Starter& starter : starters_)
+            asked += starter.asked.size();
         const bool execStarting =
             std::any_of(starting_.begin(), starting_.end(), [](const Starting& s) { return !s.forked; });
-        if (idle_.size() + starting_.size() < std::min(reading_ + wanted_ + Spares, mostReaders()) &&
-            !startFailed_ && (starter_ || !execStarting)) {
-            const QString program =
-                program_.isEmpty() ? programFolder() + QStringLiteral("/picture_reader") : program_;
+        const bool more = idle_.size() + starting_.size() + asked <
+                          std::min(std::max(lately_, reading_ + wanted_) + Spares, mostReaders());
+        if (more && !starters_.empty()) {
+            Starter& starter =
+                *std::min_element(starters_.begin(), starters_.end(), [](const auto& a, const auto& b) {
+                    return a.asked.size() < b.asked.size();
+                });
+            int ends[2];
+            if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0) {
+                Descriptor ours(ends[0]);
+                const Descriptor theirs(ends[1]);
+                if (sendMessage(starter.process->channel, message(Kind::Start), theirs.get(),
+                                MSG_NOSIGNAL | MSG_DONTWAIT))
+                    starter.asked.push_back(std::move(ours));
+            }
+        }
+        if (!execStarting && !startFailed_ &&
+            ((more && starters_.empty()) || (!starters_.empty() && starters_.size() < Starters))) {
+            const QString program = programPath();
             const QStringList arguments = arguments_;
             const std::uint64_t generation = generation_;
-            std::unique_ptr<Reader> starter = std::move(starter_);
             lock.unlock();
             Descriptor channel;
-            const pid_t pid =
-                starter ? startedBy(*starter, channel) : startReader(program, arguments, stack, channel);
+            const pid_t pid = startReader(program, arguments, stack, channel);
             lock.lock();
-            if (starter && pid < 0) {
-                end(*starter); // another is started
-            } else if (pid < 0) {
+            if (pid < 0) {
                 warn(program, std::strerror(errno));
             } else {
                 auto reader = std::make_unique<Reader>();
                 reader->pid = pid;
                 reader->channel = channel.release();
                 reader->generation = generation;
-                starting_.push_back({std::move(reader), Progress(pid), program, bool(starter)});
+                starting_.push_back({std::move(reader), Progress(pid), program});
             }
-            if (starter && pid >= 0 && !starter_ && starter->generation == generation_)
-                starter_ = std::move(starter);
-            else if (starter && pid >= 0)
-                end(*starter);
             changed();
             continue;
         }
-        // Readers beyond the spares that no picture wanted for a while are ended (the first given back
-        // is the first taken again: the last of the list).
+        if (more && !starters_.empty()) {
+            changed();
+            continue;
+        }
+        // Readers beyond the spares that no picture wanted for a while are ended (the last started is the
+        // first taken: the last of the list).
         while (idle_.size() > Spares && wanted_ == 0 && Clock::now() - idle_.front()->idleSince > KeptIdle) {
             end(*idle_.front());
             idle_.erase(idle_.begin());
@@ -286,7 +283,8 @@ void Readers::tendReaders() {
             watched.push_back({s.reader->channel, POLLIN, 0});
         for (const std::unique_ptr<Reader>& reader : idle_)
             watched.push_back({reader->channel, POLLIN, 0});
-        if (starter_) watched.push_back({starter_->channel, POLLIN, 0});
+        for (const Starter& starter : starters_)
+            watched.push_back({starter.process->channel, POLLIN, 0});
         for (const Retiring& r : retiring_)
             watched.push_back({r.process.get(), POLLIN, 0});
         const milliseconds sleep = !ended_.empty() || !retiring_.empty() ? Poll : LookEvery;
@@ -304,14 +302,50 @@ void Readers::tendReaders() {
     for (Starting& s : starting_)
         end(*s.reader);
     starting_.clear();
-    if (starter_) end(*starter_);
-    starter_.reset();
+    for (Starter& starter : starters_)
+        end(*starter.process);
+    starters_.clear();
     for (pid_t pid : ended_)
         ::waitpid(pid, nullptr, 0);
     ended_.clear();
     for (const Retiring& r : retiring_)
         ::waitpid(r.pid, nullptr, 0);
     retired();
+}
+
+QString Readers::programPath() const {
+    return program_.isEmpty() ? programFolder() + QStringLiteral("/picture_reader") : program_;
+}
+
+void Readers::heardStarters() {
+    for (auto it = starters_.begin(); it != starters_.end();) {
+        Starter& starter = *it;
+        bool sound = true;
+        for (pollfd p{starter.process->channel, POLLIN, 0}; sound && ::poll(&p, 1, 0) > 0;) {
+            Message m;
+            std::vector<int> fds;
+            sound = receiveMessage(starter.process->channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
+                    checked(m, {Kind::Started}) && !starter.asked.empty();
+            for (int fd : fds)
+                ::close(fd);
+            if (!sound) break;
+            auto reader = std::make_unique<Reader>();
+            reader->pid = pid_t(m.width);
+            reader->channel = starter.asked.front().release();
+            reader->generation = starter.process->generation;
+            starter.asked.pop_front();
+            starting_.push_back({std::move(reader), Progress(pid_t(m.width)), programPath(), true});
+            changed();
+        }
+        if (sound) {
+            ++it;
+            continue;
+        }
+        // It ended, or answered what it should not: another is started.
+        end(*starter.process);
+        it = starters_.erase(it);
+        changed();
+    }
 }
 
 void Readers::takeReady() {
@@ -345,8 +379,7 @@ void Readers::takeReady() {
             end(reader);
         } else if (m.kind == Kind::Starter) {
             endedBeforeReady_ = 0;
-            if (starter_) end(*starter_);
-            starter_ = std::move(it->reader);
+            starters_.push_back({std::move(it->reader), {}});
         } else if ((reader.base = baseOf(reader.pid)) <= 0) {
             // Its grants could not be held by the system.
             warn(it->program, "it set no limit of its address space");

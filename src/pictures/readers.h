@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,9 +41,9 @@ bool limitTo(const Reader& reader, std::int64_t bytes);
 
 // The program's readers: started on a thread of their own that lives as long as the program (a reader dies
 // when the thread that started it ends), each for one picture, those for the next pictures started before they
-// are needed, and waited for as soon as they end. The program's own reader, started once, becomes the starter
-// of the others (reading.h), which the tending thread asks for each; a reader program of a test's that says
-// Ready is started anew each time.
+// are needed, and waited for as soon as they end. The program's own reader, started twice, becomes the
+// starters of the others (reading.h), which the tending thread asks for each; a reader program of a test's that
+// says Ready is started anew each time.
 class Readers {
   public:
     // They live to the process's end, so that their thread, told to stop as the program ends, and a read that
@@ -106,6 +107,11 @@ class Readers {
     // those that end or stall as they start and those idle that end or speak, and waits for every reader
     // ended. It sleeps until something changes or a reader's connection has something to tell.
     void tendReaders();
+    // The reader program started: the program's own, or the one a test set.
+    QString programPath() const;
+    // Takes the readers the starters tell they started; a starter that ended, or told what it should not, is
+    // ended. Called with mutex_ held.
+    void heardStarters();
     // Takes the readers started that said Ready; one that ended first, said anything else, or stalled could
     // not be started. Called with mutex_ held.
     void takeReady();
@@ -121,8 +127,14 @@ class Readers {
     const Descriptor wake_; // written to wake the tending thread
     std::vector<std::unique_ptr<Reader>> idle_;
     std::vector<Starting> starting_;
-    std::unique_ptr<Reader> starter_; // the program's reader that starts the others (reading.h)
-    std::vector<pid_t> ended_;        // killed, not yet waited for
+    // A process of the program's reader that starts the others (reading.h), and the program's ends of the
+    // connections of the readers it was asked for and has not yet told of, in order.
+    struct Starter {
+        std::unique_ptr<Reader> process;
+        std::deque<Descriptor> asked;
+    };
+    std::vector<Starter> starters_;
+    std::vector<pid_t> ended_; // killed, not yet waited for
     // Readers that answered their picture, killed, whose shares are given back once they are waited for.
     struct Retiring {
         pid_t pid;
@@ -131,6 +143,8 @@ class Readers {
     };
     std::vector<Retiring> retiring_;
     std::size_t wanted_ = 0, reading_ = 0;
+    std::size_t lately_ = 0;                    // the most reading and waiting at once lately
+    Clock::time_point wantedAt_ = Clock::now(); // when a reader was last read with or waited for
     bool tending_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
     std::uint64_t failures_ = 0;
     int endedBeforeReady_ = 0; // readers in a row that ended before they were ready

@@ -400,7 +400,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         }
         // A reader still starting sets its limits and confines itself, one after the other, before it reads
         // anything: all are looked for until they are set, or the reader ended meanwhile (a reader of the
-        // readers let go above), or the watchdog's minute ran out. Each limit: its soft value, then its hard.
+        // readers let go above) or became a starter of readers (which reads no file), or the watchdog's minute
+        // ran out. Each limit: its soft value, then its hard.
         std::map<QByteArray, QList<QByteArray>> limits;
         std::map<QByteArray, QByteArray> status;
         QElapsedTimer since;
@@ -415,7 +416,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         while (!set() && !gone && since.elapsed() < HangWatchMs) {
             QFile limitsFile(QStringLiteral("/proc/%1/limits").arg(pid));
             QFile statusFile(QStringLiteral("/proc/%1/status").arg(pid));
-            gone = !limitsFile.open(QIODevice::ReadOnly) || !statusFile.open(QIODevice::ReadOnly);
+            gone = !limitsFile.open(QIODevice::ReadOnly) || !statusFile.open(QIODevice::ReadOnly) ||
+                   readers::command(pid) == "picture_starter";
             for (const QByteArray& line : limitsFile.readAll().split('\n'))
                 limits[line.left(26).trimmed()] = line.mid(26).simplified().split(' ');
             for (const QByteArray& line : statusFile.readAll().split('\n'))
