@@ -39,6 +39,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -287,6 +288,26 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     return send(picture);
 }
 
+// Puts an eventfd of its own in place of each the starter made (Qt's wakeups of its main thread), with the same
+// flags: a reader shares no object of the system with the starter or another reader, through which one could
+// tell another anything. Whether it could.
+bool ownEventFds() {
+    for (int fd = Channel + 1; fd < 64; ++fd) {
+        char target[64];
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0 || std::string(target, size_t(n)) != "anon_inode:[eventfd]") continue;
+        const int status = ::fcntl(fd, F_GETFL), descriptor = ::fcntl(fd, F_GETFD);
+        const int fresh = ::eventfd(0, ((status & O_NONBLOCK) ? EFD_NONBLOCK : 0) |
+                                           ((descriptor & FD_CLOEXEC) ? EFD_CLOEXEC : 0));
+        if (status < 0 || descriptor < 0 || fresh < 0 ||
+            ::dup3(fresh, fd, (descriptor & FD_CLOEXEC) ? O_CLOEXEC : 0) != fd)
+            return false;
+        ::close(fresh);
+    }
+    return true;
+}
+
 // Says Starter, then starts a reader for each Start the program sends, until the program is gone or says
 // anything else (false). A reader is a copy of this process (it has loaded every library and plugin, started no
 // thread and seen no file), the program's child as this process is, so that it dies with the program's thread
@@ -307,7 +328,7 @@ bool startedByStarter(pid_t program) {
         if (pid == 0) {
             // The signal at its parent's death is not inherited: set again, then the parent is looked at.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != program || ::dup2(fd, Channel) != Channel) ::_exit(0);
+            if (::getppid() != program || ::dup2(fd, Channel) != Channel || !ownEventFds()) ::_exit(0);
             ::close(fd);
             ::prctl(PR_SET_NAME, "picture_reader");
             return true;

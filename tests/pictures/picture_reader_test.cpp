@@ -389,6 +389,7 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         if (line.startsWith("CapEff:"))
             mayDropBounding = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> CAP_SETPCAP) & 1;
     int checked = 0;
+    std::vector<pid_t> confined;
     for (pid_t pid : readers::children()) {
         QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
         if (environment.open(QIODevice::ReadOnly)) {
@@ -426,6 +427,7 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         }
         if (gone) continue;
         ++checked;
+        confined.push_back(pid);
         const qint64 addressSpace = hard("Max address space").toLongLong();
         EXPECT_GT(addressSpace, PictureFile::MaxDecodeBytes);
         EXPECT_LT(addressSpace, 700'000'000);
@@ -461,6 +463,24 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         }
     }
     EXPECT_GT(checked, 0);
+    // Nor does a reader share an object of the system with another, or with a starter of readers (the eventfds
+    // Qt wakes its threads with): each has its own, where the system tells them apart.
+    std::vector<pid_t> processes = confined;
+    for (pid_t starter : readers::children("picture_starter"))
+        processes.push_back(starter);
+    std::map<QByteArray, pid_t> eventFds;
+    for (pid_t pid : processes)
+        for (const auto& [fd, target] : readers::descriptors(pid)) {
+            if (target != "anon_inode:[eventfd]") continue;
+            QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+            if (!info.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& line : info.readAll().split('\n'))
+                if (line.startsWith("eventfd-id:")) {
+                    const auto [first, fresh] = eventFds.emplace(line.mid(11).trimmed(), pid);
+                    EXPECT_TRUE(fresh || first->second == pid)
+                        << "processes " << first->second << " and " << pid << " share an eventfd";
+                }
+        }
     ::close(leaked);
 }
 
