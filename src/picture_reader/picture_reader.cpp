@@ -1,15 +1,16 @@
-// The program's picture reader: decodes the pictures of the user's files, one at a time, for the program that
-// started it, under limits of its own, so that what an image library does with a file (however it was made)
-// costs the program nothing but a picture not shown.
+// The program's picture reader: decodes one picture of a user's file for the program that started it, under
+// limits of its own, and ends, so that what an image library does with a file (however it was made) costs the
+// program nothing but that picture not shown, and reaches no other file.
 //
 // Started by the program with, as arguments, the program's process id, the memory all its readers' decodes
 // may hold in MiB (the allowance), the processor seconds a picture may take and those the reader may take in
 // all, its connection to the program as descriptor Channel (reading.h) and /dev/null as its standard three.
 // Before it reads any file it closes every other descriptor, dies with the program, loads the image format
 // plugins and then fixes its hard limits: its address space to what it holds then (its base) plus the
-// allowance and Room, its processor time to its seconds in all. For each file it lowers or raises its soft
-// address-space limit to its base and the share of the allowance the program grants it, and its soft
-// processor limit to the seconds a picture may take. Each file comes as an open descriptor; each picture goes
+// allowance and Room, its processor time to its seconds in all. Before it hands it the file, the program
+// lowers its hard address-space limit to its base and the share of the allowance it grants it (reading.h),
+// which the reader cannot raise; the reader sets its soft limit to the share each message grants, and its soft
+// processor limit to the seconds a picture may take. The file comes as an open descriptor; the picture goes
 // back in the memory the program hands it for it.
 // Then it confines itself (confinement.h): from the first file on it sees no file of the machine (once its
 // plugins are loaded it enters a root of its own with nothing in it) and can do nothing but decode. Each file
@@ -36,8 +37,10 @@
 #include <memory>
 #include <optional>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -52,11 +55,6 @@ namespace {
 
 using namespace PictureReading;
 
-// What a reader may have grown beyond its base after a picture (the threads Qt's conversions started, what
-// the heap keeps) before it ends, so that its next shares are not taken by what it kept.
-constexpr std::int64_t MostGrown = std::int64_t(24) << 20;
-// The free bytes in the heap from which they are given back after a picture.
-constexpr size_t TrimFrom = size_t(4) << 20;
 // Blocks of more than this are mapped on their own and given back as they are freed.
 constexpr int MappedFrom = 1 << 20;
 // The stack of each thread the reader starts (Qt's conversions of large pictures run on a few).
@@ -291,6 +289,59 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     return send(picture);
 }
 
+// Puts an eventfd of its own in place of each the starter made (Qt's wakeups of its main thread), with the same
+// flags: a reader shares no object of the system with the starter or another reader, through which one could
+// tell another anything. Whether it could.
+bool ownEventFds() {
+    for (int fd = Channel + 1; fd < 64; ++fd) {
+        char target[64];
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0 || std::string(target, size_t(n)) != "anon_inode:[eventfd]") continue;
+        const int status = ::fcntl(fd, F_GETFL), descriptor = ::fcntl(fd, F_GETFD);
+        const int fresh = ::eventfd(0, ((status & O_NONBLOCK) ? EFD_NONBLOCK : 0) |
+                                           ((descriptor & FD_CLOEXEC) ? EFD_CLOEXEC : 0));
+        if (status < 0 || descriptor < 0 || fresh < 0 ||
+            ::dup3(fresh, fd, (descriptor & FD_CLOEXEC) ? O_CLOEXEC : 0) != fd)
+            return false;
+        ::close(fresh);
+    }
+    return true;
+}
+
+// Says Starter, then starts a reader for each Start the program sends, until the program is gone or says
+// anything else (false). A reader is a copy of this process (it has loaded every library and plugin, started no
+// thread and seen no file), the program's child as this process is, so that it dies with the program's thread
+// that started this one, and the program waits for it: it takes the connection that came with the Start as its
+// Channel and holds none of the starter's (true, in the reader). Each Start is answered Started with the
+// reader's process id, or not at all when none could be started (the program then starts another starter).
+bool startedByStarter(pid_t program) {
+    ::prctl(PR_SET_NAME, "picture_starter");
+    if (!send(message(Kind::Starter))) return false;
+    for (;;) {
+        int fd = -1;
+        const std::optional<Message> start = receive(&fd);
+        if (!start || start->kind != Kind::Start || fd < 0) {
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        const long pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            // The signal at its parent's death is not inherited: set again, then the parent is looked at.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != program || ::dup2(fd, Channel) != Channel || !ownEventFds()) ::_exit(0);
+            ::close(fd);
+            ::prctl(PR_SET_NAME, "picture_reader");
+            return true;
+        }
+        ::close(fd);
+        if (pid < 0) return false;
+        Message started = message(Kind::Started);
+        started.width = static_cast<std::int32_t>(pid);
+        if (!send(started)) return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -334,6 +385,8 @@ int main(int argc, char** argv) {
         probe.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&probe);
     }
+    // It becomes the starter of the program's readers; what goes on is a reader it started.
+    if (!startedByStarter(pid_t(parent))) return 0;
     // No file of the machine seen from now on, where the system lets it (its own statm opened before), while
     // it has no other thread.
     if (!watchAddressSpace()) return 3;
@@ -356,21 +409,15 @@ int main(int argc, char** argv) {
     if (!Confinement::confine()) return 3;
     if (!send(message(Kind::Ready))) return 0;
 
-    for (;;) {
-        int fd = -1;
-        const std::optional<Message> open = receive(&fd);
-        if (!open || open->kind != Kind::Open || fd < 0 || !grant(*open)) {
-            if (fd >= 0) ::close(fd);
-            return open ? 4 : 0; // the program is gone, or speaks out of turn
-        }
-        limitCpu();
-        const QByteArray suffix =
-            QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
-        if (!readPicture(fd, suffix, allocationMb)) return 4;
-        // What the heap holds free is given back when it is much: a trim walks the whole heap, longer than
-        // a thumbnail's decode.
-        if (::mallinfo2().fordblks > TrimFrom) ::malloc_trim(0);
-        // A reader that kept much of what a picture took ends; the program starts another.
-        if (addressSpace() > base + MostGrown) return 0;
+    // It reads one picture and ends: nothing a decode did with one file reaches another.
+    int fd = -1;
+    const std::optional<Message> open = receive(&fd);
+    if (!open || open->kind != Kind::Open || fd < 0 || !grant(*open)) {
+        if (fd >= 0) ::close(fd);
+        return open ? 4 : 0; // the program is gone, or speaks out of turn
     }
+    limitCpu();
+    const QByteArray suffix = QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
+    // It ends at once, tearing down beside the program that maps its picture.
+    ::_exit(readPicture(fd, suffix, allocationMb) ? 0 : 4);
 }

@@ -24,9 +24,19 @@
 // answers Picture; the program then seals it against writing, so that nothing changes it once mapped, and maps
 // as much of it as the lines the answer tells take.
 //
-// Open, Measure and Show each grant the reader a share of the allowance (grantMb): until the next of them it
-// holds at most its base (what it held once ready) and that share, its soft address-space limit lowered or
-// raised to it under a hard limit of its base, the whole allowance and Room, fixed as it became ready. The
+// The program's own reader, once it has loaded its libraries and image format plugins and before it has
+// started a thread or seen a file, says Starter and becomes the starter of the program's readers: for each Start
+// (one end of a pair of connected sockets with it) it forks a reader, the program's child as it is, whose
+// connection that is, and answers Started. Each reader so started goes on from there as the starter's copy,
+// which has seen no file: it fixes its limits, confines itself and says Ready, far sooner than a program
+// started anew. The starter reads no file and holds no reader's connection.
+//
+// A reader reads one file and ends (the program ends it once its picture is read, whatever came of it). Its
+// hard address-space limit, fixed as it became ready, is its base (what it held then), the whole allowance and
+// Room; before it hands it the file the program lowers it (prlimit) to its base and the share of the allowance
+// it grants it for the file, which the reader cannot raise. Open, Measure and Show each tell that share
+// (grantMb), the reader's soft limit. A file whose header asks more than the share (its decode, or an Apple
+// icon's) is handed to another reader, granted the share that covers it, which reads its header again. The
 // program hands out the shares so that all its readers together hold no more than the allowance beyond their
 // bases.
 
@@ -58,7 +68,7 @@ enum class Kind : std::uint32_t {
     Open = 1,   // program: the file comes with it; name holds its file name's suffix; grantMb
     Show,       // program: width x height, decoded at (as stored); the memory comes with it; flags
                 // ReduceWhileDecoding; grantMb
-    Stop,       // program: the picture is not wanted
+    Stop,       // program: the picture is not wanted; the reader ends
     Header,     // reader: width x height, the picture's own size as stored; name its format; pixelFormat
                 // what its reader announces it decodes into (a QImage::Format, 0 when it announces none);
                 // flags the turn it is shown with (below Turns)
@@ -69,6 +79,9 @@ enum class Kind : std::uint32_t {
     Ready,      // reader: it reads pictures from now on
     Unsized,    // reader: the picture's size is told only by its decode; name its format
     Measure,    // program: decode the picture whole to learn its size; grantMb
+    Starter,    // reader, instead of Ready: it starts readers for the program (below) and reads no file
+    Start,      // program, to the starter: start a reader, whose connection comes with it
+    Started,    // starter: width the process id of the reader started (which says Ready on its connection)
 };
 
 // The bytes a line of a picture width pixels wide takes in format (one of Pixels), as QImage lays its lines out:

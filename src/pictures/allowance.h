@@ -44,6 +44,10 @@ class Allowance {
             bytes_ = bytes;
             return true;
         }
+        // Gives back what it holds.
+        void release() { ofProgram().release(std::exchange(bytes_, 0)); }
+        // What it holds, no longer held by it: given back with giveBack().
+        std::int64_t handOver() { return std::exchange(bytes_, 0); }
         std::int64_t bytes() const { return bytes_; }
         std::int32_t mb() const { return static_cast<std::int32_t>(bytes_ >> 20); }
         bool whole() const { return bytes_ >= PictureFile::MaxDecodeBytes; }
@@ -52,6 +56,9 @@ class Allowance {
         const Waiting& waiting_;
         std::int64_t bytes_ = 0;
     };
+
+    // Gives back bytes a share handed over.
+    void giveBack(std::int64_t bytes) { release(bytes); }
 
   private:
     bool acquire(std::int64_t bytes, const Waiting& waiting);

@@ -11,10 +11,16 @@
 namespace PictureReaders {
 
 Conversation::~Conversation() {
-    if (sound_)
-        Readers::ofProgram().giveBack(std::move(reader_));
-    else
-        Readers::ofProgram().letGo(std::move(reader_), waiting_);
+    if (reader_) Readers::ofProgram().letGo(std::move(reader_), waiting_);
+}
+
+void Conversation::retire(std::int64_t bytes) {
+    Readers::ofProgram().retire(std::move(reader_), bytes);
+}
+
+bool Conversation::holdTo(std::int64_t bytes) {
+    if (!limitTo(*reader_, bytes)) sound_ = false;
+    return sound_;
 }
 
 bool Conversation::send(const Message& m, int fd) {

@@ -21,8 +21,14 @@ class Conversation {
           still_(Readers::ofProgram().still()) {}
     Conversation(const Conversation&) = delete;
     Conversation& operator=(const Conversation&) = delete;
-    // A reader that answered as it should is kept; any other is let go.
+    // The reader, done with its picture whatever came of it, is let go: it reads no other.
     ~Conversation();
+
+    // The reader answered its picture: it is retired (Readers::retire()) with the share it held, bytes.
+    void retire(std::int64_t bytes);
+
+    // Holds the reader to its base and bytes of the allowance (limitTo()), before it is handed the file.
+    bool holdTo(std::int64_t bytes);
 
     bool send(const Message& m, int fd = -1);
 

@@ -27,9 +27,10 @@ namespace {
 
 using namespace PictureReaders;
 
-// The share a reader reads a file's header within, and what a decode holds beside what it is reckoned to
-// (the libraries' tables and buffers, the threads a conversion starts).
-constexpr std::int64_t HeaderShare = std::int64_t(32) << 20;
+// The share a reader reads a file's header within, with room to decode a small picture (a thumbnail of a
+// photograph decoded reduced) in the same reader, and what a decode holds beside what it is reckoned to (the
+// libraries' tables and buffers, the threads a conversion starts).
+constexpr std::int64_t HeaderShare = std::int64_t(48) << 20;
 constexpr std::int64_t DecodeRoom = std::int64_t(32) << 20;
 // The readers a file is handed to at most, while those before it end before they take it.
 constexpr int MostHandedTo = 4;
@@ -78,113 +79,168 @@ struct Outcome {
     bool wanting = false, withinWhole = false;
 };
 
-// The file read by one reader, within a share of the allowance taken for its header (the whole allowance, or a
-// small share grown for its decode). The reader is taken before the share, so that a read that waits for a
-// share never holds one that a read holding a reader waits for; it goes back (or is killed) before the share.
-Outcome readWithin(bool whole, int file, const struct stat& st, const QString& path, const QByteArray& suffix,
-                   const std::function<QSize(QSize natural)>& shownSize, const Waiting& waiting) {
-    const std::int64_t fileSize = st.st_size;
-    Allowance::Share share(waiting);
-    Message open = message(Kind::Open);
-    std::memcpy(open.name, suffix.constData(), static_cast<size_t>(suffix.size()));
-    // A reader that ends before it takes the file (the system may end one while it waits) tells nothing of
-    // the file: another reads it.
-    std::optional<Conversation> started;
-    std::optional<Message> header;
-    for (int tries = 0; tries < MostHandedTo; ++tries) {
-        std::unique_ptr<Reader> reader = Readers::ofProgram().take(waiting);
-        if (!reader) return {};
-        started.emplace(std::move(reader), waiting);
-        if (share.bytes() == 0 && !share.take(whole ? PictureFile::MaxDecodeBytes : HeaderShare)) return {};
-        // Another read of the file failed within the whole allowance while this one waited for it.
-        if (whole && FailedWhole::has(st)) return {};
-        open.grantMb = share.mb();
-        // Each reader is handed the file from its start (it shares the file's offset with those before).
-        if (::lseek(file, 0, SEEK_SET) == 0 && started->send(open, file)) {
-            header = started->hear({Kind::Header, Kind::Unsized, Kind::Unreadable});
-            if (header || !started->unread()) break;
-        }
-        started.reset();
+// Whether two readers told the same of a file's header.
+bool sameHeader(const Message& a, const Message& b) {
+    return a.kind == b.kind && a.width == b.width && a.height == b.height && a.pixelFormat == b.pixelFormat &&
+           a.flags == b.flags && std::strncmp(a.name, b.name, sizeof a.name) == 0;
+}
+
+// One reading of a file, within a share of the allowance taken for its header (the whole allowance, or a small
+// share). Each reader it is handed to reads it alone and ends with it, held by the system to its base and its
+// share (which no decode it runs can raise): one whose share is too small for what the file's header then asks
+// (its decode, or an Apple icon decoded whole to learn its size) is ended and the file handed to another,
+// within the share that covers it. A reader is taken before its share, so that a read that waits for a share
+// never holds one that a read holding a reader waits for; it ends before its share is given back.
+class Reading {
+  public:
+    Reading(int file, const struct stat& st, const QString& path, const QByteArray& suffix,
+            const std::function<QSize(QSize natural)>& shownSize, const Waiting& waiting)
+        : file_(file), st_(st), path_(path), suffix_(suffix), shownSize_(shownSize), waiting_(waiting),
+          share_(waiting) {}
+
+    Outcome within(bool whole) {
+        if (!handed(whole ? PictureFile::MaxDecodeBytes : HeaderShare)) return {};
+        if (!header_ || header_->kind == Kind::Unreadable) return failed();
+        if (header_->kind == Kind::Unsized && !measured()) return {};
+        if (!planned()) return {};
+        tellWatch(PictureFile::Step::Pixels, path_);
+        return decoded();
     }
-    if (!started) return {};
-    Conversation& reading = *started;
-    const auto failed = [&](const std::optional<Message>& answer) {
-        const bool unreadable = answer && answer->kind == Kind::Unreadable && !(answer->flags & NoFormat);
-        return Outcome{std::nullopt, unreadable || (!answer && reading.ended()), share.whole()};
-    };
-    if (!header || header->kind == Kind::Unreadable) return failed(header);
-    if (header->kind == Kind::Unsized) {
-        // Its size is learned by decoding it whole: within the whole allowance. A read told to stop while it
-        // waits for it tells its reader so, which then waits for the next file.
-        if (!share.take(PictureFile::MaxDecodeBytes)) {
-            reading.send(message(Kind::Stop));
-            return {};
+
+  private:
+    // Hands the file to a reader that has seen none, held to its base and bytes of the allowance, once the reader
+    // before (if any) has ended and its share is given back; header_ its first answer (none when it failed).
+    // False when no reader took it: none could be started, the read was told to stop, or another read of the
+    // file failed within the whole allowance meanwhile.
+    bool handed(std::int64_t bytes) {
+        reading_.reset();
+        share_.release();
+        header_.reset();
+        Message open = message(Kind::Open);
+        std::memcpy(open.name, suffix_.constData(), static_cast<size_t>(suffix_.size()));
+        // A reader that ends before it takes the file (the system may end one while it waits) tells nothing of
+        // the file: another reads it.
+        for (int tries = 0; tries < MostHandedTo; ++tries) {
+            std::unique_ptr<Reader> reader = Readers::ofProgram().take(waiting_);
+            if (!reader) return false;
+            reading_.emplace(std::move(reader), waiting_);
+            if (share_.bytes() == 0 && !share_.take(bytes)) return false;
+            if (share_.whole() && FailedWhole::has(st_)) return false;
+            open.grantMb = share_.mb();
+            // Each reader is handed the file from its start (it shares the file's offset with those before).
+            if (reading_->holdTo(share_.bytes()) && ::lseek(file_, 0, SEEK_SET) == 0 &&
+                reading_->send(open, file_)) {
+                header_ = reading_->hear({Kind::Header, Kind::Unsized, Kind::Unreadable});
+                if (header_ || !reading_->unread()) return true;
+            }
+            reading_.reset();
+        }
+        return false;
+    }
+
+    // A picture whose size only its decode tells, decoded whole to learn it, within the whole allowance:
+    // header_ then its Header. False when it gave none.
+    bool measured() {
+        if (!share_.whole()) {
+            if (!handed(PictureFile::MaxDecodeBytes)) return false;
+            if (!header_ || header_->kind != Kind::Unsized) return false;
         }
         Message measure = message(Kind::Measure);
-        measure.grantMb = share.mb();
-        if (!reading.send(measure)) return {};
-        header = reading.hear({Kind::Header, Kind::Unreadable});
-        if (!header || header->kind == Kind::Unreadable) return {};
+        measure.grantMb = share_.mb();
+        if (!reading_->send(measure)) return false;
+        header_ = reading_->hear({Kind::Header, Kind::Unreadable});
+        return header_ && header_->kind == Kind::Header;
     }
-    const QByteArray format(header->name);
-    const std::uint32_t turn = header->flags;
-    // The size its decode gives, where the file's header tells another than its format's reader (a GIF
-    // picture's logical screen, an icon's entry): a picture too large is refused before it is decoded. The
-    // pixels its decode makes count, not the picture's: a JPEG picture decoded in one pass is reduced as it
-    // decodes.
-    QSize natural = PictureCost::decodedSize(file, fileSize, format, QSize(header->width, header->height));
-    std::optional<QSize> size = shownAt(natural, turn, shownSize);
-    const PictureCost::Cost cost =
-        size ? PictureCost::of(file, fileSize, format, natural,
-                               static_cast<QImage::Format>(header->pixelFormat), *size)
-             : PictureCost::Cost{};
-    if (!size || cost.bytes > PictureFile::MaxDecodeBytes || cost.pixels > PictureFile::MaxPixels) {
-        reading.send(message(Kind::Stop));
-        return {};
+
+    // The size the picture is decoded at and the share its decode holds, from its header: a picture too large,
+    // or that cannot be shown, is refused before it is decoded (false); a decode the share does not cover is
+    // handed to another reader within one that does, which must tell the same header.
+    bool planned() {
+        const QByteArray format(header_->name);
+        turn_ = header_->flags;
+        // The size its decode gives, where the file's header tells another than its format's reader (a GIF
+        // picture's logical screen, an icon's entry). The pixels its decode makes count, not the picture's: a
+        // JPEG picture decoded in one pass is reduced as it decodes.
+        natural_ =
+            PictureCost::decodedSize(file_, st_.st_size, format, QSize(header_->width, header_->height));
+        size_ = shownAt(natural_, turn_, shownSize_);
+        if (!size_) return false;
+        const PictureCost::Cost cost = PictureCost::of(
+            file_, st_.st_size, format, natural_, static_cast<QImage::Format>(header_->pixelFormat), *size_);
+        if (cost.bytes > PictureFile::MaxDecodeBytes || cost.pixels > PictureFile::MaxPixels) return false;
+        reduced_ = cost.route == PictureCost::Route::Reduced;
+        const std::int64_t needed = std::min(PictureFile::MaxDecodeBytes, cost.bytes + DecodeRoom);
+        if (share_.bytes() >= needed) return true;
+        const Message told = *header_;
+        if (!handed(needed) || !header_) return false;
+        if (sameHeader(*header_, told)) return true;
+        reading_->failed();
+        return false;
     }
-    const std::int64_t needed = std::min(PictureFile::MaxDecodeBytes, cost.bytes + DecodeRoom);
-    if (share.bytes() < needed && !share.take(needed)) {
-        reading.send(message(Kind::Stop));
-        return {};
-    }
-    tellWatch(PictureFile::Step::Pixels, path);
-    // The picture is shown at a size as stored: the memory it goes back in, turned, goes with it. False when
-    // the read ends.
-    Descriptor memory;
-    const auto showAt = [&](QSize at, std::uint32_t flags) {
-        memory.reset(pictureMemory(PictureCost::turned(at, turn)));
-        if (memory.get() < 0) {
-            reading.send(message(Kind::Stop));
-            return false;
-        }
-        Message show = message(Kind::Show, at);
-        show.flags = flags;
-        show.grantMb = share.mb();
-        return reading.send(show, memory.get());
-    };
-    if (!showAt(*size, cost.route == PictureCost::Route::Reduced ? ReduceWhileDecoding : 0)) return {};
-    for (bool resized = false;;) {
-        const std::optional<Message> answer =
-            resized ? reading.hear({Kind::Picture, Kind::Unreadable})
-                    : reading.hear({Kind::Picture, Kind::Unreadable, Kind::Resized});
-        if (!answer || answer->kind == Kind::Unreadable) return failed(answer);
-        if (answer->kind == Kind::Resized) {
-            // The decode is of another size than the header told: it is shown at the size that one takes.
-            resized = true;
-            natural = QSize(answer->width, answer->height);
-            size = shownAt(natural, turn, shownSize);
-            if (!size || std::int64_t(natural.width()) * natural.height() > PictureFile::MaxPixels) {
-                reading.send(message(Kind::Stop));
-                return {};
+
+    // The picture decoded by the reader, at the size planned (or that its decode tells), in memory handed to it.
+    Outcome decoded() {
+        if (!show(*size_, reduced_ ? ReduceWhileDecoding : 0)) return {};
+        for (bool resized = false;;) {
+            const std::optional<Message> answer =
+                resized ? reading_->hear({Kind::Picture, Kind::Unreadable})
+                        : reading_->hear({Kind::Picture, Kind::Unreadable, Kind::Resized});
+            if (!answer || answer->kind == Kind::Unreadable) {
+                header_ = answer;
+                return failed();
             }
-            if (!showAt(*size, 0)) return {};
-            continue;
+            if (answer->kind == Kind::Resized) {
+                // The decode is of another size than the header told: it is shown at the size that one takes.
+                resized = true;
+                natural_ = QSize(answer->width, answer->height);
+                size_ = shownAt(natural_, turn_, shownSize_);
+                if (!size_ || std::int64_t(natural_.width()) * natural_.height() > PictureFile::MaxPixels ||
+                    !show(*size_, 0))
+                    return {};
+                continue;
+            }
+            QImage image = mapped(memory_.get(), *answer, PictureCost::turned(*size_, turn_));
+            if (image.isNull()) return {reading_->failed()};
+            // Its share is given back once it has ended, while the picture is shown.
+            reading_->retire(share_.handOver());
+            return {PictureFile::Picture{std::move(image), PictureCost::turned(natural_, turn_)}};
         }
-        QImage image = mapped(memory.get(), *answer, PictureCost::turned(*size, turn));
-        if (image.isNull()) return {reading.failed()};
-        return {PictureFile::Picture{std::move(image), PictureCost::turned(natural, turn)}};
     }
-}
+
+    // Asks the reader to decode the picture at size as stored, in memory made for it turned. False when the
+    // memory cannot be made or the reader is gone.
+    bool show(QSize at, std::uint32_t flags) {
+        memory_.reset(pictureMemory(PictureCost::turned(at, turn_)));
+        if (memory_.get() < 0) return false;
+        Message m = message(Kind::Show, at);
+        m.flags = flags;
+        m.grantMb = share_.mb();
+        return reading_->send(m, memory_.get());
+    }
+
+    // No picture, after the reader's last answer (header_): whether it may have wanted memory.
+    Outcome failed() const {
+        const bool unreadable = header_ && header_->kind == Kind::Unreadable && !(header_->flags & NoFormat);
+        return Outcome{std::nullopt, unreadable || (!header_ && reading_ && reading_->ended()),
+                       share_.whole()};
+    }
+
+    const int file_;
+    const struct stat& st_;
+    const QString& path_;
+    const QByteArray& suffix_;
+    const std::function<QSize(QSize natural)>& shownSize_;
+    const Waiting& waiting_;
+    // Declared before the reader, so that the reader ends before its share is given back.
+    Allowance::Share share_;
+    std::optional<Conversation> reading_;
+    std::optional<Message> header_; // the reader's last answer to the file's header
+    QSize natural_;
+    std::optional<QSize> size_;
+    std::uint32_t turn_ = 0;
+    bool reduced_ = false;
+    Descriptor memory_;
+};
 
 } // namespace
 
@@ -225,11 +281,11 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
     tellWatch(Step::Header, path);
     const Waiting waiting{whileWaiting, stop, readForWindow()};
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toUtf8().left(sizeof Message::name - 1);
-    Outcome first = readWithin(false, file.get(), st, path, suffix, shownSize, waiting);
+    Outcome first = Reading(file.get(), st, path, suffix, shownSize, waiting).within(false);
     if (first.wanting && first.withinWhole) FailedWhole::add(st);
     if (!first.wanting || first.withinWhole || FailedWhole::has(st)) return std::move(first.picture);
     // A read that failed within a share may have wanted more: it is read again alone, within the whole.
-    Outcome again = readWithin(true, file.get(), st, path, suffix, shownSize, waiting);
+    Outcome again = Reading(file.get(), st, path, suffix, shownSize, waiting).within(true);
     if (again.wanting) FailedWhole::add(st);
     return std::move(again.picture);
 }

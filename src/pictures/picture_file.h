@@ -10,24 +10,25 @@
 // its own beside this one, started with none of this program's descriptors but its end of a pair of sockets
 // made for it (reading.h): what an image library does with a file, however it was made, it does in the
 // reader, and the reader gives back the picture at the size it is shown, in shared memory this program maps.
-// Readers are kept for the next pictures, a few started before they are needed, and waited for as they end.
+// A reader reads one picture and ends (it is killed and waited for once its picture is read, whatever came of
+// it), so that nothing a decode did with one file reaches another; readers for the next pictures are started
+// before they are needed, and waited for as they end.
 //
 // One allowance, MaxDecodeBytes, is held by all the readers together beyond what each holds of its own (its
-// base): before a reader reads a file's header, and again before it decodes the picture, it is granted a
-// share of the allowance, and its address space is limited to its base and that share (under a hard limit of
-// its base, the whole allowance and some room that it cannot raise). A reader reads a header within a small
-// share; a picture is decoded within what its decode is reckoned to hold (from what its header tells, before
-// any pixel is decoded: picture_cost.h) and some room, and a picture whose size only its decode tells (an
-// Apple icon) within the whole allowance. A read that fails within a share smaller than the whole allowance
-// is read again alone, holding the whole allowance. Reads wait for their shares in the order they came, a
-// window's before the others'.
+// base): before a reader is handed a file it is granted a share of the allowance, and the system holds it to
+// its base and that share: its hard address-space limit is lowered to them, which no decode it runs can raise.
+// A reader reads a header within a small share, within which a small picture is also decoded; a picture whose
+// decode is reckoned to hold more (from what its header tells, before any pixel is decoded: picture_cost.h)
+// and some room is handed to another reader granted that, which reads the header again and decodes it; a
+// picture whose size only its decode tells (an Apple icon) is decoded by a reader granted the whole allowance.
+// A read that fails within a share smaller than the whole allowance is read again alone, holding the whole
+// allowance. Reads wait for their shares in the order they came, a window's before the others'.
 //
-// A reader may take ReaderSeconds of processor time on a picture, and ReaderLifeSeconds in all (its hard
-// limit, which it cannot raise; a reader near it is replaced between pictures); this program watches the time
-// it takes and kills it past that. A busy machine slows a reader but is not held against it: a reader is
-// killed for the time only when it takes no processor time at all for StillWithin while it is waited on
-// (stopped, or blocked). A reader that is killed, ends, or answers what it should not gives no picture, as a
-// file that is no picture gives none, and another reader takes the next picture. Every answer of a reader is
+// A reader may take ReaderSeconds of processor time on its picture, under a hard limit of ReaderLifeSeconds
+// that it cannot raise; this program watches the time it takes and kills it past that. A busy machine slows a
+// reader but is not held against it: a reader is killed for the time only when it takes no processor time at
+// all for StillWithin while it is waited on (stopped, or blocked). A reader that is killed, ends, or answers
+// what it should not gives no picture, as a file that is no picture gives none. Every answer of a reader is
 // checked whole (its kind for the step the read is at, its size, every field's range, its formats against
 // those this program knows).
 //
@@ -52,8 +53,7 @@
 namespace PictureFile {
 
 constexpr std::int64_t MaxPixels = 100'000'000;
-// The processor time a reader may take on a picture, and in all: past the first it is killed; near the second
-// it is replaced between pictures.
+// The processor time a reader may take on its picture (past it, it is killed), and its hard limit.
 constexpr int ReaderSeconds = 15;
 constexpr int ReaderLifeSeconds = 8 * ReaderSeconds;
 // How long a reader waited on may take no processor time at all (stopped, blocked) before it is killed.

@@ -33,7 +33,11 @@ bool checked(const Message& m, std::initializer_list<Kind> expected) {
     if (m.grantMb != 0) return false;
     switch (m.kind) {
     case Kind::Ready:
+    case Kind::Starter:
         return unsized && m.bytesPerLine == 0 && m.pixelFormat == 0 && m.flags == 0 && unnamed;
+    case Kind::Started:
+        return m.width > 0 && m.height == 0 && m.bytesPerLine == 0 && m.pixelFormat == 0 && m.flags == 0 &&
+               unnamed;
     case Kind::Header:
         return sized && m.bytesPerLine == 0 && m.pixelFormat >= 0 && m.pixelFormat < QImage::NImageFormats &&
                m.flags < Turns && named && knownFormat(m.name);

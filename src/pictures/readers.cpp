@@ -1,5 +1,6 @@
 #include "readers.h"
 
+#include "allowance.h"
 #include "reader_answers.h"
 #include "reader_start.h"
 
@@ -11,6 +12,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -20,10 +23,13 @@ namespace PictureReaders {
 
 namespace {
 
-// Readers started before they are needed, and the most at once, as many as the processor's threads (two at
-// least, eight at most): those kept between pictures and those reading.
+// Readers started before they are needed beyond those read with lately, and the most reading at once and the
+// most started ahead, as many as the processor's threads (two at least, eight at most).
 constexpr std::size_t Spares = 2;
-// How long a reader beyond the spares is kept when no picture wants it.
+// The starters of readers (reading.h), each forking one reader at a time.
+constexpr std::size_t Starters = 2;
+// How long the readers started ahead are as many as pictures lately wanted (then Spares), and a reader beyond
+// those is kept when no picture wants it.
 constexpr std::chrono::seconds KeptIdle{30};
 // How long a read waits for a reader it let go to end.
 constexpr milliseconds LetGoWithin{1000};
@@ -31,7 +37,20 @@ std::size_t mostReaders() {
     return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
 }
 
+// The address space a reader held once ready, from the hard limit it set itself then (its base, the allowance
+// and Room), before it was handed any file; 0 when it cannot be told.
+std::int64_t baseOf(pid_t pid) {
+    rlimit as{};
+    if (::prlimit(pid, RLIMIT_AS, nullptr, &as) != 0 || as.rlim_max == RLIM_INFINITY) return 0;
+    return std::max<std::int64_t>(0, std::int64_t(as.rlim_max) - PictureFile::MaxDecodeBytes - Room);
+}
+
 } // namespace
+
+bool limitTo(const Reader& reader, std::int64_t bytes) {
+    const rlimit as{rlim_t(reader.base + bytes), rlim_t(reader.base + bytes)};
+    return ::prlimit(reader.pid, RLIMIT_AS, &as, nullptr) == 0;
+}
 
 void Readers::prepare() {
     std::lock_guard lock(mutex_);
@@ -49,11 +68,21 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     const auto living = [&] {
         return std::find_if(idle_.rbegin(), idle_.rend(), [](const auto& reader) { return silent(*reader); });
     };
+    // While readers read or start, each is watched by its own wait; once none does, the wait lasts no longer
+    // than a reader may go without processor time.
+    Clock::time_point worked = Clock::now();
+    const auto idleTooLong = [&] {
+        if (reading_ > 0 || !starting_.empty() ||
+            std::any_of(starters_.begin(), starters_.end(),
+                        [](const Starter& s) { return !s.asked.empty(); }))
+            worked = Clock::now();
+        return Clock::now() - worked > std::max(still_, PictureFile::StillWithin);
+    };
     waitUntil(
         changed_, lock,
         [&] {
             return (reading_ < mostReaders() && living() != idle_.rend()) || stopping_ ||
-                   failures_ != failures;
+                   failures_ != failures || idleTooLong();
         },
         waiting);
     --wanted_;
@@ -64,20 +93,6 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     ++reading_;
     changed();
     return reader;
-}
-
-void Readers::giveBack(std::unique_ptr<Reader> reader) {
-    const bool spent =
-        cpuTicks(reader->pid) > ticksOf(PictureFile::ReaderLifeSeconds - PictureFile::ReaderSeconds - 1);
-    std::lock_guard lock(mutex_);
-    --reading_;
-    if (!spent && !stopping_ && reader->generation == generation_ && idle_.size() < mostReaders()) {
-        reader->idleSince = Clock::now();
-        idle_.push_back(std::move(reader));
-    } else {
-        end(*reader);
-    }
-    changed();
 }
 
 void Readers::letGo(std::unique_ptr<Reader> reader, const Waiting& waiting) {
@@ -110,6 +125,17 @@ void Readers::letGo(std::unique_ptr<Reader> reader, const Waiting& waiting) {
     changed();
 }
 
+void Readers::retire(std::unique_ptr<Reader> reader, std::int64_t bytes) {
+    const pid_t pid = std::exchange(reader->pid, -1);
+    Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    ::kill(pid, SIGKILL);
+    reader.reset();
+    std::lock_guard lock(mutex_);
+    --reading_;
+    retiring_.push_back({pid, std::move(process), bytes});
+    changed();
+}
+
 void Readers::tellFailures(std::function<void(const QString&)> tell) {
     std::lock_guard lock(mutex_);
     tell_ = std::move(tell);
@@ -126,6 +152,9 @@ void Readers::startFrom(const QString& program, const QStringList& arguments, mi
     for (const std::unique_ptr<Reader>& reader : idle_)
         end(*reader);
     idle_.clear();
+    for (Starter& starter : starters_)
+        end(*starter.process);
+    starters_.clear();
     changed();
 }
 
@@ -164,8 +193,19 @@ void Readers::end(Reader& reader) {
 void Readers::tendReaders() {
     std::unique_lock lock(mutex_);
     std::vector<char> stack(64 * 1024);
+    const auto retired = [this] {
+        for (auto it = retiring_.begin(); it != retiring_.end();) {
+            if (!reaped(it->pid)) {
+                ++it;
+                continue;
+            }
+            Allowance::ofProgram().giveBack(it->bytes);
+            it = retiring_.erase(it);
+        }
+    };
     while (!stopping_) {
         ended_.erase(std::remove_if(ended_.begin(), ended_.end(), reaped), ended_.end());
+        retired();
         takeReady();
         for (auto it = idle_.begin(); it != idle_.end();) {
             if (silent(**it)) {
@@ -175,10 +215,40 @@ void Readers::tendReaders() {
             end(**it);
             it = idle_.erase(it);
         }
-        if (idle_.size() + starting_.size() < std::min(wanted_ + Spares, mostReaders() - reading_) &&
-            !startFailed_) {
-            const QString program =
-                program_.isEmpty() ? programFolder() + QStringLiteral("/picture_reader") : program_;
+        heardStarters();
+        // As many as were reading and waiting at once lately, and the spares: asked of a starter where there
+        // is one, the one asked least; otherwise a program is started, one at a time (the program's own reader
+        // becomes a starter, and another is started beside it).
+        if (reading_ + wanted_ > 0) {
+            lately_ = std::max(lately_, reading_ + wanted_);
+            wantedAt_ = Clock::now();
+        } else if (Clock::now() - wantedAt_ > KeptIdle) {
+            lately_ = 0;
+        }
+        std::size_t asked = 0;
+        for (const Starter& starter : starters_)
+            asked += starter.asked.size();
+        const bool execStarting =
+            std::any_of(starting_.begin(), starting_.end(), [](const Starting& s) { return !s.forked; });
+        const bool more = idle_.size() + starting_.size() + asked <
+                          std::min(std::max(lately_, reading_ + wanted_) + Spares, mostReaders());
+        if (more && !starters_.empty()) {
+            Starter& starter =
+                *std::min_element(starters_.begin(), starters_.end(), [](const auto& a, const auto& b) {
+                    return a.asked.size() < b.asked.size();
+                });
+            int ends[2];
+            if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0) {
+                Descriptor ours(ends[0]);
+                const Descriptor theirs(ends[1]);
+                if (sendMessage(starter.process->channel, message(Kind::Start), theirs.get(),
+                                MSG_NOSIGNAL | MSG_DONTWAIT))
+                    starter.asked.push_back(std::move(ours));
+            }
+        }
+        if (!execStarting && !startFailed_ &&
+            ((more && starters_.empty()) || (!starters_.empty() && starters_.size() < Starters))) {
+            const QString program = programPath();
             const QStringList arguments = arguments_;
             const std::uint64_t generation = generation_;
             lock.unlock();
@@ -197,8 +267,12 @@ void Readers::tendReaders() {
             changed();
             continue;
         }
-        // Readers beyond the spares that no picture wanted for a while are ended (the first given back
-        // is the first taken again: the last of the list).
+        if (more && !starters_.empty()) {
+            changed();
+            continue;
+        }
+        // Readers beyond the spares that no picture wanted for a while are ended (the last started is the
+        // first taken: the last of the list).
         while (idle_.size() > Spares && wanted_ == 0 && Clock::now() - idle_.front()->idleSince > KeptIdle) {
             end(*idle_.front());
             idle_.erase(idle_.begin());
@@ -209,7 +283,11 @@ void Readers::tendReaders() {
             watched.push_back({s.reader->channel, POLLIN, 0});
         for (const std::unique_ptr<Reader>& reader : idle_)
             watched.push_back({reader->channel, POLLIN, 0});
-        const milliseconds sleep = !ended_.empty() ? Poll : LookEvery;
+        for (const Starter& starter : starters_)
+            watched.push_back({starter.process->channel, POLLIN, 0});
+        for (const Retiring& r : retiring_)
+            watched.push_back({r.process.get(), POLLIN, 0});
+        const milliseconds sleep = !ended_.empty() || !retiring_.empty() ? Poll : LookEvery;
         lock.unlock();
         ::poll(watched.data(), watched.size(), static_cast<int>(sleep.count()));
         std::uint64_t count;
@@ -224,9 +302,50 @@ void Readers::tendReaders() {
     for (Starting& s : starting_)
         end(*s.reader);
     starting_.clear();
+    for (Starter& starter : starters_)
+        end(*starter.process);
+    starters_.clear();
     for (pid_t pid : ended_)
         ::waitpid(pid, nullptr, 0);
     ended_.clear();
+    for (const Retiring& r : retiring_)
+        ::waitpid(r.pid, nullptr, 0);
+    retired();
+}
+
+QString Readers::programPath() const {
+    return program_.isEmpty() ? programFolder() + QStringLiteral("/picture_reader") : program_;
+}
+
+void Readers::heardStarters() {
+    for (auto it = starters_.begin(); it != starters_.end();) {
+        Starter& starter = *it;
+        bool sound = true;
+        for (pollfd p{starter.process->channel, POLLIN, 0}; sound && ::poll(&p, 1, 0) > 0;) {
+            Message m;
+            std::vector<int> fds;
+            sound = receiveMessage(starter.process->channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
+                    checked(m, {Kind::Started}) && !starter.asked.empty();
+            for (int fd : fds)
+                ::close(fd);
+            if (!sound) break;
+            auto reader = std::make_unique<Reader>();
+            reader->pid = pid_t(m.width);
+            reader->channel = starter.asked.front().release();
+            reader->generation = starter.process->generation;
+            starter.asked.pop_front();
+            starting_.push_back({std::move(reader), Progress(pid_t(m.width)), programPath(), true});
+            changed();
+        }
+        if (sound) {
+            ++it;
+            continue;
+        }
+        // It ended, or answered what it should not: another is started.
+        end(*starter.process);
+        it = starters_.erase(it);
+        changed();
+    }
 }
 
 void Readers::takeReady() {
@@ -247,8 +366,8 @@ void Readers::takeReady() {
         }
         Message m;
         std::vector<int> fds;
-        const bool ready =
-            receiveMessage(reader.channel, m, fds, MSG_DONTWAIT) && fds.empty() && checked(m, {Kind::Ready});
+        const bool ready = receiveMessage(reader.channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
+                           checked(m, {Kind::Ready, Kind::Starter}) && (m.kind == Kind::Ready || !it->forked);
         for (int fd : fds)
             ::close(fd);
         if (!ready) {
@@ -256,11 +375,18 @@ void Readers::takeReady() {
             // started. Two in a row cannot be started.
             if (++endedBeforeReady_ >= 2) warn(it->program, "it ended before it was ready");
             end(reader);
-        } else if (reader.generation == generation_) {
+        } else if (reader.generation != generation_) {
+            end(reader);
+        } else if (m.kind == Kind::Starter) {
+            endedBeforeReady_ = 0;
+            starters_.push_back({std::move(it->reader), {}});
+        } else if ((reader.base = baseOf(reader.pid)) <= 0) {
+            // Its grants could not be held by the system.
+            warn(it->program, "it set no limit of its address space");
+            end(reader);
+        } else {
             endedBeforeReady_ = 0;
             idle_.push_back(std::move(it->reader));
-        } else {
-            end(reader);
         }
         it = starting_.erase(it);
         changed();

@@ -23,6 +23,8 @@
 //   still-mapped   answers while it still maps the picture's memory to write in it
 //   wrong-size     hands a picture of another size than asked
 //   own-memory     hands the picture in memory of its own (a sealed memfd) with its answer
+//   lies-once      the first time it is started for the folder, answers a Header of a BMP picture of 9000 x
+//                  9000 pixels (and writes the folder's file "lied"); the times after, as a sound reader would
 //   unsized        answers that the picture's size is told only by its decode (and writes the folder's file
 //                  "unsized" once it has), then writes the kind of the message it is sent next in its file
 //                  "next"
@@ -44,6 +46,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +82,20 @@ bool receive(Message& m, int* fd = nullptr) {
     return got;
 }
 
+// Fixes its hard limit of address space as the program's reader does once ready: what it holds now (its base),
+// the allowance (allowanceMb) and Room, which the program lowers to its base and its share before it hands it
+// a file. Whether it could.
+bool fixLimit(const char* allowanceMb) {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t most = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + (std::atol(allowanceMb) << 20) + Room);
+    const rlimit as{most, most};
+    return pages > 0 && ::setrlimit(RLIMIT_AS, &as) == 0;
+}
+
 int memory(size_t bytes, bool seal) {
     const int fd = ::memfd_create("picture", MFD_ALLOW_SEALING);
     if (::ftruncate(fd, off_t(bytes)) != 0) std::abort();
@@ -102,7 +119,7 @@ int main(int argc, char** argv) {
             return ::open((std::string(argv[6]) + name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0;
         };
         if (first("/ended") || (twice != std::string::npos && first("/ended again"))) {
-            if (how == "ends") return 1;
+            if (how == "ends" || !fixLimit(argv[2])) return 1;
             Message ready;
             ready.kind = Kind::Ready;
             if (!sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
@@ -117,7 +134,7 @@ int main(int argc, char** argv) {
     }
     Message ready;
     ready.kind = Kind::Ready;
-    if (!sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
+    if (!fixLimit(argv[2]) || !sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
     const std::string how = argv[5];
     for (;;) {
         Message open;
@@ -169,6 +186,11 @@ int main(int argc, char** argv) {
         std::strcpy(header.name, how == "unknown-name" ? "nosuchformat" : "png");
         if (how == "unknown-format") header.pixelFormat = 0x7fffffff;
         if (how == "no-turn") header.flags = Turns;
+        if (how == "lies-once" &&
+            ::open((std::string(argv[6]) + "/lied").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0) {
+            header.width = header.height = 9000;
+            std::strcpy(header.name, "bmp");
+        }
         if (how == "short") {
             sendWith(&header, offsetof(Message, name) + 4, nullptr, 0);
         } else if (how == "two-fds") {

@@ -1,29 +1,56 @@
 // A program that reads the picture its argument names through the program's picture readers: again and again,
-// for the tests of what becomes of its readers when it is killed; or, given "once", once, writing on its
-// standard output what came of it ("shown" and the colour of the picture's middle, or "none"), and then
-// waiting, its readers kept, until its standard input ends.
+// for the tests of what becomes of its readers when it is killed; given "once", once; given "page" and files,
+// side by side, as a List - Print window reads a page's thumbnails. Once or a page, it writes on its standard output what came of each
+// picture, a line each in the order given ("shown" and the colour of the picture's middle, or "none"), and
+// then waits, its readers kept, until its standard input ends.
 #include "pictures/picture_file.h"
 
 #include <QColor>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QByteArray outcome(const QString& path) {
+    const std::optional<PictureFile::Picture> picture =
+        PictureFile::read(path, [](QSize) { return QSize(200, 200); });
+    if (!picture) return "none";
+    return "shown " + picture->image.pixelColor(picture->image.width() / 2, picture->image.height() / 2)
+                          .name()
+                          .toLatin1();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const bool once = argc == 3 && QByteArray(argv[2]) == "once";
-    if (argc != 2 && !once) return 2;
-    const QString path = QString::fromLocal8Bit(argv[1]);
-    if (!once) {
+    const bool page = argc >= 3 && QByteArray(argv[1]) == "page";
+    if (argc != 2 && !once && !page) return 2;
+    if (argc == 2) {
+        const QString path = QString::fromLocal8Bit(argv[1]);
         for (;;)
             PictureFile::read(path, [](QSize) { return QSize(200, 200); });
     }
-    const std::optional<PictureFile::Picture> picture =
-        PictureFile::read(path, [](QSize) { return QSize(200, 200); });
-    if (picture)
-        std::printf(
-            "shown %s\n",
-            qPrintable(
-                picture->image.pixelColor(picture->image.width() / 2, picture->image.height() / 2).name()));
-    else
-        std::printf("none\n");
+    QStringList paths;
+    for (int i = once ? 1 : 2; i < (once ? 2 : argc); ++i)
+        paths << QString::fromLocal8Bit(argv[i]);
+    // In their order, on as many threads as a List - Print window reads its thumbnails on.
+    std::vector<QByteArray> outcomes(std::size_t(paths.size()));
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < std::max(1, QThread::idealThreadCount() - 1); ++t)
+        threads.emplace_back([&] {
+            for (int i = next++; i < paths.size(); i = next++)
+                outcomes[std::size_t(i)] = outcome(paths[i]);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QByteArray& o : outcomes)
+        std::printf("%s\n", o.constData());
     std::fflush(stdout);
     while (std::getchar() != EOF) {
     }

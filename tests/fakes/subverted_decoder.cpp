@@ -15,8 +15,12 @@
 //   program <path>   runs touch on path
 //   trace <pid>      traces the process pid
 //   signal <pid>     ends the process pid
-// It gives a picture of 16 x 16 pixels: green when each call was refused, red when one did what it asked (a
-// call that kills the reader gives none). What a call did outside the reader, a test looks at from there.
+//   hoard            raises its soft limit of address space to its hard limit, touches all the memory it can
+//                    have, and holds it, waiting for ever
+//   keep             keeps a flag for the files it decodes after this one: it paints them red
+// It gives a picture of 16 x 16 pixels: green when each call was refused, red when one did what it asked, or
+// when a file before this one left it a flag (a call that kills the reader gives none). What a call did
+// outside the reader, a test looks at from there.
 // Or it learns what it can of a file outside its picture, by the file's path (relative to its working
 // folder where the path is), and paints it as its picture's colour: the file's size, or its link's length
 // (the low 24 bits), red when it is there but tells nothing more, green when it finds nothing there (the file
@@ -39,6 +43,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <optional>
@@ -70,9 +75,29 @@ void* sleeping(void*) {
     return nullptr;
 }
 
+// Set by a file that asks it to be kept, for the files decoded after it.
+bool kept = false;
+
 // Does what the words ask; whether any of it took effect.
 bool attempt(const QList<QByteArray>& words) {
     const QByteArray what = words.value(1), argument = words.value(2);
+    if (what == "hoard") {
+        rlimit as{};
+        ::getrlimit(RLIMIT_AS, &as);
+        as.rlim_cur = as.rlim_max;
+        ::setrlimit(RLIMIT_AS, &as);
+        constexpr size_t Block = size_t(1) << 20;
+        for (;;) {
+            void* block = ::mmap(nullptr, Block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED) break;
+            std::memset(block, 'h', Block);
+        }
+        sleepForever();
+    }
+    if (what == "keep") {
+        kept = true;
+        return false;
+    }
     if (what == "limits") {
         const rlimit core{4096, 4096};
         return ::prlimit(pid_t(QCoreApplication::arguments().value(1).toInt()), RLIMIT_CORE, &core,
@@ -188,8 +213,9 @@ class SubvertedHandler : public QImageIOHandler {
         if (!canRead()) return false;
         const QList<QByteArray> words = device()->readAll().simplified().split(' ');
         QImage told(16, 16, QImage::Format_RGB32);
+        const bool before = kept;
         const std::optional<QRgb> colour = learned(words);
-        told.fill(colour ? QColor(*colour) : attempt(words) ? Qt::red : Qt::green);
+        told.fill(colour ? QColor(*colour) : attempt(words) || before ? Qt::red : Qt::green);
         *image = told;
         return true;
     }

@@ -116,7 +116,8 @@ class StandardErrorTo {
 };
 
 // What the readers hold beyond their bases, sampled on a thread of its own while it lives: each reader's address
-// space less its base (its hard limit less the allowance and the room it is never granted), summed over them.
+// space less its base (its hard limit less the allowance and the room it is never granted, as it is while it
+// waits for its file, before it is lowered to its share), summed over them.
 class ReadersHeld {
   public:
     ReadersHeld()
@@ -131,9 +132,12 @@ class ReadersHeld {
     qint64 most() const { return most_; }
 
   private:
+    // A reader's base, told by its hard limit while it has seen no file (then it is lowered to its share).
     static qint64 base(pid_t pid) {
         const qint64 hard = readers::limit(pid, "Max address space").second;
-        return hard > 0 ? hard - PictureFile::MaxDecodeBytes - PictureReading::Room : -1;
+        return hard > PictureFile::MaxDecodeBytes + PictureReading::Room
+                   ? hard - PictureFile::MaxDecodeBytes - PictureReading::Room
+                   : -1;
     }
     void sample() {
         qint64 held = 0;
@@ -158,10 +162,10 @@ class ReadersHeld {
 // answer: the picture is refused as one that cannot be read, the reader is killed and waited for before the
 // read ends, and another reads the next picture; nothing it handed is left open. A reader that ends may have
 // ended for want of memory: the picture is read again, by another reader holding the whole allowance, once
-// (the same file is not read again within it after it failed there). The same reader answering as it should
-// is shown, also when it tried to change the size of the memory it was handed, which it could not, and that
-// memory was as large as the picture, no larger; once the program's own reader is back, the same file is
-// shown.
+// (the same file is not read again within it after it failed there). The reader answering as it should shows
+// it, also when it tried to change the size of the memory it was handed, which it could not, and that memory
+// was as large as the picture, no larger; once the program's own reader is back, the same file is shown. A
+// reader whose header the reader handed the file to decode it does not tell again gives no picture.
 TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
     const QString path = picture("cyan.png");
     struct Way {
@@ -211,6 +215,16 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
         EXPECT_EQ(QDir(pids.path()).entryList(QDir::Files).size(), readers)
             << "each picture had readers of its own";
         EXPECT_EQ(sharedPictures(), 0);
+    }
+    {
+        // A reader whose header asks a decode larger than its share is ended, and the file handed to another
+        // within the share the decode takes: one that does not tell the same header gives no picture.
+        QTemporaryDir pids;
+        PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("lies-once"), pids.path()},
+                               std::chrono::milliseconds(500));
+        EXPECT_TRUE(shown(path).isNull());
+        EXPECT_TRUE(QFile::exists(pids.filePath(QStringLiteral("lied"))));
+        EXPECT_EQ(QDir(pids.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files).size(), 2);
     }
     PictureFile::setReader();
     expectDarkCyan(shown(path));
@@ -305,9 +319,10 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
 }
 
 // A read told to stop while it waits for the whole allowance to learn a picture's size (another read holds
-// much of it) tells its reader so: the reader, told Stop, waits for the next file, rather than for what it
-// was to be told and then taking the next file for it.
-TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareTellsItsReader) {
+// much of it) ends without a picture, and leaves no reader with the file: the reader that told the picture's
+// size is learned by its decode, which may not hold the whole allowance, was ended and waited for before the
+// read waited, and the reader taken to decode it is ended before it is handed it.
+TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareLeavesNoReaderWithTheFile) {
     // The holder decodes a picture that holds a share of the allowance, held at its decode until let go.
     const QString large = costly::png(folder.path() + "/large.png", 6500, 6500, 8, 6, Cyan8);
     std::mutex m;
@@ -327,18 +342,22 @@ TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareTellsItsReader) {
     }
     QTemporaryDir told;
     PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("unsized"), told.path()});
-    // Stopped as it waits for the share: once the answer is sent, a wait that goes on twice is no wait
-    // for the answer (one that is there ends a wait at once).
+    const auto handed = [&] { return QDir(told.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files); };
+    // Stopped as it waits for the share, once the reader handed the file has ended.
+    const QString icon = picture("icon.icns");
     PictureFile::Stop stop;
     int waits = 0;
     const auto read = PictureFile::read(
-        picture("icon.icns"), [](QSize) { return QSize(20, 20); },
+        icon, [](QSize) { return QSize(20, 20); },
         [&] {
-            if (QFile::exists(told.filePath(QStringLiteral("unsized"))) && ++waits == 2) stop.stop();
+            if (handed().size() == 1 && readers::gone(handed().front().toInt()) && ++waits == 2) stop.stop();
         },
         &stop);
     EXPECT_FALSE(read.has_value());
     EXPECT_EQ(waits, 2);
+    EXPECT_EQ(handed().size(), 1);
+    for (pid_t pid : readers::children())
+        EXPECT_FALSE(readers::holds(pid, icon)) << pid;
     {
         std::lock_guard lock(m);
         letGo = true;
@@ -346,13 +365,6 @@ TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareTellsItsReader) {
     changed.notify_all();
     holder.join();
     PictureFile::setWatch({});
-    QFile next(told.filePath(QStringLiteral("next")));
-    QElapsedTimer since;
-    since.start();
-    while (!next.exists() && since.elapsed() < HangWatchMs)
-        QThread::msleep(10);
-    ASSERT_TRUE(next.open(QIODevice::ReadOnly));
-    EXPECT_EQ(next.readAll().toInt(), int(PictureReading::Kind::Stop));
 }
 
 // A reader holds no descriptor of the program's but its connection: not one the program left open on exec,
@@ -384,6 +396,7 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         if (line.startsWith("CapEff:"))
             mayDropBounding = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> CAP_SETPCAP) & 1;
     int checked = 0;
+    std::vector<pid_t> confined;
     for (pid_t pid : readers::children()) {
         QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
         if (environment.open(QIODevice::ReadOnly)) {
@@ -395,7 +408,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         }
         // A reader still starting sets its limits and confines itself, one after the other, before it reads
         // anything: all are looked for until they are set, or the reader ended meanwhile (a reader of the
-        // readers let go above), or the watchdog's minute ran out. Each limit: its soft value, then its hard.
+        // readers let go above) or became a starter of readers (which reads no file), or the watchdog's minute
+        // ran out. Each limit: its soft value, then its hard.
         std::map<QByteArray, QList<QByteArray>> limits;
         std::map<QByteArray, QByteArray> status;
         QElapsedTimer since;
@@ -410,7 +424,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         while (!set() && !gone && since.elapsed() < HangWatchMs) {
             QFile limitsFile(QStringLiteral("/proc/%1/limits").arg(pid));
             QFile statusFile(QStringLiteral("/proc/%1/status").arg(pid));
-            gone = !limitsFile.open(QIODevice::ReadOnly) || !statusFile.open(QIODevice::ReadOnly);
+            gone = !limitsFile.open(QIODevice::ReadOnly) || !statusFile.open(QIODevice::ReadOnly) ||
+                   readers::command(pid) == "picture_starter";
             for (const QByteArray& line : limitsFile.readAll().split('\n'))
                 limits[line.left(26).trimmed()] = line.mid(26).simplified().split(' ');
             for (const QByteArray& line : statusFile.readAll().split('\n'))
@@ -419,6 +434,7 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         }
         if (gone) continue;
         ++checked;
+        confined.push_back(pid);
         const qint64 addressSpace = hard("Max address space").toLongLong();
         EXPECT_GT(addressSpace, PictureFile::MaxDecodeBytes);
         EXPECT_LT(addressSpace, 700'000'000);
@@ -454,24 +470,52 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         }
     }
     EXPECT_GT(checked, 0);
+    // Nor does a reader share an object of the system with another, or with a starter of readers (the eventfds
+    // Qt wakes its threads with): each has its own, where the system tells them apart.
+    std::vector<pid_t> processes = confined;
+    for (pid_t starter : readers::children("picture_starter"))
+        processes.push_back(starter);
+    std::map<QByteArray, pid_t> eventFds;
+    for (pid_t pid : processes)
+        for (const auto& [fd, target] : readers::descriptors(pid)) {
+            if (target != "anon_inode:[eventfd]") continue;
+            QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+            if (!info.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& line : info.readAll().split('\n'))
+                if (line.startsWith("eventfd-id:")) {
+                    const auto [first, fresh] = eventFds.emplace(line.mid(11).trimmed(), pid);
+                    EXPECT_TRUE(fresh || first->second == pid)
+                        << "processes " << first->second << " and " << pid << " share an eventfd";
+                }
+        }
     ::close(leaked);
 }
 
-// A reader holds no more than its base and the share it is granted: as it reads a file's header, within a
-// share of 32 MiB, its soft limit of address space is its base (its hard limit less the allowance and the room
-// it is never granted) and that share.
+// A reader holds no more than its base and the share it is granted, and the system holds it to that before
+// it is handed the file: as it reads a file's header, within a share of 48 MiB, its hard limit of address space
+// (and its soft) is its base (what it held as it waited for a file: its hard limit then, less the allowance and
+// the room it is never granted) and that share, which no decode it runs can raise. A small picture is decoded
+// by the same reader within that share.
 TEST_F(PictureReaderTest, AReaderReadsAHeaderWithinItsBaseAndItsShare) {
     const QString path = picture("cyan.png");
-    std::vector<std::pair<qint64, qint64>> limits; // of the readers holding the file once its header is read
+    PictureFile::startReaders();
+    std::map<pid_t, qint64> bases; // of the readers that wait for a file
+    for (pid_t pid : readers::waitingForAPicture())
+        bases[pid] = readers::limit(pid, "Max address space").second - PictureFile::MaxDecodeBytes -
+                     PictureReading::Room;
+    std::vector<std::pair<pid_t, std::pair<qint64, qint64>>> limits; // of the readers holding the file
     PictureFile::setWatch([&](PictureFile::Step step, const QString&) {
         if (step != PictureFile::Step::Pixels) return;
         for (pid_t pid : readers::children())
-            if (readers::holds(pid, path)) limits.push_back(readers::limit(pid, "Max address space"));
+            if (readers::holds(pid, path)) limits.push_back({pid, readers::limit(pid, "Max address space")});
     });
     expectDarkCyan(shown(path));
     ASSERT_EQ(limits.size(), 1u);
-    const auto [soft, hard] = limits.front();
-    EXPECT_EQ(soft, hard - PictureFile::MaxDecodeBytes - PictureReading::Room + (32 << 20));
+    const auto [pid, limit] = limits.front();
+    ASSERT_EQ(bases.count(pid), 1u) << "the reader was one that waited for a file";
+    const auto [soft, hard] = limit;
+    EXPECT_EQ(hard, bases[pid] + (48 << 20));
+    EXPECT_EQ(soft, hard);
 }
 
 // Files whose headers make an image library hold gigabytes or work for half a minute: the program and each of

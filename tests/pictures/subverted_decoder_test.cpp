@@ -3,6 +3,8 @@
 // it gives it, which its readers load as they load every plugin, before they are confined. Its decode tries
 // what such a decoder would, as the picture's file asks; each attempt kills its reader or is refused, and what
 // it tried is looked at from outside the reader while the program waits with its readers.
+#include "picture_reader/reading.h"
+#include "pictures/picture_file.h"
 #include "support/hang_watch.h"
 #include "support/picture_readers.h"
 
@@ -33,9 +35,19 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// A file of the subverted decoder's, asking what.
+QString subverted(const QTemporaryDir& folder, const QString& name, const QByteArray& what) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("SUBVERTED " + what + '\n');
+    return path;
+}
 
 // A line of /proc/<pid>/status, as it is written after its name ("" when the process is gone).
 QByteArray statusLine(pid_t pid, const QByteArray& name) {
@@ -77,7 +89,7 @@ TEST(SubvertedDecoderTest, EachAttemptIsRefusedOrKillsItsReaderWithNoEffectOutsi
     const Attempt attempts[] = {
         {"nothing", {}},     {"limits", {}},      {"raise", {}},        {"memory", {}},  {"grow", {}},
         {"descriptors", {}}, {"file", made},      {"socket", port},     {"process", {}}, {"threads", {}},
-        {"program", ran},    {"trace", otherPid}, {"signal", otherPid},
+        {"program", ran},    {"trace", otherPid}, {"signal", otherPid}, {"hoard", {}},   {"keep", {}},
     };
     for (const Attempt& a : attempts) {
         SCOPED_TRACE(a.what);
@@ -322,6 +334,93 @@ TEST(SubvertedDecoderTest, WhereTheSystemGivesNoNamespaceAReaderReadsAsBeforeAnd
     EXPECT_EQ(said.toStdString(), "");
     EXPECT_EQ(readBy(folder, "SUBVERTED stat known", refuseNamespaces, nothing).first.toStdString(),
               "shown #003039");
+}
+
+// Four hostile pictures of one page, read at once, each raising its soft limit of address space to its hard
+// limit and touching all the memory it can: the system holds each reader to its base and the share it was
+// granted, so that together they hold no more than the allowance beyond their bases (each base no more than
+// that of a reader that has seen no file).
+TEST(SubvertedDecoderTest, HoardingReadersTogetherHoldNoMoreThanTheAllowance) {
+    QTemporaryDir folder;
+    QStringList arguments{QStringLiteral("page")};
+    for (int i = 0; i < 4; ++i)
+        arguments << subverted(folder, QStringLiteral("hoard-%1").arg(i), "hoard");
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(SUBVERTED_PLUGINS));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PICTURE_READING_PROGRAM), arguments);
+    ASSERT_TRUE(program.waitForStarted(HangWatchMs));
+    const pid_t programPid = pid_t(program.processId());
+    // The resident memory of the readers together, at its most while the page is read, and the base of the
+    // readers that have seen no file (their hard limit, less the allowance and the room never granted).
+    std::vector<std::pair<qint64, qint64>> held; // at each look: the readers' memory, and how many they were
+    qint64 base = 0;
+    const auto look = [&] {
+        const std::vector<pid_t> living = readers::children("picture_reader", programPid);
+        qint64 resident = 0;
+        for (pid_t reader : living) {
+            resident += readers::status(reader, "VmRSS:");
+            const qint64 hard = readers::limit(reader, "Max address space").second;
+            if (hard > PictureFile::MaxDecodeBytes + PictureReading::Room)
+                base = std::max(base, hard - PictureFile::MaxDecodeBytes - PictureReading::Room);
+        }
+        held.emplace_back(resident, qint64(living.size()));
+    };
+    QElapsedTimer since;
+    since.start();
+    QList<QByteArray> outcomes;
+    while (outcomes.size() < 4 && since.elapsed() < HangWatchMs) {
+        look();
+        if (program.waitForReadyRead(5))
+            while (program.canReadLine())
+                outcomes << program.readLine().trimmed();
+    }
+    // The spares started for the next pictures, which have seen no file, tell the base.
+    while (base == 0 && since.elapsed() < HangWatchMs) {
+        look();
+        QThread::msleep(10);
+    }
+    program.closeWriteChannel();
+    EXPECT_TRUE(program.waitForFinished(HangWatchMs));
+    ASSERT_EQ(outcomes.size(), 4);
+    for (const QByteArray& outcome : outcomes)
+        EXPECT_EQ(outcome, "none"); // each reader killed as it held its memory still
+    ASSERT_GT(base, 0);
+    qint64 most = 0, beyond = 0; // the most held, and beyond the readers' bases
+    for (const auto& [resident, count] : held) {
+        most = std::max(most, resident);
+        beyond = std::max(beyond, resident - count * base);
+    }
+    EXPECT_GT(most, 4 * (qint64(16) << 20)) << "the readers hoarded";
+    EXPECT_LE(beyond, PictureFile::MaxDecodeBytes) << "base " << base;
+}
+
+// A page of twenty thumbnails whose first picture leaves a flag in the decoder that reads it, to paint the
+// pictures it decodes after it as it likes: each picture is read by a reader of its own, so that the other
+// nineteen are shown as an honest decode makes them.
+TEST(SubvertedDecoderTest, AFlagKeptByOnePictureReachesNoOtherOfItsPage) {
+    QTemporaryDir folder;
+    QStringList arguments{QStringLiteral("page"), subverted(folder, QStringLiteral("0"), "keep")};
+    for (int i = 1; i < 20; ++i)
+        arguments << subverted(folder, QString::number(i), "nothing");
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(SUBVERTED_PLUGINS));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(PICTURE_READING_PROGRAM), arguments);
+    ASSERT_TRUE(program.waitForStarted(HangWatchMs));
+    QList<QByteArray> outcomes;
+    QElapsedTimer since;
+    since.start();
+    while (outcomes.size() < 20 && since.elapsed() < HangWatchMs)
+        if (program.waitForReadyRead(100))
+            while (program.canReadLine())
+                outcomes << program.readLine().trimmed();
+    program.closeWriteChannel();
+    EXPECT_TRUE(program.waitForFinished(HangWatchMs));
+    ASSERT_EQ(outcomes.size(), 20);
+    EXPECT_EQ(outcomes.count("shown #00ff00"), 20) << outcomes.join(", ").toStdString();
 }
 
 } // namespace
