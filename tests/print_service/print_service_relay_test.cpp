@@ -31,6 +31,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -554,6 +555,45 @@ TEST(PrintSupportRoute, AQuestionOnAConnectionClosedAsItWasAskedIsAskedOnceMore)
     // Each question on a connection of its own, in the end.
     EXPECT_GE(service.connections(), 2u);
     EXPECT_FALSE(service.watchdogFired());
+}
+
+// A question asked on a connection the relay kept from an earlier one, which the service closes as the question
+// comes (libcups does not ask again), is asked once more on a new connection only when it changes nothing (a
+// printer's attributes): one that changes something (the creation of a job) may have been done, and is not
+// asked twice; the service is told failed, and the question ends unanswered.
+TEST(PrintServiceRelay, OnlyAQuestionThatChangesNothingIsAskedAgainWhenAKeptConnectionIsClosedAsItComes) {
+    const struct Case {
+        const char* name;
+        ipp_op_t operation;
+        bool answered;
+        std::vector<int> asked; // by the service, in order
+    } cases[] = {
+        {"a printer's attributes",
+         IPP_OP_GET_PRINTER_ATTRIBUTES,
+         true,
+         {IPP_OP_CUPS_GET_PRINTERS, IPP_OP_GET_PRINTER_ATTRIBUTES, IPP_OP_GET_PRINTER_ATTRIBUTES}},
+        {"the creation of a job", IPP_OP_CREATE_JOB, false, {IPP_OP_CUPS_GET_PRINTERS, IPP_OP_CREATE_JOB}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        UnrulyPrintService service(UnrulyPrintService::Answers::OneAnswerAConnection);
+        ASSERT_TRUE(service.listening());
+        const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), Bound);
+        ASSERT_TRUE(made);
+        // The connection the relay keeps, which the next question comes on.
+        EXPECT_TRUE(askForPrinters(1).answered);
+        ipp_t* request = ippNewRequest(k.operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     "ipp://localhost/printers/Office_Laser");
+        ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/printers/Office_Laser");
+        EXPECT_EQ(response != nullptr, k.answered);
+        ippDelete(response);
+        EXPECT_EQ(made->relay.failed(), !k.answered);
+        EXPECT_FALSE(made->relay.silent());
+        cupsSetServer(nullptr);
+        EXPECT_EQ(service.operations(), k.asked);
+        EXPECT_FALSE(service.watchdogFired());
+    }
 }
 
 // The relay where no file can be opened any more: its callers' connections cannot be taken, an error that

@@ -432,7 +432,7 @@ class SilentPrintService {
 // connection it kept alive at any time). A listener on the loopback, each connection
 // served on a thread of its own, which answers each request it reads; every one ends as the service ends, or
 // once the watchdog's minute runs out (it tells it then). It keeps how many connections it took, and how many
-// the other end closed or shut.
+// the other end closed or shut, and the operations of the printing protocol it read, in order.
 class UnrulyPrintService {
   public:
     enum class Answers {
@@ -476,6 +476,13 @@ class UnrulyPrintService {
     std::size_t connections() const {
         const std::lock_guard<std::mutex> lock(mutex_);
         return taken_;
+    }
+
+    // The operations of the requests it read whole, on every connection, in order (0 for a request that is
+    // not the printing protocol's).
+    std::vector<int> operations() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return operations_;
     }
 
     // Waits, within the watchdog's minute, until the other end has closed or shut every connection taken;
@@ -559,6 +566,8 @@ class UnrulyPrintService {
                 if (in.size() >= end + 4 + body) {
                     operation = body >= 4 ? (uchar(in[end + 6]) << 8) | uchar(in[end + 7]) : 0;
                     in.remove(0, end + 4 + body);
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    operations_.push_back(operation);
                     return true;
                 }
             }
@@ -662,6 +671,7 @@ class UnrulyPrintService {
     mutable std::mutex mutex_;
     std::condition_variable ended_;
     std::size_t taken_ = 0, closedByTheOtherEnd_ = 0;
+    std::vector<int> operations_;
     bool watchdog_ = false;
     static thread_local inline bool otherEndClosed_ = false; // of the connection this thread serves
 };
