@@ -51,7 +51,10 @@ inline bool listenOnLoopback(int backlog, int* listener, quint16* port, int wake
 // listed its printers (one, its default, answered to the first question for the list); or once it has said
 // it knows no such queue (the answer to the creation of a job); or asking for a password (a request without
 // one is answered as the print service answers it, one with a password is forbidden; or every request is
-// answered as one without, whatever password it has). A listener on
+// answered as one without, whatever password it has); or that answers every request that all is well, but
+// the creation of the job, or its document, inside a frame that cannot end (EndlessFrame: the answer whole,
+// then nothing more, the frame telling far more to come), or refuses the creation of the job with HTTP's own
+// "403 Forbidden" inside such a frame. A listener on
 // the loopback, on a thread of its own, so that it takes connections and reads requests whatever the
 // window's thread does. It keeps what each connection asked. Should a hand-over wait on it for the
 // watchdog's minute, it closes every connection and refuses new ones, so that the hand-over ends, and tells
@@ -76,14 +79,21 @@ class SilentPrintService {
         PrinterList,
         UnknownQueue,
         Password,
-        PasswordRefused
+        PasswordRefused,
+        JobInAnEndlessFrame,
+        DocumentInAnEndlessFrame,
+        JobForbiddenInAnEndlessFrame
     };
+    // The frame that cannot end: a chunk that tells 2^63 or 2^64 bytes, or a body that tells 2^63 - 1 bytes or
+    // 64 MiB, the answer at its head.
+    enum class EndlessFrame { ChunkOf2To63, ChunkOf2To64, LengthOf2To63Less1, LengthOf64MiB };
     // The printer it lists, and where it says the printer is: on a computer of the network.
     static constexpr const char* Printer = "Silent_Printer";
     static constexpr const char* PrinterAddress =
         "ipp://printers.tavorindela.invalid:631/printers/Silent_Printer";
 
-    explicit SilentPrintService(Answers answers) : answers_(answers) {
+    explicit SilentPrintService(Answers answers, EndlessFrame frame = EndlessFrame::ChunkOf2To63)
+        : answers_(answers), frame_(frame) {
         if (!listenOnLoopback(8, &listener_, &port_, wake_)) return;
         thread_ = std::thread([this] { run(); });
     }
@@ -330,9 +340,16 @@ class SilentPrintService {
         const int operation = (uchar(c.head[2]) << 8) | uchar(c.head[3]);
         QByteArray status("\x00\x00", 2), more;
         const bool closes = answers_ == Answers::ClosingAfterEachAnswer;
+        const bool framing = answers_ == Answers::JobInAnEndlessFrame ||
+                             answers_ == Answers::DocumentInAnEndlessFrame ||
+                             answers_ == Answers::JobForbiddenInAnEndlessFrame;
+        const bool forbidden = answers_ == Answers::JobForbiddenInAnEndlessFrame && operation == CreateJob;
+        const bool endless = (answers_ == Answers::JobInAnEndlessFrame && operation == CreateJob) ||
+                             (answers_ == Answers::DocumentInAnEndlessFrame && operation == SendDocument) ||
+                             forbidden;
         const bool makesJobs = answers_ == Answers::CreateJob || answers_ == Answers::JobThenNothingTaken ||
                                answers_ == Answers::JobThenSlowTaking ||
-                               answers_ == Answers::JobThenClosing || closes;
+                               answers_ == Answers::JobThenClosing || closes || framing;
         if (makesJobs && operation == CreateJob) {
             jobMade_ = true;
             c.madeJob = true;
@@ -343,8 +360,8 @@ class SilentPrintService {
             }
             more += '\x02'; // the job's attributes
             attribute(more, 0x21, "job-id", QByteArray("\x00\x00\x00\x07", 4));
-        } else if (closes && operation == SendDocument) {
-            // The document came whole: taken.
+        } else if ((closes && operation == SendDocument) || framing) {
+            // The document came whole: taken; or all is well, whatever is asked.
         } else if (answers_ == Answers::UnknownQueue && operation == CreateJob) {
             status = QByteArray("\x04\x06", 2); // client-error-not-found
         } else if ((answers_ == Answers::Password && !c.authorized) || answers_ == Answers::PasswordRefused) {
@@ -372,6 +389,17 @@ class SilentPrintService {
         attribute(ipp, 0x48, "attributes-natural-language", "en");
         ipp += more;
         ipp += '\x03';
+        if (endless) {
+            // The answer whole, and nothing after it.
+            static const char* const frames[] = {"Transfer-Encoding: chunked\r\n\r\n8000000000000000\r\n",
+                                                 "Transfer-Encoding: chunked\r\n\r\n10000000000000000\r\n",
+                                                 "Content-Length: 9223372036854775807\r\n\r\n",
+                                                 "Content-Length: 67108864\r\n\r\n"};
+            send(c, (forbidden ? QByteArray("HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\n")
+                               : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n")) +
+                        frames[static_cast<int>(frame_)] + (forbidden ? QByteArray("Forbidden") : ipp));
+            return;
+        }
         if (answers_ != Answers::PrinterList) {
             send(c, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n" +
                         QByteArray(closes ? "Connection: close\r\n" : "") +
@@ -405,6 +433,7 @@ class SilentPrintService {
     }
 
     Answers answers_;
+    EndlessFrame frame_;
     bool listed_ = false;  // the printer list answered
     bool jobMade_ = false; // the creation of a job answered
     int listener_ = -1;
