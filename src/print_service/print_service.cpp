@@ -342,7 +342,6 @@ class ServiceWatch {
     bool send(Connection& http, ipp_t* request, const QByteArray& resource, bool followed,
               http_status_t& early) {
         early = HTTP_STATUS_ERROR;
-        answering_.again();
         if (!askable(http.get())) http = connect();
         if (!http || silent()) return false;
         http_t* on = http.get();
@@ -403,17 +402,13 @@ class ServiceWatch {
             wait_.lifeSeen();
         if (http) look(http);
     }
-    // Reads the head of what the service says on http, whose first bytes came: they begin an answer, whose bytes
-    // are signs of the service's life until it has gone on for the bound (libcups reads them; the wait, put off
-    // by the first, ends then). Its leave to go on is an answer it completed.
+    // Reads the head of what the service says on http, whose first bytes came: they begin an answer (its leave
+    // to go on, or its answer to the request), whose bytes are signs of the service's life until it has gone on
+    // for the bound. libcups reads the rest of them unseen: the wait, put off by the first, ends the bound after
+    // the answer began, as the rule has it.
     http_status_t update(http_t* http) {
-        if (!silent()) answering_.came();
-        const http_status_t status = httpUpdate(http);
-        if (status == HTTP_STATUS_CONTINUE) {
-            answering_.again();
-            if (!silent()) wait_.lifeSeen();
-        }
-        return status;
+        if (!silent()) PrintServiceWait::Answer(wait_).came();
+        return httpUpdate(http);
     }
     // `written` bytes were given to libcups to send on http.
     void sent(http_t* http, qint64 written) { look(http, written); }
@@ -537,8 +532,6 @@ class ServiceWatch {
 
     HandOver& handOver_;
     PrintServiceWait& wait_;
-    // The answer to the request asked last.
-    PrintServiceWait::Answer answering_{wait_};
     std::optional<PrintServiceAddress> address_;
     Untaken untaken_;
     bool silent_ = false;
