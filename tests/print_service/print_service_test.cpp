@@ -214,36 +214,57 @@ TEST(PrintServiceHandOver, AServiceThatAnswersTheJobAsNoneShouldIsToldAndAskedOn
     }
 }
 
-// A service that answers the creation of the job, or its document, that all is well (or refuses the job with
-// HTTP's own status), but inside a frame that cannot end (a chunk or a body that tells far more than the
-// answer, and nothing after it) is told as not answering, at once, as one whose answer cannot be read: nothing
-// more is asked of it (not the document, nor whether it knows the printer) but the cancel of the job it may
-// have made, on a connection of its own, and every connection is let go.
-TEST(PrintServiceHandOver, AnAnswerInAFrameThatCannotEndIsToldAsNotAnswering) {
+// A service's answer to the creation of the job, or to its document, is read up to the end of the frame it came
+// in (chunks, a body up to the close, or one of a told length, which may hold 64 KiB besides the answer). One that
+// says all is well (or refuses the job with HTTP's own status) inside a frame that holds more, or that cannot
+// end (a chunk or a body that tells far more than the answer, and nothing after it) is told as not answering,
+// at once, as one whose
+// answer cannot be read: nothing more is asked of it (not the document, nor whether it knows the printer) but
+// the cancel of the job it may have made, on a connection of its own. Every connection is let go.
+TEST(PrintServiceHandOver, AnAnswerIsReadToTheEndOfItsFrameAndOneThatCannotEndIsToldAsNotAnswering) {
     using Service = SilentPrintService;
     const struct Frame {
         const char* name;
-        Service::EndlessFrame frame;
+        Service::Frame frame;
+        bool ends;
     } frames[] = {
-        {"a chunk of 2^63 bytes", Service::EndlessFrame::ChunkOf2To63},
-        {"a chunk of 2^64 bytes", Service::EndlessFrame::ChunkOf2To64},
-        {"a body of 2^63 - 1 bytes", Service::EndlessFrame::LengthOf2To63Less1},
-        {"a body of 64 MiB", Service::EndlessFrame::LengthOf64MiB},
+        {"chunks", Service::Frame::Chunks, true},
+        {"a body up to the close", Service::Frame::UpToTheClose, true},
+        {"a body of 64 KiB besides the message", Service::Frame::Padded64KiB, true},
+        {"chunks of 65 KiB besides the message", Service::Frame::ChunksPast64KiB, false},
+        {"a chunk of 2^63 bytes", Service::Frame::ChunkOf2To63, false},
+        {"a chunk of 2^64 bytes", Service::Frame::ChunkOf2To64, false},
+        {"a body of 2^63 - 1 bytes", Service::Frame::LengthOf2To63Less1, false},
+        {"a body of 64 MiB", Service::Frame::LengthOf64MiB, false},
     };
     const struct Step {
         const char* name;
         Service::Answers answers;
-        std::vector<std::vector<int>> asked;
+        PrintServiceAnswer told;              // in a frame that ends
+        std::vector<int> asked, askedEndless; // by the hand-over, and the cancel after it
     } steps[] = {
         {"the job's creation",
-         Service::Answers::JobInAnEndlessFrame,
-         {{Service::CreateJob}, {Service::CancelJob}}},
+         Service::Answers::JobInAFrame,
+         PrintServiceAnswer::Accepted,
+         {Service::CreateJob, Service::SendDocument},
+         {Service::CreateJob, Service::CancelJob}},
         {"its document",
-         Service::Answers::DocumentInAnEndlessFrame,
-         {{Service::CreateJob, Service::SendDocument}, {Service::CancelJob}}},
+         Service::Answers::DocumentInAFrame,
+         PrintServiceAnswer::Accepted,
+         {Service::CreateJob, Service::SendDocument},
+         {Service::CreateJob, Service::SendDocument, Service::CancelJob}},
         {"the job's creation, forbidden by HTTP",
-         Service::Answers::JobForbiddenInAnEndlessFrame,
-         {{Service::CreateJob}}},
+         Service::Answers::JobForbiddenInAFrame,
+         PrintServiceAnswer::NotAllowed,
+         {Service::CreateJob},
+         {Service::CreateJob}},
+    };
+    // The operations asked, on every connection, in order.
+    const auto asked = [](const Service& service) {
+        std::vector<int> all;
+        for (const std::vector<int>& on : service.operations())
+            all.insert(all.end(), on.begin(), on.end());
+        return all;
     };
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
@@ -253,14 +274,15 @@ TEST(PrintServiceHandOver, AnAnswerInAFrameThatCannotEndIsToldAsNotAnswering) {
             SCOPED_TRACE(std::string(step.name) + ", " + frame.name);
             Service service(step.answers, frame.frame);
             ASSERT_TRUE(service.listening());
-            EXPECT_EQ(handOverTo(service, document, HangWatch), PrintServiceAnswer::Unreachable);
-            // The cancel's connection comes last, and ends once it is answered.
+            EXPECT_EQ(handOverTo(service, document, HangWatch),
+                      frame.ends ? step.told : PrintServiceAnswer::Unreachable);
+            // A cancel's connection comes last, and ends once it is answered.
+            const std::vector<int>& expected = frame.ends ? step.asked : step.askedEndless;
             QElapsedTimer waited;
             waited.start();
-            while ((service.operations() != step.asked || service.open() > 0) &&
-                   waited.elapsed() < HangWatchMs)
+            while ((asked(service) != expected || service.open() > 0) && waited.elapsed() < HangWatchMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_EQ(service.operations(), step.asked);
+            EXPECT_EQ(asked(service), expected);
             EXPECT_EQ(service.open(), 0u);
             EXPECT_FALSE(service.watchdogFired());
         }

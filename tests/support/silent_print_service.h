@@ -51,10 +51,9 @@ inline bool listenOnLoopback(int backlog, int* listener, quint16* port, int wake
 // listed its printers (one, its default, answered to the first question for the list); or once it has said
 // it knows no such queue (the answer to the creation of a job); or asking for a password (a request without
 // one is answered as the print service answers it, one with a password is forbidden; or every request is
-// answered as one without, whatever password it has); or that answers every request that all is well, but
-// the creation of the job, or its document, inside a frame that cannot end (EndlessFrame: the answer whole,
-// then nothing more, the frame telling far more to come), or refuses the creation of the job with HTTP's own
-// "403 Forbidden" inside such a frame. A listener on
+// answered as one without, whatever password it has); or that answers every request that all is well, the
+// creation of the job, or its document, inside a frame of its choosing (Frame), or that refuses the creation of
+// the job with HTTP's own "403 Forbidden" inside such a frame. A listener on
 // the loopback, on a thread of its own, so that it takes connections and reads requests whatever the
 // window's thread does. It keeps what each connection asked. Should a hand-over wait on it for the
 // watchdog's minute, it closes every connection and refuses new ones, so that the hand-over ends, and tells
@@ -80,19 +79,30 @@ class SilentPrintService {
         UnknownQueue,
         Password,
         PasswordRefused,
-        JobInAnEndlessFrame,
-        DocumentInAnEndlessFrame,
-        JobForbiddenInAnEndlessFrame
+        JobInAFrame,
+        DocumentInAFrame,
+        JobForbiddenInAFrame
     };
-    // The frame that cannot end: a chunk that tells 2^63 or 2^64 bytes, or a body that tells 2^63 - 1 bytes or
-    // 64 MiB, the answer at its head.
-    enum class EndlessFrame { ChunkOf2To63, ChunkOf2To64, LengthOf2To63Less1, LengthOf64MiB };
+    // The frame an answer comes in: frames that end (chunks, up to the close, a body that holds 64 KiB besides
+    // the printing protocol's message), one that holds more (chunks of 1 KiB after the answer's, 65 KiB in all),
+    // and frames that cannot end (a chunk that tells 2^63 or 2^64 bytes, or a body that tells 2^63 - 1 bytes or
+    // 64 MiB, the answer at its head and nothing after it).
+    enum class Frame {
+        Chunks,
+        UpToTheClose,
+        Padded64KiB,
+        ChunksPast64KiB,
+        ChunkOf2To63,
+        ChunkOf2To64,
+        LengthOf2To63Less1,
+        LengthOf64MiB
+    };
     // The printer it lists, and where it says the printer is: on a computer of the network.
     static constexpr const char* Printer = "Silent_Printer";
     static constexpr const char* PrinterAddress =
         "ipp://printers.tavorindela.invalid:631/printers/Silent_Printer";
 
-    explicit SilentPrintService(Answers answers, EndlessFrame frame = EndlessFrame::ChunkOf2To63)
+    explicit SilentPrintService(Answers answers, Frame frame = Frame::Chunks)
         : answers_(answers), frame_(frame) {
         if (!listenOnLoopback(8, &listener_, &port_, wake_)) return;
         thread_ = std::thread([this] { run(); });
@@ -340,13 +350,11 @@ class SilentPrintService {
         const int operation = (uchar(c.head[2]) << 8) | uchar(c.head[3]);
         QByteArray status("\x00\x00", 2), more;
         const bool closes = answers_ == Answers::ClosingAfterEachAnswer;
-        const bool framing = answers_ == Answers::JobInAnEndlessFrame ||
-                             answers_ == Answers::DocumentInAnEndlessFrame ||
-                             answers_ == Answers::JobForbiddenInAnEndlessFrame;
-        const bool forbidden = answers_ == Answers::JobForbiddenInAnEndlessFrame && operation == CreateJob;
-        const bool endless = (answers_ == Answers::JobInAnEndlessFrame && operation == CreateJob) ||
-                             (answers_ == Answers::DocumentInAnEndlessFrame && operation == SendDocument) ||
-                             forbidden;
+        const bool framing = answers_ == Answers::JobInAFrame || answers_ == Answers::DocumentInAFrame ||
+                             answers_ == Answers::JobForbiddenInAFrame;
+        const bool forbidden = answers_ == Answers::JobForbiddenInAFrame && operation == CreateJob;
+        const bool framed = (answers_ == Answers::JobInAFrame && operation == CreateJob) ||
+                            (answers_ == Answers::DocumentInAFrame && operation == SendDocument) || forbidden;
         const bool makesJobs = answers_ == Answers::CreateJob || answers_ == Answers::JobThenNothingTaken ||
                                answers_ == Answers::JobThenSlowTaking ||
                                answers_ == Answers::JobThenClosing || closes || framing;
@@ -389,15 +397,46 @@ class SilentPrintService {
         attribute(ipp, 0x48, "attributes-natural-language", "en");
         ipp += more;
         ipp += '\x03';
-        if (endless) {
-            // The answer whole, and nothing after it.
-            static const char* const frames[] = {"Transfer-Encoding: chunked\r\n\r\n8000000000000000\r\n",
-                                                 "Transfer-Encoding: chunked\r\n\r\n10000000000000000\r\n",
-                                                 "Content-Length: 9223372036854775807\r\n\r\n",
-                                                 "Content-Length: 67108864\r\n\r\n"};
+        if (framed) {
+            const QByteArray body = forbidden ? QByteArray("Forbidden") : ipp;
+            QByteArray frame;
+            switch (frame_) {
+            case Frame::Chunks:
+                frame = "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) + "\r\n" +
+                        body + "\r\n0\r\n\r\n";
+                break;
+            case Frame::UpToTheClose:
+                frame = "Connection: close\r\n\r\n" + body;
+                c.closing = true;
+                break;
+            case Frame::Padded64KiB: {
+                // All of HTTP's own answer is beside a message of the printing protocol.
+                const QByteArray padding(64 * 1024 - (forbidden ? body.size() : 0), '\0');
+                frame = "Content-Length: " + QByteArray::number(body.size() + padding.size()) + "\r\n\r\n" +
+                        body + padding;
+                break;
+            }
+            case Frame::ChunksPast64KiB:
+                frame = "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) + "\r\n" +
+                        body + "\r\n" + QByteArray("400\r\n" + QByteArray(1024, '\0') + "\r\n").repeated(65) +
+                        "0\r\n\r\n";
+                break;
+            case Frame::ChunkOf2To63:
+                frame = "Transfer-Encoding: chunked\r\n\r\n8000000000000000\r\n" + body;
+                break;
+            case Frame::ChunkOf2To64:
+                frame = "Transfer-Encoding: chunked\r\n\r\n10000000000000000\r\n" + body;
+                break;
+            case Frame::LengthOf2To63Less1:
+                frame = "Content-Length: 9223372036854775807\r\n\r\n" + body;
+                break;
+            case Frame::LengthOf64MiB:
+                frame = "Content-Length: 67108864\r\n\r\n" + body;
+                break;
+            }
             send(c, (forbidden ? QByteArray("HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\n")
                                : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n")) +
-                        frames[static_cast<int>(frame_)] + (forbidden ? QByteArray("Forbidden") : ipp));
+                        frame);
             return;
         }
         if (answers_ != Answers::PrinterList) {
@@ -433,7 +472,7 @@ class SilentPrintService {
     }
 
     Answers answers_;
-    EndlessFrame frame_;
+    Frame frame_;
     bool listed_ = false;  // the printer list answered
     bool jobMade_ = false; // the creation of a job answered
     int listener_ = -1;
