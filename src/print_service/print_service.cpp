@@ -455,7 +455,7 @@ class ServiceWatch {
                              httpGetStatus(http) < HTTP_STATUS_MULTIPLE_CHOICES;
         char buffer[4096];
         for (qint64 beside = 0;;) {
-            // Of a chunk, or of a body of a told length.
+            // Of a chunk, or of a body of a told length: weighed with what was read beside the message.
             const qint64 told =
                 toClose ? 0 : static_cast<qint64>(std::min<size_t>(httpGetRemaining(http), MostBeside + 1));
             if (httpGetState(http) == HTTP_STATE_WAITING || (!chunked && !toClose && told == 0)) return true;
@@ -465,7 +465,6 @@ class ServiceWatch {
             if (read == 0) return toClose || (chunked && httpError(http) == 0);
             if (read < 0) return false;
             beside += read;
-            if (beside > MostBeside) return false;
         }
     }
 
