@@ -258,6 +258,8 @@ TEST(PrintServiceRelay, ASizeTheServiceTellsIsWeighedAgainstTheLimitBeforeItIsAd
         {"a chunk past the limit after a first one",
          chunked + QByteArray::number(64 * 1024 * 1024, 16) + "\r\n"},
         {"a chunk near 2^63 after a first one", chunked + "7ffffffffffffffd\r\n"},
+        {"a chunk of 2^63 after a first one", chunked + "8000000000000000\r\n"},
+        {"a chunk of 2^64 after a first one", chunked + "10000000000000000\r\n"},
         {"a length past the limit", head + "Content-Length: 9223372036854775807\r\n\r\nhello"},
     };
     for (const Case& k : cases) {
