@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cups/cups.h>
@@ -69,6 +70,8 @@ using Response = std::unique_ptr<ipp_t, IppDelete>;
 struct Answer {
     Response ipp;
     http_status_t status = HTTP_STATUS_ERROR;
+    // The job that an answer which cannot be read named, as made: the service may have made it.
+    int named = 0;
 
     // Whether the service answered as a print service does: a whole answer of the printing protocol, or a
     // status of HTTP's of its own; not when it closed the connection, fell silent or answered what cannot be
@@ -196,8 +199,8 @@ bool watch(const std::shared_ptr<HandOver>& handOver, std::function<void()> work
 }
 
 // What the system holds of a connection's request that the service has not taken yet, looked at again and
-// again: bytes of the document the service took are its sign of life. What the service sends is not: an
-// answer is, once it is whole.
+// again: bytes of the request the service took are its sign of life. What it sends back is an answer, whose
+// signs of life the wait's rule tells (PrintServiceWait::Answer).
 struct Untaken {
     int fd = -1;
     qint64 bytes = 0; // in libcups' buffer, and in the system's queue
@@ -352,24 +355,39 @@ class ServiceWatch {
         for (ipp_state_t state; (state = ippWrite(on, request)) != IPP_STATE_DATA;)
             if (state == IPP_STATE_ERROR) return false;
         early = HTTP_STATUS_CONTINUE;
-        if (followed && httpWait(on, 1000)) early = httpUpdate(on);
+        if (followed && httpWait(on, 1000)) early = update(on);
         return true;
     }
 
     // The answer to the request sent on http, early what the service said of it already; a document that
-    // `followed` the request is ended first when nothing was said.
-    static Answer finish(http_t* http, http_status_t early, bool followed) {
+    // `followed` the request is ended first when nothing was said. An answer is whole once the frame it came in
+    // (HTTP's: a body of a told length, chunks, or bytes up to the close) has ended with it: a message whose
+    // frame tells or sends more than MostBeside past it, or that does not end, cannot be read, whatever the
+    // message says.
+    Answer finish(http_t* http, http_status_t early, bool followed) {
         Answer answer;
         http_status_t status = early;
         if (status == HTTP_STATUS_CONTINUE && followed && httpWrite2(http, "", 0) < 0) return answer;
         // Its leave to go on is passed over.
-        while (status == HTTP_STATUS_CONTINUE && httpGetState(http) != HTTP_STATE_WAITING)
-            status = httpUpdate(http);
-        answer.status = status;
-        if (status != HTTP_STATUS_OK) return answer;
+        while (status == HTTP_STATUS_CONTINUE && httpGetState(http) != HTTP_STATE_WAITING) {
+            if (!comes(http)) return answer;
+            status = update(http);
+        }
+        if (status != HTTP_STATUS_OK) {
+            // An answer of HTTP's own: what its body says is let go.
+            if (status < HTTP_STATUS_MULTIPLE_CHOICES || frameEnds(http)) answer.status = status;
+            return answer;
+        }
         Response response(ippNew());
-        for (ipp_state_t state; (state = ippRead(http, response.get())) != IPP_STATE_DATA;)
+        for (ipp_state_t state;
+             (state = ippReadIO(http, readWhole, 1, nullptr, response.get())) != IPP_STATE_DATA;)
             if (state == IPP_STATE_ERROR) return answer;
+        if (!frameEnds(http)) {
+            if (ippGetStatusCode(response.get()) < IPP_STATUS_REDIRECTION_OTHER_SITE)
+                answer.named = ippGetInteger(ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER), 0);
+            return answer;
+        }
+        answer.status = status;
         answer.ipp = std::move(response);
         return answer;
     }
@@ -383,6 +401,14 @@ class ServiceWatch {
         else if (!silent())
             wait_.lifeSeen();
         if (http) look(http);
+    }
+    // Reads the head of what the service says on http, whose first bytes came: they begin an answer (its leave
+    // to go on, or its answer to the request), whose bytes are signs of the service's life until it has gone on
+    // for the bound. libcups reads the rest of them unseen: the wait, put off by the first, ends the bound after
+    // the answer began, as the rule has it.
+    http_status_t update(http_t* http) {
+        if (!silent()) PrintServiceWait::Answer(wait_).came();
+        return httpUpdate(http);
     }
     // `written` bytes were given to libcups to send on http.
     void sent(http_t* http, qint64 written) { look(http, written); }
@@ -414,6 +440,34 @@ class ServiceWatch {
     }
 
   private:
+    // What the frame of an answer may hold beside the printing protocol's message it carries (all it holds, for
+    // an answer of HTTP's own: a page that tells the error).
+    static constexpr qint64 MostBeside = 64 * 1024;
+
+    // Reads what is left of the frame of the answer on http, and lets it go: whether the frame ended within
+    // MostBeside bytes more. One that tells more than that still to come, whose bytes go on past it, or that
+    // cannot be read to its end, does not.
+    static bool frameEnds(http_t* http) {
+        const bool chunked =
+            QByteArray(httpGetField(http, HTTP_FIELD_TRANSFER_ENCODING)).toLower() == "chunked";
+        // libcups reads a body of no told length up to the close.
+        const bool toClose = !chunked && !*httpGetField(http, HTTP_FIELD_CONTENT_LENGTH) &&
+                             httpGetStatus(http) < HTTP_STATUS_MULTIPLE_CHOICES;
+        char buffer[4096];
+        for (qint64 beside = 0;;) {
+            // Of a chunk, or of a body of a told length: weighed with what was read beside the message.
+            const qint64 told =
+                toClose ? 0 : static_cast<qint64>(std::min<size_t>(httpGetRemaining(http), MostBeside + 1));
+            if (httpGetState(http) == HTTP_STATE_WAITING || (!chunked && !toClose && told == 0)) return true;
+            if (told > MostBeside - beside) return false;
+            const ssize_t read = httpRead2(http, buffer, sizeof buffer);
+            // The last chunk read, or the close.
+            if (read == 0) return toClose || (chunked && httpError(http) == 0);
+            if (read < 0) return false;
+            beside += read;
+        }
+    }
+
     // A request is asked at most this many times: once, and again after each password the user gives or on a
     // connection made secure as the service asked.
     static constexpr int MostAttempts = 4;
@@ -434,6 +488,28 @@ class ServiceWatch {
         if (cancelling_) return false;
         const std::lock_guard<std::mutex> lock(handOver_.mutex);
         return handOver_.answered;
+    }
+
+    // Reads `length` bytes of the answer's body on http into buffer, whatever pauses they come with: ippRead
+    // gives up at the first pause longer than the connection's time-out (PrintServiceLookEvery, a look at the
+    // wait), where httpRead2 waits on for as long as the wait's watch (stillWaiting) says. Fewer only when no
+    // more came.
+    static ssize_t readWhole(void* http, ipp_uchar_t* buffer, size_t length) {
+        size_t read = 0;
+        while (read < length) {
+            const ssize_t more =
+                httpRead2(static_cast<http_t*>(http), reinterpret_cast<char*>(buffer) + read, length - read);
+            if (more <= 0) return read > 0 ? static_cast<ssize_t>(read) : more;
+            read += static_cast<size_t>(more);
+        }
+        return static_cast<ssize_t>(read);
+    }
+
+    // Waits for bytes of what the service says on http, as libcups waits: false when the wait ran out first.
+    bool comes(http_t* http) {
+        while (!httpWait(http, static_cast<int>(PrintServiceLookEvery.count())))
+            if (!stillWaiting(http, this)) return false;
+        return true;
     }
 
     void look(http_t* http, qint64 written = 0) {
@@ -612,6 +688,12 @@ PrintServiceAnswer exchange(HandOver& handOver) {
     const Answer created =
         watching.ask(http, creationRequest(queue, title, handOver.options), resourceOf(queue));
     if (PrintServiceSeams::jobAnswered) PrintServiceSeams::jobAnswered();
+    // An answer that cannot be read is the service's that does not answer: it is asked nothing more, but the
+    // cancel of a job the answer named.
+    if (created.named > 0) {
+        cancelAside(handOver, created.named);
+        return PrintServiceAnswer::Unreachable;
+    }
     int id = created.job();
     std::optional<ipp_status_t> made = created.given();
     if (id <= 0 && made == IPP_STATUS_ERROR_NOT_FOUND && !watching.silent()) {
@@ -647,7 +729,7 @@ PrintServiceAnswer exchange(HandOver& handOver) {
         watching.sent(http.get(), piece.size());
         // What the service says before the end (its leave to go on, come late, or a refusal) is read at once.
         if (sent && httpWait(http.get(), 0)) {
-            said = httpUpdate(http.get());
+            said = watching.update(http.get());
             sent = said == HTTP_STATUS_CONTINUE;
         }
     }
@@ -655,7 +737,7 @@ PrintServiceAnswer exchange(HandOver& handOver) {
     // fell silent is not waited for again.
     PrintServiceAnswer answer = PrintServiceAnswer::Unreachable;
     if (!watching.silent() && http) {
-        const Answer finished = ServiceWatch::finish(http.get(), said, true);
+        const Answer finished = watching.finish(http.get(), said, true);
         watching.asked(http.get(), finished);
         answer = answerOf(finished.given(), queue, watching);
     }

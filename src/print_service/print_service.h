@@ -32,8 +32,10 @@ struct PrintServiceJob {
 // so that the exchange stops at once and ends alone, and sends nothing more to a service that answers only
 // then: a job it made is cancelled, as the user was told. Each request is asked once, on a connection the
 // exchange made and took up on the line that is shut, and again only after a password the user gave (three at
-// most) or on a connection made secure as the service asked: a service that answers what cannot be read, or
-// closes the connection, is Unreachable at once, and is asked nothing more but the cancel of a job it made. A
+// most) or on a connection made secure as the service asked: a service that answers what cannot be read
+// (which an answer is too, whatever it says, when the frame it came in does not end with it), or closes the
+// connection, is Unreachable at once, and is asked nothing more but the cancel of a job it made or may have
+// made. A
 // program that ends while a hand-over or its cancel is under way stops it first.
 PrintServiceAnswer handToPrintService(const PrintServiceJob& job, const std::function<void()>& repaint,
                                       std::chrono::milliseconds silence = PrintServiceSilence);

@@ -438,17 +438,12 @@ std::optional<bool> PrintServiceRelay::Exchange::answerFromKept() {
 
 std::shared_ptr<const PrintServiceRelay::Answer> PrintServiceRelay::Exchange::askService(int& upstream,
                                                                                          bool fresh) {
-    // The answer's bytes are signs of life until it has gone on for the bound; it must have ended then.
-    std::int64_t answerBegan = -1;
-    const std::int64_t bound = relay_.wait_.bound().count();
+    PrintServiceWait::Answer coming(relay_.wait_);
     QByteArray answerIn;
     BufferedSocket service{upstream, relay_.wake_[0], relay_.stop_, answerIn};
-    service.came = [&] {
-        if (answerBegan < 0) answerBegan = now();
-        if (now() < answerBegan + bound) relay_.wait_.lifeSeen();
-    };
+    service.came = [&] { coming.came(); };
     service.took = [this] { relay_.wait_.lifeSeen(); };
-    service.deadline = [&] { return answerBegan < 0 ? relay_.wait_.deadline(began_) : answerBegan + bound; };
+    service.deadline = [&] { return coming.begun() ? coming.end() : relay_.wait_.deadline(began_); };
     auto answer = std::make_shared<Answer>();
     Head head;
     const bool read = service.send(forwarded()) && readAnswer(service, *answer, head) && answerIn.isEmpty() &&
@@ -463,7 +458,7 @@ std::shared_ptr<const PrintServiceRelay::Answer> PrintServiceRelay::Exchange::as
         // asked: the caller sees to that.
         if (service.timedOut)
             relay_.silent_ = true;
-        else if (fresh || answerBegan >= 0)
+        else if (fresh || coming.begun())
             relay_.failed_ = true;
         return nullptr;
     }
@@ -669,29 +664,28 @@ bool PrintServiceRelay::pipe(int client, int& upstream, QByteArray& in) {
     if (!reachService(upstream, now())) return false;
     QByteArray toService = std::exchange(in, QByteArray()), toCaller;
     std::int64_t waitingSince = toService.isEmpty() ? -1 : now();
-    std::int64_t answerBegan = -1;
-    const std::int64_t bound = wait_.bound().count();
+    // What the service sends is an answer to what the caller sent last.
+    PrintServiceWait::Answer coming(wait_);
     BufferedSocket caller{client, wake_[0], stop_, toService};
     BufferedSocket service{upstream, wake_[0], stop_, toCaller};
     service.came = [&] {
-        if (answerBegan < 0) answerBegan = now();
-        if (now() < answerBegan + bound) wait_.lifeSeen();
+        coming.came();
         waitingSince = -1;
     };
     service.took = [this] { wait_.lifeSeen(); };
     caller.came = [&] {
-        answerBegan = -1;
+        coming.again();
         if (waitingSince < 0) waitingSince = now();
     };
     const auto ended = [&](bool timedOut) {
-        if (timedOut || (answerBegan >= 0 && now() >= answerBegan + bound)) silent_ = true;
+        if (timedOut || coming.overrun()) silent_ = true;
         return false;
     };
     for (;;) {
         if (!toService.isEmpty() && !service.send(std::exchange(toService, QByteArray())))
             return ended(service.timedOut);
         if (!toCaller.isEmpty() && !caller.send(std::exchange(toCaller, QByteArray()))) return false;
-        if (answerBegan >= 0 && now() >= answerBegan + bound) return ended(true);
+        if (coming.overrun()) return ended(true);
         pollfd fds[3] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         const int n =
             awaitReady(fds, [&] { return waitingSince < 0 ? withoutEnd() : wait_.deadline(waitingSince); });

@@ -14,10 +14,9 @@ struct http_addrlist_s;
 // What the hand-over of a printout and the relay before the print dialog share: the wait on the print service,
 // and where the service is.
 
-// How long the print service may show no sign of life (take bytes, complete an answer) before a wait on it
-// ends and the service is told as not answering: a connection to be made, a request to be answered, a piece
-// of the document to be taken. An answer whose end has not come this long after it began is not waited for
-// any longer.
+// How long the print service may show no sign of life (PrintServiceWait) before a wait on it ends and the
+// service is told as not answering: a connection to be made, a request to be answered, a piece of the document
+// to be taken. An answer whose end has not come this long after it began is not waited for any longer.
 inline constexpr std::chrono::milliseconds PrintServiceSilence{30'000};
 
 // How long a wait on the print service goes before the waiting thread looks again (and the windows may
@@ -25,12 +24,41 @@ inline constexpr std::chrono::milliseconds PrintServiceSilence{30'000};
 inline constexpr std::chrono::milliseconds PrintServiceLookEvery{50};
 
 // One wait on the print service, shared by the threads that wait for it: it ends `silence` after the
-// service's last sign of life (bytes of a request it took, an answer it completed), or after the wait began
-// when the service has shown none since. Steps of the exchange in which nothing came from the service (libcups
-// waiting for a leave to send, a piece of the document kept in the system's buffers, a new connection after
-// one that failed) do not put it off, nor do bytes of an answer past the bound after the answer began.
+// service's last sign of life, or after the wait began when the service has shown none since. The service's
+// signs of life are the bytes of a request it took, the bytes of an answer until the answer has gone on for
+// the bound (Answer), an answer it completed, and a connection it took unless one before it ended without an
+// answer. Steps of the exchange in which nothing came from the service (libcups waiting for a leave to send, a
+// piece of the document kept in the system's buffers, a new connection after one that failed) do not put it
+// off, nor do bytes of an answer past the bound after the answer began. The relay reads every byte of an
+// answer itself; the hand-over, whose answers libcups reads, sees an answer's first bytes and its end, which
+// puts the wait's end where the relay's would be: the bound after the answer began, unless it ended first.
 class PrintServiceWait {
   public:
+    // An answer of the service's, as its bytes come: each is a sign of the service's life until the answer has
+    // gone on for the wait's bound, when it must have ended; one that has not is waited for no longer.
+    class Answer {
+      public:
+        explicit Answer(PrintServiceWait& wait) : wait_(wait) {}
+        // Bytes of it came.
+        void came() {
+            const std::int64_t at = now();
+            if (began_ < 0) began_ = at;
+            if (at < end()) wait_.lifeSeen();
+        }
+        // Whether its first bytes came.
+        bool begun() const { return began_ >= 0; }
+        // The steady milliseconds by which it must have ended; -1 before it began.
+        std::int64_t end() const { return began_ < 0 ? -1 : began_ + wait_.bound().count(); }
+        // Whether it has gone on for the bound.
+        bool overrun() const { return began_ >= 0 && now() >= end(); }
+        // A new question was asked, or the answer ended: bytes that come next begin the next answer.
+        void again() { began_ = -1; }
+
+      private:
+        PrintServiceWait& wait_;
+        std::int64_t began_ = -1;
+    };
+
     explicit PrintServiceWait(std::chrono::milliseconds silence) : silence_(silence), last_(now()) {}
 
     // The service showed it is there.

@@ -4,6 +4,7 @@
 // without reaching it. What the service tells is read within bounds, and an error that repeats ends the
 // relay's service. Its folder, like a printout's, is held by the running program that made it.
 #include "print_service/print_support_route.h"
+#include "support/one_answer_service.h"
 #include "support/peak_memory.h"
 #include "support/silent_print_service.h"
 
@@ -25,12 +26,14 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -141,113 +144,6 @@ TEST(PrintServiceRelay, NoServiceThereIsRefused) {
     cupsSetServer(nullptr);
 }
 
-// The life of a service on the loopback: its listener, the pipe that wakes its thread as it ends, and the
-// thread. Its owner holds it last, so that the thread ends before what the thread uses.
-class LoopbackService {
-  public:
-    LoopbackService() = default;
-    LoopbackService(const LoopbackService&) = delete;
-    LoopbackService& operator=(const LoopbackService&) = delete;
-    ~LoopbackService() {
-        if (thread_.joinable()) {
-            (void)!::write(wake_[1], "", 1);
-            thread_.join();
-        }
-        for (const int fd : {listener_, wake_[0], wake_[1]})
-            if (fd >= 0) ::close(fd);
-    }
-    bool listening() const { return thread_.joinable(); }
-    QByteArray address() const { return "127.0.0.1:" + QByteArray::number(port_); }
-    int listener() const { return listener_; }
-    // Readable once the service ends.
-    int wake() const { return wake_[0]; }
-
-    // Listens, and runs run on the thread; nothing runs when it cannot listen.
-    void start(std::function<void()> run) {
-        if (!listenOnLoopback(4, &listener_, &port_, wake_)) return;
-        thread_ = std::thread(std::move(run));
-    }
-
-  private:
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};
-    quint16 port_ = 0;
-    std::thread thread_;
-};
-
-// A service that answers the first request it reads (an HTTP request whole, or whatever bytes come that are not
-// HTTP) with what it is given, and then says nothing more, its connection open until it ends (or the watchdog's
-// minute runs out). The answer starts `after` the request came, and its bytes come in pieces spread evenly over
-// `over` (at once, by default).
-class OneAnswerService {
-  public:
-    explicit OneAnswerService(QByteArray answer, std::chrono::milliseconds after = {},
-                              std::chrono::milliseconds over = {})
-        : answer_(std::move(answer)), after_(after), over_(over) {
-        loopback_.start([this] { run(); });
-    }
-    bool listening() const { return loopback_.listening(); }
-    QByteArray address() const { return loopback_.address(); }
-
-  private:
-    // Waits for fd to be readable; false when the service ends first.
-    bool ready(int fd) const {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {loopback_.wake(), POLLIN, 0}};
-        return ::poll(fds, 2, HangWatchMs) > 0 && !fds[1].revents;
-    }
-    // Waits until `at`; false when the service ends first.
-    bool until(std::chrono::steady_clock::time_point at) const {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - std::chrono::steady_clock::now());
-        pollfd wake{loopback_.wake(), POLLIN, 0};
-        return left.count() <= 0 || ::poll(&wake, 1, static_cast<int>(left.count())) == 0;
-    }
-    // Sends the answer as it is to come.
-    void answer(int fd, std::chrono::steady_clock::time_point asked) const {
-        constexpr qsizetype Pieces = 40;
-        const qsizetype pieces = over_.count() > 0 ? std::min(Pieces, answer_.size()) : 1;
-        for (qsizetype i = 0, from = 0; i < pieces; ++i) {
-            const qsizetype to = answer_.size() * (i + 1) / pieces;
-            if (!until(asked + after_ + over_ * i / pieces) ||
-                ::send(fd, answer_.constData() + from, static_cast<size_t>(to - from), MSG_NOSIGNAL) !=
-                    to - from)
-                return;
-            from = to;
-        }
-    }
-    void run() {
-        if (!ready(loopback_.listener())) return;
-        const int fd = ::accept4(loopback_.listener(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) return;
-        QByteArray in;
-        char buffer[4096];
-        qsizetype end = -1;
-        while (ready(fd)) {
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0) break;
-            in.append(buffer, got);
-            end = in.indexOf("\r\n\r\n");
-            const qsizetype length = in.toLower().indexOf("content-length:");
-            if ((in[0] < 'A' || in[0] > 'Z') ||
-                (end >= 0 && length >= 0 &&
-                 in.size() >= end + 4 +
-                                  in.mid(length + 15, in.indexOf('\r', length) - length - 15)
-                                      .trimmed()
-                                      .toLongLong())) {
-                answer(fd, std::chrono::steady_clock::now());
-                break;
-            }
-        }
-        // Nothing more: the connection held until the end.
-        pollfd wake{loopback_.wake(), POLLIN, 0};
-        ::poll(&wake, 1, HangWatchMs);
-        ::close(fd);
-    }
-
-    QByteArray answer_;
-    std::chrono::milliseconds after_, over_;
-    LoopbackService loopback_;
-};
-
 // The printing protocol's answer to a question for the printer list, listing `count` printers, with its
 // HTTP head.
 QByteArray printerListAnswer(int count) {
@@ -298,39 +194,54 @@ qint64 passedThrough(const PrintServiceRelay& relay, const QByteArray& bytes, qi
     return came;
 }
 
-// An answer's bytes are signs of the service's life while it has not gone on for the bound: a long answer that
-// begins late in the wait and comes slowly, ending past the wait's bound but within its own, is read whole
-// and passed on, and the wait it is within goes on; so are bytes the relay passes on as they come.
-TEST(PrintServiceRelay, ALongAnswerThatComesSlowlyWithinItsBoundIsWaitedFor) {
+// An answer's bytes are signs of the service's life until it has gone on for the bound, when it must have
+// ended: a long answer that begins late in the wait and comes slowly, ending past the wait's bound but within
+// its own, is read whole and passed on, and the wait it is within goes on; one whose bytes keep coming past its
+// own bound is not waited for beyond it, the service told silent (its work, left to go on alone then, is asked
+// here on the test's thread). So it goes for an answer read whole and for bytes passed on as they come.
+TEST(PrintServiceRelay, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBound) {
     constexpr std::chrono::milliseconds Slow{4000};
     const QByteArray answer = printerListAnswer(200);
-    for (const bool passed : {false, true}) {
-        SCOPED_TRACE(passed ? "bytes passed on as they come" : "an answer read whole");
-        OneAnswerService service(answer, Slow * 5 / 10, Slow * 7 / 10);
-        ASSERT_TRUE(service.listening());
-        const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), Slow);
-        ASSERT_TRUE(made);
-        PrintServiceRelay& relay = made->relay;
-        Listed listed;
-        qint64 came = 0;
-        EXPECT_TRUE(relay.run(
-            [&] {
+    const struct Case {
+        const char* name;
+        std::chrono::milliseconds after, over; // when it begins, and how long its bytes take
+        bool whole;
+    } cases[] = {
+        {"ending past the wait's bound, within its own", Slow * 5 / 10, Slow * 7 / 10, true},
+        {"going on past its own bound", {}, Slow * 15 / 10, false},
+    };
+    for (const Case& k : cases) {
+        for (const bool passed : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (passed ? ", bytes passed on as they come" : ", read whole"));
+            OneAnswerService service(answer, k.after, k.over);
+            ASSERT_TRUE(service.listening());
+            const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), Slow);
+            ASSERT_TRUE(made);
+            PrintServiceRelay& relay = made->relay;
+            Listed listed;
+            qint64 came = 0;
+            const auto ask = [&] {
                 if (passed)
                     came = passedThrough(relay, "\x16\x03\x01 not HTTP", answer.size());
                 else
                     listed = askForPrinters(1);
-            },
-            {}));
-        cupsSetServer(nullptr);
-        if (passed) {
-            EXPECT_EQ(came, answer.size());
-        } else {
-            EXPECT_TRUE(listed.answered);
-            EXPECT_EQ(listed.address,
-                      "ipp://localhost:" + std::to_string(relay.port()) + "/printers/Printer_0");
+            };
+            if (k.whole)
+                EXPECT_TRUE(relay.run(ask, {}));
+            else
+                ask();
+            cupsSetServer(nullptr);
+            if (passed) {
+                EXPECT_EQ(came == answer.size(), k.whole) << came;
+            } else {
+                EXPECT_EQ(listed.answered, k.whole);
+                if (k.whole)
+                    EXPECT_EQ(listed.address,
+                              "ipp://localhost:" + std::to_string(relay.port()) + "/printers/Printer_0");
+            }
+            EXPECT_EQ(relay.silent(), !k.whole);
+            EXPECT_FALSE(relay.failed());
         }
-        EXPECT_FALSE(relay.silent());
-        EXPECT_FALSE(relay.failed());
     }
 }
 
@@ -347,6 +258,8 @@ TEST(PrintServiceRelay, ASizeTheServiceTellsIsWeighedAgainstTheLimitBeforeItIsAd
         {"a chunk past the limit after a first one",
          chunked + QByteArray::number(64 * 1024 * 1024, 16) + "\r\n"},
         {"a chunk near 2^63 after a first one", chunked + "7ffffffffffffffd\r\n"},
+        {"a chunk of 2^63 after a first one", chunked + "8000000000000000\r\n"},
+        {"a chunk of 2^64 after a first one", chunked + "10000000000000000\r\n"},
         {"a length past the limit", head + "Content-Length: 9223372036854775807\r\n\r\nhello"},
     };
     for (const Case& k : cases) {
@@ -554,6 +467,45 @@ TEST(PrintSupportRoute, AQuestionOnAConnectionClosedAsItWasAskedIsAskedOnceMore)
     // Each question on a connection of its own, in the end.
     EXPECT_GE(service.connections(), 2u);
     EXPECT_FALSE(service.watchdogFired());
+}
+
+// A question asked on a connection the relay kept from an earlier one, which the service closes as the question
+// comes (libcups does not ask again), is asked once more on a new connection only when it changes nothing (a
+// printer's attributes): one that changes something (the creation of a job) may have been done, and is not
+// asked twice; the service is told failed, and the question ends unanswered.
+TEST(PrintServiceRelay, OnlyAQuestionThatChangesNothingIsAskedAgainWhenAKeptConnectionIsClosedAsItComes) {
+    const struct Case {
+        const char* name;
+        ipp_op_t operation;
+        bool answered;
+        std::vector<int> asked; // by the service, in order
+    } cases[] = {
+        {"a printer's attributes",
+         IPP_OP_GET_PRINTER_ATTRIBUTES,
+         true,
+         {IPP_OP_CUPS_GET_PRINTERS, IPP_OP_GET_PRINTER_ATTRIBUTES, IPP_OP_GET_PRINTER_ATTRIBUTES}},
+        {"the creation of a job", IPP_OP_CREATE_JOB, false, {IPP_OP_CUPS_GET_PRINTERS, IPP_OP_CREATE_JOB}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        UnrulyPrintService service(UnrulyPrintService::Answers::OneAnswerAConnection);
+        ASSERT_TRUE(service.listening());
+        const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), Bound);
+        ASSERT_TRUE(made);
+        // The connection the relay keeps, which the next question comes on.
+        EXPECT_TRUE(askForPrinters(1).answered);
+        ipp_t* request = ippNewRequest(k.operation);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     "ipp://localhost/printers/Office_Laser");
+        ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/printers/Office_Laser");
+        EXPECT_EQ(response != nullptr, k.answered);
+        ippDelete(response);
+        EXPECT_EQ(made->relay.failed(), !k.answered);
+        EXPECT_FALSE(made->relay.silent());
+        cupsSetServer(nullptr);
+        EXPECT_EQ(service.operations(), k.asked);
+        EXPECT_FALSE(service.watchdogFired());
+    }
 }
 
 // The relay where no file can be opened any more: its callers' connections cannot be taken, an error that

@@ -4,6 +4,7 @@
 // ends while a hand-over waits on a silent service stops the hand-over first, and ends at once. The whole
 // hand-over is one wait, put off only by the service's signs of life.
 #include "print_service/print_service.h"
+#include "support/one_answer_service.h"
 #include "support/silent_print_service.h"
 
 #include <QDir>
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -136,6 +139,54 @@ TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
     }
 }
 
+// The printing protocol's answer that this user may not print there, with its HTTP head.
+QByteArray forbiddenAnswer() {
+    ipp_t* refusal = ippNew();
+    ippSetVersion(refusal, 2, 0);
+    ippSetStatusCode(refusal, IPP_STATUS_ERROR_FORBIDDEN);
+    ippSetRequestId(refusal, 1);
+    ippAddString(refusal, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
+    ippAddString(refusal, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
+    QByteArray body;
+    ippWriteIO(
+        &body,
+        [](void* into, ipp_uchar_t* bytes, size_t size) -> ssize_t {
+            static_cast<QByteArray*>(into)->append(reinterpret_cast<const char*>(bytes),
+                                                   static_cast<qsizetype>(size));
+            return static_cast<ssize_t>(size);
+        },
+        1, nullptr, refusal);
+    ippDelete(refusal);
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// An answer's bytes are signs of the service's life until it has gone on for the bound, in the hand-over as in
+// the relay, though libcups reads them: the service's refusal of the job, beginning late in the wait and coming
+// slowly, ending past the bound after the service's last sign of life before it but within its own, is waited
+// for and told; one whose bytes keep coming past its own bound is not waited for beyond it.
+TEST(PrintServiceHandOver, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBound) {
+    constexpr std::chrono::milliseconds Slow{4000};
+    const struct Case {
+        const char* name;
+        std::chrono::milliseconds after, over; // when it begins, and how long its bytes take
+        PrintServiceAnswer told;
+    } cases[] = {
+        {"ending past the wait's bound, within its own", Slow * 6 / 10, Slow * 6 / 10,
+         PrintServiceAnswer::NotAllowed},
+        {"going on past its own bound", {}, Slow * 15 / 10, PrintServiceAnswer::Unreachable},
+    };
+    QTemporaryDir dir;
+    const QString document = writeDocument(dir, 1000);
+    ASSERT_FALSE(document.isEmpty());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        OneAnswerService service(forbiddenAnswer(), k.after, k.over);
+        ASSERT_TRUE(service.listening());
+        EXPECT_EQ(handOverTo(service, document, Slow), k.told);
+    }
+}
+
 // A service that answers the creation of the job as none should is told as not answering and asked once: one
 // whose answer never ends (its head or its body, coming a byte at a time or as fast as it is taken) once it has
 // been silent for the bound, its bytes no sign of life, the hand-over's connection shut then from the waiting
@@ -160,6 +211,81 @@ TEST(PrintServiceHandOver, AServiceThatAnswersTheJobAsNoneShouldIsToldAndAskedOn
         EXPECT_EQ(service.connections(), 1u);
         EXPECT_TRUE(service.allClosedByTheOtherEnd());
         EXPECT_FALSE(service.watchdogFired());
+    }
+}
+
+// A service's answer to the creation of the job, or to its document, is read up to the end of the frame it came
+// in (chunks, a body up to the close, or one of a told length, which may hold 64 KiB besides the answer). One that
+// says all is well (or refuses the job with HTTP's own status) inside a frame that holds more, or that cannot
+// end (a chunk or a body that tells far more than the answer, and nothing after it) is told as not answering,
+// at once, as one whose
+// answer cannot be read: nothing more is asked of it (not the document, nor whether it knows the printer) but
+// the cancel of the job it may have made, on a connection of its own. Every connection is let go.
+TEST(PrintServiceHandOver, AnAnswerIsReadToTheEndOfItsFrameAndOneThatCannotEndIsToldAsNotAnswering) {
+    using Service = SilentPrintService;
+    const struct Frame {
+        const char* name;
+        Service::Frame frame;
+        bool ends;
+    } frames[] = {
+        {"chunks", Service::Frame::Chunks, true},
+        {"a body up to the close", Service::Frame::UpToTheClose, true},
+        {"a body of 64 KiB besides the message", Service::Frame::Padded64KiB, true},
+        {"chunks of 65 KiB besides the message", Service::Frame::ChunksPast64KiB, false},
+        {"a chunk of 2^63 bytes", Service::Frame::ChunkOf2To63, false},
+        {"a chunk of 2^64 bytes", Service::Frame::ChunkOf2To64, false},
+        {"a body of 2^63 - 1 bytes", Service::Frame::LengthOf2To63Less1, false},
+        {"a body of 64 MiB", Service::Frame::LengthOf64MiB, false},
+    };
+    const struct Step {
+        const char* name;
+        Service::Answers answers;
+        PrintServiceAnswer told;              // in a frame that ends
+        std::vector<int> asked, askedEndless; // by the hand-over, and the cancel after it
+    } steps[] = {
+        {"the job's creation",
+         Service::Answers::JobInAFrame,
+         PrintServiceAnswer::Accepted,
+         {Service::CreateJob, Service::SendDocument},
+         {Service::CreateJob, Service::CancelJob}},
+        {"its document",
+         Service::Answers::DocumentInAFrame,
+         PrintServiceAnswer::Accepted,
+         {Service::CreateJob, Service::SendDocument},
+         {Service::CreateJob, Service::SendDocument, Service::CancelJob}},
+        {"the job's creation, forbidden by HTTP",
+         Service::Answers::JobForbiddenInAFrame,
+         PrintServiceAnswer::NotAllowed,
+         {Service::CreateJob},
+         {Service::CreateJob}},
+    };
+    // The operations asked, on every connection, in order.
+    const auto asked = [](const Service& service) {
+        std::vector<int> all;
+        for (const std::vector<int>& on : service.operations())
+            all.insert(all.end(), on.begin(), on.end());
+        return all;
+    };
+    QTemporaryDir dir;
+    const QString document = writeDocument(dir, 1000);
+    ASSERT_FALSE(document.isEmpty());
+    for (const Step& step : steps) {
+        for (const Frame& frame : frames) {
+            SCOPED_TRACE(std::string(step.name) + ", " + frame.name);
+            Service service(step.answers, frame.frame);
+            ASSERT_TRUE(service.listening());
+            EXPECT_EQ(handOverTo(service, document, HangWatch),
+                      frame.ends ? step.told : PrintServiceAnswer::Unreachable);
+            // A cancel's connection comes last, and ends once it is answered.
+            const std::vector<int>& expected = frame.ends ? step.asked : step.askedEndless;
+            QElapsedTimer waited;
+            waited.start();
+            while ((asked(service) != expected || service.open() > 0) && waited.elapsed() < HangWatchMs)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(asked(service), expected);
+            EXPECT_EQ(service.open(), 0u);
+            EXPECT_FALSE(service.watchdogFired());
+        }
     }
 }
 

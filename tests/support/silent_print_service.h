@@ -51,7 +51,9 @@ inline bool listenOnLoopback(int backlog, int* listener, quint16* port, int wake
 // listed its printers (one, its default, answered to the first question for the list); or once it has said
 // it knows no such queue (the answer to the creation of a job); or asking for a password (a request without
 // one is answered as the print service answers it, one with a password is forbidden; or every request is
-// answered as one without, whatever password it has). A listener on
+// answered as one without, whatever password it has); or that answers every request that all is well, the
+// creation of the job, or its document, inside a frame of its choosing (Frame), or that refuses the creation of
+// the job with HTTP's own "403 Forbidden" inside such a frame. A listener on
 // the loopback, on a thread of its own, so that it takes connections and reads requests whatever the
 // window's thread does. It keeps what each connection asked. Should a hand-over wait on it for the
 // watchdog's minute, it closes every connection and refuses new ones, so that the hand-over ends, and tells
@@ -76,14 +78,32 @@ class SilentPrintService {
         PrinterList,
         UnknownQueue,
         Password,
-        PasswordRefused
+        PasswordRefused,
+        JobInAFrame,
+        DocumentInAFrame,
+        JobForbiddenInAFrame
+    };
+    // The frame an answer comes in: frames that end (chunks, up to the close, a body that holds 64 KiB besides
+    // the printing protocol's message), one that holds more (chunks of 1 KiB after the answer's, 65 KiB in all),
+    // and frames that cannot end (a chunk that tells 2^63 or 2^64 bytes, or a body that tells 2^63 - 1 bytes or
+    // 64 MiB, the answer at its head and nothing after it).
+    enum class Frame {
+        Chunks,
+        UpToTheClose,
+        Padded64KiB,
+        ChunksPast64KiB,
+        ChunkOf2To63,
+        ChunkOf2To64,
+        LengthOf2To63Less1,
+        LengthOf64MiB
     };
     // The printer it lists, and where it says the printer is: on a computer of the network.
     static constexpr const char* Printer = "Silent_Printer";
     static constexpr const char* PrinterAddress =
         "ipp://printers.tavorindela.invalid:631/printers/Silent_Printer";
 
-    explicit SilentPrintService(Answers answers) : answers_(answers) {
+    explicit SilentPrintService(Answers answers, Frame frame = Frame::Chunks)
+        : answers_(answers), frame_(frame) {
         if (!listenOnLoopback(8, &listener_, &port_, wake_)) return;
         thread_ = std::thread([this] { run(); });
     }
@@ -330,9 +350,14 @@ class SilentPrintService {
         const int operation = (uchar(c.head[2]) << 8) | uchar(c.head[3]);
         QByteArray status("\x00\x00", 2), more;
         const bool closes = answers_ == Answers::ClosingAfterEachAnswer;
+        const bool framing = answers_ == Answers::JobInAFrame || answers_ == Answers::DocumentInAFrame ||
+                             answers_ == Answers::JobForbiddenInAFrame;
+        const bool forbidden = answers_ == Answers::JobForbiddenInAFrame && operation == CreateJob;
+        const bool framed = (answers_ == Answers::JobInAFrame && operation == CreateJob) ||
+                            (answers_ == Answers::DocumentInAFrame && operation == SendDocument) || forbidden;
         const bool makesJobs = answers_ == Answers::CreateJob || answers_ == Answers::JobThenNothingTaken ||
                                answers_ == Answers::JobThenSlowTaking ||
-                               answers_ == Answers::JobThenClosing || closes;
+                               answers_ == Answers::JobThenClosing || closes || framing;
         if (makesJobs && operation == CreateJob) {
             jobMade_ = true;
             c.madeJob = true;
@@ -343,8 +368,8 @@ class SilentPrintService {
             }
             more += '\x02'; // the job's attributes
             attribute(more, 0x21, "job-id", QByteArray("\x00\x00\x00\x07", 4));
-        } else if (closes && operation == SendDocument) {
-            // The document came whole: taken.
+        } else if ((closes && operation == SendDocument) || framing) {
+            // The document came whole: taken; or all is well, whatever is asked.
         } else if (answers_ == Answers::UnknownQueue && operation == CreateJob) {
             status = QByteArray("\x04\x06", 2); // client-error-not-found
         } else if ((answers_ == Answers::Password && !c.authorized) || answers_ == Answers::PasswordRefused) {
@@ -372,6 +397,48 @@ class SilentPrintService {
         attribute(ipp, 0x48, "attributes-natural-language", "en");
         ipp += more;
         ipp += '\x03';
+        if (framed) {
+            const QByteArray body = forbidden ? QByteArray("Forbidden") : ipp;
+            QByteArray frame;
+            switch (frame_) {
+            case Frame::Chunks:
+                frame = "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) + "\r\n" +
+                        body + "\r\n0\r\n\r\n";
+                break;
+            case Frame::UpToTheClose:
+                frame = "Connection: close\r\n\r\n" + body;
+                c.closing = true;
+                break;
+            case Frame::Padded64KiB: {
+                // All of HTTP's own answer is beside a message of the printing protocol.
+                const QByteArray padding(64 * 1024 - (forbidden ? body.size() : 0), '\0');
+                frame = "Content-Length: " + QByteArray::number(body.size() + padding.size()) + "\r\n\r\n" +
+                        body + padding;
+                break;
+            }
+            case Frame::ChunksPast64KiB:
+                frame = "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) + "\r\n" +
+                        body + "\r\n" + QByteArray("400\r\n" + QByteArray(1024, '\0') + "\r\n").repeated(65) +
+                        "0\r\n\r\n";
+                break;
+            case Frame::ChunkOf2To63:
+                frame = "Transfer-Encoding: chunked\r\n\r\n8000000000000000\r\n" + body;
+                break;
+            case Frame::ChunkOf2To64:
+                frame = "Transfer-Encoding: chunked\r\n\r\n10000000000000000\r\n" + body;
+                break;
+            case Frame::LengthOf2To63Less1:
+                frame = "Content-Length: 9223372036854775807\r\n\r\n" + body;
+                break;
+            case Frame::LengthOf64MiB:
+                frame = "Content-Length: 67108864\r\n\r\n" + body;
+                break;
+            }
+            send(c, (forbidden ? QByteArray("HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\n")
+                               : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n")) +
+                        frame);
+            return;
+        }
         if (answers_ != Answers::PrinterList) {
             send(c, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n" +
                         QByteArray(closes ? "Connection: close\r\n" : "") +
@@ -405,6 +472,7 @@ class SilentPrintService {
     }
 
     Answers answers_;
+    Frame frame_;
     bool listed_ = false;  // the printer list answered
     bool jobMade_ = false; // the creation of a job answered
     int listener_ = -1;
@@ -432,7 +500,7 @@ class SilentPrintService {
 // connection it kept alive at any time). A listener on the loopback, each connection
 // served on a thread of its own, which answers each request it reads; every one ends as the service ends, or
 // once the watchdog's minute runs out (it tells it then). It keeps how many connections it took, and how many
-// the other end closed or shut.
+// the other end closed or shut, and the operations of the printing protocol it read, in order.
 class UnrulyPrintService {
   public:
     enum class Answers {
@@ -476,6 +544,13 @@ class UnrulyPrintService {
     std::size_t connections() const {
         const std::lock_guard<std::mutex> lock(mutex_);
         return taken_;
+    }
+
+    // The operations of the requests it read whole, on every connection, in order (0 for a request that is
+    // not the printing protocol's).
+    std::vector<int> operations() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return operations_;
     }
 
     // Waits, within the watchdog's minute, until the other end has closed or shut every connection taken;
@@ -559,6 +634,8 @@ class UnrulyPrintService {
                 if (in.size() >= end + 4 + body) {
                     operation = body >= 4 ? (uchar(in[end + 6]) << 8) | uchar(in[end + 7]) : 0;
                     in.remove(0, end + 4 + body);
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    operations_.push_back(operation);
                     return true;
                 }
             }
@@ -662,6 +739,7 @@ class UnrulyPrintService {
     mutable std::mutex mutex_;
     std::condition_variable ended_;
     std::size_t taken_ = 0, closedByTheOtherEnd_ = 0;
+    std::vector<int> operations_;
     bool watchdog_ = false;
     static thread_local inline bool otherEndClosed_ = false; // of the connection this thread serves
 };
