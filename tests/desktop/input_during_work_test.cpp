@@ -478,56 +478,48 @@ TEST_F(InputDuringWorkOnX, AClickIsDoneAtThePointOfTheWindowItWasAimedAt) {
     }
 }
 
-// A key held on the Show - Edit window's bar over records whose pictures each take a while to decode: it steps
-// on at the pace of the decodes while held, and stops within one step of its release.
-TEST_F(InputDuringWorkOnX, AKeyHeldStepsAtThePaceOfTheDecodesAndStopsWithinAStepOfItsRelease) {
-    addComposers(12);
-    open();
-    ASSERT_EQ(ProgramOnX::control(program->state(), "HScroll")["value"].toInt(), 1);
-    x->click(next());
-    ASSERT_TRUE(program->waitIdle());
-    program->decodesLast(400);
-    const int from = shownPosition();
-    x->key(XK_Right, true);
-    // Three records on while held.
-    const bool wentOn = program->waitFor(
-        [&](const QJsonObject& s) { return ProgramOnX::control(s, "HScroll")["value"].toInt() >= from + 3; },
-        "the key held to step on");
-    x->key(XK_Right, false);
-    const int atRelease = program->decodesBegun();
-    ASSERT_TRUE(wentOn);
-    ASSERT_TRUE(program->waitIdle());
-    // Each record shown decoded its picture, the nth record the nth: one step more at most after the release.
-    EXPECT_LE(program->decodesBegun(), atRelease + 1);
-    EXPECT_EQ(shownPosition(), program->decodesBegun());
-    EXPECT_EQ(text("TxtApellidos"), QStringLiteral("Surname%1").arg(shownPosition()));
-}
-
-// The Show - Edit window's Next arrow held down with the mouse over records whose pictures each take a while to
-// decode: as a key held, it steps on at the pace of the decodes while held, and stops within one step of its
-// release.
-TEST_F(InputDuringWorkOnX, AnArrowHeldStepsAtThePaceOfTheDecodesAndStopsWithinAStepOfItsRelease) {
+// A key held on the Show - Edit window's bar, and its Next arrow held down with the mouse, over records whose
+// pictures each take a while to decode: each steps on at the pace of the decodes while held, and stops within
+// one step of its release.
+TEST_F(InputDuringWorkOnX, AKeyOrAnArrowHeldStepsAtThePaceOfTheDecodesAndStopsWithinAStepOfItsRelease) {
+    struct Held {
+        const char* what;
+        std::function<void(bool down)> hold;
+    };
+    const Held helds[] = {
+        {"the key held", [&](bool down) { x->key(XK_Right, down); }},
+        {"the arrow held",
+         [&](bool down) {
+             if (down) x->moveTo(next());
+             x->button(1, down);
+         }},
+    };
     addComposers(12);
     open();
     ASSERT_EQ(shownPosition(), 1);
-    x->click(next());
-    ASSERT_TRUE(program->waitIdle());
-    program->decodesLast(400);
-    const int from = shownPosition();
-    x->moveTo(next());
-    x->button(1, true);
-    // Three records on while held.
-    const bool wentOn = program->waitFor(
-        [&](const QJsonObject& s) { return ProgramOnX::control(s, "HScroll")["value"].toInt() >= from + 3; },
-        "the arrow held to step on");
-    x->button(1, false);
-    const int atRelease = program->decodesBegun();
-    ASSERT_TRUE(wentOn);
-    ASSERT_TRUE(program->waitIdle());
-    // Each record shown decoded its picture, the nth record the nth: one step more at most after the release.
-    EXPECT_LE(program->decodesBegun(), atRelease + 1);
-    EXPECT_EQ(shownPosition(), program->decodesBegun());
-    EXPECT_EQ(text("TxtApellidos"), QStringLiteral("Surname%1").arg(shownPosition()));
+    for (const Held& held : helds) {
+        SCOPED_TRACE(held.what);
+        x->click(next());
+        ASSERT_TRUE(program->waitIdle());
+        program->decodesLast(400);
+        const int from = shownPosition();
+        held.hold(true);
+        // Three records on while held.
+        const bool wentOn = program->waitFor(
+            [&](const QJsonObject& s) {
+                return ProgramOnX::control(s, "HScroll")["value"].toInt() >= from + 3;
+            },
+            (QByteArray(held.what) + " to step on").constData());
+        held.hold(false);
+        const int atRelease = program->decodesBegun();
+        ASSERT_TRUE(wentOn);
+        ASSERT_TRUE(program->waitIdle());
+        // Each record shown decoded its picture, the nth record the nth: one step more at most after the release.
+        EXPECT_LE(program->decodesBegun(), atRelease + 1);
+        EXPECT_EQ(shownPosition(), program->decodesBegun());
+        EXPECT_EQ(text("TxtApellidos"), QStringLiteral("Surname%1").arg(shownPosition()));
+        program->decodesLast(0);
+    }
 }
 
 } // namespace

@@ -40,6 +40,13 @@
 
 namespace {
 
+// A program the test starts finds the test's decoder among its plugins, as its readers do.
+void withTheDecoder(QProcess& program) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(SUBVERTED_PLUGINS));
+    program.setProcessEnvironment(environment);
+}
+
 // A file of the subverted decoder's, asking what.
 QString subverted(const QTemporaryDir& folder, const QString& name, const QByteArray& what) {
     const QString path = folder.filePath(name);
@@ -94,9 +101,7 @@ TEST(SubvertedDecoderTest, EachAttemptIsRefusedOrKillsItsReaderWithNoEffectOutsi
     for (const Attempt& a : attempts) {
         SCOPED_TRACE(a.what);
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(SUBVERTED_PLUGINS));
-        program.setProcessEnvironment(environment);
+        withTheDecoder(program);
         const QString file = folder.filePath(QStringLiteral("picture"));
         QFile written(file);
         ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -210,9 +215,7 @@ std::pair<QByteArray, QByteArray> readBy(const QTemporaryDir& folder, const QByt
     written.write(words + '\n');
     written.close();
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(SUBVERTED_PLUGINS));
-    program.setProcessEnvironment(environment);
+    withTheDecoder(program);
     program.setWorkingDirectory(folder.path());
     program.setChildProcessModifier([&] {
         if (!setUp()) ::_exit(127);
@@ -346,9 +349,7 @@ TEST(SubvertedDecoderTest, HoardingReadersTogetherHoldNoMoreThanTheAllowance) {
     for (int i = 0; i < 4; ++i)
         arguments << subverted(folder, QStringLiteral("hoard-%1").arg(i), "hoard");
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(SUBVERTED_PLUGINS));
-    program.setProcessEnvironment(environment);
+    withTheDecoder(program);
     program.start(QStringLiteral(PICTURE_READING_PROGRAM), arguments);
     ASSERT_TRUE(program.waitForStarted(HangWatchMs));
     const pid_t programPid = pid_t(program.processId());
@@ -405,9 +406,7 @@ TEST(SubvertedDecoderTest, AFlagKeptByOnePictureReachesNoOtherOfItsPage) {
     for (int i = 1; i < 20; ++i)
         arguments << subverted(folder, QString::number(i), "nothing");
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(SUBVERTED_PLUGINS));
-    program.setProcessEnvironment(environment);
+    withTheDecoder(program);
     program.start(QStringLiteral(PICTURE_READING_PROGRAM), arguments);
     ASSERT_TRUE(program.waitForStarted(HangWatchMs));
     QList<QByteArray> outcomes;

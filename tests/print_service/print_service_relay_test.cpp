@@ -160,18 +160,7 @@ QByteArray printerListAnswer(int count) {
         ippAddString(list, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr,
                      ("ipp://localhost/printers/" + name).constData());
     }
-    QByteArray body;
-    ippWriteIO(
-        &body,
-        [](void* into, ipp_uchar_t* bytes, size_t size) -> ssize_t {
-            static_cast<QByteArray*>(into)->append(reinterpret_cast<const char*>(bytes),
-                                                   static_cast<qsizetype>(size));
-            return static_cast<ssize_t>(size);
-        },
-        1, nullptr, list);
-    ippDelete(list);
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return ippHttpAnswer(list);
 }
 
 // Sends bytes that are not HTTP (as a secure connection's handshake begins) to the relay, on a connection of

@@ -147,18 +147,7 @@ QByteArray forbiddenAnswer() {
     ippSetRequestId(refusal, 1);
     ippAddString(refusal, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
     ippAddString(refusal, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
-    QByteArray body;
-    ippWriteIO(
-        &body,
-        [](void* into, ipp_uchar_t* bytes, size_t size) -> ssize_t {
-            static_cast<QByteArray*>(into)->append(reinterpret_cast<const char*>(bytes),
-                                                   static_cast<qsizetype>(size));
-            return static_cast<ssize_t>(size);
-        },
-        1, nullptr, refusal);
-    ippDelete(refusal);
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return ippHttpAnswer(refusal);
 }
 
 // An answer's bytes are signs of the service's life until it has gone on for the bound, in the hand-over as in

@@ -6,11 +6,29 @@
 #include <QByteArray>
 #include <algorithm>
 #include <chrono>
+#include <cups/ipp.h>
 #include <functional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+
+// A message of the printing protocol as a service answers it: under an HTTP head of 200 with its length. Takes
+// the message.
+inline QByteArray ippHttpAnswer(ipp_t* message) {
+    QByteArray body;
+    ippWriteIO(
+        &body,
+        [](void* into, ipp_uchar_t* bytes, size_t size) -> ssize_t {
+            static_cast<QByteArray*>(into)->append(reinterpret_cast<const char*>(bytes),
+                                                   static_cast<qsizetype>(size));
+            return static_cast<ssize_t>(size);
+        },
+        1, nullptr, message);
+    ippDelete(message);
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
 
 // The life of a service on the loopback: its listener, the pipe that wakes its thread as it ends, and the
 // thread. Its owner holds it last, so that the thread ends before what the thread uses.
