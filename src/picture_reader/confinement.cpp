@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
 #include <linux/landlock.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <string>
@@ -18,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -123,7 +126,11 @@ const int Allowed[] = {
     SCMP_SYS(nanosleep),   SCMP_SYS(exit_group),    SCMP_SYS(sched_getaffinity),
 };
 
-bool loadFilter() {
+// The filter's program, made once by the starter of readers (prepareFilter()) and loaded by each reader.
+std::vector<sock_filter> program;
+
+// Makes the filter's program with libseccomp, as it would load it, in program. Whether it could.
+bool makeFilter() {
     scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_KILL_PROCESS);
     if (!filter) return false;
     bool ok = ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0 &&
@@ -149,9 +156,33 @@ bool loadFilter() {
              ::seccomp_rule_add(
                  filter, SCMP_ACT_ERRNO(EPERM), call, 1,
                  SCMP_A2(SCMP_CMP_MASKED_EQ, scmp_datum_t(PROT_EXEC), scmp_datum_t(PROT_EXEC))) == 0;
-    ok = ok && ::seccomp_load(filter) == 0;
+    // Written out to memory of the starter's own and read back.
+    const int memory = ok ? ::memfd_create("seccomp", MFD_CLOEXEC) : -1;
+    ok = memory >= 0 && ::seccomp_export_bpf(filter, memory) == 0;
     ::seccomp_release(filter);
+    const off_t bytes = ok ? ::lseek(memory, 0, SEEK_END) : -1;
+    ok = bytes > 0 && bytes % off_t(sizeof(sock_filter)) == 0 &&
+         bytes / off_t(sizeof(sock_filter)) <= BPF_MAXINSNS;
+    if (ok) {
+        program.resize(size_t(bytes) / sizeof(sock_filter));
+        ssize_t n;
+        do
+            n = ::pread(memory, program.data(), size_t(bytes), 0);
+        while (n < 0 && errno == EINTR);
+        ok = n == ssize_t(bytes);
+    }
+    if (memory >= 0) ::close(memory);
+    if (!ok) program.clear();
     return ok;
+}
+
+// Loads the filter's program on every thread of the reader at once (what libseccomp's load does with its
+// thread synchronisation asked for; no new privileges is set on each thread before). False when there is none
+// or a thread could not take it.
+bool loadFilter() {
+    if (program.empty()) return false;
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
 }
 
 // Writes text whole in the file at path (one of the process's own in /proc).
@@ -195,6 +226,10 @@ bool enterEmptyRoot() {
            ::mount("none", Where, "tmpfs", Empty, "size=4k,nr_inodes=1,mode=0555") == 0 &&
            ::chdir(Where) == 0 && ::syscall(SYS_pivot_root, ".", ".") == 0 &&
            ::umount2(".", MNT_DETACH) == 0 && ::chdir("/") == 0;
+}
+
+bool prepareFilter() {
+    return makeFilter();
 }
 
 void startThreads() {

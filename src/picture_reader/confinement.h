@@ -9,6 +9,11 @@
 
 namespace Confinement {
 
+// Makes the filter of system calls confine() loads (below), once for every reader: called by the starter of
+// readers before it starts any, so that each reader loads it as it is, made. Whether it could be made (when not,
+// no reader can confine itself).
+bool prepareFilter();
+
 // Takes every file of the machine out of the reader's sight: it enters a root of its own with nothing in it
 // (a mount namespace of its own, within a user namespace of its own where it is not root), so that every call
 // that takes a path (a stat, which no filter of system calls can judge by its path) finds nothing. Called

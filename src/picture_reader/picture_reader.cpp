@@ -385,6 +385,9 @@ int main(int argc, char** argv) {
         probe.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&probe);
     }
+    // The filter each reader loads, made once here (a reader without it cannot confine itself, and says so by
+    // ending before it is ready).
+    Confinement::prepareFilter();
     // It becomes the starter of the program's readers; what goes on is a reader it started.
     if (!startedByStarter(pid_t(parent))) return 0;
     // No file of the machine seen from now on, where the system lets it (its own statm opened before), while
