@@ -3,7 +3,6 @@
 #include <QSemaphore>
 #include <QThreadPool>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -11,6 +10,7 @@
 #include <linux/filter.h>
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
+#include <memory>
 #include <sched.h>
 #include <seccomp.h>
 #include <string>
@@ -27,23 +27,6 @@ namespace {
 // The descriptors the reader may hold at most: the standard three, its channel, the file it reads, the memory
 // it hands back and what Qt opened as it started, with room to spare.
 constexpr rlim_t MostDescriptors = 32;
-
-// Runs work once on each of the pool's threads at once, each holding its thread until every one has it.
-template <class Work> void onEveryThread(Work work) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    QSemaphore arrived, go, done;
-    for (int i = 0; i < threads; ++i)
-        pool->start([&] {
-            arrived.release();
-            go.acquire();
-            work();
-            done.release();
-        });
-    arrived.acquire(threads);
-    go.release(threads);
-    done.acquire(threads);
-}
 
 // Landlock's rights (kernel headers may predate the later ones): every access to the file system, and from
 // its fourth version on, TCP, abstract sockets and signals to other processes.
@@ -235,19 +218,30 @@ bool prepareFilter() {
 void startThreads() {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
-    onEveryThread([] {});
+    // Each of as many tasks as the pool's threads holds its thread until every one has one of its own; then
+    // they are let go, and end as they can.
+    const int threads = pool->maxThreadCount();
+    const auto arrived = std::make_shared<QSemaphore>(), go = std::make_shared<QSemaphore>();
+    for (int i = 0; i < threads; ++i)
+        pool->start([arrived, go] {
+            arrived->release();
+            go->acquire();
+        });
+    arrived->acquire(threads);
+    go->release(threads);
+}
+
+bool giveUpRights() {
+    const int ruleset = landlockRuleset();
+    const bool ok = restrictThread(ruleset);
+    if (ruleset >= 0) ::close(ruleset);
+    return ok;
 }
 
 bool confine() {
-    const int ruleset = landlockRuleset();
-    std::atomic<bool> ok = restrictThread(ruleset);
-    onEveryThread([&] {
-        if (!restrictThread(ruleset)) ok = false;
-    });
-    if (ruleset >= 0) ::close(ruleset);
     // Root is not held by the limit of processes; the filter holds it as well. What the reader writes goes in no
     // file (the memory a picture goes back in is written where it is mapped), only /dev/null and its channel.
-    return ok && hardLimit(RLIMIT_NPROC, 0) && hardLimit(RLIMIT_NOFILE, MostDescriptors) &&
+    return hardLimit(RLIMIT_NPROC, 0) && hardLimit(RLIMIT_NOFILE, MostDescriptors) &&
            hardLimit(RLIMIT_FSIZE, 0) && loadFilter();
 }
 

@@ -23,14 +23,20 @@ bool prepareFilter();
 // its root cannot be left, it goes on seeing the files as before: whether its root is its own and empty.
 bool enterEmptyRoot();
 
+// Gives up for good, on the calling thread, every capability (a reader started by root has them all), the
+// right to new privileges and all file access by path (Landlock, where the kernel has it). Called once it has
+// entered its root (which takes its rights there), while it has no thread but its first: every thread it
+// starts after is given up as its first is, as it is made. False when it could not be done.
+bool giveUpRights();
+
 // Starts now every thread the reader's picture conversions use (Qt's pool, kept for the reader's whole
-// life), so that none is started once it is confined. Called before the reader measures what it holds.
+// life), so that none is started once it is confined. Called once its rights are given up (above), before the reader
+// measures what it holds.
 void startThreads();
 
-// Confines the reader for good, every thread of it: no capabilities (a reader started by root has them all),
-// no new privileges, no file access by path (Landlock, where the kernel has it), no process, a few
-// descriptors and no file written to (hard limits), and a filter of the system calls a decode makes that
-// kills the reader on any other and refuses a new thread. False when it could not be done.
+// Confines the reader for good, every thread of it, its rights given up (above): no process, a few descriptors and no
+// file written to (hard limits), and a filter of the system calls a decode makes that kills the reader on any
+// other and refuses a new thread. False when it could not be done.
 bool confine();
 
 } // namespace Confinement

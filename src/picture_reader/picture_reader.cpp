@@ -377,6 +377,9 @@ int main(int argc, char** argv) {
     ::pthread_setattr_default_np(&attributes);
     ::pthread_attr_destroy(&attributes);
 
+    // Qt's lighter wakeups for its threads (the reader runs no event loop): each thread of its pool, started by
+    // each reader, starts sooner.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     // Every image format plugin loaded now, before the limit: what they hold is the reader's own.
     {
@@ -394,6 +397,9 @@ int main(int argc, char** argv) {
     // it has no other thread.
     if (!watchAddressSpace()) return 3;
     Confinement::enterEmptyRoot();
+    // Its rights given up before it starts a thread, so that each of them starts without (and the starting is
+    // done once).
+    if (!Confinement::giveUpRights()) return 3;
     // Every thread of Qt's pool started now, so that none is started once it is confined.
     Confinement::startThreads();
     // Its hard limits, fixed for its whole life: no share, no picture, can raise them.
