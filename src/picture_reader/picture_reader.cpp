@@ -294,6 +294,8 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
 // tell another anything. Whether it could.
 bool ownEventFds() {
     for (int fd = Channel + 1; fd < 64; ++fd) {
+        // Only a descriptor it holds is looked at by its name (most of them it does not hold).
+        if (::fcntl(fd, F_GETFD) < 0) continue;
         char target[64];
         const std::string link = "/proc/self/fd/" + std::to_string(fd);
         const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
