@@ -3,12 +3,14 @@
 #include <QSemaphore>
 #include <QThreadPool>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
 #include <linux/landlock.h>
+#include <linux/seccomp.h>
+#include <memory>
 #include <sched.h>
 #include <seccomp.h>
 #include <string>
@@ -18,29 +20,13 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // The descriptors the reader may hold at most: the standard three, its channel, the file it reads, the memory
 // it hands back and what Qt opened as it started, with room to spare.
 constexpr rlim_t MostDescriptors = 32;
-
-// Runs work once on each of the pool's threads at once, each holding its thread until every one has it.
-template <class Work> void onEveryThread(Work work) {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    QSemaphore arrived, go, done;
-    for (int i = 0; i < threads; ++i)
-        pool->start([&] {
-            arrived.release();
-            go.acquire();
-            work();
-            done.release();
-        });
-    arrived.acquire(threads);
-    go.release(threads);
-    done.acquire(threads);
-}
 
 // Landlock's rights (kernel headers may predate the later ones): every access to the file system, and from
 // its fourth version on, TCP, abstract sockets and signals to other processes.
@@ -123,7 +109,11 @@ const int Allowed[] = {
     SCMP_SYS(nanosleep),   SCMP_SYS(exit_group),    SCMP_SYS(sched_getaffinity),
 };
 
-bool loadFilter() {
+// The filter's program, made once by the starter of readers (prepareFilter()) and loaded by each reader.
+std::vector<sock_filter> program;
+
+// Makes the filter's program with libseccomp, as it would load it, in program. Whether it could.
+bool makeFilter() {
     scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_KILL_PROCESS);
     if (!filter) return false;
     bool ok = ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0 &&
@@ -149,9 +139,33 @@ bool loadFilter() {
              ::seccomp_rule_add(
                  filter, SCMP_ACT_ERRNO(EPERM), call, 1,
                  SCMP_A2(SCMP_CMP_MASKED_EQ, scmp_datum_t(PROT_EXEC), scmp_datum_t(PROT_EXEC))) == 0;
-    ok = ok && ::seccomp_load(filter) == 0;
+    // Written out to memory of the starter's own and read back.
+    const int memory = ok ? ::memfd_create("seccomp", MFD_CLOEXEC) : -1;
+    ok = memory >= 0 && ::seccomp_export_bpf(filter, memory) == 0;
     ::seccomp_release(filter);
+    const off_t bytes = ok ? ::lseek(memory, 0, SEEK_END) : -1;
+    ok = bytes > 0 && bytes % off_t(sizeof(sock_filter)) == 0 &&
+         bytes / off_t(sizeof(sock_filter)) <= BPF_MAXINSNS;
+    if (ok) {
+        program.resize(size_t(bytes) / sizeof(sock_filter));
+        ssize_t n;
+        do
+            n = ::pread(memory, program.data(), size_t(bytes), 0);
+        while (n < 0 && errno == EINTR);
+        ok = n == ssize_t(bytes);
+    }
+    if (memory >= 0) ::close(memory);
+    if (!ok) program.clear();
     return ok;
+}
+
+// Loads the filter's program on every thread of the reader at once (what libseccomp's load does with its
+// thread synchronisation asked for; no new privileges is set on each thread before). False when there is none
+// or a thread could not take it.
+bool loadFilter() {
+    if (program.empty()) return false;
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
 }
 
 // Writes text whole in the file at path (one of the process's own in /proc).
@@ -197,22 +211,37 @@ bool enterEmptyRoot() {
            ::umount2(".", MNT_DETACH) == 0 && ::chdir("/") == 0;
 }
 
+bool prepareFilter() {
+    return makeFilter();
+}
+
 void startThreads() {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
-    onEveryThread([] {});
+    // Each of as many tasks as the pool's threads holds its thread until every one has one of its own; then
+    // they are let go, and end as they can.
+    const int threads = pool->maxThreadCount();
+    const auto arrived = std::make_shared<QSemaphore>(), go = std::make_shared<QSemaphore>();
+    for (int i = 0; i < threads; ++i)
+        pool->start([arrived, go] {
+            arrived->release();
+            go->acquire();
+        });
+    arrived->acquire(threads);
+    go->release(threads);
+}
+
+bool giveUpRights() {
+    const int ruleset = landlockRuleset();
+    const bool ok = restrictThread(ruleset);
+    if (ruleset >= 0) ::close(ruleset);
+    return ok;
 }
 
 bool confine() {
-    const int ruleset = landlockRuleset();
-    std::atomic<bool> ok = restrictThread(ruleset);
-    onEveryThread([&] {
-        if (!restrictThread(ruleset)) ok = false;
-    });
-    if (ruleset >= 0) ::close(ruleset);
     // Root is not held by the limit of processes; the filter holds it as well. What the reader writes goes in no
     // file (the memory a picture goes back in is written where it is mapped), only /dev/null and its channel.
-    return ok && hardLimit(RLIMIT_NPROC, 0) && hardLimit(RLIMIT_NOFILE, MostDescriptors) &&
+    return hardLimit(RLIMIT_NPROC, 0) && hardLimit(RLIMIT_NOFILE, MostDescriptors) &&
            hardLimit(RLIMIT_FSIZE, 0) && loadFilter();
 }
 

@@ -294,6 +294,8 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
 // tell another anything. Whether it could.
 bool ownEventFds() {
     for (int fd = Channel + 1; fd < 64; ++fd) {
+        // Only a descriptor it holds is looked at by its name (most of them it does not hold).
+        if (::fcntl(fd, F_GETFD) < 0) continue;
         char target[64];
         const std::string link = "/proc/self/fd/" + std::to_string(fd);
         const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
@@ -377,6 +379,9 @@ int main(int argc, char** argv) {
     ::pthread_setattr_default_np(&attributes);
     ::pthread_attr_destroy(&attributes);
 
+    // Qt's lighter wakeups for its threads (the reader runs no event loop): each thread of its pool, started by
+    // each reader, starts sooner.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     // Every image format plugin loaded now, before the limit: what they hold is the reader's own.
     {
@@ -385,12 +390,18 @@ int main(int argc, char** argv) {
         probe.open(QIODevice::ReadOnly);
         (void)QImageReader::imageFormat(&probe);
     }
+    // The filter each reader loads, made once here (a reader without it cannot confine itself, and says so by
+    // ending before it is ready).
+    Confinement::prepareFilter();
     // It becomes the starter of the program's readers; what goes on is a reader it started.
     if (!startedByStarter(pid_t(parent))) return 0;
     // No file of the machine seen from now on, where the system lets it (its own statm opened before), while
     // it has no other thread.
     if (!watchAddressSpace()) return 3;
     Confinement::enterEmptyRoot();
+    // Its rights given up before it starts a thread, so that each of them starts without (and the starting is
+    // done once).
+    if (!Confinement::giveUpRights()) return 3;
     // Every thread of Qt's pool started now, so that none is started once it is confined.
     Confinement::startThreads();
     // Its hard limits, fixed for its whole life: no share, no picture, can raise them.

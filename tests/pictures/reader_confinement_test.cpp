@@ -62,6 +62,9 @@ void confinedThen(const std::function<bool()>& what) {
         ::fcntl(handed, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK) != 0)
         std::_Exit(8);
     other = ::getppid();
+    // As a reader: the filter made by its starter, its rights given up, its threads started, then confined.
+    if (!Confinement::prepareFilter() || !Confinement::giveUpRights()) std::_Exit(2);
+    Confinement::startThreads();
     if (!Confinement::confine()) std::_Exit(2);
     std::_Exit(what() ? 1 : 0);
 }
@@ -113,6 +116,13 @@ TEST(ReaderConfinementTest, AConfinedProcessCanDecodeAndNothingElse) {
         else
             EXPECT_EXIT(confinedThen(c.call), ::testing::ExitedWithCode(0), "");
     }
+}
+
+// A process whose filter was not made cannot be confined: it says so, and is not taken for confined.
+TEST(ReaderConfinementTest, WithoutItsFilterMadeAProcessIsNotConfined) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(Confinement::giveUpRights() && !Confinement::confine() ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
