@@ -180,22 +180,14 @@ bool copiedInto(int memory, const QImage& image) {
 }
 
 // Waits for the program's Show: the size the picture is shown at, and the memory it goes back in, held in
-// memory in place of any before. None when it says Stop or what is not understood, and false in gone when the
-// program is gone or speaks out of turn.
-std::optional<Message> shown(bool& gone, int& memory) {
+// memory in place of any before. None when the program is gone or speaks out of turn.
+std::optional<Message> shown(int& memory) {
     int fd = -1;
     const std::optional<Message> m = receive(&fd);
     if (memory >= 0) ::close(memory);
     memory = fd;
-    if (!m || (m->kind != Kind::Show && m->kind != Kind::Stop) || (m->kind == Kind::Show && fd < 0)) {
-        gone = true;
+    if (!m || m->kind != Kind::Show || fd < 0 || m->width <= 0 || m->height <= 0 || !grant(*m))
         return std::nullopt;
-    }
-    if (m->kind == Kind::Stop || m->width <= 0 || m->height <= 0) return std::nullopt;
-    if (!grant(*m)) {
-        gone = true;
-        return std::nullopt;
-    }
     return m;
 }
 
@@ -243,9 +235,7 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
         std::strncpy(unsized.name, format.constData(), sizeof unsized.name - 1);
         if (!send(unsized)) return false;
         const std::optional<Message> measure = receive(nullptr);
-        if (!measure || (measure->kind != Kind::Measure && measure->kind != Kind::Stop)) return false;
-        if (measure->kind == Kind::Stop) return true;
-        if (!grant(*measure)) return false;
+        if (!measure || measure->kind != Kind::Measure || !grant(*measure)) return false;
         image = reader->read();
         if (image.isNull()) return send(message(Kind::Unreadable));
         natural = image.size();
@@ -258,10 +248,9 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     header.flags = turn;
     std::strncpy(header.name, format.constData(), sizeof header.name - 1);
     if (!send(header)) return false;
-    bool gone = false;
     Closed memory;
-    std::optional<Message> show = shown(gone, memory.fd);
-    if (!show) return !gone;
+    std::optional<Message> show = shown(memory.fd);
+    if (!show) return false;
     QSize size(show->width, show->height);
     if (image.isNull()) {
         if ((show->flags & ReduceWhileDecoding) && size != natural) reader->setScaledSize(size);
@@ -273,8 +262,8 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
         if (image.size() != size && image.size() != natural) {
             // Its decode is of another size than its header told: the program sizes it again.
             if (!send(message(Kind::Resized, image.size()))) return false;
-            show = shown(gone, memory.fd);
-            if (!show) return !gone;
+            show = shown(memory.fd);
+            if (!show) return false;
             size = QSize(show->width, show->height);
         }
     }

@@ -8,11 +8,12 @@
 // The reader says Ready once it can read pictures. The program hands it an open file (Open, the descriptor
 // with it); the reader reads what the file's header tells and answers Header, Unsized when the picture's size
 // is learned only by decoding it (an Apple icon), or Unreadable. To Unsized the program answers Measure (the
-// reader decodes the picture whole and answers Header or Unreadable) or Stop; to Header it answers Show (the
-// size the picture is decoded at, and the memory the picture goes back in) or Stop. The reader decodes the
+// reader decodes the picture whole and answers Header or Unreadable); to Header it answers Show (the size the
+// picture is decoded at, and the memory the picture goes back in). The reader decodes the
 // picture and answers Picture (the pixels at the size asked for, turned as the Header told, in that memory),
 // Unreadable, or Resized when the decode gave a picture of another size than its header told (a GIF
-// picture's logical screen, an icon's entry): the program answers Show or Stop again.
+// picture's logical screen, an icon's entry): the program answers Show again. A picture the program no longer
+// wants is not told: the program ends the reader, which reads no other.
 //
 // A photograph is stored as the camera's sensor saw it, and its file tells how it is turned to be seen (its
 // EXIF orientation). Header, Show and Resized tell sizes as the picture is stored; Header's flags tell the
@@ -68,8 +69,7 @@ enum class Kind : std::uint32_t {
     Open = 1,   // program: the file comes with it; name holds its file name's suffix; grantMb
     Show,       // program: width x height, decoded at (as stored); the memory comes with it; flags
                 // ReduceWhileDecoding; grantMb
-    Stop,       // program: the picture is not wanted; the reader ends
-    Header,     // reader: width x height, the picture's own size as stored; name its format; pixelFormat
+    Header = 4, // reader: width x height, the picture's own size as stored; name its format; pixelFormat
                 // what its reader announces it decodes into (a QImage::Format, 0 when it announces none);
                 // flags the turn it is shown with (below Turns)
     Resized,    // reader: the decode's own size, width x height, as stored
