@@ -407,8 +407,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
             }
         }
         // A reader still starting sets its limits and confines itself, one after the other, before it reads
-        // anything: all are looked for until they are set, or the reader ended meanwhile (a reader of the
-        // readers let go above) or became a starter of readers (which reads no file), or the watchdog's minute
+        // anything: all are looked for until they are set, or the reader ended or is dying meanwhile (the reader
+        // of the picture above) or became a starter of readers (which reads no file), or the watchdog's minute
         // ran out. Each limit: its soft value, then its hard.
         std::map<QByteArray, QList<QByteArray>> limits;
         std::map<QByteArray, QByteArray> status;
@@ -430,6 +430,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
                 limits[line.left(26).trimmed()] = line.mid(26).simplified().split(' ');
             for (const QByteArray& line : statusFile.readAll().split('\n'))
                 status[line.simplified().split(' ').at(0)] = line.simplified().split(' ').value(1);
+            // A reader that answered its picture is ended: once it dies its limits read empty.
+            gone = gone || status["State:"] == "Z" || status["State:"] == "X";
             if (!set() && !gone) QThread::msleep(10);
         }
         if (gone) continue;
