@@ -407,9 +407,9 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
             }
         }
         // A reader still starting sets its limits and confines itself, one after the other, before it reads
-        // anything: all are looked for until they are set, or the reader ended or is dying meanwhile (the reader
-        // of the picture above) or became a starter of readers (which reads no file), or the watchdog's minute
-        // ran out. Each limit: its soft value, then its hard.
+        // anything: all are looked for until they are set, or the reader ended meanwhile or was killed (the
+        // reader of the picture above) or became a starter of readers (which reads no file), or the watchdog's
+        // minute ran out. Each limit: its soft value, then its hard.
         std::map<QByteArray, QList<QByteArray>> limits;
         std::map<QByteArray, QByteArray> status;
         QElapsedTimer since;
@@ -430,8 +430,18 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
                 limits[line.left(26).trimmed()] = line.mid(26).simplified().split(' ');
             for (const QByteArray& line : statusFile.readAll().split('\n'))
                 status[line.simplified().split(' ').at(0)] = line.simplified().split(' ').value(1);
-            // A reader that answered its picture is ended: once it dies its limits read empty.
-            gone = gone || status["State:"] == "Z" || status["State:"] == "X";
+            // The reader that answered the picture above is killed as it is shown (its limits are then those of
+            // its grant): a process killed, dying or dead is no reader waiting for a file.
+            const auto killed = [&](const char* pending) {
+                return (status[pending].toULongLong(nullptr, 16) >> (SIGKILL - 1)) & 1;
+            };
+            // Its flags (the seventh field after the command): PF_EXITING from the start of its end on.
+            QFile statFile(QStringLiteral("/proc/%1/stat").arg(pid));
+            const QByteArray stat = statFile.open(QIODevice::ReadOnly) ? statFile.readAll() : QByteArray();
+            const bool exiting =
+                (stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(6).toULongLong() & 0x4) != 0;
+            gone = gone || killed("SigPnd:") || killed("ShdPnd:") || exiting || status["State:"] == "Z" ||
+                   status["State:"] == "X";
             if (!set() && !gone) QThread::msleep(10);
         }
         if (gone) continue;
