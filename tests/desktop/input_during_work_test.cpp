@@ -117,6 +117,8 @@ class InputDuringWorkOnX : public ::testing::Test {
         x->type("picture1.png");
         x->tap(XK_Return);
         EXPECT_TRUE(program->decoding(decode));
+        // The dialog's history is kept in the program's own home, not the user's.
+        EXPECT_TRUE(QFile::exists(program->home() + "/.config/QtProject.conf"));
         return decode;
     }
     // Input given during the decode begun at the timing given, then the decode ended and everything done.

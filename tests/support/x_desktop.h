@@ -174,12 +174,23 @@ class ProgramOnX {
 
     QString catalogue() const { return folder_.filePath("DataVQ.mdb"); }
     QString path(const QString& name) const { return folder_.filePath(name); }
+    // The home it runs with.
+    QString home() const { return folder_.filePath("home"); }
 
     // Started on the X server: its start window passed, on the window it opens with.
     void start() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", x_.name());
+        // A home and the folders of the user's settings of its own (the file dialog keeps its history there).
+        env.insert("HOME", home());
+        for (const auto& [name, folder] : {std::pair{"XDG_CONFIG_HOME", "/.config"},
+                                           {"XDG_CACHE_HOME", "/.cache"},
+                                           {"XDG_DATA_HOME", "/.local/share"},
+                                           {"XDG_STATE_HOME", "/.local/state"}}) {
+            QDir().mkpath(home() + folder);
+            env.insert(name, home() + folder);
+        }
         env.insert("TAVORINDELA_SLOW_PICTURES", slow());
         env.insert("TAVORINDELA_TELL", told());
         env.remove("TAVORINDELA_UNATTENDED");
