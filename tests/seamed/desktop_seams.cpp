@@ -187,15 +187,17 @@ QJsonObject state() {
     return s;
 }
 
+// Written at each turn of a timer, with the number of the turn: a test counts the program's turns, so that a
+// program the machine keeps waiting is not taken for one that has nothing left to do.
 void tell(const QString& path) {
     auto* timer = new QTimer(QCoreApplication::instance());
-    auto last = std::make_shared<QByteArray>();
-    QObject::connect(timer, &QTimer::timeout, [path, last] {
-        const QByteArray now = QJsonDocument(state()).toJson(QJsonDocument::Compact);
-        if (now == *last) return;
+    auto turn = std::make_shared<qint64>(0);
+    QObject::connect(timer, &QTimer::timeout, [path, turn] {
+        QJsonObject s = state();
+        s["turn"] = double(++*turn);
+        const QByteArray now = QJsonDocument(s).toJson(QJsonDocument::Compact);
         QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(now) != now.size() || !f.commit()) return;
-        *last = now;
+        if (f.open(QIODevice::WriteOnly) && f.write(now) == now.size()) f.commit();
     });
     timer->start(40);
 }

@@ -222,18 +222,23 @@ class ProgramOnX {
     // Waits till the program is idle: no work, no input kept, nothing changing for a while (what is done
     // one event at each turn has then all been done). The decodes that begin meanwhile are ended.
     bool waitIdle() {
+        // Calm for ten of the program's own turns (a program the machine keeps waiting takes no turn) and for
+        // 400 ms.
         QJsonObject last;
+        double since = 0;
         QDeadlineTimer calm(400);
         return waitFor(
-            [&](const QJsonObject& s) {
+            [&](QJsonObject s) {
                 for (int n = decodesBegun(); n > 0 && !QFile::exists(doneFile(n)); --n)
                     endDecode(n);
+                const double turn = s.take("turn").toDouble();
                 if (s != last || s["busy"].toBool() || s["kept"].toBool()) {
                     last = s;
+                    since = turn;
                     calm.setRemainingTime(400);
                     return false;
                 }
-                return calm.hasExpired();
+                return calm.hasExpired() && turn >= since + 10;
             },
             "the program to be idle");
     }
