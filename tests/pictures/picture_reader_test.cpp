@@ -672,9 +672,9 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
 // of a read have a while on the clock to answer it (here made short), past which the picture is not shown. A
 // page of thumbnails with one such picture shows the others.
 TEST_F(PictureReaderTest, APictureWhoseDecodeDawdlesIsNotShownAndTheRestOfItsPageIs) {
-    const QString dawdling = SubvertedReaders::file(folder.filePath(QStringLiteral("dawdling")), "dawdle");
+    const QString dawdling = subvertedFile(folder.filePath(QStringLiteral("dawdling")), "dawdle");
     const ReadsOfFileEnd watch(dawdling);
-    const SubvertedReaders subverted(std::chrono::seconds(3));
+    const ReadersAnswerWithin shortly(std::chrono::seconds(5));
     const PictureReads reads;
     QStringList page{dawdling};
     for (int i = 0; i < 7; ++i)

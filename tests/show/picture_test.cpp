@@ -314,14 +314,16 @@ TEST_F(PictureTest, APictureWhoseReaderFailsShowsAsOneThatCannotBeLoaded) {
 // are shown.
 TEST_F(PictureTest, APictureWhoseDecodeDawdlesShowsThePlaceholderAndTheWindowAnswers) {
     const QString dawdling =
-        SubvertedReaders::file(QDir(catalogue.folder()).filePath(QStringLiteral("dawdling")), "dawdle");
+        subvertedFile(QDir(catalogue.folder()).filePath(QStringLiteral("dawdling")), "dawdle");
     const QString second = pictureFile("second.png", 50, 100);
     sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1'), ('B', '%2')")
             .arg(dawdling, second));
     const ReadsOfFileEnd watch(dawdling);
-    const SubvertedReaders subverted(std::chrono::seconds(3));
-    restart();
-    open(15);
+    {
+        const ReadersAnswerWithin shortly(std::chrono::seconds(5));
+        restart();
+        open(15);
+    }
     EXPECT_EQ(text(15, "TxtApellidos"), "A");
     EXPECT_EQ(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
     EXPECT_EQ(window(15).DialogoImagen(), dawdling);

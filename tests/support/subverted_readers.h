@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+// The test must be built with SUBVERTED_PLUGINS, the folder of the subverted decoder's plugin.
+//
 // The test's process, and the readers it starts, find the subverted decoder among their plugins from its start:
 // a read checks the format its reader names against those its own image library knows, which it learns once.
 // The decoder reads no file but its own, which begin with its signature.
@@ -27,21 +29,22 @@ inline const bool subvertedDecoderFound = [] {
     return true;
 }();
 
-// While it lives, the readers of a read have within on the clock to answer it. The test must be built with
-// SUBVERTED_PLUGINS, the folder of the subverted decoder's plugin.
-class SubvertedReaders {
-  public:
-    explicit SubvertedReaders(std::chrono::milliseconds within) { PictureFile::Seam::setReadWithin(within); }
-    ~SubvertedReaders() { PictureFile::Seam::setReadWithin(); }
-    SubvertedReaders(const SubvertedReaders&) = delete;
-    SubvertedReaders& operator=(const SubvertedReaders&) = delete;
+// A file of the subverted decoder's at path, asking what.
+inline QString subvertedFile(const QString& path, const QByteArray& what) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write("SUBVERTED " + what + '\n');
+    return path;
+}
 
-    // A file of the subverted decoder's at path, asking what.
-    static QString file(const QString& path, const QByteArray& what) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write("SUBVERTED " + what + '\n');
-        return path;
+// While it lives, the readers of a read have within on the clock to answer it, all together.
+class ReadersAnswerWithin {
+  public:
+    explicit ReadersAnswerWithin(std::chrono::milliseconds within) {
+        PictureFile::Seam::setReadWithin(within);
     }
+    ~ReadersAnswerWithin() { PictureFile::Seam::setReadWithin(); }
+    ReadersAnswerWithin(const ReadersAnswerWithin&) = delete;
+    ReadersAnswerWithin& operator=(const ReadersAnswerWithin&) = delete;
 };
 
 // Watches, while it lives, that the reads of the file at path end by themselves: once a minute (HangWatch) has
