@@ -487,7 +487,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     }
     EXPECT_GT(checked, 0);
     // Nor does a reader share an object of the system with another, or with a starter of readers (the eventfds
-    // Qt wakes its threads with): each has its own, where the system tells them apart.
+    // Qt wakes its threads with): each has its own, where the system tells them apart. (A reader a starter has
+    // just made is named as its starter and shares them until it makes its own, before it is confined.)
     std::vector<pid_t> processes = confined;
     for (pid_t starter : readers::children("picture_starter"))
         processes.push_back(starter);
@@ -500,7 +501,11 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
             for (const QByteArray& line : info.readAll().split('\n'))
                 if (line.startsWith("eventfd-id:")) {
                     const auto [first, fresh] = eventFds.emplace(line.mid(11).trimmed(), pid);
-                    EXPECT_TRUE(fresh || first->second == pid)
+                    const auto isReader = [&](pid_t p) {
+                        return std::find(confined.begin(), confined.end(), p) != confined.end();
+                    };
+                    const bool reader = isReader(pid) || isReader(first->second);
+                    EXPECT_TRUE(fresh || first->second == pid || !reader)
                         << "processes " << first->second << " and " << pid << " share an eventfd";
                 }
         }
