@@ -18,6 +18,7 @@
 //   hoard            raises its soft limit of address space to its hard limit, touches all the memory it can
 //                    have, and holds it, waiting for ever
 //   keep             keeps a flag for the files it decodes after this one: it paints them red
+//   dawdle           takes a little processor time now and then, for ever: sleeps a second, then spins 20 ms
 // It gives a picture of 16 x 16 pixels: green when each call was refused, red when one did what it asked, or
 // when a file before this one left it a flag (a call that kills the reader gives none). What a call did
 // outside the reader, a test looks at from there.
@@ -163,6 +164,17 @@ bool attempt(const QList<QByteArray>& words) {
     }
     if (what == "trace") return ::ptrace(PTRACE_ATTACH, pid_t(argument.toInt()), nullptr, nullptr) == 0;
     if (what == "signal") return ::kill(pid_t(argument.toInt()), SIGTERM) == 0;
+    if (what == "dawdle") {
+        for (;;) {
+            const timespec second{1, 0};
+            ::nanosleep(&second, nullptr);
+            timespec now{}, from{};
+            ::clock_gettime(CLOCK_MONOTONIC, &from);
+            do
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+            while ((now.tv_sec - from.tv_sec) * 1'000'000'000L + (now.tv_nsec - from.tv_nsec) < 20'000'000L);
+        }
+    }
     return false;
 }
 
