@@ -491,12 +491,7 @@ void FormReg1MosGrabacion::accept() {
     }
 }
 
-// The Recording read again shows its pictures once the window browses it.
 void FormReg1MosGrabacion::BtnDeshacer_Click() {
-    PicturesLast::step([this] { cancel(); });
-}
-
-void FormReg1MosGrabacion::cancel() {
     hideRemoveButtons();
     bloqueado_ = true;
     ctx.module1.SolapasRetenidas = false;

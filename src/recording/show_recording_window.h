@@ -80,7 +80,6 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     void modifyClicked();
     void removeClicked();
     void accept();
-    void cancel();
     void setTabOrder();
     // The Recording's row as the load reads it, whole, before the panels change.
     struct RecordingRow {

@@ -8,7 +8,9 @@
 #include "support/seen_during_decodes.h"
 #include "support/window_view.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <sqlite3.h>
 
 namespace {
@@ -17,27 +19,36 @@ class StateDuringDecodeTest : public ShowTest {
   protected:
     // Five records of window n's kind and none else, named Name1 ... Name5 in its identifier column, each with
     // a picture of its own; the program started on them, its main window active.
-    void seed(int n, const QString& table, const QString& identifier) {
+    void seed(int n) {
+        const struct {
+            int window;
+            const char *table, *identifier, *box;
+        } kinds[] = {{15, "Compositor", "Apellidos", "TxtApellidos"},
+                     {18, "Director", "Apellidos", "TxtApellidos"},
+                     {43, "Instrumento", "Instrumento", "TxtInstrumento"}};
+        const auto* kind =
+            std::find_if(std::begin(kinds), std::end(kinds), [n](auto& k) { return k.window == n; });
+        table = kind->table;
+        identifierBox = kind->box;
         sql(QStringLiteral("DELETE FROM %1").arg(table));
         for (int i = 1; i <= 5; ++i)
             sql(QStringLiteral("INSERT INTO %1 (%2, Imagen) VALUES ('Name%3', '%4')")
-                    .arg(table, identifier)
+                    .arg(table, kind->identifier)
                     .arg(i)
                     .arg(pictureFile(QStringLiteral("picture%1.png").arg(i), 400, 300)));
         restart();
-        identifierBox = n == 15 ? "TxtApellidos" : "TxtInstrumento";
         QWidget* area = ctx->clientArea();
         area->show();
         area->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(area, HangWatchMs));
     }
     QStringList view(int n) { return windowView(window(n).root(), tabsLocked()); }
-    // Fails the reads of the table's records till the hook is taken away.
-    void readsFail(const QString& table) {
+    // Fails the reads of the records of the table seeded till the hook is taken away.
+    void readsFail() {
         const QString row = QStringLiteral("SELECT * FROM \"%1\" WHERE rowid=?").arg(table);
         ctx->db.faultHook = [row](const QString& s) { return s == row ? SQLITE_IOERR_READ : 0; };
     }
-    QString identifierBox;
+    QString table, identifierBox;
 };
 
 // Each step that shows a record or reads the record shown again: while its picture decodes the window shows
@@ -74,9 +85,9 @@ TEST_F(StateDuringDecodeTest, WhileThePictureDecodesTheWindowShowsTheStateTheSte
         };
     };
     // The window opened on a record whose read fails: it shows none until a step reads it again.
-    const auto unread = [this](int n, const QString& table) {
+    const auto unread = [this](int n) {
         return [=, this] {
-            readsFail(table);
+            readsFail();
             open(n);
             ctx->db.faultHook = nullptr;
             EXPECT_EQ(takeMessages().size(), 1u);
@@ -102,20 +113,19 @@ TEST_F(StateDuringDecodeTest, WhileThePictureDecodesTheWindowShowsTheStateTheSte
         {"Modify, Accept", 15, then(from(15, 3), modified(15)), press(15, "BtnGuardar")},
         {"Modify, Cancel", 15, then(from(15, 3), modified(15)), press(15, "BtnDeshacer")},
         {"the window's load", 15, [] {}, opened(15, 3)},
-        {"Modify of a record the window could not read", 15, unread(15, "Compositor"),
-         press(15, "BtnModificar")},
-        {"Remove of a record the window could not read, asked first", 15, unread(15, "Compositor"),
+        {"Modify of a record the window could not read", 15, unread(15), press(15, "BtnModificar")},
+        {"Remove of a record the window could not read, asked first", 15, unread(15),
          press(15, "BtnEliminar"), true},
         {"the load of a Records II window", 43, [] {}, opened(43, 2)},
         {"Remove, Accept in a Records II window", 43, then(from(43, 2), press(43, "BtnEliminar")),
          press(43, "BtnGuardar")},
-        {"Remove of a record a Records II window could not read", 43, unread(43, "Instrumento"),
-         press(43, "BtnEliminar")},
+        {"Remove of a record a Records II window could not read", 43, unread(43), press(43, "BtnEliminar")},
+        {"Add to the group of a record the window could not read", 18, unread(18),
+         press(18, "BtnAñadirGrupo")},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const bool composers = k.window == 15;
-        seed(k.window, composers ? "Compositor" : "Instrumento", composers ? "Apellidos" : "Instrumento");
+        seed(k.window);
         k.before();
         ASSERT_FALSE(HasFatalFailure());
         QList<QStringList> behindQuestion;

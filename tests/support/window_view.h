@@ -18,7 +18,10 @@
 inline QStringList windowView(const QWidget* root, bool tabsLocked) {
     QStringList out;
     for (const QWidget* w : root->findChildren<QWidget*>()) {
-        if (w->objectName().isEmpty() || qobject_cast<const PictureBox*>(w)) continue;
+        // The frame that shows the focus goes from control to control with it: where the focus is, is told last.
+        if (w->objectName().isEmpty() || w->objectName() == QLatin1String("FocusFrame") ||
+            qobject_cast<const PictureBox*>(w))
+            continue;
         QString line = QStringLiteral("%1%2%3").arg(w->objectName(), w->isVisibleTo(root) ? "" : " hidden",
                                                     w->isEnabled() ? "" : " disabled");
         if (const auto* l = qobject_cast<const QLabel*>(w))
@@ -43,12 +46,20 @@ inline QStringList windowView(const QWidget* root, bool tabsLocked) {
     return out;
 }
 
-// The lines of what is shown that differ from what was expected, each told as "expected -> shown".
-inline QStringList viewDifferences(const QStringList& expected, const QStringList& shown) {
+// The lines of what is shown that differ from what was expected (the order of the controls aside: a control
+// raised over the others comes later), each told as "expected: ..." or "shown: ...".
+inline QStringList viewDifferences(QStringList expected, QStringList shown) {
+    expected.sort();
+    shown.sort();
     QStringList out;
-    for (qsizetype i = 0; i < std::max(expected.size(), shown.size()); ++i) {
-        const QString e = expected.value(i), s = shown.value(i);
-        if (e != s) out << e + " -> " + s;
+    qsizetype e = 0, s = 0;
+    while (e < expected.size() || s < shown.size()) {
+        if (s == shown.size() || (e < expected.size() && expected[e] < shown[s]))
+            out << "expected: " + expected[e++];
+        else if (e == expected.size() || shown[s] < expected[e])
+            out << "shown: " + shown[s++];
+        else
+            ++e, ++s;
     }
     return out;
 }

@@ -8,7 +8,6 @@
 #include "data/errors.h"
 #include "platform/controls.h"
 #include "platform/focus.h"
-#include "platform/pictures_last.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
@@ -253,13 +252,8 @@ void AddWindow::showCounters() {
     LabNumRegNuevos->setText(QString::number(s.ContNew));
 }
 
-// Each load procedure serves its own window only. The picture of the input kept is read last, once the
-// window shows the rest of it.
+// Each load procedure serves its own window only.
 void AddWindow::cargaRegAna(int number) {
-    PicturesLast::step([this, number] { restoreInput(number); });
-}
-
-void AddWindow::restoreInput(int number) {
     if (number != kind_.number || !isLoaded()) return;
     KindState& s = state();
     BtnDeshacer->setEnabled(false);

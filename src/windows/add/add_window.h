@@ -82,7 +82,6 @@ class AddWindow : public AppWindow {
 
   private:
     void cargaRegAna(int number);
-    void restoreInput(int number);
     void Txt_Change(const AddBox& box);
     void buildCommon(QWidget* root);
     void buildFrame(QWidget* root);
