@@ -137,6 +137,8 @@ class InputDuringWorkOnX : public ::testing::Test {
         QThread::msleep(t.before);
         input();
         QThread::msleep(t.after);
+        // The input taken by the program before the decode ends, however late a busy machine lets it.
+        ASSERT_TRUE(program->waitTurns(2));
         if (meanwhile) meanwhile(program->state());
         program->endDecode(at);
         ASSERT_TRUE(program->waitIdle());
@@ -309,7 +311,10 @@ TEST_F(InputDuringWorkOnX, AKeyKeptGoesToTheBoxThatHadTheFocusAsItWasTyped) {
         program->moveFocus("TxtNotas");
         ASSERT_TRUE(program->waitFor([](const QJsonObject& s) { return s["focus"].toString() == "TxtNotas"; },
                                      "the work to move the focus"));
-        if (k.duringTheWork) x->tap(XK_y);
+        if (k.duringTheWork) {
+            x->tap(XK_y);
+            ASSERT_TRUE(program->waitTurns(2));
+        }
         program->endDecode(decode);
         ASSERT_TRUE(program->waitIdle());
         if (!k.duringTheWork) {
