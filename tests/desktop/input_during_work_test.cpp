@@ -93,9 +93,12 @@ class InputDuringWorkOnX : public ::testing::Test {
         program = std::make_unique<ProgramOnX>(*x);
         addComposers(1);
         open();
+        const QJsonObject before = program->state();
         x->click(program->at("TabRegistros1", "Add  (New)"));
         ASSERT_TRUE(program->waitIdle());
-        ASSERT_TRUE(ProgramOnX::shows(program->state(), "FormReg1AnaCompositor"));
+        ASSERT_TRUE(ProgramOnX::shows(program->state(), "FormReg1AnaCompositor"))
+            << "before the click: " << QJsonDocument(before).toJson(QJsonDocument::Compact).toStdString()
+            << "\nafter it: " << QJsonDocument(program->state()).toJson(QJsonDocument::Compact).toStdString();
     }
     // A surname typed into its box on the Add window, the keys coming once the click has given the box the
     // focus and the box has selected its text on entry, as a user's do.

@@ -39,7 +39,8 @@ class OrchestraShowSteps;
 //
 // A step that shows another record (a browse, Accept, Cancel, the load) or reads the record shown again (Modify,
 // Remove) reads its picture last: while it decodes, the counters, the order box, the buttons, the tabs and the
-// focus stand as the step leaves them (platform/pictures_last.h).
+// focus stand as the step leaves them (platform/pictures_last.h). Remove in a Records I window asks the user
+// first: the record read again shows whole, its picture too, behind the question.
 class ShowWindow : public AppWindow, public BrowseFrame {
     Q_OBJECT
   public:
