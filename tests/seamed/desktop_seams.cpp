@@ -187,14 +187,14 @@ QJsonObject state() {
     return s;
 }
 
-// Written at each turn of a timer, with the number of the turn: a test counts the program's turns, so that a
-// program the machine keeps waiting is not taken for one that has nothing left to do.
+// The state told every turn of the timer, with the count of its turns: a program kept from turning its event
+// loop (busy in a handler, or held back by a busy machine) counts none.
 void tell(const QString& path) {
     auto* timer = new QTimer(QCoreApplication::instance());
-    auto turn = std::make_shared<qint64>(0);
-    QObject::connect(timer, &QTimer::timeout, [path, turn] {
+    auto turns = std::make_shared<qint64>(0);
+    QObject::connect(timer, &QTimer::timeout, [path, turns] {
         QJsonObject s = state();
-        s["turn"] = double(++*turn);
+        s["turns"] = ++*turns;
         const QByteArray now = QJsonDocument(s).toJson(QJsonDocument::Compact);
         QSaveFile f(path);
         if (f.open(QIODevice::WriteOnly) && f.write(now) == now.size()) f.commit();

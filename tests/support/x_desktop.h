@@ -219,28 +219,36 @@ class ProgramOnX {
                       << QJsonDocument(state()).toJson(QJsonDocument::Compact).toStdString();
         return false;
     }
-    // Waits till the program is idle: no work, no input kept, nothing changing for a while (what is done
-    // one event at each turn has then all been done). The decodes that begin meanwhile are ended.
+    // Waits till the program is idle: no work, no input kept, nothing changing for ten turns of its own event
+    // loop's telling timer, some 400 ms on an idle machine (what is done one event at each turn has then all
+    // been done). Counted in the program's turns, a program held back by a busy machine, or busy in a handler,
+    // is not taken for idle however long it is held. The decodes that begin meanwhile are ended.
     bool waitIdle() {
-        // Calm for ten of the program's own turns (a program the machine keeps waiting takes no turn) and for
-        // 400 ms.
         QJsonObject last;
-        double since = 0;
-        QDeadlineTimer calm(400);
+        qint64 calmSince = 0;
         return waitFor(
-            [&](QJsonObject s) {
+            [&](const QJsonObject& told) {
                 for (int n = decodesBegun(); n > 0 && !QFile::exists(doneFile(n)); --n)
                     endDecode(n);
-                const double turn = s.take("turn").toDouble();
+                QJsonObject s = told;
+                const qint64 turn = s.take("turns").toInteger();
                 if (s != last || s["busy"].toBool() || s["kept"].toBool()) {
                     last = s;
-                    since = turn;
-                    calm.setRemainingTime(400);
+                    calmSince = turn;
                     return false;
                 }
-                return calm.hasExpired() && turn >= since + 10;
+                return turn - calmSince >= 10;
             },
             "the program to be idle");
+    }
+
+    // Waits till the program has turned its event loop's telling timer n times more (each turn takes what the
+    // window system has given it meanwhile, also during a work, which keeps it): input the server has, the
+    // program has then taken.
+    bool waitTurns(int n) {
+        const qint64 from = state()["turns"].toInteger();
+        return waitFor([&](const QJsonObject& s) { return s["turns"].toInteger() >= from + n; },
+                       "the program to turn its event loop");
     }
 
     // The decodes of pictures: the nth has begun, and the test ends it.
