@@ -224,9 +224,10 @@ TEST(PrintServiceRelay, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBound)
                 EXPECT_EQ(came == answer.size(), k.whole) << came;
             } else {
                 EXPECT_EQ(listed.answered, k.whole);
-                if (k.whole)
+                if (k.whole) {
                     EXPECT_EQ(listed.address,
                               "ipp://localhost:" + std::to_string(relay.port()) + "/printers/Printer_0");
+                }
             }
             EXPECT_EQ(relay.silent(), !k.whole);
             EXPECT_FALSE(relay.failed());
