@@ -224,18 +224,20 @@ struct BufferedSocket {
         }
         return true;
     }
+    // What is left over of the room made for a body, given back once the body has ended.
+    struct GiveBackLeftOver {
+        QByteArray& body;
+        ~GiveBackLeftOver() { body.squeeze(); }
+    };
     // A body as the head says it comes: in chunks, of a length, or (an answer only) up to the close. A body of
     // a told length is read into room of that length. One whose length is not told is read into room for the
-    // most it may hold, made at once: the system gives memory only to the part of it that is written, and
-    // what is left over is given back once it has ended. Grown as it came, it would be copied as it grew, and
-    // held twice (three times as much as it holds, at most) as it was.
+    // most it may hold, made at once, of which the system gives memory only to the part that is written: grown
+    // as it came, it was copied as it grew wherever the memory it was in could not grow in place (64 MiB in
+    // chunks of a byte peaked at 95 MiB), and held twice over then.
     bool body(const Head& head, bool toClose, QByteArray& body) {
         if (head.field("transfer-encoding").toLower().contains("chunked")) {
             body.reserve(MostBody);
-            const struct GiveBackLeftOver {
-                QByteArray& body;
-                ~GiveBackLeftOver() { body.squeeze(); }
-            } leftOver{body};
+            const GiveBackLeftOver leftOver{body};
             for (;;) {
                 qint64 length = 0;
                 if (!chunkSize(length)) return false;
@@ -254,10 +256,7 @@ struct BufferedSocket {
         }
         if (!toClose) return true;
         body.reserve(MostBody + ReadPiece);
-        const struct GiveBackLeftOver {
-            QByteArray& body;
-            ~GiveBackLeftOver() { body.squeeze(); }
-        } leftOver{body};
+        const GiveBackLeftOver leftOver{body};
         body.append(std::exchange(in, QByteArray()));
         for (;;) {
             if (body.size() > MostBody) return false;

@@ -282,11 +282,12 @@ TEST(PrintServiceRelay, AnAnswersHeadIsReadWithinABoundOfItsOwn) {
     EXPECT_FALSE(service.watchdogFired());
 }
 
-// A service that answers each request it reads with a body of a length it tells, or in chunks of one byte
-// each, its bytes coming as the relay takes them and held nowhere here, and keeps how many it answered.
+// A service that answers each request it reads with a body of a length it tells, in chunks of one byte each,
+// or up to the close (of its side of the connection), its bytes coming as the relay takes them and held nowhere
+// here, and keeps how many it answered.
 class LargeAnswerService {
   public:
-    enum class Frame { Length, OneByteChunks };
+    enum class Frame { Length, OneByteChunks, UpToTheClose };
     explicit LargeAnswerService(qint64 size, Frame frame = Frame::Length) : size_(size), frame_(frame) {
         loopback_.start([this] { run(); });
     }
@@ -331,10 +332,12 @@ class LargeAnswerService {
             if (end < 0) continue;
             in.remove(0, end + 4);
             const bool chunked = frame_ == Frame::OneByteChunks;
-            const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" +
-                                    (chunked ? QByteArray("Transfer-Encoding: chunked")
-                                             : "Content-Length: " + QByteArray::number(size_)) +
-                                    "\r\n\r\n";
+            const QByteArray head =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" +
+                (chunked                         ? QByteArray("Transfer-Encoding: chunked\r\n")
+                 : frame_ == Frame::UpToTheClose ? QByteArray()
+                                                 : "Content-Length: " + QByteArray::number(size_) + "\r\n") +
+                "\r\n";
             // The bytes of the body as they go: a chunk of one byte takes six.
             const qint64 framed = chunked ? size_ * OneByteChunk.size() : size_;
             const QByteArray& pieceOf = chunked ? chunks : piece;
@@ -349,6 +352,10 @@ class LargeAnswerService {
             }
             if (chunked && !sendAll(fd, "0\r\n\r\n")) return;
             ++answered_;
+            if (frame_ == Frame::UpToTheClose) {
+                ::shutdown(fd, SHUT_WR);
+                return;
+            }
         }
     }
 
@@ -433,30 +440,41 @@ TEST(PrintServiceRelay, AnAnswerIsHeldOnceAndTheAnswersKeptHaveABound) {
     EXPECT_EQ(service.answered(), 4);
 }
 
-// A body that comes in chunks is held once too, however small its chunks: one of nearly 64 MiB in chunks of a
-// byte each costs the program at its peak no more than a quarter more than the same body of a told length (a
-// body held twice as it grew cost twice that).
-TEST(PrintServiceRelay, ABodyInChunksIsHeldOnceAsOneOfAToldLengthIs) {
-    constexpr qint64 Large = 64 * 1024 * 1024 - 4096;
+// A body whose length is not told is held once too, as one of a told length is: one in chunks of a byte each,
+// of nearly 64 MiB, and one up to the close of just over 32 MiB (where a body grown as it came, copied as it
+// grew, was held twice over) cost the program at their peak no more than a quarter more than the same body of
+// a told length.
+TEST(PrintServiceRelay, ABodyWhoseLengthIsNotToldIsHeldOnceAsOneOfAToldLengthIs) {
     using Frame = LargeAnswerService::Frame;
-    std::map<Frame, qint64> costs;
-    for (const Frame frame : {Frame::Length, Frame::OneByteChunks}) {
-        SCOPED_TRACE(frame == Frame::Length ? "of a told length" : "in chunks of a byte");
-        LargeAnswerService service(Large, frame);
-        ASSERT_TRUE(service.listening());
-        const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), HangWatch);
-        ASSERT_TRUE(made);
-        cupsSetServer(nullptr);
-        const PeakMemory peak;
-        if (!peak.available()) GTEST_SKIP() << "this system does not reset the peak of the resident set";
-        EXPECT_EQ(fetchThrough(made->relay, "/ppd/Large.ppd"), Large);
-        costs[frame] = peak.increase();
+    const struct Case {
+        const char* name;
+        Frame frame;
+        qint64 size;
+    } cases[] = {
+        {"in chunks of a byte", Frame::OneByteChunks, 64 * 1024 * 1024 - 4096},
+        {"up to the close", Frame::UpToTheClose, 32 * 1024 * 1024 + 64 * 1024},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::map<Frame, qint64> costs;
+        for (const Frame frame : {Frame::Length, k.frame}) {
+            LargeAnswerService service(k.size, frame);
+            ASSERT_TRUE(service.listening());
+            const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), HangWatch);
+            ASSERT_TRUE(made);
+            cupsSetServer(nullptr);
+            const PeakMemory peak;
+            if (!peak.available()) GTEST_SKIP() << "this system does not reset the peak of the resident set";
+            EXPECT_EQ(fetchThrough(made->relay, "/ppd/Large.ppd"), k.size);
+            costs[frame] = peak.increase();
+        }
+        std::printf(
+            "[          ] a body of %lld KiB cost the program %lld KiB at its peak with its length told, "
+            "%lld KiB %s\n",
+            static_cast<long long>(k.size >> 10), static_cast<long long>(costs[Frame::Length] >> 10),
+            static_cast<long long>(costs[k.frame] >> 10), k.name);
+        EXPECT_LT(costs[k.frame], costs[Frame::Length] * 5 / 4);
     }
-    std::printf("[          ] a body of %lld MiB cost the program %lld MiB at its peak with its length told, "
-                "%lld MiB in chunks of a byte\n",
-                static_cast<long long>(Large >> 20), static_cast<long long>(costs[Frame::Length] >> 20),
-                static_cast<long long>(costs[Frame::OneByteChunks] >> 20));
-    EXPECT_LT(costs[Frame::OneByteChunks], costs[Frame::Length] * 5 / 4);
 }
 
 // The printing protocol's message, as an answer to a question for the printer list carries it.
