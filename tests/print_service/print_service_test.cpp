@@ -154,24 +154,34 @@ QByteArray forbiddenAnswer() {
 // An answer's bytes are signs of the service's life until it has gone on for the bound, in the hand-over as in
 // the relay, though libcups reads them: the service's refusal of the job, beginning late in the wait and coming
 // slowly, ending past the bound after the service's last sign of life before it but within its own, is waited
-// for and told; one whose bytes keep coming past its own bound is not waited for beyond it.
+// for and told; one whose bytes keep coming past its own bound is not waited for beyond it, also when they are
+// interim heads ("100 Continue", one after another) before the refusal: they are of the one answer, whose
+// bound runs from its first byte, and not signs of life that put off the wait until the refusal has come.
 TEST(PrintServiceHandOver, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBound) {
     constexpr std::chrono::milliseconds Slow{4000};
     const struct Case {
         const char* name;
         std::chrono::milliseconds after, over; // when it begins, and how long its bytes take
+        int heads;                             // of "100 Continue" before the refusal
         PrintServiceAnswer told;
     } cases[] = {
-        {"ending past the wait's bound, within its own", Slow * 6 / 10, Slow * 6 / 10,
+        {"ending past the wait's bound, within its own", Slow * 6 / 10, Slow * 6 / 10, 0,
          PrintServiceAnswer::NotAllowed},
-        {"going on past its own bound", {}, Slow * 15 / 10, PrintServiceAnswer::Unreachable},
+        {"going on past its own bound", {}, Slow * 15 / 10, 0, PrintServiceAnswer::Unreachable},
+        {"interim heads going on past its own bound",
+         {},
+         Slow * 15 / 10,
+         200,
+         PrintServiceAnswer::Unreachable},
     };
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
     ASSERT_FALSE(document.isEmpty());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        OneAnswerService service(forbiddenAnswer(), k.after, k.over);
+        OneAnswerService service(QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(k.heads) +
+                                     forbiddenAnswer(),
+                                 k.after, k.over);
         ASSERT_TRUE(service.listening());
         EXPECT_EQ(handOverTo(service, document, Slow), k.told);
     }
