@@ -367,10 +367,10 @@ class ServiceWatch {
     }
 
     // The answer to the request sent on http, early what the service said of it already; a document that
-    // `followed` the request is ended first when nothing was said (the whole document, when `whole`). An answer
-    // is whole once the frame it came in has ended with it, as the rule of frames has it (fitsBesideMessage):
-    // a message whose frame tells or sends more past it, or that does not end, cannot be read, whatever the
-    // message says.
+    // `followed` the request is ended first when nothing was said (the whole document, when `whole`). An
+    // answer is whole once the frame it came in has ended with it, as the rule of frames has it
+    // (fitsBesideMessage): a message whose frame tells or sends more past it, or that does not end, cannot be
+    // read, whatever the message says.
     Answer finish(http_t* http, http_status_t early, bool followed, bool whole = false) {
         Answer answer;
         http_status_t status = early;
@@ -418,9 +418,10 @@ class ServiceWatch {
     // Reads a head of what the service says on http, whose first bytes came. Once the request was sent whole,
     // they are of its answer, which the first head begins (its interim heads, "100 Continue", any number of
     // them, and the answer itself): its bytes are signs of the service's life until it has gone on for the
-    // bound, and the wait ends then unless it has ended. libcups reads the rest of it unseen. A head that comes
-    // while the document that follows the request is still being sent (the service's leave to send it) is a
-    // sign of life of its own (one at most for each piece sent), unless it is the answer itself, come early.
+    // bound, and the wait ends then unless it has ended. libcups reads the rest of it unseen. A head that
+    // comes while the document that follows the request is still being sent (the service's leave to send it)
+    // is a sign of life of its own (one at most for each piece sent), unless it is the answer itself, come
+    // early.
     http_status_t update(http_t* http) {
         const bool whole = requestWhole_;
         if (!silent()) {

@@ -229,11 +229,11 @@ struct BufferedSocket {
         QByteArray& body;
         ~GiveBackLeftOver() { body.squeeze(); }
     };
-    // A body as the head says it comes: in chunks, of a length, or (an answer only) up to the close. A body of
-    // a told length is read into room of that length. One whose length is not told is read into room for the
-    // most it may hold, made at once, of which the system gives memory only to the part that is written: grown
-    // as it came, it was copied as it grew wherever the memory it was in could not grow in place (64 MiB in
-    // chunks of a byte peaked at 95 MiB), and held twice over then.
+    // A body as the head says it comes: in chunks, of a length, or (an answer only) up to the close. A body
+    // of a told length is read into room of that length. One whose length is not told is read into room for
+    // the most it may hold, made at once, of which the system gives memory only to the part that is written:
+    // grown as it came, it was copied as it grew wherever the memory it was in could not grow in place
+    // (64 MiB in chunks of a byte peaked at 95 MiB), and held twice over then.
     bool body(const Head& head, bool toClose, QByteArray& body) {
         if (head.field("transfer-encoding").toLower().contains("chunked")) {
             body.reserve(MostBody);

@@ -28,16 +28,16 @@ inline constexpr std::chrono::milliseconds PrintServiceLookEvery{50};
 
 // One wait on the print service, shared by the threads that wait for it: it ends `silence` after the
 // service's last sign of life, or after the wait began when the service has shown none since, or once an
-// answer under way (Answer) has gone on for the bound without an end, whatever the service sent meanwhile. The
-// service's signs of life are the bytes of a request it took, the bytes of an answer until the answer has gone
-// on for the bound, an answer it completed, and a connection it took unless one before it ended without an
-// answer. Steps of the exchange in which nothing came from the service (libcups waiting for a leave to send, a
-// piece of the document kept in the system's buffers, a new connection after one that failed) do not put it
-// off, nor do bytes of an answer past the bound after the answer began: an answer is one from its first byte
-// to its end, whatever heads it sends on the way (HTTP's interim "100 Continue", any number of them). The
-// relay reads every byte of an answer itself; the hand-over, whose answers libcups reads, sees the heads of an
-// answer and its end, and the wait ends where the relay's would: the bound after the answer began, unless it
-// ended first.
+// answer under way (Answer) has gone on for the bound without an end, whatever the service sent meanwhile.
+// The service's signs of life are the bytes of a request it took, the bytes of an answer until the answer has
+// gone on for the bound, an answer it completed, and a connection it took unless one before it ended without
+// an answer. Steps of the exchange in which nothing came from the service (libcups waiting for a leave to
+// send, a piece of the document kept in the system's buffers, a new connection after one that failed) do not
+// put it off, nor do bytes of an answer past the bound after the answer began: an answer is one from its
+// first byte to its end, whatever heads it sends on the way (HTTP's interim "100 Continue", any number of
+// them). The relay reads every byte of an answer itself; the hand-over, whose answers libcups reads, sees the
+// heads of an answer and its end, and the wait ends where the relay's would: the bound after the answer
+// began, unless it ended first.
 class PrintServiceWait {
   public:
     // An answer of the service's, as its bytes come: each is a sign of the service's life until the answer has
@@ -123,9 +123,9 @@ class PrintServiceWait {
 
 // The rule of frames, which the hand-over and the relay both follow: an answer of the printing protocol comes
 // in a frame of HTTP's (a body of a told length, chunks, or bytes up to the close) that ends with its message
-// or holds at most 64 KiB more; of an answer of HTTP's own (an error, which carries no message but a page that
-// tells it), all its body counts as more. One whose frame holds, tells or sends more cannot be read, whatever
-// its message says.
+// or holds at most 64 KiB more; of an answer of HTTP's own (an error, which carries no message but a page
+// that tells it), all its body counts as more. One whose frame holds, tells or sends more cannot be read,
+// whatever its message says.
 inline constexpr std::int64_t MostBesideMessage = 64 * 1024;
 // Whether a frame that holds `beside` bytes besides its message (those come, and those it tells are to come)
 // keeps the rule.

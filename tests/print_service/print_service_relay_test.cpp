@@ -283,8 +283,8 @@ TEST(PrintServiceRelay, AnAnswersHeadIsReadWithinABoundOfItsOwn) {
 }
 
 // A service that answers each request it reads with a body of a length it tells, in chunks of one byte each,
-// or up to the close (of its side of the connection), its bytes coming as the relay takes them and held nowhere
-// here, and keeps how many it answered.
+// or up to the close (of its side of the connection), its bytes coming as the relay takes them and held
+// nowhere here, and keeps how many it answered.
 class LargeAnswerService {
   public:
     enum class Frame { Length, OneByteChunks, UpToTheClose };
@@ -484,9 +484,9 @@ QByteArray printerListMessage() {
 }
 
 // The relay reads an answer to a question of the printing protocol by the rule of frames that the hand-over
-// reads one by: its message, and at most 64 KiB more in its frame, however it comes (all its body, for an answer
-// of HTTP's own). One that holds more is an answer that cannot be read: the service is told as failed, and the
-// question gets no answer.
+// reads one by: its message, and at most 64 KiB more in its frame, however it comes (all its body, for an
+// answer of HTTP's own). One that holds more is an answer that cannot be read: the service is told as failed,
+// and the question gets no answer.
 TEST(PrintServiceRelay, AnAnswerIsReadByTheRuleOfFramesOfTheHandOver) {
     const QByteArray message = printerListMessage();
     const auto ofLength = [](const QByteArray& status, const QByteArray& body) {

@@ -151,12 +151,13 @@ QByteArray forbiddenAnswer() {
     return ippHttpAnswer(refusal);
 }
 
-// An answer's bytes are signs of the service's life until it has gone on for the bound, in the hand-over as in
-// the relay, though libcups reads them: the service's refusal of the job, beginning late in the wait and coming
-// slowly, ending past the bound after the service's last sign of life before it but within its own, is waited
-// for and told; one whose bytes keep coming past its own bound is not waited for beyond it, also when they are
-// interim heads ("100 Continue", one after another) before the refusal: they are of the one answer, whose
-// bound runs from its first byte, and not signs of life that put off the wait until the refusal has come.
+// An answer's bytes are signs of the service's life until it has gone on for the bound, in the hand-over as
+// in the relay, though libcups reads them: the service's refusal of the job, beginning late in the wait and
+// coming slowly, ending past the bound after the service's last sign of life before it but within its own, is
+// waited for and told; one whose bytes keep coming past its own bound is not waited for beyond it, also when
+// they are interim heads ("100 Continue", one after another) before the refusal: they are of the one answer,
+// whose bound runs from its first byte, and not signs of life that put off the wait until the refusal has
+// come.
 TEST(PrintServiceHandOver, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBound) {
     constexpr std::chrono::milliseconds Slow{4000};
     const struct Case {
@@ -214,15 +215,15 @@ TEST(PrintServiceHandOver, AServiceThatAnswersTheJobAsNoneShouldIsToldAndAskedOn
     }
 }
 
-// A service's answer to the creation of the job, or to its document, is read up to the end of the frame it came
-// in (chunks, a body up to the close, or one of a told length, which may hold 64 KiB besides the answer). One that
-// says all is well (or refuses the job with HTTP's own status) inside a frame that holds more, that cannot end (a
-// chunk or a body that tells far more than the answer, and nothing after it) or that the close cuts off, or a
-// message that its frame cuts short, is told at once as one whose answer cannot be read: nothing more is asked
-// of it (not the document, nor whether it knows the printer) but the cancel of the job it made or may have made,
-// the job its answer named, on a connection of its own. Such an answer to the creation of the job is a service
-// that does not answer; to the document, handed over whole, one that may have printed it. Every connection is
-// let go.
+// A service's answer to the creation of the job, or to its document, is read up to the end of the frame it
+// came in (chunks, a body up to the close, or one of a told length, which may hold 64 KiB besides the
+// answer). One that says all is well (or refuses the job with HTTP's own status) inside a frame that holds
+// more, that cannot end (a chunk or a body that tells far more than the answer, and nothing after it) or that
+// the close cuts off, or a message that its frame cuts short, is told at once as one whose answer cannot be
+// read: nothing more is asked of it (not the document, nor whether it knows the printer) but the cancel of
+// the job it made or may have made, the job its answer named, on a connection of its own. Such an answer to
+// the creation of the job is a service that does not answer; to the document, handed over whole, one that may
+// have printed it. Every connection is let go.
 TEST(PrintServiceHandOver, AnAnswerIsReadToTheEndOfItsFrameAndOneThatCannotEndIsToldAsNotAnswering) {
     using Service = SilentPrintService;
     const struct Frame {
@@ -311,11 +312,11 @@ TEST(PrintServiceHandOver, AnAnswerIsReadToTheEndOfItsFrameAndOneThatCannotEndIs
     }
 }
 
-// An answer is one from its first byte to its end, whatever interim heads ("100 Continue") it sends on the way,
-// and is not waited for past the bound after it began: a service that answers with such heads only, one every
-// 100 ms, far more often than the bound, is given up on then and its connection let go. So it goes for its
-// answer to the creation of the job (told as not answering), to the whole document (told as one that may have
-// printed it, the job cancelled), and to the cancel of a job whose creation's answer could not be read.
+// An answer is one from its first byte to its end, whatever interim heads ("100 Continue") it sends on the
+// way, and is not waited for past the bound after it began: a service that answers with such heads only, one
+// every 100 ms, far more often than the bound, is given up on then and its connection let go. So it goes for
+// its answer to the creation of the job (told as not answering), to the whole document (told as one that may
+// have printed it, the job cancelled), and to the cancel of a job whose creation's answer could not be read.
 TEST(PrintServiceHandOver, AnAnswerOfInterimHeadsOnlyIsNotWaitedForPastTheBound) {
     using Service = SilentPrintService;
     const struct Case {

@@ -363,11 +363,11 @@ TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWind
     }
 }
 
-// A print service handed the whole document that gives no answer to it that can be read (its answer in a frame
-// that holds 65 KiB besides it, or heads of "100 Continue" only) may have printed it: the user is told so, and
-// where the queue tells whether it did; the job is cancelled after, the job the service named, whether the
-// cancel finds it or the service printed it first (so the words do not depend on it). A service that answers
-// the creation of the job so is told as not answering: no document was handed to it.
+// A print service handed the whole document that gives no answer to it that can be read (its answer in a
+// frame that holds 65 KiB besides it, or heads of "100 Continue" only) may have printed it: the user is told
+// so, and where the queue tells whether it did; the job is cancelled after, the job the service named,
+// whether the cancel finds it or the service printed it first (so the words do not depend on it). A service
+// that answers the creation of the job so is told as not answering: no document was handed to it.
 TEST_F(PrinterTest, APrintoutHandedOverWholeWithoutAnAnswerIsToldAsOneThatMayHavePrinted) {
     composers();
     using Service = SilentPrintService;

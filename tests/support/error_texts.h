@@ -137,9 +137,9 @@ inline QString printServiceSilentText() {
 }
 
 // The whole message of a printout stopped by the printer's error number (6 or 482), or by the PDF file at
-// path it was written to (57, 61, 70, 75, 76); or of a printout to the printer at path that the print service did
-// not take (483 to 487), whose document the temporary folder did not keep (488), or that the service was handed
-// whole without an answer that could be read (489).
+// path it was written to (57, 61, 70, 75, 76); or of a printout to the printer at path that the print service
+// did not take (483 to 487), whose document the temporary folder did not keep (488), or that the service was
+// handed whole without an answer that could be read (489).
 inline QString printerErrorText(int number, const QString& path = QString(),
                                 const QString& folder = QString()) {
     const QString head = "Has occurred Error: " + QString::number(number);

@@ -40,28 +40,25 @@ inline bool listenOnLoopback(int backlog, int* listener, quint16* port, int wake
     return true;
 }
 
-// A print service that takes connections and says nothing: from the start; once it has made a job (it
-// answers the creation of a job, lets the body of each request come, and says nothing else, not even that a
-// request's body may come); once it has made a job and takes nothing more on that connection (what comes
-// stays in the system's buffers); once it has made a job and takes the document slowly (16 KB every
-// 100 ms), as a service far away or busy would; once it has made a job and closes the connection at once as
-// the document is sent (the request that sends it read as far as its operation); or that answers the
-// creation of a job and the document once it has it whole, but ends each connection once it has answered (as
-// a service that keeps none alive does); once it has taken the creation of a job, or once it has made a job
-// and taken its document, to which it sends heads of HTTP's "100 Continue" every 100 ms and nothing else;
-// once it has
-// listed its printers (one, its default, answered to the first question for the list); or once it has said
-// it knows no such queue (the answer to the creation of a job); or asking for a password (a request without
-// one is answered as the print service answers it, one with a password is forbidden; or every request is
-// answered as one without, whatever password it has); or that answers every request that all is well, the
-// creation of the job, or its document, inside a frame of its choosing (Frame), or that refuses the creation of
-// the job with HTTP's own "403 Forbidden" inside such a frame. Where it answers the cancel of a job, it does so
-// as Cancel says: done, not found (as a job already printed is), or with heads of "100 Continue" only. A
-// listener on
-// the loopback, on a thread of its own, so that it takes connections and reads requests whatever the
-// window's thread does. It keeps what each connection asked. Should a hand-over wait on it for the
-// watchdog's minute, it closes every connection and refuses new ones, so that the hand-over ends, and tells
-// it.
+// A print service that takes connections and says nothing: from the start; once it has made a job (it answers
+// the creation of a job, lets the body of each request come, and says nothing else, not even that a request's
+// body may come); once it has made a job and takes nothing more on that connection (what comes stays in the
+// system's buffers); once it has made a job and takes the document slowly (16 KB every 100 ms), as a service
+// far away or busy would; once it has made a job and closes the connection at once as the document is sent
+// (the request that sends it read as far as its operation); or that answers the creation of a job and the
+// document once it has it whole, but ends each connection once it has answered (as a service that keeps none
+// alive does); once it has taken the creation of a job, or once it has made a job and taken its document, to
+// which it sends heads of HTTP's "100 Continue" every 100 ms and nothing else; once it has listed its
+// printers (one, its default, answered to the first question for the list); or once it has said it knows no
+// such queue (the answer to the creation of a job); or asking for a password (a request without one is
+// answered as the print service answers it, one with a password is forbidden; or every request is answered as
+// one without, whatever password it has); or that answers every request that all is well, the creation of the
+// job, or its document, inside a frame of its choosing (Frame), or that refuses the creation of the job with
+// HTTP's own "403 Forbidden" inside such a frame. Where it answers the cancel of a job, it does so as Cancel
+// says: done, not found (as a job already printed is), or with heads of "100 Continue" only. A listener on
+// the loopback, on a thread of its own, so that it takes connections and reads requests whatever the window's
+// thread does. It keeps what each connection asked. Should a hand-over wait on it for the watchdog's minute,
+// it closes every connection and refuses new ones, so that the hand-over ends, and tells it.
 class SilentPrintService {
   public:
     // The operations of the printing protocol a hand-over asks for.
@@ -95,11 +92,12 @@ class SilentPrintService {
     static constexpr int Job = 7;
     // How often it sends a head of "100 Continue" where it sends nothing else.
     static constexpr std::chrono::milliseconds HeadEvery{100};
-    // The frame an answer comes in: frames that end (chunks, up to the close, a body that holds 64 KiB besides
-    // the printing protocol's message), one that holds more (chunks of 1 KiB after the answer's, 65 KiB in all),
-    // frames that cannot end (a chunk that tells 2^63 or 2^64 bytes, or a body that tells 2^63 - 1 bytes or
-    // 64 MiB, the answer at its head and nothing after it), chunks cut off by the close (the answer's chunk, and
-    // no last chunk), and a body of a told length that ends halfway through the answer.
+    // The frame an answer comes in: frames that end (chunks, up to the close, a body that holds 64 KiB
+    // besides the printing protocol's message), one that holds more (chunks of 1 KiB after the answer's,
+    // 65 KiB in all), frames that cannot end (a chunk that tells 2^63 or 2^64 bytes, or a body that tells
+    // 2^63 - 1 bytes or 64 MiB, the answer at its head and nothing after it), chunks cut off by the close
+    // (the answer's chunk, and no last chunk), and a body of a told length that ends halfway through the
+    // answer.
     enum class Frame {
         Chunks,
         UpToTheClose,
