@@ -202,7 +202,7 @@ QString FormBasesDatos::printerErrorMessage(int number, const QString& file, con
     QString sentence = Sentences::printerError(number);
     if (number == PrintErrNo::PrintServiceUnreachable && printer.isEmpty()) {
         sentence = Sentences::printServiceSilent();
-    } else if (PrintErrNo::isPrinterRefusal(number)) {
+    } else if (PrintErrNo::namesPrinter(number)) {
         sentence = sentence.contains(QLatin1String("%2"))
                        ? sentence.arg(printer, QDir::toNativeSeparators(folder))
                        : sentence.arg(printer);

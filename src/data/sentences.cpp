@@ -246,6 +246,12 @@ QString printerError(int number) {
             "was handed to the print service (the folder's disk is full, cannot be written, or reported an "
             "input/output error), so nothing was printed. Free some space there or check that disk, then "
             "print again.");
+    case PrintErrNo::PrintOutcomeUnknown:
+        return QStringLiteral(
+            "The printout for the printer \"%1\" was handed whole to the print service, but no answer to it "
+            "could be read from the service, so whether it was printed is not known. The program tries to "
+            "cancel it, which stops only what the service has not printed yet. The printer's queue (in the "
+            "system's printer settings) tells whether it was printed; print again only if it was not.");
     default:
         return QString();
     }

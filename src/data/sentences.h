@@ -25,8 +25,8 @@ QString keptWhenReplaced(Kept which);
 // file, then the sentence of keptWhenReplaced.
 QString replacedAtExit();
 // The same for the printer's numbers (PrintErrNo). %1 is the file a printout to a file was written to, which
-// a failure of the file names; in a refusal of a printout to a printer it is the printer, and %2 the
-// temporary folder its document is kept in.
+// a failure of the file names; in a refusal of a printout to a printer, or one whose outcome the print
+// service left unknown, it is the printer, and %2 the temporary folder its document is kept in.
 QString printerError(int number);
 // The print service's silence told before a printer was chosen (PrintServiceUnreachable with no printer).
 QString printServiceSilent();
