@@ -77,7 +77,8 @@ TEST_F(CompactionTest, KeepsEveryRowAndKeyAndShrinksTheFile) {
 }
 
 // A step that fails leaves the catalogue as it was and no copy beside it; the failure says whether the
-// disk is full, the folder cannot be written, or what else stopped it, and every one is told.
+// disk is full, the folder cannot be written, or what else stopped it, and every one is told. A permission the
+// system refuses once, where this user may write the folder, is a call that failed, told with its file.
 TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
     fill();
     const QString before = contents();
@@ -87,22 +88,22 @@ TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
         int error;
         CompactFailure failure;
     } cases[] = {
-        {CompactStep::RemoveStale, EACCES, F::NotWritable},
+        {CompactStep::RemoveStale, EACCES, F::CallFailed},
         {CompactStep::RemoveStale, EBUSY, F::LeftoverInTheWay},
         {CompactStep::Lock, SQLITE_BUSY, F::InUse},
         {CompactStep::Lock, SQLITE_READONLY, F::NotWritable},
         {CompactStep::Create, ENOSPC, F::DiskFull},
-        {CompactStep::Create, EROFS, F::NotWritable},
-        {CompactStep::Create, EEXIST, F::SystemError},
+        {CompactStep::Create, EROFS, F::CallFailed},
+        {CompactStep::Create, EEXIST, F::CallFailed},
         {CompactStep::Copy, SQLITE_FULL, F::DiskFull},
         {CompactStep::Copy, SQLITE_READONLY, F::NotWritable},
         {CompactStep::CheckCatalogue, SQLITE_BUSY, F::InUse},
         {CompactStep::Check, 1, F::CopyNotSound},
         {CompactStep::Owner, EPERM, F::OwnerNotKept},
         {CompactStep::Flush, EDQUOT, F::DiskFull},
-        {CompactStep::Flush, EIO, F::SystemError},
-        {CompactStep::Rename, EPERM, F::NotWritable},
-        {CompactStep::Rename, EXDEV, F::SystemError},
+        {CompactStep::Flush, EIO, F::CallFailed},
+        {CompactStep::Rename, EPERM, F::CallFailed},
+        {CompactStep::Rename, EXDEV, F::CallFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.step) << ", error " << c.error);
