@@ -108,8 +108,13 @@ CompactResult fromSqlite(sqlite3* h, int rc, const EngineCalls::Watch* watch = n
     case SQLITE_LOCKED:
         return failure(CompactFailure::InUse);
     case SQLITE_READONLY:
-        if (rc != SQLITE_READONLY_DBMOVED) return failure(CompactFailure::NotWritable);
-        return failure(CompactFailure::Replaced);
+        if (rc == SQLITE_READONLY_DBMOVED) return failure(CompactFailure::Replaced);
+        // The engine opens a file it failed to open to be written for reading only: the call that failed is
+        // what the system said.
+        if (watch)
+            if (const EngineCalls::Failure failed = watch->failure())
+                return fromErrno(failed.error, failed.file);
+        return failure(CompactFailure::NotWritable);
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
         // A read the engine's check could not make it reports as damage found, never asking the system why:

@@ -187,7 +187,7 @@ struct Database::Opening {
         case Check::Damaged:
             break;
         case Check::Unreadable:
-            if (check.error) return cannotReadBecause(check.error);
+            if (check.error) return failedCall({check.error, check.file});
             if (check.tables && (check.code & 0xFF) == SQLITE_ERROR)
                 return says(Sentences::open(Open::TablesUnreadable).arg(check.code));
             return engineRefusal(check.code);
@@ -365,9 +365,15 @@ QString recoveredNotice(const QString& quoted, const QString& journal, const QSt
         return Sentences::open(Open::Recovered)
             .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile));
     // A copy the disk failed to read is neither sound nor half-written: nothing is known of it.
-    if (check.kind == CatalogueCheck::Check::Unreadable && check.error != 0)
+    if (check.kind == CatalogueCheck::Check::Unreadable && check.error != 0) {
+        // The call that failed, on the copy or on the way to it.
+        const QString why = check.file.isEmpty() || check.file == keptFile
+                                ? failedOnReason(check.error)
+                                : Sentences::open(Open::CallFailedOn)
+                                      .arg(QDir::toNativeSeparators(check.file), failedOnReason(check.error));
         return Sentences::open(Open::RecoveredCopyUnread)
-            .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile), failedCallReason(check.error));
+            .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile), why);
+    }
     return Sentences::open(Open::RecoveredHalfWritten).arg(quoted, journal, kept);
 }
 

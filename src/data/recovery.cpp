@@ -812,7 +812,7 @@ class Attempt {
         if (error) {
             // The folder this attempt made goes with it.
             ownsWork_ = true;
-            return failedOn(error, n_.work);
+            return failedOn(error, folder < 0 ? n_.work : QDir(n_.work).filePath(self_.fileName()));
         }
         // Two copies that made their owners' files in the one folder at once both stop.
         if (const auto other = otherAtWork(n_, self_)) {

@@ -719,6 +719,8 @@ QString whatStopsARecovery(Open which) {
         return QStringLiteral("the disk or device that holds them reported an input/output error");
     case Open::FailedOnDevice:
         return QStringLiteral("the disk or device that holds it reported an input/output error");
+    case Open::CallFailedOn:
+        return QStringLiteral("the system failed a call on \"%1\": %2");
     case Open::RecoveryCallFailed:
         return QStringLiteral(
             "cannot be opened: beside it lies \"%1\", the journal of a change that was not finished, and the "
@@ -914,6 +916,7 @@ QString open(Open which) {
     case Open::RecoveryReadFailed:
     case Open::ReadFailedOnDevice:
     case Open::FailedOnDevice:
+    case Open::CallFailedOn:
     case Open::RecoveryCallFailed:
         return whatStopsARecovery(which);
     case Open::KeptBeforeRecovery:

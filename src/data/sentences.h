@@ -104,6 +104,7 @@ enum class Open {
     RecoveryReadFailed,        // %1 the journal, %2 what the system said of the read (ReadFailedOnDevice)
     ReadFailedOnDevice,        // what: the disk reported an input/output error (EIO)
     FailedOnDevice,            // the same of one file or folder
+    CallFailedOn,              // what: %1 the file or folder the system failed a call on, %2 what it said
     RecoveryCallFailed, // %1 the journal, %2 the file or folder the system failed a call on, %3 what it said
     ReplacedWhileOpened,
     NotWritableImmutable,    // the system refuses every change to it

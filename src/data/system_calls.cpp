@@ -201,7 +201,14 @@ int fdatasync(int fd) {
     return again([&] { return current.fdatasync(fd); });
 }
 int rename(const char* from, const char* to) {
-    return again([&] { return current.rename(from, to); });
+    const int result = again([&] { return current.rename(from, to); });
+    if (result == 0) {
+        // A descriptor open on the file is open on it at its new name.
+        const std::lock_guard<std::mutex> lock(filesHeld);
+        for (auto& [fd, file] : files())
+            if (file == from) file = to;
+    }
+    return result;
 }
 int unlink(const char* path) {
     return again([&] { return current.unlink(path); });

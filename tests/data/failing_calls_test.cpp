@@ -11,7 +11,9 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -112,8 +114,9 @@ Start start(const QString& folder, bool compact,
             data.db.tellRefusal(refusal, [&](const QString& told) { s.told.push_back(told); });
         if (compact && s.opened) {
             failing = fault();
-            const CompactResult result = compactCatalogue(data.db);
-            if (!result.compacted()) s.told.push_back(compactFailureText(result));
+            // What it tells: why it was not compacted, or that the disk did not confirm the copy's place.
+            if (const QString told = compactFailureText(compactCatalogue(data.db)); !told.isEmpty())
+                s.told.push_back(told);
         }
         data.db.close();
     }
@@ -383,12 +386,15 @@ void sweep(const char* name) {
                         EXPECT_EQ(told, cleanTold);
                         EXPECT_EQ(leftIn(folder, sc.compact), after);
                         QDir(folder).removeRecursively();
-                        if (::testing::Test::HasFailure() && !getenv("SWEEP_ALL")) return;
+                        if (::testing::Test::HasFailure()) return;
                         continue;
                     }
                     // Only what the start without a fault tells too (of a journal not the catalogue's) may give
-                    // a verdict.
+                    // a verdict. A refusal that tells a recovery never says the file was left as it was.
                     for (QString t : told) {
+                        EXPECT_FALSE(t.contains("The file was left as it was.") &&
+                                     t.contains("A recovery was made"))
+                            << t.toStdString();
                         for (const QString& notice : cleanTold)
                             t.remove(notice);
                         for (const char* verdict : Verdicts)
@@ -444,14 +450,14 @@ void sweep(const char* name) {
                                                 << "\nlater: " << toldBy(later);
                     }
                     QDir(folder).removeRecursively();
-                    if (::testing::Test::HasFailure() && !getenv("SWEEP_ALL")) return;
+                    if (::testing::Test::HasFailure()) return;
                 }
             }
         }
     }
     EXPECT_GT(runsMade, 0);
     EXPECT_GT(failedCalls, 0);
-    std::printf("%s: %d runs\n", name, runsMade);
+    ::testing::Test::RecordProperty("runs", runsMade);
 }
 
 TEST(FailingCalls, OnTheCataloguesOwnJournal) {
@@ -471,6 +477,97 @@ TEST(FailingCalls, OnAPlainOpen) {
 }
 TEST(FailingCalls, OnTheCompactionAsTheProgramCloses) {
     sweep("compaction");
+}
+
+// An answer of the system's is told at once, never asked for again and again: a lock another copy of the
+// program holds (EWOULDBLOCK to the program's own) refuses the start as the catalogue open in that copy; locks
+// another program holds (EAGAIN to each of the engine's) are waited for only as long as the engine waits, then
+// told. The answer is given far more often than either asks.
+TEST(FailingCalls, AnAnswerIsToldAtOnceNotAskedForEver) {
+    constexpr int Answers = 10000;
+    TempCatalogue catalogue;
+    const struct {
+        By by;
+        int answer;
+        const char* told;
+    } cases[] = {
+        {By::Program, EWOULDBLOCK, "is already open in another copy of the program"},
+        {By::Engine, EAGAIN, "is in use by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        const FailingCalls::Fault held(c.by, Kind::Lock, 1, c.answer, Answers);
+        DataLayer data;
+        const QString refusal = data.openCatalogue(catalogue.folder());
+        EXPECT_TRUE(refusal.contains(QLatin1String(c.told))) << refusal.toStdString();
+        EXPECT_LT(FailingCalls::Fault::calls(), c.by == By::Program ? 2 : Answers);
+    }
+}
+
+// A look the system failed is no answer: each of the program's looks gives the system's error, never "nothing
+// there", "no mark", "no other program writing" or "this user may write it".
+TEST(FailingCalls, ALookTheSystemFailedIsNoAnswer) {
+    TempCatalogue catalogue;
+    const QString path = catalogue.path();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const struct {
+        const char* name;
+        Kind kind;
+        std::function<int()> error; // the look, and the error it gives
+    } looks[] = {
+        {"whether anything lies at a path", Kind::Stat,
+         [&] {
+             int error = 0;
+             SqliteFile::exists(path, &error);
+             return error;
+         }},
+        {"the mark of a file named", Kind::Mark,
+         [&] {
+             int error = 0;
+             SqliteFile::markOf(path, &error);
+             return error;
+         }},
+        {"the mark of a file open", Kind::Mark,
+         [&] {
+             int error = 0;
+             SqliteFile::markOf(fd, &error);
+             return error;
+         }},
+        {"the marks of files named", Kind::Open,
+         [&] {
+             SqliteFile::SystemError failed;
+             SqliteFile::marksOf({path}, &failed);
+             return failed.file == path ? failed.error : -1;
+         }},
+        {"another program's write lock", Kind::Lock,
+         [&] {
+             int error = 0;
+             SqliteFile::anotherProgramWrites(fd, &error);
+             return error;
+         }},
+        {"whether the system refuses writes", Kind::Access,
+         [&] {
+             int error = 0;
+             SqliteFile::refusesWrites(fd, &error);
+             return error;
+         }},
+        {"a journal beside it", Kind::Stat,
+         [&] { return SqliteFile::journalState(path + "-journal").error; }},
+        {"a recovery's work folder beside it", Kind::Stat,
+         [&] {
+             SqliteFile::SystemError failed;
+             Recovery::workLeftBehind(path, &failed);
+             return failed.error;
+         }},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        const FailingCalls::Fault failing(By::Program, look.kind, 1, EIO);
+        EXPECT_EQ(look.error(), EIO);
+        EXPECT_TRUE(FailingCalls::Fault::failed());
+    }
+    ::close(fd);
 }
 
 } // namespace

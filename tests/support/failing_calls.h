@@ -14,7 +14,8 @@
 // that the engine makes (both through the program's one place of file calls, whose calls the fault puts in
 // the system's place), failed with errno error, or, for a read or a write, made for part of what it was asked
 // (Short); every other call made as the system makes it. With n 0 nothing fails: the calls of that kind are
-// only counted, for a sweep to know how far to go.
+// only counted, for a sweep to know how far to go. Given times, the calls from the nth on are answered so, that
+// many of them (an answer the system gives each time it is asked, such as a lock another process holds).
 //
 // The syncs are not made (what they would flush is no concern of a test, and a sweep makes thousands of
 // starts): a sync answers at once, unless it is the one to fail.
@@ -85,12 +86,13 @@ inline const char* nameOf(Kind kind) {
 
 class Fault {
   public:
-    Fault(By by, Kind kind, int n, int error = EIO) {
+    Fault(By by, Kind kind, int n, int error = EIO, int times = 1) {
         State& s = state();
         s = State{};
         s.by = by;
         s.kind = kind;
         s.nth = n;
+        s.times = times;
         s.error = error;
         s.active = true;
         SystemCalls::replaceTable(table());
@@ -112,7 +114,7 @@ class Fault {
     struct State {
         By by = By::Program;
         Kind kind = Kind::Open;
-        int nth = 0, error = EIO, calls = 0;
+        int nth = 0, times = 1, error = EIO, calls = 0;
         bool failed = false, active = false;
         std::string file;
     };
@@ -127,7 +129,8 @@ class Fault {
     static bool fails(Kind kind, const std::string& file) {
         State& s = state();
         if (!s.active || s.kind != kind || SystemCalls::byEngine() != (s.by == By::Engine)) return false;
-        if (++s.calls != s.nth) return false;
+        ++s.calls;
+        if (s.nth == 0 || s.calls < s.nth || s.calls >= s.nth + s.times) return false;
         s.failed = true;
         const std::string self = "/proc/self/fd/";
         s.file = file.rfind(self, 0) == 0 ? SystemCalls::fileOf(std::atoi(file.c_str() + self.size())) : file;
