@@ -135,8 +135,10 @@ bool sameBytes(const QString& a, const QString& b, SystemError* failed);
 // (damage is damage: the program's layer tells a read the disk fails as a failed read, never as damage).
 int systemErrorOf(sqlite3* db, int code);
 // The same with the call of the engine's that the system failed behind it, and the file it met: the one the
-// watch saw, when given (the engine's own error may be a later call's, an answer such as "no such file" as it
-// tidied up), else its last failed call, where that failed with the error the engine kept.
+// watch saw, when given, behind any failure but the engine's own findings (damage, a full disk, a lock another
+// holds: the engine's own error may be a later call's, an answer such as "no such file" as it tidied up, or
+// none, a file it could not attach), else its last failed call, where that failed with the error the engine
+// kept.
 SystemError failureOf(sqlite3* db, int code, const EngineCalls::Watch* watch = nullptr);
 
 // The system's sentence for an errno value.

@@ -194,9 +194,9 @@ const Scene& scene(const char* name) {
 }
 
 // Words that would call a failed call a verdict on the files.
-const char* const Verdicts[] = {"damaged",         "did not belong", "another copy", "permissions",
-                                "Restore",         "restore",        "replaced",     "half-written",
-                                "another program", "did not pass"};
+const char* const Verdicts[] = {"damaged",      "did not belong",  "another copy",  "permissions",
+                                "Restore",      "restore",         "replaced",      "half-written",
+                                "did not pass", "another program", "cannot lock it"};
 
 // The errors a call of the kind meets once in the sweep: the disk's (EIO), one broken off (EINTR), the
 // memory's (ENOMEM); a write's and a new name's full disk (ENOSPC), a permission refused once (EACCES) where
@@ -239,15 +239,20 @@ std::vector<int> errorsFor(Kind kind) {
     return errors;
 }
 
+// How many calls of a kind a start makes: while a recovery runs, in the whole open, and in all.
+struct Calls {
+    int recovery = 0, open = 0, all = 0;
+};
+
 // The calls failed, and how: every call of the program's own with each error it may meet; of the engine's,
-// whose calls repeat as each statement locks its file and looks for a journal beside it, some spread over its
-// open and a few over the loading of the data forms after it, each failed by the disk (EIO) and then with
-// another error in turn.
-std::vector<std::pair<int, int>> trials(By by, Kind kind, int openCalls, int calls) {
+// every call of a recovery, and, as its calls repeat as each statement locks its file and looks for a journal
+// beside it, some spread over the rest of the open and a few over the loading of the data forms after it; each
+// failed by the disk (EIO) and then with another error in turn.
+std::vector<std::pair<int, int>> trials(By by, Kind kind, const Calls& calls) {
     const std::vector<int> errors = errorsFor(kind);
     std::vector<std::pair<int, int>> tried;
     if (by == By::Program) {
-        for (int n = 1; n <= calls; ++n)
+        for (int n = 1; n <= calls.all; ++n)
             for (const int error : errors)
                 tried.push_back({n, error});
         return tried;
@@ -262,8 +267,9 @@ std::vector<std::pair<int, int>> trials(By by, Kind kind, int openCalls, int cal
         for (int i = 0; i < count; ++i)
             points.push_back(from + int(qint64(to - from) * i / (count - 1)));
     };
-    spread(1, openCalls, 24);
-    spread(openCalls + 1, calls, 6);
+    spread(1, calls.recovery, calls.recovery);
+    spread(calls.recovery + 1, calls.open, 16);
+    spread(calls.open + 1, calls.all, 6);
     int turn = 0;
     for (const int n : points) {
         tried.push_back({n, EIO});
@@ -347,30 +353,34 @@ void sweep(const char* name) {
         for (const Kind kind : kinds) {
             // The calls of the kind a start makes, counted in a run that fails none, and those of its open
             // (those of the loading of the data forms after it, many of a kind, are sampled).
-            int calls = 0, openCalls = 0;
+            Calls calls;
             {
                 const QString folder = freshFolder();
                 {
                     const FailingCalls::Fault counting(by, kind, 0);
                     Database db;
+                    db.recoverySeams.reached = [&](Recovery::Step step) {
+                        if (step == Recovery::Step::Done) calls.recovery = FailingCalls::Fault::calls();
+                    };
                     db.open(QDir(folder).filePath("DataVQ.mdb"));
-                    openCalls = FailingCalls::Fault::calls();
+                    calls.open = FailingCalls::Fault::calls();
                 }
                 QDir(folder).removeRecursively();
             }
             {
                 const QString folder = freshFolder();
                 start(folder, sc.compact, [&] { return std::make_unique<FailingCalls::Fault>(by, kind, 0); });
-                calls = FailingCalls::Fault::calls();
+                calls.all = FailingCalls::Fault::calls();
                 QDir(folder).removeRecursively();
             }
-            if (sc.compact) openCalls = calls;
-            for (const auto& [n, error] : trials(by, kind, openCalls, calls)) {
+            // The compaction's calls are all its own.
+            if (sc.compact) calls = {calls.all, calls.all, calls.all};
+            for (const auto& [n, error] : trials(by, kind, calls)) {
                 {
                     const std::string where =
                         std::string(by == By::Program ? "the program's " : "the engine's ") +
                         FailingCalls::nameOf(kind) + " call " + std::to_string(n) + " of " +
-                        std::to_string(calls) + ", " + errorName(error).toStdString();
+                        std::to_string(calls.all) + ", " + errorName(error).toStdString();
                     SCOPED_TRACE(where);
                     const QString folder = freshFolder();
                     const Start faulty = start(folder, sc.compact, [&] {
