@@ -123,6 +123,10 @@ CompactResult fromSqlite(sqlite3* h, int rc, const EngineCalls::Watch* watch = n
             return fromErrno(failed.error, failed.file);
         break;
     default:
+        // An error of the engine's own behind which a call the system failed (a copy it could not look at).
+        if (watch)
+            if (const SqliteFile::SystemError failed = SqliteFile::failureOf(h, rc, watch))
+                return fromErrno(failed.error, failed.file);
         break;
     }
     return failure(CompactFailure::EngineError, rc);

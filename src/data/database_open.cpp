@@ -211,7 +211,10 @@ struct Database::Opening {
         case EIO:
             return refused(Open::DeviceError);
         case EACCES:
-            return refused(Open::CannotReadNoPermission);
+            // This user's permissions only where the system says so when asked: otherwise a call it refused once.
+            if (Sys::access(name.constData(), R_OK) != 0 && errno == EACCES)
+                return refused(Open::CannotReadNoPermission);
+            return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
         default:
             return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
         }

@@ -62,9 +62,19 @@ struct Capture {
 
 namespace {
 
-// The engine's calls, each made through the program's and kept when the system failed it.
-template <typename Result> Result made(const char* call, const std::string& file, Result result) {
+// The engine's calls, each made through the program's and kept when the system failed it: on the file at a
+// path, or on the file open as a descriptor (looked up only when the call failed).
+template <typename Result> Result made(const char* call, const char* file, Result result) {
     if (result < 0) keep(call, file);
+    return result;
+}
+template <typename Result> Result made(const char* call, int fd, Result result) {
+    if (result < 0) {
+        const int error = errno;
+        const std::string file = Sys::fileOf(fd);
+        errno = error;
+        keep(call, file);
+    }
     return result;
 }
 
@@ -77,7 +87,7 @@ int engineOpen(const char* path, int flags, int mode) {
 int engineClose(int fd) {
     const Sys::EngineCall engine;
     const std::string file = Sys::fileOf(fd);
-    return made("close", file, Sys::close(fd));
+    return made("close", file.c_str(), Sys::close(fd));
 }
 int engineAccess(const char* path, int mode) {
     const Sys::EngineCall engine;
@@ -99,11 +109,11 @@ int engineLstat(const char* path, struct stat* st) {
 }
 int engineFstat(int fd, struct stat* st) {
     const Sys::EngineCall engine;
-    return made("fstat", Sys::fileOf(fd), Sys::fstat(fd, st));
+    return made("fstat", fd, Sys::fstat(fd, st));
 }
 int engineFtruncate(int fd, off_t length) {
     const Sys::EngineCall engine;
-    return made("ftruncate", Sys::fileOf(fd), Sys::ftruncate(fd, length));
+    return made("ftruncate", fd, Sys::ftruncate(fd, length));
 }
 int engineFcntl(int fd, int command, ...) {
     va_list args;
@@ -112,7 +122,7 @@ int engineFcntl(int fd, int command, ...) {
     void* arg = va_arg(args, void*);
     va_end(args);
     const Sys::EngineCall engine;
-    return made("fcntl", Sys::fileOf(fd), Sys::fcntl(fd, command, arg));
+    return made("fcntl", fd, Sys::fcntl(fd, command, arg));
 }
 int engineIoctl(int fd, int request, ...) {
     va_list args;
@@ -120,31 +130,31 @@ int engineIoctl(int fd, int request, ...) {
     void* arg = va_arg(args, void*);
     va_end(args);
     const Sys::EngineCall engine;
-    return made("ioctl", Sys::fileOf(fd), Sys::ioctl(fd, static_cast<unsigned long>(request), arg));
+    return made("ioctl", fd, Sys::ioctl(fd, static_cast<unsigned long>(request), arg));
 }
 ssize_t engineRead(int fd, void* buffer, size_t count) {
     const Sys::EngineCall engine;
-    return made("read", Sys::fileOf(fd), Sys::read(fd, buffer, count));
+    return made("read", fd, Sys::read(fd, buffer, count));
 }
 ssize_t enginePread(int fd, void* buffer, size_t count, off_t offset) {
     const Sys::EngineCall engine;
-    return made("pread", Sys::fileOf(fd), Sys::pread(fd, buffer, count, offset));
+    return made("pread", fd, Sys::pread(fd, buffer, count, offset));
 }
 ssize_t engineWrite(int fd, const void* buffer, size_t count) {
     const Sys::EngineCall engine;
-    return made("write", Sys::fileOf(fd), Sys::write(fd, buffer, count));
+    return made("write", fd, Sys::write(fd, buffer, count));
 }
 ssize_t enginePwrite(int fd, const void* buffer, size_t count, off_t offset) {
     const Sys::EngineCall engine;
-    return made("pwrite", Sys::fileOf(fd), Sys::pwrite(fd, buffer, count, offset));
+    return made("pwrite", fd, Sys::pwrite(fd, buffer, count, offset));
 }
 int engineFchmod(int fd, mode_t mode) {
     const Sys::EngineCall engine;
-    return made("fchmod", Sys::fileOf(fd), Sys::fchmod(fd, mode));
+    return made("fchmod", fd, Sys::fchmod(fd, mode));
 }
 int engineFchown(int fd, uid_t owner, gid_t group) {
     const Sys::EngineCall engine;
-    return made("fchown", Sys::fileOf(fd), Sys::fchown(fd, owner, group));
+    return made("fchown", fd, Sys::fchown(fd, owner, group));
 }
 int engineUnlink(const char* path) {
     const Sys::EngineCall engine;
@@ -239,7 +249,7 @@ Opening::~Opening() {
 
 int syncData(int fd) {
     const Sys::EngineCall engine;
-    return made("fdatasync", Sys::fileOf(fd), Sys::fdatasync(fd));
+    return made("fdatasync", fd, Sys::fdatasync(fd));
 }
 
 int syncFolderOf(const char* path, bool* opened) {
@@ -249,10 +259,11 @@ int syncFolderOf(const char* path, bool* opened) {
     folder = slash == std::string::npos ? std::string(".")
              : slash == 0               ? std::string("/")
                                         : folder.substr(0, slash);
-    const int fd = made("open", folder, Sys::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd =
+        made("open", folder.c_str(), Sys::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (opened) *opened = fd >= 0;
     if (fd < 0) return -1;
-    int result = made("fdatasync", folder, Sys::fdatasync(fd));
+    int result = made("fdatasync", folder.c_str(), Sys::fdatasync(fd));
     const int error = errno;
     Sys::close(fd);
     // A file system that keeps no folder to flush refuses the call: nothing failed.

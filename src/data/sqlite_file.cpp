@@ -357,8 +357,10 @@ int systemErrorOf(sqlite3* db, int code) {
 }
 
 SystemError failureOf(sqlite3* db, int code, const EngineCalls::Watch* watch) {
+    // Any failure but the engine's own findings (damage, a full disk, a lock another holds) may be a call's.
     const int primary = code & 0xFF;
-    if (watch && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN))
+    if (watch && primary != SQLITE_OK && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB &&
+        primary != SQLITE_FULL && primary != SQLITE_BUSY && primary != SQLITE_LOCKED)
         if (const EngineCalls::Failure failed = watch->failure()) return {failed.error, failed.file};
     const int error = systemErrorOf(db, code);
     return {error, EngineCalls::fileFailedWith(error)};
