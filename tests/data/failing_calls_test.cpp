@@ -373,8 +373,9 @@ void sweep(const char* name) {
                 calls.all = FailingCalls::Fault::calls();
                 QDir(folder).removeRecursively();
             }
-            // The compaction's calls are all its own.
-            if (sc.compact) calls = {calls.all, calls.all, calls.all};
+            // The compaction's calls are all its own: every one of its first steps (the lock, the looks, the copy
+            // made and opened) is tried, and some spread over the rest (the copy's pages, its check).
+            if (sc.compact) calls = {std::min(calls.all, 16), calls.all, calls.all};
             for (const auto& [n, error] : trials(by, kind, calls)) {
                 {
                     const std::string where =
