@@ -9,13 +9,18 @@
 // A test program's home of its own: HOME and the folders of the user's configuration, cache, data, state and
 // runtime point into a folder made for this process in the temporary folder, removed as the program ends.
 // Nothing a test runs writes in the user's own files (Qt's file dialogs keep their history in the
-// configuration folder), and the programs a test starts inherit it.
+// configuration folder), and the programs a test starts inherit it: a test program started by another keeps
+// the home it was given, so one killed leaves nothing behind it.
 class OwnHome {
   public:
     OwnHome() {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/tavorindela-home-XXXXXX";
+        if (const QByteArray given = qgetenv(kMark); !given.isEmpty() && qgetenv("HOME") == given &&
+                                                     QDir(QFile::decodeName(given)).exists())
+            return;
+        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/test-home-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) return;
         path_ = pattern;
+        ::setenv(kMark, path_.constData(), 1);
         ::setenv("HOME", path_.constData(), 1);
         for (const auto& [name, folder] : {std::pair{"XDG_CONFIG_HOME", ".config"},
                                            {"XDG_CACHE_HOME", ".cache"},
@@ -37,6 +42,7 @@ class OwnHome {
     OwnHome& operator=(const OwnHome&) = delete;
 
   private:
+    static constexpr const char* kMark = "TESTS_OWN_HOME";
     QByteArray path_;
     pid_t maker_ = ::getpid();
 };
