@@ -14,8 +14,8 @@
 class OwnHome {
   public:
     OwnHome() {
-        if (const QByteArray given = qgetenv(kMark); !given.isEmpty() && qgetenv("HOME") == given &&
-                                                     QDir(QFile::decodeName(given)).exists())
+        if (const QByteArray given = qgetenv(kMark);
+            !given.isEmpty() && qgetenv("HOME") == given && QDir(QFile::decodeName(given)).exists())
             return;
         QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/test-home-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) return;
