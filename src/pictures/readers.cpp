@@ -37,19 +37,22 @@ std::size_t mostReaders() {
     return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
 }
 
-// The address space a reader held once ready, from the hard limit it set itself then (its base, the allowance
-// and Room), before it was handed any file; 0 when it cannot be told.
-std::int64_t baseOf(pid_t pid) {
-    rlimit as{};
-    if (::prlimit(pid, RLIMIT_AS, nullptr, &as) != 0 || as.rlim_max == RLIM_INFINITY) return 0;
-    return std::max<std::int64_t>(0, std::int64_t(as.rlim_max) - PictureFile::MaxDecodeBytes - Room);
+// The memory a reader held once ready that resource limits (its address space, or its private writable
+// memory), from the hard limit it set itself then (its base, the allowance and Room), before it was handed any
+// file; 0 when it cannot be told.
+std::int64_t baseOf(pid_t pid, decltype(RLIMIT_AS) resource = RLIMIT_AS) {
+    rlimit held{};
+    if (::prlimit(pid, resource, nullptr, &held) != 0 || held.rlim_max == RLIM_INFINITY) return 0;
+    return std::max<std::int64_t>(0, std::int64_t(held.rlim_max) - PictureFile::MaxDecodeBytes - Room);
 }
 
 } // namespace
 
 bool limitTo(const Reader& reader, std::int64_t bytes) {
     const rlimit as{rlim_t(reader.base + bytes), rlim_t(reader.base + bytes)};
-    return ::prlimit(reader.pid, RLIMIT_AS, &as, nullptr) == 0;
+    const rlimit data{rlim_t(reader.dataBase + bytes), rlim_t(reader.dataBase + bytes)};
+    return ::prlimit(reader.pid, RLIMIT_AS, &as, nullptr) == 0 &&
+           ::prlimit(reader.pid, RLIMIT_DATA, &data, nullptr) == 0;
 }
 
 void Readers::prepare() {
@@ -380,9 +383,10 @@ void Readers::takeReady() {
         } else if (m.kind == Kind::Starter) {
             endedBeforeReady_ = 0;
             starters_.push_back({std::move(it->reader), {}});
-        } else if ((reader.base = baseOf(reader.pid)) <= 0) {
+        } else if ((reader.base = baseOf(reader.pid)) <= 0 ||
+                   (reader.dataBase = baseOf(reader.pid, RLIMIT_DATA)) <= 0) {
             // Its grants could not be held by the system.
-            warn(it->program, "it set no limit of its address space");
+            warn(it->program, "it set no limits of its memory");
             end(reader);
         } else {
             endedBeforeReady_ = 0;

@@ -82,18 +82,20 @@ bool receive(Message& m, int* fd = nullptr) {
     return got;
 }
 
-// Fixes its hard limit of address space as the program's reader does once ready: what it holds now (its base),
-// the allowance (allowanceMb) and Room, which the program lowers to its base and its share before it hands it
-// a file. Whether it could.
+// Fixes its hard limits of address space and of private memory as the program's reader does once ready: what
+// it holds now (its bases), the allowance (allowanceMb) and Room, which the program lowers to its bases and its
+// share before it hands it a file. Whether it could.
 bool fixLimit(const char* allowanceMb) {
-    long pages = 0;
+    long pages = 0, data = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        if (std::fscanf(statm, "%ld %*d %*d %*d %*d %ld", &pages, &data) != 2) pages = 0;
         std::fclose(statm);
     }
-    const rlim_t most = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + (std::atol(allowanceMb) << 20) + Room);
-    const rlimit as{most, most};
-    return pages > 0 && ::setrlimit(RLIMIT_AS, &as) == 0;
+    const rlim_t beyond = rlim_t((std::atol(allowanceMb) << 20) + Room);
+    const rlim_t most = rlim_t(pages * ::sysconf(_SC_PAGESIZE)) + beyond;
+    const rlim_t mostData = rlim_t(data * ::sysconf(_SC_PAGESIZE)) + beyond;
+    const rlimit as{most, most}, writable{mostData, mostData};
+    return pages > 0 && ::setrlimit(RLIMIT_AS, &as) == 0 && ::setrlimit(RLIMIT_DATA, &writable) == 0;
 }
 
 int memory(size_t bytes, bool seal) {

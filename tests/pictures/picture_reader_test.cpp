@@ -418,7 +418,7 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         const auto set = [&] {
             return !hard("Max address space").isEmpty() && hard("Max address space") != "unlimited" &&
                    !hard("Max cpu time").isEmpty() && hard("Max cpu time") != "unlimited" &&
-                   status["Seccomp:"] == "2";
+                   status["Seccomp_filters:"] == "2";
         };
         bool gone = false;
         while (!set() && !gone && since.elapsed() < HangWatchMs) {
@@ -457,6 +457,7 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         EXPECT_EQ(hard("Max file size"), "0");
         EXPECT_EQ(status["NoNewPrivs:"], "1");
         EXPECT_EQ(status["Seccomp:"], "2");
+        EXPECT_EQ(status["Seccomp_filters:"], "2"); // its own, added to its starter's
         for (const auto& [fd, target] : readers::descriptors(pid)) {
             SCOPED_TRACE(target.toStdString());
             if (fd == PictureReading::Channel) {

@@ -129,8 +129,8 @@ TEST(SubvertedDecoderTest, EachAttemptIsRefusedOrKillsItsReaderWithNoEffectOutsi
                 ::kill(child, SIGKILL);
             }
             // Its hard limits and the files it holds, once it is confined (a spare may still be starting: it
-            // sets its limits, and holds each image format plugin's file as it loads it).
-            if (statusLine(reader, "Seccomp:") != "2") continue;
+            // sets its limits, and adds its own filter to its starter's last).
+            if (statusLine(reader, "Seccomp_filters:") != "2") continue;
             EXPECT_EQ(readers::limit(reader, "Max open files").second, 32);
             const qint64 addressSpace = readers::limit(reader, "Max address space").second;
             EXPECT_GT(addressSpace, 0);
@@ -262,14 +262,14 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
     };
     int seen = 0;
     const auto confinedReaders = [&](pid_t program) {
-        // The program's readers once one of them is confined (others may still be starting: each moves to its
-        // root before it is confined).
+        // The program's readers once one of them is confined (others may still be starting: each adds its own
+        // filter to its starter's last).
         std::vector<pid_t> confined;
         QElapsedTimer since;
         since.start();
         while (confined.empty() && since.elapsed() < HangWatchMs) {
             for (pid_t reader : readers::children("picture_reader", program))
-                if (statusLine(reader, "Seccomp:") == "2") confined.push_back(reader);
+                if (statusLine(reader, "Seccomp_filters:") == "2") confined.push_back(reader);
             if (confined.empty()) QThread::msleep(10);
         }
         // Each as long as it lives (a reader may end meanwhile).
@@ -283,7 +283,9 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
                 const pid_t task = pid_t(thread.toInt());
                 for (const char* set : {"CapInh:", "CapPrm:", "CapEff:", "CapBnd:", "CapAmb:"}) {
                     const QByteArray held = statusLine(task, set);
-                    if (!held.isEmpty()) EXPECT_EQ(held, "0000000000000000") << set << " of thread " << task;
+                    if (!held.isEmpty()) {
+                        EXPECT_EQ(held, "0000000000000000") << set << " of thread " << task;
+                    }
                 }
             }
             // Its user and group in its own user namespace, the superuser's being the machine's.
