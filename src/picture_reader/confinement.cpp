@@ -28,9 +28,10 @@ namespace {
 // The descriptors the reader may hold at most: the standard three, its channel, the eventfds of Qt's threads,
 // the file it reads and the memory it hands back, with room to spare.
 constexpr int MostDescriptors = 32;
-// Those it is handed beyond what it holds as it confines itself: the file, and the memory of a Show with the
-// memory of the Show before (a decode of another size than its header told).
-constexpr int Handed = 3;
+// Those it makes or is handed beyond what it holds as its descriptors are limited: the eventfd of each thread of
+// Qt's pool (made after, or as it first runs), the file, and the memory of a Show with the memory of the Show
+// before (a decode of another size than its header told).
+constexpr int Handed = Confinement::PoolThreads + 3;
 
 // Landlock's rights (kernel headers may predate the later ones): every access to the file system, and from
 // its fourth version on, TCP, abstract sockets and signals to other processes.
@@ -116,17 +117,10 @@ const int Decode[] = {
 // What the starter of readers calls beyond a decode's, and what a reader calls as it starts, before its own
 // filter: the copy's death with the program and its parent, its connection and its own eventfds in place of
 // the starter's (descriptors looked at and put in place), its name and its thread's (prctl, restricted below),
-// a thread's signal handlers, and the Landlock domain and filter it adds.
+// a thread's signal handlers, and the filter it adds.
 const int Starting[] = {
-    SCMP_SYS(getppid),
-    SCMP_SYS(dup2),
-    SCMP_SYS(dup3),
-    SCMP_SYS(fcntl),
-    SCMP_SYS(eventfd2),
-    SCMP_SYS(rt_sigaction),
-    SCMP_SYS(seccomp),
-    SCMP_SYS(landlock_create_ruleset),
-    SCMP_SYS(landlock_restrict_self),
+    SCMP_SYS(getppid),  SCMP_SYS(dup2),         SCMP_SYS(dup3),    SCMP_SYS(fcntl),
+    SCMP_SYS(eventfd2), SCMP_SYS(rt_sigaction), SCMP_SYS(seccomp),
 };
 
 // Adds to filter the rules of what a decode may do: the calls above, and on conditions its limits and its
@@ -160,6 +154,14 @@ bool allowDecode(scmp_filter_ctx filter) {
     return ok && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
 }
 
+// Adds to filter what a thread of Qt's pool does as it first runs, which may be once the reader is confined: it
+// makes its eventfd and takes its name. Whether it could.
+bool allowThreadSetUp(scmp_filter_ctx filter) {
+    return ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(eventfd2), 0) == 0 &&
+           ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1,
+                              SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(PR_SET_NAME))) == 0;
+}
+
 // The filter's program, made once by the starter of readers (prepareFilter()) and loaded by each reader.
 std::vector<sock_filter> program;
 
@@ -172,7 +174,8 @@ bool makeFilter() {
     constexpr scmp_datum_t Thread = CLONE_THREAD | CLONE_VM;
     bool ok = ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0 && allowDecode(filter) &&
               ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EAGAIN), SCMP_SYS(clone), 1,
-                                 SCMP_A0(SCMP_CMP_MASKED_EQ, Thread, Thread)) == 0;
+                                 SCMP_A0(SCMP_CMP_MASKED_EQ, Thread, Thread)) == 0 &&
+              allowThreadSetUp(filter);
     // Written out to memory of the starter's own and read back.
     const int memory = ok ? ::memfd_create("seccomp", MFD_CLOEXEC) : -1;
     ok = memory >= 0 && ::seccomp_export_bpf(filter, memory) == 0;
@@ -305,16 +308,10 @@ void startThreads() {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setMaxThreadCount(PoolThreads);
     pool->setExpiryTimeout(-1);
-    // Each of as many tasks as the pool's threads holds its thread until every one has one of its own; then
-    // they are let go, and end as they can.
-    const auto arrived = std::make_shared<QSemaphore>(), go = std::make_shared<QSemaphore>();
+    // Each thread is made now (a task started on it), and sets itself up as it first runs, sooner or later:
+    // the reader does not wait for it.
     for (int i = 0; i < PoolThreads; ++i)
-        pool->start([arrived, go] {
-            arrived->release();
-            go->acquire();
-        });
-    arrived->acquire(PoolThreads);
-    go->release(PoolThreads);
+        pool->start([] {});
 }
 
 bool giveUpRights() {
@@ -324,23 +321,18 @@ bool giveUpRights() {
     return ok;
 }
 
-bool ownDomain() {
-    const int ruleset = landlockRuleset();
-    if (ruleset < 0) return true;
-    const bool ok = ::syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
-    ::close(ruleset);
-    return ok;
-}
-
 bool confineStarter() {
     return loadStarterFilter();
+}
+
+bool limitDescriptors() {
+    return hardLimit(RLIMIT_NOFILE, MostDescriptors) && roomForWhatItIsHanded();
 }
 
 bool confine() {
     // Root is not held by the limit of processes; the filter holds it as well. What the reader writes goes in no
     // file (the memory a picture goes back in is written where it is mapped), only /dev/null and its channel.
-    return hardLimit(RLIMIT_NPROC, 0) && hardLimit(RLIMIT_NOFILE, MostDescriptors) &&
-           roomForWhatItIsHanded() && hardLimit(RLIMIT_FSIZE, 0) && loadFilter();
+    return hardLimit(RLIMIT_NPROC, 0) && hardLimit(RLIMIT_FSIZE, 0) && loadFilter();
 }
 
 } // namespace Confinement

@@ -38,11 +38,6 @@ Root enterEmptyRoot();
 // copy it starts after is given up as it is, as it is made. False when it could not be done.
 bool giveUpRights();
 
-// Takes the reader into a Landlock domain of its own within the starter's (where the kernel has Landlock), so
-// that what Landlock keeps from a process outside its domain (signals, abstract sockets) it keeps from another
-// reader and from the starter. Called before its threads start. False when it could not be done.
-bool ownDomain();
-
 // Loads the starter's filter of system calls, its rights given up (above): it may do what its readers do as
 // they decode, and what it does itself (take a Start, fork a reader, answer Started) and what a reader does
 // as it starts (its own eventfds, its thread, its limits, its own filter); nothing else (no path opened, no
@@ -54,13 +49,20 @@ bool confineStarter();
 // how many processors the machine has (each thread holds an eventfd of its own).
 constexpr int PoolThreads = 1;
 
-// Starts now every thread the reader's picture conversions use (Qt's pool, PoolThreads of them, kept for the
-// reader's whole life), so that none is started once it is confined.
+// Limits for good the descriptors the reader may hold to a few, with room for those it makes and is handed
+// from then on (its threads' eventfds, the file, the memory a picture goes back in): one the system had no room
+// for would be dropped from the message it came with. False when it holds too many already, or the limit could
+// not be set.
+bool limitDescriptors();
+
+// Makes now every thread the reader's picture conversions use (Qt's pool, PoolThreads of them, kept for the
+// reader's whole life), so that none is made once it is confined. Each sets itself up as it first runs (its
+// eventfd, its name), which the reader does not wait for.
 void startThreads();
 
-// Confines the reader for good, every thread of it: no process, a few descriptors with room for those it is
-// handed, and no file written to (hard limits), and a filter of the system calls a decode makes, added to the
-// starter's, that kills the reader on any other and refuses a new thread. False when it could not be done.
+// Confines the reader for good, every thread of it: no process and no file written to (hard limits), and a
+// filter of the system calls a decode makes, added to the starter's, that kills the reader on any other and
+// refuses a new thread. False when it could not be done.
 bool confine();
 
 } // namespace Confinement

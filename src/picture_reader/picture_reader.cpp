@@ -98,15 +98,18 @@ bool limit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 // The bytes of its memory the system counts against the limit resource (RLIMIT_AS: its address space;
-// RLIMIT_DATA: its private writable memory), asked of the system itself, as the reader sees no /proc: the least
-// soft limit under which it can still map one page more of the kind counted, less that page. Its soft limit is
-// left as it was. 0 when it cannot be told.
-std::int64_t counted(int resource) {
+// RLIMIT_DATA: its private writable memory), asked of the system itself, as a reader sees no /proc: the least
+// soft limit under which it can still map one page more of the kind counted, less that page; looked for from
+// at least, what it is known to hold at least (the starter's, for a copy of it). Its soft limit is left as it
+// was. 0 when it cannot be told.
+std::int64_t counted(int resource, std::int64_t atLeast = 0) {
     const std::int64_t page = ::sysconf(_SC_PAGESIZE);
     const int access = resource == RLIMIT_DATA ? PROT_READ | PROT_WRITE : PROT_READ;
     rlimit was{};
     if (::getrlimit(resource, &was) != 0) return 0;
-    const std::int64_t most = std::int64_t(1) << 47;
+    const std::int64_t most = std::min<std::int64_t>(std::int64_t(1) << 47, was.rlim_max == RLIM_INFINITY
+                                                                                ? std::int64_t(1) << 47
+                                                                                : std::int64_t(was.rlim_max));
     const auto fits = [&](std::int64_t pages) {
         if (!limit(resource, rlim_t(pages * page), was.rlim_max)) return false;
         void* p = ::mmap(nullptr, size_t(page), access, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -114,17 +117,24 @@ std::int64_t counted(int resource) {
         ::munmap(p, size_t(page));
         return true;
     };
-    // One page more fits under hi pages, not under lo.
-    std::int64_t lo = 0;
-    std::int64_t hi =
-        (was.rlim_max == RLIM_INFINITY ? most : std::min(most, std::int64_t(was.rlim_max))) / page;
-    if (!fits(hi)) hi = 0;
+    // One page more fits under hi pages, not under lo: first within 16 MiB of what it holds at least.
+    std::int64_t lo = atLeast / page, hi = std::min(lo + 4096, most / page);
+    if (lo > 0 && fits(lo)) lo = 0;
+    if (!fits(hi)) {
+        lo = hi;
+        hi = most / page;
+        if (!fits(hi)) hi = 0;
+    }
     while (hi - lo > 1) {
         const std::int64_t middle = lo + (hi - lo) / 2;
         (fits(middle) ? hi : lo) = middle;
     }
     return limit(resource, was.rlim_cur, was.rlim_max) && hi > 0 ? (hi - 1) * page : 0;
 }
+
+// The starter's own address space and private writable memory as it starts its readers; each of its readers,
+// a copy of it, holds these at least.
+std::int64_t startersBase = 0, startersDataBase = 0;
 
 // The reader's bases: its address space and its private writable memory once ready; its hard limits are these,
 // the allowance and Room.
@@ -199,13 +209,14 @@ QImage turned(QImage image, std::uint32_t turn) {
 }
 
 // The picture copied into memory, the memory the program handed for it, its lines as long as its format's
-// least (pictureLine()), and let go of: false when it is too small or cannot be mapped.
+// least (pictureLine()), and let go of: false when it is too small or cannot be mapped. Every page of it is
+// written: all are made as it is mapped, rather than each as it is first written.
 bool copiedInto(int memory, const QImage& image) {
     const auto line = static_cast<size_t>(pictureLine(image.format(), image.width()));
     const size_t bytes = line * static_cast<size_t>(image.height());
     struct stat st {};
     if (line == 0 || ::fstat(memory, &st) != 0 || st.st_size < off_t(bytes)) return false;
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
     if (p == MAP_FAILED) return false;
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(static_cast<char*>(p) + line * size_t(y), image.constScanLine(y), line);
@@ -392,7 +403,8 @@ void loadPlugins() {
 bool confinedAsAStarter() {
     return Confinement::prepareFilter() && findEventFds() &&
            Confinement::enterEmptyRoot() != Confinement::Root::Failed && Confinement::giveUpRights() &&
-           Confinement::confineStarter();
+           Confinement::confineStarter() && (startersBase = counted(RLIMIT_AS)) > 0 &&
+           (startersDataBase = counted(RLIMIT_DATA)) > 0;
 }
 
 // Says Starter, then starts a reader for each Start the program sends, until the program is gone or says
@@ -429,11 +441,11 @@ bool startedByStarter(pid_t program) {
 }
 
 // The hard limits a reader fixes for its whole life: no share, no picture, can raise them. Its bases are what
-// it holds of its own once its threads are started. The largest allocation a decode may ask for, in MiB (as
-// QImageReader takes it): none past its hard limits; 0 when they could not be fixed.
+// it holds of its own then. The largest allocation a decode may ask for, in MiB (as QImageReader takes it):
+// none past its hard limits; 0 when they could not be fixed.
 int fixLimits(const Arguments& a) {
-    base = counted(RLIMIT_AS);
-    dataBase = counted(RLIMIT_DATA);
+    base = counted(RLIMIT_AS, startersBase);
+    dataBase = counted(RLIMIT_DATA, startersDataBase);
     const std::int64_t beyond = (std::int64_t(a.allowanceMb) << 20) + Room;
     const bool fixed = base > 0 && dataBase > 0 &&
                        limit(RLIMIT_AS, rlim_t(base + beyond), rlim_t(base + beyond)) &&
@@ -442,15 +454,13 @@ int fixLimits(const Arguments& a) {
     return fixed ? static_cast<int>((base + beyond) >> 20) : 0;
 }
 
-// Makes a reader of the starter's copy: eventfds of its own, a Landlock domain of its own, its thread, its hard
-// limits and its own filter, in that order (its thread starts under the starter's filter, its bases are
-// measured with the thread). The largest allocation a decode may ask for (fixLimits()); 0 when it could not be
-// confined.
-int confinedAsAReader(const Arguments& a) {
-    if (!ownEventFds() || !Confinement::ownDomain()) return 0;
-    Confinement::startThreads();
+// Makes a reader of the starter's copy, up to the point where it may say Ready: eventfds of its own, its hard
+// limits of memory, processor time and descriptors. The largest allocation a decode may ask for (fixLimits());
+// 0 when it could not be done.
+int readyAsAReader(const Arguments& a) {
+    if (!ownEventFds()) return 0;
     const int allocationMb = fixLimits(a);
-    return allocationMb > 0 && Confinement::confine() ? allocationMb : 0;
+    return allocationMb > 0 && Confinement::limitDescriptors() ? allocationMb : 0;
 }
 
 // Reads the one picture the program hands it, under the processor time a picture may take, and ends: nothing a
@@ -489,9 +499,13 @@ int main(int argc, char** argv) {
     if (!confinedAsAStarter()) return NotConfined;
     // What goes on past this is a reader the starter started.
     if (!startedByStarter(arguments->program)) return Done;
-    const int allocationMb = confinedAsAReader(*arguments);
+    const int allocationMb = readyAsAReader(*arguments);
     if (allocationMb == 0) ::_exit(NotConfined);
     if (!send(message(Kind::Ready))) ::_exit(Done);
+    // While the program takes it and hands it a file, it starts its thread and adds its own filter: it reads
+    // what it is handed only once it is confined.
+    Confinement::startThreads();
+    if (!Confinement::confine()) ::_exit(NotConfined);
     // It ends at once, tearing down beside the program that maps its picture.
     ::_exit(readOnePicture(*arguments, allocationMb));
 }

@@ -402,7 +402,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         if (environment.open(QIODevice::ReadOnly)) {
             for (const QByteArray& variable : environment.readAll().split('\0')) {
                 if (variable.isEmpty()) continue;
-                EXPECT_TRUE(variable.startsWith("QT_PLUGIN_PATH=") || variable.startsWith("LD_LIBRARY_PATH="))
+                EXPECT_TRUE(variable.startsWith("QT_PLUGIN_PATH=") ||
+                            variable.startsWith("LD_LIBRARY_PATH=") || variable == "LD_BIND_NOW=1")
                     << variable.toStdString();
             }
         }
