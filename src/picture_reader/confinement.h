@@ -9,7 +9,7 @@
 //
 // Most of it is done once, by the starter of readers (picture_reader.cpp) before it starts any: it enters the
 // empty root, gives up its rights and loads a filter of its own, and each reader, a copy of it, starts so
-// confined. A reader then starts its threads, fixes its limits and adds its own filter.
+// confined. A reader then limits its descriptors, makes its thread and adds its own filter.
 
 namespace Confinement {
 

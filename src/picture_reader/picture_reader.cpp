@@ -6,16 +6,17 @@
 // may hold in MiB (the allowance), the processor seconds a picture may take and those the reader may take in
 // all, its connection to the program as descriptor Channel (reading.h) and /dev/null as its standard three.
 // It closes every other descriptor, dies with the program and loads the image format plugins. Then it becomes a
-// starter of readers (reading.h): it takes every file of the machine out of its sight (once its plugins are
-// loaded it enters a root of its own with nothing in it), gives up its rights and loads a filter of its own
-// (confinement.h), and forks a reader for each Start. Each reader, a copy of the starter so confined, makes its
-// own eventfds, starts its thread, fixes its hard limits (its address space and its private memory to what it
-// holds then, its base, plus the allowance and Room; its processor time to its seconds in all), adds its own
-// filter and says Ready. Before it hands it the file, the program lowers its hard limits of memory to its base
-// and the share of the allowance it grants it (reading.h), which the reader cannot raise; the reader sets its
-// soft limits to the share each message grants, and its soft processor limit to the seconds a picture may take.
-// The file comes as an open descriptor; the picture goes back in the memory the program hands it for it. Each
-// file reaches its library without the parts that do not make the picture (trimmed_file.h).
+// starter of readers (reading.h): it takes every file of the machine out of its sight (it enters a root of its
+// own with nothing in it), gives up its rights and loads a filter of its own (confinement.h), and forks a reader
+// for each Start. Each reader, a copy of the starter so confined, makes its own eventfds, fixes its hard limits
+// (its address space and its private writable memory to what it holds then, its bases, plus the allowance and
+// Room; its processor time to its seconds in all; its descriptors) and says Ready; then it makes its thread and
+// adds its own filter, before it reads anything it is handed. Before it hands it the file, the program lowers
+// its hard limits of memory to its bases and the share of the allowance it grants it (reading.h), which the
+// reader cannot raise; the reader sets its soft limits to the share each message grants, and its soft processor
+// limit to the seconds a picture may take. The file comes as an open descriptor; the picture goes back in the
+// memory the program hands it for it. Each file reaches its library without the parts that do not make the
+// picture (trimmed_file.h).
 
 #include "picture_reader/confinement.h"
 #include "picture_reader/reading.h"
