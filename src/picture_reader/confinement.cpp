@@ -96,10 +96,10 @@ bool hardLimit(int resource, rlim_t most) {
 // waits of its threads, what the libraries write on standard error, and what glibc's sort asks of the system
 // (sysinfo). Then what a limit's signal and an end need, and the processors the reader may use (what a library
 // asks before it splits its work, and the sanitizers as a thread starts). Its limits, memory and threads are
-// allowed below, on conditions. Nothing it may call makes a file or memory of its own outside its address
-// space (no memfd, no pipe, no truncation), and what it writes makes no file grow (its limit of a file's size
-// is 0, see confine()). The filter cannot judge the path newfstatat and statx are given: in the reader's own
-// empty root (enterEmptyRoot()) no path finds anything.
+// allowed below, on conditions. Nothing it may call makes a file or memory of its own outside its private
+// memory (no memfd, no pipe, no truncation, no shared memory of no file), and what it writes makes no file grow
+// (its limit of a file's size is 0, see confine()). The filter cannot judge the path newfstatat and statx are
+// given: in the empty root its starter entered (enterEmptyRoot()) no path finds anything.
 const int Decode[] = {
     SCMP_SYS(recvmsg),     SCMP_SYS(sendmsg),       SCMP_SYS(read),
     SCMP_SYS(pread64),     SCMP_SYS(lseek),         SCMP_SYS(fstat),
