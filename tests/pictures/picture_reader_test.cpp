@@ -513,10 +513,15 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
 TEST_F(PictureReaderTest, AReaderReadsAHeaderWithinItsBaseAndItsShare) {
     const QString path = picture("cyan.png");
     PictureFile::startReaders();
-    std::map<pid_t, qint64> bases; // of the readers that wait for a file
-    for (pid_t pid : readers::waitingForAPicture())
-        bases[pid] = readers::limit(pid, "Max address space").second - PictureFile::MaxDecodeBytes -
-                     PictureReading::Room;
+    // Of the readers that wait for a file, once the two started ahead do (a reader ready soon after the other
+    // might be missed).
+    std::map<pid_t, qint64> bases;
+    QElapsedTimer since;
+    since.start();
+    while (bases.size() < 2 && since.elapsed() < HangWatchMs)
+        for (pid_t pid : readers::waitingForAPicture())
+            bases[pid] = readers::limit(pid, "Max address space").second - PictureFile::MaxDecodeBytes -
+                         PictureReading::Room;
     std::vector<std::pair<pid_t, std::pair<qint64, qint64>>> limits; // of the readers holding the file
     PictureFile::setWatch([&](PictureFile::Step step, const QString&) {
         if (step != PictureFile::Step::Pixels) return;
