@@ -21,11 +21,13 @@ ensure_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # apt-get is told to ask nothing on its own command line: sudo starts it with an environment of its own
+    # (env_reset), where an exported DEBIAN_FRONTEND would not reach it.
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o Dpkg::Options::=--force-confdef
+               -o Dpkg::Options::=--force-confold)
+    [ "$(id -u)" -ne 0 ] && apt=(sudo "${apt[@]}")
+    "${apt[@]}" update -qq
+    "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # Configures the build folder once, then builds the targets named, or every target when none is.

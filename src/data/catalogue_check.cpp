@@ -37,7 +37,9 @@ Check check(sqlite3* db, qint64 fileSize, const Rules& rules) {
     auto unreadable = [&](int code) {
         check.kind = Check::Unreadable;
         check.code = code;
-        check.error = SqliteFile::systemErrorOf(db, code);
+        const SqliteFile::SystemError failed = SqliteFile::failureOf(db, code);
+        check.error = failed.error;
+        check.file = failed.file;
         return check;
     };
     // The schema is read without the program's text rules: an index another tool made with the built-in
@@ -89,10 +91,11 @@ Check check(const QString& path, const Rules& rules, const Fault& fault) {
     Check found;
     // A file the system will not let the program look at or open is unreadable, for the reason it gives:
     // nothing is known of what it holds.
-    auto unreadable = [&found](int error, int code = 0) {
+    auto unreadable = [&found, &path](int error, int code = 0, const QString& file = QString()) {
         found.kind = Check::Unreadable;
         found.error = error;
         found.code = code;
+        found.file = file.isEmpty() ? path : file;
         return found;
     };
     const QByteArray name = QFile::encodeName(path);
@@ -107,9 +110,15 @@ Check check(const QString& path, const Rules& rules, const Fault& fault) {
     }
     if (const int error = fault ? fault(Call::Open) : 0) return unreadable(error, SQLITE_CANTOPEN);
     Connection db;
-    if (const int rc = SqliteFile::openAsItLies(path, &db); rc != SQLITE_OK)
-        return unreadable(SqliteFile::systemErrorOf(db.get(), rc), rc);
-    return check(db.get(), st.st_size, rules);
+    if (const int rc = SqliteFile::openAsItLies(path, &db); rc != SQLITE_OK) {
+        const SqliteFile::SystemError failed = SqliteFile::failureOf(db.get(), rc);
+        return unreadable(failed.error, rc, failed.file);
+    }
+    Check checked = check(db.get(), st.st_size, rules);
+    // A read the engine reports without the call behind it was a read of this file.
+    if (checked.kind == Check::Unreadable && checked.error != 0 && checked.file.isEmpty())
+        checked.file = path;
+    return checked;
 }
 
 } // namespace CatalogueCheck

@@ -28,6 +28,7 @@ struct Check {
     qint64 size = 0, expected = 0, pageSize = 0;
     int code = 0;
     int error = 0; // Unreadable: the errno value the system gave, when it said why
+    QString file;  // Unreadable: the file or folder the call the system failed was made on, when known
     bool tables = false;
     bool sound() const { return kind == Sound; }
 };

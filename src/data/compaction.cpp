@@ -8,6 +8,8 @@
 #include "sqlite_file.h"
 
 #include "base/aside.h"
+#include "engine_calls.h"
+#include "read_ahead.h"
 #include "system_calls.h"
 
 #include <QDir>
@@ -46,19 +48,32 @@ CompactResult failure(CompactFailure why, int code = 0) {
     return result;
 }
 
-// What an error of the system means for the user: the disk is full, the folder cannot be written, or
-// something else, which is told by the system's reason.
-CompactResult fromErrno(int error) {
+// A call the system failed on a file or folder (met: "" where it is not known), told by what it said.
+CompactResult callFailed(int error, const QString& met) {
+    if (met.isEmpty()) return failure(CompactFailure::SystemError, error);
+    CompactResult result = failure(CompactFailure::CallFailed, error);
+    result.met = met;
+    return result;
+}
+
+// What an error of the system on a call on file means for the user: the disk is full, the folder cannot be
+// written (as the system says of it when asked), or a call that failed, told by the system's reason.
+CompactResult fromErrno(int error, const QString& file) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
         return failure(CompactFailure::DiskFull);
     case EACCES:
     case EPERM:
-    case EROFS:
-        return failure(CompactFailure::NotWritable);
+    case EROFS: {
+        // A folder this user may write, on a disk that may be written, refused nothing: the call failed once.
+        const QString folder = QFileInfo(file).absolutePath();
+        if (file.isEmpty() || Sys::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+            return failure(CompactFailure::NotWritable);
+        return callFailed(error, file);
+    }
     default:
-        return failure(CompactFailure::SystemError, error);
+        return callFailed(error, file);
     }
 }
 
@@ -79,9 +94,10 @@ CompactResult damaged(const QString& found = QString()) {
     return result;
 }
 
-// The same for an SQLite result code; an I/O error or a file it cannot open says it through the system's. A
-// file the engine finds malformed, or not a database at all, is damaged.
-CompactResult fromSqlite(sqlite3* h, int rc) {
+// The same for an SQLite result code; an I/O error or a file it cannot open says it through the system's (the
+// call the watch saw the system fail, when given). A file the engine finds malformed, or not a database at all,
+// is damaged.
+CompactResult fromSqlite(sqlite3* h, int rc, const EngineCalls::Watch* watch = nullptr) {
     switch (rc & 0xFF) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
@@ -92,29 +108,48 @@ CompactResult fromSqlite(sqlite3* h, int rc) {
     case SQLITE_LOCKED:
         return failure(CompactFailure::InUse);
     case SQLITE_READONLY:
-        if (rc != SQLITE_READONLY_DBMOVED) return failure(CompactFailure::NotWritable);
-        return failure(CompactFailure::Replaced);
+        if (rc == SQLITE_READONLY_DBMOVED) return failure(CompactFailure::Replaced);
+        // The engine opens a file it failed to open to be written for reading only: the call that failed is
+        // what the system said.
+        if (watch)
+            if (const EngineCalls::Failure failed = watch->failure())
+                return fromErrno(failed.error, failed.file);
+        return failure(CompactFailure::NotWritable);
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
         // A read the engine's check could not make it reports as damage found, never asking the system why:
         // the program's layer kept the system's error.
-        if (const int error = SqliteFile::systemErrorOf(h, rc)) return fromErrno(error);
+        if (const SqliteFile::SystemError failed = SqliteFile::failureOf(h, rc, watch))
+            return fromErrno(failed.error, failed.file);
         break;
     default:
+        // An error of the engine's own behind which a call the system failed (a copy it could not look at).
+        if (watch)
+            if (const SqliteFile::SystemError failed = SqliteFile::failureOf(h, rc, watch))
+                return fromErrno(failed.error, failed.file);
         break;
     }
     return failure(CompactFailure::EngineError, rc);
 }
 
 // Removes the temporary copy and its journal when present. Returns "" or the one that could not be removed,
-// with the errno value in error; fault lets tests make a removal fail. A catalogue that is itself named as
-// the copy (reached through a link of another name) is never taken for one: it is in the way.
+// with the errno value in error (*looked: whether the call that failed was the look at whether it is there);
+// fault lets tests make a removal fail. A catalogue that is itself named as the copy (reached through a link of
+// another name) is never taken for one: it is in the way.
 QString removeLeftovers(const QString& temp, const QString& catalogue, const std::function<int()>& fault,
-                        int* error) {
+                        int* error, bool* looked = nullptr) {
     // The journal goes even where the copy cannot.
     QString first;
+    if (looked) *looked = false;
     for (const QString& left : {temp, temp + QStringLiteral("-journal")}) {
-        if (!SqliteFile::exists(left)) continue;
+        int lookError = 0;
+        const bool there = SqliteFile::exists(left, &lookError);
+        if (lookError && first.isEmpty()) {
+            if (error) *error = lookError;
+            if (looked) *looked = true;
+            first = left;
+        }
+        if (!there) continue;
         if (temp == catalogue) {
             if (error) *error = EEXIST;
             return left;
@@ -149,12 +184,16 @@ struct CopyWatch {
     }
 };
 
-// Every value of the rows a query returns, with its type, byte for byte.
-QByteArray rowsOf(sqlite3* db, const QString& sql, bool* ok) {
+// Every value of the rows a query returns, with its type, byte for byte; *code, the engine's result code where
+// it stopped with an error.
+QByteArray rowsOf(sqlite3* db, const QString& sql, bool* ok, int* code) {
     sqlite3_stmt* raw = nullptr;
     const QByteArray text = sql.toUtf8();
     *ok = false;
-    if (sqlite3_prepare_v2(db, text.constData(), -1, &raw, nullptr) != SQLITE_OK) return {};
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &raw, nullptr) != SQLITE_OK) {
+        *code = sqlite3_extended_errcode(db);
+        return {};
+    }
     Statement st(raw);
     QByteArray out;
     int rc;
@@ -173,6 +212,7 @@ QByteArray rowsOf(sqlite3* db, const QString& sql, bool* ok) {
         out += '\n';
     }
     *ok = rc == SQLITE_DONE;
+    if (!*ok) *code = sqlite3_extended_errcode(db);
     return out;
 }
 
@@ -196,9 +236,11 @@ class EngineCheck {
   public:
     // fault: an SQLite result code the check stops with instead (0: it runs).
     EngineCheck(const QString& path, int fault) {
+        auto watch = std::make_shared<EngineCalls::Watch>();
         const int opened = SqliteFile::openAsItLies(path, &conn_);
-        running_.emplace([this, opened, fault] {
-            CompactResult found = opened != SQLITE_OK ? fromSqlite(conn_.get(), opened) : run(fault);
+        running_.emplace([this, opened, fault, watch] {
+            CompactResult found =
+                opened != SQLITE_OK ? fromSqlite(conn_.get(), opened, watch.get()) : run(fault, *watch);
             const std::lock_guard<std::mutex> held(closing_);
             conn_.close();
             return found;
@@ -222,7 +264,7 @@ class EngineCheck {
     }
 
   private:
-    CompactResult run(int fault) {
+    CompactResult run(int fault, const EngineCalls::Watch& watch) {
         // A few pages of cache: the check reads each page once a pass, and a large cache only costs its
         // allocation.
         sqlite3_exec(conn_.get(), "PRAGMA cache_size=-128", nullptr, nullptr, nullptr);
@@ -237,7 +279,7 @@ class EngineCheck {
         case SqliteFile::Soundness::Unknown:
             break;
         }
-        return fromSqlite(conn_.get(), code);
+        return fromSqlite(conn_.get(), code, &watch);
     }
 
     Connection conn_;
@@ -258,50 +300,73 @@ class EngineCheck {
 //  - sqlite_sequence holds the same last keys, so keys are never reused after compaction;
 //  - every table's first and last rows, read from the root of its b-tree down both edges, are the
 //    source's byte for byte.
-bool copyIsSound(sqlite3* source, const QString& copyPath) {
+// Nothing when the copy is sound, the copy found not sound, or a call the system failed as it was checked
+// (which proves nothing of it).
+CompactResult checkCopy(sqlite3* source, const QString& copyPath) {
+    const CompactResult notSound = failure(CompactFailure::CopyNotSound);
     const QByteArray name = QFile::encodeName(copyPath);
     unsigned char header[100] = {};
     struct stat st {};
     {
         const int fd = Sys::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return false;
-        const bool read =
-            Sys::fstat(fd, &st) == 0 && Sys::pread(fd, header, sizeof header, 0) == sizeof header;
-        ::close(fd);
-        if (!read) return false;
+        if (fd < 0) return fromErrno(errno, copyPath);
+        int error = 0;
+        ssize_t got = 0;
+        if (Sys::fstat(fd, &st) != 0 || (got = Sys::pread(fd, header, sizeof header, 0)) < 0) error = errno;
+        Sys::close(fd);
+        if (error) return fromErrno(error, copyPath);
+        if (got != sizeof header) return notSound;
     }
+    // Read through the program's layer, which tells a read the disk fails as one.
+    const EngineCalls::Watch watch;
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READONLY, ReadAhead::vfsName());
     Connection copy;
     copy.reset(raw);
-    if (rc != SQLITE_OK) return false;
+    if (rc != SQLITE_OK) return fromSqlite(copy.get(), rc, &watch);
     sqlite3_db_config(copy.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
     const CatalogueCheck::Check found = CatalogueCheck::check(
         copy.get(), st.st_size, {CatalogueCheck::Size::Exact, CatalogueCheck::Engine::WhenLonger});
-    if (!found.sound() || found.pageSize <= 0 || found.expected <= 0) return false;
+    if (found.kind == CatalogueCheck::Check::Unreadable) {
+        if (const SqliteFile::SystemError failed = SqliteFile::failureOf(copy.get(), found.code, &watch))
+            return fromErrno(failed.error, failed.file.isEmpty() ? copyPath : failed.file);
+    }
+    if (!found.sound() || found.pageSize <= 0 || found.expected <= 0) return notSound;
     const long long pages = found.expected / found.pageSize;
     if (std::memcmp(header, "SQLite format 3", 16) != 0 || header[18] != 1 || header[19] != 1 ||
         header[21] != 64 || header[22] != 32 || header[23] != 32)
-        return false;
-    if (SqliteFile::headerPageCount(header) != pages) return false;
-    if (found.pageSize != SqliteFile::queryNumber(source, "PRAGMA main.page_size")) return false;
+        return notSound;
+    if (SqliteFile::headerPageCount(header) != pages) return notSound;
+    int code = SQLITE_OK;
+    const qint64 pageSize = SqliteFile::queryNumber(source, "PRAGMA main.page_size", &code);
+    if (code != SQLITE_OK) return fromSqlite(source, code, &watch);
+    if (found.pageSize != pageSize) return notSound;
+    // A statement the engine stopped with an error on either file tells that error.
+    std::optional<CompactResult> stopped;
     auto same = [&](const QString& sql) {
         bool okSource = false, okCopy = false;
-        const QByteArray a = rowsOf(source, sql, &okSource);
-        const QByteArray b = rowsOf(copy.get(), sql, &okCopy);
+        int codeSource = SQLITE_OK, codeCopy = SQLITE_OK;
+        const QByteArray a = rowsOf(source, sql, &okSource, &codeSource);
+        const QByteArray b = rowsOf(copy.get(), sql, &okCopy, &codeCopy);
+        if (!okSource || !okCopy) {
+            const CompactResult failed =
+                !okSource ? fromSqlite(source, codeSource, &watch) : fromSqlite(copy.get(), codeCopy, &watch);
+            if (failed.failure != CompactFailure::Damaged) stopped = failed;
+        }
         return okSource && okCopy && a == b;
     };
-    if (!same(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name")) ||
-        !same(QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name")))
-        return false;
+    const auto differs = [&](const QString& sql) { return !same(sql); };
+    if (differs(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name")) ||
+        differs(QStringLiteral("SELECT name, seq FROM sqlite_sequence ORDER BY name")))
+        return stopped.value_or(notSound);
     for (const KindDef& k : Kinds::all()) {
         const QString table = QStringLiteral("\"%1\"").arg(k.table);
-        if (!same(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid LIMIT 1").arg(table)) ||
-            !same(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid DESC LIMIT 1").arg(table)))
-            return false;
+        if (differs(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid LIMIT 1").arg(table)) ||
+            differs(QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid DESC LIMIT 1").arg(table)))
+            return stopped.value_or(notSound);
     }
-    return true;
+    return {};
 }
 
 QString failureText(const CompactResult& result) {
@@ -342,6 +407,11 @@ QString failureText(const CompactResult& result) {
         return Sentences::notCompacted(NotCompacted::EngineError).arg(result.code);
     case CompactFailure::SystemError:
         return Sentences::notCompacted(NotCompacted::SystemError).arg(SqliteFile::systemReason(result.code));
+    case CompactFailure::CallFailed:
+        return Sentences::notCompacted(NotCompacted::CallFailed)
+            .arg(QDir::toNativeSeparators(result.met), result.code == EIO
+                                                           ? Sentences::open(Sentences::Open::FailedOnDevice)
+                                                           : SqliteFile::systemReason(result.code));
     case CompactFailure::Damaged:
         // Ends as the open ends for a damaged catalogue: with the sound copy kept beside it, or a copy to
         // restore.
@@ -357,6 +427,13 @@ QString failureText(const CompactResult& result) {
 
 QString compactFailureText(const CompactResult& result) {
     using Sentences::NotCompacted;
+    if (result.compacted())
+        return result.notSynced
+                   ? Sentences::notCompacted(NotCompacted::NotSynced)
+                         .arg(QDir::toNativeSeparators(result.notSyncedFolder),
+                              result.notSynced == EIO ? Sentences::open(Sentences::Open::FailedOnDevice)
+                                                      : SqliteFile::systemReason(result.notSynced))
+                   : QString();
     const QString told = failureText(result);
     if (result.copyLeft.isEmpty() || told.isEmpty()) return told;
     // A copy the mark keeps from being removed goes once the mark does: its own mark is named with its remedy,
@@ -386,13 +463,18 @@ QString removeLeftoverCopy(const Database& db) {
 namespace {
 
 // The marks on the catalogue (looked at through the open file), its folder and the copy and its journal that
-// keep the copy from taking its place, when any do: each is told.
+// keep the copy from taking its place, when any do: each is told. A look the system failed is told as that.
 CompactResult markedResult(const Database& db) {
     const QString folder = QFileInfo(db.filePath()).absolutePath();
     const QString temp = compactionTempPath(db);
-    SqliteFile::MarkedPaths marked = SqliteFile::marksOf({folder, temp, temp + QStringLiteral("-journal")});
-    if (const SqliteFile::Mark mark = SqliteFile::markOf(db.fileDescriptor()); mark != SqliteFile::Mark::None)
-        marked.prepend({db.filePath(), mark});
+    SqliteFile::SystemError failed;
+    SqliteFile::MarkedPaths marked =
+        SqliteFile::marksOf({folder, temp, temp + QStringLiteral("-journal")}, &failed);
+    if (failed) return fromErrno(failed.error, failed.file);
+    int error = 0;
+    const SqliteFile::Mark mark = SqliteFile::markOf(db.fileDescriptor(), &error);
+    if (error) return fromErrno(error, db.filePath());
+    if (mark != SqliteFile::Mark::None) marked.prepend({db.filePath(), mark});
     if (marked.isEmpty()) return {};
     CompactResult result = failure(CompactFailure::Marked);
     result.marked = marked;
@@ -400,9 +482,13 @@ CompactResult markedResult(const Database& db) {
 }
 
 // What another program did to the file, when it did anything: replaced or removed it (what this run saved
-// is then kept in a copy beside it), emptied or cut it short, or changed it.
+// is then kept in a copy beside it), emptied or cut it short, or changed it. A look the system failed is told
+// as that.
 CompactResult changedResult(Database& db) {
-    if (!db.changedByAnotherProgram()) return {};
+    SqliteFile::SystemError failed;
+    const bool changed = db.changedByAnotherProgram(&failed);
+    if (failed) return fromErrno(failed.error, failed.file);
+    if (!changed) return {};
     const Database::Rescue& rescue = db.checkPath();
     if (rescue.path != Database::Rescue::Path::Holds) {
         CompactResult result = failure(CompactFailure::Replaced);
@@ -454,22 +540,27 @@ class Compaction {
                 fd >= 0) {
                 [[maybe_unused]] const int emptied =
                     Sys::ftruncate(fd, 0); // or not: it goes at the next open
-                ::close(fd);
+                Sys::close(fd);
             }
         // A step the engine or the system stopped, because another program changed, replaced or removed the
         // file, is told as that change; a file found replaced at any step, with the copy that keeps this run's
         // saves. So is damage found in a file another program changed: that program's change may be it.
+        // (A look the system failed as it was asked leaves the step's own reason.)
         const CompactFailure why = result.failure;
+        const auto told = [](const CompactResult& r) {
+            return !r.compacted() && r.failure != CompactFailure::CallFailed &&
+                   r.failure != CompactFailure::SystemError;
+        };
         if (why == CompactFailure::EngineError || why == CompactFailure::SystemError ||
-            why == CompactFailure::CopyNotSound || why == CompactFailure::Replaced ||
-            why == CompactFailure::Damaged)
-            if (CompactResult changed = changedResult(db_); !changed.compacted()) result = changed;
+            why == CompactFailure::CallFailed || why == CompactFailure::CopyNotSound ||
+            why == CompactFailure::Replaced || why == CompactFailure::Damaged)
+            if (CompactResult changed = changedResult(db_); told(changed)) result = changed;
         // A step the system refused while the file or its folder carries a mark was refused by the mark, however
         // the refusal came back (a file that cannot be made, written, renamed or found).
         if (result.failure == why &&
             (why == CompactFailure::NotWritable || why == CompactFailure::SystemError ||
-             why == CompactFailure::EngineError))
-            if (CompactResult marked = markedResult(db_); !marked.compacted()) result = marked;
+             why == CompactFailure::CallFailed || why == CompactFailure::EngineError))
+            if (CompactResult marked = markedResult(db_); told(marked)) result = marked;
         if (result.failure == CompactFailure::Damaged)
             result.soundCopy = Database::soundCopyFirst(target_, QDir::toNativeSeparators(shown_));
         result.copyLeft = left;
@@ -486,15 +577,28 @@ class Compaction {
     // by its name.
     Stopped removeStale() {
         int error = 0;
+        bool looked = false;
         const QString stale = removeLeftovers(
-            temp_, target_, [&] { return fault(CompactStep::RemoveStale); }, &error);
+            temp_, target_, [&] { return fault(CompactStep::RemoveStale); }, &error, &looked);
         if (stale.isEmpty()) return std::nullopt;
-        CompactResult result = fromErrno(error);
+        // A look that failed is no leftover in the way.
+        if (looked) return giveUp(fromErrno(error, stale));
+        CompactResult result = fromErrno(error, stale);
         // A copy left marked is told as its mark, not as its folder; so is its journal, and so is any other mark
         // in the way (the catalogue's): every one at once.
-        if (!SqliteFile::marksOf({temp_, temp_ + QStringLiteral("-journal")}).isEmpty()) {
+        SqliteFile::SystemError failed;
+        const bool marked =
+            !SqliteFile::marksOf({temp_, temp_ + QStringLiteral("-journal")}, &failed).isEmpty();
+        if (failed) return giveUp(fromErrno(failed.error, failed.file));
+        if (marked) {
             result = markedResult(db_);
-        } else if (result.failure != CompactFailure::NotWritable) {
+        } else if (result.failure != CompactFailure::NotWritable &&
+                   result.failure != CompactFailure::CallFailed) {
+            result = failure(CompactFailure::LeftoverInTheWay);
+            result.leftover = stale;
+        } else if (result.failure == CompactFailure::CallFailed &&
+                   (error == EEXIST || error == EISDIR || error == ENOTEMPTY || error == EBUSY)) {
+            // Something of another kind, or the catalogue itself, in the copy's place.
             result = failure(CompactFailure::LeftoverInTheWay);
             result.leftover = stale;
         }
@@ -525,31 +629,44 @@ class Compaction {
         return giveUp(fromSqlite(h, rc));
     }
 
-    // Whether the path holds the file this run opened. A look the system failed (its errno value kept in
-    // lookFailed_) proves no other file there.
+    // Whether the path holds the file this run opened. A look the system failed (kept in lookFailed_) proves no
+    // other file there.
     bool pathHoldsOpenedFile() {
         struct stat now {};
         if (Sys::stat(QFile::encodeName(target_).constData(), &now) != 0) {
-            if (errno != ENOENT && errno != ENOTDIR) lookFailed_ = errno;
+            if (errno != ENOENT && errno != ENOTDIR) lookFailed_ = {errno, target_};
             return false;
         }
         return now.st_dev == opened_.st_dev && now.st_ino == opened_.st_ino;
     }
     // The file found replaced, or the system's error of the look that failed.
     CompactResult replacedOrFailed() const {
-        return lookFailed_ ? fromErrno(lookFailed_) : failure(CompactFailure::Replaced);
+        return lookFailed_ ? fromErrno(lookFailed_.error, lookFailed_.file)
+                           : failure(CompactFailure::Replaced);
     }
-    bool logBeside() const { return SqliteFile::exists(target_ + QStringLiteral("-wal")); }
+    // Whether a write-ahead log lies beside the file (a look the system failed: lookFailed_).
+    bool logBeside() {
+        const QString log = target_ + QStringLiteral("-wal");
+        int error = 0;
+        const bool there = SqliteFile::exists(log, &error);
+        if (error) lookFailed_ = {error, log};
+        return there;
+    }
+    // The log found beside the file, or the system's error of the look that failed.
+    CompactResult logOrFailed() const {
+        return lookFailed_ ? fromErrno(lookFailed_.error, lookFailed_.file)
+                           : failure(CompactFailure::LogBeside);
+    }
 
     // The path must still hold the file this run opened (a backup may have been put in its place), and no
     // write-ahead log may lie beside it to be replayed onto the copy. Nor is a file another program changed
     // while this one ran written by it. A mark that keeps the copy from taking the catalogue's place is found
     // before the copy is made.
     Stopped lookAtFile() {
-        if (Sys::fstat(db_.fileDescriptor(), &opened_) != 0) return giveUp(fromErrno(errno));
+        if (Sys::fstat(db_.fileDescriptor(), &opened_) != 0) return giveUp(fromErrno(errno, target_));
         if (CompactResult changed = changedResult(db_); !changed.compacted()) return giveUp(changed);
         if (!pathHoldsOpenedFile()) return giveUp(replacedOrFailed());
-        if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
+        if (logBeside() || lookFailed_) return giveUp(logOrFailed());
         if (CompactResult marked = markedResult(db_); !marked.compacted()) return giveUp(marked);
         return std::nullopt;
     }
@@ -561,9 +678,9 @@ class Compaction {
             error ? -1
                   : Sys::open(QFile::encodeName(temp_).constData(),
                               O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-        if (fd < 0) return giveUp(fromErrno(error ? error : errno));
-        ::close(fd);
+        if (fd < 0) return giveUp(fromErrno(error ? error : errno, temp_));
         tempIsOurs_ = true;
+        if (Sys::close(fd) != 0) return giveUp(fromErrno(errno, temp_));
         return std::nullopt;
     }
 
@@ -584,6 +701,7 @@ class Compaction {
                                       .arg(QString(temp_).replace('\'', QLatin1String("''")))
                                       .toUtf8();
         int rc = fault(CompactStep::Copy);
+        const EngineCalls::Watch watch;
         if (rc == SQLITE_OK) {
             // Every page of the catalogue's tables and indexes is read once from the file (the cache emptied
             // first), so the pages read tell how far the copy is.
@@ -602,7 +720,7 @@ class Compaction {
         }
         if (rc != SQLITE_OK) {
             // A copy the engine stopped on a malformed file: what the check finds is what the user reads.
-            CompactResult stopped = fromSqlite(h, rc);
+            CompactResult stopped = fromSqlite(h, rc, &watch);
             if (stopped.failure == CompactFailure::Damaged && startCheck())
                 if (CompactResult checked = check_->outcome(progress_);
                     checked.failure == CompactFailure::Damaged)
@@ -625,22 +743,29 @@ class Compaction {
             error = fd < 0 || Sys::fstat(fd, &st) != 0 ? errno : fault(CompactStep::Flush);
             if (!error && fault(CompactStep::Owner))
                 ownerKept = false;
-            else if (!error && (st.st_uid != opened_.st_uid || st.st_gid != opened_.st_gid))
+            else if (!error && (st.st_uid != opened_.st_uid || st.st_gid != opened_.st_gid)) {
+                // The system's refusal to give the owner (EPERM) is its answer; any other error a failed call.
                 ownerKept = Sys::fchown(fd, opened_.st_uid, opened_.st_gid) == 0;
+                if (!ownerKept && errno != EPERM && errno != EINVAL) {
+                    error = errno;
+                    ownerKept = true;
+                }
+            }
             if (!error && ownerKept && Sys::fchmod(fd, opened_.st_mode & 07777) != 0) error = errno;
             if (!error && ownerKept) {
                 Aside::run([&] { error = Sys::fsync(fd) == 0 ? 0 : errno; }, repainting(progress_),
                            RepaintEvery);
             }
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0 && Sys::close(fd) != 0 && !error) error = errno;
         }
         // Damage found in the catalogue comes first: it is what the user has to put right.
         if (CompactResult checked = check_->outcome(progress_); !checked.compacted()) return giveUp(checked);
         // An owner that cannot be given is no fault of the folder or the disk.
         if (!ownerKept) return giveUp(failure(CompactFailure::OwnerNotKept));
-        if (error) return giveUp(fromErrno(error));
-        if (fault(CompactStep::Check) || !copyIsSound(db_.handle(), temp_))
-            return giveUp(failure(CompactFailure::CopyNotSound));
+        if (error) return giveUp(fromErrno(error, temp_));
+        if (fault(CompactStep::Check)) return giveUp(failure(CompactFailure::CopyNotSound));
+        if (CompactResult checked = checkCopy(db_.handle(), temp_); !checked.compacted())
+            return giveUp(checked);
         return std::nullopt;
     }
 
@@ -648,16 +773,21 @@ class Compaction {
     // copy is renamed over the catalogue.
     CompactResult replace() {
         if (!pathHoldsOpenedFile()) return giveUp(replacedOrFailed());
-        if (logBeside()) return giveUp(failure(CompactFailure::LogBeside));
+        if (logBeside() || lookFailed_) return giveUp(logOrFailed());
         int error = fault(CompactStep::Rename);
         if (!error &&
             Sys::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(target_).constData()) != 0)
             error = errno;
-        if (error) return giveUp(fromErrno(error));
+        if (error) return giveUp(fromErrno(error, temp_));
         tempIsOurs_ = false;
-        SqliteFile::syncFolder(QFileInfo(target_).absolutePath());
+        // Renamed: the catalogue is the compacted copy. Where the disk did not confirm its folder, the rename
+        // may not last: that is told.
+        CompactResult result;
+        result.catalogue = shown_;
+        result.notSyncedFolder = QFileInfo(target_).absolutePath();
+        result.notSynced = SqliteFile::syncFolder(result.notSyncedFolder);
         db_.close();
-        return {};
+        return result;
     }
 
     Database& db_;
@@ -665,7 +795,7 @@ class Compaction {
     const CompactFault& failAt_;
     const QString target_, shown_, temp_;
     bool tempIsOurs_ = false;
-    int lookFailed_ = 0;
+    SqliteFile::SystemError lookFailed_;
     struct stat opened_ {};
     std::unique_ptr<EngineCheck> check_;
     bool checkOnOpenedFile_ = false;
@@ -675,5 +805,6 @@ class Compaction {
 
 CompactResult compactCatalogue(Database& db, const CompactProgress& progress, const CompactFault& failAt) {
     if (!db.isOpen()) return failure(CompactFailure::SystemError, EBADF);
+    EngineCalls::forget();
     return Compaction(db, progress, failAt).run();
 }

@@ -40,6 +40,7 @@ enum class CompactFailure {
                       // every change from
     EngineError,      // the engine stopped with an error this program does not know (code)
     SystemError,      // the system refused a step for a reason of its own (code, an errno value)
+    CallFailed,       // the system failed a call on a file or folder (met), for a reason of its own (code)
 };
 
 struct CompactResult {
@@ -56,10 +57,16 @@ struct CompactResult {
     int copyLeftError = 0; // copyLeft: the errno value of its removal
     SqliteFile::MarkedPaths
         copyLeftMarked; // copyLeft: those of it and its journal that carry a mark themselves
+    QString met;        // CallFailed: the file or folder the call was made on
+    // Compacted, but the disk did not confirm that the folder keeps the copy in the catalogue's place: the
+    // errno value of the flush of the folder (notSyncedFolder), 0 when it did.
+    int notSynced = 0;
+    QString notSyncedFolder;
     bool compacted() const { return failure == CompactFailure::None; }
 };
 
-// The sentence that tells the user why the catalogue was not compacted ("" when it was).
+// The sentence that tells the user why the catalogue was not compacted, or that the disk did not confirm the
+// compacted copy's place ("" when it was compacted, and its place confirmed).
 QString compactFailureText(const CompactResult& result);
 
 // Called now and then while the copy is made, with the share of the catalogue copied (0 to 1). It may let

@@ -202,7 +202,7 @@ QString FormBasesDatos::printerErrorMessage(int number, const QString& file, con
     QString sentence = Sentences::printerError(number);
     if (number == PrintErrNo::PrintServiceUnreachable && printer.isEmpty()) {
         sentence = Sentences::printServiceSilent();
-    } else if (PrintErrNo::isPrinterRefusal(number)) {
+    } else if (PrintErrNo::namesPrinter(number)) {
         sentence = sentence.contains(QLatin1String("%2"))
                        ? sentence.arg(printer, QDir::toNativeSeparators(folder))
                        : sentence.arg(printer);
@@ -232,7 +232,7 @@ QString loadCatalogue(Database& db, FormBasesDatos& records1, FormBasesDatos2& r
         records2.Form_Load(folder);
     } catch (const DbError& e) {
         // The system's error behind a read that failed is the connection's: asked before it goes.
-        const int systemError = SqliteFile::systemErrorOf(db.handle(), e.number());
+        const SqliteFile::SystemError systemError = SqliteFile::failureOf(db.handle(), e.number());
         db.close();
         return db.unreadableAtOpen(path, e.number(), systemError);
     }

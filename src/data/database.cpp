@@ -4,6 +4,7 @@
 #include "record_source.h"
 #include "sentences.h"
 #include "sqlite_file.h"
+#include "system_calls.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace Sys = SystemCalls;
+
 namespace {
 constexpr size_t MaxCachedStatements = 128;
 }
@@ -27,7 +30,7 @@ Database::~Database() {
 }
 
 void Database::LockedFile::release() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) Sys::close(fd);
     fd = -1;
 }
 
@@ -85,24 +88,28 @@ std::int64_t Database::dataVersion(int* rc) {
     return version;
 }
 
-bool Database::readFileState(FileState* state) const {
+SqliteFile::SystemError Database::readFileState(FileState* state) const {
     struct stat st {};
-    if (file_.fd < 0 || ::fstat(file_.fd, &st) != 0) return false;
+    if (file_.fd < 0) return {EBADF, filePath_};
+    if (Sys::fstat(file_.fd, &st) != 0) return {errno, filePath_};
     state->size = st.st_size;
     state->modifiedSeconds = st.st_mtim.tv_sec;
     state->modifiedNanoseconds = st.st_mtim.tv_nsec;
     // A file cut below its header reads short: what is missing stays zero, and the size tells it anyway.
     state->header.fill(0);
-    return ::pread(file_.fd, state->header.data(), state->header.size(), 0) >= 0;
+    if (Sys::pread(file_.fd, state->header.data(), state->header.size(), 0) < 0) return {errno, filePath_};
+    return {};
 }
 
-void Database::takeFileState() {
-    if (!readFileState(&fileState_)) changedUnder_ = true;
+SqliteFile::SystemError Database::takeFileState() {
+    // A state that cannot be read is no change of another's: it is taken again at the next look.
+    if (const SqliteFile::SystemError failed = readFileState(&fileState_)) return failed;
     struct stat folder {};
-    if (::stat(QFile::encodeName(QFileInfo(filePath_).absolutePath()).constData(), &folder) == 0) {
-        folderSeconds_ = folder.st_mtim.tv_sec;
-        folderNanoseconds_ = folder.st_mtim.tv_nsec;
-    }
+    const QString folderPath = QFileInfo(filePath_).absolutePath();
+    if (Sys::stat(QFile::encodeName(folderPath).constData(), &folder) != 0) return {errno, folderPath};
+    folderSeconds_ = folder.st_mtim.tv_sec;
+    folderNanoseconds_ = folder.st_mtim.tv_nsec;
+    return {};
 }
 
 bool Database::changeUndone(const FileState& now) {
@@ -114,10 +121,10 @@ bool Database::changeUndone(const FileState& now) {
     const QString journal = filePath_ + QStringLiteral("-journal");
     if (ownJournalLeft_) return !SqliteFile::hotJournal(journal);
     struct stat seen {};
-    if (::stat(QFile::encodeName(QFileInfo(filePath_).absolutePath()).constData(), &seen) == 0 &&
+    if (Sys::stat(QFile::encodeName(QFileInfo(filePath_).absolutePath()).constData(), &seen) == 0 &&
         (seen.st_mtim.tv_sec != folderSeconds_ || seen.st_mtim.tv_nsec != folderNanoseconds_))
         return true;
-    const bool writtenSince = ::lstat(QFile::encodeName(journal).constData(), &seen) == 0 &&
+    const bool writtenSince = Sys::lstat(QFile::encodeName(journal).constData(), &seen) == 0 &&
                               S_ISREG(seen.st_mode) &&
                               (seen.st_mtim.tv_sec > fileState_.modifiedSeconds ||
                                (seen.st_mtim.tv_sec == fileState_.modifiedSeconds &&
@@ -126,11 +133,22 @@ bool Database::changeUndone(const FileState& now) {
 }
 
 int Database::checkFile() {
+    checkFailed_ = {};
     if (changedUnder_ || !isOpen()) return SQLITE_OK;
+    if (ownWritesPending_ && sqlite3_get_autocommit(conn_.get())) {
+        settle();
+        if (ownWritesPending_) return SQLITE_IOERR_READ;
+    }
     if (checkPath().path != Rescue::Path::Holds) return SQLITE_OK;
     // While another program writes the file (it holds a write lock) what is read of it tells nothing yet:
-    // the check is made again at the next step.
-    if (SqliteFile::anotherProgramWrites(file_.fd)) return SQLITE_BUSY;
+    // the check is made again at the next step. A look the system failed tells nothing either.
+    int lookError = 0;
+    const bool writing = SqliteFile::anotherProgramWrites(file_.fd, &lookError);
+    if (lookError) {
+        checkFailed_ = {lookError, filePath_};
+        return SQLITE_IOERR_LOCK;
+    }
+    if (writing) return SQLITE_BUSY;
     int rc = SQLITE_OK;
     // The journal this run's failed write left is rolled back by the engine at its next read: that read is
     // made first, so that the file is judged as the undo leaves it.
@@ -139,7 +157,10 @@ int Database::checkFile() {
         if (rc != SQLITE_OK) return rc;
     }
     FileState now;
-    if (!readFileState(&now)) return SQLITE_IOERR_READ;
+    if (const SqliteFile::SystemError failed = readFileState(&now)) {
+        checkFailed_ = failed;
+        return SQLITE_IOERR_READ;
+    }
     bool ownUndo = false;
     if (now != fileState_) {
         if (!changeUndone(now)) {
@@ -150,7 +171,10 @@ int Database::checkFile() {
         }
         ownUndo = ownJournalLeft_;
         ownJournalLeft_ = false;
-        takeFileState();
+        if (const SqliteFile::SystemError failed = takeFileState()) {
+            checkFailed_ = failed;
+            return SQLITE_IOERR_READ;
+        }
     }
     // While another program holds the file locked for writing its data version cannot be read: that is no
     // answer, and the check is made again at the next step.
@@ -163,8 +187,9 @@ int Database::checkFile() {
     return SQLITE_OK;
 }
 
-bool Database::changedByAnotherProgram() {
+bool Database::changedByAnotherProgram(SqliteFile::SystemError* failed) {
     checkFile();
+    if (failed) *failed = checkFailed_;
     return changedUnder_;
 }
 
@@ -190,8 +215,9 @@ const Database::Rescue& Database::checkPath() {
     }
     struct stat opened {
     }, now{};
-    if (::fstat(file_.fd, &opened) != 0) return rescue_;
-    if (::stat(QFile::encodeName(filePath_).constData(), &now) == 0) {
+    // A look the system failed proves no other file there.
+    if (Sys::fstat(file_.fd, &opened) != 0) return rescue_;
+    if (Sys::stat(QFile::encodeName(filePath_).constData(), &now) == 0) {
         if (now.st_dev != opened.st_dev || now.st_ino != opened.st_ino)
             makeRescueCopy(Rescue::Path::Replaced);
     } else if (errno == ENOENT || errno == ENOTDIR) {
@@ -211,9 +237,9 @@ void Database::makeRescueCopy(Rescue::Path path) {
     // The file is copied as it lies: no transaction of this run is open when a check finds the path
     // changed, so it holds every save of this run.
     struct stat opened {};
-    const mode_t mode = ::fstat(file_.fd, &opened) == 0 ? opened.st_mode & 0666 : 0644;
-    if (const int error = SqliteFile::copyInto(file_.fd, copy, mode)) {
-        rescue_.why = SqliteFile::systemReason(error);
+    const mode_t mode = Sys::fstat(file_.fd, &opened) == 0 ? opened.st_mode & 0666 : 0644;
+    if (const SqliteFile::SystemError failed = SqliteFile::copyInto(file_.fd, filePath_, copy, mode)) {
+        rescue_.why = SqliteFile::systemReason(failed.error);
         return;
     }
     rescue_.copy = copy;
@@ -242,7 +268,13 @@ void Database::settle() {
     // the next read, which moves the file's time and the engine's count of changes: no change of another's.
     const QString journal = filePath_ + QStringLiteral("-journal");
     const bool undone = ownJournalLeft_ && !SqliteFile::hotJournal(journal);
-    takeFileState();
+    // Not taken, it is taken again before the file is next looked at (checkFile): until then what this run
+    // wrote is not known, and never taken for another program's change.
+    if (const SqliteFile::SystemError failed = takeFileState()) {
+        ownWritesPending_ = true;
+        checkFailed_ = failed;
+        return;
+    }
     if (undone) {
         ownJournalLeft_ = false;
         if (const std::int64_t version = dataVersion(); version >= 0) openedDataVersion_ = version;
@@ -315,7 +347,7 @@ int Database::writesRefusedBySystem() const {
     if (!isOpen()) return 0;
     if (const int error = SqliteFile::refusesWrites(file_.fd)) return error;
     const QByteArray folder = QFile::encodeName(QFileInfo(filePath_).absolutePath());
-    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) == 0) return 0;
+    if (Sys::access(folder.constData(), W_OK) == 0) return 0;
     return errno == EPERM || errno == EACCES || errno == EROFS ? errno : 0;
 }
 

@@ -79,7 +79,8 @@ class Database {
     // The sentence that refuses a catalogue a read of the open found unreadable (the data forms' first reads),
     // for the error number it failed with and the system's error behind it (systemError, asked before the
     // connection went): the file's name, what is wrong and what to do.
-    QString unreadableAtOpen(const QString& path, int number, int systemError) const;
+    QString unreadableAtOpen(const QString& path, int number,
+                             const SqliteFile::SystemError& systemError) const;
 
     // The advice that ends what the user reads of a damaged catalogue at realPath (every link resolved; shown
     // as shown): to put the newest sound copy kept beside it (alone, or a pair kept before a recovery), other
@@ -104,7 +105,9 @@ class Database {
     // (another program keeps the file locked for writing) answers false, and is made again at the next call.
     // A change undone is no change: the file's time moved while its header and size are what this run left,
     // after this run's own write failed and was undone, or after another program's journal came and went.
-    bool changedByAnotherProgram();
+    // A look the system failed is no change either: *failed, when asked for, gets it (none when each look was
+    // made).
+    bool changedByAnotherProgram(SqliteFile::SystemError* failed = nullptr);
     // Whether that change emptied the file or cut it short (it is smaller than this run left it).
     bool cutByAnotherProgram() const { return cutUnder_; }
     // Refuses a write to a file changed by another program: throws DbError 1032, the number of a file
@@ -209,9 +212,10 @@ class Database {
         std::array<unsigned char, 100> header{};
         bool operator==(const FileState&) const = default;
     };
-    bool readFileState(FileState* state) const;
-    // Takes the file's state (and its folder's time) as this run leaves it.
-    void takeFileState();
+    SqliteFile::SystemError readFileState(FileState* state) const;
+    // Takes the file's state (and its folder's time) as this run leaves it; a look the system failed leaves it
+    // as it was.
+    SqliteFile::SystemError takeFileState();
     // Whether the file's time alone moved since its state was taken, and a change undone explains it.
     bool changeUndone(const FileState& now);
     // Whether the system refuses writes to the open file or its folder (an immutable or read-only file, a
@@ -253,7 +257,8 @@ class Database {
     QString path_;
     QString filePath_;
     QString recoveryNotice_;
-    bool recoveryReplaced_ = false; // the last open's recovery put the catalogue in its place
+    bool recoveryReplaced_ =
+        false; // a recovery (the last open's, or one it told from its record) put the catalogue in its place
     // The catalogue (its real path) whose recovery record goes once what the last open tells of that
     // recovery, its notice or its refusal, has been told ("" when none goes).
     QString recoveryRecordOf_;
@@ -261,6 +266,8 @@ class Database {
     // the close ("" when none is left).
     QString recordLeft_;
     QString lockNotice_;
+    QString recordNotice_;                // the record of an earlier recovery could not be read
+    SqliteFile::SystemError checkFailed_; // the look at the file the last check could not make
     FileState fileState_;
     std::int64_t openedDataVersion_ = -1;
     bool changedUnder_ = false;

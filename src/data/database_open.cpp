@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "catalogue_check.h"
+#include "engine_calls.h"
 #include "errors.h"
 #include "jet_text.h"
 #include "read_ahead.h"
@@ -52,16 +53,21 @@ QString notARegularFile(mode_t mode) {
 }
 
 // Where a link at path leads in the end when it leads to nothing: the first place along its links where
-// nothing lies ("" where path is no link).
-QString whereLinkEnds(const QString& path) {
+// nothing lies ("" where path is no link). A look the system failed on the way is no end: *failed gets it.
+QString whereLinkEnds(const QString& path, SqliteFile::SystemError* failed) {
     QString at = path;
     // As many links as the system follows before it gives up (ELOOP).
     for (int hop = 0; hop <= 40; ++hop) {
         const QByteArray name = QFile::encodeName(at);
         struct stat st {};
-        if (Sys::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return hop == 0 ? QString() : at;
+        if (Sys::lstat(name.constData(), &st) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR) *failed = {errno, at};
+            return hop == 0 ? QString() : at;
+        }
+        if (!S_ISLNK(st.st_mode)) return hop == 0 ? QString() : at;
         QByteArray target(4096, '\0');
-        const ssize_t length = ::readlink(name.constData(), target.data(), target.size());
+        const ssize_t length = Sys::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (length < 0) *failed = {errno, at};
         if (length <= 0 || length >= target.size()) return at;
         target.truncate(length);
         at = QDir::cleanPath(QFileInfo(at).dir().absoluteFilePath(QFile::decodeName(target)));
@@ -112,9 +118,9 @@ QString marksRefusal(const SqliteFile::MarkedPaths& marked, const QString& catal
 // The sentence for a file the system does not let the program write: by the mark it carries, named with
 // every other mark in the start's way (besides: a journal's left beside it, those of a recovery's work folder
 // left beside it), else by the errno value.
-QString notWritable(int fd, int error, const QString& catalogue = QString(),
+QString notWritable(Mark mark, int error, const QString& catalogue = QString(),
                     const SqliteFile::MarkedPaths& besides = {}) {
-    if (const Mark mark = SqliteFile::markOf(fd); mark != Mark::None)
+    if (mark != Mark::None)
         return marksRefusal(SqliteFile::MarkedPaths{{catalogue, mark}} + besides, catalogue,
                             Recovery::workFolder(catalogue));
     switch (error) {
@@ -157,6 +163,10 @@ QString recoveryStop(const Recovery::Outcome& r) {
 QString failedCallReason(int error) {
     return error == EIO ? Sentences::open(Open::ReadFailedOnDevice) : SqliteFile::systemReason(error);
 }
+// The same of a call on one file or folder.
+QString failedOnReason(int error) {
+    return error == EIO ? Sentences::open(Open::FailedOnDevice) : SqliteFile::systemReason(error);
+}
 
 } // namespace
 
@@ -177,7 +187,7 @@ struct Database::Opening {
         case Check::Damaged:
             break;
         case Check::Unreadable:
-            if (check.error) return cannotReadBecause(check.error);
+            if (check.error) return failedCall({check.error, check.file});
             if (check.tables && (check.code & 0xFF) == SQLITE_ERROR)
                 return says(Sentences::open(Open::TablesUnreadable).arg(check.code));
             return engineRefusal(check.code);
@@ -201,48 +211,74 @@ struct Database::Opening {
         case EIO:
             return refused(Open::DeviceError);
         case EACCES:
-            return refused(Open::CannotReadNoPermission);
+            // This user's permissions only where the system says so when asked: otherwise a call it refused once.
+            if (Sys::access(name.constData(), R_OK) != 0 && errno == EACCES)
+                return refused(Open::CannotReadNoPermission);
+            return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
         default:
             return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
         }
     }
+    // A call the system failed, as what it said, with the file it met: the catalogue's own by the sentences of
+    // a file that cannot be read, any other by its name.
+    QString failedCall(const SqliteFile::SystemError& failed) const {
+        toldBySystem = true;
+        if (failed.file.isEmpty() || failed.file == realPath || failed.file == path)
+            return cannotReadBecause(failed.error);
+        return says(Sentences::open(Open::CallFailed)
+                        .arg(QDir::toNativeSeparators(failed.file), failedOnReason(failed.error)));
+    }
     // The refusal for a failure the engine reported at the open, by what it means. The system's error behind
-    // it (SqliteFile::systemErrorOf) comes first: a disk that fails a read may reach the engine as damage, and
+    // it (SqliteFile::failureOf) comes first: a disk that fails a read may reach the engine as damage, and
     // a sound file on it is no file to restore.
-    QString engineRefusal(int code, int systemError = 0) const {
+    QString engineRefusal(int code, const SqliteFile::SystemError& system = {}) const {
         switch (ErrNo::causeOf(code, false)) {
         case ErrNo::Cause::InUse:
             return logMode ? refused(Open::LogModeHeld) : refused(Open::InUse);
         case ErrNo::Cause::Damaged:
-            return systemError ? cannotReadBecause(systemError) : refused(Open::Damaged);
+            return system ? failedCall(system) : refused(Open::Damaged);
         case ErrNo::Cause::ReadFailed:
-            return cannotReadBecause(systemError ? systemError : EIO);
+            return failedCall(system ? system : SqliteFile::SystemError{EIO, {}});
         case ErrNo::Cause::OutOfMemory:
             return refused(Open::OutOfMemory);
         case ErrNo::Cause::DiskFull:
             return refused(Open::DiskFull);
         case ErrNo::Cause::NotWritable:
-        case ErrNo::Cause::WriteFailed:
-            if (const int error = SqliteFile::refusesWrites(file.fd);
-                error || SqliteFile::markOf(file.fd) != Mark::None)
-                return notWritable(error);
+        case ErrNo::Cause::WriteFailed: {
+            int lookError = 0, markError = 0;
+            const int error = SqliteFile::refusesWrites(file.fd, &lookError);
+            if (lookError) return failedCall({lookError, realPath});
+            const Mark mark = SqliteFile::markOf(file.fd, &markError);
+            if (markError) return failedCall({markError, realPath});
+            if (error || mark != Mark::None) return notWritable(error);
+            if (system) return failedCall(system);
             return (code & 0xFF) == SQLITE_IOERR ? refused(Open::DeviceError)
                                                  : says(Sentences::open(Open::EngineError).arg(code));
+        }
         case ErrNo::Cause::FileChanged:
         case ErrNo::Cause::Other:
             break;
         }
+        if (system) return failedCall(system);
         return says(Sentences::open(Open::EngineError).arg(code));
     }
 
     // The marks in the start's way beside the catalogue: a journal's left beside it, and those of a recovery's
-    // work folder left beside it and of what is in it.
-    SqliteFile::MarkedPaths marksBeside() const {
+    // work folder left beside it and of what is in it. A look the system failed: *failed.
+    SqliteFile::MarkedPaths marksBeside(SqliteFile::SystemError* failed) const {
         if (realPath.isEmpty()) return {};
-        return SqliteFile::marksOf({journal}) + Recovery::marksOfWorkLeftBehind(realPath);
+        SqliteFile::MarkedPaths marks = SqliteFile::marksOf({journal}, failed);
+        if (!*failed) marks += Recovery::marksOfWorkLeftBehind(realPath, failed);
+        return marks;
     }
     QString notWritable(int error) const {
-        return says(::notWritable(file.fd, error, realPath, marksBeside()));
+        int markError = 0;
+        const Mark mark = SqliteFile::markOf(file.fd, &markError);
+        if (markError) return failedCall({markError, realPath});
+        SqliteFile::SystemError failed;
+        const SqliteFile::MarkedPaths besides = marksBeside(&failed);
+        if (failed) return failedCall(failed);
+        return says(::notWritable(mark, error, realPath, besides));
     }
 
     // A refusal that sends the user to a copy (a damaged catalogue): the newest sound copy kept beside the
@@ -282,6 +318,8 @@ struct Database::Opening {
     bool pairTried = false;
     // The file could not be locked against a second copy of the program: told once it is open.
     QString lockText;
+    // The record of an earlier recovery could not be read: told once the file is open, or after a refusal.
+    QString recordText;
     // The engine opened the file for reading only though the system lets it be written: connected once more.
     bool connectedAgain = false;
     // The refusal came from what the file holds (not from its disk, a lock or the program's memory).
@@ -292,6 +330,9 @@ struct Database::Opening {
     bool refusalTellsRecovery = false;
     // This open's recovery put the catalogue in its place: a refusal after it tells that recovery.
     bool recovered = false;
+    // This open's recovery, or one of a start stopped before its notice, put the catalogue in its place: a
+    // refusal of it never says it was left as it was.
+    bool placedByRecovery = false;
 };
 
 namespace {
@@ -327,9 +368,15 @@ QString recoveredNotice(const QString& quoted, const QString& journal, const QSt
         return Sentences::open(Open::Recovered)
             .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile));
     // A copy the disk failed to read is neither sound nor half-written: nothing is known of it.
-    if (check.kind == CatalogueCheck::Check::Unreadable && check.error != 0)
+    if (check.kind == CatalogueCheck::Check::Unreadable && check.error != 0) {
+        // The call that failed, on the copy or on the way to it.
+        const QString why = check.file.isEmpty() || check.file == keptFile
+                                ? failedOnReason(check.error)
+                                : Sentences::open(Open::CallFailedOn)
+                                      .arg(QDir::toNativeSeparators(check.file), failedOnReason(check.error));
         return Sentences::open(Open::RecoveredCopyUnread)
-            .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile), failedCallReason(check.error));
+            .arg(quoted, journal, kept, QDir::toNativeSeparators(keptFile), why);
+    }
     return Sentences::open(Open::RecoveredHalfWritten).arg(quoted, journal, kept);
 }
 
@@ -417,7 +464,8 @@ QString recoveryRefusal(const Recovery::Outcome& r, const QString& journal) {
     case Outcome::Marked:
         return markedText(Open::RecoveryMarked, Open::RecoveryMarkedSeveral, journal, r.marked);
     case Outcome::NotSynced:
-        return Sentences::open(Open::RecoveryNotSynced).arg(journal, SqliteFile::systemReason(r.error));
+        return Sentences::open(Open::RecoveryNotSynced)
+            .arg(journal, QDir::toNativeSeparators(r.met), failedOnReason(r.error));
     case Outcome::UnderWay:
         if (r.elsewhere.isEmpty())
             return Sentences::open(Open::RecoveryUnderWay).arg(journal, QDir::toNativeSeparators(r.inTheWay));
@@ -479,6 +527,7 @@ void Database::tellRecovery(const QString& text, const std::function<void(const 
 
 void Database::tellNotices(const std::function<void(const QString&)>& tell) {
     if (!recoveryNotice_.isEmpty()) tellRecovery(recoveryNotice_, tell);
+    if (!recordNotice_.isEmpty()) tell(recordNotice_);
     if (!lockNotice_.isEmpty()) tell(lockNotice_);
 }
 
@@ -499,6 +548,8 @@ Database::OpenResult Database::open(const QString& path) {
     recoveryReplaced_ = false;
     recoveryRecordOf_.clear();
     lockNotice_.clear();
+    recordNotice_.clear();
+    EngineCalls::forget();
     Opening o(path);
     QString refusal = findFile(o);
     if (refusal.isEmpty()) refusal = checkBeside(o);
@@ -511,8 +562,9 @@ Database::OpenResult Database::open(const QString& path) {
     if (refusal.isEmpty()) refusal = tidyEarlierRecovery(o);
     if (refusal.isEmpty()) refusal = startUsing(o);
     if (!refusal.isEmpty()) return refuse(o, refusal);
-    recoveryReplaced_ = o.recovered;
+    recoveryReplaced_ = o.placedByRecovery;
     lockNotice_ = o.lockText;
+    recordNotice_ = o.recordText;
     return {OpenResult::Status::Opened, QString()};
 }
 
@@ -525,7 +577,10 @@ QString Database::findFile(Opening& o) {
         if (error != ENOENT && error != ENOTDIR) return o.cannotReadBecause(error);
         // A link to nothing is no missing catalogue: the place it leads to may be a disk not mounted, where
         // the catalogue is whole.
-        if (const QString end = whereLinkEnds(o.path); !end.isEmpty())
+        SqliteFile::SystemError failed;
+        const QString end = whereLinkEnds(o.path, &failed);
+        if (failed) return o.failedCall(failed);
+        if (!end.isEmpty())
             return o.says(Sentences::open(Open::LinkToNothing).arg(QDir::toNativeSeparators(end)));
         return o.refused(Open::DoesNotExist);
     }
@@ -540,16 +595,20 @@ QString Database::findFile(Opening& o) {
     // on the file itself, held until the file is closed, leaves no lock file behind after a crash
     // (the kernel drops it with the process), does not touch SQLite's fcntl() locks, and does not
     // keep other tools (the sqlite3 shell) from reading the catalogue.
-    // A file system that keeps no such locks (the call fails for another reason) cannot keep the second copy
-    // out: the user is told, and the catalogue opened.
+    // A file system that keeps no such locks cannot keep the second copy out: the user is told, and the
+    // catalogue opened. Any other failure of the call is told as it is.
     if (const int error =
-            lockFault ? lockFault() : (::flock(o.file.fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno)) {
+            lockFault ? lockFault() : (Sys::flock(o.file.fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno)) {
         if (error == EWOULDBLOCK) return o.refused(Open::AlreadyOpen);
+        if (error != ENOLCK && error != EINVAL && error != ENOTSUP && error != ENOSYS)
+            return o.cannotReadBecause(error);
         o.lockText = o.says(Sentences::open(Open::CannotLock).arg(SqliteFile::systemReason(error)));
     }
 
     // Every link resolved: the journal and the log lie beside the file itself, and so do the copies kept of it.
-    o.realPath = QFileInfo(o.path).canonicalFilePath();
+    std::string real;
+    if (Sys::realPath(o.name.constData(), &real) != 0) return o.cannotReadBecause(errno);
+    o.realPath = QFile::decodeName(QByteArray::fromStdString(real));
     if (o.st.st_size == 0) return o.refused(Open::Empty);
     const ssize_t got = Sys::pread(o.file.fd, o.header, sizeof o.header, 0);
     if (got < 0) return o.cannotReadBecause(errno);
@@ -567,37 +626,52 @@ QString Database::checkBeside(Opening& o) {
     // read-only is told as such.
     const QString folderPath = QFileInfo(o.realPath).absolutePath();
     o.journal = o.realPath + QStringLiteral("-journal");
-    if (const Mark mark = SqliteFile::markOf(folderPath); mark != Mark::None) {
+    int lookError = 0;
+    if (const Mark mark = SqliteFile::markOf(folderPath, &lookError); mark != Mark::None) {
         // Every other mark in the start's way is named with it.
-        SqliteFile::MarkedPaths marked = o.marksBeside();
-        if (const Mark file = SqliteFile::markOf(o.file.fd); file != Mark::None)
-            marked.prepend({o.realPath, file});
+        SqliteFile::SystemError failed;
+        SqliteFile::MarkedPaths marked = o.marksBeside(&failed);
+        if (failed) return o.failedCall(failed);
+        const Mark file = SqliteFile::markOf(o.file.fd, &lookError);
+        if (lookError) return o.failedCall({lookError, o.realPath});
+        if (file != Mark::None) marked.prepend({o.realPath, file});
         marked.push_back({folderPath, mark});
         return o.says(marksRefusal(marked, o.realPath, Recovery::workFolder(o.realPath)));
     }
+    if (lookError) return o.failedCall({lookError, folderPath});
     const QByteArray folder = QFile::encodeName(folderPath);
-    if (::faccessat(AT_FDCWD, folder.constData(), W_OK, AT_EACCESS) != 0) {
-        if (errno == EROFS) return o.says(notWritable(-1, EROFS, o.realPath));
+    if (Sys::access(folder.constData(), W_OK) != 0) {
+        // Only this user's permissions and a disk that can only be read are its answer: any other error is a
+        // call that failed.
+        if (errno == EROFS) return o.says(notWritable(Mark::None, EROFS, o.realPath));
+        if (errno != EACCES && errno != EPERM) return o.failedCall({errno, folderPath});
         // The folder named is the one that holds the file itself: where the catalogue is a link, not the one
         // the user sees it in.
         const QString shownFolder = QDir::toNativeSeparators(folderPath);
         struct stat link {};
-        if (Sys::lstat(o.name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        if (Sys::lstat(o.name.constData(), &link) != 0) return o.failedCall({errno, o.path});
+        if (S_ISLNK(link.st_mode))
             return o.says(Sentences::open(Open::LinkedFolderNotWritable)
                               .arg(QDir::toNativeSeparators(o.realPath), shownFolder));
         return o.says(Sentences::open(Open::FolderNotWritable).arg(shownFolder));
     }
-    if (SqliteFile::anotherProgramWrites(o.file.fd)) return o.refused(Open::InUse);
+    const bool writing = SqliteFile::anotherProgramWrites(o.file.fd, &lookError);
+    if (lookError) return o.failedCall({lookError, o.realPath});
+    if (writing) return o.refused(Open::InUse);
     o.logMode = o.header[18] == 2 || o.header[19] == 2;
     o.log = o.realPath + QStringLiteral("-wal");
     struct stat beside {};
+    // A look the system failed is no "nothing there".
     o.logExisted = Sys::lstat(QFile::encodeName(o.log).constData(), &beside) == 0;
+    if (!o.logExisted && errno != ENOENT && errno != ENOTDIR) return o.failedCall({errno, o.log});
     // A file in rollback-journal mode keeps no log: one beside it was left by another file, and applying
     // it would write that file's pages into the catalogue. An empty one holds nothing to apply.
     if (!o.logMode && o.logExisted && (!S_ISREG(beside.st_mode) || beside.st_size > 0))
         return o.says(Sentences::open(Open::StrayLog).arg(QDir::toNativeSeparators(o.log)));
     // The journal is written at the path beside the file: what is no file there stops every save.
-    if (Sys::lstat(QFile::encodeName(o.journal).constData(), &beside) == 0 && !S_ISREG(beside.st_mode))
+    if (Sys::lstat(QFile::encodeName(o.journal).constData(), &beside) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return o.failedCall({errno, o.journal});
+    } else if (!S_ISREG(beside.st_mode))
         return o.says(
             Sentences::open(Open::JournalInTheWay)
                 .arg(QDir::toNativeSeparators(o.journal), Sentences::thing(thingAt(beside.st_mode))));
@@ -631,8 +705,14 @@ QString Database::recoverJournal(Opening& o) {
     if (!journalState.hot) {
         // A recovery stopped before its notice was told (the program killed) has it told now, from its record.
         // A record the system failed to read stays, for a later start to tell.
-        int recordError = 0;
+        SqliteFile::SystemError recordError;
         const std::optional<Recovery::Outcome> r = Recovery::recorded(o.realPath, o.file.fd, &recordError);
+        // One the system failed to read stays, and is told at a later start: that it could not be read is told
+        // now.
+        if (recordError)
+            o.recordText =
+                Sentences::open(Open::RecordUnread)
+                    .arg(QDir::toNativeSeparators(recordError.file), failedOnReason(recordError.error));
         if (r && r->kind == Recovery::Outcome::BothDamaged) {
             Recovery::removeWorkLeftBehind(o.realPath);
             return bothDamaged(*r);
@@ -674,6 +754,9 @@ void Database::takeRecovery(Opening& o, const Recovery::Outcome& r) {
     o.keptFile = r.keptFile;
     recoveryRecordOf_ = o.realPath;
     if (r.kind == Recovery::Outcome::Recovered) {
+        // The catalogue is the one a recovery put in its place, in this start or in one stopped before its
+        // notice: no refusal of it says it was left as it was.
+        o.placedByRecovery = true;
         o.keptText = keptPairText(r.keptFile, r.keptJournal);
         recoveryNotice_ = recoveredNotice(quoted, journal, r.keptFile, r.keptJournal);
         if (r.groupChanged) recoveryNotice_ += ' ' + groupChangedText(r);
@@ -688,10 +771,11 @@ QString Database::connect(Opening& o) {
     sqlite3* raw = nullptr;
     // One thread uses the connection: no mutex around each call (a tenth of the work of reading a row).
     // Its file is read through the layer that reads whole tables ahead (ReadAhead).
+    const EngineCalls::Watch engineCalls;
     const int rc = sqlite3_open_v2(o.name.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                    ReadAhead::vfsName());
     conn_.reset(raw);
-    if (rc != SQLITE_OK) return o.engineRefusal(rc, SqliteFile::systemErrorOf(conn_.get(), rc));
+    if (rc != SQLITE_OK) return o.engineRefusal(rc, SqliteFile::failureOf(conn_.get(), rc));
     struct stat now {};
     // A look the system failed proves no other file there: its error is told.
     if (Sys::stat(o.name.constData(), &now) != 0 && errno != ENOENT && errno != ENOTDIR)
@@ -714,11 +798,24 @@ QString Database::connect(Opening& o) {
     // which closing it would drop): what the system says then is told, and a file it opens was refused once
     // (a disk's passing error), and is connected to again.
     if (sqlite3_db_readonly(conn_.get(), "main") == 1) {
-        if (const int error = SqliteFile::refusesWrites(o.file.fd)) return o.notWritable(error);
+        int lookError = 0;
+        if (const int error = SqliteFile::refusesWrites(o.file.fd, &lookError)) return o.notWritable(error);
+        if (lookError) return o.failedCall({lookError, o.realPath});
+        // This user may write it: an open that fails is a call the system failed, unless the file carries a
+        // mark (an append-only file may be written by this user, but not opened so).
         const int fd = Sys::open(o.name.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return o.notWritable(errno);
-        ::close(fd);
-        if (o.connectedAgain) return o.notWritable(EIO);
+        if (fd < 0) {
+            const int error = errno;
+            int markError = 0;
+            if (SqliteFile::markOf(o.file.fd, &markError) != Mark::None || markError)
+                return o.notWritable(error);
+            return o.failedCall({error, o.realPath});
+        }
+        Sys::close(fd);
+        if (o.connectedAgain) {
+            const EngineCalls::Failure failed = engineCalls.failure();
+            return o.failedCall({failed ? failed.error : EIO, failed.file});
+        }
         o.connectedAgain = true;
         conn_.close();
         return connect(o);
@@ -747,8 +844,9 @@ QString Database::checkContents(Opening& o) {
         return found.sound() ? QString() : o.refusedAs(found);
     };
     struct stat logNow {};
-    const bool logPending =
-        o.logMode && Sys::stat(QFile::encodeName(o.log).constData(), &logNow) == 0 && logNow.st_size > 32;
+    const bool logThere = o.logMode && Sys::stat(QFile::encodeName(o.log).constData(), &logNow) == 0;
+    if (o.logMode && !logThere && errno != ENOENT && errno != ENOTDIR) return o.failedCall({errno, o.log});
+    const bool logPending = logThere && logNow.st_size > 32;
     if (const QString damaged = wholePages(logPending); !damaged.isEmpty()) return damaged;
     auto lastError = [&] { return engineRefusal(o); };
     int rc = SQLITE_OK;
@@ -775,7 +873,10 @@ QString Database::checkContents(Opening& o) {
 // the catalogue is found sound, the folder goes. What that recovery did its record told (recoverJournal).
 QString Database::tidyEarlierRecovery(Opening& o) {
     Recovery::removeTrialLeftBehind(o.realPath);
-    if (!Recovery::workLeftBehind(o.realPath)) return QString();
+    SqliteFile::SystemError failed;
+    const bool left = Recovery::workLeftBehind(o.realPath, &failed);
+    if (failed) return o.failedCall(failed);
+    if (!left) return QString();
     // A page the disk failed to give stops no statement: the check's own code says so, not the connection's.
     int code = SQLITE_OK;
     switch (SqliteFile::quickCheck(conn_.get(), &code)) {
@@ -784,20 +885,24 @@ QString Database::tidyEarlierRecovery(Opening& o) {
     case SqliteFile::Soundness::Damaged:
         return o.refused(Open::Damaged);
     case SqliteFile::Soundness::Unknown:
-        return o.engineRefusal(code, SqliteFile::systemErrorOf(conn_.get(), code));
+        return o.engineRefusal(code, SqliteFile::failureOf(conn_.get(), code));
     }
     // A mark on the folder, or on what is left in it, keeps it at every start: told with what takes it away,
     // and with a journal's left beside the catalogue (a save makes it again).
-    if (const SqliteFile::MarkedPaths kept = Recovery::removeWorkLeftBehind(o.realPath); !kept.isEmpty())
-        return o.says(marksRefusal(SqliteFile::marksOf({o.journal}) + kept, o.realPath,
-                                   Recovery::workFolder(o.realPath)));
+    const SqliteFile::MarkedPaths kept = Recovery::removeWorkLeftBehind(o.realPath, &failed);
+    if (failed) return o.failedCall(failed);
+    if (!kept.isEmpty()) {
+        const SqliteFile::MarkedPaths journal = SqliteFile::marksOf({o.journal}, &failed);
+        if (failed) return o.failedCall(failed);
+        return o.says(marksRefusal(journal + kept, o.realPath, Recovery::workFolder(o.realPath)));
+    }
     return QString();
 }
 
 // The refusal for the failure the engine last reported on the connection, with the system's error behind it.
 QString Database::engineRefusal(const Opening& o) const {
     const int code = sqlite3_extended_errcode(conn_.get());
-    return o.engineRefusal(code, SqliteFile::systemErrorOf(conn_.get(), code));
+    return o.engineRefusal(code, SqliteFile::failureOf(conn_.get(), code));
 }
 
 // The program's text rules and settings on the connection, a last check that the file can be written, and
@@ -816,11 +921,14 @@ QString Database::startUsing(Opening& o) {
     rc = sqlite3_exec(conn_.get(), "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int code = sqlite3_extended_errcode(conn_.get());
-        const int systemError = SqliteFile::systemErrorOf(conn_.get(), code);
+        const SqliteFile::SystemError systemError = SqliteFile::failureOf(conn_.get(), code);
         sqlite3_exec(conn_.get(), "ROLLBACK;", nullptr, nullptr, nullptr);
-        if (const int error = SqliteFile::refusesWrites(o.file.fd);
-            error || SqliteFile::markOf(o.file.fd) != Mark::None)
-            return o.notWritable(error);
+        int lookError = 0, markError = 0;
+        const int error = SqliteFile::refusesWrites(o.file.fd, &lookError);
+        if (lookError) return o.failedCall({lookError, o.realPath});
+        const Mark mark = SqliteFile::markOf(o.file.fd, &markError);
+        if (markError) return o.failedCall({markError, o.realPath});
+        if (error || mark != Mark::None) return o.notWritable(error);
         return o.engineRefusal(code, systemError);
     }
     path_ = o.path;
@@ -833,7 +941,13 @@ QString Database::startUsing(Opening& o) {
     ownJournalLeft_ = false;
     rescue_ = Rescue();
     openedDataVersion_ = dataVersion();
-    takeFileState();
+    // What this run leaves is known, or the open fails: a look the system failed is no change by another.
+    if (const SqliteFile::SystemError failed = takeFileState()) {
+        std::swap(file_.fd, o.file.fd);
+        path_.clear();
+        filePath_.clear();
+        return o.failedCall(failed);
+    }
     return QString();
 }
 
@@ -857,6 +971,7 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
         message = notLeftAsItWas(message) + ' ' + notice;
         o.refusalTellsRecovery = true;
     } else if (!o.keptText.isEmpty()) {
+        if (o.placedByRecovery) message = notLeftAsItWas(message);
         if (message.endsWith(restore)) message.chop(restore.size());
         if (!o.journalRefusedText.isEmpty()) message += ' ' + o.journalRefusedText;
         message += ' ' + o.keptText;
@@ -874,6 +989,7 @@ Database::OpenResult Database::refuse(Opening& o, QString message) {
                                   : Sentences::open(Open::PairNotTried));
     }
     if (!o.setAsideText.isEmpty()) message += ' ' + o.setAsideText;
+    if (!o.recordText.isEmpty()) message += ' ' + o.recordText;
     // A refusal that tells the recovery whole (it found nothing sound; it set the journal aside) takes its
     // record's place once told. One that names only the pair a recovery kept leaves the record, whose notice
     // the start that opens the catalogue tells.
@@ -892,9 +1008,12 @@ QString Database::soundCopyFirst(const QString& realPath, const QString& shown, 
                           QDir::toNativeSeparators(realPath + QStringLiteral("-journal")));
 }
 
-QString Database::unreadableAtOpen(const QString& path, int number, int systemError) const {
+QString Database::unreadableAtOpen(const QString& path, int number,
+                                   const SqliteFile::SystemError& systemError) const {
     Opening o(path);
-    o.realPath = QFileInfo(path).canonicalFilePath();
+    std::string real;
+    if (Sys::realPath(o.name.constData(), &real) != 0) return o.cannotReadBecause(errno);
+    o.realPath = QFile::decodeName(QByteArray::fromStdString(real));
     QString message = o.engineRefusal(number, systemError);
     o.nameSoundCopyFirst(message);
     return message;

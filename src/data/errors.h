@@ -65,6 +65,13 @@ static_assert(PrinterSpoolFailed - PrinterNotAccepting == 5);
 inline bool isPrinterRefusal(int number) {
     return number >= PrinterNotAccepting && number <= PrinterSpoolFailed;
 }
+// A printout to a printer whose whole document the print service was handed, and whose answer to it could not
+// be read: whether it printed is not known.
+constexpr int PrintOutcomeUnknown = 489;
+// The numbers whose sentence names the printer.
+inline bool namesPrinter(int number) {
+    return isPrinterRefusal(number) || number == PrintOutcomeUnknown;
+}
 } // namespace PrintErrNo
 
 // Raised by the data layer. A window's handler catches it at the step that can fail and reports it there

@@ -1,5 +1,8 @@
 #include "read_ahead.h"
 
+#include "engine_calls.h"
+#include "system_calls.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -22,6 +25,8 @@ struct File {
     sqlite3_int64 nextAt; // where a read that follows the last one starts
     int failedReads;      // reads the system failed since the file was opened
     int readError;        // the system's error of the last of them
+    int fd;               // the system layer's descriptor (-1: not known, one it held taken again)
+    bool folderToSync;    // made as a journal or a log: its folder is flushed at its first sync
 };
 
 sqlite3_vfs* systemLayer = nullptr;
@@ -143,11 +148,30 @@ int fileShmUnmap(sqlite3_file* f, int removeFile) {
     return rc;
 }
 
-// The rest is the system layer's.
+// The file's data flushed through the program's calls (made again where the system broke the call off, and
+// kept as the engine's failure where it failed), then, the first time, the folder of a journal made for it,
+// as the system layer does (which would make the call of its own).
 int fileSync(sqlite3_file* f, int flags) {
     File* p = asFile(f);
-    return realMethods(p)->xSync(p->real, flags);
+    if (p->fd < 0) {
+        int rc = SQLITE_OK;
+        do
+            rc = realMethods(p)->xSync(p->real, flags);
+        while (rc == SQLITE_IOERR_FSYNC && errno == EINTR);
+        return rc;
+    }
+    if (EngineCalls::syncData(p->fd) != 0) return SQLITE_IOERR_FSYNC;
+    if (p->folderToSync) {
+        p->folderToSync = false;
+        // The system layer goes on where the folder cannot be flushed: the journal itself is.
+        const int error = errno;
+        EngineCalls::syncFolderOf(SystemCalls::fileOf(p->fd).c_str());
+        errno = error;
+    }
+    return SQLITE_OK;
 }
+
+// The rest is the system layer's.
 int fileSize(sqlite3_file* f, sqlite3_int64* size) {
     File* p = asFile(f);
     return realMethods(p)->xFileSize(p->real, size);
@@ -207,16 +231,31 @@ int layerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, i
     p->real = reinterpret_cast<sqlite3_file*>(p + 1);
     p->main = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     p->nextAt = -1;
+    p->folderToSync = (flags & SQLITE_OPEN_CREATE) != 0 &&
+                      (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL)) != 0;
+    const EngineCalls::Opening opening;
     const int rc = systemLayer->xOpen(systemLayer, name, p->real, flags, outFlags);
+    p->fd = rc == SQLITE_OK ? opening.fd() : -1;
     // SQLite closes only a file whose methods are set.
     f->pMethods = p->real->pMethods ? &Methods : nullptr;
     return rc;
 }
+// The folder is flushed through the program's calls, as the system layer flushes it: a folder it cannot
+// open is passed over, a flush that fails is the removal's failure.
 int layerDelete(sqlite3_vfs*, const char* name, int syncDir) {
-    return systemLayer->xDelete(systemLayer, name, syncDir);
+    const int rc = systemLayer->xDelete(systemLayer, name, 0);
+    if (rc != SQLITE_OK || (syncDir & 1) == 0) return rc;
+    bool opened = false;
+    return EngineCalls::syncFolderOf(name, &opened) == 0 || !opened ? SQLITE_OK : SQLITE_IOERR_DIR_FSYNC;
 }
+// Whether a file is there, through the program's calls: one the system failed to look at is an error, where
+// the system layer would take it for no file (a journal not undone, for one).
 int layerAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
-    return systemLayer->xAccess(systemLayer, name, flags, out);
+    const int found =
+        flags == SQLITE_ACCESS_EXISTS ? EngineCalls::fileThere(name) : EngineCalls::readWritable(name);
+    if (found < 0) return SQLITE_IOERR_ACCESS;
+    *out = found;
+    return SQLITE_OK;
 }
 int layerFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
     return systemLayer->xFullPathname(systemLayer, name, size, out);
@@ -253,6 +292,8 @@ int layerCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
 
 const char* ReadAhead::vfsName() {
     static const char* const name = []() -> const char* {
+        // The engine's calls go through the program's from its first connection on.
+        EngineCalls::install();
         systemLayer = sqlite3_vfs_find(nullptr);
         // Each call below is one SQLite makes only of a layer of at least version 2, as the system's is.
         if (!systemLayer || systemLayer->iVersion < 2) return nullptr;

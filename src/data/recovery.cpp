@@ -72,6 +72,23 @@ bool unlinkPath(const QString& path) {
     return Sys::unlink(QFile::encodeName(path).constData()) == 0;
 }
 
+using SqliteFile::SystemError;
+
+// The names in a folder that begin with prefix, in order; *failed, a listing the system failed.
+QStringList namesIn(const QString& folder, const QString& prefix, SystemError* failed) {
+    std::vector<std::string> names;
+    if (Sys::listFolder(QFile::encodeName(folder).constData(), &names) != 0) {
+        *failed = {errno, folder};
+        return {};
+    }
+    QStringList found;
+    for (const std::string& name : names)
+        if (const QString n = QFile::decodeName(QByteArray::fromStdString(name)); n.startsWith(prefix))
+            found << n;
+    found.sort();
+    return found;
+}
+
 // A copy of the program that works in a recovery's work folder, as the name of the file it leaves there says:
 // "owner <computer> <boot> <process> <process start> <attempt>". A file system that cannot lock lets two
 // copies start on one journal at once: the one that made the folder and its owner's file works, the other
@@ -173,10 +190,12 @@ struct WorkPlace {
     int error = 0;                  // Failed: the errno value of the call the system failed on path
 };
 
-// The owners named in the work folder: another copy at work in it, when one is.
+// The owners named in the work folder: another copy at work in it, when one is (a folder the system failed to
+// list is told as that failure).
 std::optional<WorkPlace> otherAtWork(const Names& n, const Owner& self, QStringList* gone = nullptr) {
-    const QStringList owners =
-        QDir(n.work).entryList({OwnerPrefix + '*'}, QDir::Files | QDir::Hidden | QDir::System);
+    SystemError failed;
+    const QStringList owners = namesIn(n.work, OwnerPrefix, &failed);
+    if (failed) return WorkPlace{WorkPlace::Failed, failed.file, QString(), {}, failed.error};
     for (const QString& name : owners) {
         const std::optional<Owner> owner = Owner::parse(name);
         const Working w = owner ? working(*owner, self) : Working::Gone;
@@ -203,52 +222,62 @@ WorkPlace clearWork(const Names& n, const Owner& self) {
     if (const auto other = otherAtWork(n, self, &ours)) return *other;
     // An owner's file that appears meanwhile is not taken away: the folder then stays, and is found in use.
     ours << n.workFile << n.workJournal << n.keepingFile << n.keepingJournal << n.recording;
-    for (const QString& path : ours)
-        if (SqliteFile::exists(path)) unlinkPath(path);
+    for (const QString& path : ours) {
+        int error = 0;
+        if (SqliteFile::exists(path, &error)) unlinkPath(path);
+        if (error) return {WorkPlace::Failed, path, QString(), {}, error};
+    }
     if (Sys::rmdir(work.constData()) == 0) return {};
+    if (errno != ENOTEMPTY && errno != EEXIST && errno != EPERM && errno != EACCES && errno != EBUSY)
+        return {WorkPlace::Failed, n.work, QString(), {}, errno};
     // A mark on the folder, or on what is left in it, keeps it there whatever is done: each is told.
     QStringList left = ours;
     left.prepend(n.work);
-    if (SqliteFile::MarkedPaths marked = SqliteFile::marksOf(left); !marked.isEmpty())
-        return {WorkPlace::Marked, QString(), QString(), marked};
+    SystemError failed;
+    if (SqliteFile::MarkedPaths marked = SqliteFile::marksOf(left, &failed); !marked.isEmpty() || failed)
+        return failed ? WorkPlace{WorkPlace::Failed, failed.file, QString(), {}, failed.error}
+                      : WorkPlace{WorkPlace::Marked, QString(), QString(), marked};
     if (const auto other = otherAtWork(n, self)) return *other;
     return {WorkPlace::InTheWay, n.work, QString(), {}};
 }
 
 // The suffix of a pair of copies kept by an earlier attempt on this very journal (its copy holds the same
-// bytes), or "" when there is none. A copy the system failed to look at or read proves nothing: *error holds
-// the errno value, and the path the call failed on *met.
-QString earlierAttempt(const Names& n, qint64 journalSize, int* error, QString* met) {
-    const QFileInfo journal(n.journal);
+// bytes), or "" when there is none. A folder or a copy the system failed to list, look at or read proves
+// nothing: *failed holds the call, with the path it failed on.
+QString earlierAttempt(const Names& n, qint64 journalSize, SystemError* failed) {
+    const QString journal = QFileInfo(n.journal).fileName();
     const QDir folder(n.folder);
-    const QString prefix = journal.fileName() + BeforeRecovery;
-    *error = 0;
-    for (const QString& name : folder.entryList({prefix + '*'}, QDir::Files | QDir::Hidden, QDir::Name)) {
+    *failed = {};
+    for (const QString& name : namesIn(n.folder, journal + BeforeRecovery, failed)) {
         const QString kept = folder.filePath(name);
         struct stat st {};
         if (Sys::lstat(QFile::encodeName(kept).constData(), &st) != 0) {
             if (errno == ENOENT) continue;
-            *error = errno;
-            *met = kept;
+            *failed = {errno, kept};
             return QString();
         }
         if (!S_ISREG(st.st_mode) || st.st_size != journalSize) continue;
-        if (SqliteFile::sameBytes(kept, n.journal, error)) return name.mid(journal.fileName().size());
-        if (*error) {
-            *met = kept;
-            return QString();
-        }
+        if (SqliteFile::sameBytes(kept, n.journal, failed)) return name.mid(journal.size());
+        if (*failed) return QString();
     }
     return QString();
 }
 
-// A suffix free for both copies of a new pair.
-QString freeSuffix(const Names& n) {
+// A suffix free for both copies of a new pair ("" when every one is taken, or a look failed: *failed).
+QString freeSuffix(const Names& n, SystemError* failed) {
     const QString when = BeforeRecovery + stamp();
     for (int i = 1; i < 100; ++i) {
         const QString suffix = when + (i == 1 ? QString() : QStringLiteral(" (%1)").arg(i));
-        if (!SqliteFile::exists(n.keptFile(suffix)) && !SqliteFile::exists(n.keptJournal(suffix)))
-            return suffix;
+        int error = 0;
+        bool taken = false;
+        for (const QString& path : {n.keptFile(suffix), n.keptJournal(suffix)}) {
+            taken = taken || SqliteFile::exists(path, &error);
+            if (error) {
+                *failed = {error, path};
+                return QString();
+            }
+        }
+        if (!taken) return suffix;
     }
     return QString();
 }
@@ -258,10 +287,14 @@ QString freeSuffix(const Names& n) {
 struct Disk {
     qint64 free = -1;    // the free room a program may use, in bytes (-1 when the system cannot tell)
     qint64 block = 4096; // the unit the room is given in
+    SystemError failed;  // the look the system failed (a file system that tells nothing of its room did not)
 
     explicit Disk(const QString& folder) {
         struct statvfs vfs {};
-        if (::statvfs(QFile::encodeName(folder).constData(), &vfs) != 0) return;
+        if (Sys::statvfs(QFile::encodeName(folder).constData(), &vfs) != 0) {
+            if (errno != ENOSYS && errno != ENOTSUP) failed = {errno, folder};
+            return;
+        }
         if (vfs.f_frsize > 0) block = static_cast<qint64>(vfs.f_frsize);
         free = static_cast<qint64>(vfs.f_bavail) * block;
     }
@@ -279,15 +312,21 @@ bool roomLacking(int error) {
 }
 
 // What undoing the journal beside a copy of the program's own gave: the copy checked, or why it could not be
-// undone there, or checked (a read the disk failed, which proves nothing of the journal).
+// undone there, or checked (a call the system failed, which proves nothing of the journal).
 struct Undo {
     enum Kind { Checked, NoRoom, NotUndone, ReadFailed, OpenFailed };
     Kind kind = NotUndone;
-    int system = 0; // NotUndone, ReadFailed, OpenFailed: the errno value, when the system gave one
-    Check check;    // Checked
+    SystemError system; // NotUndone, ReadFailed, OpenFailed: the call the system failed, when it said
+    Check check;        // Checked
 };
 Undo undoIn(const QString& copy) {
     Undo undo;
+    // What the engine's calls met, where its own result does not tell it.
+    const EngineCalls::Watch engineCalls;
+    const auto engineFailure = [&engineCalls]() -> SystemError {
+        const EngineCalls::Failure failed = engineCalls.failure();
+        return {failed.error, failed.file};
+    };
     sqlite3* raw = nullptr;
     // Through the program's layer: a read the disk fails, of the copy or of its journal, reaches the engine as
     // a failed read with the system's error, never as damage or as the journal's end.
@@ -302,8 +341,10 @@ Undo undoIn(const QString& copy) {
         db.close();
         const int fd = Sys::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         undo.kind = Undo::OpenFailed;
-        undo.system = fd < 0 ? errno : EIO;
-        if (fd >= 0) ::close(fd);
+        undo.system = {fd < 0 ? errno : EIO, copy};
+        if (fd >= 0) Sys::close(fd);
+        if (fd >= 0 && again > 0)
+            if (const SystemError failed = engineFailure()) undo.system = failed;
         if (fd < 0 || again > 0) return undo;
         rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, ReadAhead::vfsName());
         db.reset(raw);
@@ -316,28 +357,34 @@ Undo undoIn(const QString& copy) {
         if (rc == SQLITE_OK && (rc = sqlite3_step(version.get())) == SQLITE_ROW) rc = SQLITE_OK;
         if (rc != SQLITE_OK) rc = sqlite3_extended_errcode(db.get());
     }
-    const int system = SqliteFile::systemErrorOf(db.get(), rc);
+    SystemError system = SqliteFile::failureOf(db.get(), rc);
     db.close();
     const int primary = rc & 0xFF;
-    const SqliteFile::JournalState left = SqliteFile::journalState(copy + QStringLiteral("-journal"));
+    const QString journal = copy + QStringLiteral("-journal");
+    const SqliteFile::JournalState left = SqliteFile::journalState(journal);
     if (left.error) {
         undo.kind = Undo::ReadFailed;
-        undo.system = left.error;
+        undo.system = {left.error, journal};
         return undo;
     }
     if (left.hot || (rc != SQLITE_OK && primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)) {
+        // A call the engine made that the system failed, where its result names none (a journal still there
+        // after an undo it reports done), is that call's failure.
+        if (!system) system = engineFailure();
         // A read or a look at the copies the disk failed is told as a failed read, never as the engine's
         // failure (a failed read may reach the engine's caller as a plain input/output error, with the
         // system's error behind it).
-        const bool readFailed = (rc == SQLITE_IOERR && system != 0) || rc == SQLITE_IOERR_READ ||
-                                rc == SQLITE_IOERR_SHORT_READ || rc == SQLITE_IOERR_CORRUPTFS ||
-                                rc == SQLITE_IOERR_FSTAT || rc == SQLITE_IOERR_ACCESS;
+        const bool readFailed = (primary == SQLITE_IOERR && system) || primary == SQLITE_OK ||
+                                rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ ||
+                                rc == SQLITE_IOERR_CORRUPTFS || rc == SQLITE_IOERR_FSTAT ||
+                                rc == SQLITE_IOERR_ACCESS;
         // So is a file of them it could not open, for the system's reason.
-        const bool openFailed = primary == SQLITE_CANTOPEN && system != 0;
-        undo.kind = primary == SQLITE_FULL || roomLacking(system) ? Undo::NoRoom
-                    : readFailed                                  ? Undo::ReadFailed
-                    : openFailed                                  ? Undo::OpenFailed
-                                                                  : Undo::NotUndone;
+        const bool openFailed = primary == SQLITE_CANTOPEN && system;
+        undo.kind = primary == SQLITE_FULL || roomLacking(system.error) ? Undo::NoRoom
+                    : !system                                           ? Undo::NotUndone
+                    : readFailed                                        ? Undo::ReadFailed
+                    : openFailed                                        ? Undo::OpenFailed
+                                                                        : Undo::NotUndone;
         undo.system = system;
         return undo;
     }
@@ -345,7 +392,7 @@ Undo undoIn(const QString& copy) {
     undo.check = rc == SQLITE_OK ? CatalogueCheck::check(copy, {CatalogueCheck::Size::Exact}) : Check{};
     if (undo.check.kind == Check::Unreadable && undo.check.error != 0) {
         undo.kind = Undo::ReadFailed;
-        undo.system = undo.check.error;
+        undo.system = {undo.check.error, undo.check.file.isEmpty() ? copy : undo.check.file};
     }
     return undo;
 }
@@ -408,27 +455,27 @@ bool sameFile(const QJsonObject& recorded, const struct stat& file) {
            recorded.value("nanoseconds").toString() == QString::number(qint64(file.st_mtim.tv_nsec));
 }
 
-// The text of the record, at most Largest bytes (more: none); *error, the errno value of a call that failed.
-QByteArray recordBytes(const Names& n, int* error) {
+// The text of the record, at most Largest bytes (more: none); *failed, a call that failed.
+QByteArray recordBytes(const Names& n, SystemError* failed) {
     constexpr qint64 Largest = 64 * 1024;
     const int fd = Sys::open(QFile::encodeName(n.record).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        *error = errno;
+        *failed = {errno, n.record};
         return {};
     }
     QByteArray text(Largest + 1, '\0');
     const ssize_t got = Sys::pread(fd, text.data(), size_t(text.size()), 0);
-    if (got < 0) *error = errno;
-    ::close(fd);
+    if (got < 0) *failed = {errno, n.record};
+    Sys::close(fd);
     text.truncate(got < 0 || got > Largest ? 0 : got);
     return text;
 }
 
 // The outcome a record holds, when it is whole and describes the catalogue open as fd. A call that failed
-// proves nothing of it: *error holds its errno value.
-std::optional<Outcome> readRecord(const Names& n, int fd, int* error) {
-    const QByteArray text = recordBytes(n, error);
-    if (*error) return std::nullopt;
+// proves nothing of it: *failed holds it.
+std::optional<Outcome> readRecord(const Names& n, int fd, SystemError* failed) {
+    const QByteArray text = recordBytes(n, failed);
+    if (*failed) return std::nullopt;
     const QList<QByteArray> lines = text.split('\n');
     if (lines.size() != 3 || !lines[2].isEmpty() ||
         QCryptographicHash::hash(lines[0], QCryptographicHash::Sha256).toHex() != lines[1])
@@ -436,7 +483,7 @@ std::optional<Outcome> readRecord(const Names& n, int fd, int* error) {
     const QJsonObject r = QJsonDocument::fromJson(lines[0]).object();
     struct stat file {};
     if (Sys::fstat(fd, &file) != 0) {
-        *error = errno;
+        *failed = {errno, n.catalogue};
         return std::nullopt;
     }
     if (!sameFile(r.value("file").toObject(), file)) return std::nullopt;
@@ -482,7 +529,7 @@ std::optional<Outcome> readRecord(const Names& n, int fd, int* error) {
     for (const QString& path : {o.keptFile, o.keptJournal}) {
         struct stat st {};
         if (Sys::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-            if (errno != ENOENT) *error = errno;
+            if (errno != ENOENT) *failed = {errno, path};
             return std::nullopt;
         }
         if (!S_ISREG(st.st_mode)) return std::nullopt;
@@ -516,7 +563,7 @@ class Attempt {
         // A record left by an earlier attempt whose journal is still here is no longer true.
         if (Sys::unlink(QFile::encodeName(n_.record).constData()) != 0 && errno != ENOENT)
             return failedOn(errno, n_.record);
-        if (const int e = keepCopies()) return failedWrite(e);
+        if (const SystemError failed = keepCopies()) return failedOn(failed);
         if (tryUndo) {
             if (std::optional<Outcome> undone = undoInWork()) return *undone;
         }
@@ -553,9 +600,13 @@ class Attempt {
         if (Sys::stat(QFile::encodeName(n_.journal).constData(), &journal_) != 0)
             return failedOn(errno, n_.journal);
         // Every mark is told at once: removing one, the user would meet the next at the next start.
-        SqliteFile::MarkedPaths files = SqliteFile::marksOf({n_.journal, n_.folder});
-        if (const auto mark = SqliteFile::markOf(*fd_); mark != SqliteFile::Mark::None)
-            files.prepend({n_.catalogue, mark});
+        SystemError failed;
+        SqliteFile::MarkedPaths files = SqliteFile::marksOf({n_.journal, n_.folder}, &failed);
+        if (failed) return failedOn(failed);
+        int markError = 0;
+        const SqliteFile::Mark mark = SqliteFile::markOf(*fd_, &markError);
+        if (markError) return failedOn(markError, n_.catalogue);
+        if (mark != SqliteFile::Mark::None) files.prepend({n_.catalogue, mark});
         if (!files.isEmpty() || !marks.isEmpty()) return marked(files + marks);
         return std::nullopt;
     }
@@ -565,22 +616,27 @@ class Attempt {
     // what is still to be written needs.
     std::optional<Outcome> nameCopies(bool tryUndo) {
         // A copy the system failed to compare would make a second pair: nothing is kept then.
-        int error = 0;
-        QString met;
-        suffix_ = earlierAttempt(n_, journal_.st_size, &error, &met);
-        if (error) return failedOn(error, met);
+        SystemError failed;
+        suffix_ = earlierAttempt(n_, journal_.st_size, &failed);
+        if (failed) return failedOn(failed);
         keptBefore_ = !suffix_.isEmpty();
-        if (!keptBefore_) suffix_ = freeSuffix(n_);
+        if (!keptBefore_) suffix_ = freeSuffix(n_, &failed);
+        if (failed) return failedOn(failed);
         if (suffix_.isEmpty()) return notDone(Stop::NoFreeName);
         outcome_.keptFile = n_.keptFile(suffix_);
         outcome_.keptJournal = n_.keptJournal(suffix_);
-        fileKept_ = keptBefore_ && SqliteFile::exists(outcome_.keptFile);
+        int error = 0;
+        fileKept_ = keptBefore_ && SqliteFile::exists(outcome_.keptFile, &error);
+        if (error) return failedOn(error, outcome_.keptFile);
+        journalMade_ = keptBefore_;
+        fileMade_ = fileKept_;
 
         // Room for what is written, counted as the disk takes it, each at the step that writes it: the work
         // folder and a block more in the catalogue's folder for the names the kept copies and the record add
         // there (where its last block is full), the kept copies not made yet, the work copies and what undoing
         // the change writes past the catalogue's end, and the record.
         const Disk disk(n_.folder);
+        if (disk.failed) return failedOn(disk.failed);
         room_ = {{Step::Tidy, 2 * disk.block},
                  {Step::KeepJournal, keptBefore_ ? 0 : disk.takes(journal_.st_size)},
                  {Step::KeepCatalogue, fileKept_ ? 0 : disk.takes(st_.st_size)}};
@@ -603,46 +659,49 @@ class Attempt {
     }
 
     // Each kept copy is made whole in the work folder, then renamed into its place: a kept copy is whole or
-    // absent. The journal's copy first: it is what a later attempt finds them by. Returns 0, or the errno
-    // value that stopped it.
-    int keepCopies() {
+    // absent. The journal's copy first: it is what a later attempt finds them by. Returns nothing, or the call
+    // that stopped it.
+    SystemError keepCopies() {
         const mode_t keptMode = st_.st_mode & 0666;
         if (!keptBefore_) {
             reach(Step::KeepJournal);
-            if (const int e =
+            if (const SystemError failed =
                     SqliteFile::copyFile(n_.journal, n_.keepingJournal, keptMode, fault(Step::KeepJournal)))
-                return e;
-            if (const int e = keptGroupRights(n_.keepingJournal)) return e;
+                return failed;
+            if (const SystemError failed = keptGroupRights(n_.keepingJournal)) return failed;
             if (Sys::rename(QFile::encodeName(n_.keepingJournal).constData(),
                             QFile::encodeName(outcome_.keptJournal).constData()) != 0)
-                return errno;
+                return {errno, n_.keepingJournal};
+            journalMade_ = true;
         }
         if (!fileKept_) {
             reach(Step::KeepCatalogue);
-            if (const int e =
-                    SqliteFile::copyInto(*fd_, n_.keepingFile, keptMode, fault(Step::KeepCatalogue)))
-                return e;
-            if (const int e = keptGroupRights(n_.keepingFile)) return e;
+            if (const SystemError failed = SqliteFile::copyInto(*fd_, n_.catalogue, n_.keepingFile, keptMode,
+                                                                fault(Step::KeepCatalogue)))
+                return failed;
+            if (const SystemError failed = keptGroupRights(n_.keepingFile)) return failed;
             if (Sys::rename(QFile::encodeName(n_.keepingFile).constData(),
                             QFile::encodeName(outcome_.keptFile).constData()) != 0)
-                return errno;
+                return {errno, n_.keepingFile};
+            fileMade_ = true;
         }
         // The kept copies must last before anything they stand for is changed.
-        return syncFolder(Step::KeepCatalogue);
+        if (const int e = syncFolder(Step::KeepCatalogue)) return {e, n_.folder};
+        return {};
     }
 
     // A kept copy made with another group than the catalogue's (one this user is not a member of) gives its
-    // group no more than others had, as the recovered catalogue does. Returns 0, or the errno value that
+    // group no more than others had, as the recovered catalogue does. Returns nothing, or the call that
     // stopped it.
-    int keptGroupRights(const QString& path) const {
+    SystemError keptGroupRights(const QString& path) const {
         const int fd = Sys::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return errno;
+        if (fd < 0) return {errno, path};
         struct stat made {};
         int error = Sys::fstat(fd, &made) != 0 ? errno : 0;
         if (!error && made.st_gid != st_.st_gid && Sys::fchmod(fd, groupRights(st_.st_mode & 0666)) != 0)
             error = errno;
         Sys::close(fd);
-        return error;
+        return {error, error ? path : QString()};
     }
 
     // The change undone in copies of the catalogue and its journal in the work folder: a copy found a
@@ -650,13 +709,13 @@ class Attempt {
     // to be the catalogue's.
     std::optional<Outcome> undoInWork() {
         reach(Step::CopyCatalogue);
-        if (const int e =
-                SqliteFile::copyInto(*fd_, n_.workFile, S_IRUSR | S_IWUSR, fault(Step::CopyCatalogue)))
-            return failedWrite(e);
+        if (const SystemError failed = SqliteFile::copyInto(*fd_, n_.catalogue, n_.workFile,
+                                                            S_IRUSR | S_IWUSR, fault(Step::CopyCatalogue)))
+            return failedOn(failed);
         reach(Step::CopyJournal);
-        if (const int e =
+        if (const SystemError failed =
                 SqliteFile::copyFile(n_.journal, n_.workJournal, S_IRUSR | S_IWUSR, fault(Step::CopyJournal)))
-            return failedWrite(e);
+            return failedOn(failed);
 
         reach(Step::RollBack);
         if (const int e = writeFault(Step::RollBack)) return failedWrite(e);
@@ -665,11 +724,12 @@ class Attempt {
         case Undo::NoRoom:
             return noRoom();
         case Undo::NotUndone:
-            return notDone(Stop::NotUndone, undo.system);
+            return notDone(Stop::NotUndone, undo.system.error);
         case Undo::ReadFailed:
-            return notDone(Stop::ReadFailed, undo.system);
+            if (!undo.system.file.isEmpty()) return failedOn(undo.system, Stop::ReadFailed);
+            return notDone(Stop::ReadFailed, undo.system.error);
         case Undo::OpenFailed:
-            return failedOn(undo.system, n_.workFile);
+            return failedOn(undo.system.error, undo.system.file.isEmpty() ? n_.workFile : undo.system.file);
         case Undo::Checked:
             break;
         }
@@ -687,9 +747,10 @@ class Attempt {
         // failed to read is neither: the journal stays beside it, to be dealt with again at the next start.
         const Check found = CatalogueCheck::check(n_.catalogue);
         if (found.kind == Check::Unreadable && found.error != 0)
-            return notDone(Stop::ReadFailed, found.error);
+            return failedOn({found.error, found.file.isEmpty() ? n_.catalogue : found.file},
+                            Stop::ReadFailed);
         outcome_.kind = found.sound() ? Outcome::JournalSetAside : Outcome::BothDamaged;
-        if (const int e = writeRecord(st_)) return failedWrite(e);
+        if (const SystemError failed = writeRecord(st_)) return failedOn(failed);
         reach(Step::SetJournalAside);
         // Left beside the catalogue, the journal would be rolled into it at the first read.
         if (const int e = writeFault(Step::SetJournalAside);
@@ -704,6 +765,7 @@ class Attempt {
         if (seams_.reached) seams_.reached(step);
     }
     int writeFault(Step step) const { return seams_.failWrite ? seams_.failWrite(step) : 0; }
+    // The flush of the catalogue's folder after the step's renames: 0, or the errno value that stopped it.
     int syncFolder(Step step) const {
         if (const int e = seams_.failSync ? seams_.failSync(step) : 0) return e;
         return SqliteFile::syncFolder(n_.folder);
@@ -717,8 +779,11 @@ class Attempt {
     std::optional<Outcome> claimWork() {
         const QByteArray work = QFile::encodeName(n_.work);
         if (Sys::mkdir(work.constData(), 0700) != 0) {
-            if (errno != EEXIST) return failedWrite(errno);
-            return underWay(otherAtWork(n_, self_).value_or(WorkPlace{WorkPlace::UnderWay, n_.work, {}, {}}));
+            if (errno != EEXIST) return failedOn(errno, n_.work);
+            const WorkPlace other =
+                otherAtWork(n_, self_).value_or(WorkPlace{WorkPlace::UnderWay, n_.work, {}, {}});
+            if (other.kind == WorkPlace::Failed) return failedOn(other.error, other.path);
+            return underWay(other);
         }
         const int folder = Sys::open(work.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
         const QByteArray owner = QFile::encodeName(self_.fileName());
@@ -735,8 +800,8 @@ class Attempt {
             looked = errno;
         const bool same =
             folder >= 0 && !looked && opened.st_dev == now.st_dev && opened.st_ino == now.st_ino;
-        if (made >= 0) ::close(made);
-        if (folder >= 0) ::close(folder);
+        if (made >= 0) Sys::close(made);
+        if (folder >= 0) Sys::close(folder);
         if (looked) {
             ownsWork_ = true;
             return failedOn(looked, n_.work);
@@ -747,10 +812,14 @@ class Attempt {
         if (error) {
             // The folder this attempt made goes with it.
             ownsWork_ = true;
-            return failedOn(error, n_.work);
+            return failedOn(error, folder < 0 ? n_.work : QDir(n_.work).filePath(self_.fileName()));
         }
         // Two copies that made their owners' files in the one folder at once both stop.
         if (const auto other = otherAtWork(n_, self_)) {
+            if (other->kind == WorkPlace::Failed) {
+                ownsWork_ = true;
+                return failedOn(other->error, other->path);
+            }
             unlinkPath(QDir(n_.work).filePath(self_.fileName()));
             return underWay(*other);
         }
@@ -762,9 +831,15 @@ class Attempt {
     // not change the catalogue or its journal.
     Outcome finish(Outcome outcome) {
         reach(Step::RemoveWork);
-        // What of the kept copies lies beside the catalogue now, this attempt's or an earlier one's.
-        outcome.fileKept = !outcome.keptFile.isEmpty() && SqliteFile::exists(outcome.keptFile);
-        outcome.journalKept = !outcome.keptJournal.isEmpty() && SqliteFile::exists(outcome.keptJournal);
+        // What of the kept copies lies beside the catalogue now, this attempt's or an earlier one's; where the
+        // system failed to look, what this attempt knows it made or found.
+        const auto keptThere = [](const QString& path, bool made) {
+            int error = 0;
+            const bool there = !path.isEmpty() && SqliteFile::exists(path, &error);
+            return error ? made : there;
+        };
+        outcome.fileKept = keptThere(outcome.keptFile, fileMade_);
+        outcome.journalKept = keptThere(outcome.keptJournal, journalMade_);
         if (recordWritten_ && outcome.kind != Outcome::Recovered &&
             outcome.kind != Outcome::JournalSetAside && outcome.kind != Outcome::BothDamaged)
             unlinkPath(n_.record);
@@ -821,35 +896,41 @@ class Attempt {
         outcome_.met = path;
         return failedWrite(error);
     }
+    Outcome failedOn(const SystemError& failed, Stop stop = Stop::SystemError) {
+        if (stop == Stop::ReadFailed && !roomLacking(failed.error)) {
+            outcome_.met = failed.file;
+            return notDone(stop, failed.error);
+        }
+        return failedOn(failed.error, failed.file);
+    }
 
     // Records the outcome (of the catalogue file the recovery leaves, as file), written whole in the work
-    // folder, flushed and renamed into its place beside the catalogue. Returns 0, or the errno value that
+    // folder, flushed and renamed into its place beside the catalogue. Returns nothing, or the call that
     // stopped it.
-    int writeRecord(const struct stat& file) {
+    SystemError writeRecord(const struct stat& file) {
         reach(Step::Record);
         const QByteArray text = recordText(outcome_, file);
         const QByteArray recording = QFile::encodeName(n_.recording);
-        int error = writeFault(Step::Record);
+        SystemError failed{writeFault(Step::Record), n_.recording};
         const int fd =
-            error ? -1
-                  : Sys::open(recording.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
-                              S_IRUSR | S_IWUSR);
-        if (!error && fd < 0) error = errno;
+            failed ? -1
+                   : Sys::open(recording.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
+                               S_IRUSR | S_IWUSR);
+        if (!failed && fd < 0) failed.error = errno;
         if (fd >= 0) {
-            if (Sys::write(fd, text.constData(), size_t(text.size())) != text.size())
-                error = errno ? errno : ENOSPC;
-            else if (Sys::fsync(fd) != 0)
-                error = errno;
-            ::close(fd);
+            if (Sys::write(fd, text.constData(), size_t(text.size())) < 0 || Sys::fsync(fd) != 0)
+                failed.error = errno;
+            if (Sys::close(fd) != 0 && !failed) failed.error = errno;
         }
-        if (!error && Sys::rename(recording.constData(), QFile::encodeName(n_.record).constData()) != 0)
-            error = errno;
-        if (error) {
+        if (!failed && Sys::rename(recording.constData(), QFile::encodeName(n_.record).constData()) != 0)
+            failed.error = errno;
+        if (failed) {
             Sys::unlink(recording.constData());
-            return error;
+            return failed;
         }
         recordWritten_ = true;
-        return SqliteFile::syncFolder(n_.folder);
+        if (const int e = SqliteFile::syncFolder(n_.folder)) return {e, n_.folder};
+        return {};
     }
 
     // Puts the checked copy in the catalogue's place, then sets the journal aside.
@@ -857,7 +938,7 @@ class Attempt {
         reach(Step::Flush);
         const QByteArray work = QFile::encodeName(n_.workFile);
         const int fd = Sys::open(work.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return failedWrite(errno);
+        if (fd < 0) return failedOn(errno, n_.workFile);
         struct stat copied {};
         int error = writeFault(Step::Flush);
         if (!error && Sys::fstat(fd, &copied) != 0) error = errno;
@@ -888,25 +969,29 @@ class Attempt {
         }
         if (!error && (Sys::fchmod(fd, mode) != 0 || Sys::fsync(fd) != 0)) error = errno;
         // Locked before it takes the catalogue's place: a second copy of the program never finds it open. A
-        // file system that keeps no such locks is told at the open, as it is for the catalogue.
-        if (!error && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) error = errno;
+        // file system that keeps no such locks is told at the open, as it is for the catalogue; any other
+        // failure of the call stops the recovery.
+        if (!error && Sys::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EINVAL &&
+            errno != ENOTSUP && errno != ENOSYS)
+            error = errno;
         // The catalogue the recovery leaves is this file, as it is now.
         outcome_.kind = Outcome::Recovered;
         if (!error && Sys::fstat(fd, &copied) != 0) error = errno;
-        if (!error) error = writeRecord(copied);
-        if (error) {
-            ::close(fd);
-            return failedWrite(error);
+        SystemError failed{error, n_.workFile};
+        if (!failed) failed = writeRecord(copied);
+        if (failed) {
+            Sys::close(fd);
+            return failedOn(failed);
         }
         reach(Step::Replace);
         error = writeFault(Step::Replace);
         if (!error && Sys::rename(work.constData(), QFile::encodeName(n_.catalogue).constData()) != 0)
             error = errno;
         if (error) {
-            ::close(fd);
-            return failedWrite(error);
+            Sys::close(fd);
+            return failedOn(error, n_.workFile);
         }
-        ::close(*fd_);
+        Sys::close(*fd_);
         *fd_ = fd;
         // The journal goes only once the disk has the recovered catalogue in its place: should the rename
         // not last, the journal is what the catalogue back in its place needs. Left beside the recovered
@@ -914,6 +999,7 @@ class Attempt {
         if (const int e = syncFolder(Step::Replace)) {
             outcome_.kind = Outcome::NotSynced;
             outcome_.error = e;
+            outcome_.met = n_.folder;
             return finish(outcome_);
         }
         reach(Step::SetJournalAside);
@@ -934,9 +1020,10 @@ class Attempt {
     Outcome outcome_;
     bool ownsWork_ = false;
     bool recordWritten_ = false;
-    qint64 growth_ = 0;                         // the bytes undoing the journal writes past the catalogue
-    std::vector<std::pair<Step, qint64>> room_; // the room each step's writes take
-    bool started_ = false;                      // the room was counted and found free
+    bool journalMade_ = false, fileMade_ = false; // each kept copy lies beside the catalogue, as far as known
+    qint64 growth_ = 0;                           // the bytes undoing the journal writes past the catalogue
+    std::vector<std::pair<Step, qint64>> room_;   // the room each step's writes take
+    bool started_ = false;                        // the room was counted and found free
     Step current_ = Step::Tidy;
 };
 
@@ -956,7 +1043,7 @@ Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogu
     if (fd < 0 || Sys::fstat(fd, &st) != 0) *error = errno;
     const ssize_t got = *error ? -1 : Sys::pread(fd, header, sizeof header, 0);
     if (!*error && got < 0) *error = errno;
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) Sys::close(fd);
     if (*error) {
         *met = catalogue;
         return Outcome::Foreign::None;
@@ -972,8 +1059,14 @@ Outcome::Foreign foreignByHeader(const QString& journal, const QString& catalogu
     }
     *journaledSize = h.fileSize;
     struct statvfs vfs {};
-    const bool disk =
-        ::statvfs(QFile::encodeName(QFileInfo(catalogue).absolutePath()).constData(), &vfs) == 0;
+    const QString folder = QFileInfo(catalogue).absolutePath();
+    const bool disk = Sys::statvfs(QFile::encodeName(folder).constData(), &vfs) == 0;
+    // A disk the system failed to tell of proves nothing of the journal.
+    if (!disk && errno != ENOSYS && errno != ENOTSUP) {
+        *error = errno;
+        *met = folder;
+        return Outcome::Foreign::None;
+    }
     const qint64 block = disk && vfs.f_frsize > 0 ? static_cast<qint64>(vfs.f_frsize) : 4096;
     if (growth && h.usable && h.fileSize > size) {
         // Each page written past the end, in whole blocks: the pages held, and the last, which the engine
@@ -1071,25 +1164,26 @@ Outcome recover(const QString& catalogue, int* fd, const Seams& seams) {
     return Attempt(catalogue, fd, seams).run();
 }
 
-std::optional<Outcome> recorded(const QString& catalogue, int fd, int* error) {
+std::optional<Outcome> recorded(const QString& catalogue, int fd, SqliteFile::SystemError* failed) {
     const Names n(catalogue);
-    *error = 0;
+    *failed = {};
     struct stat st {};
     if (Sys::lstat(QFile::encodeName(n.record).constData(), &st) != 0) {
-        if (errno != ENOENT) *error = errno;
+        if (errno != ENOENT && errno != ENOTDIR) *failed = {errno, n.record};
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode)) return std::nullopt;
-    std::optional<Outcome> outcome = readRecord(n, fd, error);
+    std::optional<Outcome> outcome = readRecord(n, fd, failed);
     // A record the system failed to read stays, to be told at a later start.
-    if (!outcome && !*error) removeRecord(catalogue);
+    if (!outcome && !*failed) removeRecord(catalogue);
     return outcome;
 }
 
 bool removeRecord(const QString& catalogue) {
     const Names n(catalogue);
     struct stat st {};
-    if (Sys::lstat(QFile::encodeName(n.record).constData(), &st) != 0) return errno == ENOENT;
+    if (Sys::lstat(QFile::encodeName(n.record).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
     if (!S_ISREG(st.st_mode)) return true;
     if (!unlinkPath(n.record)) return false;
     SqliteFile::syncFolder(n.folder);
@@ -1099,13 +1193,30 @@ bool removeRecord(const QString& catalogue) {
 KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver) {
     const QFileInfo info(catalogue);
     const QString beforeRecovery = info.fileName() + BeforeRecovery;
-    QFileInfoList copies = info.dir().entryInfoList(
-        {beforeRecovery + '*', info.fileName() + QStringLiteral(" as this program left it *")},
-        QDir::Files | QDir::Hidden);
-    std::sort(copies.begin(), copies.end(),
-              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
-    for (const QFileInfo& copy : copies) {
-        if (copy.isSymLink() || copy.filePath() == passedOver) continue;
+    // The copies kept beside it, newest first: regular files, not links. One the system failed to list or look
+    // at is named neither way.
+    struct Copy {
+        QString path;
+        struct timespec modified;
+    };
+    std::vector<Copy> copies;
+    SystemError failed;
+    const QString folder = info.absolutePath();
+    for (const QString& prefix :
+         {beforeRecovery, info.fileName() + QStringLiteral(" as this program left it ")})
+        for (const QString& name : namesIn(folder, prefix, &failed)) {
+            const QString path = QDir(folder).filePath(name);
+            struct stat st {};
+            if (Sys::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+                copies.push_back({path, st.st_mtim});
+        }
+    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+        return a.modified.tv_sec != b.modified.tv_sec ? a.modified.tv_sec > b.modified.tv_sec
+                                                      : a.modified.tv_nsec > b.modified.tv_nsec;
+    });
+    for (const Copy& kept : copies) {
+        const QFileInfo copy(kept.path);
+        if (copy.filePath() == passedOver) continue;
         // A copy kept before a recovery goes back with its journal where undoing that journal gives a
         // catalogue: alone, it may be the file the change left half-written. Otherwise it goes back alone,
         // where it is a catalogue as it lies.
@@ -1143,11 +1254,11 @@ PairTrial tryKeptPair(const QString& catalogue, const QString& keptFile, const Q
     // The trial's folder, the copies, and what undoing the journal writes past the copy's end.
     const qint64 needed = disk.block + disk.takes(file.st_size) + disk.takes(journal.st_size) +
                           disk.lengthens(file.st_size, journaled, growth);
-    if (disk.free >= 0 && disk.free < needed) return PairTrial::Untried;
+    if (disk.failed || (disk.free >= 0 && disk.free < needed)) return PairTrial::Untried;
     if (Sys::mkdir(folder.constData(), 0700) != 0) return PairTrial::Untried;
     PairTrial trial = PairTrial::Untried;
-    if (SqliteFile::copyFile(keptFile, n.trialFile, S_IRUSR | S_IWUSR) == 0 &&
-        SqliteFile::copyFile(keptJournal, n.trialFile + QStringLiteral("-journal"), S_IRUSR | S_IWUSR) == 0) {
+    if (!SqliteFile::copyFile(keptFile, n.trialFile, S_IRUSR | S_IWUSR) &&
+        !SqliteFile::copyFile(keptJournal, n.trialFile + QStringLiteral("-journal"), S_IRUSR | S_IWUSR)) {
         const Undo undo = undoIn(n.trialFile);
         if (undo.kind == Undo::Checked) trial = undo.check.sound() ? PairTrial::Sound : PairTrial::Foreign;
     }
@@ -1156,46 +1267,59 @@ PairTrial tryKeptPair(const QString& catalogue, const QString& keptFile, const Q
 }
 
 void removeTrialLeftBehind(const QString& catalogue) {
+    // What the system fails to look at or remove stays, to go at a later start.
     const Names n(catalogue);
     struct stat st {};
     const QByteArray folder = QFile::encodeName(n.trial);
     if (Sys::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    for (const QString& ours : {n.trialFile, n.trialFile + QStringLiteral("-journal")})
-        if (SqliteFile::exists(ours)) unlinkPath(ours);
+    for (const QString& ours : {n.trialFile, n.trialFile + QStringLiteral("-journal")}) {
+        int error = 0;
+        if (SqliteFile::exists(ours, &error)) unlinkPath(ours);
+    }
     Sys::rmdir(folder.constData());
 }
 
-bool workLeftBehind(const QString& catalogue) {
+bool workLeftBehind(const QString& catalogue, SqliteFile::SystemError* failed) {
     struct stat st {};
-    return Sys::lstat(QFile::encodeName(Names(catalogue).work).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const QString work = Names(catalogue).work;
+    *failed = {};
+    if (Sys::lstat(QFile::encodeName(work).constData(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (errno != ENOENT && errno != ENOTDIR) *failed = {errno, work};
+    return false;
 }
 
 QString workFolder(const QString& catalogue) {
     return Names(catalogue).work;
 }
 
-SqliteFile::MarkedPaths marksOfWorkLeftBehind(const QString& catalogue) {
-    if (!workLeftBehind(catalogue)) return {};
+SqliteFile::MarkedPaths marksOfWorkLeftBehind(const QString& catalogue, SqliteFile::SystemError* failed) {
+    if (!workLeftBehind(catalogue, failed)) return {};
     const QDir work(Names(catalogue).work);
     QStringList paths{work.path()};
-    for (const QString& name :
-         work.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name))
+    for (const QString& name : namesIn(work.path(), QString(), failed))
         paths << work.filePath(name);
-    return SqliteFile::marksOf(paths);
+    if (*failed) return {};
+    return SqliteFile::marksOf(paths, failed);
 }
 
-SqliteFile::MarkedPaths removeWorkLeftBehind(const QString& catalogue) {
+SqliteFile::MarkedPaths removeWorkLeftBehind(const QString& catalogue, SqliteFile::SystemError* failed) {
     const Names n(catalogue);
     const WorkPlace place = clearWork(n, thisAttempt());
+    if (place.kind == WorkPlace::Failed) {
+        if (failed) *failed = {place.error, place.path};
+        return {};
+    }
     SqliteFile::syncFolder(n.folder);
     return place.marked;
 }
 
 QString freeNameBeside(const QString& catalogue, const QString& what) {
     const QString base = catalogue + ' ' + what + ' ' + stamp();
+    // A name the system failed to look at is passed over: something may lie there.
     for (int i = 1; i < 100; ++i) {
         const QString name = base + (i == 1 ? QString() : QStringLiteral(" (%1)").arg(i));
-        if (!SqliteFile::exists(name)) return name;
+        int error = 0;
+        if (!SqliteFile::exists(name, &error) && !error) return name;
     }
     return QString();
 }

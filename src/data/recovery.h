@@ -156,9 +156,9 @@ Outcome recover(const QString& catalogue, int* fd, const Seams& seams = {});
 // notice was not told
 // yet, when it describes the catalogue open as fd as that recovery left it (the same file, size and time, and
 // both kept copies beside it). A record that is damaged, of another file or stale is taken away, and none
-// returned. One the system failed to look at or read (*error: the errno value) stays as it is, and none is
-// returned: a later start tells it.
-std::optional<Outcome> recorded(const QString& catalogue, int fd, int* error);
+// returned. One the system failed to look at or read (*failed: the call, with the file it met) stays as it is,
+// and none is returned: a later start tells it.
+std::optional<Outcome> recorded(const QString& catalogue, int fd, SqliteFile::SystemError* failed);
 // Takes the record away once its notice has been told; false when the system failed to (it is still there).
 bool removeRecord(const QString& catalogue);
 
@@ -187,15 +187,19 @@ void removeTrialLeftBehind(const QString& catalogue);
 // The work folder of a recovery cut short after the journal was taken away (the program killed before the
 // folder went): what a later start finds beside a catalogue with no journal left. The record tells what that
 // recovery did.
-bool workLeftBehind(const QString& catalogue);
+// A look the system failed is no folder gone: *failed gets it.
+bool workLeftBehind(const QString& catalogue, SqliteFile::SystemError* failed);
 // The path of that work folder.
 QString workFolder(const QString& catalogue);
 // The marks on that work folder and on what is in it, which keep it there (none where there is no such folder).
-SqliteFile::MarkedPaths marksOfWorkLeftBehind(const QString& catalogue);
+// (*failed: a look or a listing the system failed, which proves nothing.)
+SqliteFile::MarkedPaths marksOfWorkLeftBehind(const QString& catalogue, SqliteFile::SystemError* failed);
 // Takes that work folder away, unless another copy of the program is at work in it (what is not the
 // recovery's own in it stays, and so does the folder then). Returns the marks that keep it (the folder's and
-// those of what is left in it), when any do.
-SqliteFile::MarkedPaths removeWorkLeftBehind(const QString& catalogue);
+// those of what is left in it), when any do; a call the system failed on the way (*failed, when asked for)
+// leaves the folder for a later start.
+SqliteFile::MarkedPaths removeWorkLeftBehind(const QString& catalogue,
+                                             SqliteFile::SystemError* failed = nullptr);
 
 // A name beside the catalogue for a copy: the catalogue's name, what the copy is and when it was made,
 // numbered when that name is taken ("" when every number is).

@@ -246,6 +246,12 @@ QString printerError(int number) {
             "was handed to the print service (the folder's disk is full, cannot be written, or reported an "
             "input/output error), so nothing was printed. Free some space there or check that disk, then "
             "print again.");
+    case PrintErrNo::PrintOutcomeUnknown:
+        return QStringLiteral(
+            "The printout for the printer \"%1\" was handed whole to the print service, but no answer to it "
+            "could be read from the service, so whether it was printed is not known. The program tries to "
+            "cancel it, which stops only what the service has not printed yet. The printer's queue (in the "
+            "system's printer settings) tells whether it was printed; print again only if it was not.");
     default:
         return QString();
     }
@@ -504,6 +510,10 @@ QString whatStopsIt(Open which) {
         return QStringLiteral("cannot be read: the disk or device that holds it reported an input/output "
                               "error. Check that disk and start the program again.") +
                leftAlone();
+    case Open::CallFailed:
+        return QStringLiteral("cannot be opened: the system failed a call on \"%1\" as the catalogue was "
+                              "being opened: %2. Check the disk that holds it and start the program again.") +
+               leftAlone();
     case Open::DiskFull:
         return QStringLiteral(
                    "cannot be opened: the disk that holds it is full. Free some space on that disk "
@@ -679,7 +689,8 @@ QString whatStopsARecovery(Open which) {
         return QStringLiteral(
             "cannot be opened yet: beside it lay \"%1\", the journal of a change that was not "
             "finished, and that change was undone and the catalogue put in its place, but the disk did "
-            "not confirm that it keeps the catalogue there (%2). The journal was left beside it, so that "
+            "not confirm that its folder \"%2\" keeps the catalogue there (%3). The journal was left beside "
+            "it, so that "
             "nothing depends on that: check the disk and start the program again, and the change is "
             "undone once more.");
     case Open::RecoveryUnderWay:
@@ -712,6 +723,10 @@ QString whatStopsARecovery(Open which) {
             "check the disk that holds them and start the program again.");
     case Open::ReadFailedOnDevice:
         return QStringLiteral("the disk or device that holds them reported an input/output error");
+    case Open::FailedOnDevice:
+        return QStringLiteral("the disk or device that holds it reported an input/output error");
+    case Open::CallFailedOn:
+        return QStringLiteral("the system failed a call on \"%1\": %2");
     case Open::RecoveryCallFailed:
         return QStringLiteral(
             "cannot be opened: beside it lies \"%1\", the journal of a change that was not finished, and the "
@@ -776,6 +791,11 @@ QString whatARecoveryKept(Open which) {
             "member: it belongs to the group \"%2\" now, whose members may do with it no more than other "
             "users may (its permissions are %3, where they were %4). To give it back its group and "
             "permissions, run chgrp %1 and chmod %4 on it as the administrator.");
+    case Open::RecordUnread:
+        return QStringLiteral(
+            "\"%1\", the record of a recovery made at an earlier start, could not be read: the system failed "
+            "a "
+            "call on it (%2). It is left as it is, and what it tells is told at a later start.");
     case Open::RecoveredCopyUnread:
         return QStringLiteral(
             "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
@@ -870,6 +890,7 @@ QString open(Open which) {
     case Open::LogModeHeld:
     case Open::StrayLog:
     case Open::JournalInTheWay:
+    case Open::CallFailed:
         return whatStopsIt(which);
     case Open::FolderNotWritable:
     case Open::LinkedFolderNotWritable:
@@ -900,6 +921,8 @@ QString open(Open which) {
     case Open::OwnerNotKept:
     case Open::RecoveryReadFailed:
     case Open::ReadFailedOnDevice:
+    case Open::FailedOnDevice:
+    case Open::CallFailedOn:
     case Open::RecoveryCallFailed:
         return whatStopsARecovery(which);
     case Open::KeptBeforeRecovery:
@@ -913,6 +936,7 @@ QString open(Open which) {
     case Open::RecoveredHalfWritten:
     case Open::RecoveredGroupChanged:
     case Open::RecoveredCopyUnread:
+    case Open::RecordUnread:
         return whatARecoveryKept(which);
     case Open::JournalSetAside:
     case Open::JournalNotUsable:
@@ -996,6 +1020,16 @@ QString notCompacted(NotCompacted why) {
     case NotCompacted::SystemError:
         return QStringLiteral("The catalogue could not be compacted because the system refused a step of it "
                               "(%1); it stays as it was and nothing was lost.");
+    case NotCompacted::CallFailed:
+        return QStringLiteral(
+            "The catalogue could not be compacted because the system failed a call on \"%1\": "
+            "%2; it stays as it was and nothing was lost.");
+    case NotCompacted::NotSynced:
+        return QStringLiteral(
+            "The catalogue was compacted, but the disk did not confirm that its folder \"%1\" keeps the "
+            "compacted copy in the catalogue's place (%2): should the computer stop before the disk has it, "
+            "the catalogue is found as it was before the compaction, with nothing lost. Check the disk that "
+            "holds it.");
     case NotCompacted::Damaged:
         return QStringLiteral(
             "The catalogue was not compacted because the file \"%1\" is damaged: the "

@@ -25,8 +25,8 @@ QString keptWhenReplaced(Kept which);
 // file, then the sentence of keptWhenReplaced.
 QString replacedAtExit();
 // The same for the printer's numbers (PrintErrNo). %1 is the file a printout to a file was written to, which
-// a failure of the file names; in a refusal of a printout to a printer it is the printer, and %2 the
-// temporary folder its document is kept in.
+// a failure of the file names; in a refusal of a printout to a printer, or one whose outcome the print
+// service left unknown, it is the printer, and %2 the temporary folder its document is kept in.
 QString printerError(int number);
 // The print service's silence told before a printer was chosen (PrintServiceUnreachable with no printer).
 QString printServiceSilent();
@@ -96,13 +96,15 @@ enum class Open {
     RecoveryMarkedSeveral,     // %1 the journal, %2 what is marked (markedPaths), %3 unmarkPaths
     RecoveryWorkMarked,        // %1 the work folder, %2 what is marked, %3 its mark (marked), %4 unmark
     RecoveryWorkMarkedSeveral, // %1 the work folder, %2 what is marked (markedPaths), %3 unmarkPaths
-    RecoveryNotSynced,         // %1 the journal, %2 the system's reason
+    RecoveryNotSynced,         // %1 the journal, %2 the folder, %3 the system's reason
     NoFreeNameForCopies,       // why: every name for them is taken
     NotUndoneInCopy,           // why: the engine could not undo the change in its copy
     NotUndoneInCopyBecause,    // why, %1 the system's reason
     OwnerNotKept,              // why: the recovered copy cannot be given the catalogue's owner
     RecoveryReadFailed,        // %1 the journal, %2 what the system said of the read (ReadFailedOnDevice)
     ReadFailedOnDevice,        // what: the disk reported an input/output error (EIO)
+    FailedOnDevice,            // the same of one file or folder
+    CallFailedOn,              // what: %1 the file or folder the system failed a call on, %2 what it said
     RecoveryCallFailed, // %1 the journal, %2 the file or folder the system failed a call on, %3 what it said
     ReplacedWhileOpened,
     NotWritableImmutable,    // the system refuses every change to it
@@ -115,6 +117,7 @@ enum class Open {
     LogModeHeld,
     Damaged,
     DeviceError,
+    CallFailed, // %1 the file or folder the system failed a call on, %2 what it said (FailedOnDevice)
     DiskFull,
     OutOfMemory,
     EngineError,      // %1 the engine's error number
@@ -137,6 +140,8 @@ enum class Open {
     Recovered, // %1 the catalogue in quotes, %2 its journal, %3 KeptBeforeRecovery, %4 the kept catalogue
     RecoveredHalfWritten, // %1 the catalogue in quotes, %2 its journal, %3 KeptBeforeRecovery
     RecoveredCopyUnread,  // the same, %4 the kept catalogue, %5 what the system said of its read
+    // a record of a recovery that could not be read: %1 the record, %2 what the system said
+    RecordUnread,
     // after any of the three: the group the catalogue had (%1), which it could not be given, the group it has
     // now (%2), its permissions now (%3) and before (%4), in octal
     RecoveredGroupChanged,
@@ -182,6 +187,9 @@ enum class NotCompacted {
     MarkedSeveral, // %1 what is marked (markedPaths), %2 unmarkPaths
     EngineError,
     SystemError, // %1 the system's reason
+    CallFailed,  // %1 the file or folder the system failed a call on, %2 what it said
+    // compacted, but the disk did not confirm the copy's place: %1 the folder, %2 what the system said
+    NotSynced,
     Damaged,
     CopyLeft,
     CopyLeftMarked,        // the copy cannot be removed while the folder carries its mark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine_calls.h"
 #include "sqlite_handle.h"
 
 #include <QList>
@@ -14,6 +15,14 @@
 // it), the engine's own check of a file, and the plain file work the open and compaction share: copies made
 // whole or not at all, and the folder sync that makes a new or renamed file in it last.
 namespace SqliteFile {
+
+// A call the system failed: its errno value (0: none failed), and the file or folder it was made on ("" where
+// that is not known).
+struct SystemError {
+    int error = 0;
+    QString file;
+    explicit operator bool() const { return error != 0; }
+};
 
 // A 4-byte big-endian number of the header at p.
 inline quint32 bigEndian32(const unsigned char* p) {
@@ -71,43 +80,53 @@ struct JournalHeader {
 JournalHeader journalHeader(const QString& journal, quint32 databasePageSize);
 
 // The marks a file or folder can carry that make the system refuse to change it, whoever asks (chattr +i,
-// chattr +a): none, or the one it carries (immutable first).
+// chattr +a): none, or the one it carries (immutable first). A file system that keeps no marks gives none, and
+// so does a path where nothing lies, or that this user may not open to look. A look the system failed proves
+// nothing: *error, when asked for, gets its errno value (and None is returned); not asked for, it reads as
+// no mark.
 enum class Mark { None, Immutable, AppendOnly };
-Mark markOf(int fd);
-Mark markOf(const QString& path);
+Mark markOf(int fd, int* error = nullptr);
+Mark markOf(const QString& path, int* error = nullptr);
 // A file or folder that carries a mark, and which; every one in the way is told at once.
 struct MarkedPath {
     QString path;
     Mark mark = Mark::None;
 };
 using MarkedPaths = QList<MarkedPath>;
-// Those of paths that carry a mark, in that order.
-MarkedPaths marksOf(const QStringList& paths);
+// Those of paths that carry a mark, in that order; *failed, when asked for, the first look the system failed
+// (those after it are not looked at).
+MarkedPaths marksOf(const QStringList& paths, SystemError* failed = nullptr);
 
 // Whether another process holds one of SQLite's write locks on the open file (reserved, pending or
-// exclusive): it is writing to the file, or about to. Readers' shared locks do not count.
-bool anotherProgramWrites(int fd);
-// Whether the system refuses writes to the open file: the errno value a write would meet, or 0. The file is
-// looked at through the descriptor, never opened again (closing a second descriptor of the file would drop
-// the engine's locks on it).
-int refusesWrites(int fd);
+// exclusive): it is writing to the file, or about to. Readers' shared locks do not count. A look the system
+// failed is no other writer: *error, when asked for, gets its errno value.
+bool anotherProgramWrites(int fd, int* error = nullptr);
+// Whether the system refuses writes to the open file: the errno value a write would meet (EACCES, EPERM,
+// EROFS), or 0. The file is looked at through the descriptor, never opened again (closing a second descriptor
+// of the file would drop the engine's locks on it). A look the system failed tells nothing: *error, when
+// asked for, gets its errno value (and 0 is returned).
+int refusesWrites(int fd, int* error = nullptr);
 
-// Whether anything (a file, a folder, a link, even a broken one) lies at path.
-bool exists(const QString& path);
+// Whether anything (a file, a folder, a link, even a broken one) lies at path. A look the system failed is
+// not "nothing there": *error gets its errno value (0 when it answered), and false is returned.
+bool exists(const QString& path, int* error);
 
 // Flushes the folder's entries (a file made, renamed or removed in it) to the disk. Returns 0, or the errno
 // value that stopped it; a file system that keeps no folder to flush (it refuses the call as not supported)
 // is no failure.
 int syncFolder(const QString& path);
 
-// Copies all of the open file `from` into a new file at path with the given mode, flushed. Returns 0, or the
-// errno value that stopped it (then no file is left at path). fault, when set, is asked before the copy is
-// made and may make it fail with the errno value it returns (a full disk in tests).
-int copyInto(int from, const QString& path, mode_t mode, const std::function<int()>& fault = {});
+// Copies all of the open file `from` (the file at fromPath) into a new file at path with the given mode,
+// flushed. Returns nothing, or the call that stopped it, with the file it met (then no file is left at path).
+// fault, when set, is asked before the copy is made and may make it fail with the errno value it returns (a
+// full disk in tests).
+SystemError copyInto(int from, const QString& fromPath, const QString& path, mode_t mode,
+                     const std::function<int()>& fault = {});
 // The same from a file named by its path.
-int copyFile(const QString& from, const QString& path, mode_t mode, const std::function<int()>& fault = {});
-// Whether two files hold the same bytes; *error, the errno value of a call that failed (nothing then known).
-bool sameBytes(const QString& a, const QString& b, int* error);
+SystemError copyFile(const QString& from, const QString& path, mode_t mode,
+                     const std::function<int()>& fault = {});
+// Whether two files hold the same bytes; *failed, a call that failed (nothing then known).
+bool sameBytes(const QString& a, const QString& b, SystemError* failed);
 
 // The system's error behind a failure the engine reported on db with code, the one place it is asked for: for
 // an input/output error, the one the system gave (a read of a journal too), or the last a read of the main
@@ -115,6 +134,12 @@ bool sameBytes(const QString& a, const QString& b, int* error);
 // none); for a file the engine could not open, the system's reason; else 0, and the engine's finding stands
 // (damage is damage: the program's layer tells a read the disk fails as a failed read, never as damage).
 int systemErrorOf(sqlite3* db, int code);
+// The same with the call of the engine's that the system failed behind it, and the file it met: the one the
+// watch saw, when given, behind any failure but the engine's own findings (damage, a full disk, a lock another
+// holds: the engine's own error may be a later call's, an answer such as "no such file" as it tidied up, or
+// none, a file it could not attach), else its last failed call, where that failed with the error the engine
+// kept.
+SystemError failureOf(sqlite3* db, int code, const EngineCalls::Watch* watch = nullptr);
 
 // The system's sentence for an errno value.
 QString systemReason(int error);

@@ -447,12 +447,12 @@ bool startedByStarter(pid_t program) {
 int fixLimits(const Arguments& a) {
     base = counted(RLIMIT_AS, startersBase);
     dataBase = counted(RLIMIT_DATA, startersDataBase);
-    const std::int64_t beyond = (std::int64_t(a.allowanceMb) << 20) + Room;
-    const bool fixed = base > 0 && dataBase > 0 &&
-                       limit(RLIMIT_AS, rlim_t(base + beyond), rlim_t(base + beyond)) &&
-                       limit(RLIMIT_DATA, rlim_t(dataBase + beyond), rlim_t(dataBase + beyond)) &&
-                       limit(RLIMIT_CORE, 0, 0) && limit(RLIMIT_CPU, rlim_t(a.cpuInAll), rlim_t(a.cpuInAll));
-    return fixed ? static_cast<int>((base + beyond) >> 20) : 0;
+    const std::int64_t allowance = std::int64_t(a.allowanceMb) << 20;
+    const auto most = rlim_t(readyLimit(base, allowance)), mostData = rlim_t(readyLimit(dataBase, allowance));
+    const bool fixed = base > 0 && dataBase > 0 && limit(RLIMIT_AS, most, most) &&
+                       limit(RLIMIT_DATA, mostData, mostData) && limit(RLIMIT_CORE, 0, 0) &&
+                       limit(RLIMIT_CPU, rlim_t(a.cpuInAll), rlim_t(a.cpuInAll));
+    return fixed ? static_cast<int>(most >> 20) : 0;
 }
 
 // Makes a reader of the starter's copy, up to the point where it may say Ready: eventfds of its own, its hard

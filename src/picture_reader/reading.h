@@ -60,6 +60,16 @@ constexpr int Channel = 3;
 // What a reader may hold beyond its base and the whole allowance: its hard limit's room, never granted.
 constexpr std::int64_t Room = std::int64_t(64) << 20;
 
+// A reader's hard limit of address space from when it is ready until it is handed a file: its base (what it
+// holds once ready) and allowance bytes and Room; and the base a reader that is ready holds, told by that limit,
+// which is where the program learns it.
+constexpr std::int64_t readyLimit(std::int64_t base, std::int64_t allowance) {
+    return base + allowance + Room;
+}
+constexpr std::int64_t baseUnder(std::int64_t readyLimit, std::int64_t allowance) {
+    return readyLimit - allowance - Room;
+}
+
 // The formats a picture comes back in: 8 bits a channel, no colour table.
 enum class Pixels : std::int32_t {
     Rgb32 = 4,               // QImage::Format_RGB32
@@ -88,14 +98,19 @@ enum class Kind : std::uint32_t {
          // more; the program takes it as any answer out of turn
 };
 
-// The bytes a line of a picture width pixels wide takes in format (one of Pixels), as QImage lays its lines out:
-// a whole number of 32-bit words. 0 for any other format.
+// The bytes a line of a picture width pixels wide takes at bits a pixel, as QImage lays its lines out: a whole
+// number of 32-bit words.
+constexpr std::int64_t lineBytes(std::int64_t width, std::int64_t bits) {
+    return (width * bits + 31) / 32 * 4;
+}
+
+// The bytes a line of a picture width pixels wide takes in format (one of Pixels). 0 for any other format.
 constexpr std::int64_t pictureLine(std::int32_t format, std::int64_t width) {
     const std::int64_t bits =
         format == std::int32_t(Pixels::Grayscale8)                                                     ? 8
         : format == std::int32_t(Pixels::Rgb32) || format == std::int32_t(Pixels::Argb32Premultiplied) ? 32
                                                                                                        : 0;
-    return (width * bits + 31) / 32 * 4;
+    return lineBytes(width, bits);
 }
 
 // Show: the format's reader reduces the picture as it decodes (a JPEG picture, a PNG picture it reduces row

@@ -16,13 +16,21 @@ bool Allowance::acquire(std::int64_t bytes, const Waiting& waiting) {
     return granted;
 }
 
-void Allowance::release(std::int64_t bytes) {
+void Allowance::giveBack(std::int64_t bytes, pid_t reader) {
     if (bytes == 0) return;
+    std::function<void(pid_t, std::int64_t)> watch;
     {
         std::lock_guard lock(mutex_);
         held_ -= bytes;
+        watch = watch_;
     }
     freed_.notify_all();
+    if (watch) watch(reader, bytes);
+}
+
+void Allowance::setWatch(std::function<void(pid_t reader, std::int64_t bytes)> watch) {
+    std::lock_guard lock(mutex_);
+    watch_ = std::move(watch);
 }
 
 } // namespace PictureReaders

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <set>
+#include <sys/types.h>
 #include <utility>
 
 namespace PictureReaders {
@@ -27,48 +29,56 @@ class Allowance {
         return *allowance;
     }
 
-    // A share held while it lives, grown or shrunk by take().
+    // A share held while it lives, grown or shrunk by take(), granted to one reader after another.
     class Share {
       public:
         explicit Share(const Waiting& waiting) : waiting_(waiting) {}
         Share(const Share&) = delete;
         Share& operator=(const Share&) = delete;
-        ~Share() { ofProgram().release(bytes_); }
+        ~Share() { release(); }
 
         // Holds bytes (rounded up to a MiB, the whole allowance at most) instead of what it held, once that
         // fits; false when the read was told to stop first.
         bool take(std::int64_t bytes) {
             bytes = std::min(PictureFile::MaxDecodeBytes, (bytes + (1 << 20) - 1) >> 20 << 20);
-            ofProgram().release(std::exchange(bytes_, 0));
+            release();
             if (!ofProgram().acquire(bytes, waiting_)) return false;
             bytes_ = bytes;
             return true;
         }
+        // The reader it is granted to from now on (what it holds is given back once that reader was waited for).
+        void grantedTo(pid_t reader) { reader_ = reader; }
         // Gives back what it holds.
-        void release() { ofProgram().release(std::exchange(bytes_, 0)); }
+        void release() { ofProgram().giveBack(std::exchange(bytes_, 0), reader_); }
         // What it holds, no longer held by it: given back with giveBack().
         std::int64_t handOver() { return std::exchange(bytes_, 0); }
         std::int64_t bytes() const { return bytes_; }
         std::int32_t mb() const { return static_cast<std::int32_t>(bytes_ >> 20); }
         bool whole() const { return bytes_ >= PictureFile::MaxDecodeBytes; }
+        pid_t reader() const { return reader_; }
 
       private:
         const Waiting& waiting_;
         std::int64_t bytes_ = 0;
+        pid_t reader_ = -1;
     };
 
-    // Gives back bytes a share handed over.
-    void giveBack(std::int64_t bytes) { release(bytes); }
+    // Gives back bytes of a share that was granted to reader (-1: to none yet).
+    void giveBack(std::int64_t bytes, pid_t reader);
+
+    // Test seam: told, outside the allowance's lock, each time a share is given back: the reader it was granted
+    // to and its bytes.
+    void setWatch(std::function<void(pid_t reader, std::int64_t bytes)> watch);
 
   private:
     bool acquire(std::int64_t bytes, const Waiting& waiting);
-    void release(std::int64_t bytes);
 
     std::mutex mutex_;
     std::condition_variable freed_;
     std::set<std::pair<bool, std::uint64_t>> waiting_; // a window's first, then in order of coming
     std::uint64_t next_ = 0;
     std::int64_t held_ = 0;
+    std::function<void(pid_t reader, std::int64_t bytes)> watch_;
 };
 
 } // namespace PictureReaders

@@ -2,7 +2,10 @@
 
 #include "reader_answers.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,11 +14,11 @@
 namespace PictureReaders {
 
 Conversation::~Conversation() {
-    if (reader_) Readers::ofProgram().letGo(std::move(reader_), waiting_);
+    if (reader_) Readers::ofProgram().letGo(std::move(reader_), share_, waiting_);
 }
 
-void Conversation::retire(std::int64_t bytes) {
-    Readers::ofProgram().retire(std::move(reader_), bytes);
+void Conversation::retire() {
+    Readers::ofProgram().retire(std::move(reader_), share_);
 }
 
 bool Conversation::holdTo(std::int64_t bytes) {
@@ -33,14 +36,24 @@ std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected) 
     progress_.waited();
     pollfd p{reader_->channel, POLLIN, 0};
     bool answered = false;
+    // The time the read's readers have left to answer it.
+    const Clock::time_point began = Clock::now();
+    std::optional<Clock::time_point> until;
+    if (waiting_.answers) until = waiting_.answers->until(began);
     Aside::wait(
         [&](milliseconds most) {
-            const int ready = ::poll(&p, 1, static_cast<int>(most.count()));
+            const milliseconds step = until
+                                          ? std::clamp(std::chrono::ceil<milliseconds>(*until - Clock::now()),
+                                                       milliseconds(0), most)
+                                          : most;
+            const int ready = ::poll(&p, 1, static_cast<int>(step.count()));
             answered = ready > 0;
-            return answered || (ready < 0 && errno != EINTR) || waiting_.stopped() ||
+            const bool late = until && Clock::now() >= *until;
+            return answered || (ready < 0 && errno != EINTR) || waiting_.stopped() || late ||
                    !progress_.going(still_, ticksOf(PictureFile::ReaderSeconds));
         },
         waiting_.callback, Poll);
+    if (waiting_.answers) waiting_.answers->spent(began);
     if (!answered) return failed();
     // A reader that ended says nothing more: its connection ends, or is reset when the reader ended with
     // what it was sent unread.

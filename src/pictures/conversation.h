@@ -2,6 +2,7 @@
 
 // One picture read by a reader: the messages sent to it and its answers, each checked whole.
 
+#include "allowance.h"
 #include "descriptor.h"
 #include "processor_time.h"
 #include "readers.h"
@@ -16,16 +17,19 @@ namespace PictureReaders {
 // One picture read by a reader: what is sent to it, and its answers awaited while it works on them.
 class Conversation {
   public:
-    Conversation(std::unique_ptr<Reader> reader, const Waiting& waiting)
-        : reader_(std::move(reader)), waiting_(waiting), progress_(reader_->pid),
-          still_(Readers::ofProgram().still()) {}
+    // The reader is granted share from now on.
+    Conversation(std::unique_ptr<Reader> reader, Allowance::Share& share, const Waiting& waiting)
+        : reader_(std::move(reader)), share_(share), waiting_(waiting), progress_(reader_->pid),
+          still_(Readers::ofProgram().still()) {
+        share_.grantedTo(reader_->pid);
+    }
     Conversation(const Conversation&) = delete;
     Conversation& operator=(const Conversation&) = delete;
-    // The reader, done with its picture whatever came of it, is let go: it reads no other.
+    // The reader, done with its picture whatever came of it, is let go: it reads no other (Readers::letGo()).
     ~Conversation();
 
-    // The reader answered its picture: it is retired (Readers::retire()) with the share it held, bytes.
-    void retire(std::int64_t bytes);
+    // The reader answered its picture: it is retired with its share (Readers::retire()).
+    void retire();
 
     // Holds the reader to its base and bytes of the allowance (limitTo()), before it is handed the file.
     bool holdTo(std::int64_t bytes);
@@ -33,8 +37,9 @@ class Conversation {
     bool send(const Message& m, int fd = -1);
 
     // The reader's next answer, one of the kinds expected; none when the reader ended (ended() then tells),
-    // took no processor time for a while, took more than a picture may, the read was told to stop, or it
-    // answered anything else (a descriptor with it too).
+    // took no processor time for a while, took more than a picture may, the read's readers took the time on
+    // the clock they have to answer it (Waiting::answers), the read was told to stop, or it answered anything
+    // else (a descriptor with it too).
     std::optional<Message> hear(std::initializer_list<Kind> expected);
 
     // Whether the reader ended while it was waited on (as one does past its share).
@@ -47,6 +52,7 @@ class Conversation {
 
   private:
     std::unique_ptr<Reader> reader_;
+    Allowance::Share& share_;
     const Waiting& waiting_;
     Progress progress_;
     milliseconds still_;

@@ -29,13 +29,10 @@ Bytes product(std::initializer_list<Bytes> factors) {
     return p;
 }
 
-// The bytes of one line of a QImage of width pixels at bits a pixel (lines are whole 32-bit words).
-Bytes lineBytes(Bytes width, Bytes bits) {
-    return (product({width, bits}) + 31) / 32 * 4;
-}
-
+// A picture's bytes at bits a pixel, laid out in lines as QImage lays them (a size's sides and the bits a
+// pixel are far from overflowing a line).
 Bytes pictureBytes(QSize size, Bytes bits) {
-    return product({lineBytes(size.width(), bits), size.height()});
+    return product({PictureReading::lineBytes(size.width(), bits), size.height()});
 }
 
 // The file's bytes, read where asked without moving its offset (the reader reads the same file).

@@ -1,4 +1,5 @@
 #include "picture_file.h"
+#include "picture_file_seam.h"
 
 #include "allowance.h"
 #include "conversation.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -51,6 +53,12 @@ void tellWatch(PictureFile::Step step, const QString& path) {
         watch = watched().watch;
     }
     if (watch) watch(step, path);
+}
+
+// How long on the clock a read's readers may take to answer it (the seam's, or ReadWithin).
+std::atomic<std::int64_t> readWithinMs{std::chrono::milliseconds(PictureFile::ReadWithin).count()};
+milliseconds readWithin() {
+    return milliseconds(readWithinMs.load());
 }
 
 thread_local bool forWindow = false;
@@ -123,7 +131,7 @@ class Reading {
         for (int tries = 0; tries < MostHandedTo; ++tries) {
             std::unique_ptr<Reader> reader = Readers::ofProgram().take(waiting_);
             if (!reader) return false;
-            reading_.emplace(std::move(reader), waiting_);
+            reading_.emplace(std::move(reader), share_, waiting_);
             if (share_.bytes() == 0 && !share_.take(bytes)) return false;
             if (share_.whole() && FailedWhole::has(st_)) return false;
             open.grantMb = share_.mb();
@@ -202,7 +210,7 @@ class Reading {
             QImage image = mapped(memory_.get(), *answer, PictureCost::turned(*size_, turn_));
             if (image.isNull()) return {reading_->failed()};
             // Its share is given back once it has ended, while the picture is shown.
-            reading_->retire(share_.handOver());
+            reading_->retire();
             return {PictureFile::Picture{std::move(image), PictureCost::turned(natural_, turn_)}};
         }
     }
@@ -270,6 +278,22 @@ void setReader(const QString& program, const QStringList& arguments, std::chrono
     Readers::ofProgram().startFrom(program, arguments, still);
 }
 
+void Seam::setReadWithin(std::chrono::milliseconds within) {
+    readWithinMs = within.count();
+}
+
+void Seam::setShareWatch(std::function<void(pid_t reader, std::int64_t bytes)> watch) {
+    Allowance::ofProgram().setWatch(std::move(watch));
+}
+
+void Seam::setReadersClock(std::function<std::chrono::steady_clock::time_point()> clock) {
+    Readers::ofProgram().setClock(std::move(clock));
+}
+
+void Seam::setTendingWatch(std::function<void(bool quiet)> watch) {
+    Readers::ofProgram().setTendingWatch(std::move(watch));
+}
+
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize,
                             const std::function<void()>& whileWaiting, const Stop* stop) {
     if (path.isEmpty() || (stop && stop->stopped())) return std::nullopt;
@@ -279,7 +303,8 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
     struct stat st {};
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return std::nullopt;
     tellWatch(Step::Header, path);
-    const Waiting waiting{whileWaiting, stop, readForWindow()};
+    AnswerTime answers(readWithin());
+    const Waiting waiting{whileWaiting, stop, readForWindow(), &answers};
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toUtf8().left(sizeof Message::name - 1);
     Outcome first = Reading(file.get(), st, path, suffix, shownSize, waiting).within(false);
     if (first.wanting && first.withinWhole) FailedWhole::add(st);

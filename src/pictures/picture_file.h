@@ -27,7 +27,9 @@
 // A reader may take ReaderSeconds of processor time on its picture, under a hard limit of ReaderLifeSeconds
 // that it cannot raise; this program watches the time it takes and kills it past that. A busy machine slows a
 // reader but is not held against it: a reader is killed for the time only when it takes no processor time at
-// all for StillWithin while it is waited on (stopped, or blocked). A reader that is killed, ends, or answers
+// all for StillWithin while it is waited on (stopped, or blocked), or when the readers of the read have taken
+// ReadWithin on the clock, all together, to answer it (the waits for a reader and for a share of the allowance
+// are not counted: each reader waited for is bounded so). A reader that is killed, ends, or answers
 // what it should not gives no picture, as a file that is no picture gives none. Every answer of a reader is
 // checked whole (its kind for the step the read is at, its size, every field's range, its formats against
 // those this program knows).
@@ -58,6 +60,10 @@ constexpr int ReaderSeconds = 15;
 constexpr int ReaderLifeSeconds = 8 * ReaderSeconds;
 // How long a reader waited on may take no processor time at all (stopped, blocked) before it is killed.
 constexpr std::chrono::milliseconds StillWithin{5000};
+// How long on the clock the readers of a read may take to answer it, all together (a decode that takes a little
+// processor time now and then takes its processor time in hours): eight times the processor time a reader may
+// take, so that a decode that takes all of it is not cut on a machine whose every processor thread runs seven.
+constexpr std::chrono::seconds ReadWithin{8 * ReaderSeconds};
 
 // What all the readers' decodes may hold at once beyond the readers' own: room for MaxPixels pixels at 8
 // bits a channel decoded whole and what their reader holds beside them, so that every such picture reads as

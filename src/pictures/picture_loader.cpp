@@ -14,30 +14,34 @@
 #include <chrono>
 #include <cmath>
 
-std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax) {
-    const double W = pixelsToTwips(natural.width()), H = pixelsToTwips(natural.height());
-    const auto W0 = static_cast<std::int64_t>(std::nearbyint(W));
-    const auto H0 = static_cast<std::int64_t>(std::nearbyint(H));
-    if (W0 == 0 || H0 == 0) return std::nullopt;
+std::optional<QSizeF> fitPicture(QSize natural, int maxHeight, int maxWidth) {
+    const double width = pixelsToTwips(natural.width()), height = pixelsToTwips(natural.height());
+    const auto wholeWidth = static_cast<std::int64_t>(std::nearbyint(width));
+    const auto wholeHeight = static_cast<std::int64_t>(std::nearbyint(height));
+    if (wholeWidth == 0 || wholeHeight == 0) return std::nullopt;
     // In 64 bits: a box of a few thousand twips times a side of tens of thousands of pixels, in twips, passes 32
     // bits; no picture a reader takes passes 64.
+    const bool wide = width >= height;
     std::int64_t product = 0;
-    if (__builtin_mul_overflow(std::int64_t(W >= H ? AnchoMax : AltoMax), W >= H ? H0 : W0, &product))
+    if (__builtin_mul_overflow(std::int64_t(wide ? maxWidth : maxHeight), wide ? wholeHeight : wholeWidth,
+                               &product))
         return std::nullopt;
-    if (W >= H)
-        return QSizeF(AnchoMax, static_cast<float>(static_cast<double>(product) / static_cast<double>(W0)));
-    return QSizeF(static_cast<float>(static_cast<double>(product) / static_cast<double>(H0)), AltoMax);
+    if (wide)
+        return QSizeF(maxWidth,
+                      static_cast<float>(static_cast<double>(product) / static_cast<double>(wholeWidth)));
+    return QSizeF(static_cast<float>(static_cast<double>(product) / static_cast<double>(wholeHeight)),
+                  maxHeight);
 }
 
 // The picture at path, decoded at the size it takes in the box (detail times the screen's pixels).
-std::optional<ScaledPicture> scaledPicture(const QString& path, int AltoMax, int AnchoMax, double detail,
+std::optional<ScaledPicture> scaledPicture(const QString& path, int maxHeight, int maxWidth, double detail,
                                            const std::function<void()>& whileReading,
                                            const PictureFile::Stop* stop) {
     QSizeF fitted;
     const auto picture = PictureFile::read(
         path,
         [&](QSize natural) -> QSize {
-            const std::optional<QSizeF> size = fitPicture(natural, AltoMax, AnchoMax);
+            const std::optional<QSizeF> size = fitPicture(natural, maxHeight, maxWidth);
             if (!size) return {};
             fitted = *size;
             // Decoded at the size it is shown (or printed), never larger than the picture itself.
@@ -66,13 +70,13 @@ bool onWindowThread() {
 
 // A window's picture, read on a thread of its own while this thread calls meanwhile() every few milliseconds: it
 // goes before the decodes of others that wait (PictureFile::ForWindow).
-std::optional<ScaledPicture> readAside(const QString& path, int AltoMax, int AnchoMax, double detail,
+std::optional<ScaledPicture> readAside(const QString& path, int maxHeight, int maxWidth, double detail,
                                        const std::function<void()>& meanwhile) {
     std::optional<ScaledPicture> picture;
     Aside::run(
         [&] {
             const PictureFile::ForWindow window;
-            picture = scaledPicture(path, AltoMax, AnchoMax, detail);
+            picture = scaledPicture(path, maxHeight, maxWidth, detail);
         },
         meanwhile);
     return picture;

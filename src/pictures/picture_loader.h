@@ -24,10 +24,11 @@ class Stop;
 void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1,
                  const std::function<void()>& whileReading = {});
 
-// The loader's fit: the size in twips a picture of natural pixels takes in AltoMax x AnchoMax twips, its
-// proportions kept (one at least as wide as high gets AnchoMax as width, a taller one AltoMax as height;
-// a pixel counts 15 twips), reckoned in 64 bits. None for an empty picture.
-std::optional<QSizeF> fitPicture(QSize natural, int AltoMax, int AnchoMax);
+// The loader's fit: the size in twips a picture of natural pixels takes in a box of maxHeight x maxWidth twips
+// (CargaImagen's AltoMax x AnchoMax), its proportions kept (one at least as wide as high gets maxWidth as
+// width, a taller one maxHeight as height; a pixel counts 15 twips), reckoned in 64 bits. None for an empty
+// picture.
+std::optional<QSizeF> fitPicture(QSize natural, int maxHeight, int maxWidth);
 
 // A picture as CargaImagen reads it for its box: decoded at the size it is shown, and the size in twips it
 // takes in the box.
@@ -36,9 +37,9 @@ struct ScaledPicture {
     QSizeF sizeTw;
 };
 
-// CargaImagen's read of the picture at path for a box of AltoMax x AnchoMax twips, on any thread (it touches
+// CargaImagen's read of the picture at path for a box of maxHeight x maxWidth twips, on any thread (it touches
 // no widget): none when it cannot be shown. whileReading and stop as PictureFile::read takes them.
-std::optional<ScaledPicture> scaledPicture(const QString& path, int AltoMax, int AnchoMax, double detail,
+std::optional<ScaledPicture> scaledPicture(const QString& path, int maxHeight, int maxWidth, double detail,
                                            const std::function<void()>& whileReading = {},
                                            const PictureFile::Stop* stop = nullptr);
 

@@ -33,17 +33,19 @@ constexpr std::size_t Starters = 2;
 constexpr std::chrono::seconds KeptIdle{30};
 // How long a read waits for a reader it let go to end.
 constexpr milliseconds LetGoWithin{1000};
+// How long after a reader could not be started it is not tried again.
+constexpr std::chrono::seconds RetryAfter{2};
 std::size_t mostReaders() {
     return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
 }
 
 // The memory a reader held once ready that resource limits (its address space, or its private writable
-// memory), from the hard limit it set itself then (its base, the allowance and Room), before it was handed any
-// file; 0 when it cannot be told.
+// memory), told by the hard limit it set itself then (readyLimit()), before it was handed any file; 0 when it
+// cannot be told.
 std::int64_t baseOf(pid_t pid, decltype(RLIMIT_AS) resource = RLIMIT_AS) {
     rlimit held{};
     if (::prlimit(pid, resource, nullptr, &held) != 0 || held.rlim_max == RLIM_INFINITY) return 0;
-    return std::max<std::int64_t>(0, std::int64_t(held.rlim_max) - PictureFile::MaxDecodeBytes - Room);
+    return std::max<std::int64_t>(0, baseUnder(std::int64_t(held.rlim_max), PictureFile::MaxDecodeBytes));
 }
 
 } // namespace
@@ -67,29 +69,30 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     changed();
     const std::uint64_t failures = failures_;
     // A reader that ended while it waited (the system may end one) takes no picture: it is passed over, and
-    // the tending thread ends it.
-    const auto living = [&] {
-        return std::find_if(idle_.rbegin(), idle_.rend(), [](const auto& reader) { return silent(*reader); });
+    // the tending thread kills it. The last started is the first taken.
+    const auto lastWaiting = [&] {
+        return std::find_if(idle_.rbegin(), idle_.rend(),
+                            [](const auto& reader) { return waitsForAFile(*reader); });
     };
     // While readers read or start, each is watched by its own wait; once none does, the wait lasts no longer
     // than a reader may go without processor time.
-    Clock::time_point worked = Clock::now();
+    Clock::time_point worked = clock_();
     const auto idleTooLong = [&] {
         if (reading_ > 0 || !starting_.empty() ||
             std::any_of(starters_.begin(), starters_.end(),
                         [](const Starter& s) { return !s.asked.empty(); }))
-            worked = Clock::now();
-        return Clock::now() - worked > std::max(still_, PictureFile::StillWithin);
+            worked = clock_();
+        return clock_() - worked > std::max(still_, PictureFile::StillWithin);
     };
     waitUntil(
         changed_, lock,
         [&] {
-            return (reading_ < mostReaders() && living() != idle_.rend()) || stopping_ ||
+            return (reading_ < mostReaders() && lastWaiting() != idle_.rend()) || stopping_ ||
                    failures_ != failures || idleTooLong();
         },
         waiting);
     --wanted_;
-    const auto found = living();
+    const auto found = lastWaiting();
     if (found == idle_.rend() || reading_ >= mostReaders() || stopping_ || waiting.stopped()) return nullptr;
     std::unique_ptr<Reader> reader = std::move(*found);
     idle_.erase(std::next(found).base());
@@ -98,10 +101,10 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     return reader;
 }
 
-void Readers::letGo(std::unique_ptr<Reader> reader, const Waiting& waiting) {
+void Readers::letGo(std::unique_ptr<Reader> reader, Allowance::Share& share, const Waiting& waiting) {
     const pid_t pid = std::exchange(reader->pid, -1);
     // Its process's descriptor, taken while the process cannot have been waited for, tells when it ended.
-    const Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     ::kill(pid, SIGKILL);
     reader.reset();
     // A process killed ends at once, unless it waits inside the system (a file that does not answer): then
@@ -124,18 +127,19 @@ void Readers::letGo(std::unique_ptr<Reader> reader, const Waiting& waiting) {
     const bool gone = reaped(pid);
     std::lock_guard lock(mutex_);
     --reading_;
-    if (!gone) ended_.push_back(pid);
+    // Its share is given back once it was waited for: by the read, or by the tending thread.
+    if (!gone) retiring_.push_back({pid, std::move(process), share.handOver()});
     changed();
 }
 
-void Readers::retire(std::unique_ptr<Reader> reader, std::int64_t bytes) {
+void Readers::retire(std::unique_ptr<Reader> reader, Allowance::Share& share) {
     const pid_t pid = std::exchange(reader->pid, -1);
     Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     ::kill(pid, SIGKILL);
     reader.reset();
     std::lock_guard lock(mutex_);
     --reading_;
-    retiring_.push_back({pid, std::move(process), bytes});
+    retiring_.push_back({pid, std::move(process), share.handOver()});
     changed();
 }
 
@@ -153,10 +157,10 @@ void Readers::startFrom(const QString& program, const QStringList& arguments, mi
     still_ = still;
     ++generation_;
     for (const std::unique_ptr<Reader>& reader : idle_)
-        end(*reader);
+        killReader(*reader);
     idle_.clear();
     for (Starter& starter : starters_)
-        end(*starter.process);
+        killReader(*starter.process);
     starters_.clear();
     changed();
 }
@@ -164,6 +168,18 @@ void Readers::startFrom(const QString& program, const QStringList& arguments, mi
 milliseconds Readers::still() {
     std::lock_guard lock(mutex_);
     return still_;
+}
+
+void Readers::setClock(std::function<Clock::time_point()> clock) {
+    std::lock_guard lock(mutex_);
+    clock_ = clock ? std::move(clock) : [] { return Clock::now(); };
+    changed();
+}
+
+void Readers::setTendingWatch(std::function<void(bool quiet)> watch) {
+    std::lock_guard lock(mutex_);
+    tendingWatch_ = std::move(watch);
+    changed();
 }
 
 Readers::Readers() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -180,15 +196,15 @@ void Readers::changed() {
     if (wake_.get() >= 0) (void)!::write(wake_.get(), &one, sizeof one);
 }
 
-bool Readers::silent(const Reader& reader) {
+bool Readers::waitsForAFile(const Reader& reader) {
     pollfd p{reader.channel, POLLIN, 0};
     return ::poll(&p, 1, 0) == 0;
 }
 
-void Readers::end(Reader& reader) {
+void Readers::killReader(Reader& reader) {
     if (reader.pid > 0) {
         ::kill(reader.pid, SIGKILL);
-        ended_.push_back(reader.pid);
+        killed_.push_back(reader.pid);
         reader.pid = -1;
     }
 }
@@ -196,124 +212,169 @@ void Readers::end(Reader& reader) {
 void Readers::tendReaders() {
     std::unique_lock lock(mutex_);
     std::vector<char> stack(64 * 1024);
-    const auto retired = [this] {
-        for (auto it = retiring_.begin(); it != retiring_.end();) {
-            if (!reaped(it->pid)) {
-                ++it;
-                continue;
-            }
-            Allowance::ofProgram().giveBack(it->bytes);
-            it = retiring_.erase(it);
-        }
-    };
     while (!stopping_) {
-        ended_.erase(std::remove_if(ended_.begin(), ended_.end(), reaped), ended_.end());
-        retired();
-        takeReady();
-        for (auto it = idle_.begin(); it != idle_.end();) {
-            if (silent(**it)) {
-                ++it;
-                continue;
-            }
-            end(**it);
-            it = idle_.erase(it);
-        }
-        heardStarters();
-        // As many as were reading and waiting at once lately, and the spares: asked of a starter where there
-        // is one, the one asked least; otherwise a program is started, one at a time (the program's own reader
-        // becomes a starter, and another is started beside it).
-        if (reading_ + wanted_ > 0) {
-            lately_ = std::max(lately_, reading_ + wanted_);
-            wantedAt_ = Clock::now();
-        } else if (Clock::now() - wantedAt_ > KeptIdle) {
-            lately_ = 0;
-        }
-        std::size_t asked = 0;
-        for (const Starter& starter : starters_)
-            asked += starter.asked.size();
-        const bool execStarting =
-            std::any_of(starting_.begin(), starting_.end(), [](const Starting& s) { return !s.forked; });
-        const bool more = idle_.size() + starting_.size() + asked <
-                          std::min(std::max(lately_, reading_ + wanted_) + Spares, mostReaders());
-        if (more && !starters_.empty()) {
-            Starter& starter =
-                *std::min_element(starters_.begin(), starters_.end(), [](const auto& a, const auto& b) {
-                    return a.asked.size() < b.asked.size();
-                });
-            int ends[2];
-            if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0) {
-                Descriptor ours(ends[0]);
-                const Descriptor theirs(ends[1]);
-                if (sendMessage(starter.process->channel, message(Kind::Start), theirs.get(),
-                                MSG_NOSIGNAL | MSG_DONTWAIT))
-                    starter.asked.push_back(std::move(ours));
-            }
-        }
-        if (!execStarting && !startFailed_ &&
-            ((more && starters_.empty()) || (!starters_.empty() && starters_.size() < Starters))) {
-            const QString program = programPath();
-            const QStringList arguments = arguments_;
-            const std::uint64_t generation = generation_;
+        if (tendingWatch_) {
+            const std::function<void(bool)> watch = tendingWatch_;
+            const bool quiet = idle_.empty() && starting_.empty() && reading_ == 0 &&
+                               std::all_of(starters_.begin(), starters_.end(),
+                                           [](const Starter& s) { return s.asked.empty(); });
             lock.unlock();
-            Descriptor channel;
-            const pid_t pid = startReader(program, arguments, stack, channel);
+            watch(quiet);
             lock.lock();
-            if (pid < 0) {
-                warn(program, std::strerror(errno));
-            } else {
-                auto reader = std::make_unique<Reader>();
-                reader->pid = pid;
-                reader->channel = channel.release();
-                reader->generation = generation;
-                starting_.push_back({std::move(reader), Progress(pid), program});
-            }
-            changed();
+        }
+        reapKilled();
+        giveBackRetired();
+        takeReady();
+        killIdleThatSpoke();
+        heardStarters();
+        noteWanted();
+        const bool more = moreWanted();
+        const bool asked = more && !starters_.empty() && askStarter();
+        if (programWanted(more)) {
+            startProgram(lock, stack);
             continue;
         }
-        if (more && !starters_.empty()) {
-            changed();
-            continue;
-        }
-        // Readers beyond the spares that no picture wanted for a while are ended (the last started is the
-        // first taken: the last of the list).
-        while (idle_.size() > Spares && wanted_ == 0 && Clock::now() - idle_.front()->idleSince > KeptIdle) {
-            end(*idle_.front());
-            idle_.erase(idle_.begin());
-        }
-        // Sleeps on the connections as they are now; what they are is looked at again under the lock.
-        std::vector<pollfd> watched{{wake_.get(), POLLIN, 0}};
-        for (const Starting& s : starting_)
-            watched.push_back({s.reader->channel, POLLIN, 0});
-        for (const std::unique_ptr<Reader>& reader : idle_)
-            watched.push_back({reader->channel, POLLIN, 0});
-        for (const Starter& starter : starters_)
-            watched.push_back({starter.process->channel, POLLIN, 0});
-        for (const Retiring& r : retiring_)
-            watched.push_back({r.process.get(), POLLIN, 0});
-        const milliseconds sleep = !ended_.empty() || !retiring_.empty() ? Poll : LookEvery;
-        lock.unlock();
-        ::poll(watched.data(), watched.size(), static_cast<int>(sleep.count()));
-        std::uint64_t count;
-        while (::read(wake_.get(), &count, sizeof count) > 0) {
-        }
-        lock.lock();
-        if (startFailed_ && Clock::now() - failedAt_ > std::chrono::seconds(2)) startFailed_ = false;
+        // One asked of a starter: more may be wanted.
+        if (asked) continue;
+        killUnusedSpares();
+        sleepUntilChanged(lock);
+        if (startFailed_ && Clock::now() - failedAt_ > RetryAfter) startFailed_ = false;
     }
+    killAll();
+}
+
+void Readers::reapKilled() {
+    killed_.erase(std::remove_if(killed_.begin(), killed_.end(), reaped), killed_.end());
+}
+
+void Readers::giveBackRetired() {
+    for (auto it = retiring_.begin(); it != retiring_.end();) {
+        if (!reaped(it->pid)) {
+            ++it;
+            continue;
+        }
+        Allowance::ofProgram().giveBack(it->bytes, it->pid);
+        it = retiring_.erase(it);
+    }
+}
+
+void Readers::killIdleThatSpoke() {
+    for (auto it = idle_.begin(); it != idle_.end();) {
+        if (waitsForAFile(**it)) {
+            ++it;
+            continue;
+        }
+        killReader(**it);
+        it = idle_.erase(it);
+    }
+}
+
+void Readers::noteWanted() {
+    if (reading_ + wanted_ > 0) {
+        lately_ = std::max(lately_, reading_ + wanted_);
+        wantedAt_ = Clock::now();
+    } else if (Clock::now() - wantedAt_ > KeptIdle) {
+        lately_ = 0;
+    }
+}
+
+bool Readers::moreWanted() const {
+    std::size_t asked = 0;
+    for (const Starter& starter : starters_)
+        asked += starter.asked.size();
+    return idle_.size() + starting_.size() + asked <
+           std::min(std::max(lately_, reading_ + wanted_) + Spares, mostReaders());
+}
+
+bool Readers::askStarter() {
+    Starter& starter =
+        *std::min_element(starters_.begin(), starters_.end(),
+                          [](const auto& a, const auto& b) { return a.asked.size() < b.asked.size(); });
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    Descriptor ours(ends[0]);
+    const Descriptor theirs(ends[1]);
+    if (!sendMessage(starter.process->channel, message(Kind::Start), theirs.get(),
+                     MSG_NOSIGNAL | MSG_DONTWAIT))
+        return false;
+    if (starter.asked.empty()) starter.answering.emplace(starter.process->pid);
+    starter.asked.push_back(std::move(ours));
+    changed();
+    return true;
+}
+
+bool Readers::programWanted(bool more) const {
+    const bool starting =
+        std::any_of(starting_.begin(), starting_.end(), [](const Starting& s) { return !s.forked; });
+    return !starting && !startFailed_ &&
+           ((more && starters_.empty()) || (!starters_.empty() && starters_.size() < Starters));
+}
+
+void Readers::startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>& stack) {
+    const QString program = programPath();
+    const QStringList arguments = arguments_;
+    const std::uint64_t generation = generation_;
+    lock.unlock();
+    Descriptor channel;
+    const pid_t pid = startReader(program, arguments, stack, channel);
+    lock.lock();
+    if (pid < 0) {
+        warn(program, std::strerror(errno));
+    } else {
+        auto reader = std::make_unique<Reader>();
+        reader->pid = pid;
+        reader->channel = channel.release();
+        reader->generation = generation;
+        starting_.push_back({std::move(reader), Progress(pid), program});
+    }
+    changed();
+}
+
+void Readers::killUnusedSpares() {
+    // The last started is the first taken: the first of the list waited longest.
+    while (idle_.size() > Spares && wanted_ == 0 && Clock::now() - idle_.front()->idleSince > KeptIdle) {
+        killReader(*idle_.front());
+        idle_.erase(idle_.begin());
+    }
+}
+
+void Readers::sleepUntilChanged(std::unique_lock<std::mutex>& lock) {
+    // Sleeps on the connections as they are now; what they are is looked at again under the lock.
+    std::vector<pollfd> watched{{wake_.get(), POLLIN, 0}};
+    for (const Starting& s : starting_)
+        watched.push_back({s.reader->channel, POLLIN, 0});
     for (const std::unique_ptr<Reader>& reader : idle_)
-        end(*reader);
+        watched.push_back({reader->channel, POLLIN, 0});
+    for (const Starter& starter : starters_)
+        watched.push_back({starter.process->channel, POLLIN, 0});
+    for (const Retiring& r : retiring_)
+        watched.push_back({r.process.get(), POLLIN, 0});
+    // A process killed gives no sign of its end but through its descriptor: those without are looked at often.
+    const milliseconds sleep = !killed_.empty() || !retiring_.empty() ? Poll : LookEvery;
+    lock.unlock();
+    ::poll(watched.data(), watched.size(), static_cast<int>(sleep.count()));
+    std::uint64_t count;
+    while (::read(wake_.get(), &count, sizeof count) > 0) {
+    }
+    lock.lock();
+}
+
+void Readers::killAll() {
+    for (const std::unique_ptr<Reader>& reader : idle_)
+        killReader(*reader);
     idle_.clear();
     for (Starting& s : starting_)
-        end(*s.reader);
+        killReader(*s.reader);
     starting_.clear();
     for (Starter& starter : starters_)
-        end(*starter.process);
+        killReader(*starter.process);
     starters_.clear();
-    for (pid_t pid : ended_)
+    for (pid_t pid : killed_)
         ::waitpid(pid, nullptr, 0);
-    ended_.clear();
+    killed_.clear();
     for (const Retiring& r : retiring_)
         ::waitpid(r.pid, nullptr, 0);
-    retired();
+    giveBackRetired();
 }
 
 QString Readers::programPath() const {
@@ -338,14 +399,21 @@ void Readers::heardStarters() {
             reader->generation = starter.process->generation;
             starter.asked.pop_front();
             starting_.push_back({std::move(reader), Progress(pid_t(m.width)), programPath(), true});
+            starter.answering.emplace(starter.process->pid);
             changed();
+        }
+        if (sound && !starter.asked.empty() && starter.answering &&
+            !starter.answering->going(std::max(still_, PictureFile::StillWithin),
+                                      ticksOf(PictureFile::ReaderSeconds))) {
+            warn(programPath(), "it did not answer");
+            sound = false;
         }
         if (sound) {
             ++it;
             continue;
         }
         // It ended, or answered what it should not: another is started.
-        end(*starter.process);
+        killReader(*starter.process);
         it = starters_.erase(it);
         changed();
     }
@@ -360,7 +428,7 @@ void Readers::takeReady() {
             if (!it->progress.going(std::max(still_, PictureFile::StillWithin),
                                     ticksOf(PictureFile::ReaderSeconds))) {
                 warn(it->program, "it did not become ready");
-                end(reader);
+                killReader(reader);
                 it = starting_.erase(it);
             } else {
                 ++it;
@@ -377,17 +445,17 @@ void Readers::takeReady() {
             // One reader may end as it starts (the system ends one, or another program does): another is
             // started. Two in a row cannot be started.
             if (++endedBeforeReady_ >= 2) warn(it->program, "it ended before it was ready");
-            end(reader);
+            killReader(reader);
         } else if (reader.generation != generation_) {
-            end(reader);
+            killReader(reader);
         } else if (m.kind == Kind::Starter) {
             endedBeforeReady_ = 0;
-            starters_.push_back({std::move(it->reader), {}});
+            starters_.push_back({std::move(it->reader), {}, std::nullopt});
         } else if ((reader.base = baseOf(reader.pid)) <= 0 ||
                    (reader.dataBase = baseOf(reader.pid, RLIMIT_DATA)) <= 0) {
             // Its grants could not be held by the system.
             warn(it->program, "it set no limits of its memory");
-            end(reader);
+            killReader(reader);
         } else {
             endedBeforeReady_ = 0;
             idle_.push_back(std::move(it->reader));

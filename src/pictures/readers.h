@@ -2,6 +2,7 @@
 
 // The pool of the program's readers and the thread that tends it.
 
+#include "allowance.h"
 #include "descriptor.h"
 #include "processor_time.h"
 #include "waiting.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -64,12 +66,15 @@ class Readers {
     std::unique_ptr<Reader> take(const Waiting& waiting);
 
     // A reader done with its picture, whatever came of it (it reads no other): killed and waited for (a second
-    // at most, the read calling back meanwhile), so that what it held is given back before its share.
-    void letGo(std::unique_ptr<Reader> reader, const Waiting& waiting);
+    // at most, the read calling back meanwhile), so that what it held is given back before its share. One that
+    // has not ended by then is waited for by the tending thread, which then gives back the share it was granted
+    // (taken from share).
+    void letGo(std::unique_ptr<Reader> reader, Allowance::Share& share, const Waiting& waiting);
 
-    // A reader that answered its picture: killed, and its share of the allowance (bytes) given back by the
-    // tending thread once it has ended and was waited for, while the read goes on with the picture.
-    void retire(std::unique_ptr<Reader> reader, std::int64_t bytes);
+    // A reader that answered its picture: killed, and the share of the allowance it was granted (taken from
+    // share) given back by the tending thread once it has ended and was waited for, while the read goes on
+    // with the picture.
+    void retire(std::unique_ptr<Reader> reader, Allowance::Share& share);
 
     // Told to whom the program has told to tell, when a reader cannot be started.
     void tellFailures(std::function<void(const QString&)> tell);
@@ -78,6 +83,11 @@ class Readers {
 
     // How long a reader waited on may take no processor time.
     milliseconds still();
+
+    // Test seams (picture_file_seam.h): the clock a read's wait for a reader is bounded by, and what the tending
+    // thread calls at each of its rounds.
+    void setClock(std::function<Clock::time_point()> clock);
+    void setTendingWatch(std::function<void(bool quiet)> watch);
 
   private:
     Readers();
@@ -88,12 +98,13 @@ class Readers {
     // Tells the threads that wait, and the tending thread, that something changed; called with mutex_ held.
     void changed();
 
-    // An idle reader says nothing: one whose connection has something (it ended) is passed over when readers
-    // are taken, and ended by the tending thread.
-    static bool silent(const Reader& reader);
+    // Whether an idle reader still waits for a file: its connection has nothing to tell. One that ended (its
+    // connection ends) or speaks out of turn is passed over when readers are taken, and killed by the tending
+    // thread.
+    static bool waitsForAFile(const Reader& reader);
 
-    // Kills a reader; the tending thread waits for it.
-    void end(Reader& reader);
+    // Kills a reader; the tending thread waits for it (killed_).
+    void killReader(Reader& reader);
 
     // A reader started, not yet ready: by the starter (forked), or a program started anew, which says it is
     // the starter or a reader.
@@ -104,18 +115,45 @@ class Readers {
         bool forked = false;
     };
 
-    // The tending thread: starts readers while fewer wait than are wanted, takes those that become ready, ends
-    // those that end or stall as they start and those idle that end or speak, and waits for every reader
-    // ended. It sleeps until something changes or a reader's connection has something to tell.
+    // The tending thread: keeps as many readers ready as are wanted, and waits for every reader killed, in
+    // rounds (the steps below, each called with mutex_ held), each round once something changed or a reader's
+    // connection has something to tell.
     void tendReaders();
+    // Waits for the readers killed that have ended.
+    void reapKilled();
+    // Gives back the shares of the readers retired that have ended, once they are waited for.
+    void giveBackRetired();
+    // Takes the readers started that said Ready; one that ended first, said anything else, or stalled could
+    // not be started.
+    void takeReady();
+    // Kills the idle readers that no longer wait for a file.
+    void killIdleThatSpoke();
+    // Takes the readers the starters tell they started; a starter that ended, or told what it should not, is
+    // killed.
+    void heardStarters();
+    // Notes how many readers are wanted at once lately: as many as read and wait now, for KeptIdle.
+    void noteWanted();
+    // Whether fewer readers are ready, starting and asked of a starter than are wanted: as many as were reading
+    // and waiting at once lately, and the spares, mostReaders() at most.
+    bool moreWanted() const;
+    // Asks the starter asked least for a reader; false when it could not be asked (it is looked at again in the
+    // next round).
+    bool askStarter();
+    // Whether the reader program is to be started anew: while there is no starter and a reader is wanted, or
+    // while there are fewer starters than Starters; one at a time, and not for a while after one could not be.
+    bool programWanted(bool more) const;
+    // Starts the reader program, the lock let go meanwhile; stack is the starting child's.
+    void startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>& stack);
+    // Kills the readers beyond the spares that no picture wanted for KeptIdle.
+    void killUnusedSpares();
+    // Sleeps, the lock let go, until something changes, a connection has something to tell, or it is time to
+    // look at the readers' processor time or the readers to reap again.
+    void sleepUntilChanged(std::unique_lock<std::mutex>& lock);
+    // As the program ends: kills every reader and starter and waits for them.
+    void killAll();
+
     // The reader program started: the program's own, or the one a test set.
     QString programPath() const;
-    // Takes the readers the starters tell they started; a starter that ended, or told what it should not, is
-    // ended. Called with mutex_ held.
-    void heardStarters();
-    // Takes the readers started that said Ready; one that ended first, said anything else, or stalled could
-    // not be started. Called with mutex_ held.
-    void takeReady();
 
     // A reader that cannot be started, for the reason given: told once, on standard error and to whom the
     // program has told to tell, and tried again when a read wants one after a while.
@@ -130,13 +168,17 @@ class Readers {
     std::vector<Starting> starting_;
     // A process of the program's reader that starts the others (reading.h), and the program's ends of the
     // connections of the readers it was asked for and has not yet told of, in order.
+    // A starter asked that takes no processor time for a while (stopped, or blocked) is killed as a reader
+    // starting is: a read never waits on it without end.
     struct Starter {
         std::unique_ptr<Reader> process;
         std::deque<Descriptor> asked;
+        std::optional<Progress> answering; // since it was last asked with none asked, or last answered
     };
     std::vector<Starter> starters_;
-    std::vector<pid_t> ended_; // killed, not yet waited for
-    // Readers that answered their picture, killed, whose shares are given back once they are waited for.
+    std::vector<pid_t> killed_; // not yet waited for
+    // Readers killed, whose shares are given back once they are waited for: those that answered their picture,
+    // and those let go that did not end at once.
     struct Retiring {
         pid_t pid;
         Descriptor process; // tells when it ended
@@ -155,6 +197,8 @@ class Readers {
     milliseconds still_ = PictureFile::StillWithin;
     std::function<void(const QString&)> tell_;
     std::uint64_t generation_ = 0;
+    std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
+    std::function<void(bool quiet)> tendingWatch_;
 };
 
 } // namespace PictureReaders

@@ -23,11 +23,29 @@ using std::chrono::milliseconds;
 // at less often (processor_time.h).
 constexpr milliseconds Poll{10};
 
-// What a read does while it waits: calls back, gives up once told to stop.
+// The time on the clock a read's readers may take to answer it, all together (PictureFile::ReadWithin): spent
+// while the read waits for their answers, not while it waits for a reader or a share of the allowance.
+class AnswerTime {
+  public:
+    explicit AnswerTime(milliseconds most) : left_(most) {}
+    // When a wait for an answer that begins at from must end.
+    Clock::time_point until(Clock::time_point from) const { return from + left_; }
+    // A wait for an answer that began at from has ended.
+    void spent(Clock::time_point from) {
+        left_ -= std::chrono::duration_cast<milliseconds>(Clock::now() - from);
+    }
+
+  private:
+    milliseconds left_;
+};
+
+// What a read does while it waits: calls back, gives up once told to stop, waits for its readers' answers no
+// longer than answers leaves them (none: a wait that is not a read's).
 struct Waiting {
     const std::function<void()>& callback;
     const PictureFile::Stop* stop;
     bool window;
+    AnswerTime* answers = nullptr;
     bool stopped() const { return stop && stop->stopped(); }
 };
 

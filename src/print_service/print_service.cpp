@@ -146,6 +146,9 @@ struct HandOver {
     // The answer, once the worker has it or the wait ran out: the user is told it at once, and the worker no
     // longer waited for; it may still cancel the job.
     bool answered = false;
+    // The whole document was handed over (its last piece sent, the end of it told): from then on, a service
+    // that gives no answer that can be read may have printed it.
+    std::atomic<bool> handedWhole{false};
     PrintServiceAnswer answer = PrintServiceAnswer::Unreachable;
     // A question for a password the service asked, put to the user by the watching thread: the program's way
     // of asking (Qt's print support asks in a dialog) is among that thread's libcups settings.
@@ -192,7 +195,8 @@ bool watch(const std::shared_ptr<HandOver>& handOver, std::function<void()> work
         meanwhile, [&] { return !handOver->wait.over() && !handOver->stop; }, PrintServiceLookEvery,
         [handOver] { handOver->stopNow(); });
     if (!ended) {
-        handOver->give(PrintServiceAnswer::Unreachable);
+        handOver->give(handOver->handedWhole ? PrintServiceAnswer::HandedOverUnanswered
+                                             : PrintServiceAnswer::Unreachable);
         handOver->line.shut();
     }
     return ended;
@@ -226,7 +230,7 @@ struct Untaken {
 // service has said nothing for a while) once that wait ran out, the service told as not answering.
 class ServiceWatch {
   public:
-    explicit ServiceWatch(HandOver& handOver) : handOver_(handOver), wait_(handOver.wait) {}
+    explicit ServiceWatch(HandOver& handOver) : handOver_(handOver), wait_(handOver.wait), answer_(wait_) {}
 
     // A connection to the service, taken up on the hand-over's line; null when none was made within the wait.
     // Neither the look-up of the service's name (made once) nor the connection calls back, so they are made on
@@ -342,6 +346,8 @@ class ServiceWatch {
     bool send(Connection& http, ipp_t* request, const QByteArray& resource, bool followed,
               http_status_t& early) {
         early = HTTP_STATUS_ERROR;
+        answer_.again();
+        requestWhole_ = false;
         if (!askable(http.get())) http = connect();
         if (!http || silent()) return false;
         http_t* on = http.get();
@@ -354,35 +360,41 @@ class ServiceWatch {
         ippSetState(request, IPP_STATE_IDLE);
         for (ipp_state_t state; (state = ippWrite(on, request)) != IPP_STATE_DATA;)
             if (state == IPP_STATE_ERROR) return false;
+        requestWhole_ = !followed;
         early = HTTP_STATUS_CONTINUE;
         if (followed && httpWait(on, 1000)) early = update(on);
         return true;
     }
 
     // The answer to the request sent on http, early what the service said of it already; a document that
-    // `followed` the request is ended first when nothing was said. An answer is whole once the frame it came in
-    // (HTTP's: a body of a told length, chunks, or bytes up to the close) has ended with it: a message whose
-    // frame tells or sends more than MostBeside past it, or that does not end, cannot be read, whatever the
-    // message says.
-    Answer finish(http_t* http, http_status_t early, bool followed) {
+    // `followed` the request is ended first when nothing was said (the whole document, when `whole`). An
+    // answer is whole once the frame it came in has ended with it, as the rule of frames has it
+    // (fitsBesideMessage): a message whose frame tells or sends more past it, or that does not end, cannot be
+    // read, whatever the message says.
+    Answer finish(http_t* http, http_status_t early, bool followed, bool whole = false) {
         Answer answer;
         http_status_t status = early;
-        if (status == HTTP_STATUS_CONTINUE && followed && httpWrite2(http, "", 0) < 0) return answer;
-        // Its leave to go on is passed over.
+        if (status == HTTP_STATUS_CONTINUE && followed) {
+            if (httpWrite2(http, "", 0) < 0) return answer;
+            requestWhole_ = true;
+            if (whole) handOver_.handedWhole = true;
+        }
+        // Its leave to go on is passed over, and any number of heads like it: they are one answer, which must
+        // end within the bound.
         while (status == HTTP_STATUS_CONTINUE && httpGetState(http) != HTTP_STATE_WAITING) {
             if (!comes(http)) return answer;
             status = update(http);
         }
         if (status != HTTP_STATUS_OK) {
             // An answer of HTTP's own: what its body says is let go.
-            if (status < HTTP_STATUS_MULTIPLE_CHOICES || frameEnds(http)) answer.status = status;
+            if (status < HTTP_STATUS_MULTIPLE_CHOICES || discardRestOfFrame(http)) answer.status = status;
             return answer;
         }
         Response response(ippNew());
         for (ipp_state_t state;
              (state = ippReadIO(http, readWhole, 1, nullptr, response.get())) != IPP_STATE_DATA;)
             if (state == IPP_STATE_ERROR) return answer;
-        if (!frameEnds(http)) {
+        if (!discardRestOfFrame(http)) {
             if (ippGetStatusCode(response.get()) < IPP_STATUS_REDIRECTION_OTHER_SITE)
                 answer.named = ippGetInteger(ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER), 0);
             return answer;
@@ -396,19 +408,31 @@ class ServiceWatch {
     // told already that the service does not answer; a request left without one makes the next connection no
     // sign of it.
     void asked(http_t* http, const Answer& answer) {
+        answer_.again();
         if (!answer.whole())
             unanswered_ = true;
         else if (!silent())
             wait_.lifeSeen();
         if (http) look(http);
     }
-    // Reads the head of what the service says on http, whose first bytes came: they begin an answer (its leave
-    // to go on, or its answer to the request), whose bytes are signs of the service's life until it has gone on
-    // for the bound. libcups reads the rest of them unseen: the wait, put off by the first, ends the bound after
-    // the answer began, as the rule has it.
+    // Reads a head of what the service says on http, whose first bytes came. Once the request was sent whole,
+    // they are of its answer, which the first head begins (its interim heads, "100 Continue", any number of
+    // them, and the answer itself): its bytes are signs of the service's life until it has gone on for the
+    // bound, and the wait ends then unless it has ended. libcups reads the rest of it unseen. A head that
+    // comes while the document that follows the request is still being sent (the service's leave to send it)
+    // is a sign of life of its own (one at most for each piece sent), unless it is the answer itself, come
+    // early.
     http_status_t update(http_t* http) {
-        if (!silent()) PrintServiceWait::Answer(wait_).came();
-        return httpUpdate(http);
+        const bool whole = requestWhole_;
+        if (!silent()) {
+            if (whole)
+                answer_.came();
+            else
+                wait_.lifeSeen();
+        }
+        const http_status_t status = httpUpdate(http);
+        if (!whole && !silent() && status >= HTTP_STATUS_OK) answer_.came();
+        return status;
     }
     // `written` bytes were given to libcups to send on http.
     void sent(http_t* http, qint64 written) { look(http, written); }
@@ -440,26 +464,24 @@ class ServiceWatch {
     }
 
   private:
-    // What the frame of an answer may hold beside the printing protocol's message it carries (all it holds, for
-    // an answer of HTTP's own: a page that tells the error).
-    static constexpr qint64 MostBeside = 64 * 1024;
-
-    // Reads what is left of the frame of the answer on http, and lets it go: whether the frame ended within
-    // MostBeside bytes more. One that tells more than that still to come, whose bytes go on past it, or that
-    // cannot be read to its end, does not.
-    static bool frameEnds(http_t* http) {
+    // Reads what is left of the frame of the answer on http past its message (all its body, for an answer of
+    // HTTP's own), and lets it go: whether the frame ended as the rule of frames allows (fitsBesideMessage).
+    // One that tells more than that still to come, whose bytes go on past it, or that cannot be read to its
+    // end, does not.
+    static bool discardRestOfFrame(http_t* http) {
         const bool chunked =
             QByteArray(httpGetField(http, HTTP_FIELD_TRANSFER_ENCODING)).toLower() == "chunked";
         // libcups reads a body of no told length up to the close.
         const bool toClose = !chunked && !*httpGetField(http, HTTP_FIELD_CONTENT_LENGTH) &&
                              httpGetStatus(http) < HTTP_STATUS_MULTIPLE_CHOICES;
         char buffer[4096];
-        for (qint64 beside = 0;;) {
+        for (std::int64_t beside = 0;;) {
             // Of a chunk, or of a body of a told length: weighed with what was read beside the message.
-            const qint64 told =
-                toClose ? 0 : static_cast<qint64>(std::min<size_t>(httpGetRemaining(http), MostBeside + 1));
+            const auto told = toClose ? std::int64_t{0}
+                                      : static_cast<std::int64_t>(
+                                            std::min<size_t>(httpGetRemaining(http), MostBesideMessage + 1));
             if (httpGetState(http) == HTTP_STATE_WAITING || (!chunked && !toClose && told == 0)) return true;
-            if (told > MostBeside - beside) return false;
+            if (!fitsBesideMessage(beside + told)) return false;
             const ssize_t read = httpRead2(http, buffer, sizeof buffer);
             // The last chunk read, or the close.
             if (read == 0) return toClose || (chunked && httpError(http) == 0);
@@ -531,6 +553,9 @@ class ServiceWatch {
 
     HandOver& handOver_;
     PrintServiceWait& wait_;
+    // The answer to the request asked last, from its first byte after the request was sent whole.
+    PrintServiceWait::Answer answer_;
+    bool requestWhole_ = false; // the request asked last was sent whole (its document too, when one follows)
     std::optional<PrintServiceAddress> address_;
     Untaken untaken_;
     bool silent_ = false;
@@ -734,12 +759,15 @@ PrintServiceAnswer exchange(HandOver& handOver) {
         }
     }
     // The service answers for the whole document at its end, also when a piece could not be sent; one that
-    // fell silent is not waited for again.
+    // fell silent is not waited for again. Once it was handed the whole document, a service that gives no
+    // answer that can be read may have printed it: that is what is told.
     PrintServiceAnswer answer = PrintServiceAnswer::Unreachable;
     if (!watching.silent() && http) {
-        const Answer finished = watching.finish(http.get(), said, true);
+        const Answer finished =
+            watching.finish(http.get(), said, true, sent && !unreadable && document.atEnd());
         watching.asked(http.get(), finished);
-        answer = answerOf(finished.given(), queue, watching);
+        answer = !finished.whole() && handOver.handedWhole ? PrintServiceAnswer::HandedOverUnanswered
+                                                           : answerOf(finished.given(), queue, watching);
     }
     if (unreadable) {
         answer = PrintServiceAnswer::DocumentUnreadable;

@@ -12,4 +12,8 @@ enum class PrintServiceAnswer {
     Unreachable,        // the service does not answer
     Refused,            // refused for a reason of the service's own
     DocumentUnreadable, // the document could not be kept until it was sent, or read back to be sent
+    // The whole document was handed over, and no answer to it could be read (none came, or none as it
+    // should): the service may have printed it, and is asked to cancel it; its queue tells whether it
+    // printed.
+    HandedOverUnanswered,
 };

@@ -172,16 +172,38 @@ struct BufferedSocket {
         return true;
     }
     bool send(const QByteArray& data) { return send(data.constData(), data.size()); }
-    // What comes up to `end`, which is taken too.
-    bool upTo(const QByteArray& end, QByteArray& text) {
+    // Waits for `end` to come: where it is in what was read, or -1 when it did not come.
+    qsizetype ahead(QByteArrayView end) {
         for (;;) {
-            if (const qsizetype at = in.indexOf(end); at >= 0) {
-                text = in.left(at);
-                in.remove(0, at + end.size());
-                return true;
-            }
-            if (in.size() > MostHead || !fill()) return false;
+            if (const qsizetype at = in.indexOf(end); at >= 0) return at;
+            if (in.size() > MostHead || !fill()) return -1;
         }
+    }
+    // What comes up to `end`, which is taken too.
+    bool upTo(QByteArrayView end, QByteArray& text) {
+        const qsizetype at = ahead(end);
+        if (at < 0) return false;
+        text = in.left(at);
+        in.remove(0, at + end.size());
+        return true;
+    }
+    // A chunk's line, taken: the size it tells (hex digits; what follows a ';' is let go); false when it is
+    // none. Read where it came, as a body of small chunks has many.
+    bool chunkSize(qint64& length) {
+        const qsizetype at = ahead("\r\n");
+        if (at < 0) return false;
+        const QByteArrayView line(in.constData(), at);
+        const qsizetype extension = line.indexOf(';');
+        bool read = false;
+        length = (extension < 0 ? line : line.first(extension)).trimmed().toLongLong(&read, 16);
+        in.remove(0, at + 2);
+        return read;
+    }
+    // The end of a line, taken: whether it came where it was waited for.
+    bool lineEnd() {
+        if (ahead("\r\n") != 0) return false;
+        in.remove(0, 2);
+        return true;
     }
     // A message's head, without the empty line that ends it.
     bool head(QByteArray& text) { return upTo("\r\n\r\n", text); }
@@ -202,18 +224,25 @@ struct BufferedSocket {
         }
         return true;
     }
-    // A body as the head says it comes: in chunks, of a length, or (an answer only) up to the close.
+    // What is left over of the room made for a body, given back once the body has ended.
+    struct GiveBackLeftOver {
+        QByteArray& body;
+        ~GiveBackLeftOver() { body.squeeze(); }
+    };
+    // A body as the head says it comes: in chunks, of a length, or (an answer only) up to the close. A body
+    // of a told length is read into room of that length. One whose length is not told is read into room for
+    // the most it may hold, made at once, of which the system gives memory only to the part that is written:
+    // grown as it came, it was copied as it grew wherever the memory it was in could not grow in place
+    // (64 MiB in chunks of a byte peaked at 95 MiB), and held twice over then.
     bool body(const Head& head, bool toClose, QByteArray& body) {
         if (head.field("transfer-encoding").toLower().contains("chunked")) {
+            body.reserve(MostBody);
+            const GiveBackLeftOver leftOver{body};
             for (;;) {
-                QByteArray size;
-                if (!line(size)) return false;
-                bool read = false;
-                const qint64 length = size.split(';').front().trimmed().toLongLong(&read, 16);
-                if (!read) return false;
+                qint64 length = 0;
+                if (!chunkSize(length)) return false;
                 if (length == 0) break;
-                QByteArray end;
-                if (!exactly(length, body) || !line(end) || !end.isEmpty()) return false;
+                if (!exactly(length, body) || !lineEnd()) return false;
             }
             // Fields after the chunks, up to an empty line.
             for (QByteArray trailer; line(trailer);)
@@ -226,7 +255,9 @@ struct BufferedSocket {
             return read && exactly(length, body);
         }
         if (!toClose) return true;
-        body = std::exchange(in, QByteArray());
+        body.reserve(MostBody + ReadPiece);
+        const GiveBackLeftOver leftOver{body};
+        body.append(std::exchange(in, QByteArray()));
         for (;;) {
             if (body.size() > MostBody) return false;
             if (!receive(body, ReadPiece)) return !timedOut && !stop;
@@ -301,23 +332,23 @@ struct PrintServiceRelay::Answer {
     // What it holds.
     qint64 held() const { return head.size() + body.size(); }
 
-    // The body's printer addresses the relay's, when it is a printing protocol's answer; false when it cannot
-    // be read as one.
-    bool relayAddresses(int port) {
+    // The body's printer addresses the relay's, when it is a printing protocol's message: where the message
+    // ends in the body; -1 when it cannot be read as one.
+    qsizetype relayAddresses(int port) {
         const QByteArray& ipp = body;
-        if (ipp.size() < 9) return false;
+        if (ipp.size() < 9) return -1;
         qsizetype at = 8;
         while (at < ipp.size()) {
             const uchar tag = static_cast<uchar>(ipp[at++]);
-            if (tag == IPP_TAG_END) return true;
+            if (tag == IPP_TAG_END) return at;
             if (tag < IPP_TAG_UNSUPPORTED_VALUE) continue; // the start of a group of attributes
             if (tag == IPP_TAG_EXTENSION) at += 4;
-            if (at + 2 > ipp.size()) return false;
+            if (at + 2 > ipp.size()) return -1;
             const qsizetype nameLength = twoBytes(ipp, at);
             at += 2 + nameLength;
-            if (at + 2 > ipp.size()) return false;
+            if (at + 2 > ipp.size()) return -1;
             const qsizetype valueLength = twoBytes(ipp, at);
-            if (at + 2 + valueLength > ipp.size()) return false;
+            if (at + 2 + valueLength > ipp.size()) return -1;
             if (tag == IPP_TAG_URI) {
                 const QByteArray value = ipp.mid(at + 2, valueLength);
                 const QByteArray relayed = relayedAddress(value, port);
@@ -326,7 +357,7 @@ struct PrintServiceRelay::Answer {
             }
             at += 2 + valueLength;
         }
-        return false;
+        return -1;
     }
 
     // Sends it on `to`, answering the request of the given number (a printing protocol's, 4 bytes; none for
@@ -383,6 +414,7 @@ class PrintServiceRelay::Exchange {
   private:
     QByteArray forwarded() const;
     bool readAnswer(BufferedSocket& service, Answer& answer, Head& head);
+    bool keepsFrameRule(Answer& answer) const;
 
     PrintServiceRelay& relay_;
     const std::int64_t began_;
@@ -447,8 +479,7 @@ std::shared_ptr<const PrintServiceRelay::Answer> PrintServiceRelay::Exchange::as
     auto answer = std::make_shared<Answer>();
     Head head;
     const bool read = service.send(forwarded()) && readAnswer(service, *answer, head) && answerIn.isEmpty() &&
-                      (!isIpp(request_) || status_ < 200 || status_ >= 300 || answer->bodiless ||
-                       answer->relayAddresses(relay_.service_.port));
+                      (!isIpp(request_) || keepsFrameRule(*answer));
     if (!read) {
         relay_.unanswered_ = true;
         if (relay_.stopping()) return nullptr;
@@ -495,6 +526,16 @@ bool PrintServiceRelay::Exchange::readAnswer(BufferedSocket& service, Answer& an
     }
     answer.bodiless = method_ == "HEAD" || status_ == 204 || status_ == 304;
     return answer.bodiless || service.body(head, true, answer.body);
+}
+
+// Whether the answer to a question of the printing protocol keeps the rule of frames (fitsBesideMessage), as
+// the hand-over reads one: a message that can be read (its printer addresses made the relay's), and at most
+// what the rule allows past it; or of an answer of HTTP's own, a body the rule allows.
+bool PrintServiceRelay::Exchange::keepsFrameRule(Answer& answer) const {
+    if (answer.bodiless) return true;
+    if (status_ >= 300) return fitsBesideMessage(answer.body.size());
+    const qsizetype end = answer.relayAddresses(relay_.service_.port);
+    return end >= 0 && fitsBesideMessage(answer.body.size() - end);
 }
 
 // An answer is kept when it is the service's word on the question itself: what it gives, or that there is no

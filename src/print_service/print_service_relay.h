@@ -21,13 +21,14 @@
 //   - an exchange ends once the service showed no sign of life (took bytes of the request, sent bytes of an
 //     answer that has not yet gone on for the bound, completed an answer) for the wait's bound since its last
 //     sign or since the exchange began, or once an answer has not ended the bound after it began, however its
-//     bytes come; the connection is closed, and the relay tells the service silent. An answer that cannot be
-//     read (not HTTP, a head or a body past the bounds, bytes that follow it, a printing protocol's answer that
-//     does not parse) or a connection the service closed before it answered tells it failed (a question that
-//     changes nothing, on a connection kept from an earlier exchange, is asked once more on a new one first).
-//     Every exchange after either, and every one after a connection to the service could not be made, ends at
-//     once, so that libcups fails at once and does not try again for minutes; a new connection after one that
-//     failed is no sign of life;
+//     bytes come and whatever interim heads it sends; the connection is closed, and the relay tells the
+//     service silent. An answer that cannot be read (not HTTP, a head or a body past the bounds, bytes that
+//     follow it, a printing protocol's answer that does not parse or whose frame holds more than the rule of
+//     frames allows, fitsBesideMessage) or a connection the service closed before it answered tells it failed
+//     (a question that changes nothing, on a connection kept from an earlier exchange, is asked once more on
+//     a new one first). Every exchange after either, and every one after a connection to the service could
+//     not be made, ends at once, so that libcups fails at once and does not try again for minutes; a new
+//     connection after one that failed is no sign of life;
 //   - the answers to questions that change nothing (the printer list, a printer's attributes, a file such as
 //     a printer's description) are kept, up to a total bound, and the same question asked again is answered
 //     at once from them. A question is the same when its method, resource and body are, but for the

@@ -49,7 +49,8 @@ std::vector<std::pair<QByteArray, QByteArray>> serviceOptions(QPrinter& printer)
     return options;
 }
 
-// The number a printout the print service did not take is told with; 0 for one it took.
+// The number a printout the print service did not take (or may not have taken) is told with; 0 for one it
+// took.
 int refusalNumber(PrintServiceAnswer answer) {
     switch (answer) {
     case PrintServiceAnswer::Accepted:
@@ -64,6 +65,8 @@ int refusalNumber(PrintServiceAnswer answer) {
         return PrintErrNo::PrintServiceUnreachable;
     case PrintServiceAnswer::DocumentUnreadable:
         return PrintErrNo::PrinterSpoolFailed;
+    case PrintServiceAnswer::HandedOverUnanswered:
+        return PrintErrNo::PrintOutcomeUnknown;
     case PrintServiceAnswer::Refused:
         break;
     }

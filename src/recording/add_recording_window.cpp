@@ -10,6 +10,7 @@
 #include "data/errors.h"
 #include "platform/controls.h"
 #include "platform/focus.h"
+#include "platform/pictures_last.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
@@ -114,8 +115,12 @@ void FormReg1AnaGrabacion::showCounters() {
 
 // A link whose record cannot be read leaves its panel as it was, and keeps the link: the failure is told
 // once (the entry check and the links' reads are one load), and Save reads the links again before it saves
-// them.
+// them. The panels' pictures are read last, once the window shows the rest of what the load shows.
 void FormReg1AnaGrabacion::CargaReg1AnaGrabacion() {
+    PicturesLast::step([this] { loadLinks(); });
+}
+
+void FormReg1AnaGrabacion::loadLinks() {
     if (!isLoaded()) return;
     const FailureReport load;
     if (!beginLoad()) return;

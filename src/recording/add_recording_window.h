@@ -55,6 +55,7 @@ class FormReg1AnaGrabacion : public LinkedRecordingWindow {
     void unloadSteps() override;
 
   private:
+    void loadLinks();
     void buildFrame(QWidget* root);
     void showCounters();
     // Save and Undo: each step gives back what its writes did, and showOutcome tells and shows it.

@@ -6,6 +6,7 @@
 #include "core/navigator.h"
 #include "data/data_forms.h"
 #include "platform/controls.h"
+#include "platform/pictures_last.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
 #include "windows/common/widgets.h"
@@ -69,9 +70,10 @@ std::vector<QWidget*> LinkPanel::tabStops() const {
     return stops;
 }
 
-// The panel keeps what the reads before the failing one showed, as a load does.
+// The panel keeps what the reads before the failing one showed, as a load does; its picture is read last, once
+// the panel shows the rest of what it read.
 void LinkPanel::titleClicked() {
-    ctx_.module1.readOrReport([this] { LabClick(); });
+    PicturesLast::step([this] { ctx_.module1.readOrReport([this] { LabClick(); }); });
 }
 
 QTableWidget* LinkPanel::makeGrid(QWidget* root, const QString& name, TwRect rect, double points,

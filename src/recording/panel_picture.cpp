@@ -4,6 +4,8 @@
 
 #include "core/app_context.h"
 #include "platform/controls.h"
+#include "platform/focus.h"
+#include "platform/pictures_last.h"
 #include "windows/common/fields.h"
 #include "windows/common/kind_pictures.h"
 
@@ -42,17 +44,26 @@ void PanelPicture::build(QWidget* root, const QString& name, const QString& plac
 }
 
 void PanelPicture::show(const QString& path) {
-    QString& fileName = host_.DialogoImagen();
-    if (!path.isEmpty()) {
-        fileName = path;
-        ctx_.module1.CargaImagen(*Imagen, fileName, Side, Side);
-        if (!fileName.isEmpty()) {
-            Imagen->moveTw((Side - Imagen->WidthTw) / 2 + boxLeft_, (Side - Imagen->HeightTw) / 2 + boxTop_);
-            Imagen->show();
-            return;
-        }
+    if (path.isEmpty()) {
+        clear();
+        return;
     }
-    clear();
+    host_.DialogoImagen() = path;
+    PicturesLast::read(Imagen, [this, path] { read(path); });
+}
+
+void PanelPicture::read(const QString& path) {
+    QString& fileName = host_.DialogoImagen();
+    fileName = path;
+    // The picture keeps the focus while it is hidden to load.
+    const KeptFocus keep(Imagen);
+    ctx_.module1.CargaImagen(*Imagen, fileName, Side, Side);
+    if (fileName.isEmpty()) {
+        placeholder();
+        return;
+    }
+    Imagen->moveTw((Side - Imagen->WidthTw) / 2 + boxLeft_, (Side - Imagen->HeightTw) / 2 + boxTop_);
+    Imagen->show();
 }
 
 void PanelPicture::clear() {
@@ -61,6 +72,11 @@ void PanelPicture::clear() {
 }
 
 void PanelPicture::showPlaceholder() {
+    PicturesLast::drop(Imagen);
+    placeholder();
+}
+
+void PanelPicture::placeholder() {
     Imagen->Stretch = true;
     Imagen->setPicture(ImagenTonta->picture());
     Imagen->moveTw(boxLeft_, boxTop_);

@@ -6,10 +6,12 @@
 //
 //   PanelPicture::build(...)      the picture control, its placeholder and the bordered square
 //   PanelPicture::show(path)      the placement rule: the path goes into the window's DialogoImagen and the
-//                                 picture loader fits the file; when it loads, the picture is centred in the
-//                                 box, otherwise DialogoImagen becomes "" and the placeholder fills the box;
-//                                 either way the picture is made visible
-//   PanelPicture::showPlaceholder()  the placeholder at the box's place, 1935 x 1935, made visible
+//                                 picture loader fits the file, last in the step (platform/pictures_last.h);
+//                                 when it loads, the picture is centred in the box, otherwise DialogoImagen
+//                                 becomes "" and the placeholder fills the box; either way the picture is made
+//                                 visible
+//   PanelPicture::showPlaceholder()  the placeholder at the box's place, 1935 x 1935, made visible; a read of
+//                                 the panel's picture a step put off is dropped
 //   PanelPicture::clear()            no picture: DialogoImagen becomes "" and the placeholder is shown
 
 #include <QString>
@@ -37,6 +39,9 @@ class PanelPicture {
     PictureBox* ImagenTonta = nullptr;
 
   private:
+    void read(const QString& path);
+    void placeholder();
+
     AppContext& ctx_;
     PanelHost& host_;
     double boxLeft_ = 0, boxTop_ = 0;

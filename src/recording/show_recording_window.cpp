@@ -12,6 +12,7 @@
 #include "data/value_text.h"
 #include "platform/controls.h"
 #include "platform/focus.h"
+#include "platform/pictures_last.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/fields.h"
@@ -101,7 +102,12 @@ bool FormReg1MosGrabacion::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Load ----
 
+// The panels' pictures are read last, once the window shows the rest of the state the load leaves it in.
 void FormReg1MosGrabacion::CargaReg1MosGrabacion() {
+    PicturesLast::step([this] { loadRecording(); });
+}
+
+void FormReg1MosGrabacion::loadRecording() {
     if (!isLoaded()) return;
     // The entry check and the Recording's reads are one load: a failure is told once.
     const FailureReport load;
@@ -429,7 +435,12 @@ bool FormReg1MosGrabacion::recordShown() {
     return shownPosition_ > 0;
 }
 
+// A Recording read again here shows its pictures once the window is in the modify state.
 void FormReg1MosGrabacion::BtnModificar_Click() {
+    PicturesLast::step([this] { modifyClicked(); });
+}
+
+void FormReg1MosGrabacion::modifyClicked() {
     if (ctx.formBasesDatos.Data(Kinds::Grabacion).RecordCount() == 0 || !recordShown()) return;
     enterModify();
 }
@@ -443,13 +454,24 @@ void FormReg1MosGrabacion::enterModify() {
         if (panel->linked()) panel->remove->show();
 }
 
+// A Recording read again here shows its pictures once the window is in the remove state.
 void FormReg1MosGrabacion::BtnEliminar_Click() {
+    PicturesLast::step([this] { removeClicked(); });
+}
+
+void FormReg1MosGrabacion::removeClicked() {
     if (ctx.formBasesDatos.Data(Kinds::Grabacion).RecordCount() == 0 || !recordShown()) return;
     ctx.module1.BloquearSolapas(true);
     showRemoveState(*this);
 }
 
+// The Recording shown after Accept shows its pictures once the counters, the buttons, the tabs and the focus
+// stand as the window browses it.
 void FormReg1MosGrabacion::BtnGuardar_Click() {
+    PicturesLast::step([this] { accept(); });
+}
+
+void FormReg1MosGrabacion::accept() {
     if (!ownEnabled(BtnModificar) && !ownEnabled(BtnEliminar)) {
         closingSteps();
         return;

@@ -24,6 +24,10 @@
 // on a Recording the window read: otherwise they read it again, and are refused with the same sentence when
 // it still cannot be read.
 //
+// A step that shows another Recording, or reads the one shown again, reads the panels' pictures last: while
+// they decode, the counters, the order box, the buttons, the tabs and the focus stand as the step leaves them
+// (platform/pictures_last.h).
+//
 // Entering runs the entry check of the Recording windows; leaving restores the linked kinds' data controls.
 
 #include "linked_recording_window.h"
@@ -72,6 +76,10 @@ class FormReg1MosGrabacion : public LinkedRecordingWindow, public BrowseFrame {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void loadRecording();
+    void modifyClicked();
+    void removeClicked();
+    void accept();
     void setTabOrder();
     // The Recording's row as the load reads it, whole, before the panels change.
     struct RecordingRow {

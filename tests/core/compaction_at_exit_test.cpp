@@ -27,6 +27,10 @@ const QString Question = "COMPACT the Database?\r\rRecommended.";
 const QString DiskFull =
     "The catalogue could not be compacted because the disk that holds it is full; it stays "
     "as it was and nothing was lost.";
+QString callFailed(const QString& file, const QString& said) {
+    return "The catalogue could not be compacted because the system failed a call on \"" + file +
+           "\": " + said + "; it stays as it was and nothing was lost.";
+}
 QString folderNotWritable(const QString& folder) {
     return "The catalogue could not be compacted because its folder \"" + folder +
            "\" cannot be written; it stays as it was and nothing was lost.";
@@ -140,6 +144,7 @@ TEST_F(CompactionAtExitTest, ARealFolderThatCannotBeWrittenIsToldAndTheCatalogue
 // its sentence, and so is a copy found unsound.
 TEST_F(CompactionAtExitTest, ARefusalOfTheDiskTheFolderALockOrTheOwnerIsTold) {
     const QString folder = catalogue.folder();
+    const QString temp = QDir(folder).filePath("VQTemp.mdb");
     const struct {
         const char* name;
         CompactStep step;
@@ -149,8 +154,11 @@ TEST_F(CompactionAtExitTest, ARefusalOfTheDiskTheFolderALockOrTheOwnerIsTold) {
         {"the disk fills during the copy", CompactStep::Copy, SQLITE_FULL, DiskFull},
         {"no room for the copy's name", CompactStep::Create, ENOSPC, DiskFull},
         {"the copy cannot be flushed", CompactStep::Flush, ENOSPC, DiskFull},
-        {"the folder refuses the copy", CompactStep::Create, EACCES, folderNotWritable(folder)},
-        {"the folder refuses the rename", CompactStep::Rename, EPERM, folderNotWritable(folder)},
+        // A permission refused once, in a folder this user may write, is a call the system failed.
+        {"the system refuses the copy once", CompactStep::Create, EACCES,
+         callFailed(temp, "Permission denied")},
+        {"the system refuses the rename once", CompactStep::Rename, EPERM,
+         callFailed(temp, "Operation not permitted")},
         {"another program holds the file", CompactStep::Lock, SQLITE_BUSY, InUse},
         {"the copy cannot be given the owner", CompactStep::Owner, EPERM, OwnerNotKept},
         {"the copy is unsound", CompactStep::Check, 1, CopyNotSound},

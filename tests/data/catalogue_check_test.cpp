@@ -150,8 +150,8 @@ TEST(CatalogueCheck, TheOpenTellsACatalogueItCannotReadAsUnreadable) {
         {EIO,
          "cannot be read: the disk or device that holds it reported an input/output error. Check that disk "
          "and start the program again. The file was left as it was."},
-        {EACCES, "cannot be read: this user may not read it or the folder that holds it. Allow this user to "
-                 "read both and start the program again. The file was left as it was."},
+        // This user may read it: the permission refused once is what the system said, not a permission to give.
+        {EACCES, "cannot be read: " + SqliteFile::systemReason(EACCES) + '.'},
         {ELOOP, "cannot be read: " + SqliteFile::systemReason(ELOOP) + '.'},
     };
     for (const auto& row : rows) {

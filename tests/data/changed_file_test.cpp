@@ -276,6 +276,13 @@ TEST_F(ChangedFileTest, AFileCutShortDuringAReadIsAFailedReadNotAnEmptyRecord) {
         "INSERT INTO Compositor (Apellidos, Notas) SELECT 'Composer ' || i, hex(randomblob(1000)) FROM n");
     openData();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test from its start, and makes its catalogue in the temporary folder it is given: one
+    // of this test's, which goes with everything in it however the child ends.
+    QTemporaryDir childsFolder;
+    ASSERT_TRUE(childsFolder.isValid());
+    const bool tmpdirWasSet = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(childsFolder.path()));
     EXPECT_EXIT(
         {
             DataControl& d = data->formBasesDatos.Data(0);
@@ -301,6 +308,10 @@ TEST_F(ChangedFileTest, AFileCutShortDuringAReadIsAFailedReadNotAnEmptyRecord) {
                           : 3);
         },
         ::testing::ExitedWithCode(0), "");
+    if (tmpdirWasSet)
+        qputenv("TMPDIR", tmpdir);
+    else
+        qunsetenv("TMPDIR");
 }
 
 } // namespace

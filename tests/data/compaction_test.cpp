@@ -2,6 +2,7 @@
 #include "data/errors.h"
 #include "support/bad_catalogues.h"
 #include "support/data_fixture.h"
+#include "support/failing_calls.h"
 #include "support/failing_disk.h"
 #include "support/other_program.h"
 
@@ -76,8 +77,44 @@ TEST_F(CompactionTest, KeepsEveryRowAndKeyAndShrinksTheFile) {
     EXPECT_EQ(scalar("SELECT Id FROM Compositor WHERE Apellidos='new'"), "3001");
 }
 
+// Renamed over the catalogue, the copy is the catalogue; the folder is flushed so that the rename lasts. Where
+// the disk does not confirm the folder, the catalogue was compacted all the same, and the user is told that
+// the rename may not last, with the folder and what the system said.
+TEST_F(CompactionTest, AFolderTheDiskDoesNotConfirmAfterTheRenameIsTold) {
+    using FailingCalls::Fault;
+    fill();
+    const QString before = contents();
+    const QString folder = QFileInfo(data->db.filePath()).absolutePath();
+    int syncs = 0;
+    {
+        const Fault counting(FailingCalls::By::Program, FailingCalls::Kind::Sync, 0);
+        ASSERT_TRUE(compactCatalogue(data->db).compacted());
+        syncs = Fault::calls();
+    }
+    openData();
+    CompactResult result;
+    {
+        // The last flush is the folder's.
+        const Fault failing(FailingCalls::By::Program, FailingCalls::Kind::Sync, syncs, EIO);
+        result = compactCatalogue(data->db);
+        EXPECT_EQ(FailingCalls::Fault::failedOn(), folder);
+    }
+    EXPECT_TRUE(result.compacted());
+    EXPECT_EQ(
+        compactFailureText(result),
+        "The catalogue was compacted, but the disk did not confirm that its folder \"" + folder +
+            "\" keeps the compacted copy in the catalogue's place (the disk or device that holds it "
+            "reported an input/output error): should the computer stop before the disk has it, the "
+            "catalogue is found as it was before the compaction, with nothing lost. Check the disk that "
+            "holds it.");
+    expectNoLeftovers(catalogue.folder());
+    openData();
+    EXPECT_EQ(contents(), before);
+}
+
 // A step that fails leaves the catalogue as it was and no copy beside it; the failure says whether the
-// disk is full, the folder cannot be written, or what else stopped it, and every one is told.
+// disk is full, the folder cannot be written, or what else stopped it, and every one is told. A permission the
+// system refuses once, where this user may write the folder, is a call that failed, told with its file.
 TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
     fill();
     const QString before = contents();
@@ -87,22 +124,22 @@ TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
         int error;
         CompactFailure failure;
     } cases[] = {
-        {CompactStep::RemoveStale, EACCES, F::NotWritable},
+        {CompactStep::RemoveStale, EACCES, F::CallFailed},
         {CompactStep::RemoveStale, EBUSY, F::LeftoverInTheWay},
         {CompactStep::Lock, SQLITE_BUSY, F::InUse},
         {CompactStep::Lock, SQLITE_READONLY, F::NotWritable},
         {CompactStep::Create, ENOSPC, F::DiskFull},
-        {CompactStep::Create, EROFS, F::NotWritable},
-        {CompactStep::Create, EEXIST, F::SystemError},
+        {CompactStep::Create, EROFS, F::CallFailed},
+        {CompactStep::Create, EEXIST, F::CallFailed},
         {CompactStep::Copy, SQLITE_FULL, F::DiskFull},
         {CompactStep::Copy, SQLITE_READONLY, F::NotWritable},
         {CompactStep::CheckCatalogue, SQLITE_BUSY, F::InUse},
         {CompactStep::Check, 1, F::CopyNotSound},
         {CompactStep::Owner, EPERM, F::OwnerNotKept},
         {CompactStep::Flush, EDQUOT, F::DiskFull},
-        {CompactStep::Flush, EIO, F::SystemError},
-        {CompactStep::Rename, EPERM, F::NotWritable},
-        {CompactStep::Rename, EXDEV, F::SystemError},
+        {CompactStep::Flush, EIO, F::CallFailed},
+        {CompactStep::Rename, EPERM, F::CallFailed},
+        {CompactStep::Rename, EXDEV, F::CallFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(c.step) << ", error " << c.error);

@@ -11,7 +11,9 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -65,13 +67,16 @@ QByteArray contentsOf(const QString& path) {
     return hash.result();
 }
 
-// The names and bytes a start leaves in the folder, with the time in the names of the copies kept left out;
-// of the catalogue, what it holds where the start compacts it.
+// The names and bytes a start leaves in the folder, with the time in the names of the copies kept left out
+// (each copy counted: a second pair of the same bytes is a second pair); of the catalogue, what it holds where
+// the start compacts it.
 std::map<QString, QString> leftIn(const QString& folder, bool compacted = false) {
     std::map<QString, QString> left;
     for (const auto& [name, hash] : folderState(folder)) {
         QString n = name;
         n.replace(QRegularExpression(" before recovery [^/]*$"), " before recovery <when>");
+        for (int copy = 2; left.count(n); ++copy)
+            n = n.section(" #", 0, 0) + " #" + QString::number(copy);
         const QByteArray h =
             compacted && name == "DataVQ.mdb" ? contentsOf(QDir(folder).filePath(name)) : hash;
         left[n] = QString::fromLatin1(h.toHex().left(12));
@@ -109,8 +114,9 @@ Start start(const QString& folder, bool compact,
             data.db.tellRefusal(refusal, [&](const QString& told) { s.told.push_back(told); });
         if (compact && s.opened) {
             failing = fault();
-            const CompactResult result = compactCatalogue(data.db);
-            if (!result.compacted()) s.told.push_back(compactFailureText(result));
+            // What it tells: why it was not compacted, or that the disk did not confirm the copy's place.
+            if (const QString told = compactFailureText(compactCatalogue(data.db)); !told.isEmpty())
+                s.told.push_back(told);
         }
         data.db.close();
     }
@@ -188,10 +194,118 @@ const Scene& scene(const char* name) {
 }
 
 // Words that would call a failed call a verdict on the files.
-const char* const Verdicts[] = {"damaged", "did not belong",  "another copy", "permissions", "Restore",
-                                "restore", "another program", "replaced",     "half-written"};
+const char* const Verdicts[] = {"damaged",      "did not belong",  "another copy",  "permissions",
+                                "Restore",      "restore",         "replaced",      "half-written",
+                                "did not pass", "another program", "cannot lock it"};
 
-// The sweep of one scene: every call kind of the program and of the engine failed once at every place.
+// The errors a call of the kind meets once in the sweep: the disk's (EIO), one broken off (EINTR), the
+// memory's (ENOMEM); a write's and a new name's full disk (ENOSPC), a permission refused once (EACCES) where
+// it is no answer of the call's (a lock another holds, a look at whether this user may write); and a read or
+// a write made for part of what it was asked.
+std::vector<int> errorsFor(Kind kind) {
+    std::vector<int> errors{EIO, EINTR, ENOMEM};
+    switch (kind) {
+    case Kind::Read:
+        errors.push_back(FailingCalls::Short);
+        break;
+    case Kind::Write:
+        errors.push_back(FailingCalls::Short);
+        errors.push_back(ENOSPC);
+        break;
+    case Kind::Open:
+    case Kind::Rename:
+    case Kind::Mkdir:
+        errors.push_back(ENOSPC);
+        errors.push_back(EACCES);
+        break;
+    case Kind::Sync:
+    case Kind::Close:
+    case Kind::Truncate:
+        errors.push_back(ENOSPC);
+        break;
+    case Kind::Stat:
+    case Kind::Unlink:
+    case Kind::List:
+    case Kind::Path:
+    case Kind::Disk:
+        errors.push_back(EACCES);
+        break;
+    case Kind::Owner:
+    case Kind::Access:
+    case Kind::Lock:
+    case Kind::Mark:
+        break;
+    }
+    return errors;
+}
+
+// How many calls of a kind a start makes: while a recovery runs, in the whole open, and in all.
+struct Calls {
+    int recovery = 0, open = 0, all = 0;
+};
+
+// The calls failed, and how: every call of the program's own with each error it may meet; of the engine's,
+// every call of a recovery, and, as its calls repeat as each statement locks its file and looks for a journal
+// beside it, some spread over the rest of the open and a few over the loading of the data forms after it; each
+// failed by the disk (EIO) and then with another error in turn.
+std::vector<std::pair<int, int>> trials(By by, Kind kind, const Calls& calls) {
+    const std::vector<int> errors = errorsFor(kind);
+    std::vector<std::pair<int, int>> tried;
+    if (by == By::Program) {
+        for (int n = 1; n <= calls.all; ++n)
+            for (const int error : errors)
+                tried.push_back({n, error});
+        return tried;
+    }
+    std::vector<int> points;
+    const auto spread = [&](int from, int to, int count) {
+        if (to - from + 1 <= count) {
+            for (int n = from; n <= to; ++n)
+                points.push_back(n);
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            points.push_back(from + int(qint64(to - from) * i / (count - 1)));
+    };
+    spread(1, calls.recovery, calls.recovery);
+    spread(calls.recovery + 1, calls.open, 16);
+    spread(calls.open + 1, calls.all, 6);
+    int turn = 0;
+    for (const int n : points) {
+        tried.push_back({n, EIO});
+        tried.push_back({n, errors[1 + size_t(turn++) % (errors.size() - 1)]});
+    }
+    return tried;
+}
+
+QString errorName(int error) {
+    return error == FailingCalls::Short ? QStringLiteral("a short transfer")
+                                        : QString::fromLatin1(strerrorname_np(error));
+}
+
+// What the system said of the error, in the words a sentence tells it with.
+bool tellsTheError(const QString& told, int error) {
+    auto any = [&](std::initializer_list<const char*> words) {
+        for (const char* w : words)
+            if (told.contains(QLatin1String(w), Qt::CaseInsensitive)) return true;
+        return false;
+    };
+    switch (error) {
+    case EIO:
+        return any({"input/output error"});
+    case ENOSPC:
+        return any({"full", "room", "No space left"});
+    case EACCES:
+        return any({"Permission denied", "may not"});
+    case ENOMEM:
+        return any({"Cannot allocate memory", "out of memory"});
+    default:
+        return false;
+    }
+}
+
+// The sweep of one scene: every call kind of the program and of the engine failed once at every place, with
+// each error it may meet.
 void sweep(const char* name) {
     const Scene& sc = scene(name);
     QTemporaryDir made;
@@ -210,107 +324,151 @@ void sweep(const char* name) {
         sc.before(real);
         return real;
     };
+    const auto toldIn = [](const Start& s, const QString& folder) {
+        std::vector<QString> told;
+        for (const QString& t : s.told)
+            told.push_back(withoutTimes(t, folder));
+        return told;
+    };
 
     // The start without a fault: what every run must come to.
     const QString reference = freshFolder();
     const std::map<QString, QString> before = leftIn(reference, sc.compact);
     const Start clean = start(reference, sc.compact, [] { return nullptr; });
     ASSERT_TRUE(clean.opened) << (clean.told.empty() ? "" : clean.told.front().toStdString());
-    std::vector<QString> cleanTold;
-    for (const QString& t : clean.told)
-        cleanTold.push_back(withoutTimes(t, reference));
+    const std::vector<QString> cleanTold = toldIn(clean, reference);
     const std::map<QString, QString> after = leftIn(reference, sc.compact);
+    // A start after it tells nothing more and leaves the folder so: a faulty start that ends as the start
+    // without a fault is followed by no other.
+    const Start again = start(reference, sc.compact, [] { return nullptr; });
+    ASSERT_TRUE(again.opened) << toldBy(again);
+    ASSERT_EQ(leftIn(reference, sc.compact), after) << toldBy(again);
 
     const By makers[] = {By::Program, By::Engine};
-    const Kind kinds[] = {Kind::Open,   Kind::Stat,   Kind::Read,  Kind::Write, Kind::Sync,
-                          Kind::Rename, Kind::Unlink, Kind::Mkdir, Kind::Owner, Kind::Truncate};
+    const Kind kinds[] = {Kind::Open,   Kind::Close,  Kind::Stat,  Kind::Read,  Kind::Write,    Kind::Sync,
+                          Kind::Rename, Kind::Unlink, Kind::Mkdir, Kind::Owner, Kind::Truncate, Kind::Access,
+                          Kind::Lock,   Kind::Mark,   Kind::Disk,  Kind::Path,  Kind::List};
     int runsMade = 0, failedCalls = 0;
     for (const By by : makers) {
         for (const Kind kind : kinds) {
-            // The calls of the kind a start makes, counted in a run that fails none.
-            int calls = 0;
+            // The calls of the kind a start makes, counted in a run that fails none, and those of its open
+            // (those of the loading of the data forms after it, many of a kind, are sampled).
+            Calls calls;
+            {
+                const QString folder = freshFolder();
+                {
+                    const FailingCalls::Fault counting(by, kind, 0);
+                    Database db;
+                    db.recoverySeams.reached = [&](Recovery::Step step) {
+                        if (step == Recovery::Step::Done) calls.recovery = FailingCalls::Fault::calls();
+                    };
+                    db.open(QDir(folder).filePath("DataVQ.mdb"));
+                    calls.open = FailingCalls::Fault::calls();
+                }
+                QDir(folder).removeRecursively();
+            }
             {
                 const QString folder = freshFolder();
                 start(folder, sc.compact, [&] { return std::make_unique<FailingCalls::Fault>(by, kind, 0); });
-                calls = FailingCalls::Fault::calls();
+                calls.all = FailingCalls::Fault::calls();
                 QDir(folder).removeRecursively();
             }
-            for (int n = 1; n <= calls; ++n) {
-                const std::string where =
-                    std::string(by == By::Program ? "the program's " : "the engine's ") +
-                    FailingCalls::nameOf(kind) + " call " + std::to_string(n) + " of " +
-                    std::to_string(calls);
-                SCOPED_TRACE(where);
-                // A call the system broke off (EINTR) is made again: the start is the one that met no fault.
-                if (by == By::Program) {
+            // The compaction's calls are all its own: every one of its first steps (the lock, the looks, the copy
+            // made and opened) is tried, and some spread over the rest (the copy's pages, its check).
+            if (sc.compact) calls = {std::min(calls.all, 16), calls.all, calls.all};
+            for (const auto& [n, error] : trials(by, kind, calls)) {
+                {
+                    const std::string where =
+                        std::string(by == By::Program ? "the program's " : "the engine's ") +
+                        FailingCalls::nameOf(kind) + " call " + std::to_string(n) + " of " +
+                        std::to_string(calls.all) + ", " + errorName(error).toStdString();
+                    SCOPED_TRACE(where);
                     const QString folder = freshFolder();
-                    const Start broken = start(folder, sc.compact, [&] {
-                        return std::make_unique<FailingCalls::Fault>(by, kind, n, EINTR);
+                    const Start faulty = start(folder, sc.compact, [&] {
+                        return std::make_unique<FailingCalls::Fault>(by, kind, n, error);
                     });
-                    std::vector<QString> told;
-                    for (const QString& t : broken.told)
-                        told.push_back(withoutTimes(t, folder));
-                    EXPECT_EQ(told, cleanTold) << "broken off";
-                    EXPECT_EQ(leftIn(folder, sc.compact), after) << "broken off";
-                    QDir(folder).removeRecursively();
-                }
-                const QString folder = freshFolder();
-                const Start faulty = start(
-                    folder, sc.compact, [&] { return std::make_unique<FailingCalls::Fault>(by, kind, n); });
-                ++runsMade;
-                failedCalls += FailingCalls::Fault::failed();
-                // Only what the start without a fault tells too (of a journal not the catalogue's) may give a
-                // verdict.
-                for (QString told : faulty.told) {
-                    told = withoutTimes(told, folder);
-                    for (const QString& notice : cleanTold)
-                        told.remove(notice);
-                    for (const char* verdict : Verdicts)
-                        EXPECT_FALSE(told.contains(QLatin1String(verdict))) << told.toStdString();
-                    // A read the disk failed is a failed read, not the engine's failure to undo the change.
-                    if (kind == Kind::Read || kind == Kind::Stat || kind == Kind::Open)
-                        EXPECT_FALSE(told.contains(QLatin1String("could not undo"))) << told.toStdString();
-                }
-                // The catalogue and its journal as they were, or as the start without a fault leaves them
-                // (the journal, still there, undone again at the next start).
-                const auto pair = [](const std::map<QString, QString>& files) {
-                    const auto at = [&](const char* name) {
-                        return files.count(name) ? files.at(name) : QString();
+                    ++runsMade;
+                    failedCalls += FailingCalls::Fault::failed();
+                    const QString failedOn = FailingCalls::Fault::failedOn();
+                    const std::vector<QString> told = toldIn(faulty, folder);
+                    // A call the system broke off (EINTR) is made again, and a short read or write finished:
+                    // nothing failed, and the start is the one that met no fault.
+                    if (error == EINTR || error == FailingCalls::Short) {
+                        EXPECT_EQ(told, cleanTold);
+                        EXPECT_EQ(leftIn(folder, sc.compact), after);
+                        QDir(folder).removeRecursively();
+                        if (::testing::Test::HasFailure()) return;
+                        continue;
+                    }
+                    // Only what the start without a fault tells too (of a journal not the catalogue's) may give
+                    // a verdict. A refusal that tells a recovery never says the file was left as it was.
+                    for (QString t : told) {
+                        EXPECT_FALSE(t.contains("The file was left as it was.") &&
+                                     t.contains("A recovery was made"))
+                            << t.toStdString();
+                        for (const QString& notice : cleanTold)
+                            t.remove(notice);
+                        for (const char* verdict : Verdicts)
+                            EXPECT_FALSE(t.contains(QLatin1String(verdict))) << t.toStdString();
+                        // A read the disk failed is a failed read, not the engine's failure to undo the change.
+                        EXPECT_FALSE(t.contains(QLatin1String("could not undo"))) << t.toStdString();
+                    }
+                    // A start the failure changed tells the system's error, with the file the call met (a full
+                    // disk, the disk).
+                    if (told != cleanTold) {
+                        const QString all = QStringList(faulty.told.begin(), faulty.told.end()).join(' ');
+                        EXPECT_FALSE(failedOn.isEmpty()) << "a call on a file not known";
+                        EXPECT_TRUE(tellsTheError(all, error)) << all.toStdString();
+                        EXPECT_TRUE(error == ENOSPC || all.contains('"' + failedOn + '"'))
+                            << failedOn.toStdString() << " not named: " << all.toStdString();
+                    }
+                    const std::map<QString, QString> leftNow = leftIn(folder, sc.compact);
+                    if (told == cleanTold && leftNow == after) {
+                        QDir(folder).removeRecursively();
+                        continue;
+                    }
+                    // The catalogue and its journal as they were, or as the start without a fault leaves them
+                    // (the journal, still there, undone again at the next start).
+                    const auto pair = [](const std::map<QString, QString>& files) {
+                        const auto at = [&](const char* name) {
+                            return files.count(name) ? files.at(name) : QString();
+                        };
+                        return std::pair{at("DataVQ.mdb"), at("DataVQ.mdb-journal")};
                     };
-                    return std::pair{at("DataVQ.mdb"), at("DataVQ.mdb-journal")};
-                };
-                const auto left = pair(leftIn(folder, sc.compact)), was = pair(before), is = pair(after);
-                EXPECT_TRUE(left == was || left == is ||
-                            (left.first == is.first && left.second == was.second))
-                    << toldBy(faulty);
-                // A later start without the fault: as the start that met none.
-                const Start later = start(folder, sc.compact, [] { return nullptr; });
-                EXPECT_TRUE(later.opened) << toldBy(later);
-                EXPECT_EQ(leftIn(folder, sc.compact), after)
-                    << toldBy(faulty) << "\nlater: " << toldBy(later)
-                    << "\nafter the faulty start: " << left.first.toStdString()
-                    << "; before it: " << was.first.toStdString();
-                // Each notice of the start without a fault (the recovery's) told once, at the faulty start
-                // (alone, or after its refusal) or at the later one.
-                for (QString notice : cleanTold) {
-                    // Up to the copies it names: what follows says what the copies are, which a read the
-                    // disk failed may leave untold.
-                    const QString named = QStringLiteral(" before recovery <when>\".");
-                    if (notice.contains(named)) notice.truncate(notice.indexOf(named) + named.size());
-                    int told = 0;
-                    for (const Start* s : {&faulty, &later})
-                        for (const QString& t : s->told)
-                            told += withoutTimes(t, folder).count(notice);
-                    EXPECT_EQ(told, 1) << notice.toStdString() << "\nfaulty: " << toldBy(faulty)
-                                       << "\nlater: " << toldBy(later);
+                    const auto left = pair(leftNow), was = pair(before), is = pair(after);
+                    EXPECT_TRUE(left == was || left == is ||
+                                (left.first == is.first && left.second == was.second))
+                        << toldBy(faulty);
+                    // A later start without the fault: as the start that met none.
+                    const Start later = start(folder, sc.compact, [] { return nullptr; });
+                    EXPECT_TRUE(later.opened) << toldBy(later);
+                    EXPECT_EQ(leftIn(folder, sc.compact), after)
+                        << toldBy(faulty) << "\nlater: " << toldBy(later)
+                        << "\nafter the faulty start: " << left.first.toStdString()
+                        << "; before it: " << was.first.toStdString();
+                    // Each notice of the start without a fault (the recovery's) told once, at the faulty start
+                    // (alone, or after its refusal) or at the later one.
+                    for (QString notice : cleanTold) {
+                        // Up to the copies it names: what follows says what the copies are, which a read the
+                        // disk failed may leave untold.
+                        const QString named = QStringLiteral(" before recovery <when>\".");
+                        if (notice.contains(named)) notice.truncate(notice.indexOf(named) + named.size());
+                        int toldTimes = 0;
+                        for (const Start* s : {&faulty, &later})
+                            for (const QString& t : s->told)
+                                toldTimes += withoutTimes(t, folder).count(notice);
+                        EXPECT_EQ(toldTimes, 1) << notice.toStdString() << "\nfaulty: " << toldBy(faulty)
+                                                << "\nlater: " << toldBy(later);
+                    }
+                    QDir(folder).removeRecursively();
+                    if (::testing::Test::HasFailure()) return;
                 }
-                QDir(folder).removeRecursively();
-                if (::testing::Test::HasFailure()) return;
             }
         }
     }
     EXPECT_GT(runsMade, 0);
     EXPECT_GT(failedCalls, 0);
+    ::testing::Test::RecordProperty("runs", runsMade);
 }
 
 TEST(FailingCalls, OnTheCataloguesOwnJournal) {
@@ -330,6 +488,97 @@ TEST(FailingCalls, OnAPlainOpen) {
 }
 TEST(FailingCalls, OnTheCompactionAsTheProgramCloses) {
     sweep("compaction");
+}
+
+// An answer of the system's is told at once, never asked for again and again: a lock another copy of the
+// program holds (EWOULDBLOCK to the program's own) refuses the start as the catalogue open in that copy; locks
+// another program holds (EAGAIN to each of the engine's) are waited for only as long as the engine waits, then
+// told. The answer is given far more often than either asks.
+TEST(FailingCalls, AnAnswerIsToldAtOnceNotAskedForEver) {
+    constexpr int Answers = 10000;
+    TempCatalogue catalogue;
+    const struct {
+        By by;
+        int answer;
+        const char* told;
+    } cases[] = {
+        {By::Program, EWOULDBLOCK, "is already open in another copy of the program"},
+        {By::Engine, EAGAIN, "is in use by another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        const FailingCalls::Fault held(c.by, Kind::Lock, 1, c.answer, Answers);
+        DataLayer data;
+        const QString refusal = data.openCatalogue(catalogue.folder());
+        EXPECT_TRUE(refusal.contains(QLatin1String(c.told))) << refusal.toStdString();
+        EXPECT_LT(FailingCalls::Fault::calls(), c.by == By::Program ? 2 : Answers);
+    }
+}
+
+// A look the system failed is no answer: each of the program's looks gives the system's error, never "nothing
+// there", "no mark", "no other program writing" or "this user may write it".
+TEST(FailingCalls, ALookTheSystemFailedIsNoAnswer) {
+    TempCatalogue catalogue;
+    const QString path = catalogue.path();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const struct {
+        const char* name;
+        Kind kind;
+        std::function<int()> error; // the look, and the error it gives
+    } looks[] = {
+        {"whether anything lies at a path", Kind::Stat,
+         [&] {
+             int error = 0;
+             SqliteFile::exists(path, &error);
+             return error;
+         }},
+        {"the mark of a file named", Kind::Mark,
+         [&] {
+             int error = 0;
+             SqliteFile::markOf(path, &error);
+             return error;
+         }},
+        {"the mark of a file open", Kind::Mark,
+         [&] {
+             int error = 0;
+             SqliteFile::markOf(fd, &error);
+             return error;
+         }},
+        {"the marks of files named", Kind::Open,
+         [&] {
+             SqliteFile::SystemError failed;
+             SqliteFile::marksOf({path}, &failed);
+             return failed.file == path ? failed.error : -1;
+         }},
+        {"another program's write lock", Kind::Lock,
+         [&] {
+             int error = 0;
+             SqliteFile::anotherProgramWrites(fd, &error);
+             return error;
+         }},
+        {"whether the system refuses writes", Kind::Access,
+         [&] {
+             int error = 0;
+             SqliteFile::refusesWrites(fd, &error);
+             return error;
+         }},
+        {"a journal beside it", Kind::Stat,
+         [&] { return SqliteFile::journalState(path + "-journal").error; }},
+        {"a recovery's work folder beside it", Kind::Stat,
+         [&] {
+             SqliteFile::SystemError failed;
+             Recovery::workLeftBehind(path, &failed);
+             return failed.error;
+         }},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        const FailingCalls::Fault failing(By::Program, look.kind, 1, EIO);
+        EXPECT_EQ(look.error(), EIO);
+        EXPECT_TRUE(FailingCalls::Fault::failed());
+    }
+    ::close(fd);
 }
 
 } // namespace

@@ -793,12 +793,16 @@ TEST_F(RecoveryTest, AFolderThatCannotBeFlushedKeepsTheJournalAndIsTold) {
         const KeptPair pair = keptPairBeside(catalogue.folder());
         kept = " The catalogue and its journal as they were before are kept as \"" + pair.file + "\" and \"" +
                pair.journal + "\".";
-        EXPECT_EQ(error,
-                  '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
-                      "-journal\", the journal of a change that was not finished, and that change could "
-                      "not be undone safely (Input/output error). Both files were left as they were: "
-                      "start the program again once that is put right." +
-                      kept);
+        EXPECT_EQ(
+            error,
+            '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
+                "-journal\", the journal of a change that was not finished, and the system failed a "
+                "call on \"" +
+                catalogue.folder() +
+                "\" as that change was being undone safely: the disk or device that holds them reported "
+                "an input/output error. Both files were left as they were: check the disk that holds "
+                "them and start the program again." +
+                kept);
         EXPECT_FALSE(data.db.isOpen());
     }
     expectAsItWas();
@@ -808,8 +812,10 @@ TEST_F(RecoveryTest, AFolderThatCannotBeFlushedKeepsTheJournalAndIsTold) {
         EXPECT_EQ(data.openCatalogue(catalogue.folder()),
                   '"' + catalogue.path() + "\" cannot be opened yet: beside it lay \"" + catalogue.path() +
                       "-journal\", the journal of a change that was not finished, and that change was undone "
-                      "and the catalogue put in its place, but the disk did not confirm that it keeps the "
-                      "catalogue there (Input/output error). The journal was left beside it, so that nothing "
+                      "and the catalogue put in its place, but the disk did not confirm that its folder \"" +
+                      catalogue.folder() +
+                      "\" keeps the catalogue there (the disk or device that holds it "
+                      "reported an input/output error). The journal was left beside it, so that nothing "
                       "depends on that: check the disk and start the program again, and the change is undone "
                       "once more." +
                       kept);
@@ -833,20 +839,22 @@ TEST_F(RecoveryTest, AReadTheDiskFailsWhileTheChangeIsUndoneIsToldAsTheDisks) {
         const char* name;
         const JournalCase& journal;
         std::function<Failing(int error)> fail; // the read that fails, and how
+        QString file; // the file the refusal names (a read of a check, made of that file); "" none
     } cases[] = {
         // The journal's first record follows its header, in the sector after it.
         {"the journal's first record, as the change is undone", journalCases()[0],
-         [&](int error) { return std::make_unique<FailingReads>(work + "-journal", 512, 516, error); }},
+         [&](int error) { return std::make_unique<FailingReads>(work + "-journal", 512, 516, error); }, ""},
         {"the undone copy's first page, as the change undone is read", journalCases()[0],
-         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{2}, error); }},
+         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{2}, error); }, ""},
         {"the undone copy's header, as its check opens it", journalCases()[0],
-         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{3}, error); }},
+         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{3}, error); }, work},
         {"a page of the undone copy, as its check reads every page", journalCases()[0],
-         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{30}, error); }},
+         [&](int error) { return std::make_unique<FailingReads>(work, FailingReads::Nth{30}, error); }, work},
         {"the catalogue as it lies, checked once its journal proved another file's", journalCases()[1],
          [&](int error) {
              return std::make_unique<FailingReads>(catalogue.path(), FailingReads::Nth{1}, error);
-         }},
+         },
+         catalogue.path()},
     };
     const struct {
         int error;
@@ -869,12 +877,13 @@ TEST_F(RecoveryTest, AReadTheDiskFailsWhileTheChangeIsUndoneIsToldAsTheDisks) {
                     error = data.openCatalogue(catalogue.folder());
                     EXPECT_EQ(FailingReads::failed(), 1);
                 }
+                const QString failed = c.file.isEmpty() ? QString("a read failed")
+                                                        : "the system failed a call on \"" + c.file + '"';
                 EXPECT_EQ(error,
                           '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" +
                               catalogue.path() +
-                              "-journal\", the journal of a change that was not finished, and a read "
-                              "failed as that change was being undone safely: " +
-                              e.told +
+                              "-journal\", the journal of a change that was not finished, and " + failed +
+                              " as that change was being undone safely: " + e.told +
                               ". Both files were left as they were: check the disk that holds them and "
                               "start the program again." +
                               keptTold(catalogue.folder()));

@@ -93,9 +93,12 @@ class InputDuringWorkOnX : public ::testing::Test {
         program = std::make_unique<ProgramOnX>(*x);
         addComposers(1);
         open();
+        const QJsonObject before = program->state();
         x->click(program->at("TabRegistros1", "Add  (New)"));
         ASSERT_TRUE(program->waitIdle());
-        ASSERT_TRUE(ProgramOnX::shows(program->state(), "FormReg1AnaCompositor"));
+        ASSERT_TRUE(ProgramOnX::shows(program->state(), "FormReg1AnaCompositor"))
+            << "before the click: " << QJsonDocument(before).toJson(QJsonDocument::Compact).toStdString()
+            << "\nafter it: " << QJsonDocument(program->state()).toJson(QJsonDocument::Compact).toStdString();
     }
     // A surname typed into its box on the Add window, the keys coming once the click has given the box the
     // focus and the box has selected its text on entry, as a user's do.
@@ -117,6 +120,8 @@ class InputDuringWorkOnX : public ::testing::Test {
         x->type("picture1.png");
         x->tap(XK_Return);
         EXPECT_TRUE(program->decoding(decode));
+        // The dialog's history is kept in the program's own home, not the user's.
+        EXPECT_TRUE(QFile::exists(program->home() + "/.config/QtProject.conf"));
         return decode;
     }
     // Input given during the decode begun at the timing given, then the decode ended and everything done.
@@ -137,6 +142,8 @@ class InputDuringWorkOnX : public ::testing::Test {
         QThread::msleep(t.before);
         input();
         QThread::msleep(t.after);
+        // The input taken by the program before the decode ends, however late a busy machine lets it.
+        ASSERT_TRUE(program->waitTurns(2));
         if (meanwhile) meanwhile(program->state());
         program->endDecode(at);
         ASSERT_TRUE(program->waitIdle());
@@ -309,7 +316,10 @@ TEST_F(InputDuringWorkOnX, AKeyKeptGoesToTheBoxThatHadTheFocusAsItWasTyped) {
         program->moveFocus("TxtNotas");
         ASSERT_TRUE(program->waitFor([](const QJsonObject& s) { return s["focus"].toString() == "TxtNotas"; },
                                      "the work to move the focus"));
-        if (k.duringTheWork) x->tap(XK_y);
+        if (k.duringTheWork) {
+            x->tap(XK_y);
+            ASSERT_TRUE(program->waitTurns(2));
+        }
         program->endDecode(decode);
         ASSERT_TRUE(program->waitIdle());
         if (!k.duringTheWork) {

@@ -25,6 +25,12 @@
 //   own-memory     hands the picture in memory of its own (a sealed memfd) with its answer
 //   lies-once      the first time it is started for the folder, answers a Header of a BMP picture of 9000 x
 //                  9000 pixels (and writes the folder's file "lied"); the times after, as a sound reader would
+//   taller-once    answers a Header of a BMP picture of 4000 x 3000 pixels the first time it is started for the
+//                  folder (and writes the folder's file "lied"), of 4000 x 3001 the times after, then as a sound
+//                  reader would
+//   large          answers a Header of a BMP picture of 4000 x 3000 pixels, then as a sound reader would; as it
+//                  is handed the file it writes its base and its hard limit of address space then, in bytes, in
+//                  the folder's file "limits-<its process id>"
 //   unsized        answers that the picture's size is told only by its decode (and writes the folder's file
 //                  "unsized" once it has), then writes the kind of the message it is sent next in its file
 //                  "next"
@@ -85,15 +91,17 @@ bool receive(Message& m, int* fd = nullptr) {
 // Fixes its hard limits of address space and of private memory as the program's reader does once ready: what
 // it holds now (its bases), the allowance (allowanceMb) and Room, which the program lowers to its bases and its
 // share before it hands it a file. Whether it could.
+std::int64_t base = 0;
 bool fixLimit(const char* allowanceMb) {
     long pages = 0, data = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(statm, "%ld %*d %*d %*d %*d %ld", &pages, &data) != 2) pages = 0;
         std::fclose(statm);
     }
-    const rlim_t beyond = rlim_t((std::atol(allowanceMb) << 20) + Room);
-    const rlim_t most = rlim_t(pages * ::sysconf(_SC_PAGESIZE)) + beyond;
-    const rlim_t mostData = rlim_t(data * ::sysconf(_SC_PAGESIZE)) + beyond;
+    base = std::int64_t(pages) * ::sysconf(_SC_PAGESIZE);
+    const std::int64_t allowance = std::int64_t(std::atol(allowanceMb)) << 20;
+    const rlim_t most = rlim_t(readyLimit(base, allowance));
+    const rlim_t mostData = rlim_t(readyLimit(std::int64_t(data) * ::sysconf(_SC_PAGESIZE), allowance));
     const rlimit as{most, most}, writable{mostData, mostData};
     return pages > 0 && ::setrlimit(RLIMIT_AS, &as) == 0 && ::setrlimit(RLIMIT_DATA, &writable) == 0;
 }
@@ -145,6 +153,14 @@ int main(int argc, char** argv) {
         std::FILE* f = std::fopen((std::string(argv[6]) + "/" + pid).c_str(), "w");
         if (f) std::fclose(f);
         if (how == "crash") std::abort();
+        if (how == "large") {
+            rlimit as{};
+            ::getrlimit(RLIMIT_AS, &as);
+            if (std::FILE* told = std::fopen((std::string(argv[6]) + "/limits-" + pid).c_str(), "w")) {
+                std::fprintf(told, "%lld %lld", (long long)base, (long long)as.rlim_max);
+                std::fclose(told);
+            }
+        }
         if (how == "unsized") {
             Message unsized;
             unsized.kind = Kind::Unsized;
@@ -191,6 +207,13 @@ int main(int argc, char** argv) {
         if (how == "lies-once" &&
             ::open((std::string(argv[6]) + "/lied").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0) {
             header.width = header.height = 9000;
+            std::strcpy(header.name, "bmp");
+        }
+        if (how == "taller-once" || how == "large") {
+            const bool first = how == "taller-once" && ::open((std::string(argv[6]) + "/lied").c_str(),
+                                                              O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0;
+            header.width = 4000;
+            header.height = how == "taller-once" && !first ? 3001 : 3000;
             std::strcpy(header.name, "bmp");
         }
         if (how == "short") {
@@ -244,7 +267,8 @@ int main(int argc, char** argv) {
             own = memory(bytes, true);
         }
         sendWith(&picture, sizeof picture, &own, own >= 0 ? 1 : 0);
-        if (how != "sound" && how != "resizes" && how != "two-fds") {
+        if (how != "sound" && how != "resizes" && how != "two-fds" && how != "large" &&
+            how != "taller-once") {
             for (;;)
                 ::pause();
         }

@@ -22,6 +22,7 @@
 //                    its soft limits of address space and of private memory to its hard limits, touches all the
 //                    memory it can have, private and shared, and holds it, waiting for ever
 //   keep             keeps a flag for the files it decodes after this one: it paints them red
+//   dawdle           takes a little processor time now and then, for ever: sleeps a second, then spins 20 ms
 //   pool <what> <argument>  does what (any of the above) on a thread of Qt's pool, the reader's own
 // Or it decodes as an honest decoder of a large picture does, its conversion spread over Qt's pool (of the
 // threads the reader has, or as many as the pool is told it may have):
@@ -235,6 +236,17 @@ bool attempt(const QList<QByteArray>& words) {
     }
     if (what == "trace") return ::ptrace(PTRACE_ATTACH, pid_t(argument.toInt()), nullptr, nullptr) == 0;
     if (what == "signal") return ::kill(pid_t(argument.toInt()), SIGTERM) == 0;
+    if (what == "dawdle") {
+        for (;;) {
+            const timespec second{1, 0};
+            ::nanosleep(&second, nullptr);
+            timespec now{}, from{};
+            ::clock_gettime(CLOCK_MONOTONIC, &from);
+            do
+                ::clock_gettime(CLOCK_MONOTONIC, &now);
+            while ((now.tv_sec - from.tv_sec) * 1'000'000'000L + (now.tv_nsec - from.tv_nsec) < 20'000'000L);
+        }
+    }
     return false;
 }
 

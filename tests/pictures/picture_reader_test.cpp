@@ -2,7 +2,9 @@
 // under the system's limits; a reader that fails is a picture that cannot be read, and another takes the next.
 #include "picture_reader/reading.h"
 #include "picture_reader/trimmed_file.h"
+#include "pictures/picture_cost.h"
 #include "pictures/picture_file.h"
+#include "pictures/picture_file_seam.h"
 #include "pictures/picture_loader.h"
 #include "platform/controls.h"
 #include "support/costly_pictures.h"
@@ -10,6 +12,7 @@
 #include "support/peak_checks.h"
 #include "support/picture_readers.h"
 #include "support/picture_reads.h"
+#include "support/subverted_readers.h"
 #include "windows/list/thumbnails.h"
 
 #include <QCoreApplication>
@@ -135,9 +138,8 @@ class ReadersHeld {
     // A reader's base, told by its hard limit while it has seen no file (then it is lowered to its share).
     static qint64 base(pid_t pid) {
         const qint64 hard = readers::limit(pid, "Max address space").second;
-        return hard > PictureFile::MaxDecodeBytes + PictureReading::Room
-                   ? hard - PictureFile::MaxDecodeBytes - PictureReading::Room
-                   : -1;
+        const qint64 base = PictureReading::baseUnder(hard, PictureFile::MaxDecodeBytes);
+        return base > 0 ? base : -1;
     }
     void sample() {
         qint64 held = 0;
@@ -216,11 +218,13 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
             << "each picture had readers of its own";
         EXPECT_EQ(sharedPictures(), 0);
     }
-    {
-        // A reader whose header asks a decode larger than its share is ended, and the file handed to another
-        // within the share the decode takes: one that does not tell the same header gives no picture.
+    // A reader whose header asks a decode larger than its share is ended, and the file handed to another
+    // within the share the decode takes: one that does not tell the same header (another picture, or one as wide
+    // and of another height) gives no picture.
+    for (const char* way : {"lies-once", "taller-once"}) {
+        SCOPED_TRACE(way);
         QTemporaryDir pids;
-        PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("lies-once"), pids.path()},
+        PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(way), pids.path()},
                                std::chrono::milliseconds(500));
         EXPECT_TRUE(shown(path).isNull());
         EXPECT_TRUE(QFile::exists(pids.filePath(QStringLiteral("lied"))));
@@ -485,7 +489,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     }
     EXPECT_GT(checked, 0);
     // Nor does a reader share an object of the system with another, or with a starter of readers (the eventfds
-    // Qt wakes its threads with): each has its own, where the system tells them apart.
+    // Qt wakes its threads with): each has its own, where the system tells them apart. (A reader a starter has
+    // just made is named as its starter and shares them until it makes its own, before it is confined.)
     std::vector<pid_t> processes = confined;
     for (pid_t starter : readers::children("picture_starter"))
         processes.push_back(starter);
@@ -498,7 +503,11 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
             for (const QByteArray& line : info.readAll().split('\n'))
                 if (line.startsWith("eventfd-id:")) {
                     const auto [first, fresh] = eventFds.emplace(line.mid(11).trimmed(), pid);
-                    EXPECT_TRUE(fresh || first->second == pid)
+                    const auto isReader = [&](pid_t p) {
+                        return std::find(confined.begin(), confined.end(), p) != confined.end();
+                    };
+                    const bool reader = isReader(pid) || isReader(first->second);
+                    EXPECT_TRUE(fresh || first->second == pid || !reader)
                         << "processes " << first->second << " and " << pid << " share an eventfd";
                 }
         }
@@ -520,8 +529,8 @@ TEST_F(PictureReaderTest, AReaderReadsAHeaderWithinItsBaseAndItsShare) {
     since.start();
     while (bases.size() < 2 && since.elapsed() < HangWatchMs)
         for (pid_t pid : readers::waitingForAPicture())
-            bases[pid] = readers::limit(pid, "Max address space").second - PictureFile::MaxDecodeBytes -
-                         PictureReading::Room;
+            bases[pid] = PictureReading::baseUnder(readers::limit(pid, "Max address space").second,
+                                                   PictureFile::MaxDecodeBytes);
     std::vector<std::pair<pid_t, std::pair<qint64, qint64>>> limits; // of the readers holding the file
     PictureFile::setWatch([&](PictureFile::Step step, const QString&) {
         if (step != PictureFile::Step::Pixels) return;
@@ -535,6 +544,204 @@ TEST_F(PictureReaderTest, AReaderReadsAHeaderWithinItsBaseAndItsShare) {
     const auto [soft, hard] = limit;
     EXPECT_EQ(hard, bases[pid] + (48 << 20));
     EXPECT_EQ(soft, hard);
+}
+
+// A picture whose decode does not fit in the share its header is read within is handed to another reader, granted
+// what its decode is reckoned to hold from the header and 32 MiB of room: the system holds it to its base and
+// that. Here each reader tells a BMP picture of 4000 x 3000 pixels (a decode of 48 MB, which would fit in the
+// header's share without the room), and its base and hard limit as it is handed the file.
+TEST_F(PictureReaderTest, APictureIsDecodedWithinWhatItsDecodeIsReckonedToHoldAndRoom) {
+    const QString path = picture("cyan.png");
+    QTemporaryDir told;
+    PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("large"), told.path()},
+                           std::chrono::milliseconds(500));
+    expectDarkCyan(shown(path));
+    std::vector<qint64> shares; // of each reader handed the file: its hard limit beyond its base
+    for (const QString& name : QDir(told.path()).entryList({QStringLiteral("limits-*")}, QDir::Files)) {
+        const QList<QByteArray> limits = costly::readBack(told.filePath(name)).split(' ');
+        ASSERT_EQ(limits.size(), 2);
+        shares.push_back(limits[1].toLongLong() - limits[0].toLongLong());
+    }
+    std::sort(shares.begin(), shares.end());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Shown in the window's box at 200 x 150 pixels.
+    const PictureCost::Cost decode = PictureCost::of(file.handle(), file.size(), "bmp", QSize(4000, 3000),
+                                                     QImage::Format_RGB32, QSize(200, 150));
+    constexpr qint64 MiB = 1 << 20;
+    EXPECT_EQ(shares, (std::vector<qint64>{48 * MiB, (decode.bytes + 32 * MiB + MiB - 1) / MiB * MiB}));
+}
+
+// A reader's share of the allowance is given back once the reader has ended and was waited for, whatever came of
+// it: it answered its picture (its share given back while the picture is shown), it failed (here it dies as it
+// is handed the file, and the file is read again within the whole allowance), or the decode its header asks
+// does not fit in its share (the file is handed to another reader).
+TEST_F(PictureReaderTest, AReadersShareIsGivenBackOnceItWasWaitedFor) {
+    const QString path = picture("cyan.png");
+    struct GivenBack {
+        std::mutex mutex;
+        std::vector<std::pair<pid_t, bool>> shares; // the reader each was granted to, and whether it was gone
+    };
+    const auto given = std::make_shared<GivenBack>();
+    PictureFile::Seam::setShareWatch([given](pid_t reader, std::int64_t) {
+        const bool gone = reader > 0 && readers::gone(reader);
+        const std::lock_guard lock(given->mutex);
+        given->shares.emplace_back(reader, gone);
+    });
+    const auto givenBack = [&] {
+        const std::lock_guard lock(given->mutex);
+        return given->shares;
+    };
+    struct Case {
+        const char* way; // of the fake reader; none: the program's own reader
+        bool shown;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"large", true}, Case{"crash", false}}) {
+        SCOPED_TRACE(c.way ? c.way : "own reader");
+        QTemporaryDir pids;
+        if (c.way) {
+            PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(c.way), pids.path()},
+                                   std::chrono::milliseconds(500));
+        } else {
+            PictureFile::setReader();
+        }
+        {
+            const std::lock_guard lock(given->mutex);
+            given->shares.clear();
+        }
+        EXPECT_EQ(shown(path).isNull(), !c.shown);
+        // The readers handed the file, each of whose shares is given back (by the tending thread, for one that
+        // answered its picture).
+        const std::size_t handed =
+            c.way ? std::size_t(QDir(pids.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files).size())
+                  : 1;
+        QElapsedTimer since;
+        since.start();
+        while (givenBack().size() < handed && since.elapsed() < HangWatchMs)
+            QThread::msleep(5);
+        const std::vector<std::pair<pid_t, bool>> shares = givenBack();
+        ASSERT_EQ(shares.size(), handed);
+        for (const auto& [reader, gone] : shares) {
+            EXPECT_TRUE(gone) << "the share of reader " << reader
+                              << " was given back before it was waited for";
+            if (c.way) {
+                EXPECT_TRUE(QFile::exists(pids.filePath(QString::number(reader)))) << reader;
+            }
+        }
+    }
+    PictureFile::Seam::setShareWatch();
+}
+
+// A read waits for a reader no longer than a reader may go without processor time once no reader reads, starts
+// or is asked of a starter: here the thread that tends the readers is held once it has none, and the clock that
+// wait is bounded by is moved on by hand as the read waits. The read gives up by itself: no picture.
+TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutProcessorTime) {
+    const QString path = picture("cyan.png");
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool hold = true, held = false;
+        std::atomic<std::int64_t> clockMs{0}; // the readers' clock, from start
+        const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    };
+    const auto state = std::make_shared<Held>();
+    PictureFile::Seam::setTendingWatch([state](bool quiet) {
+        std::unique_lock lock(state->mutex);
+        if (!quiet || !state->hold) return;
+        state->held = true;
+        state->changed.notify_all();
+        state->changed.wait(lock, [&] { return !state->hold; });
+    });
+    PictureFile::Seam::setReadersClock(
+        [state] { return state->start + std::chrono::milliseconds(state->clockMs.load()); });
+    // Readers of a program that cannot be started: none is ready or starts, and none is tried again once held.
+    PictureFile::setReader(folder.filePath(QStringLiteral("no-reader")));
+    PictureFile::startReaders();
+    {
+        std::unique_lock lock(state->mutex);
+        ASSERT_TRUE(state->changed.wait_for(lock, HangWatch, [&] { return state->held; }));
+    }
+    PictureFile::Stop stop;
+    auto read = std::async(std::launch::async, [&] {
+        return PictureFile::read(
+            path, [](QSize) { return QSize(20, 20); },
+            [&] { state->clockMs = std::chrono::milliseconds(PictureFile::StillWithin).count() + 1; }, &stop);
+    });
+    const bool gaveUp = read.wait_for(HangWatch) == std::future_status::ready;
+    stop.stop();
+    EXPECT_FALSE(read.get().has_value());
+    EXPECT_TRUE(gaveUp) << "the read waited for a reader while none could come";
+    PictureFile::Seam::setTendingWatch();
+    PictureFile::Seam::setReadersClock();
+    {
+        std::lock_guard lock(state->mutex);
+        state->hold = false;
+    }
+    state->changed.notify_all();
+}
+
+// A starter of readers asked for a reader that takes no processor time (stopped) is ended as a reader that does
+// not become ready is: the read that waited for it gives up within a while, telling it, and pictures are shown
+// again by readers of another starter.
+TEST_F(PictureReaderTest, AStarterThatDoesNotAnswerIsEndedAndAnotherStartsReaders) {
+    const QString path = picture("cyan.png");
+    PictureFile::startReaders();
+    QElapsedTimer since;
+    since.start();
+    while (readers::waitingForAPicture().size() < 2 && since.elapsed() < HangWatchMs)
+        QThread::msleep(10);
+    const std::vector<pid_t> starters = readers::children("picture_starter");
+    const std::vector<pid_t> waiting = readers::waitingForAPicture();
+    ASSERT_FALSE(starters.empty());
+    ASSERT_FALSE(waiting.empty());
+    for (pid_t starter : starters)
+        ASSERT_EQ(::kill(starter, SIGSTOP), 0);
+    for (pid_t pid : waiting)
+        ::kill(pid, SIGKILL);
+    PictureFile::Stop stop;
+    auto read = std::async(std::launch::async, [&] {
+        return PictureFile::read(
+            path, [](QSize) { return QSize(20, 20); }, [] {}, &stop);
+    });
+    const bool gaveUp = read.wait_for(HangWatch) == std::future_status::ready;
+    stop.stop();
+    for (pid_t starter : starters)
+        ::kill(starter, SIGCONT);
+    read.wait();
+    EXPECT_TRUE(gaveUp) << "the read waited without end for a starter that did not answer";
+    for (pid_t starter : starters)
+        EXPECT_TRUE(readers::goneInTime(starter));
+    QImage again;
+    since.restart();
+    while ((again = shown(path)).isNull() && since.elapsed() < HangWatchMs)
+        QThread::msleep(100);
+    expectDarkCyan(again);
+}
+
+// A decoder that takes a little processor time now and then would take its processor time in hours: the readers
+// of a read have a while on the clock to answer it (here made short), past which the picture is not shown. A
+// page of thumbnails with one such picture shows the others.
+TEST_F(PictureReaderTest, APictureWhoseDecodeDawdlesIsNotShownAndTheRestOfItsPageIs) {
+    const QString dawdling = subvertedFile(folder.filePath(QStringLiteral("dawdling")), "dawdle");
+    const ReadsOfFileEnd watch(dawdling);
+    const ReadersAnswerWithin shortly(std::chrono::seconds(5));
+    const PictureReads reads;
+    QStringList page{dawdling};
+    for (int i = 0; i < 7; ++i)
+        page << picture(QStringLiteral("%1.png").arg(i));
+    std::vector<std::future<std::optional<PictureFile::Picture>>> thumbnails;
+    for (const QString& file : page)
+        thumbnails.push_back(std::async(std::launch::async, [file] {
+            return PictureFile::read(file, [](QSize) { return QSize(19, 19); });
+        }));
+    EXPECT_FALSE(thumbnails.front().get().has_value());
+    EXPECT_TRUE(reads.decoded(dawdling)) << "its decode began";
+    for (std::size_t i = 1; i < thumbnails.size(); ++i) {
+        const std::optional<PictureFile::Picture> thumbnail = thumbnails[i].get();
+        ASSERT_TRUE(thumbnail);
+        expectDarkCyan(thumbnail->image);
+    }
+    EXPECT_FALSE(watch.hung()) << "the dawdling reader was killed by the test";
 }
 
 // Files whose headers make an image library hold gigabytes or work for half a minute: the program and each of

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,6 +29,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -42,11 +44,10 @@
 
 namespace {
 
-// A program the test starts finds the test's decoder among its plugins (in the folder plugins), as its readers
-// do.
-void withTheDecoder(QProcess& program, const char* plugins = SUBVERTED_PLUGINS) {
+// A program the test starts finds the test's decoder among its plugins (in plugins), as its readers do.
+void withTheDecoder(QProcess& program, const QString& plugins = QStringLiteral(SUBVERTED_PLUGINS)) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QString::fromLocal8Bit(plugins));
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), plugins);
     program.setProcessEnvironment(environment);
 }
 
@@ -209,25 +210,84 @@ bool refuseNamespaces() {
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
 }
 
-// What came of the read of a picture whose file says words, by a program the test starts with the test's
+// The program a test starts to read pictures through the program's readers (its reader beside it), and the
+// folder of the plugins it is given, the test's decoder among them.
+struct ReadingProgram {
+    QString program = QStringLiteral(PICTURE_READING_PROGRAM);
+    QString plugins = QStringLiteral(SUBVERTED_PLUGINS);
+};
+
+// The reading program, its reader and the test's decoder copied into folder, which a user other than the test's
+// may enter (where the build folder lies, only the test's user may): what another user may run. None, and why,
+// when they cannot be copied or the other user, made by becomeOther, cannot run them.
+std::optional<ReadingProgram> copiedFor(const QTemporaryDir& folder, const std::function<bool()>& becomeOther,
+                                        QString& why) {
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QDir to(folder.path());
+    const QString reader =
+        QFileInfo(QStringLiteral(PICTURE_READING_PROGRAM)).dir().filePath(QStringLiteral("picture_reader"));
+    const QDir plugins(QStringLiteral(SUBVERTED_PLUGINS "/imageformats"));
+    const QStringList decoders = plugins.entryList({QStringLiteral("*.so")}, QDir::Files);
+    ReadingProgram copied{to.filePath(QStringLiteral("bin/picture_reading_program")),
+                          to.filePath(QStringLiteral("plugins"))};
+    const std::vector<std::pair<QString, QString>> files{
+        {QStringLiteral(PICTURE_READING_PROGRAM), copied.program},
+        {reader, to.filePath(QStringLiteral("bin/picture_reader"))},
+        {plugins.filePath(decoders.value(0)),
+         to.filePath(QStringLiteral("plugins/imageformats/")) + decoders.value(0)}};
+    if (decoders.size() != 1 || !to.mkpath(QStringLiteral("bin")) ||
+        !to.mkpath(QStringLiteral("plugins/imageformats"))) {
+        why = QStringLiteral("the test's programs could not be copied into ") + folder.path();
+        return std::nullopt;
+    }
+    for (const QString& made :
+         {to.path(), to.filePath(QStringLiteral("bin")), to.filePath(QStringLiteral("plugins")),
+          to.filePath(QStringLiteral("plugins/imageformats"))})
+        QFile::setPermissions(made, open);
+    for (const auto& [from, into] : files)
+        if (!QFile::copy(from, into) || !QFile::setPermissions(into, open)) {
+            why = QStringLiteral("%1 could not be copied into %2").arg(from, folder.path());
+            return std::nullopt;
+        }
+    // Whether the other user may run them: the folders above the copy may be closed to it too.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool may = becomeOther() &&
+                         ::access(QFile::encodeName(copied.program).constData(), X_OK) == 0 &&
+                         ::access(QFile::encodeName(files[1].second).constData(), X_OK) == 0 &&
+                         ::access(QFile::encodeName(files[2].second).constData(), R_OK) == 0;
+        ::_exit(may ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        why = QStringLiteral("another user may not run what is in ") + folder.path();
+        return std::nullopt;
+    }
+    return copied;
+}
+
+// What came of the read of a picture whose file says words, by a program the test starts (by) with the test's
 // decoder among its plugins, working in folder, as set up by setUp (as it starts, in its process): what it
 // wrote on its standard output ("shown" and its picture's colour, or "none") and on its standard error.
 // Meanwhile is handed the program's process id while it waits with its readers.
 std::pair<QByteArray, QByteArray> readBy(const QTemporaryDir& folder, const QByteArray& words,
                                          const std::function<bool()>& setUp,
-                                         const std::function<void(pid_t)>& meanwhile) {
+                                         const std::function<void(pid_t)>& meanwhile,
+                                         const ReadingProgram& by = {}) {
     const QString file = folder.filePath(QStringLiteral("picture"));
     QFile written(file);
     if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {"unwritten", {}};
     written.write(words + '\n');
     written.close();
     QProcess program;
-    withTheDecoder(program);
+    withTheDecoder(program, by.plugins);
     program.setWorkingDirectory(folder.path());
     program.setChildProcessModifier([&] {
         if (!setUp()) ::_exit(127);
     });
-    program.start(QStringLiteral(PICTURE_READING_PROGRAM), {file, QStringLiteral("once")});
+    program.start(by.program, {file, QStringLiteral("once")});
     if (!program.waitForStarted(HangWatchMs)) return {"not started", {}};
     while (!program.canReadLine() && program.waitForReadyRead(HangWatchMs)) {
     }
@@ -243,7 +303,8 @@ std::pair<QByteArray, QByteArray> readBy(const QTemporaryDir& folder, const QByt
 // of the user's beside the picture (of a size the test knows), by its whole path or by its name from the
 // reader's working folder, nor one of the system's, by each call that takes a path, and from another of its
 // threads. Its reader runs as the test's user, and as an ordinary user (who has a user namespace of its own)
-// where the test runs as the superuser, wherever the system gives them namespaces. Seen from outside, each
+// where the test runs as the superuser, wherever the system gives them namespaces: that user runs a copy of the
+// programs in a folder of the test's own, which it may enter wherever the clone lies. Seen from outside, each
 // confined reader's root holds nothing, none of its threads keeps a capability (of its user namespace, where
 // it has one) and its user and group there are its own outside.
 TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
@@ -309,6 +370,7 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
         }
     };
     int tried = 0;
+    QTemporaryDir nobodys;
     for (const bool asNobody : {false, true}) {
         if (asNobody && ::geteuid() != 0) continue; // the test's own user is an ordinary one
         if (!namespacesGiven(asNobody)) {
@@ -316,12 +378,22 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
                       << " no namespaces: its readers see the machine's files" << std::endl;
             continue;
         }
+        ReadingProgram by;
+        if (asNobody) {
+            QString why;
+            const std::optional<ReadingProgram> copied = copiedFor(nobodys, becomeNobody, why);
+            if (!copied) {
+                std::cout << "not tried as nobody: " << why.toStdString() << std::endl;
+                continue;
+            }
+            by = *copied;
+        }
         ++tried;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ' ' + c.path.toStdString() + (asNobody ? " as nobody" : ""));
             const QByteArray outcome = readBy(
                                            folder, "SUBVERTED " + QByteArray(c.what) + ' ' + c.path,
-                                           asNobody ? becomeNobody : [] { return true; }, confinedReaders)
+                                           asNobody ? becomeNobody : [] { return true; }, confinedReaders, by)
                                            .first;
             EXPECT_TRUE(outcome == "shown #00ff00" || (c.mayKill && outcome == "none"))
                 << outcome.toStdString();
@@ -453,7 +525,7 @@ Page readPage(
         arguments << path;
     }
     QProcess program;
-    withTheDecoder(program, plugins);
+    withTheDecoder(program, QString::fromLocal8Bit(plugins));
     program.setChildProcessModifier([&] {
         if (!setUp()) ::_exit(127);
     });

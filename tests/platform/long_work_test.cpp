@@ -598,6 +598,9 @@ TEST(LongWorkTest, AnArrowOrAButtonHeldGoesOnAtThePaceOfTheWork) {
             released = true;
             QTest::mouseRelease(window, Qt::LeftButton, {}, at);
         };
+        // The release reaching the arrow or the button, kept during the work and done after it.
+        int releasesDone = 0;
+        EventCounter releases(pressed, QEvent::MouseButtonRelease, [&] { ++releasesDone; });
         int steps = 0, duringWork = 0;
         bool working = false, quick = false;
         const auto step = [&] {
@@ -607,7 +610,8 @@ TEST(LongWorkTest, AnArrowOrAButtonHeldGoesOnAtThePaceOfTheWork) {
                 return;
             }
             if (quick) return;
-            if (steps == k.releasedIn)
+            const bool releasedDuringThis = steps == k.releasedIn;
+            if (releasedDuringThis)
                 QTimer::singleShot(repeatsAfter / 2, [&] {
                     QTest::mouseMove(window, at + QPoint(1, 0));
                     release();
@@ -616,7 +620,10 @@ TEST(LongWorkTest, AnArrowOrAButtonHeldGoesOnAtThePaceOfTheWork) {
             LongWork work;
             QElapsedTimer since;
             since.start();
-            while (since.elapsed() < repeatsAfter * 3 / 2) {
+            // The work during which the user lets go lasts till the user has, however late a busy machine
+            // runs the timer.
+            while (since.elapsed() < repeatsAfter * 3 / 2 ||
+                   (releasedDuringThis && !released && since.elapsed() < HangWatchMs)) {
                 work.step();
                 QThread::msleep(5);
             }
@@ -628,6 +635,7 @@ TEST(LongWorkTest, AnArrowOrAButtonHeldGoesOnAtThePaceOfTheWork) {
         QTest::mousePress(window, Qt::LeftButton, {}, at);
         EXPECT_TRUE(QTest::qWaitFor([&] { return released; }, HangWatchMs));
         if (!released) release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return releasesDone > 0; }, HangWatchMs));
         // An arrow or a button still repeating would have stepped again by then.
         QTest::qWait(repeatsAfter * 3 / 2);
         EXPECT_EQ(duringWork, 0);
@@ -642,9 +650,8 @@ TEST(LongWorkTest, AnArrowOrAButtonHeldGoesOnAtThePaceOfTheWork) {
         quick = true;
         const int before = steps;
         QTest::mousePress(window, Qt::LeftButton, {}, at);
-        QTest::qWait(repeatsAfter * 3 / 2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return steps > before + 1; }, HangWatchMs));
         release();
-        EXPECT_GT(steps, before + 1);
         EXPECT_TRUE(button->autoRepeat());
     }
 }

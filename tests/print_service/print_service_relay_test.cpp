@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -224,9 +225,10 @@ TEST(PrintServiceRelay, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBound)
                 EXPECT_EQ(came == answer.size(), k.whole) << came;
             } else {
                 EXPECT_EQ(listed.answered, k.whole);
-                if (k.whole)
+                if (k.whole) {
                     EXPECT_EQ(listed.address,
                               "ipp://localhost:" + std::to_string(relay.port()) + "/printers/Printer_0");
+                }
             }
             EXPECT_EQ(relay.silent(), !k.whole);
             EXPECT_FALSE(relay.failed());
@@ -280,11 +282,13 @@ TEST(PrintServiceRelay, AnAnswersHeadIsReadWithinABoundOfItsOwn) {
     EXPECT_FALSE(service.watchdogFired());
 }
 
-// A service that answers each request it reads with a body of a length it tells, its bytes coming as the
-// relay takes them and held nowhere here, and keeps how many it answered.
+// A service that answers each request it reads with a body of a length it tells, in chunks of one byte each,
+// or up to the close (of its side of the connection), its bytes coming as the relay takes them and held
+// nowhere here, and keeps how many it answered.
 class LargeAnswerService {
   public:
-    explicit LargeAnswerService(qint64 size) : size_(size) {
+    enum class Frame { Length, OneByteChunks, UpToTheClose };
+    explicit LargeAnswerService(qint64 size, Frame frame = Frame::Length) : size_(size), frame_(frame) {
         loopback_.start([this] { run(); });
     }
     bool listening() const { return loopback_.listening(); }
@@ -311,9 +315,14 @@ class LargeAnswerService {
     }
     // Answers each request (a head alone: the relay's questions here have no body) until the connection
     // closes.
+    static bool sendAll(int fd, const QByteArray& data) {
+        return ::send(fd, data.constData(), static_cast<size_t>(data.size()), MSG_NOSIGNAL) == data.size();
+    }
+    inline static const QByteArray OneByteChunk = QByteArray("1\r\n\0\r\n", 6);
     void serve(int fd) {
         QByteArray in;
         static const QByteArray piece(64 * 1024, '\0');
+        static const QByteArray chunks = OneByteChunk.repeated(64 * 1024 / OneByteChunk.size());
         char buffer[4096];
         while (ready(fd, POLLIN)) {
             const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
@@ -322,23 +331,36 @@ class LargeAnswerService {
             const qsizetype end = in.indexOf("\r\n\r\n");
             if (end < 0) continue;
             in.remove(0, end + 4);
+            const bool chunked = frame_ == Frame::OneByteChunks;
             const QByteArray head =
-                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                QByteArray::number(size_) + "\r\n\r\n";
-            if (::send(fd, head.constData(), static_cast<size_t>(head.size()), MSG_NOSIGNAL) != head.size())
-                return;
-            for (qint64 sent = 0; sent < size_;) {
-                const ssize_t n =
-                    ::send(fd, piece.constData(),
-                           static_cast<size_t>(std::min<qint64>(piece.size(), size_ - sent)), MSG_NOSIGNAL);
+                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" +
+                (chunked                         ? QByteArray("Transfer-Encoding: chunked\r\n")
+                 : frame_ == Frame::UpToTheClose ? QByteArray()
+                                                 : "Content-Length: " + QByteArray::number(size_) + "\r\n") +
+                "\r\n";
+            // The bytes of the body as they go: a chunk of one byte takes six.
+            const qint64 framed = chunked ? size_ * OneByteChunk.size() : size_;
+            const QByteArray& pieceOf = chunked ? chunks : piece;
+            if (!sendAll(fd, head)) return;
+            for (qint64 sent = 0; sent < framed;) {
+                const qint64 at = sent % pieceOf.size();
+                const ssize_t n = ::send(
+                    fd, pieceOf.constData() + at,
+                    static_cast<size_t>(std::min<qint64>(pieceOf.size() - at, framed - sent)), MSG_NOSIGNAL);
                 if (n <= 0) return;
                 sent += n;
             }
+            if (chunked && !sendAll(fd, "0\r\n\r\n")) return;
             ++answered_;
+            if (frame_ == Frame::UpToTheClose) {
+                ::shutdown(fd, SHUT_WR);
+                return;
+            }
         }
     }
 
     const qint64 size_;
+    const Frame frame_;
     std::atomic<int> answered_{0};
     LoopbackService loopback_;
 };
@@ -416,6 +438,94 @@ TEST(PrintServiceRelay, AnAnswerIsHeldOnceAndTheAnswersKeptHaveABound) {
     EXPECT_EQ(service.answered(), 3);
     EXPECT_EQ(fetchThrough(made->relay, "/ppd/Third.ppd"), Third);
     EXPECT_EQ(service.answered(), 4);
+}
+
+// A body whose length is not told is held once too, as one of a told length is: one in chunks of a byte each,
+// of nearly 64 MiB, and one up to the close of just over 32 MiB (where a body grown as it came, copied as it
+// grew, was held twice over) cost the program at their peak no more than a quarter more than the same body of
+// a told length.
+TEST(PrintServiceRelay, ABodyWhoseLengthIsNotToldIsHeldOnceAsOneOfAToldLengthIs) {
+    using Frame = LargeAnswerService::Frame;
+    const struct Case {
+        const char* name;
+        Frame frame;
+        qint64 size;
+    } cases[] = {
+        {"in chunks of a byte", Frame::OneByteChunks, 64 * 1024 * 1024 - 4096},
+        {"up to the close", Frame::UpToTheClose, 32 * 1024 * 1024 + 64 * 1024},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::map<Frame, qint64> costs;
+        for (const Frame frame : {Frame::Length, k.frame}) {
+            LargeAnswerService service(k.size, frame);
+            ASSERT_TRUE(service.listening());
+            const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), HangWatch);
+            ASSERT_TRUE(made);
+            cupsSetServer(nullptr);
+            const PeakMemory peak;
+            if (!peak.available()) GTEST_SKIP() << "this system does not reset the peak of the resident set";
+            EXPECT_EQ(fetchThrough(made->relay, "/ppd/Large.ppd"), k.size);
+            costs[frame] = peak.increase();
+        }
+        std::printf(
+            "[          ] a body of %lld KiB cost the program %lld KiB at its peak with its length told, "
+            "%lld KiB %s\n",
+            static_cast<long long>(k.size >> 10), static_cast<long long>(costs[Frame::Length] >> 10),
+            static_cast<long long>(costs[k.frame] >> 10), k.name);
+        EXPECT_LT(costs[k.frame], costs[Frame::Length] * 5 / 4);
+    }
+}
+
+// The printing protocol's message, as an answer to a question for the printer list carries it.
+QByteArray printerListMessage() {
+    const QByteArray answer = printerListAnswer(1);
+    return answer.mid(answer.indexOf("\r\n\r\n") + 4);
+}
+
+// The relay reads an answer to a question of the printing protocol by the rule of frames that the hand-over
+// reads one by: its message, and at most 64 KiB more in its frame, however it comes (all its body, for an
+// answer of HTTP's own). One that holds more is an answer that cannot be read: the service is told as failed,
+// and the question gets no answer.
+TEST(PrintServiceRelay, AnAnswerIsReadByTheRuleOfFramesOfTheHandOver) {
+    const QByteArray message = printerListMessage();
+    const auto ofLength = [](const QByteArray& status, const QByteArray& body) {
+        return "HTTP/1.1 " + status +
+               "\r\nContent-Type: application/ipp\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\n\r\n" + body;
+    };
+    const auto inChunks = [](const QByteArray& body, qsizetype kibMore) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nTransfer-Encoding: chunked\r\n\r\n" +
+               QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n" +
+               QByteArray("400\r\n" + QByteArray(1024, '\0') + "\r\n").repeated(kibMore) + "0\r\n\r\n";
+    };
+    const struct Case {
+        const char* name;
+        QByteArray answer;
+        bool answered, failed;
+    } cases[] = {
+        {"64 KiB besides the message, in a body of its length",
+         ofLength("200 OK", message + QByteArray(64 * 1024, '\0')), true, false},
+        {"65 KiB besides the message, in a body of its length",
+         ofLength("200 OK", message + QByteArray(65 * 1024, '\0')), false, true},
+        {"64 KiB besides the message, in chunks", inChunks(message, 64), true, false},
+        {"65 KiB besides the message, in chunks", inChunks(message, 65), false, true},
+        {"an answer of HTTP's own of 64 KiB", ofLength("403 Forbidden", QByteArray(64 * 1024, 'x')), false,
+         false},
+        {"an answer of HTTP's own of 65 KiB", ofLength("403 Forbidden", QByteArray(65 * 1024, 'x')), false,
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        OneAnswerService service(k.answer);
+        ASSERT_TRUE(service.listening());
+        const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), HangWatch);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(askForPrinters(1).answered, k.answered);
+        EXPECT_EQ(made->relay.failed(), k.failed);
+        EXPECT_FALSE(made->relay.silent());
+        cupsSetServer(nullptr);
+    }
 }
 
 // Before the print dialog, a service that does not answer as a print service does is told as not answering,

@@ -100,8 +100,8 @@ TEST(PrintServiceHandOver, AQuestionForAPasswordIsPutOnTheHandingThreadAndItsAns
 // The hand-over is one wait, which only the service's signs of life put off. A service that made the job and
 // takes nothing more is told as not answering the bound after the job, while libcups still waits (a second)
 // for its leave to send the document: no piece of the document had been sent when the user was told. One that
-// takes the document slowly, far longer than the bound, is waited for as long as it takes it, and told as not
-// answering once it says nothing at the end.
+// takes the document slowly, far longer than the bound, is waited for as long as it takes it, and told as one
+// that may have printed it once it says nothing at the end.
 TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
     constexpr qsizetype Size = 512 * 1024;
     const struct Case {
@@ -109,11 +109,12 @@ TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
         SilentPrintService::Answers answers;
         std::chrono::milliseconds bound; // below libcups' second in the first case
         bool takesAll;
+        PrintServiceAnswer told;
     } cases[] = {
         {"taking nothing once the job is made", SilentPrintService::Answers::JobThenNothingTaken,
-         std::chrono::milliseconds(400), false},
+         std::chrono::milliseconds(400), false, PrintServiceAnswer::Unreachable},
         {"taking the document slowly", SilentPrintService::Answers::JobThenSlowTaking,
-         std::chrono::milliseconds(2000), true},
+         std::chrono::milliseconds(2000), true, PrintServiceAnswer::HandedOverUnanswered},
     };
     QTemporaryDir dir;
     const QString document = writeDocument(dir, Size);
@@ -126,7 +127,7 @@ TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
         const PrintServiceAnswer answer = handToPrintService(jobOf(document), {}, k.bound);
         const qint64 leftUntaken = service.leftUntaken(), taken = service.takenAfterTheJob();
         cupsSetServer(nullptr);
-        EXPECT_EQ(answer, PrintServiceAnswer::Unreachable);
+        EXPECT_EQ(answer, k.told);
         ASSERT_FALSE(service.operations().empty());
         EXPECT_EQ(service.operations()[0].front(), SilentPrintService::CreateJob);
         if (k.takesAll) {
@@ -150,27 +151,38 @@ QByteArray forbiddenAnswer() {
     return ippHttpAnswer(refusal);
 }
 
-// An answer's bytes are signs of the service's life until it has gone on for the bound, in the hand-over as in
-// the relay, though libcups reads them: the service's refusal of the job, beginning late in the wait and coming
-// slowly, ending past the bound after the service's last sign of life before it but within its own, is waited
-// for and told; one whose bytes keep coming past its own bound is not waited for beyond it.
+// An answer's bytes are signs of the service's life until it has gone on for the bound, in the hand-over as
+// in the relay, though libcups reads them: the service's refusal of the job, beginning late in the wait and
+// coming slowly, ending past the bound after the service's last sign of life before it but within its own, is
+// waited for and told; one whose bytes keep coming past its own bound is not waited for beyond it, also when
+// they are interim heads ("100 Continue", one after another) before the refusal: they are of the one answer,
+// whose bound runs from its first byte, and not signs of life that put off the wait until the refusal has
+// come.
 TEST(PrintServiceHandOver, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBound) {
     constexpr std::chrono::milliseconds Slow{4000};
     const struct Case {
         const char* name;
         std::chrono::milliseconds after, over; // when it begins, and how long its bytes take
+        int heads;                             // of "100 Continue" before the refusal
         PrintServiceAnswer told;
     } cases[] = {
-        {"ending past the wait's bound, within its own", Slow * 6 / 10, Slow * 6 / 10,
+        {"ending past the wait's bound, within its own", Slow * 6 / 10, Slow * 6 / 10, 0,
          PrintServiceAnswer::NotAllowed},
-        {"going on past its own bound", {}, Slow * 15 / 10, PrintServiceAnswer::Unreachable},
+        {"going on past its own bound", {}, Slow * 15 / 10, 0, PrintServiceAnswer::Unreachable},
+        {"interim heads going on past its own bound",
+         {},
+         Slow * 15 / 10,
+         200,
+         PrintServiceAnswer::Unreachable},
     };
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
     ASSERT_FALSE(document.isEmpty());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        OneAnswerService service(forbiddenAnswer(), k.after, k.over);
+        OneAnswerService service(QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(k.heads) +
+                                     forbiddenAnswer(),
+                                 k.after, k.over);
         ASSERT_TRUE(service.listening());
         EXPECT_EQ(handOverTo(service, document, Slow), k.told);
     }
@@ -203,50 +215,67 @@ TEST(PrintServiceHandOver, AServiceThatAnswersTheJobAsNoneShouldIsToldAndAskedOn
     }
 }
 
-// A service's answer to the creation of the job, or to its document, is read up to the end of the frame it came
-// in (chunks, a body up to the close, or one of a told length, which may hold 64 KiB besides the answer). One that
-// says all is well (or refuses the job with HTTP's own status) inside a frame that holds more, or that cannot
-// end (a chunk or a body that tells far more than the answer, and nothing after it) is told as not answering,
-// at once, as one whose
-// answer cannot be read: nothing more is asked of it (not the document, nor whether it knows the printer) but
-// the cancel of the job it may have made, on a connection of its own. Every connection is let go.
+// A service's answer to the creation of the job, or to its document, is read up to the end of the frame it
+// came in (chunks, a body up to the close, or one of a told length, which may hold 64 KiB besides the
+// answer). One that says all is well (or refuses the job with HTTP's own status) inside a frame that holds
+// more, that cannot end (a chunk or a body that tells far more than the answer, and nothing after it) or that
+// the close cuts off, or a message that its frame cuts short, is told at once as one whose answer cannot be
+// read: nothing more is asked of it (not the document, nor whether it knows the printer) but the cancel of
+// the job it made or may have made, the job its answer named, on a connection of its own. Such an answer to
+// the creation of the job is a service that does not answer; to the document, handed over whole, one that may
+// have printed it. Every connection is let go.
 TEST(PrintServiceHandOver, AnAnswerIsReadToTheEndOfItsFrameAndOneThatCannotEndIsToldAsNotAnswering) {
     using Service = SilentPrintService;
     const struct Frame {
         const char* name;
         Service::Frame frame;
-        bool ends;
+        bool ends;         // as the rule of frames has it
+        bool messageWhole; // the printing protocol's message in it, where there is one
     } frames[] = {
-        {"chunks", Service::Frame::Chunks, true},
-        {"a body up to the close", Service::Frame::UpToTheClose, true},
-        {"a body of 64 KiB besides the message", Service::Frame::Padded64KiB, true},
-        {"chunks of 65 KiB besides the message", Service::Frame::ChunksPast64KiB, false},
-        {"a chunk of 2^63 bytes", Service::Frame::ChunkOf2To63, false},
-        {"a chunk of 2^64 bytes", Service::Frame::ChunkOf2To64, false},
-        {"a body of 2^63 - 1 bytes", Service::Frame::LengthOf2To63Less1, false},
-        {"a body of 64 MiB", Service::Frame::LengthOf64MiB, false},
+        {"chunks", Service::Frame::Chunks, true, true},
+        {"a body up to the close", Service::Frame::UpToTheClose, true, true},
+        {"a body of 64 KiB besides the message", Service::Frame::Padded64KiB, true, true},
+        {"chunks of 65 KiB besides the message", Service::Frame::ChunksPast64KiB, false, true},
+        {"a chunk of 2^63 bytes", Service::Frame::ChunkOf2To63, false, true},
+        {"a chunk of 2^64 bytes", Service::Frame::ChunkOf2To64, false, true},
+        {"a body of 2^63 - 1 bytes", Service::Frame::LengthOf2To63Less1, false, true},
+        {"a body of 64 MiB", Service::Frame::LengthOf64MiB, false, true},
+        {"chunks cut off by the close", Service::Frame::ChunksCutByTheClose, false, true},
+        {"a body that ends halfway through the answer", Service::Frame::LengthOfHalfTheAnswer, true, false},
     };
     const struct Step {
         const char* name;
         Service::Answers answers;
-        PrintServiceAnswer told;              // in a frame that ends
-        std::vector<int> asked, askedEndless; // by the hand-over, and the cancel after it
+        bool message;                  // the answer carries the printing protocol's message: not HTTP's own
+        bool namesTheJob;              // the answer names the job the service made
+        PrintServiceAnswer told, lost; // in a frame that can be read, and in one that cannot
+        std::vector<int> asked; // by the hand-over: then the cancel of the job, if any, when it is lost
+        bool cancelsWhenLost;
     } steps[] = {
         {"the job's creation",
          Service::Answers::JobInAFrame,
+         true,
+         true,
          PrintServiceAnswer::Accepted,
+         PrintServiceAnswer::Unreachable,
          {Service::CreateJob, Service::SendDocument},
-         {Service::CreateJob, Service::CancelJob}},
+         true},
         {"its document",
          Service::Answers::DocumentInAFrame,
+         true,
+         false,
          PrintServiceAnswer::Accepted,
+         PrintServiceAnswer::HandedOverUnanswered,
          {Service::CreateJob, Service::SendDocument},
-         {Service::CreateJob, Service::SendDocument, Service::CancelJob}},
+         true},
         {"the job's creation, forbidden by HTTP",
          Service::Answers::JobForbiddenInAFrame,
+         false,
+         false,
          PrintServiceAnswer::NotAllowed,
+         PrintServiceAnswer::Unreachable,
          {Service::CreateJob},
-         {Service::CreateJob}},
+         false},
     };
     // The operations asked, on every connection, in order.
     const auto asked = [](const Service& service) {
@@ -261,20 +290,79 @@ TEST(PrintServiceHandOver, AnAnswerIsReadToTheEndOfItsFrameAndOneThatCannotEndIs
     for (const Step& step : steps) {
         for (const Frame& frame : frames) {
             SCOPED_TRACE(std::string(step.name) + ", " + frame.name);
+            const bool read = frame.ends && (frame.messageWhole || !step.message);
+            // A job is cancelled only where the service named it.
+            const bool cancelled = !read && step.cancelsWhenLost && (frame.messageWhole || !step.namesTheJob);
+            std::vector<int> expected = step.asked;
+            if (!read && step.namesTheJob) expected.pop_back(); // no document for a job lost
+            if (cancelled) expected.push_back(Service::CancelJob);
             Service service(step.answers, frame.frame);
             ASSERT_TRUE(service.listening());
-            EXPECT_EQ(handOverTo(service, document, HangWatch),
-                      frame.ends ? step.told : PrintServiceAnswer::Unreachable);
+            EXPECT_EQ(handOverTo(service, document, HangWatch), read ? step.told : step.lost);
             // A cancel's connection comes last, and ends once it is answered.
-            const std::vector<int>& expected = frame.ends ? step.asked : step.askedEndless;
             QElapsedTimer waited;
             waited.start();
             while ((asked(service) != expected || service.open() > 0) && waited.elapsed() < HangWatchMs)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             EXPECT_EQ(asked(service), expected);
+            EXPECT_EQ(service.cancelled(), cancelled ? std::vector<int>{Service::Job} : std::vector<int>{});
             EXPECT_EQ(service.open(), 0u);
             EXPECT_FALSE(service.watchdogFired());
         }
+    }
+}
+
+// An answer is one from its first byte to its end, whatever interim heads ("100 Continue") it sends on the
+// way, and is not waited for past the bound after it began: a service that answers with such heads only, one
+// every 100 ms, far more often than the bound, is given up on then and its connection let go. So it goes for
+// its answer to the creation of the job (told as not answering), to the whole document (told as one that may
+// have printed it, the job cancelled), and to the cancel of a job whose creation's answer could not be read.
+TEST(PrintServiceHandOver, AnAnswerOfInterimHeadsOnlyIsNotWaitedForPastTheBound) {
+    using Service = SilentPrintService;
+    const struct Case {
+        const char* name;
+        Service::Answers answers;
+        Service::Frame frame;
+        Service::Cancel cancel;
+        PrintServiceAnswer told;
+        std::vector<std::vector<int>> asked; // connection by connection
+    } cases[] = {
+        {"to the job's creation",
+         Service::Answers::HeadsToTheJob,
+         Service::Frame::Chunks,
+         Service::Cancel::Done,
+         PrintServiceAnswer::Unreachable,
+         {{Service::CreateJob}}},
+        {"to its document",
+         Service::Answers::HeadsToTheDocument,
+         Service::Frame::Chunks,
+         Service::Cancel::Done,
+         PrintServiceAnswer::HandedOverUnanswered,
+         {{Service::CreateJob, Service::SendDocument}, {Service::CancelJob}}},
+        {"to the cancel of the job",
+         Service::Answers::JobInAFrame,
+         Service::Frame::ChunksPast64KiB,
+         Service::Cancel::Heads,
+         PrintServiceAnswer::Unreachable,
+         {{Service::CreateJob}, {Service::CancelJob}}},
+    };
+    QTemporaryDir dir;
+    const QString document = writeDocument(dir, 1000);
+    ASSERT_FALSE(document.isEmpty());
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Service service(k.answers, k.frame, k.cancel);
+        ASSERT_TRUE(service.listening());
+        EXPECT_EQ(handOverTo(service, document, std::chrono::milliseconds(2000)), k.told);
+        // The cancel's connection comes last; the hand-over's and the cancel's are let go, the service's
+        // watchdog still waiting.
+        QElapsedTimer waited;
+        waited.start();
+        while ((service.operations() != k.asked || service.open() > 0) && waited.elapsed() < HangWatchMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(service.operations(), k.asked);
+        EXPECT_EQ(service.open(), 0u);
+        EXPECT_FALSE(service.watchdogFired());
     }
 }
 
@@ -294,6 +382,7 @@ TEST(PrintServiceHandOver, AConnectionClosedAsTheDocumentIsSentIsToldAtOnceAndTh
     while (service.operations() != cancelled && waited.elapsed() < HangWatchMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(service.operations(), cancelled);
+    EXPECT_EQ(service.cancelled(), std::vector<int>{SilentPrintService::Job});
     EXPECT_FALSE(service.watchdogFired());
 }
 
@@ -368,6 +457,7 @@ TEST(PrintServiceHandOver, AJobMadeOnceTheUserWasToldIsCancelledWithoutItsDocume
     const std::vector<std::vector<int>> asked = service.operations();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked[0], std::vector<int>{SilentPrintService::CreateJob});
+    EXPECT_EQ(service.cancelled(), std::vector<int>{SilentPrintService::Job});
     EXPECT_EQ(service.takenAfterTheJob(), 0);
     EXPECT_FALSE(service.watchdogFired());
 }

@@ -1,7 +1,8 @@
 // The program closed (its window's close button, Alt+F4, the window manager's close) while Print waits on a
-// print service that says nothing: the close is kept, and once the wait ends the program closes as a close
-// does, with its compaction question; a Print whose printer was still being asked for ends its wait at once,
-// opens no dialog and tells nothing.
+// print service that says nothing, or that answers the job with interim heads ("100 Continue") and nothing
+// else: the close is kept, and once the wait ends the program closes as a close does, with its compaction
+// question; a Print whose printer was still being asked for ends its wait at once, opens no dialog and tells
+// nothing. A click on the navigation strip made during such a wait is done once it ends.
 #include "core/form_mdi.h"
 #include "list/list_fixture.h"
 #include "platform/long_work.h"
@@ -10,6 +11,7 @@
 #include "support/user_close.h"
 
 #include <QElapsedTimer>
+#include <QTabBar>
 #include <QTimer>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -74,6 +76,11 @@ TEST_F(CloseDuringPrintTest, ACloseDuringAWaitOnTheServiceClosesTheProgramOnceTh
          true,
          Bound,
          {printerErrorText(486, "Office Laser"), compact}},
+        {"while the job's answer is heads without end",
+         SilentPrintService::Answers::HeadsToTheJob,
+         true,
+         Bound,
+         {printerErrorText(486, "Office Laser"), compact}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -117,6 +124,43 @@ TEST_F(CloseDuringPrintTest, ACloseDuringAWaitOnTheServiceClosesTheProgramOnceTh
         EXPECT_FALSE(service.watchdogFired());
         cupsSetServer(nullptr);
     }
+}
+
+// A click on the strip's tab of another kind while the hand-over waits on a service that answers the job with
+// heads of "100 Continue" only, one every 100 ms: kept during the wait, which ends the bound after the answer
+// began, and done once the user was told: the window it asks for is shown.
+TEST_F(CloseDuringPrintTest, AClickOnTheStripDuringAnAnswerOfInterimHeadsIsDoneOnceTheWaitEnds) {
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    SilentPrintService service(SilentPrintService::Answers::HeadsToTheJob);
+    ASSERT_TRUE(service.listening());
+    const int works = windowNumber(1, Family::ListPrint, 1);
+    QTabBar* kinds = s().TabReg1Listar->bar();
+    int shownWhenTold = -1;
+    platform.whenShown = [&](const ScriptedPlatform::Message&) { shownWhenTold = ctx->VentanaMostrandose; };
+    platform.realPrintService = true;
+    platform.printPrinter = "Office Laser";
+    window(22).printout()->openPrinter = [&] {
+        std::shared_ptr<PrintSurface> printer = openSystemPrinter(*ctx);
+        cupsSetServer(service.address().constData());
+        // Once the service has the job: the click comes during the wait on its answer.
+        service.whenConnected(
+            mdi.get(), [&] { QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center()); });
+        return printer;
+    };
+    platform.printAnswers = {true};
+    QTest::mouseClick(c<QPushButton>(22, "BtnImprimir"), Qt::LeftButton);
+    QElapsedTimer since;
+    since.start();
+    while (ctx->VentanaMostrandose != works && since.elapsed() < HangWatchMs)
+        QTest::qWait(10);
+    platform.whenShown = nullptr;
+    EXPECT_EQ(told(), QStringList{printerErrorText(486, "Office Laser")});
+    EXPECT_EQ(shownWhenTold, 22);
+    EXPECT_EQ(ctx->VentanaMostrandose, works);
+    EXPECT_EQ(service.operations(), std::vector<std::vector<int>>{{SilentPrintService::CreateJob}});
+    EXPECT_FALSE(service.watchdogFired());
+    cupsSetServer(nullptr);
 }
 
 } // namespace

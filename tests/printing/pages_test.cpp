@@ -79,7 +79,9 @@ TEST_F(Pages, PicturesReadAheadArePrintedEachWithItsOwnRecord) {
         SCOPED_TRACE(records);
         if (picture) pictureOf[records] = picture;
         EXPECT_EQ(e.x, picture ? 904 + picture->width + 200 : 904);
-        if (picture) EXPECT_EQ(picture->y, e.y);
+        if (picture) {
+            EXPECT_EQ(picture->y, e.y);
+        }
         picture = nullptr;
     }
     EXPECT_EQ(records, 40);

@@ -74,9 +74,13 @@ TEST_F(PrinterTest, APrintoutTheServiceDidNotTakeIsToldWithThePrinterAndWhy) {
         PrintServiceAnswer answer;
         int number;
     } cases[] = {
-        {PrintServiceAnswer::NotAccepting, 483}, {PrintServiceAnswer::UnknownPrinter, 484},
-        {PrintServiceAnswer::NotAllowed, 485},   {PrintServiceAnswer::Unreachable, 486},
-        {PrintServiceAnswer::Refused, 487},      {PrintServiceAnswer::DocumentUnreadable, 488},
+        {PrintServiceAnswer::NotAccepting, 483},
+        {PrintServiceAnswer::UnknownPrinter, 484},
+        {PrintServiceAnswer::NotAllowed, 485},
+        {PrintServiceAnswer::Unreachable, 486},
+        {PrintServiceAnswer::Refused, 487},
+        {PrintServiceAnswer::DocumentUnreadable, 488},
+        {PrintServiceAnswer::HandedOverUnanswered, 489},
     };
     platform.printPrinter = "Office Laser";
     for (const Case& k : cases) {
@@ -266,11 +270,12 @@ TEST_F(RealPrintServiceTest, AServiceStoppedOrAQueueRemovedAfterTheDialogIsTold)
 }
 
 // A print service that takes the connection and says nothing, from the start or once it has made the job (not
-// even that a request's body may come): the printout is told as not taken, the service not answering, once it
-// has been silent for the bound (made short here, yet longer than the pause allowed); the windows repaint
-// while it is waited for, and the window's event loop never stops for long; a job it made is cancelled on a
-// connection of its own, after the user is told: the cancel, left unanswered for a bound of its own, has not
-// ended when the message comes.
+// even that a request's body may come): the printout is told once the service has been silent for the bound
+// (made short here, yet longer than the pause allowed), as not taken, the service not answering, or, when the
+// service was handed the whole document, as one it may have printed; the windows repaint while it is waited
+// for, and the window's event loop never stops for long; a job it made is cancelled on a connection of its
+// own, after the user is told: the cancel, left unanswered for a bound of its own, has not ended when the
+// message comes.
 TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWindowsRepaint) {
     composers();
     ctx->clientArea()->show();
@@ -280,11 +285,13 @@ TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWind
         const char* name;
         Service::Answers answers;
         std::vector<std::vector<int>> asked; // connection by connection
+        int number;
     } cases[] = {
-        {"silent from the start", Service::Answers::Nothing, {{Service::CreateJob}}},
+        {"silent from the start", Service::Answers::Nothing, {{Service::CreateJob}}, 486},
         {"silent once the job is made",
          Service::Answers::CreateJob,
-         {{Service::CreateJob, Service::SendDocument}, {Service::CancelJob}}},
+         {{Service::CreateJob, Service::SendDocument}, {Service::CancelJob}},
+         489},
     };
     platform.printPrinter = "Office Laser";
     platform.realPrintService = true;
@@ -335,7 +342,7 @@ TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWind
         cupsSetServer(nullptr);
         platform.whenShown = nullptr;
         button->removeEventFilter(&paints);
-        expectOneMessage(printerErrorText(486, "Office Laser"), 16);
+        expectOneMessage(printerErrorText(k.number, "Office Laser"), 16);
         EXPECT_FALSE(cancelOverWhenTold);
         QElapsedTimer waited;
         waited.start();
@@ -353,6 +360,57 @@ TEST_F(PrinterTest, APrintServiceThatFallsSilentIsToldAsNotAnsweringWhileTheWind
             static_cast<long long>(pause), static_cast<long long>(HandOverPause.count()),
             static_cast<long long>(pauses.longest()));
         EXPECT_LT(pause, HandOverPause.count());
+    }
+}
+
+// A print service handed the whole document that gives no answer to it that can be read (its answer in a
+// frame that holds 65 KiB besides it, or heads of "100 Continue" only) may have printed it: the user is told
+// so, and where the queue tells whether it did; the job is cancelled after, the job the service named,
+// whether the cancel finds it or the service printed it first (so the words do not depend on it). A service
+// that answers the creation of the job so is told as not answering: no document was handed to it.
+TEST_F(PrinterTest, APrintoutHandedOverWholeWithoutAnAnswerIsToldAsOneThatMayHavePrinted) {
+    composers();
+    using Service = SilentPrintService;
+    const struct Case {
+        const char* name;
+        Service::Answers answers;
+        Service::Frame frame;
+        Service::Cancel cancel;
+        int number;
+    } cases[] = {
+        {"an answer with 65 KiB besides it, the job cancelled", Service::Answers::DocumentInAFrame,
+         Service::Frame::ChunksPast64KiB, Service::Cancel::Done, 489},
+        {"an answer with 65 KiB besides it, the job printed before the cancel",
+         Service::Answers::DocumentInAFrame, Service::Frame::ChunksPast64KiB, Service::Cancel::NotFound, 489},
+        {"heads of 100 Continue only", Service::Answers::HeadsToTheDocument, Service::Frame::Chunks,
+         Service::Cancel::Done, 489},
+        {"the job's creation answered with 65 KiB besides it", Service::Answers::JobInAFrame,
+         Service::Frame::ChunksPast64KiB, Service::Cancel::Done, 486},
+    };
+    platform.printPrinter = "Office Laser";
+    platform.realPrintService = true;
+    platform.printServiceSilence = std::chrono::seconds(2);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        platform.printouts.clear();
+        Service service(k.answers, k.frame, k.cancel);
+        ASSERT_TRUE(service.listening());
+        window(22).printout()->openPrinter = [&] {
+            std::shared_ptr<PrintSurface> printer = openSystemPrinter(*ctx);
+            cupsSetServer(service.address().constData());
+            return printer;
+        };
+        press();
+        cupsSetServer(nullptr);
+        expectOneMessage(printerErrorText(k.number, "Office Laser"), 16);
+        QElapsedTimer waited;
+        waited.start();
+        while ((service.cancelled().empty() || service.open() > 0) && waited.elapsed() < HangWatchMs)
+            QTest::qWait(10);
+        EXPECT_EQ(service.cancelled(), std::vector<int>{Service::Job});
+        EXPECT_FALSE(service.watchdogFired());
+        ASSERT_EQ(platform.printouts.size(), 1u);
+        expectGone(platform.printouts[0]);
     }
 }
 

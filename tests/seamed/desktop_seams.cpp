@@ -187,15 +187,17 @@ QJsonObject state() {
     return s;
 }
 
+// The state told every turn of the timer, with the count of its turns: a program kept from turning its event
+// loop (busy in a handler, or held back by a busy machine) counts none.
 void tell(const QString& path) {
     auto* timer = new QTimer(QCoreApplication::instance());
-    auto last = std::make_shared<QByteArray>();
-    QObject::connect(timer, &QTimer::timeout, [path, last] {
-        const QByteArray now = QJsonDocument(state()).toJson(QJsonDocument::Compact);
-        if (now == *last) return;
+    auto turns = std::make_shared<qint64>(0);
+    QObject::connect(timer, &QTimer::timeout, [path, turns] {
+        QJsonObject s = state();
+        s["turns"] = ++*turns;
+        const QByteArray now = QJsonDocument(s).toJson(QJsonDocument::Compact);
         QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(now) != now.size() || !f.commit()) return;
-        *last = now;
+        if (f.open(QIODevice::WriteOnly) && f.write(now) == now.size()) f.commit();
     });
     timer->start(40);
 }

@@ -3,6 +3,7 @@
 #include "support/odd_files.h"
 #include "support/peak_checks.h"
 #include "support/picture_reads.h"
+#include "support/subverted_readers.h"
 #include "support/turned_photos.h"
 
 #include <QDir>
@@ -301,6 +302,34 @@ TEST_F(PictureTest, APictureWhoseReaderFailsShowsAsOneThatCannotBeLoaded) {
     EXPECT_FALSE(QDir(pids.path()).isEmpty());
     PictureFile::setReader();
     scrollTo(15, 2);
+    EXPECT_EQ(imagen(15)->WidthTw, 1500);
+    EXPECT_EQ(imagen(15)->HeightTw, 3000);
+    EXPECT_NE(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
+    EXPECT_EQ(window(15).DialogoImagen(), second);
+}
+
+// A picture whose decode takes a little processor time now and then (its processor time would last it hours)
+// holds the window no longer than its readers have on the clock to answer it (here made short): the placeholder
+// is shown with its record, its path kept, and the window answers afterwards: the next record and its picture
+// are shown.
+TEST_F(PictureTest, APictureWhoseDecodeDawdlesShowsThePlaceholderAndTheWindowAnswers) {
+    const QString dawdling =
+        subvertedFile(QDir(catalogue.folder()).filePath(QStringLiteral("dawdling")), "dawdle");
+    const QString second = pictureFile("second.png", 50, 100);
+    sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1'), ('B', '%2')")
+            .arg(dawdling, second));
+    const ReadsOfFileEnd watch(dawdling);
+    {
+        const ReadersAnswerWithin shortly(std::chrono::seconds(5));
+        restart();
+        open(15);
+    }
+    EXPECT_EQ(text(15, "TxtApellidos"), "A");
+    EXPECT_EQ(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());
+    EXPECT_EQ(window(15).DialogoImagen(), dawdling);
+    EXPECT_FALSE(watch.hung()) << "the dawdling reader was killed by the test";
+    scrollTo(15, 2);
+    EXPECT_EQ(text(15, "TxtApellidos"), "B");
     EXPECT_EQ(imagen(15)->WidthTw, 1500);
     EXPECT_EQ(imagen(15)->HeightTw, 3000);
     EXPECT_NE(imagen(15)->picture(), c<PictureBox>(15, "ImagenTonta")->picture());

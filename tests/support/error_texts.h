@@ -137,8 +137,9 @@ inline QString printServiceSilentText() {
 }
 
 // The whole message of a printout stopped by the printer's error number (6 or 482), or by the PDF file at
-// path it was written to (57, 61, 70, 75, 76); or of a printout to the printer at path that the print service did
-// not take (483 to 487), or whose document the temporary folder did not keep (488).
+// path it was written to (57, 61, 70, 75, 76); or of a printout to the printer at path that the print service
+// did not take (483 to 487), whose document the temporary folder did not keep (488), or that the service was
+// handed whole without an answer that could be read (489).
 inline QString printerErrorText(int number, const QString& path = QString(),
                                 const QString& folder = QString()) {
     const QString head = "Has occurred Error: " + QString::number(number);
@@ -193,6 +194,14 @@ inline QString printerErrorText(int number, const QString& path = QString(),
                "\" until it was handed to the print service (the folder's disk is full, cannot be written, "
                "or reported an input/output error), so nothing was printed. Free some space there or check "
                "that disk, then print again.";
+    if (number == 489)
+        return head + "\r\rThe printout for the printer " + file +
+               " was handed whole to the print service, but no answer to it could be read from the service, "
+               "so "
+               "whether it was printed is not known. The program tries to cancel it, which stops only what "
+               "the "
+               "service has not printed yet. The printer's queue (in the system's printer settings) tells "
+               "whether it was printed; print again only if it was not.";
     if (number == 6)
         return head +
                "\r\rA number of the record being printed is too large to print (a movement's time past what "

@@ -1,26 +1,55 @@
 #pragma once
 
+#include "data/system_calls.h"
 #include "data/system_calls_seam.h"
 
-#include <QByteArray>
+#include <QFile>
+#include <QString>
 #include <cerrno>
-#include <map>
-#include <sqlite3.h>
+#include <cstdlib>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
-// A disk that fails one call once: the nth call of one kind (the first is 1) that the program makes itself
-// (through its own file calls) or that the engine makes (through the system's layer, changed in place under
-// whatever layer the program opens its files through), failed with errno error; every other call made as
-// the system makes it. With n 0 nothing fails: the calls of that kind are only counted, for a sweep to know
-// how far to go.
+// A disk that fails one call once: the nth call of one kind (the first is 1) that the program makes itself or
+// that the engine makes (both through the program's one place of file calls, whose calls the fault puts in
+// the system's place), failed with errno error, or, for a read or a write, made for part of what it was asked
+// (Short); every other call made as the system makes it. With n 0 nothing fails: the calls of that kind are
+// only counted, for a sweep to know how far to go. Given times, the calls from the nth on are answered so, that
+// many of them (an answer the system gives each time it is asked, such as a lock another process holds).
+//
+// The syncs are not made (what they would flush is no concern of a test, and a sweep makes thousands of
+// starts): a sync answers at once, unless it is the one to fail.
 namespace FailingCalls {
 
-enum class Kind { Open, Stat, Read, Write, Sync, Rename, Unlink, Mkdir, Owner, Truncate };
+enum class Kind {
+    Open,     // open, openat
+    Close,    // close
+    Stat,     // stat, lstat, fstat
+    Read,     // pread, read
+    Write,    // write, pwrite
+    Sync,     // fsync, fdatasync
+    Rename,   // rename
+    Unlink,   // unlink, rmdir
+    Mkdir,    // mkdir
+    Owner,    // fchown, fchmod
+    Truncate, // ftruncate
+    Access,   // faccessat (access)
+    Lock,     // flock, fcntl
+    Mark,     // ioctl
+    Disk,     // statvfs
+    Path,     // readlink, realpath, getcwd
+    List,     // a folder's listing
+};
 enum class By { Program, Engine };
+// A read or a write made for part of what it was asked, with no error.
+constexpr int Short = -1;
 
 inline const char* nameOf(Kind kind) {
     switch (kind) {
     case Kind::Open:
         return "open";
+    case Kind::Close:
+        return "close";
     case Kind::Stat:
         return "stat";
     case Kind::Read:
@@ -39,174 +68,165 @@ inline const char* nameOf(Kind kind) {
         return "fchown/fchmod";
     case Kind::Truncate:
         return "ftruncate";
+    case Kind::Access:
+        return "access";
+    case Kind::Lock:
+        return "flock/fcntl";
+    case Kind::Mark:
+        return "ioctl";
+    case Kind::Disk:
+        return "statvfs";
+    case Kind::Path:
+        return "readlink/realpath";
+    case Kind::List:
+        return "folder listing";
     }
     return "";
 }
 
 class Fault {
   public:
-    Fault(By by, Kind kind, int n, int error = EIO) {
+    Fault(By by, Kind kind, int n, int error = EIO, int times = 1) {
         State& s = state();
-        // The methods of files opened under an earlier fault stay: such a file may still be open.
-        s.calls = 0;
-        s.failed = false;
+        s = State{};
         s.by = by;
         s.kind = kind;
         s.nth = n;
+        s.times = times;
         s.error = error;
         s.active = true;
-        if (by == By::Program) {
-            SystemCalls::replaceTable(programTable());
-        } else {
-            system_ = sqlite3_vfs_find(nullptr);
-            real_ = *system_;
-            s.real = &real_;
-            system_->xOpen = engineOpen;
-            system_->xDelete = engineDelete;
-            system_->xAccess = engineAccess;
-        }
+        SystemCalls::replaceTable(table());
     }
     ~Fault() {
         state().active = false;
-        if (state().by == By::Program)
-            SystemCalls::replaceTable(SystemCalls::systemTable());
-        else {
-            system_->xOpen = real_.xOpen;
-            system_->xDelete = real_.xDelete;
-            system_->xAccess = real_.xAccess;
-        }
+        SystemCalls::replaceTable(SystemCalls::systemTable());
     }
     Fault(const Fault&) = delete;
     Fault& operator=(const Fault&) = delete;
 
-    // The calls of the kind made so far, and whether the one to fail was made (and failed).
+    // The calls of the kind made so far, whether the one to fail was made (and failed), and the file it was
+    // made on.
     static int calls() { return state().calls; }
     static bool failed() { return state().failed; }
+    static QString failedOn() { return QFile::decodeName(QByteArray::fromStdString(state().file)); }
 
   private:
     struct State {
         By by = By::Program;
         Kind kind = Kind::Open;
-        int nth = 0, error = EIO, calls = 0;
+        int nth = 0, times = 1, error = EIO, calls = 0;
         bool failed = false, active = false;
-        sqlite3_vfs* real = nullptr;
-        // The methods of the engine's files: the real ones of each kind of file, and ours in their place.
-        std::map<const sqlite3_io_methods*, sqlite3_io_methods> ours;
-        std::map<const sqlite3_io_methods*, const sqlite3_io_methods*> realOf;
+        std::string file;
     };
     static State& state() {
         static State s;
         return s;
     }
-    // Whether this call of the kind is the one to fail (errno then set).
-    static bool fails(Kind kind) {
+    static const SystemCalls::Table& system() { return SystemCalls::systemTable(); }
+
+    // Whether this call of the kind, on file, is the one to fail. A file looked at through its descriptor
+    // (/proc/self/fd/N) is the file the descriptor was opened on.
+    static bool fails(Kind kind, const std::string& file) {
         State& s = state();
-        if (!s.active || s.kind != kind) return false;
-        if (++s.calls != s.nth) return false;
+        if (!s.active || s.kind != kind || SystemCalls::byEngine() != (s.by == By::Engine)) return false;
+        ++s.calls;
+        if (s.nth == 0 || s.calls < s.nth || s.calls >= s.nth + s.times) return false;
         s.failed = true;
-        errno = s.error;
+        const std::string self = "/proc/self/fd/";
+        s.file = file.rfind(self, 0) == 0 ? SystemCalls::fileOf(std::atoi(file.c_str() + self.size())) : file;
         return true;
     }
+    static bool fails(Kind kind, int fd) { return fails(kind, SystemCalls::fileOf(fd)); }
+    // The failure of a call that fails: -1 with its errno (a short transfer is made by the call itself).
+    static int failing() {
+        errno = state().error;
+        return -1;
+    }
+    static bool shortens() { return state().error == Short; }
+    static std::string in(int folder, const char* name) {
+        return name[0] == '/' ? std::string(name) : SystemCalls::fileOf(folder) + '/' + name;
+    }
 
-    static const SystemCalls::Table& programTable() {
-        using SystemCalls::systemTable;
-        static const SystemCalls::Table table{
+    static const SystemCalls::Table& table() {
+        static const SystemCalls::Table calls{
             [](const char* p, int f, mode_t m) {
-                return fails(Kind::Open) ? -1 : systemTable().open(p, f, m);
+                return fails(Kind::Open, p) ? failing() : system().open(p, f, m);
             },
             [](int d, const char* p, int f, mode_t m) {
-                return fails(Kind::Open) ? -1 : systemTable().openat(d, p, f, m);
+                return fails(Kind::Open, in(d, p)) ? failing() : system().openat(d, p, f, m);
             },
-            [](const char* p, struct stat* st) { return fails(Kind::Stat) ? -1 : systemTable().stat(p, st); },
             [](const char* p, struct stat* st) {
-                return fails(Kind::Stat) ? -1 : systemTable().lstat(p, st);
+                return fails(Kind::Stat, p) ? failing() : system().stat(p, st);
             },
-            [](int fd, struct stat* st) { return fails(Kind::Stat) ? -1 : systemTable().fstat(fd, st); },
+            [](const char* p, struct stat* st) {
+                return fails(Kind::Stat, p) ? failing() : system().lstat(p, st);
+            },
+            [](int fd, struct stat* st) {
+                return fails(Kind::Stat, fd) ? failing() : system().fstat(fd, st);
+            },
             [](int fd, void* b, size_t c, off_t o) -> ssize_t {
-                return fails(Kind::Read) ? -1 : systemTable().pread(fd, b, c, o);
+                if (!fails(Kind::Read, fd)) return system().pread(fd, b, c, o);
+                return shortens() ? system().pread(fd, b, c > 1 ? c / 2 : c, o) : failing();
+            },
+            [](int fd, void* b, size_t c) -> ssize_t {
+                if (!fails(Kind::Read, fd)) return system().read(fd, b, c);
+                return shortens() ? system().read(fd, b, c > 1 ? c / 2 : c) : failing();
             },
             [](int fd, const void* b, size_t c) -> ssize_t {
-                return fails(Kind::Write) ? -1 : systemTable().write(fd, b, c);
+                if (!fails(Kind::Write, fd)) return system().write(fd, b, c);
+                return shortens() ? system().write(fd, b, c > 1 ? c / 2 : c) : failing();
             },
-            [](int fd) { return fails(Kind::Sync) ? -1 : systemTable().fsync(fd); },
+            [](int fd, const void* b, size_t c, off_t o) -> ssize_t {
+                if (!fails(Kind::Write, fd)) return system().pwrite(fd, b, c, o);
+                return shortens() ? system().pwrite(fd, b, c > 1 ? c / 2 : c, o) : failing();
+            },
+            [](int fd) { return fails(Kind::Sync, fd) ? failing() : 0; },
+            [](int fd) { return fails(Kind::Sync, fd) ? failing() : 0; },
             [](const char* a, const char* b) {
-                return fails(Kind::Rename) ? -1 : systemTable().rename(a, b);
+                return fails(Kind::Rename, a) ? failing() : system().rename(a, b);
             },
-            [](const char* p) { return fails(Kind::Unlink) ? -1 : systemTable().unlink(p); },
-            [](const char* p, mode_t m) { return fails(Kind::Mkdir) ? -1 : systemTable().mkdir(p, m); },
-            [](const char* p) { return fails(Kind::Unlink) ? -1 : systemTable().rmdir(p); },
-            [](int fd, uid_t u, gid_t g) { return fails(Kind::Owner) ? -1 : systemTable().fchown(fd, u, g); },
-            [](int fd, mode_t m) { return fails(Kind::Owner) ? -1 : systemTable().fchmod(fd, m); },
-            [](int fd, off_t l) { return fails(Kind::Truncate) ? -1 : systemTable().ftruncate(fd, l); },
+            [](const char* p) { return fails(Kind::Unlink, p) ? failing() : system().unlink(p); },
+            [](const char* p, mode_t m) { return fails(Kind::Mkdir, p) ? failing() : system().mkdir(p, m); },
+            [](const char* p) { return fails(Kind::Unlink, p) ? failing() : system().rmdir(p); },
+            [](int fd, uid_t u, gid_t g) {
+                return fails(Kind::Owner, fd) ? failing() : system().fchown(fd, u, g);
+            },
+            [](int fd, mode_t m) { return fails(Kind::Owner, fd) ? failing() : system().fchmod(fd, m); },
+            [](int fd, off_t l) { return fails(Kind::Truncate, fd) ? failing() : system().ftruncate(fd, l); },
+            [](const char* p, int m, int f) {
+                return fails(Kind::Access, p) ? failing() : system().faccessat(p, m, f);
+            },
+            [](int fd, int o) { return fails(Kind::Lock, fd) ? failing() : system().flock(fd, o); },
+            [](int fd, int c, void* a) {
+                return fails(Kind::Lock, fd) ? failing() : system().fcntl(fd, c, a);
+            },
+            [](int fd, unsigned long r, void* a) {
+                return fails(Kind::Mark, fd) ? failing() : system().ioctl(fd, r, a);
+            },
+            [](const char* p, struct statvfs* st) {
+                return fails(Kind::Disk, p) ? failing() : system().statvfs(p, st);
+            },
+            [](const char* p, char* b, size_t s) -> ssize_t {
+                return fails(Kind::Path, p) ? failing() : system().readlink(p, b, s);
+            },
+            [](const char* p, char* r) { return fails(Kind::Path, p) ? failing() : system().realpath(p, r); },
+            [](char* b, size_t s) -> char* {
+                if (!fails(Kind::Path, ".")) return system().getcwd(b, s);
+                failing();
+                return nullptr;
+            },
+            [](const char* p, std::vector<std::string>* names) {
+                return fails(Kind::List, p) ? failing() : system().listFolder(p, names);
+            },
+            // A close the system fails closes the descriptor all the same.
+            [](int fd) {
+                const bool fail = fails(Kind::Close, fd);
+                const int closed = system().close(fd);
+                return fail ? failing() : closed;
+            },
         };
-        return table;
+        return calls;
     }
-
-    // The engine's calls, failed as the system's layer answers a call the system failed.
-    static const sqlite3_io_methods* realOf(sqlite3_file* f) { return state().realOf.at(f->pMethods); }
-    static int engineRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 at) {
-        if (fails(Kind::Read))
-            return state().error == EIO || state().error == ENXIO ? SQLITE_IOERR_CORRUPTFS
-                                                                  : SQLITE_IOERR_READ;
-        return realOf(f)->xRead(f, out, amount, at);
-    }
-    static int engineWrite(sqlite3_file* f, const void* in, int amount, sqlite3_int64 at) {
-        if (fails(Kind::Write)) return SQLITE_IOERR_WRITE;
-        return realOf(f)->xWrite(f, in, amount, at);
-    }
-    static int engineTruncate(sqlite3_file* f, sqlite3_int64 size) {
-        if (fails(Kind::Truncate)) return SQLITE_IOERR_TRUNCATE;
-        return realOf(f)->xTruncate(f, size);
-    }
-    static int engineSync(sqlite3_file* f, int flags) {
-        if (fails(Kind::Sync)) return SQLITE_IOERR_FSYNC;
-        return realOf(f)->xSync(f, flags);
-    }
-    static int engineFileSize(sqlite3_file* f, sqlite3_int64* size) {
-        if (fails(Kind::Stat)) return SQLITE_IOERR_FSTAT;
-        return realOf(f)->xFileSize(f, size);
-    }
-    static int engineOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags,
-                          int* outFlags) {
-        State& s = state();
-        int rc = SQLITE_OK;
-        if (fails(Kind::Open)) {
-            // The system's layer opens a database it failed to open to be written for reading only.
-            if ((flags & SQLITE_OPEN_MAIN_DB) == 0 || (flags & SQLITE_OPEN_READWRITE) == 0)
-                return SQLITE_CANTOPEN;
-            const int error = errno;
-            rc = s.real->xOpen(vfs, name, f,
-                               (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY,
-                               outFlags);
-            errno = error;
-        } else
-            rc = s.real->xOpen(vfs, name, f, flags, outFlags);
-        if (rc != SQLITE_OK || !f->pMethods) return rc;
-        const sqlite3_io_methods* real = f->pMethods;
-        if (s.realOf.count(real)) return rc; // ours already
-        auto [at, made] = s.ours.try_emplace(real, *real);
-        if (made) {
-            at->second.xRead = engineRead;
-            at->second.xWrite = engineWrite;
-            at->second.xTruncate = engineTruncate;
-            at->second.xSync = engineSync;
-            at->second.xFileSize = engineFileSize;
-            s.realOf[&at->second] = real;
-        }
-        f->pMethods = &at->second;
-        return rc;
-    }
-    static int engineDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
-        if (fails(Kind::Unlink)) return SQLITE_IOERR_DELETE;
-        return state().real->xDelete(vfs, name, syncDir);
-    }
-    static int engineAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
-        if (fails(Kind::Stat)) return SQLITE_IOERR_ACCESS;
-        return state().real->xAccess(vfs, name, flags, out);
-    }
-
-    sqlite3_vfs* system_ = nullptr;
-    sqlite3_vfs real_{};
 };
 
 } // namespace FailingCalls

@@ -40,24 +40,25 @@ inline bool listenOnLoopback(int backlog, int* listener, quint16* port, int wake
     return true;
 }
 
-// A print service that takes connections and says nothing: from the start; once it has made a job (it
-// answers the creation of a job, lets the body of each request come, and says nothing else, not even that a
-// request's body may come); once it has made a job and takes nothing more on that connection (what comes
-// stays in the system's buffers); once it has made a job and takes the document slowly (16 KB every
-// 100 ms), as a service far away or busy would; once it has made a job and closes the connection at once as
-// the document is sent (the request that sends it read as far as its operation); or that answers the
-// creation of a job and the document once it has it whole, but ends each connection once it has answered (as
-// a service that keeps none alive does); once it has
-// listed its printers (one, its default, answered to the first question for the list); or once it has said
-// it knows no such queue (the answer to the creation of a job); or asking for a password (a request without
-// one is answered as the print service answers it, one with a password is forbidden; or every request is
-// answered as one without, whatever password it has); or that answers every request that all is well, the
-// creation of the job, or its document, inside a frame of its choosing (Frame), or that refuses the creation of
-// the job with HTTP's own "403 Forbidden" inside such a frame. A listener on
-// the loopback, on a thread of its own, so that it takes connections and reads requests whatever the
-// window's thread does. It keeps what each connection asked. Should a hand-over wait on it for the
-// watchdog's minute, it closes every connection and refuses new ones, so that the hand-over ends, and tells
-// it.
+// A print service that takes connections and says nothing: from the start; once it has made a job (it answers
+// the creation of a job, lets the body of each request come, and says nothing else, not even that a request's
+// body may come); once it has made a job and takes nothing more on that connection (what comes stays in the
+// system's buffers); once it has made a job and takes the document slowly (16 KB every 100 ms), as a service
+// far away or busy would; once it has made a job and closes the connection at once as the document is sent
+// (the request that sends it read as far as its operation); or that answers the creation of a job and the
+// document once it has it whole, but ends each connection once it has answered (as a service that keeps none
+// alive does); once it has taken the creation of a job, or once it has made a job and taken its document, to
+// which it sends heads of HTTP's "100 Continue" every 100 ms and nothing else; once it has listed its
+// printers (one, its default, answered to the first question for the list); or once it has said it knows no
+// such queue (the answer to the creation of a job); or asking for a password (a request without one is
+// answered as the print service answers it, one with a password is forbidden; or every request is answered as
+// one without, whatever password it has); or that answers every request that all is well, the creation of the
+// job, or its document, inside a frame of its choosing (Frame), or that refuses the creation of the job with
+// HTTP's own "403 Forbidden" inside such a frame. Where it answers the cancel of a job, it does so as Cancel
+// says: done, not found (as a job already printed is), or with heads of "100 Continue" only. A listener on
+// the loopback, on a thread of its own, so that it takes connections and reads requests whatever the window's
+// thread does. It keeps what each connection asked. Should a hand-over wait on it for the watchdog's minute,
+// it closes every connection and refuses new ones, so that the hand-over ends, and tells it.
 class SilentPrintService {
   public:
     // The operations of the printing protocol a hand-over asks for.
@@ -81,12 +82,22 @@ class SilentPrintService {
         PasswordRefused,
         JobInAFrame,
         DocumentInAFrame,
-        JobForbiddenInAFrame
+        JobForbiddenInAFrame,
+        HeadsToTheJob,
+        HeadsToTheDocument
     };
-    // The frame an answer comes in: frames that end (chunks, up to the close, a body that holds 64 KiB besides
-    // the printing protocol's message), one that holds more (chunks of 1 KiB after the answer's, 65 KiB in all),
-    // and frames that cannot end (a chunk that tells 2^63 or 2^64 bytes, or a body that tells 2^63 - 1 bytes or
-    // 64 MiB, the answer at its head and nothing after it).
+    // How it answers the cancel of a job, where it answers one.
+    enum class Cancel { Done, NotFound, Heads };
+    // The job it makes.
+    static constexpr int Job = 7;
+    // How often it sends a head of "100 Continue" where it sends nothing else.
+    static constexpr std::chrono::milliseconds HeadEvery{100};
+    // The frame an answer comes in: frames that end (chunks, up to the close, a body that holds 64 KiB
+    // besides the printing protocol's message), one that holds more (chunks of 1 KiB after the answer's,
+    // 65 KiB in all), frames that cannot end (a chunk that tells 2^63 or 2^64 bytes, or a body that tells
+    // 2^63 - 1 bytes or 64 MiB, the answer at its head and nothing after it), chunks cut off by the close
+    // (the answer's chunk, and no last chunk), and a body of a told length that ends halfway through the
+    // answer.
     enum class Frame {
         Chunks,
         UpToTheClose,
@@ -95,15 +106,17 @@ class SilentPrintService {
         ChunkOf2To63,
         ChunkOf2To64,
         LengthOf2To63Less1,
-        LengthOf64MiB
+        LengthOf64MiB,
+        ChunksCutByTheClose,
+        LengthOfHalfTheAnswer
     };
     // The printer it lists, and where it says the printer is: on a computer of the network.
     static constexpr const char* Printer = "Silent_Printer";
     static constexpr const char* PrinterAddress =
         "ipp://printers.tavorindela.invalid:631/printers/Silent_Printer";
 
-    explicit SilentPrintService(Answers answers, Frame frame = Frame::Chunks)
-        : answers_(answers), frame_(frame) {
+    explicit SilentPrintService(Answers answers, Frame frame = Frame::Chunks, Cancel cancel = Cancel::Done)
+        : answers_(answers), frame_(frame), cancel_(cancel) {
         if (!listenOnLoopback(8, &listener_, &port_, wake_)) return;
         thread_ = std::thread([this] { run(); });
     }
@@ -136,6 +149,12 @@ class SilentPrintService {
     std::vector<std::vector<int>> operations() const {
         const std::lock_guard<std::mutex> lock(mutex_);
         return operations_;
+    }
+
+    // The job each request to cancel one named (0 for none), in order.
+    std::vector<int> cancelled() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return cancelled_;
     }
 
     // What each request said of who asks (its Authorization field; empty for none), in order.
@@ -185,12 +204,15 @@ class SilentPrintService {
         bool chunkEnd = false; // a chunk's data read: its line end comes next
         bool last = false;     // the last chunk, whose line end ends the request
         QByteArray head;   // the first bytes of the body: the protocol's version, operation and request id
+        QByteArray body;   // its first 4 KiB, the head with them
         bool told = false; // the operation kept
         bool authorized = false; // the request says who asks
         bool madeJob = false;    // it made a job
         bool takesNothing = false;
         bool closing = false;                           // closed at once, what came not answered
         std::chrono::steady_clock::time_point nextTake; // taking slowly: when it takes again
+        bool heads = false;                             // it sends heads of "100 Continue" and nothing else
+        std::chrono::steady_clock::time_point nextHead; // when it sends the next
     };
 
     void run() {
@@ -199,11 +221,15 @@ class SilentPrintService {
         for (;;) {
             std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
             const auto now = std::chrono::steady_clock::now();
-            bool resting = false; // a connection taking slowly waits for its next turn
-            for (const Connection& c : connections) {
+            bool resting = false; // a connection taking slowly waits for its next turn, or sends heads
+            for (Connection& c : connections) {
                 const bool takes = !c.takesNothing && c.nextTake <= now;
-                resting = resting || (!c.takesNothing && !takes);
+                resting = resting || (!c.takesNothing && !takes) || c.heads;
                 fds.push_back({takes ? c.fd : -1, POLLIN, 0});
+                if (c.heads && c.nextHead <= now) {
+                    send(c, "HTTP/1.1 100 Continue\r\n\r\n");
+                    c.nextHead = now + HeadEvery;
+                }
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
             const int n = left.count() <= 0
@@ -293,6 +319,7 @@ class SilentPrintService {
                                  .trimmed()
                                  .toLongLong();
                 c.head.clear();
+                c.body.clear();
                 c.told = false;
                 if (answers_ != Answers::Nothing && !jobMade_ && head.contains("expect: 100-continue"))
                     send(c, "HTTP/1.1 100 Continue\r\n\r\n");
@@ -319,6 +346,7 @@ class SilentPrintService {
             }
             const qsizetype part = std::min<qint64>(c.left, c.in.size());
             if (c.head.size() < 8) c.head += c.in.left(std::min<qsizetype>(part, 8 - c.head.size()));
+            if (c.body.size() < 4096) c.body += c.in.left(std::min<qsizetype>(part, 4096 - c.body.size()));
             c.in.remove(0, part);
             c.left -= part;
             if (c.head.size() >= 4 && !c.told) {
@@ -357,8 +385,22 @@ class SilentPrintService {
                             (answers_ == Answers::DocumentInAFrame && operation == SendDocument) || forbidden;
         const bool makesJobs = answers_ == Answers::CreateJob || answers_ == Answers::JobThenNothingTaken ||
                                answers_ == Answers::JobThenSlowTaking ||
-                               answers_ == Answers::JobThenClosing || closes || framing;
-        if (makesJobs && operation == CreateJob) {
+                               answers_ == Answers::JobThenClosing ||
+                               answers_ == Answers::HeadsToTheDocument || closes || framing;
+        if (operation == CancelJob) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            cancelled_.push_back(jobNamed(c.body));
+        }
+        if ((answers_ == Answers::HeadsToTheJob && operation == CreateJob) ||
+            (answers_ == Answers::HeadsToTheDocument && operation == SendDocument) ||
+            (operation == CancelJob && cancel_ == Cancel::Heads && makesJobs)) {
+            c.heads = true;
+            c.nextHead = std::chrono::steady_clock::now();
+            return;
+        }
+        if (operation == CancelJob && cancel_ == Cancel::NotFound && makesJobs) {
+            status = QByteArray("\x04\x06", 2); // client-error-not-found: printed already
+        } else if (makesJobs && operation == CreateJob) {
             jobMade_ = true;
             c.madeJob = true;
             if (answers_ == Answers::JobThenNothingTaken) {
@@ -367,7 +409,7 @@ class SilentPrintService {
                 untaken_.push_back(c.fd);
             }
             more += '\x02'; // the job's attributes
-            attribute(more, 0x21, "job-id", QByteArray("\x00\x00\x00\x07", 4));
+            attribute(more, 0x21, "job-id", QByteArray("\x00\x00\x00", 3) + char(Job));
         } else if ((closes && operation == SendDocument) || framing) {
             // The document came whole: taken; or all is well, whatever is asked.
         } else if (answers_ == Answers::UnknownQueue && operation == CreateJob) {
@@ -433,6 +475,15 @@ class SilentPrintService {
             case Frame::LengthOf64MiB:
                 frame = "Content-Length: 67108864\r\n\r\n" + body;
                 break;
+            case Frame::ChunksCutByTheClose:
+                frame = "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) + "\r\n" +
+                        body + "\r\n";
+                c.closing = true;
+                break;
+            case Frame::LengthOfHalfTheAnswer:
+                frame = "Content-Length: " + QByteArray::number(body.size() / 2) + "\r\n\r\n" +
+                        body.left(body.size() / 2);
+                break;
             }
             send(c, (forbidden ? QByteArray("HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\n")
                                : QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n")) +
@@ -451,6 +502,26 @@ class SilentPrintService {
         send(c, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nTransfer-Encoding: chunked\r\n\r\n" +
                     QByteArray::number(half, 16) + "\r\n" + ipp.left(half) + "\r\n" +
                     QByteArray::number(ipp.size() - half, 16) + "\r\n" + ipp.mid(half) + "\r\n0\r\n\r\n");
+    }
+
+    // The job a request names (its "job-id" among the attributes in its first bytes); 0 for none.
+    static int jobNamed(const QByteArray& ipp) {
+        for (qsizetype at = 8; at < ipp.size();) {
+            const uchar tag = uchar(ipp[at++]);
+            if (tag == 0x03) break;   // the end of the attributes
+            if (tag < 0x10) continue; // the start of a group
+            if (at + 2 > ipp.size()) break;
+            const qsizetype nameLength = (uchar(ipp[at]) << 8) | uchar(ipp[at + 1]);
+            const QByteArray name = ipp.mid(at + 2, nameLength);
+            at += 2 + nameLength;
+            if (at + 2 > ipp.size()) break;
+            const qsizetype valueLength = (uchar(ipp[at]) << 8) | uchar(ipp[at + 1]);
+            if (tag == 0x21 && name == "job-id" && valueLength == 4 && at + 6 <= ipp.size())
+                return (uchar(ipp[at + 2]) << 24) | (uchar(ipp[at + 3]) << 16) | (uchar(ipp[at + 4]) << 8) |
+                       uchar(ipp[at + 5]);
+            at += 2 + valueLength;
+        }
+        return 0;
     }
 
     static void attribute(QByteArray& ipp, char tag, const QByteArray& name, const QByteArray& value) {
@@ -473,6 +544,7 @@ class SilentPrintService {
 
     Answers answers_;
     Frame frame_;
+    Cancel cancel_;
     bool listed_ = false;  // the printer list answered
     bool jobMade_ = false; // the creation of a job answered
     int listener_ = -1;
@@ -484,6 +556,7 @@ class SilentPrintService {
     std::function<void()> connected_;
     std::vector<std::vector<int>> operations_;
     std::vector<QByteArray> authorizations_;
+    std::vector<int> cancelled_;
     std::size_t open_ = 0;
     bool watchdog_ = false;
     qint64 takenAfterTheJob_ = 0;
@@ -492,7 +565,8 @@ class SilentPrintService {
 
 // A print service that answers as no print service should: an answer whose head or whose body never ends, its
 // bytes coming one at a time or as fast as the other end takes them (the body a printing protocol's answer
-// whose attributes never end); an answer whose head is 10 MB long, to each request; what is not an answer at
+// whose attributes never end); heads of HTTP's interim "100 Continue", one every 100 ms, and nothing else; an
+// answer whose head is 10 MB long, to each request; what is not an answer at
 // all; or it closes each connection as it takes it; or it answers every question as a service with no printer
 // does, but closes the connection at once as the list of its printers is asked for. Or no service where it
 // is: its port refuses every connection. Or one that answers as a service with no printer does, one question
@@ -513,7 +587,8 @@ class UnrulyPrintService {
         Refusing,
         LongHead,
         PrinterListClosing,
-        OneAnswerAConnection
+        OneAnswerAConnection,
+        InterimHeads
     };
 
     explicit UnrulyPrintService(Answers answers)
@@ -716,6 +791,10 @@ class UnrulyPrintService {
             going = going && send(fd, head + allWell) && request(fd, in, operation);
             otherEndClosed_ = otherEndClosed_ || going;
             break;
+        case Answers::InterimHeads:
+            while (going && ready(fd, 0, 100) >= 0)
+                going = send(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+            break;
         case Answers::ClosingAtOnce:
         case Answers::Refusing:
             break;
@@ -754,6 +833,7 @@ inline constexpr UnrulyCase UnrulyCases[] = {
     {"a head that never ends, as fast as it is taken", UnrulyPrintService::Answers::HeadFlooding},
     {"a body that never ends, a byte at a time", UnrulyPrintService::Answers::BodyDripping},
     {"a body that never ends, as fast as it is taken", UnrulyPrintService::Answers::BodyFlooding},
+    {"heads of \"100 Continue\" without end", UnrulyPrintService::Answers::InterimHeads},
     {"what is no answer", UnrulyPrintService::Answers::Garbage},
     {"each connection closed as it is taken", UnrulyPrintService::Answers::ClosingAtOnce},
     {"each connection refused", UnrulyPrintService::Answers::Refusing},

@@ -174,12 +174,23 @@ class ProgramOnX {
 
     QString catalogue() const { return folder_.filePath("DataVQ.mdb"); }
     QString path(const QString& name) const { return folder_.filePath(name); }
+    // The home it runs with.
+    QString home() const { return folder_.filePath("home"); }
 
     // Started on the X server: its start window passed, on the window it opens with.
     void start() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", x_.name());
+        // A home and the folders of the user's settings of its own (the file dialog keeps its history there).
+        env.insert("HOME", home());
+        for (const auto& [name, folder] : {std::pair{"XDG_CONFIG_HOME", "/.config"},
+                                           {"XDG_CACHE_HOME", "/.cache"},
+                                           {"XDG_DATA_HOME", "/.local/share"},
+                                           {"XDG_STATE_HOME", "/.local/state"}}) {
+            QDir().mkpath(home() + folder);
+            env.insert(name, home() + folder);
+        }
         env.insert("TAVORINDELA_SLOW_PICTURES", slow());
         env.insert("TAVORINDELA_TELL", told());
         env.remove("TAVORINDELA_UNATTENDED");
@@ -208,23 +219,36 @@ class ProgramOnX {
                       << QJsonDocument(state()).toJson(QJsonDocument::Compact).toStdString();
         return false;
     }
-    // Waits till the program is idle: no work, no input kept, nothing changing for a while (what is done
-    // one event at each turn has then all been done). The decodes that begin meanwhile are ended.
+    // Waits till the program is idle: no work, no input kept, nothing changing for ten turns of its own event
+    // loop's telling timer, some 400 ms on an idle machine (what is done one event at each turn has then all
+    // been done). Counted in the program's turns, a program held back by a busy machine, or busy in a handler,
+    // is not taken for idle however long it is held. The decodes that begin meanwhile are ended.
     bool waitIdle() {
         QJsonObject last;
-        QDeadlineTimer calm(400);
+        qint64 calmSince = 0;
         return waitFor(
-            [&](const QJsonObject& s) {
+            [&](const QJsonObject& told) {
                 for (int n = decodesBegun(); n > 0 && !QFile::exists(doneFile(n)); --n)
                     endDecode(n);
+                QJsonObject s = told;
+                const qint64 turn = s.take("turns").toInteger();
                 if (s != last || s["busy"].toBool() || s["kept"].toBool()) {
                     last = s;
-                    calm.setRemainingTime(400);
+                    calmSince = turn;
                     return false;
                 }
-                return calm.hasExpired();
+                return turn - calmSince >= 10;
             },
             "the program to be idle");
+    }
+
+    // Waits till the program has turned its event loop's telling timer n times more (each turn takes what the
+    // window system has given it meanwhile, also during a work, which keeps it): input the server has, the
+    // program has then taken.
+    bool waitTurns(int n) {
+        const qint64 from = state()["turns"].toInteger();
+        return waitFor([&](const QJsonObject& s) { return s["turns"].toInteger() >= from + n; },
+                       "the program to turn its event loop");
     }
 
     // The decodes of pictures: the nth has begun, and the test ends it.

@@ -5,6 +5,7 @@
 #include "core/app_context.h"
 #include "platform/controls.h"
 #include "platform/focus.h"
+#include "platform/pictures_last.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 
@@ -78,32 +79,45 @@ void PictureArea::placeUnder() {
     BtnImagenEliminar->raise();
 }
 
-bool PictureArea::showStored(const QString& path) {
-    if (!path.isEmpty()) {
-        FileName = path;
-        ctx_.module1.CargaImagen(*Imagen, FileName, PictureBoxSize, PictureBoxSize);
-        if (!FileName.isEmpty()) {
-            pictureState();
-            BtnImagenEliminar->show();
-            placeUnder();
-            Imagen->show();
-            return true;
-        }
-    }
-    // No path, or a file that no longer loads: the path stays with the record until the user removes
-    // or replaces it.
+void PictureArea::showStored(const QString& path) {
+    // The path stays with the record, whether its file loads or not, until the user removes or replaces it;
+    // the Remove button shows while there is one.
     FileName = path;
-    placeholderState();
-    BtnImagenEliminar->setVisible(!FileName.isEmpty());
+    BtnImagenEliminar->setVisible(!path.isEmpty());
+    if (path.isEmpty()) {
+        PicturesLast::drop(Imagen);
+        showPlaceholder();
+        return;
+    }
+    PicturesLast::read(Imagen, [this, path] { readStored(path); });
+}
+
+void PictureArea::readStored(const QString& path) {
+    // The picture keeps the focus while it is hidden to load.
+    const KeptFocus keep(Imagen);
+    QString file = path;
+    ctx_.module1.CargaImagen(*Imagen, file, PictureBoxSize, PictureBoxSize);
+    if (file.isEmpty()) {
+        showPlaceholder();
+        return;
+    }
+    pictureState();
     placeUnder();
     Imagen->show();
-    return false;
+}
+
+void PictureArea::showPlaceholder() {
+    placeholderState();
+    placeUnder();
+    Imagen->show();
 }
 
 bool PictureArea::choose() {
     QString name = FileName;
     const FormBasesDatos& f = ctx_.formBasesDatos;
     if (!ctx_.platform.chooseFile(name, f.EtiInsertarImagen, f.EtiFormatoImagen)) return false;
+    // The picture chosen is the one shown, not that of the record a step put off.
+    PicturesLast::drop(Imagen);
     FileName = name;
     // The dialog gave the focus back to the picture, which keeps it while it is hidden to load.
     const KeptFocus keep(Imagen);
@@ -121,6 +135,7 @@ bool PictureArea::choose() {
 }
 
 void PictureArea::remove() {
+    PicturesLast::drop(Imagen);
     placeholderState();
     placeUnder();
     BtnImagenEliminar->hide();

@@ -8,16 +8,18 @@
 //
 //   PictureArea(parent, ctx, placeholder)   creates Imagen, ImagenTonta (hidden), LabNombre and
 //                                           BtnImagenEliminar on parent, in the placeholder state
-//   showStored(path)     a load procedure's step: shows the picture of a kept or stored path. A path whose
-//                        file does not load as a picture is kept in FileName (only the user removes or
-//                        replaces it) while the placeholder shows; the Remove button then stays available.
-//                        Returns whether the picture loaded.
+//   showStored(path)     a load procedure's step: shows the picture of a kept or stored path, read last in
+//                        the step (platform/pictures_last.h). The path is FileName at once, and the Remove
+//                        button shows while there is one; a path whose file does not load as a picture is
+//                        kept in FileName all the same (only the user removes or replaces it) while the
+//                        placeholder shows.
 //   choose()             Imagen_DblClick: the picture dialog through the platform seam ("Insert Image" and
 //                        the message table's filter), starting at FileName. Cancel changes nothing and
 //                        returns false; otherwise the chosen file is loaded and fitted, or, when it is not
 //                        a picture, the placeholder shows and FileName is "". Returns true when FileName
 //                        may have changed (the caller copies it into its pending input).
-//   remove()             BtnImagenEliminar_Click: placeholder state, FileName "".
+//   remove()             BtnImagenEliminar_Click: placeholder state, FileName "". Like choose(), it drops the
+//                        read of a stored picture a step put off.
 //   setDisplayName(text) LabNombre's caption, and its tool tip the same text.
 //   hasPicture()         whether a picture of the user's is shown.
 //   placeUnder()         LabNombre and BtnImagenEliminar placed from Imagen's place and size.
@@ -51,7 +53,7 @@ class PictureArea : public QObject {
     double labNombreTop = BoxTop + BoxSide + 25;
     double removeTop = BoxTop + BoxSide - RemoveHeight - 90;
 
-    bool showStored(const QString& path);
+    void showStored(const QString& path);
     bool choose();
     void remove();
     void setDisplayName(const QString& text);
@@ -59,6 +61,8 @@ class PictureArea : public QObject {
     void placeUnder();
 
   private:
+    void readStored(const QString& path);
+    void showPlaceholder();
     void placeholderState();
     void pictureState();
     void centre();

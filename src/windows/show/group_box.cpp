@@ -4,6 +4,7 @@
 #include "core/module1.h"
 #include "data/data_forms.h"
 #include "platform/controls.h"
+#include "platform/pictures_last.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "show_window.h"
@@ -133,19 +134,29 @@ void GroupBox::showCount() {
     LabNumeroInterpretes->setText(rows == 0 ? QString() : QString::number(rows));
 }
 
+// A record read again here shows its picture once it is in the group, before a full group is told.
 void GroupBox::BtnAñadirGrupo_Click() {
+    bool added = false;
+    PicturesLast::step([&] { added = addShown(); });
+    if (!added || MSFlexGrid1->rowCount() != def_.limit) return;
+    ctx_.platform.MsgBox(ctx_.formBasesDatos.*def_.limitMessage, MsgStyle::Exclamation);
+    BtnAñadirGrupo->setEnabled(false);
+}
+
+bool GroupBox::addShown() {
     const int k = window_.kind().dataIndex;
-    if (ctx_.formBasesDatos.state(k).Cont == 0 || ctx_.formBasesDatos.Data(k).RecordCount() == 0) return;
+    if (ctx_.formBasesDatos.state(k).Cont == 0 || ctx_.formBasesDatos.Data(k).RecordCount() == 0)
+        return false;
     QString id;
     if (!window_.recordShown() || !ctx_.module1.readOrReport([&] {
             id = ctx_.formBasesDatos.boundText(Kinds::byData(1, k).columns.front().boundBox);
         }))
-        return;
+        return false;
     const int rows = MSFlexGrid1->rowCount();
     for (int r = 0; r < rows; ++r) {
         if (linkIdValue(id) == linkIdValue(cellText(MSFlexGrid1, r, 1))) {
             MSFlexGrid1->setCurrentCell(r, 0);
-            return;
+            return false;
         }
     }
     setRowCount(rows + 1);
@@ -154,10 +165,7 @@ void GroupBox::BtnAñadirGrupo_Click() {
     MSFlexGrid1->setItem(rows, 1, new QTableWidgetItem(id));
     rewriteList();
     showCount();
-    if (MSFlexGrid1->rowCount() == def_.limit) {
-        ctx_.platform.MsgBox(ctx_.formBasesDatos.*def_.limitMessage, MsgStyle::Exclamation);
-        BtnAñadirGrupo->setEnabled(false);
-    }
+    return true;
 }
 
 void GroupBox::BtnEliminarGrupo_Click() {

@@ -38,6 +38,8 @@ class GroupBox {
     QLabel* LabNumeroInterpretes = nullptr;
 
   private:
+    // Appends the record shown; false when it is in the group already, or none is shown.
+    bool addShown();
     std::span<LinkSlot> chosenList() const;
     std::span<LinkSlot> addSideList() const;
     void shapeGrid();

@@ -11,6 +11,7 @@
 #include "orchestra_show_steps.h"
 #include "platform/controls.h"
 #include "platform/focus.h"
+#include "platform/pictures_last.h"
 #include "platform/platform.h"
 #include "platform/units.h"
 #include "windows/common/backdrop.h"
@@ -249,7 +250,12 @@ RecordLink ShowWindow::idVariable() const {
     return RecordLink::none();
 }
 
+// The record's picture is read last, once the window shows the rest of the state the load leaves it in.
 void ShowWindow::CargaReg() {
+    PicturesLast::step([this] { loadRecord(); });
+}
+
+void ShowWindow::loadRecord() {
     if (!isLoaded()) return;
     const FailureReport load;
     Bloqueado = false;
@@ -509,7 +515,12 @@ bool ShowWindow::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // Modifying and removing
 
+// A record read again here shows its picture once the window is in modify mode.
 void ShowWindow::BtnModificar_Click() {
+    PicturesLast::step([this] { enterModify(); });
+}
+
+void ShowWindow::enterModify() {
     if (!ownEnabled(BtnEliminar) || data().RecordCount() == 0 || !recordShown()) return;
     Bloqueado = false;
     ctx.module1.BloquearSolapas(true);
@@ -525,16 +536,34 @@ void ShowWindow::BtnModificar_Click() {
         shownCampos_.emplace_back(Campos[i][0], Campos[i][1]);
 }
 
+// A record read again here shows whole, its picture too, before the question of the Records I windows; without
+// a question, its picture comes once the window is in remove mode.
 void ShowWindow::BtnEliminar_Click() {
-    if (!ownEnabled(BtnModificar) || data().RecordCount() == 0 || !recordShown()) return;
-    if (kind_.recordsOne() && ctx.platform.MsgBox(texts().MensaEliRegPosibleGrabacion,
-                                                  MsgStyle::YesNo | MsgStyle::Information) != MsgAnswer::Yes)
+    if (!ownEnabled(BtnModificar) || data().RecordCount() == 0) return;
+    if (!kind_.recordsOne()) {
+        PicturesLast::step([this] {
+            if (recordShown()) enterRemove();
+        });
         return;
+    }
+    if (!recordShown() || ctx.platform.MsgBox(texts().MensaEliRegPosibleGrabacion,
+                                              MsgStyle::YesNo | MsgStyle::Information) != MsgAnswer::Yes)
+        return;
+    enterRemove();
+}
+
+void ShowWindow::enterRemove() {
     ctx.module1.BloquearSolapas(true);
     showRemoveState(*this);
 }
 
+// The record shown after Accept shows its picture once the counters, the buttons, the tabs and the focus
+// stand as the window browses it.
 void ShowWindow::BtnGuardar_Click() {
+    PicturesLast::step([this] { accept(); });
+}
+
+void ShowWindow::accept() {
     if (ownEnabled(BtnModificar)) {
         std::vector<TextBox*> zeroed;
         if (!modifyReady(zeroed)) return;
@@ -663,11 +692,14 @@ void ShowWindow::showOutcome(Step step, const WriteOutcome& outcome, const std::
     acceptDone();
 }
 
+// The record read again shows its picture once the window browses it.
 void ShowWindow::BtnDeshacer_Click() {
-    Bloqueado = true;
-    CargaReg();
-    ctx.module1.BloquearSolapas(false);
-    Bloquear(true);
+    PicturesLast::step([this] {
+        Bloqueado = true;
+        CargaReg();
+        ctx.module1.BloquearSolapas(false);
+        Bloquear(true);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

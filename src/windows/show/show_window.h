@@ -36,6 +36,11 @@ class OrchestraShowSteps;
 // last read, as it was read, whatever was typed since (Cancel of Modify or Remove, a refused Accept), or
 // shows none, its order box empty. Once a write of the window is stored, or the window is opened anew,
 // there is nothing to put back.
+//
+// A step that shows another record (a browse, Accept, Cancel, the load) or reads the record shown again (Modify,
+// Remove) reads its picture last: while it decodes, the counters, the order box, the buttons, the tabs and the
+// focus stand as the step leaves them (platform/pictures_last.h). Remove in a Records I window asks the user
+// first: the record read again shows whole, its picture too, behind the question.
 class ShowWindow : public AppWindow, public BrowseFrame {
     Q_OBJECT
   public:
@@ -120,6 +125,10 @@ class ShowWindow : public AppWindow, public BrowseFrame {
         std::map<QString, QString> texts;
         bool asStored = true; // false once a write of the window stored the record otherwise
     };
+    void loadRecord();
+    void enterModify();
+    void enterRemove();
+    void accept();
     ReadRecord readRecord();
     void showRecord();
     void showLastRead(const RecordLink& idShown);

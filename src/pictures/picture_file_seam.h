@@ -1,0 +1,33 @@
+#pragma once
+
+// The picture readers' seams that only the tests reach (picture_file.h is the readers' public face): the program
+// sets none.
+
+#include "picture_file.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <sys/types.h>
+
+namespace PictureFile::Seam {
+
+// How long on the clock the readers of a read may take to answer it, all together, for the reads from now on
+// (ReadWithin: the program's own).
+void setReadWithin(std::chrono::milliseconds within = ReadWithin);
+
+// Told each time a share of the allowance is given back, on the thread that gives it back: the reader it was
+// granted to (-1: none yet) and its bytes. None: nothing is told.
+void setShareWatch(std::function<void(pid_t reader, std::int64_t bytes)> watch = {});
+
+// The clock by which a read's wait for a reader, once no reader reads or starts, is bounded. None: the
+// system's steady clock.
+void setReadersClock(std::function<std::chrono::steady_clock::time_point()> clock = {});
+
+// Called by the thread that tends the readers at the start of each of its rounds, with nothing of the readers
+// held, told whether they are quiet (no reader ready, reading, starting or asked of a starter): while it
+// does not return, the tending does nothing else (no reader is started, taken ready or waited for by it).
+// None: nothing is called.
+void setTendingWatch(std::function<void(bool quiet)> watch = {});
+
+} // namespace PictureFile::Seam
