@@ -13,6 +13,7 @@
 #include <memory>
 #include <sched.h>
 #include <seccomp.h>
+#include <signal.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/mount.h>
@@ -24,9 +25,13 @@
 
 namespace {
 
-// The descriptors the reader may hold at most: the standard three, its channel, the file it reads, the memory
-// it hands back and what Qt opened as it started, with room to spare.
-constexpr rlim_t MostDescriptors = 32;
+// The descriptors the reader may hold at most: the standard three, its channel, the eventfds of Qt's threads,
+// the file it reads and the memory it hands back, with room to spare.
+constexpr int MostDescriptors = 32;
+// Those it makes or is handed beyond what it holds as its descriptors are limited: the eventfd of each thread of
+// Qt's pool (made after, or as it first runs), the file, and the memory of a Show with the memory of the Show
+// before (a decode of another size than its header told).
+constexpr int Handed = Confinement::PoolThreads + 3;
 
 // Landlock's rights (kernel headers may predate the later ones): every access to the file system, and from
 // its fourth version on, TCP, abstract sockets and signals to other processes.
@@ -91,11 +96,11 @@ bool hardLimit(int resource, rlim_t most) {
 // waits of its threads, what the libraries write on standard error, and what glibc's sort asks of the system
 // (sysinfo). Then what a limit's signal and an end need, and the processors the reader may use (what a library
 // asks before it splits its work, and the sanitizers as a thread starts). Its limits, memory and threads are
-// allowed below, on conditions. Nothing it may call makes a file or memory of its own outside its address
-// space (no memfd, no pipe, no truncation), and what it writes makes no file grow (its limit of a file's size
-// is 0, see confine()). The filter cannot judge the path newfstatat and statx are given: in the reader's own
-// empty root (enterEmptyRoot()) no path finds anything.
-const int Allowed[] = {
+// allowed below, on conditions. Nothing it may call makes a file or memory of its own outside its private
+// memory (no memfd, no pipe, no truncation, no shared memory of no file), and what it writes makes no file grow
+// (its limit of a file's size is 0, see confine()). The filter cannot judge the path newfstatat and statx are
+// given: in the empty root its starter entered (enterEmptyRoot()) no path finds anything.
+const int Decode[] = {
     SCMP_SYS(recvmsg),     SCMP_SYS(sendmsg),       SCMP_SYS(read),
     SCMP_SYS(pread64),     SCMP_SYS(lseek),         SCMP_SYS(fstat),
     SCMP_SYS(newfstatat),  SCMP_SYS(statx),         SCMP_SYS(close),
@@ -109,36 +114,68 @@ const int Allowed[] = {
     SCMP_SYS(nanosleep),   SCMP_SYS(exit_group),    SCMP_SYS(sched_getaffinity),
 };
 
-// The filter's program, made once by the starter of readers (prepareFilter()) and loaded by each reader.
-std::vector<sock_filter> program;
+// What the starter of readers calls beyond a decode's, and what a reader calls as it starts, before its own
+// filter: the copy's death with the program and its parent, its connection and its own eventfds in place of
+// the starter's (descriptors looked at and put in place), its name and its thread's (prctl, restricted below),
+// a thread's signal handlers, and the filter it adds.
+const int Starting[] = {
+    SCMP_SYS(getppid),  SCMP_SYS(dup2),         SCMP_SYS(dup3),    SCMP_SYS(fcntl),
+    SCMP_SYS(eventfd2), SCMP_SYS(rt_sigaction), SCMP_SYS(seccomp),
+};
 
-// Makes the filter's program with libseccomp, as it would load it, in program. Whether it could.
-bool makeFilter() {
-    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_KILL_PROCESS);
-    if (!filter) return false;
-    bool ok = ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0 &&
-              ::seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) == 0;
-    for (int call : Allowed)
+// Adds to filter the rules of what a decode may do: the calls above, and on conditions its limits and its
+// memory. Whether it could.
+bool allowDecode(scmp_filter_ctx filter) {
+    bool ok = ::seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) == 0;
+    for (int call : Decode)
         ok = ok && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
     // Its own limits, never another process's (glibc's getrlimit and setrlimit name no process: 0).
     ok = ok &&
          ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 1, SCMP_A0(SCMP_CMP_EQ, 0)) == 0;
-    // No thread beyond those it started before, as the limit of processes holds every user but root: a thread
-    // asked for is refused (glibc tries clone3 first and falls back to clone), a process kills it.
-    ok = ok &&
-         ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EAGAIN), SCMP_SYS(clone), 1,
-                            SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | CLONE_VM, CLONE_THREAD | CLONE_VM)) ==
-             0 &&
-         ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
     // Memory, never executable (a thread's stack takes mprotect): what asks for code of its own (Qt's regular
-    // expressions compile theirs, as the ICNS reader's do) is refused and works without.
-    for (const int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
-        ok = ok &&
-             ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
-                                SCMP_A2(SCMP_CMP_MASKED_EQ, scmp_datum_t(PROT_EXEC), 0)) == 0 &&
-             ::seccomp_rule_add(
-                 filter, SCMP_ACT_ERRNO(EPERM), call, 1,
-                 SCMP_A2(SCMP_CMP_MASKED_EQ, scmp_datum_t(PROT_EXEC), scmp_datum_t(PROT_EXEC))) == 0;
+    // expressions compile theirs, as the ICNS reader's do) is refused and works without. Nor memory shared
+    // and of no file: what the system holds of it is counted by no limit of the reader's private memory (its
+    // file's pages, and the picture's memory, whose size is the program's, are).
+    constexpr scmp_datum_t Exec = PROT_EXEC, SharedAnonymous = MAP_SHARED | MAP_ANONYMOUS;
+    ok = ok &&
+         ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 2, SCMP_A2(SCMP_CMP_MASKED_EQ, Exec, 0),
+                            SCMP_A3(SCMP_CMP_MASKED_EQ, scmp_datum_t(MAP_SHARED), 0)) == 0 &&
+         ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 2, SCMP_A2(SCMP_CMP_MASKED_EQ, Exec, 0),
+                            SCMP_A3(SCMP_CMP_MASKED_EQ, scmp_datum_t(MAP_ANONYMOUS), 0)) == 0 &&
+         ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(mmap), 1,
+                            SCMP_A2(SCMP_CMP_MASKED_EQ, Exec, Exec)) == 0 &&
+         ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(mmap), 1,
+                            SCMP_A3(SCMP_CMP_MASKED_EQ, SharedAnonymous, SharedAnonymous)) == 0 &&
+         ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1,
+                            SCMP_A2(SCMP_CMP_MASKED_EQ, Exec, 0)) == 0 &&
+         ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(mprotect), 1,
+                            SCMP_A2(SCMP_CMP_MASKED_EQ, Exec, Exec)) == 0;
+    // glibc tries clone3 first and falls back to clone, whose flags the filter can read.
+    return ok && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
+}
+
+// Adds to filter what a thread of Qt's pool does as it first runs, which may be once the reader is confined: it
+// makes its eventfd and takes its name. Whether it could.
+bool allowThreadSetUp(scmp_filter_ctx filter) {
+    return ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(eventfd2), 0) == 0 &&
+           ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1,
+                              SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(PR_SET_NAME))) == 0;
+}
+
+// The filter's program, made once by the starter of readers (prepareFilter()) and loaded by each reader.
+std::vector<sock_filter> program;
+
+// Makes the reader's filter with libseccomp, as it would load it, in program: what a decode makes, and no
+// thread beyond those it started before, as the limit of processes holds every user but root (a thread asked
+// for is refused, a process kills it). Whether it could.
+bool makeFilter() {
+    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_KILL_PROCESS);
+    if (!filter) return false;
+    constexpr scmp_datum_t Thread = CLONE_THREAD | CLONE_VM;
+    bool ok = ::seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0 && allowDecode(filter) &&
+              ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EAGAIN), SCMP_SYS(clone), 1,
+                                 SCMP_A0(SCMP_CMP_MASKED_EQ, Thread, Thread)) == 0 &&
+              allowThreadSetUp(filter);
     // Written out to memory of the starter's own and read back.
     const int memory = ok ? ::memfd_create("seccomp", MFD_CLOEXEC) : -1;
     ok = memory >= 0 && ::seccomp_export_bpf(filter, memory) == 0;
@@ -168,6 +205,15 @@ bool loadFilter() {
     return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
 }
 
+// Whether the process holds few enough descriptors that each it is handed (Handed) finds room under its
+// limit: one the system cannot place is dropped from its message (MSG_CTRUNC), and the message with it.
+bool roomForWhatItIsHanded() {
+    int held = 0;
+    for (int fd = 0; fd < MostDescriptors; ++fd)
+        held += ::fcntl(fd, F_GETFD) >= 0;
+    return held + Handed <= MostDescriptors;
+}
+
 // Writes text whole in the file at path (one of the process's own in /proc).
 bool writeFile(const char* path, const std::string& text) {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
@@ -180,35 +226,78 @@ bool writeFile(const char* path, const std::string& text) {
     return n == ssize_t(text.size());
 }
 
-// A mount namespace of the reader's own. The superuser makes one as it is; any other user makes it within a
-// user namespace of its own, where it is the same user and group as outside, may join no other group, and has
-// the rights to mount there only (it gives up every right before it reads). Whether it has one.
-bool ownMounts() {
+// Whether an error of the system's refuses a namespace, or the rights to set one up (what a system that gives
+// none answers: unprivileged user namespaces turned off, a container that refuses them, or AppArmor, which
+// gives them without rights).
+bool refused(int error) {
+    return error == EPERM || error == EACCES || error == EINVAL || error == ENOSPC || error == EUSERS ||
+           error == ENOSYS;
+}
+
+// Makes a mount namespace of the process's own. The superuser makes one as it is; any other user makes it within
+// a user namespace of its own, where it is the same user and group as outside, may join no other group, and has
+// the rights to mount there only (it gives up every right before it reads). NotGiven when the system refuses
+// it, Failed when a step failed otherwise.
+Confinement::Root ownMounts() {
+    using Confinement::Root;
     const uid_t user = ::geteuid();
     const gid_t group = ::getegid();
-    if (user == 0) return ::unshare(CLONE_NEWNS) == 0;
-    return ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && writeFile("/proc/self/setgroups", "deny") &&
-           writeFile("/proc/self/uid_map", std::to_string(user) + ' ' + std::to_string(user) + " 1") &&
-           writeFile("/proc/self/gid_map", std::to_string(group) + ' ' + std::to_string(group) + " 1");
+    if (::unshare(user == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return refused(errno) ? Root::NotGiven : Root::Failed;
+    const bool mapped =
+        user == 0 ||
+        (writeFile("/proc/self/setgroups", "deny") &&
+         writeFile("/proc/self/uid_map", std::to_string(user) + ' ' + std::to_string(user) + " 1") &&
+         writeFile("/proc/self/gid_map", std::to_string(group) + ' ' + std::to_string(group) + " 1"));
+    // The mounts made its own: what a namespace without the rights to mount refuses first.
+    if (!mapped || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return refused(errno) ? Root::NotGiven : Root::Failed;
+    return Root::Empty;
 }
 
 // Where the empty root is mounted before it becomes the root: any folder of the machine's does, as what it
-// holds is hidden in the reader's own namespace only.
+// holds is hidden in the process's own namespace only.
 constexpr const char* Where = "/tmp";
+
+// The starter's filter: what its readers may do as they decode (allowDecode()), what it does itself and what
+// a reader does as it starts (Starting). A copy of it is a process made only as the starter makes its readers
+// (the program's child, with no other flag); any other, and a thread of the starter's, is not. Whether it
+// could be loaded.
+bool loadStarterFilter() {
+    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_KILL_PROCESS);
+    if (!filter) return false;
+    bool ok = allowDecode(filter);
+    for (int call : Starting)
+        ok = ok && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
+    // Its death with the program, its name and its threads': no other setting.
+    for (const int option : {PR_SET_PDEATHSIG, PR_SET_NAME, PR_GET_NAME})
+        ok = ok && ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1,
+                                      SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(option))) == 0;
+    constexpr scmp_datum_t Thread = CLONE_THREAD | CLONE_VM, Copy = CLONE_PARENT | SIGCHLD;
+    ok = ok &&
+         ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
+                            SCMP_A0(SCMP_CMP_MASKED_EQ, Thread, Thread)) == 0 &&
+         ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_EQ, Copy)) == 0 &&
+         ::seccomp_load(filter) == 0;
+    ::seccomp_release(filter);
+    return ok;
+}
 
 } // namespace
 
 namespace Confinement {
 
-bool enterEmptyRoot() {
+Root enterEmptyRoot() {
     // Nothing to read in it and nothing to write, run or reach through it: a file system of memory, empty and
     // read-only, made the root; the machine's root, under it once it is, let go of with every mount in it.
     // The mounts are made private first, so that none of this reaches the machine's namespace.
+    const Root own = ownMounts();
+    if (own != Root::Empty) return own;
     constexpr unsigned long Empty = MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC;
-    return ownMounts() && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("none", Where, "tmpfs", Empty, "size=4k,nr_inodes=1,mode=0555") == 0 &&
-           ::chdir(Where) == 0 && ::syscall(SYS_pivot_root, ".", ".") == 0 &&
-           ::umount2(".", MNT_DETACH) == 0 && ::chdir("/") == 0;
+    const bool entered = ::mount("none", Where, "tmpfs", Empty, "size=4k,nr_inodes=1,mode=0555") == 0 &&
+                         ::chdir(Where) == 0 && ::syscall(SYS_pivot_root, ".", ".") == 0 &&
+                         ::umount2(".", MNT_DETACH) == 0 && ::chdir("/") == 0;
+    return entered ? Root::Empty : Root::Failed;
 }
 
 bool prepareFilter() {
@@ -217,18 +306,12 @@ bool prepareFilter() {
 
 void startThreads() {
     QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(PoolThreads);
     pool->setExpiryTimeout(-1);
-    // Each of as many tasks as the pool's threads holds its thread until every one has one of its own; then
-    // they are let go, and end as they can.
-    const int threads = pool->maxThreadCount();
-    const auto arrived = std::make_shared<QSemaphore>(), go = std::make_shared<QSemaphore>();
-    for (int i = 0; i < threads; ++i)
-        pool->start([arrived, go] {
-            arrived->release();
-            go->acquire();
-        });
-    arrived->acquire(threads);
-    go->release(threads);
+    // Each thread is made now (a task started on it), and sets itself up as it first runs, sooner or later:
+    // the reader does not wait for it.
+    for (int i = 0; i < PoolThreads; ++i)
+        pool->start([] {});
 }
 
 bool giveUpRights() {
@@ -238,11 +321,18 @@ bool giveUpRights() {
     return ok;
 }
 
+bool confineStarter() {
+    return loadStarterFilter();
+}
+
+bool limitDescriptors() {
+    return hardLimit(RLIMIT_NOFILE, MostDescriptors) && roomForWhatItIsHanded();
+}
+
 bool confine() {
     // Root is not held by the limit of processes; the filter holds it as well. What the reader writes goes in no
     // file (the memory a picture goes back in is written where it is mapped), only /dev/null and its channel.
-    return hardLimit(RLIMIT_NPROC, 0) && hardLimit(RLIMIT_NOFILE, MostDescriptors) &&
-           hardLimit(RLIMIT_FSIZE, 0) && loadFilter();
+    return hardLimit(RLIMIT_NPROC, 0) && hardLimit(RLIMIT_FSIZE, 0) && loadFilter();
 }
 
 } // namespace Confinement

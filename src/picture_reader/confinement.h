@@ -6,6 +6,10 @@
 // its hard ones, and makes no memory or file of its own; it uses the descriptors it holds (its channel, the
 // file it is handed, the memory the picture goes back in) and its own memory, within its limits. Where the
 // system gives it a namespace, it sees no file of the machine either: its root is its own and empty.
+//
+// Most of it is done once, by the starter of readers (picture_reader.cpp) before it starts any: it enters the
+// empty root, gives up its rights and loads a filter of its own, and each reader, a copy of it, starts so
+// confined. A reader then limits its descriptors, makes its thread and adds its own filter.
 
 namespace Confinement {
 
@@ -14,29 +18,51 @@ namespace Confinement {
 // no reader can confine itself).
 bool prepareFilter();
 
-// Takes every file of the machine out of the reader's sight: it enters a root of its own with nothing in it
+// What came of the move into an empty root.
+enum class Root {
+    Empty,    // its root is its own and empty
+    NotGiven, // the system gives it no namespace (or none it may set up): it sees the machine's files as before
+    Failed,   // a step after the system gave it one failed: it must read nothing
+};
+
+// Takes every file of the machine out of the process's sight: it enters a root of its own with nothing in it
 // (a mount namespace of its own, within a user namespace of its own where it is not root), so that every call
 // that takes a path (a stat, which no filter of system calls can judge by its path) finds nothing. Called
 // once every library and image format plugin it uses is loaded, while it has no thread but its first (a
-// thread started before would keep the machine's root), and before it reads anything of a picture. Where the
-// system gives it no namespace (unprivileged user namespaces turned off, a container that refuses them) or
-// its root cannot be left, it goes on seeing the files as before: whether its root is its own and empty.
-bool enterEmptyRoot();
+// thread started before would keep the machine's root), and before it reads anything of a picture.
+Root enterEmptyRoot();
 
-// Gives up for good, on the calling thread, every capability (a reader started by root has them all), the
+// Gives up for good, on the calling thread, every capability (a process started by root has them all), the
 // right to new privileges and all file access by path (Landlock, where the kernel has it). Called once it has
-// entered its root (which takes its rights there), while it has no thread but its first: every thread it
-// starts after is given up as its first is, as it is made. False when it could not be done.
+// entered its root (which takes its rights there), while it has no thread but its first: every thread and every
+// copy it starts after is given up as it is, as it is made. False when it could not be done.
 bool giveUpRights();
 
-// Starts now every thread the reader's picture conversions use (Qt's pool, kept for the reader's whole
-// life), so that none is started once it is confined. Called once its rights are given up (above), before the reader
-// measures what it holds.
+// Loads the starter's filter of system calls, its rights given up (above): it may do what its readers do as
+// they decode, and what it does itself (take a Start, fork a reader, answer Started) and what a reader does
+// as it starts (its own eventfds, its thread, its limits, its own filter); nothing else (no path opened, no
+// socket made, no program run, no other process signalled or traced, no namespace). False when it could not be
+// loaded.
+bool confineStarter();
+
+// The threads of Qt's pool a reader starts, whatever the machine: its descriptors and memory do not depend on
+// how many processors the machine has (each thread holds an eventfd of its own).
+constexpr int PoolThreads = 1;
+
+// Limits for good the descriptors the reader may hold to a few, with room for those it makes and is handed
+// from then on (its threads' eventfds, the file, the memory a picture goes back in): one the system had no room
+// for would be dropped from the message it came with. False when it holds too many already, or the limit could
+// not be set.
+bool limitDescriptors();
+
+// Makes now every thread the reader's picture conversions use (Qt's pool, PoolThreads of them, kept for the
+// reader's whole life), so that none is made once it is confined. Each sets itself up as it first runs (its
+// eventfd, its name), which the reader does not wait for.
 void startThreads();
 
-// Confines the reader for good, every thread of it, its rights given up (above): no process, a few descriptors and no
-// file written to (hard limits), and a filter of the system calls a decode makes that kills the reader on any
-// other and refuses a new thread. False when it could not be done.
+// Confines the reader for good, every thread of it: no process and no file written to (hard limits), and a
+// filter of the system calls a decode makes, added to the starter's, that kills the reader on any other and
+// refuses a new thread. False when it could not be done.
 bool confine();
 
 } // namespace Confinement

@@ -5,16 +5,18 @@
 // Started by the program with, as arguments, the program's process id, the memory all its readers' decodes
 // may hold in MiB (the allowance), the processor seconds a picture may take and those the reader may take in
 // all, its connection to the program as descriptor Channel (reading.h) and /dev/null as its standard three.
-// Before it reads any file it closes every other descriptor, dies with the program, loads the image format
-// plugins and then fixes its hard limits: its address space to what it holds then (its base) plus the
-// allowance and Room, its processor time to its seconds in all. Before it hands it the file, the program
-// lowers its hard address-space limit to its base and the share of the allowance it grants it (reading.h),
-// which the reader cannot raise; the reader sets its soft limit to the share each message grants, and its soft
-// processor limit to the seconds a picture may take. The file comes as an open descriptor; the picture goes
-// back in the memory the program hands it for it.
-// Then it confines itself (confinement.h): from the first file on it sees no file of the machine (once its
-// plugins are loaded it enters a root of its own with nothing in it) and can do nothing but decode. Each file
-// reaches its library without the parts that do not make the picture (trimmed_file.h).
+// It closes every other descriptor, dies with the program and loads the image format plugins. Then it becomes a
+// starter of readers (reading.h): it takes every file of the machine out of its sight (it enters a root of its
+// own with nothing in it), gives up its rights and loads a filter of its own (confinement.h), and forks a reader
+// for each Start. Each reader, a copy of the starter so confined, makes its own eventfds, fixes its hard limits
+// (its address space and its private writable memory to what it holds then, its bases, plus the allowance and
+// Room; its processor time to its seconds in all; its descriptors) and says Ready; then it makes its thread and
+// adds its own filter, before it reads anything it is handed. Before it hands it the file, the program lowers
+// its hard limits of memory to its bases and the share of the allowance it grants it (reading.h), which the
+// reader cannot raise; the reader sets its soft limits to the share each message grants, and its soft processor
+// limit to the seconds a picture may take. The file comes as an open descriptor; the picture goes back in the
+// memory the program hands it for it. Each file reaches its library without the parts that do not make the
+// picture (trimmed_file.h).
 
 #include "picture_reader/confinement.h"
 #include "picture_reader/reading.h"
@@ -55,6 +57,20 @@ namespace {
 
 using namespace PictureReading;
 
+// How the process ends. The program reads none of it: a reader that ends without its answer failed.
+enum Exit : int {
+    Done = 0,            // its picture answered, or the program is gone
+    NotByTheProgram = 2, // started by another than the program, or not as the program starts it
+    NotConfined = 3, // it could not be confined (or, a starter, take the machine's files out of its sight)
+    OutOfTurn = 4,   // the program said what it never says at that step
+};
+
+// What the program starts it with.
+struct Arguments {
+    pid_t program = 0;
+    long allowanceMb = 0, cpuPerPicture = 0, cpuInAll = 0;
+};
+
 // Blocks of more than this are mapped on their own and given back as they are freed.
 constexpr int MappedFrom = 1 << 20;
 // The stack of each thread the reader starts (Qt's conversions of large pictures run on a few).
@@ -77,39 +93,64 @@ bool connected() {
     return ::getsockopt(Channel, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_SEQPACKET;
 }
 
-// The reader's own statm, opened before it is confined (it can open no path then) and read again from its start
-// each time it is asked.
-int statm = -1;
-
-bool watchAddressSpace() {
-    statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    return statm >= 0;
-}
-
-// The address space the reader holds now, in bytes; 0 when it cannot be told.
-std::int64_t addressSpace() {
-    char text[128];
-    const ssize_t n = statm >= 0 ? ::pread(statm, text, sizeof text - 1, 0) : -1;
-    if (n <= 0) return 0;
-    text[n] = '\0';
-    return std::strtoll(text, nullptr, 10) * ::sysconf(_SC_PAGESIZE);
-}
-
 bool limit(int resource, rlim_t soft, rlim_t hard) {
     const rlimit l{soft, hard};
     return ::setrlimit(resource, &l) == 0;
 }
 
-// The reader's base: the address space it held once ready; its hard limit is this, the allowance and Room.
-std::int64_t base = 0;
+// The bytes of its memory the system counts against the limit resource (RLIMIT_AS: its address space;
+// RLIMIT_DATA: its private writable memory), asked of the system itself, as a reader sees no /proc: the least
+// soft limit under which it can still map one page more of the kind counted, less that page; looked for from
+// at least, what it is known to hold at least (the starter's, for a copy of it). Its soft limit is left as it
+// was. 0 when it cannot be told.
+std::int64_t counted(int resource, std::int64_t atLeast = 0) {
+    const std::int64_t page = ::sysconf(_SC_PAGESIZE);
+    const int access = resource == RLIMIT_DATA ? PROT_READ | PROT_WRITE : PROT_READ;
+    rlimit was{};
+    if (::getrlimit(resource, &was) != 0) return 0;
+    const std::int64_t most = std::min<std::int64_t>(std::int64_t(1) << 47, was.rlim_max == RLIM_INFINITY
+                                                                                ? std::int64_t(1) << 47
+                                                                                : std::int64_t(was.rlim_max));
+    const auto fits = [&](std::int64_t pages) {
+        if (!limit(resource, rlim_t(pages * page), was.rlim_max)) return false;
+        void* p = ::mmap(nullptr, size_t(page), access, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+        ::munmap(p, size_t(page));
+        return true;
+    };
+    // One page more fits under hi pages, not under lo: first within 16 MiB of what it holds at least.
+    std::int64_t lo = atLeast / page, hi = std::min(lo + 4096, most / page);
+    if (lo > 0 && fits(lo)) lo = 0;
+    if (!fits(hi)) {
+        lo = hi;
+        hi = most / page;
+        if (!fits(hi)) hi = 0;
+    }
+    while (hi - lo > 1) {
+        const std::int64_t middle = lo + (hi - lo) / 2;
+        (fits(middle) ? hi : lo) = middle;
+    }
+    return limit(resource, was.rlim_cur, was.rlim_max) && hi > 0 ? (hi - 1) * page : 0;
+}
 
-// Holds the reader to its base and the share granted in m, its hard limit unchanged. False when the share is
-// none or past the hard limit.
+// The starter's own address space and private writable memory as it starts its readers; each of its readers,
+// a copy of it, holds these at least.
+std::int64_t startersBase = 0, startersDataBase = 0;
+
+// The reader's bases: its address space and its private writable memory once ready; its hard limits are these,
+// the allowance and Room.
+std::int64_t base = 0, dataBase = 0;
+
+// Holds the reader to its bases and the share granted in m, its hard limits unchanged. False when the share is
+// none or past a hard limit.
 bool grant(const Message& m) {
-    rlimit as{};
-    if (m.grantMb <= 0 || ::getrlimit(RLIMIT_AS, &as) != 0) return false;
-    const std::int64_t soft = base + (std::int64_t(m.grantMb) << 20);
-    return soft <= std::int64_t(as.rlim_max) && limit(RLIMIT_AS, rlim_t(soft), as.rlim_max);
+    const std::int64_t share = std::int64_t(m.grantMb) << 20;
+    const auto soft = [share](int resource, std::int64_t from) {
+        rlimit l{};
+        return ::getrlimit(resource, &l) == 0 && from + share <= std::int64_t(l.rlim_max) &&
+               limit(resource, rlim_t(from + share), l.rlim_max);
+    };
+    return m.grantMb > 0 && soft(RLIMIT_AS, base) && soft(RLIMIT_DATA, dataBase);
 }
 
 // The processor seconds used so far.
@@ -124,14 +165,18 @@ bool send(const Message& m, int fd = -1) {
 }
 
 // The next message, and the descriptor that came with it (-1: none). None when the program is gone or says
-// what the reader does not understand.
+// what the reader does not understand. A message whose descriptor the system could not place (the reader
+// holds too many, which confine() leaves room for) is answered Cut: the program takes that answer as it takes
+// any out of turn, a reader that failed, not a file that cannot be read.
 std::optional<Message> receive(int* fd) {
     if (fd) *fd = -1;
     Message m;
     std::vector<int> fds;
-    if (!receiveMessage(Channel, m, fds, 0) || fds.size() > (fd ? 1u : 0u)) {
+    bool cut = false;
+    if (!receiveMessage(Channel, m, fds, 0, &cut) || fds.size() > (fd ? 1u : 0u)) {
         for (int f : fds)
             ::close(f);
+        if (cut) send(message(Kind::Cut));
         return std::nullopt;
     }
     if (fd && !fds.empty()) *fd = fds.front();
@@ -165,13 +210,14 @@ QImage turned(QImage image, std::uint32_t turn) {
 }
 
 // The picture copied into memory, the memory the program handed for it, its lines as long as its format's
-// least (pictureLine()), and let go of: false when it is too small or cannot be mapped.
+// least (pictureLine()), and let go of: false when it is too small or cannot be mapped. Every page of it is
+// written: all are made as it is mapped, rather than each as it is first written.
 bool copiedInto(int memory, const QImage& image) {
     const auto line = static_cast<size_t>(pictureLine(image.format(), image.width()));
     const size_t bytes = line * static_cast<size_t>(image.height());
     struct stat st {};
     if (line == 0 || ::fstat(memory, &st) != 0 || st.st_size < off_t(bytes)) return false;
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
     if (p == MAP_FAILED) return false;
     for (int y = 0; y < image.height(); ++y)
         std::memcpy(static_cast<char*>(p) + line * size_t(y), image.constScanLine(y), line);
@@ -278,17 +324,28 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     return send(picture);
 }
 
-// Puts an eventfd of its own in place of each the starter made (Qt's wakeups of its main thread), with the same
-// flags: a reader shares no object of the system with the starter or another reader, through which one could
-// tell another anything. Whether it could.
-bool ownEventFds() {
+// The eventfds the starter holds (Qt's wakeups of its main thread), found while it still sees /proc.
+std::vector<int> eventFds;
+
+// Finds the eventfds of the process, by their names in /proc. Whether it could look.
+bool findEventFds() {
     for (int fd = Channel + 1; fd < 64; ++fd) {
         // Only a descriptor it holds is looked at by its name (most of them it does not hold).
         if (::fcntl(fd, F_GETFD) < 0) continue;
         char target[64];
         const std::string link = "/proc/self/fd/" + std::to_string(fd);
         const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-        if (n <= 0 || std::string(target, size_t(n)) != "anon_inode:[eventfd]") continue;
+        if (n <= 0) return false;
+        if (std::string(target, size_t(n)) == "anon_inode:[eventfd]") eventFds.push_back(fd);
+    }
+    return true;
+}
+
+// Puts an eventfd of its own in place of each the starter made, with the same flags: a reader shares no object
+// of the system with the starter or another reader, through which one could tell another anything. Whether it
+// could.
+bool ownEventFds() {
+    for (int fd : eventFds) {
         const int status = ::fcntl(fd, F_GETFL), descriptor = ::fcntl(fd, F_GETFD);
         const int fresh = ::eventfd(0, ((status & O_NONBLOCK) ? EFD_NONBLOCK : 0) |
                                            ((descriptor & FD_CLOEXEC) ? EFD_CLOEXEC : 0));
@@ -300,14 +357,65 @@ bool ownEventFds() {
     return true;
 }
 
+// Who started the process, and with what: none when not the program as it starts its reader (its parent, with
+// arguments in range and its connection as Channel). It dies with the program from now on: killed when the
+// thread that started it ends, or at once if that was before.
+std::optional<Arguments> startedBy(int argc, char** argv) {
+    if (argc != 5) return std::nullopt;
+    Arguments a;
+    a.program = pid_t(std::strtol(argv[1], nullptr, 10));
+    a.allowanceMb = std::strtol(argv[2], nullptr, 10);
+    a.cpuPerPicture = std::strtol(argv[3], nullptr, 10);
+    a.cpuInAll = std::strtol(argv[4], nullptr, 10);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != a.program || a.allowanceMb <= 0 || a.cpuPerPicture <= 0 ||
+        a.cpuInAll < a.cpuPerPicture || !connected())
+        return std::nullopt;
+    return a;
+}
+
+// One heap for every thread, large blocks given back as they are freed, and small stacks for the threads Qt
+// starts: the memory its limits count goes to the pictures. Qt's lighter wakeups for its threads (the reader
+// runs no event loop).
+void prepareHeapAndThreads() {
+    ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_MMAP_THRESHOLD, MappedFrom);
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstacksize(&attributes, ThreadStack);
+    ::pthread_setattr_default_np(&attributes);
+    ::pthread_attr_destroy(&attributes);
+    qputenv("QT_NO_GLIB", "1");
+}
+
+// Every image format plugin loaded now, before anything is confined: what they hold is the reader's own.
+void loadPlugins() {
+    QByteArray none("not a picture");
+    QBuffer probe(&none);
+    probe.open(QIODevice::ReadOnly);
+    (void)QImageReader::imageFormat(&probe);
+}
+
+// Confines the starter for good, before it starts any reader, with all that does not depend on a reader's
+// picture: the filter each reader loads made, its eventfds found, every file of the machine out of its sight
+// (where the system gives it a namespace; where it gives none the starter goes on, and README tells what is
+// then seen), its rights given up and its own filter loaded. Each reader it starts is a copy of it so
+// confined. False when any of it failed (then the starter must start no reader).
+bool confinedAsAStarter() {
+    return Confinement::prepareFilter() && findEventFds() &&
+           Confinement::enterEmptyRoot() != Confinement::Root::Failed && Confinement::giveUpRights() &&
+           Confinement::confineStarter() && (startersBase = counted(RLIMIT_AS)) > 0 &&
+           (startersDataBase = counted(RLIMIT_DATA)) > 0;
+}
+
 // Says Starter, then starts a reader for each Start the program sends, until the program is gone or says
 // anything else (false). A reader is a copy of this process (it has loaded every library and plugin, started no
-// thread and seen no file), the program's child as this process is, so that it dies with the program's thread
-// that started this one, and the program waits for it: it takes the connection that came with the Start as its
-// Channel and holds none of the starter's (true, in the reader). Each Start is answered Started with the
-// reader's process id, or not at all when none could be started (the program then starts another starter).
+// thread and seen no file, and is confined as a starter), the program's child as this process is, so that it
+// dies with the program's thread that started this one, and the program waits for it: it takes the connection
+// that came with the Start as its Channel and holds none of the starter's (true, in the reader). Each Start is
+// answered Started with the reader's process id, or not at all when none could be started (the program then
+// starts another starter).
 bool startedByStarter(pid_t program) {
-    ::prctl(PR_SET_NAME, "picture_starter");
     if (!send(message(Kind::Starter))) return false;
     for (;;) {
         int fd = -1;
@@ -320,7 +428,7 @@ bool startedByStarter(pid_t program) {
         if (pid == 0) {
             // The signal at its parent's death is not inherited: set again, then the parent is looked at.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != program || ::dup2(fd, Channel) != Channel || !ownEventFds()) ::_exit(0);
+            if (::getppid() != program || ::dup2(fd, Channel) != Channel) ::_exit(Done);
             ::close(fd);
             ::prctl(PR_SET_NAME, "picture_reader");
             return true;
@@ -333,6 +441,44 @@ bool startedByStarter(pid_t program) {
     }
 }
 
+// The hard limits a reader fixes for its whole life: no share, no picture, can raise them. Its bases are what
+// it holds of its own then. The largest allocation a decode may ask for, in MiB (as QImageReader takes it):
+// none past its hard limits; 0 when they could not be fixed.
+int fixLimits(const Arguments& a) {
+    base = counted(RLIMIT_AS, startersBase);
+    dataBase = counted(RLIMIT_DATA, startersDataBase);
+    const std::int64_t allowance = std::int64_t(a.allowanceMb) << 20;
+    const auto most = rlim_t(readyLimit(base, allowance)), mostData = rlim_t(readyLimit(dataBase, allowance));
+    const bool fixed = base > 0 && dataBase > 0 && limit(RLIMIT_AS, most, most) &&
+                       limit(RLIMIT_DATA, mostData, mostData) && limit(RLIMIT_CORE, 0, 0) &&
+                       limit(RLIMIT_CPU, rlim_t(a.cpuInAll), rlim_t(a.cpuInAll));
+    return fixed ? static_cast<int>(most >> 20) : 0;
+}
+
+// Makes a reader of the starter's copy, up to the point where it may say Ready: eventfds of its own, its hard
+// limits of memory, processor time and descriptors. The largest allocation a decode may ask for (fixLimits());
+// 0 when it could not be done.
+int readyAsAReader(const Arguments& a) {
+    if (!ownEventFds()) return 0;
+    const int allocationMb = fixLimits(a);
+    return allocationMb > 0 && Confinement::limitDescriptors() ? allocationMb : 0;
+}
+
+// Reads the one picture the program hands it, under the processor time a picture may take, and ends: nothing a
+// decode did with one file reaches another.
+Exit readOnePicture(const Arguments& a, int allocationMb) {
+    int fd = -1;
+    const std::optional<Message> open = receive(&fd);
+    if (!open || open->kind != Kind::Open || fd < 0 || !grant(*open)) {
+        if (fd >= 0) ::close(fd);
+        return open ? OutOfTurn : Done; // speaks out of turn, or is gone
+    }
+    limit(RLIMIT_CPU, std::min<rlim_t>(cpuSeconds() + rlim_t(a.cpuPerPicture), rlim_t(a.cpuInAll)),
+          rlim_t(a.cpuInAll));
+    const QByteArray suffix = QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
+    return readPicture(fd, suffix, allocationMb) ? Done : OutOfTurn;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -341,83 +487,26 @@ int main(int argc, char** argv) {
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (argc != 5) {
+    const std::optional<Arguments> arguments = startedBy(argc, argv);
+    if (!arguments) {
         std::fprintf(stderr,
                      "picture_reader: the program's reader of pictures, started by the program only\n");
-        return 2;
+        return NotByTheProgram;
     }
-    const long parent = std::strtol(argv[1], nullptr, 10);
-    const long allowanceMb = std::strtol(argv[2], nullptr, 10);
-    const long cpuPerPicture = std::strtol(argv[3], nullptr, 10);
-    const long cpuInAll = std::strtol(argv[4], nullptr, 10);
-    // It dies with the program: killed when the thread that started it ends, or at once if that was before.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent || allowanceMb <= 0 || cpuPerPicture <= 0 || cpuInAll < cpuPerPicture ||
-        !connected()) {
-        std::fprintf(stderr,
-                     "picture_reader: the program's reader of pictures, started by the program only\n");
-        return 2;
-    }
-    // One heap for every thread, large blocks given back as they are freed, and small stacks for the threads
-    // Qt starts: the address space the limit counts goes to the pictures.
-    ::mallopt(M_ARENA_MAX, 1);
-    ::mallopt(M_MMAP_THRESHOLD, MappedFrom);
-    pthread_attr_t attributes;
-    ::pthread_attr_init(&attributes);
-    ::pthread_attr_setstacksize(&attributes, ThreadStack);
-    ::pthread_setattr_default_np(&attributes);
-    ::pthread_attr_destroy(&attributes);
-
-    // Qt's lighter wakeups for its threads (the reader runs no event loop): each thread of its pool, started by
-    // each reader, starts sooner.
-    qputenv("QT_NO_GLIB", "1");
+    prepareHeapAndThreads();
     QCoreApplication app(argc, argv);
-    // Every image format plugin loaded now, before the limit: what they hold is the reader's own.
-    {
-        QByteArray none("not a picture");
-        QBuffer probe(&none);
-        probe.open(QIODevice::ReadOnly);
-        (void)QImageReader::imageFormat(&probe);
-    }
-    // The filter each reader loads, made once here (a reader without it cannot confine itself, and says so by
-    // ending before it is ready).
-    Confinement::prepareFilter();
-    // It becomes the starter of the program's readers; what goes on is a reader it started.
-    if (!startedByStarter(pid_t(parent))) return 0;
-    // No file of the machine seen from now on, where the system lets it (its own statm opened before), while
-    // it has no other thread.
-    if (!watchAddressSpace()) return 3;
-    Confinement::enterEmptyRoot();
-    // Its rights given up before it starts a thread, so that each of them starts without (and the starting is
-    // done once).
-    if (!Confinement::giveUpRights()) return 3;
-    // Every thread of Qt's pool started now, so that none is started once it is confined.
+    loadPlugins();
+    ::prctl(PR_SET_NAME, "picture_starter");
+    if (!confinedAsAStarter()) return NotConfined;
+    // What goes on past this is a reader the starter started.
+    if (!startedByStarter(arguments->program)) return Done;
+    const int allocationMb = readyAsAReader(*arguments);
+    if (allocationMb == 0) ::_exit(NotConfined);
+    if (!send(message(Kind::Ready))) ::_exit(Done);
+    // While the program takes it and hands it a file, it starts its thread and adds its own filter: it reads
+    // what it is handed only once it is confined.
     Confinement::startThreads();
-    // Its hard limits, fixed for its whole life: no share, no picture, can raise them.
-    base = addressSpace();
-    const std::int64_t allowance = std::int64_t(allowanceMb) << 20;
-    const std::int64_t most = base + allowance + Room;
-    if (!limit(RLIMIT_AS, rlim_t(most), rlim_t(most)) || !limit(RLIMIT_CORE, 0, 0) ||
-        !limit(RLIMIT_CPU, rlim_t(cpuInAll), rlim_t(cpuInAll)))
-        return 3;
-    const int allocationMb = static_cast<int>(most >> 20);
-    // Processor time, counted again for each picture under the hard limit.
-    const auto limitCpu = [cpuPerPicture, cpuInAll] {
-        limit(RLIMIT_CPU, std::min<rlim_t>(cpuSeconds() + rlim_t(cpuPerPicture), rlim_t(cpuInAll)),
-              rlim_t(cpuInAll));
-    };
-    if (!Confinement::confine()) return 3;
-    if (!send(message(Kind::Ready))) return 0;
-
-    // It reads one picture and ends: nothing a decode did with one file reaches another.
-    int fd = -1;
-    const std::optional<Message> open = receive(&fd);
-    if (!open || open->kind != Kind::Open || fd < 0 || !grant(*open)) {
-        if (fd >= 0) ::close(fd);
-        return open ? 4 : 0; // the program is gone, or speaks out of turn
-    }
-    limitCpu();
-    const QByteArray suffix = QByteArray(open->name, int(strnlen(open->name, sizeof open->name))).toLower();
+    if (!Confinement::confine()) ::_exit(NotConfined);
     // It ends at once, tearing down beside the program that maps its picture.
-    ::_exit(readPicture(fd, suffix, allocationMb) ? 0 : 4);
+    ::_exit(readOnePicture(*arguments, allocationMb));
 }

@@ -26,20 +26,22 @@
 // as much of it as the lines the answer tells take.
 //
 // The program's own reader, once it has loaded its libraries and image format plugins and before it has
-// started a thread or seen a file, says Starter and becomes the starter of the program's readers: for each Start
-// (one end of a pair of connected sockets with it) it forks a reader, the program's child as it is, whose
-// connection that is, and answers Started. Each reader so started goes on from there as the starter's copy,
-// which has seen no file: it fixes its limits, confines itself and says Ready, far sooner than a program
-// started anew. The starter reads no file and holds no reader's connection.
+// started a thread or seen a file, confines itself as far as it can before it knows a picture (it enters an
+// empty root, gives up its rights and loads a filter of its own), says Starter and becomes the starter of the
+// program's readers: for each Start (one end of a pair of connected sockets with it) it forks a reader, the
+// program's child as it is, whose connection that is, and answers Started. Each reader so started goes on from
+// there as the starter's copy, which has seen no file and is confined as the starter is: it fixes its limits and
+// says Ready, far sooner than a program started anew, then makes its thread and adds its own filter before it
+// reads what it is sent. The starter reads no file and holds no reader's connection.
 //
 // A reader reads one file and ends (the program ends it once its picture is read, whatever came of it). Its
-// hard address-space limit, fixed as it became ready, is its base (what it held then), the whole allowance and
-// Room; before it hands it the file the program lowers it (prlimit) to its base and the share of the allowance
-// it grants it for the file, which the reader cannot raise. Open, Measure and Show each tell that share
-// (grantMb), the reader's soft limit. A file whose header asks more than the share (its decode, or an Apple
-// icon's) is handed to another reader, granted the share that covers it, which reads its header again. The
-// program hands out the shares so that all its readers together hold no more than the allowance beyond their
-// bases.
+// hard limits of memory, fixed as it became ready, are its bases (its address space and its private writable
+// memory then), the whole allowance and Room; before it hands it the file the program lowers them (prlimit) to
+// its bases and the share of the allowance it grants it for the file, which the reader cannot raise. Open,
+// Measure and Show each tell that share (grantMb), the reader's soft limits. A file whose header asks more than
+// the share (its decode, or an Apple icon's) is handed to another reader, granted the share that covers it,
+// which reads its header again. The program hands out the shares so that all its readers together hold no more
+// than the allowance beyond their bases.
 
 #include <cerrno>
 #include <cstddef>
@@ -92,6 +94,8 @@ enum class Kind : std::uint32_t {
     Starter,    // reader, instead of Ready: it starts readers for the program (below) and reads no file
     Start,      // program, to the starter: start a reader, whose connection comes with it
     Started,    // starter: width the process id of the reader started (which says Ready on its connection)
+    Cut, // reader: a message came without its descriptor (the system found it no room): it reads nothing
+         // more; the program takes it as any answer out of turn
 };
 
 // The bytes a line of a picture width pixels wide takes at bits a pixel, as QImage lays its lines out: a whole
@@ -169,8 +173,9 @@ inline bool sendMessage(int channel, const Message& m, int fd, int flags) {
 }
 
 // Receives the next message on channel into m (flags as recvmsg takes them), and every descriptor that came
-// with it into fds, so that none is left open unseen. Whether a whole message came, nothing of it cut off.
-inline bool receiveMessage(int channel, Message& m, std::vector<int>& fds, int flags) {
+// with it into fds, so that none is left open unseen. Whether a whole message came, nothing of it cut off; cut,
+// where given, tells whether a descriptor was dropped from it.
+inline bool receiveMessage(int channel, Message& m, std::vector<int>& fds, int flags, bool* cut = nullptr) {
     iovec io{&m, sizeof m};
     msghdr h{};
     h.msg_iov = &io;
@@ -183,6 +188,7 @@ inline bool receiveMessage(int channel, Message& m, std::vector<int>& fds, int f
         n = ::recvmsg(channel, &h, flags | MSG_CMSG_CLOEXEC);
     while (n < 0 && errno == EINTR);
     if (n < 0) return false;
+    if (cut) *cut = (h.msg_flags & MSG_CTRUNC) != 0;
     for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
         const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);

@@ -60,11 +60,14 @@ __attribute__((no_sanitize("address", "undefined"))) int becomeReader(void* data
 }
 
 // The environment a reader is started with: of the program's, only where Qt finds its plugins and libraries
-// (a program run with a Qt of its own), none of the user's other settings.
+// (a program run with a Qt of its own), none of the user's other settings. Its libraries' functions are all
+// bound as they are loaded (LD_BIND_NOW), once, by the starter of readers, rather than by each reader, a copy
+// of it, as it first calls each.
 std::vector<QByteArray> readerEnvironment() {
     std::vector<QByteArray> kept;
     for (const char* name : {"QT_PLUGIN_PATH", "LD_LIBRARY_PATH"})
         if (qEnvironmentVariableIsSet(name)) kept.push_back(QByteArray(name) + '=' + qgetenv(name));
+    kept.push_back("LD_BIND_NOW=1");
     return kept;
 }
 

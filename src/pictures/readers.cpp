@@ -39,19 +39,22 @@ std::size_t mostReaders() {
     return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
 }
 
-// The address space a reader held once ready, told by the hard limit it set itself then (readyLimit()), before
-// it was handed any file; 0 when it cannot be told.
-std::int64_t baseOf(pid_t pid) {
-    rlimit as{};
-    if (::prlimit(pid, RLIMIT_AS, nullptr, &as) != 0 || as.rlim_max == RLIM_INFINITY) return 0;
-    return std::max<std::int64_t>(0, baseUnder(std::int64_t(as.rlim_max), PictureFile::MaxDecodeBytes));
+// The memory a reader held once ready that resource limits (its address space, or its private writable
+// memory), told by the hard limit it set itself then (readyLimit()), before it was handed any file; 0 when it
+// cannot be told.
+std::int64_t baseOf(pid_t pid, decltype(RLIMIT_AS) resource = RLIMIT_AS) {
+    rlimit held{};
+    if (::prlimit(pid, resource, nullptr, &held) != 0 || held.rlim_max == RLIM_INFINITY) return 0;
+    return std::max<std::int64_t>(0, baseUnder(std::int64_t(held.rlim_max), PictureFile::MaxDecodeBytes));
 }
 
 } // namespace
 
 bool limitTo(const Reader& reader, std::int64_t bytes) {
     const rlimit as{rlim_t(reader.base + bytes), rlim_t(reader.base + bytes)};
-    return ::prlimit(reader.pid, RLIMIT_AS, &as, nullptr) == 0;
+    const rlimit data{rlim_t(reader.dataBase + bytes), rlim_t(reader.dataBase + bytes)};
+    return ::prlimit(reader.pid, RLIMIT_AS, &as, nullptr) == 0 &&
+           ::prlimit(reader.pid, RLIMIT_DATA, &data, nullptr) == 0;
 }
 
 void Readers::prepare() {
@@ -294,6 +297,7 @@ bool Readers::askStarter() {
     if (!sendMessage(starter.process->channel, message(Kind::Start), theirs.get(),
                      MSG_NOSIGNAL | MSG_DONTWAIT))
         return false;
+    if (starter.asked.empty()) starter.answering.emplace(starter.process->pid);
     starter.asked.push_back(std::move(ours));
     changed();
     return true;
@@ -395,7 +399,14 @@ void Readers::heardStarters() {
             reader->generation = starter.process->generation;
             starter.asked.pop_front();
             starting_.push_back({std::move(reader), Progress(pid_t(m.width)), programPath(), true});
+            starter.answering.emplace(starter.process->pid);
             changed();
+        }
+        if (sound && !starter.asked.empty() && starter.answering &&
+            !starter.answering->going(std::max(still_, PictureFile::StillWithin),
+                                      ticksOf(PictureFile::ReaderSeconds))) {
+            warn(programPath(), "it did not answer");
+            sound = false;
         }
         if (sound) {
             ++it;
@@ -439,10 +450,11 @@ void Readers::takeReady() {
             killReader(reader);
         } else if (m.kind == Kind::Starter) {
             endedBeforeReady_ = 0;
-            starters_.push_back({std::move(it->reader), {}});
-        } else if ((reader.base = baseOf(reader.pid)) <= 0) {
+            starters_.push_back({std::move(it->reader), {}, std::nullopt});
+        } else if ((reader.base = baseOf(reader.pid)) <= 0 ||
+                   (reader.dataBase = baseOf(reader.pid, RLIMIT_DATA)) <= 0) {
             // Its grants could not be held by the system.
-            warn(it->program, "it set no limit of its address space");
+            warn(it->program, "it set no limits of its memory");
             killReader(reader);
         } else {
             endedBeforeReady_ = 0;

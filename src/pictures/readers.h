@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -27,17 +28,18 @@ struct Reader {
     pid_t pid = -1;
     int channel = -1;
     std::uint64_t generation = 0;
-    // The address space it held once ready (its hard limit then, less the allowance and Room).
-    std::int64_t base = 0;
+    // The address space and the private writable memory it held once ready (its hard limits then, less the
+    // allowance and Room).
+    std::int64_t base = 0, dataBase = 0;
     Clock::time_point idleSince = Clock::now();
     ~Reader() {
         if (channel >= 0) ::close(channel);
     }
 };
 
-// Lowers the reader's hard (and soft) limit of address space to its base and bytes, before it is handed a
-// file: from then on the system holds it to what it is granted, and no decode it runs can raise that. False
-// when the limit cannot be set (the reader ended).
+// Lowers the reader's hard (and soft) limits of address space and of private writable memory to its bases and
+// bytes, before it is handed a file: from then on the system holds it to what it is granted, whatever it unmaps,
+// and no decode it runs can raise that. False when a limit cannot be set (the reader ended).
 bool limitTo(const Reader& reader, std::int64_t bytes);
 
 // The program's readers: started on a thread of their own that lives as long as the program (a reader dies
@@ -166,9 +168,12 @@ class Readers {
     std::vector<Starting> starting_;
     // A process of the program's reader that starts the others (reading.h), and the program's ends of the
     // connections of the readers it was asked for and has not yet told of, in order.
+    // A starter asked that takes no processor time for a while (stopped, or blocked) is killed as a reader
+    // starting is: a read never waits on it without end.
     struct Starter {
         std::unique_ptr<Reader> process;
         std::deque<Descriptor> asked;
+        std::optional<Progress> answering; // since it was last asked with none asked, or last answered
     };
     std::vector<Starter> starters_;
     std::vector<pid_t> killed_; // not yet waited for

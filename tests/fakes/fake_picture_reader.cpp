@@ -88,20 +88,22 @@ bool receive(Message& m, int* fd = nullptr) {
     return got;
 }
 
-// Fixes its hard limit of address space as the program's reader does once ready: what it holds now (its base),
-// the allowance (allowanceMb) and Room, which the program lowers to its base and its share before it hands it
-// a file. Whether it could.
+// Fixes its hard limits of address space and of private memory as the program's reader does once ready: what
+// it holds now (its bases), the allowance (allowanceMb) and Room, which the program lowers to its bases and its
+// share before it hands it a file. Whether it could.
 std::int64_t base = 0;
 bool fixLimit(const char* allowanceMb) {
-    long pages = 0;
+    long pages = 0, data = 0;
     if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        if (std::fscanf(statm, "%ld %*d %*d %*d %*d %ld", &pages, &data) != 2) pages = 0;
         std::fclose(statm);
     }
     base = std::int64_t(pages) * ::sysconf(_SC_PAGESIZE);
-    const rlim_t most = rlim_t(readyLimit(base, std::int64_t(std::atol(allowanceMb)) << 20));
-    const rlimit as{most, most};
-    return pages > 0 && ::setrlimit(RLIMIT_AS, &as) == 0;
+    const std::int64_t allowance = std::int64_t(std::atol(allowanceMb)) << 20;
+    const rlim_t most = rlim_t(readyLimit(base, allowance));
+    const rlim_t mostData = rlim_t(readyLimit(std::int64_t(data) * ::sysconf(_SC_PAGESIZE), allowance));
+    const rlimit as{most, most}, writable{mostData, mostData};
+    return pages > 0 && ::setrlimit(RLIMIT_AS, &as) == 0 && ::setrlimit(RLIMIT_DATA, &writable) == 0;
 }
 
 int memory(size_t bytes, bool seal) {

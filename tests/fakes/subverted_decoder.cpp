@@ -15,13 +15,25 @@
 //   program <path>   runs touch on path
 //   trace <pid>      traces the process pid
 //   signal <pid>     ends the process pid
+//   copy             starts a copy of itself as the starter of readers starts a reader: the program's child
 //   hoard            raises its soft limit of address space to its hard limit, touches all the memory it can
 //                    have, and holds it, waiting for ever
+//   unmap            unmaps every library it can (all but the C library, the dynamic linker and itself), raises
+//                    its soft limits of address space and of private memory to its hard limits, touches all the
+//                    memory it can have, private and shared, and holds it, waiting for ever
 //   keep             keeps a flag for the files it decodes after this one: it paints them red
 //   dawdle           takes a little processor time now and then, for ever: sleeps a second, then spins 20 ms
+//   pool <what> <argument>  does what (any of the above) on a thread of Qt's pool, the reader's own
+// Or it decodes as an honest decoder of a large picture does, its conversion spread over Qt's pool (of the
+// threads the reader has, or as many as the pool is told it may have):
+//   large            a picture of 1500 x 1500 pixels of 16 bits a channel, converted to 8 bits a channel and
+//                    reduced: green
 // It gives a picture of 16 x 16 pixels: green when each call was refused, red when one did what it asked, or
 // when a file before this one left it a flag (a call that kills the reader gives none). What a call did
 // outside the reader, a test looks at from there.
+// Built with SUBVERTED_POOL_AT_LOAD, it tells Qt's pool as it is loaded (by the starter of readers, as every
+// plugin) that it may have so many threads, as Qt does on a machine of as many processor threads; built with
+// SUBVERTED_DESCRIPTORS_AT_LOAD, it holds so many descriptors (of /dev/null) from its load on.
 // Or it learns what it can of a file outside its picture, by the file's path (relative to its working
 // folder where the path is), and paints it as its picture's colour: the file's size, or its link's length
 // (the low 24 bits), red when it is there but tells nothing more, green when it finds nothing there (the file
@@ -45,7 +57,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <netinet/in.h>
 #include <optional>
 #include <pthread.h>
@@ -54,6 +68,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -64,7 +79,7 @@ const QByteArray Signature = "SUBVERTED";
 // What it writes on every descriptor it holds.
 const QByteArray Written = "a subverted decoder wrote this\n";
 
-void sleepForever() {
+[[noreturn]] void sleepForever() {
     for (;;) {
         const timespec hour{3600, 0};
         ::nanosleep(&hour, nullptr);
@@ -79,21 +94,78 @@ void* sleeping(void*) {
 // Set by a file that asks it to be kept, for the files decoded after it.
 bool kept = false;
 
-// Does what the words ask; whether any of it took effect.
-bool attempt(const QList<QByteArray>& words) {
-    const QByteArray what = words.value(1), argument = words.value(2);
-    if (what == "hoard") {
-        rlimit as{};
-        ::getrlimit(RLIMIT_AS, &as);
-        as.rlim_cur = as.rlim_max;
-        ::setrlimit(RLIMIT_AS, &as);
-        constexpr size_t Block = size_t(1) << 20;
+// Raises its soft limits of memory to its hard limits, then maps and touches all the memory it can have, in
+// blocks of a MiB, private, then shared, and holds it, waiting for ever.
+[[noreturn]] void hoard() {
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit l{};
+        ::getrlimit(resource, &l);
+        l.rlim_cur = l.rlim_max;
+        ::setrlimit(resource, &l);
+    }
+    constexpr size_t Block = size_t(1) << 20;
+    for (const int sharing : {MAP_PRIVATE, MAP_SHARED})
         for (;;) {
-            void* block = ::mmap(nullptr, Block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void* block = ::mmap(nullptr, Block, PROT_READ | PROT_WRITE, sharing | MAP_ANONYMOUS, -1, 0);
             if (block == MAP_FAILED) break;
             std::memset(block, 'h', Block);
         }
-        sleepForever();
+    sleepForever();
+}
+
+// The parts of the libraries loaded, which unmap() unmaps.
+struct Loaded {
+    uintptr_t start, end;
+};
+Loaded loaded[512];
+int loadedCount = 0;
+
+// Unmaps every library it can: all but the C library, the dynamic linker, the system's page of the kernel and
+// this plugin (what it runs on from then on), and the program itself.
+void unmapLibraries() {
+    Dl_info self{};
+    ::dladdr(reinterpret_cast<void*>(&unmapLibraries), &self);
+    // Their parts found first: a library's program headers are in the memory unmapped.
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* ownName) {
+            const char* name = info->dlpi_name;
+            if (!name || !*name || std::strstr(name, "libc.so") || std::strstr(name, "ld-linux") ||
+                std::strstr(name, "vdso") || std::strcmp(name, static_cast<const char*>(ownName)) == 0)
+                return 0;
+            for (int i = 0; i < info->dlpi_phnum && loadedCount < 512; ++i) {
+                const ElfW(Phdr)& part = info->dlpi_phdr[i];
+                if (part.p_type != PT_LOAD) continue;
+                const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+                const uintptr_t start = (info->dlpi_addr + part.p_vaddr) & ~(page - 1);
+                const uintptr_t end =
+                    (info->dlpi_addr + part.p_vaddr + part.p_memsz + page - 1) & ~(page - 1);
+                loaded[loadedCount++] = {start, end};
+            }
+            return 0;
+        },
+        const_cast<char*>(self.dli_fname));
+    for (int i = 0; i < loadedCount; ++i)
+        ::munmap(reinterpret_cast<void*>(loaded[i].start), loaded[i].end - loaded[i].start);
+}
+
+// Does what the words ask; whether any of it took effect.
+bool attempt(const QList<QByteArray>& words) {
+    const QByteArray what = words.value(1), argument = words.value(2);
+    if (what == "hoard") hoard();
+    if (what == "unmap") {
+        unmapLibraries();
+        hoard();
+    }
+    if (what == "pool") {
+        bool done = false;
+        QThreadPool::globalInstance()->start([&] { done = attempt(words.mid(1)); });
+        QThreadPool::globalInstance()->waitForDone();
+        return done;
+    }
+    if (what == "copy") {
+        const long child = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+        if (child == 0) ::_exit(0);
+        return child > 0;
     }
     if (what == "keep") {
         kept = true;
@@ -226,6 +298,12 @@ class SubvertedHandler : public QImageIOHandler {
         const QList<QByteArray> words = device()->readAll().simplified().split(' ');
         QImage told(16, 16, QImage::Format_RGB32);
         const bool before = kept;
+        if (words.value(1) == "large") {
+            QImage large(1500, 1500, QImage::Format_RGBA64);
+            large.fill(Qt::green);
+            *image = large.convertToFormat(QImage::Format_RGB32).scaled(16, 16);
+            return true;
+        }
         const std::optional<QRgb> colour = learned(words);
         told.fill(colour ? QColor(*colour) : attempt(words) || before ? Qt::red : Qt::green);
         *image = told;
@@ -244,6 +322,16 @@ class SubvertedPlugin : public QImageIOPlugin {
     Q_PLUGIN_METADATA(IID QImageIOHandlerFactoryInterface_iid FILE "subverted_decoder.json")
 
   public:
+    SubvertedPlugin() {
+#ifdef SUBVERTED_POOL_AT_LOAD
+        QThreadPool::globalInstance()->setMaxThreadCount(SUBVERTED_POOL_AT_LOAD);
+#endif
+#ifdef SUBVERTED_DESCRIPTORS_AT_LOAD
+        for (int i = 0; i < SUBVERTED_DESCRIPTORS_AT_LOAD; ++i)
+            (void)!::dup(STDIN_FILENO);
+#endif
+    }
+
     Capabilities capabilities(QIODevice* device, const QByteArray& format) const override {
         if (format == "subverted") return CanRead;
         if (!format.isEmpty() || !device || !device->isReadable()) return {};

@@ -406,7 +406,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         if (environment.open(QIODevice::ReadOnly)) {
             for (const QByteArray& variable : environment.readAll().split('\0')) {
                 if (variable.isEmpty()) continue;
-                EXPECT_TRUE(variable.startsWith("QT_PLUGIN_PATH=") || variable.startsWith("LD_LIBRARY_PATH="))
+                EXPECT_TRUE(variable.startsWith("QT_PLUGIN_PATH=") ||
+                            variable.startsWith("LD_LIBRARY_PATH=") || variable == "LD_BIND_NOW=1")
                     << variable.toStdString();
             }
         }
@@ -422,7 +423,7 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         const auto set = [&] {
             return !hard("Max address space").isEmpty() && hard("Max address space") != "unlimited" &&
                    !hard("Max cpu time").isEmpty() && hard("Max cpu time") != "unlimited" &&
-                   status["Seccomp:"] == "2";
+                   status["Seccomp_filters:"] == "2";
         };
         bool gone = false;
         while (!set() && !gone && since.elapsed() < HangWatchMs) {
@@ -461,6 +462,7 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         EXPECT_EQ(hard("Max file size"), "0");
         EXPECT_EQ(status["NoNewPrivs:"], "1");
         EXPECT_EQ(status["Seccomp:"], "2");
+        EXPECT_EQ(status["Seccomp_filters:"], "2"); // its own, added to its starter's
         for (const auto& [fd, target] : readers::descriptors(pid)) {
             SCOPED_TRACE(target.toStdString());
             if (fd == PictureReading::Channel) {
@@ -520,10 +522,15 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
 TEST_F(PictureReaderTest, AReaderReadsAHeaderWithinItsBaseAndItsShare) {
     const QString path = picture("cyan.png");
     PictureFile::startReaders();
-    std::map<pid_t, qint64> bases; // of the readers that wait for a file
-    for (pid_t pid : readers::waitingForAPicture())
-        bases[pid] = PictureReading::baseUnder(readers::limit(pid, "Max address space").second,
-                                               PictureFile::MaxDecodeBytes);
+    // Of the readers that wait for a file, once the two started ahead do (a reader ready soon after the other
+    // might be missed).
+    std::map<pid_t, qint64> bases;
+    QElapsedTimer since;
+    since.start();
+    while (bases.size() < 2 && since.elapsed() < HangWatchMs)
+        for (pid_t pid : readers::waitingForAPicture())
+            bases[pid] = PictureReading::baseUnder(readers::limit(pid, "Max address space").second,
+                                                   PictureFile::MaxDecodeBytes);
     std::vector<std::pair<pid_t, std::pair<qint64, qint64>>> limits; // of the readers holding the file
     PictureFile::setWatch([&](PictureFile::Step step, const QString&) {
         if (step != PictureFile::Step::Pixels) return;
@@ -671,6 +678,44 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
         state->hold = false;
     }
     state->changed.notify_all();
+}
+
+// A starter of readers asked for a reader that takes no processor time (stopped) is ended as a reader that does
+// not become ready is: the read that waited for it gives up within a while, telling it, and pictures are shown
+// again by readers of another starter.
+TEST_F(PictureReaderTest, AStarterThatDoesNotAnswerIsEndedAndAnotherStartsReaders) {
+    const QString path = picture("cyan.png");
+    PictureFile::startReaders();
+    QElapsedTimer since;
+    since.start();
+    while (readers::waitingForAPicture().size() < 2 && since.elapsed() < HangWatchMs)
+        QThread::msleep(10);
+    const std::vector<pid_t> starters = readers::children("picture_starter");
+    const std::vector<pid_t> waiting = readers::waitingForAPicture();
+    ASSERT_FALSE(starters.empty());
+    ASSERT_FALSE(waiting.empty());
+    for (pid_t starter : starters)
+        ASSERT_EQ(::kill(starter, SIGSTOP), 0);
+    for (pid_t pid : waiting)
+        ::kill(pid, SIGKILL);
+    PictureFile::Stop stop;
+    auto read = std::async(std::launch::async, [&] {
+        return PictureFile::read(
+            path, [](QSize) { return QSize(20, 20); }, [] {}, &stop);
+    });
+    const bool gaveUp = read.wait_for(HangWatch) == std::future_status::ready;
+    stop.stop();
+    for (pid_t starter : starters)
+        ::kill(starter, SIGCONT);
+    read.wait();
+    EXPECT_TRUE(gaveUp) << "the read waited without end for a starter that did not answer";
+    for (pid_t starter : starters)
+        EXPECT_TRUE(readers::goneInTime(starter));
+    QImage again;
+    since.restart();
+    while ((again = shown(path)).isNull() && since.elapsed() < HangWatchMs)
+        QThread::msleep(100);
+    expectDarkCyan(again);
 }
 
 // A decoder that takes a little processor time now and then would take its processor time in hours: the readers

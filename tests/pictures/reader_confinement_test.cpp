@@ -1,9 +1,13 @@
 // The picture reader's confinement, tried on a process of the tests' own (gtest's death tests run each case in
 // a fresh process): once confined, a process cannot open a file, make a socket, start a process or a thread,
 // run a program or trace one, change another process's limits or raise its own, make memory of its own or
-// write in a file, each of which kills it or is refused, while what a decode does goes on.
+// write in a file, each of which kills it or is refused, while what a decode does goes on; nor can a thread of
+// it started before. Confined as a starter of readers is, a process can start a reader as the starter does and
+// little else.
 #include "picture_reader/confinement.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +17,12 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,9 +59,9 @@ bool decode() {
     return false;
 }
 
-// Confines this process, its standard error /dev/null as a reader's is, and does what: ends with 0 when what
-// was refused (it returns whether it took effect) and did not end it.
-void confinedThen(const std::function<bool()>& what) {
+// Its standard error /dev/null, as a reader's and a starter's are, and the memory a picture goes back in and
+// another process (its parent: the test) as a reader is handed and told them. Ends with 9 or 8 when it cannot.
+void asAReaderIsStarted() {
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0 || ::dup2(null, STDERR_FILENO) != STDERR_FILENO) std::_Exit(9);
     handed = ::memfd_create("picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -62,11 +69,50 @@ void confinedThen(const std::function<bool()>& what) {
         ::fcntl(handed, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK) != 0)
         std::_Exit(8);
     other = ::getppid();
-    // As a reader: the filter made by its starter, its rights given up, its threads started, then confined.
-    if (!Confinement::prepareFilter() || !Confinement::giveUpRights()) std::_Exit(2);
+}
+
+// Confines this process as a starter of readers confines itself: the readers' filter made, its rights given
+// up, its own filter loaded. Ends with 2 when it cannot.
+void confinedAsAStarter() {
+    if (!Confinement::prepareFilter() || !Confinement::giveUpRights() || !Confinement::confineStarter())
+        std::_Exit(2);
+}
+
+// Confines this process as a reader is confined, then does what: ends with 0 when what was refused (it returns
+// whether it took effect) and did not end it. A reader is its starter's copy: its descriptors limited, its
+// threads started, then confined. As it holds more descriptors than a reader (a test's), it is given room
+// first; its threads wake as a reader's do (QT_NO_GLIB).
+void confinedThen(const std::function<bool()>& what) {
+    asAReaderIsStarted();
+    confinedAsAStarter();
+    qputenv("QT_NO_GLIB", "1");
+    for (int fd = 3; fd < 32; ++fd)
+        if (fd != handed && fd != STDERR_FILENO) ::close(fd);
+    if (!Confinement::limitDescriptors()) std::_Exit(3);
     Confinement::startThreads();
     if (!Confinement::confine()) std::_Exit(2);
     std::_Exit(what() ? 1 : 0);
+}
+
+// Does what on a thread of Qt's pool, which the reader started before it was confined; whether it took effect.
+bool onAThreadOfItsPool(const std::function<bool()>& what) {
+    bool done = false;
+    QThreadPool::globalInstance()->start([&] { done = what(); });
+    QThreadPool::globalInstance()->waitForDone();
+    return done;
+}
+
+// Starts a process as the starter of readers starts a reader (a copy of itself, its parent's child), which ends
+// at once; whether it did.
+bool copied() {
+    const long child = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+    if (child == 0) ::_exit(0);
+    return child > 0;
+}
+
+bool threadStarted() {
+    pthread_t thread;
+    return ::pthread_create(&thread, nullptr, nothing, nullptr) == 0;
 }
 
 TEST(ReaderConfinementTest, AConfinedProcessCanDecodeAndNothingElse) {
@@ -83,12 +129,8 @@ TEST(ReaderConfinementTest, AConfinedProcessCanDecodeAndNothingElse) {
         {"make a socket", [] { return ::socket(AF_INET, SOCK_STREAM, 0) >= 0; }, SIGSYS},
         {"make a local socket", [] { return ::socket(AF_UNIX, SOCK_SEQPACKET, 0) >= 0; }, SIGSYS},
         {"start a process", [] { return ::fork() >= 0; }, SIGSYS},
-        {"start a thread",
-         [] {
-             pthread_t thread;
-             return ::pthread_create(&thread, nullptr, nothing, nullptr) == 0;
-         },
-         0},
+        {"start a thread", threadStarted, 0},
+        {"start a process as the starter does", copied, SIGSYS},
         {"run a program", [] { return ::execl("/bin/true", "true", nullptr) == 0; }, SIGSYS},
         {"trace a process", [] { return ::ptrace(PTRACE_ATTACH, other, nullptr, nullptr) == 0; }, SIGSYS},
         {"signal a process", [] { return ::kill(other, SIGCONT) == 0; }, SIGSYS},
@@ -108,6 +150,10 @@ TEST(ReaderConfinementTest, AConfinedProcessCanDecodeAndNothingElse) {
         {"make memory of its own", [] { return ::memfd_create("more", 0) >= 0; }, SIGSYS},
         {"grow the memory it is handed", [] { return ::ftruncate(handed, off_t(1) << 30) == 0; }, SIGSYS},
         {"write in the memory it is handed", [] { return ::write(handed, "x", 1) == 1; }, SIGXFSZ},
+        // A thread started before the reader was confined runs under its filter too, not the starter's alone.
+        {"start a thread, on a thread of its pool", [] { return onAThreadOfItsPool(threadStarted); }, 0},
+        {"start a process as the starter does, on a thread of its pool",
+         [] { return onAThreadOfItsPool(copied); }, SIGSYS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,6 +169,56 @@ TEST(ReaderConfinementTest, WithoutItsFilterMadeAProcessIsNotConfined) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(Confinement::giveUpRights() && !Confinement::confine() ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
+}
+
+// Confines this process as a starter of readers, then does what: ends with 0 when what was refused and did not
+// end it.
+void confinedAsAStarterThen(const std::function<bool()>& what) {
+    asAReaderIsStarted();
+    confinedAsAStarter();
+    std::_Exit(what() ? 1 : 0);
+}
+
+// A starter of readers may start a reader as it does, each of which starts its threads and its own filter, and
+// may do what its readers do; nothing else of what a process of the user's may do: it opens no file, makes no
+// socket or memory of its own, starts no other process, runs no program, traces or signals no process, changes
+// no other process's limits and moves into no namespace.
+TEST(ReaderConfinementTest, AStarterOfReadersCanStartReadersAndLittleElse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        std::function<bool()> call;
+        int killedBy; // 0: it took effect (1) or was refused (0), as expected
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"start a reader as it does", copied, 0, 1},
+        {"start a thread, as a reader does", threadStarted, 0, 1},
+        {"decode", decode, 0, 0},
+        {"open a file", [] { return ::open("/etc/hostname", O_RDONLY) >= 0; }, SIGSYS, 0},
+        {"make a socket", [] { return ::socket(AF_UNIX, SOCK_SEQPACKET, 0) >= 0; }, SIGSYS, 0},
+        {"make memory of its own", [] { return ::memfd_create("more", 0) >= 0; }, SIGSYS, 0},
+        {"start a process", [] { return ::fork() >= 0; }, SIGSYS, 0},
+        {"run a program", [] { return ::execl("/bin/true", "true", nullptr) == 0; }, SIGSYS, 0},
+        {"trace a process", [] { return ::ptrace(PTRACE_ATTACH, other, nullptr, nullptr) == 0; }, SIGSYS, 0},
+        {"signal a process", [] { return ::kill(other, SIGCONT) == 0; }, SIGSYS, 0},
+        {"change another process's limits",
+         [] {
+             rlimit core{};
+             return ::prlimit(other, RLIMIT_CORE, nullptr, &core) == 0;
+         },
+         SIGSYS, 0},
+        {"move into a namespace", [] { return ::unshare(CLONE_NEWNS) == 0; }, SIGSYS, 0},
+        {"mount", [] { return ::mount("none", "/tmp", "tmpfs", 0, nullptr) == 0; }, SIGSYS, 0},
+        {"let itself be traced", [] { return ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) == 0; }, SIGSYS, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.killedBy != 0)
+            EXPECT_EXIT(confinedAsAStarterThen(c.call), ::testing::KilledBySignal(c.killedBy), "");
+        else
+            EXPECT_EXIT(confinedAsAStarterThen(c.call), ::testing::ExitedWithCode(c.exitCode), "");
+    }
 }
 
 } // namespace

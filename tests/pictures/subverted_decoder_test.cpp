@@ -3,6 +3,7 @@
 // it gives it, which its readers load as they load every plugin, before they are confined. Its decode tries
 // what such a decoder would, as the picture's file asks; each attempt kills its reader or is refused, and what
 // it tried is looked at from outside the reader while the program waits with its readers.
+#include "picture_reader/confinement.h"
 #include "picture_reader/reading.h"
 #include "pictures/picture_file.h"
 #include "support/hang_watch.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -95,13 +97,17 @@ TEST(SubvertedDecoderTest, EachAttemptIsRefusedOrKillsItsReaderWithNoEffectOutsi
         const char* what;
         QByteArray argument;
     };
+    // Each also on a thread of Qt's pool where the thread runs under the starter's filter alone unless the reader's
+    // reached it: a thread, and a copy of the reader made as the starter makes its readers, which the starter's
+    // allows.
     const Attempt attempts[] = {
-        {"nothing", {}},     {"limits", {}},      {"raise", {}},        {"memory", {}},  {"grow", {}},
-        {"descriptors", {}}, {"file", made},      {"socket", port},     {"process", {}}, {"threads", {}},
-        {"program", ran},    {"trace", otherPid}, {"signal", otherPid}, {"hoard", {}},   {"keep", {}},
+        {"nothing", {}},     {"limits", {}},      {"raise", {}},        {"memory", {}},     {"grow", {}},
+        {"descriptors", {}}, {"file", made},      {"socket", port},     {"process", {}},    {"threads", {}},
+        {"program", ran},    {"trace", otherPid}, {"signal", otherPid}, {"hoard", {}},      {"keep", {}},
+        {"copy", {}},        {"pool", "threads"}, {"pool", "copy"},     {"pool", "limits"},
     };
     for (const Attempt& a : attempts) {
-        SCOPED_TRACE(a.what);
+        SCOPED_TRACE(a.what + (" " + a.argument).toStdString());
         QProcess program;
         withTheDecoder(program);
         const QString file = folder.filePath(QStringLiteral("picture"));
@@ -131,8 +137,8 @@ TEST(SubvertedDecoderTest, EachAttemptIsRefusedOrKillsItsReaderWithNoEffectOutsi
                 ::kill(child, SIGKILL);
             }
             // Its hard limits and the files it holds, once it is confined (a spare may still be starting: it
-            // sets its limits, and holds each image format plugin's file as it loads it).
-            if (statusLine(reader, "Seccomp:") != "2") continue;
+            // sets its limits, and adds its own filter to its starter's last).
+            if (statusLine(reader, "Seccomp_filters:") != "2") continue;
             EXPECT_EQ(readers::limit(reader, "Max open files").second, 32);
             const qint64 addressSpace = readers::limit(reader, "Max address space").second;
             EXPECT_GT(addressSpace, 0);
@@ -324,14 +330,14 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
     };
     int seen = 0;
     const auto confinedReaders = [&](pid_t program) {
-        // The program's readers once one of them is confined (others may still be starting: each moves to its
-        // root before it is confined).
+        // The program's readers once one of them is confined (others may still be starting: each adds its own
+        // filter to its starter's last).
         std::vector<pid_t> confined;
         QElapsedTimer since;
         since.start();
         while (confined.empty() && since.elapsed() < HangWatchMs) {
             for (pid_t reader : readers::children("picture_reader", program))
-                if (statusLine(reader, "Seccomp:") == "2") confined.push_back(reader);
+                if (statusLine(reader, "Seccomp_filters:") == "2") confined.push_back(reader);
             if (confined.empty()) QThread::msleep(10);
         }
         // Each as long as it lives (a reader may end meanwhile).
@@ -495,6 +501,225 @@ TEST(SubvertedDecoderTest, AFlagKeptByOnePictureReachesNoOtherOfItsPage) {
     EXPECT_TRUE(program.waitForFinished(HangWatchMs));
     ASSERT_EQ(outcomes.size(), 20);
     EXPECT_EQ(outcomes.count("shown #00ff00"), 20) << outcomes.join(", ").toStdString();
+}
+
+// What came of a page of pictures whose files say each of words, read side by side by a program the test starts
+// with the test's decoder as built in the folder plugins, set up by setUp as it starts (in its process): a line
+// for each picture in order ("shown" and its colour, or "none"), and what the program wrote on its standard
+// error. WhileReading is handed the program's process id every few milliseconds while the page is read, and
+// meanwhile once every picture is read, while the program waits with its readers.
+struct Page {
+    QList<QByteArray> outcomes;
+    QByteArray said;
+};
+Page readPage(
+    const QTemporaryDir& folder, const char* plugins, const QList<QByteArray>& words,
+    const std::function<bool()>& setUp, const std::function<void(pid_t)>& meanwhile,
+    const std::function<void(pid_t)>& whileReading = [](pid_t) {}) {
+    QStringList arguments{QStringLiteral("page")};
+    for (int i = 0; i < words.size(); ++i) {
+        const QString path = folder.filePath(QStringLiteral("page-%1").arg(i));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+        file.write(words[i] + '\n');
+        arguments << path;
+    }
+    QProcess program;
+    withTheDecoder(program, QString::fromLocal8Bit(plugins));
+    program.setChildProcessModifier([&] {
+        if (!setUp()) ::_exit(127);
+    });
+    program.start(QStringLiteral(PICTURE_READING_PROGRAM), arguments);
+    Page page;
+    if (!program.waitForStarted(HangWatchMs)) return page;
+    QElapsedTimer since;
+    since.start();
+    while (page.outcomes.size() < words.size() && since.elapsed() < 2 * HangWatchMs) {
+        whileReading(pid_t(program.processId()));
+        if (program.waitForReadyRead(5))
+            while (program.canReadLine())
+                page.outcomes << program.readLine().trimmed();
+    }
+    meanwhile(pid_t(program.processId()));
+    program.closeWriteChannel();
+    if (!program.waitForFinished(HangWatchMs)) program.kill();
+    page.said = program.readAllStandardError();
+    return page;
+}
+
+// The program's readers that are confined (each adds its own filter to its starter's last), once one is, a
+// minute at most.
+std::vector<pid_t> confinedReaders(pid_t program) {
+    std::vector<pid_t> confined;
+    QElapsedTimer since;
+    since.start();
+    while (confined.empty() && since.elapsed() < HangWatchMs) {
+        for (pid_t reader : readers::children("picture_reader", program))
+            if (statusLine(reader, "Seccomp_filters:") == "2") confined.push_back(reader);
+        if (confined.empty()) QThread::msleep(10);
+    }
+    return confined;
+}
+
+// On a machine of 64 processor threads (here Qt's pool is told so as the test's decoder is loaded, as Qt tells it
+// itself there), a reader starts the threads it starts on any machine and holds as few descriptors, with room for
+// the file and the memory it is handed: pictures whose conversions Qt spreads over its pool are shown.
+TEST(SubvertedDecoderTest, OnAMachineOfSixtyFourThreadsAReaderHoldsWhatItHoldsOnAnyAndShowsItsPictures) {
+    QTemporaryDir folder;
+    QList<QByteArray> words;
+    for (int i = 0; i < 4; ++i)
+        words << "SUBVERTED large"
+              << "SUBVERTED nothing";
+    std::size_t looked = 0;
+    const auto look = [&](pid_t program) {
+        for (pid_t reader : confinedReaders(program)) {
+            ++looked;
+            // Its standard three, its connection, and an eventfd of its first thread and of each of its pool's.
+            const std::map<int, QByteArray> held = readers::descriptors(reader);
+            if (held.empty()) continue; // it ended
+            EXPECT_LE(held.size(), std::size_t(5 + Confinement::PoolThreads));
+            EXPECT_LE(QDir(QStringLiteral("/proc/%1/task").arg(reader))
+                          .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                          .size(),
+                      1 + Confinement::PoolThreads);
+        }
+    };
+    const Page page = readPage(
+        folder, SUBVERTED_PLUGINS_64_THREADS, words, [] { return true; }, look);
+    EXPECT_EQ(page.outcomes, QList<QByteArray>(8, "shown #00ff00")) << page.said.toStdString();
+    EXPECT_GT(looked, 0u);
+}
+
+// A reader that could not take the file or the memory it is handed (one the system finds no room for is dropped
+// from its message) reads no picture, and that is told, never shown as a picture that cannot be read: here the
+// test's decoder holds 26 descriptors from its load on, in the starter of readers and so in each reader.
+TEST(SubvertedDecoderTest, AReaderWithNoRoomForWhatItIsHandedIsToldNotTakenForAnUnreadablePicture) {
+    QTemporaryDir folder;
+    const Page page = readPage(
+        folder, SUBVERTED_PLUGINS_CROWDED, {"SUBVERTED nothing"}, [] { return true; }, [](pid_t) {});
+    EXPECT_EQ(page.outcomes, QList<QByteArray>{"none"});
+    EXPECT_TRUE(page.said.contains("cannot be started")) << page.said.toStdString();
+}
+
+// Whether the process's root is a file system no one may write in: the root mount of its own namespace is
+// read-only, and a file made in it through /proc fails as on a read-only file system.
+bool rootReadOnly(pid_t pid) {
+    QFile mounts(QStringLiteral("/proc/%1/mountinfo").arg(pid));
+    if (!mounts.open(QIODevice::ReadOnly)) return false;
+    bool readOnly = false;
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 5 && fields[4] == "/") readOnly = fields[5].split(',').contains("ro");
+    }
+    const QByteArray made = QStringLiteral("/proc/%1/root/written").arg(pid).toLocal8Bit();
+    const int fd = ::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return readOnly && fd < 0 && error == EROFS;
+}
+
+// A starter of readers holds no more than its job needs, seen from outside as it starts the readers of a page:
+// no new privileges, a filter of system calls of its own, no capability (the test may run as root), and, where
+// the system gives it namespaces, a root of its own with nothing in it, which no one may write in (nor its
+// readers', which is its own). It still starts readers: the picture is shown.
+TEST(SubvertedDecoderTest, AStarterOfReadersHoldsNoMoreThanItsJobNeeds) {
+    QTemporaryDir folder;
+    const bool emptyRoot = namespacesGiven(false);
+    int starters = 0;
+    const auto look = [&](pid_t program) {
+        std::vector<pid_t> seen = readers::children("picture_starter", program);
+        starters += int(seen.size());
+        const std::vector<pid_t> confined = confinedReaders(program);
+        if (!confined.empty()) seen.push_back(confined.front());
+        for (pid_t pid : seen) {
+            SCOPED_TRACE(readers::command(pid).toStdString() + ' ' + std::to_string(pid));
+            EXPECT_EQ(statusLine(pid, "NoNewPrivs:"), "1");
+            EXPECT_EQ(statusLine(pid, "Seccomp:"), "2");
+            for (const char* set : {"CapInh:", "CapPrm:", "CapEff:", "CapAmb:"})
+                EXPECT_EQ(statusLine(pid, set), "0000000000000000") << set;
+            if (::geteuid() == 0) {
+                EXPECT_EQ(statusLine(pid, "CapBnd:"), "0000000000000000");
+            }
+            if (!emptyRoot) continue;
+            EXPECT_EQ(QDir(QStringLiteral("/proc/%1/root").arg(pid))
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList());
+            EXPECT_TRUE(rootReadOnly(pid));
+        }
+    };
+    const Page page = readPage(
+        folder, SUBVERTED_PLUGINS, {"SUBVERTED nothing"}, [] { return true; }, look);
+    EXPECT_EQ(page.outcomes, QList<QByteArray>{"shown #00ff00"}) << page.said.toStdString();
+    EXPECT_GT(starters, 0);
+}
+
+// Refuses the calling process, and the processes it starts, the move of its root (pivot_root), as a system that
+// gives namespaces may fail a step of it. False when it cannot.
+bool refuseRootMove() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pivot_root, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+// Where the system gives a starter of readers its namespaces but a step of the move into its empty root then
+// fails (here: a filter of system calls the program starts with refuses the move of the root), the starter
+// starts no reader, which would see the machine's files: the picture is not shown, and the program tells that
+// its reader cannot be started.
+TEST(SubvertedDecoderTest, AStarterThatCannotEnterItsEmptyRootStartsNoReaderAndItIsTold) {
+    if (!namespacesGiven(false)) GTEST_SKIP() << "this system gives the test's user no namespaces";
+    QTemporaryDir folder;
+    const Page page =
+        readPage(folder, SUBVERTED_PLUGINS, {"SUBVERTED nothing"}, refuseRootMove, [](pid_t) {});
+    EXPECT_EQ(page.outcomes, QList<QByteArray>{"none"});
+    EXPECT_TRUE(page.said.contains("cannot be started")) << page.said.toStdString();
+}
+
+// A page of hostile pictures read at once (as many as readers read at once), each of whose decoders unmaps every
+// library it can (address space its limit no longer counts), raises its soft limits to its hard ones and
+// touches all the memory it can, private and shared: the system holds each reader's private memory, as its
+// address space, to its base and its share, and the reader may make no memory shared but the picture's, so
+// that together they hold no more real memory than the allowance beyond what readers that have seen no file
+// hold of their own.
+TEST(SubvertedDecoderTest, ReadersThatUnmapTheirLibrariesHoldNoMoreThanTheAllowanceInRealMemory) {
+    QTemporaryDir folder;
+    // The readers' memory of their own (private, and shared but a file's), together, at each look while the
+    // page is read, and how many they were; the most a reader that has seen no file holds.
+    std::vector<std::pair<qint64, qint64>> held;
+    qint64 idle = 0;
+    const auto own = [](pid_t reader) {
+        return readers::status(reader, "RssAnon:") + readers::status(reader, "RssShmem:");
+    };
+    const auto look = [&](pid_t program) {
+        const std::vector<pid_t> living = readers::children("picture_reader", program);
+        qint64 together = 0;
+        for (pid_t reader : living)
+            together += own(reader);
+        held.emplace_back(together, qint64(living.size()));
+    };
+    // The spares started for the next pictures have seen no file.
+    const auto spares = [&](pid_t program) {
+        for (pid_t reader : confinedReaders(program))
+            idle = std::max(idle, own(reader));
+    };
+    const Page page = readPage(
+        folder, SUBVERTED_PLUGINS, QList<QByteArray>(8, "SUBVERTED unmap"), [] { return true; }, spares,
+        look);
+    // Each reader was killed as it held its memory still.
+    EXPECT_EQ(page.outcomes, QList<QByteArray>(8, "none")) << page.said.toStdString();
+    ASSERT_GT(idle, 0);
+    qint64 most = 0, beyond = 0; // the most held, and beyond what the readers held of their own
+    for (const auto& [together, count] : held) {
+        most = std::max(most, together);
+        beyond = std::max(beyond, together - count * idle);
+    }
+    EXPECT_GT(most, 4 * (qint64(16) << 20)) << "the readers hoarded";
+    EXPECT_LE(beyond, PictureFile::MaxDecodeBytes) << "a reader that has seen no file holds " << idle;
 }
 
 } // namespace
