@@ -4,6 +4,7 @@
 #include "data/kinds.h"
 #include "failure_report.h"
 #include "platform/focus.h"
+#include "platform/pictures_last.h"
 #include "platform/units.h"
 #include "window_registry.h"
 
@@ -137,6 +138,17 @@ void FormSolapas::setStripEnabled(bool enabled) {
     if (root()) root()->setEnabled(enabled);
 }
 
+// The strip takes no click while one of its handlers runs. The handler is one step: the pictures of the window
+// it opens are read once it is done and the strip takes clicks again (with the tabs locked or not as the
+// handler leaves them), so that while they decode the strip shows what it shows once they are read.
+void FormSolapas::asStep(const std::function<void()>& handler) {
+    PicturesLast::step([&] {
+        setStripEnabled(false);
+        handler();
+        setStripEnabled(true);
+    });
+}
+
 void FormSolapas::MostrarFormulario(int NumeroFormulario) {
     const int n = NumeroFormulario;
     ctx.VentanaMostrandose = n;
@@ -183,83 +195,83 @@ TabStrip* FormSolapas::kindStrip(int group, int function) const {
 // Records I takes the kind before the window opens (a Recording window's unload step still sees the
 // previous one, its load procedure the new one); Records II only once the load procedure has returned.
 void FormSolapas::kindHandler(int group, Family family) {
-    // Leaving one window and loading the next is one action: a failure is told once.
-    const FailureReport action;
-    TabStrip* K = kindStrip(group, static_cast<int>(family));
-    setStripEnabled(false);
-    OcultarFormulario();
-    if (group == 1) SolapaRegistros1 = K->Tab();
-    const int n = windowNumber(group, family, K->Tab());
-    MostrarFormulario(n);
-    AppWindow& shown = ctx.registry().window(n);
-    navigator_.run([&shown] { shown.CargaReg(); });
-    if (group == 2) SolapaRegistros2 = K->Tab();
-    setStripEnabled(true);
+    asStep([&] {
+        // Leaving one window and loading the next is one action: a failure is told once.
+        const FailureReport action;
+        TabStrip* K = kindStrip(group, static_cast<int>(family));
+        OcultarFormulario();
+        if (group == 1) SolapaRegistros1 = K->Tab();
+        const int n = windowNumber(group, family, K->Tab());
+        MostrarFormulario(n);
+        AppWindow& shown = ctx.registry().window(n);
+        navigator_.run([&shown] { shown.CargaReg(); });
+        if (group == 2) SolapaRegistros2 = K->Tab();
+    });
 }
 
 void FormSolapas::TabRegistros1_Click(int) {
-    setStripEnabled(false);
-    TabStrip* K = kindStrip(1, TabRegistros1->Tab());
-    if (K->Tab() != SolapaRegistros1)
-        K->setTab(SolapaRegistros1); // raises K's Click, which opens the window
-    else
-        K->Click(0);
-    setStripEnabled(true);
+    asStep([this] {
+        TabStrip* K = kindStrip(1, TabRegistros1->Tab());
+        if (K->Tab() != SolapaRegistros1)
+            K->setTab(SolapaRegistros1); // raises K's Click, which opens the window
+        else
+            K->Click(0);
+    });
 }
 
 void FormSolapas::TabRegistros2_Click(int) {
-    setStripEnabled(false);
-    TabStrip* K = kindStrip(2, TabRegistros2->Tab());
-    if (K->Tab() != SolapaRegistros2)
-        K->setTab(SolapaRegistros2);
-    else
-        K->Click(0);
-    setStripEnabled(true);
+    asStep([this] {
+        TabStrip* K = kindStrip(2, TabRegistros2->Tab());
+        if (K->Tab() != SolapaRegistros2)
+            K->setTab(SolapaRegistros2);
+        else
+            K->Click(0);
+    });
 }
 
 void FormSolapas::TabNivel1_Click(int) {
-    setStripEnabled(false);
-    switch (TabNivel1->Tab()) {
-    case 0:
-        TabRegistros1_Click(0);
-        break;
-    case 1:
-        TabRegistros2_Click(0);
-        break;
-    case 2:
-        OcultarFormulario();
-        MostrarFormulario(57);
-        break;
-    case 3:
-        TabAyuda_Click(0);
-        break;
-    case 4:
-        OcultarFormulario();
-        MostrarFormulario(68);
-        break;
-    }
-    setStripEnabled(true);
+    asStep([this] {
+        switch (TabNivel1->Tab()) {
+        case 0:
+            TabRegistros1_Click(0);
+            break;
+        case 1:
+            TabRegistros2_Click(0);
+            break;
+        case 2:
+            OcultarFormulario();
+            MostrarFormulario(57);
+            break;
+        case 3:
+            TabAyuda_Click(0);
+            break;
+        case 4:
+            OcultarFormulario();
+            MostrarFormulario(68);
+            break;
+        }
+    });
 }
 
 void FormSolapas::TabAyuda_Click(int) {
-    setStripEnabled(false);
-    OcultarFormulario();
-    switch (TabAyuda->Tab()) {
-    case 0:
-        MostrarFormulario(58);
-        break;
-    case 1:
-        MostrarFormulario(AyudaAnadir);
-        break;
-    case 2:
-        MostrarFormulario(62);
-        break;
-    case 3:
-        MostrarFormulario(AyudaMostrar);
-        break;
-    case 4:
-        MostrarFormulario(AyudaListar);
-        break;
-    }
-    setStripEnabled(true);
+    asStep([this] {
+        OcultarFormulario();
+        switch (TabAyuda->Tab()) {
+        case 0:
+            MostrarFormulario(58);
+            break;
+        case 1:
+            MostrarFormulario(AyudaAnadir);
+            break;
+        case 2:
+            MostrarFormulario(62);
+            break;
+        case 3:
+            MostrarFormulario(AyudaMostrar);
+            break;
+        case 4:
+            MostrarFormulario(AyudaListar);
+            break;
+        }
+    });
 }

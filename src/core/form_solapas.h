@@ -5,6 +5,7 @@
 #include "platform/tab_strip.h"
 
 #include <array>
+#include <functional>
 
 // The navigation strip: nested tab strips beside the working window, the two procedures that show and
 // close windows by number, and the navigator through which the windows move the user elsewhere.
@@ -65,6 +66,8 @@ class FormSolapas : public AppWindow {
     // The kind strip on page `function` of TabRegistros1 (group 1) or TabRegistros2 (group 2).
     TabStrip* kindStrip(int group, int function) const;
     void setStripEnabled(bool enabled);
+    // Runs a handler of the strip with the strip disabled, as one step whose pictures are read last.
+    void asStep(const std::function<void()>& handler);
 
     Navigator navigator_{ctx, *this};
 };

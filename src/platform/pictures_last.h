@@ -1,9 +1,10 @@
 #pragma once
 
-// A step that changes the record a window shows (a browse, Modify, Remove, Accept, Cancel, a window's load)
-// puts the window's whole state on the screen before it reads the record's pictures, which may take seconds to
-// decode: while they decode, the counters, the order box, the buttons, the strip's tabs and the focus stand as
-// they will once the step is done, as an idle program shows them, the picture alone still to come.
+// A step that changes the record a window shows (a browse, Modify, Remove, Accept, Cancel, a window's load, the
+// strip's click or the trip that opens the window) puts the window's whole state on the screen before it reads
+// the record's pictures, which may take seconds to decode: while they decode, the counters, the order box, the
+// buttons, the strip and its tabs and the focus stand as they will once the step is done, as an idle program
+// shows them, the picture alone still to come.
 //
 //   PicturesLast::step(work)       runs work as such a step: the reads it puts off (read) are done once it has
 //                                  returned, in the order they were asked. Steps nest: the reads wait for the

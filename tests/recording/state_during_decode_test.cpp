@@ -20,7 +20,7 @@ const QString DirectorRow = QStringLiteral("SELECT * FROM \"Director\" WHERE row
 
 class RecordingStateDuringDecodeTest : public ShowRecordingTest {
   protected:
-    // Composers 2 and 3 (Handel, Purcell) and both Formats with a picture each.
+    // Composers 2 and 3 (Handel, Purcell) and both Formats with a picture each; an Instrument with a picture.
     void SetUp() override {
         ShowRecordingTest::SetUp();
         for (const auto& [table, id] : {std::pair("Compositor", 2), std::pair("Compositor", 3),
@@ -28,6 +28,8 @@ class RecordingStateDuringDecodeTest : public ShowRecordingTest {
             sql(QStringLiteral("UPDATE %1 SET Imagen = '%2' WHERE Id = %3")
                     .arg(table, pictureFile(QStringLiteral("%1%2.png").arg(table).arg(id), 400, 300))
                     .arg(id));
+        sql(QStringLiteral("INSERT INTO Instrumento (Instrumento, Imagen) VALUES ('Lute', '%1')")
+                .arg(pictureFile("Instrumento1.png", 400, 300)));
     }
     // The program started again on the catalogue as it is, its main window active.
     void restartActive() {
@@ -40,6 +42,15 @@ class RecordingStateDuringDecodeTest : public ShowRecordingTest {
         ctx->db.faultHook = [=](const QString& s) { return s == statement ? SQLITE_IOERR_READ : 0; };
     }
     QStringList view() { return windowView(ctx->registry().window(shown()).root(), tabsLocked()); }
+    // The strip and the window it shows.
+    QStringList stripAndWindow() { return windowView(strip().root(), tabsLocked()) + view(); }
+    // A tab of a strip clicked.
+    void clickTab(const char* name, int tab) {
+        auto* s = strip().root()->findChild<TabStrip*>(name);
+        ASSERT_TRUE(s) << name;
+        QTest::mouseClick(s->bar(), Qt::LeftButton, {}, s->bar()->tabRect(tab).center());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 // Each step that shows a Recording, reads the one shown again or shows a linked record in a panel: while each
@@ -118,6 +129,68 @@ TEST_F(RecordingStateDuringDecodeTest, WhileThePicturesDecodeTheWindowShowsTheSt
         EXPECT_FALSE(during.waitedOut());
         EXPECT_EQ(during.seen.size(), k.decodes);
         const QStringList expected = view();
+        for (const QStringList& seen : during.seen)
+            EXPECT_EQ(viewDifferences(expected, seen), QStringList());
+        takeMessages();
+    }
+}
+
+// A window opened from the navigation strip, by the tab of a level, a family or a kind, or on a trip between
+// windows through the navigator: while its pictures decode, the strip takes clicks and stands as the step leaves
+// it (its tabs, locked or not), and the window shows the rest of its state.
+TEST_F(RecordingStateDuringDecodeTest, WhileTheWindowTheStripOpensDecodesTheStripStandsAsTheStepLeavesIt) {
+    struct Case {
+        const char* name;
+        std::function<void()> before, step;
+        size_t decodes;
+    };
+    const auto tab = [this](const char* strip, int t) { return [=, this] { clickTab(strip, t); }; };
+    const auto then = [](std::function<void()> first, std::function<void()> next) {
+        return [=] {
+            first();
+            next();
+        };
+    };
+    const auto at = [this](int dataIndex, int position) {
+        return [=, this] { state(dataIndex).Posicion = position; };
+    };
+    // The Show - Edit Recording window on Recording 1 (Handel, DG), modified: its pictures lead to their kinds.
+    const auto modifying = [this] {
+        openShow(1);
+        click("BtnModificar");
+    };
+    const auto tripFrom = [this](const char* picture) { return [=, this] { doubleClick(picture); }; };
+    const Case cases[] = {
+        {"a kind's tab", [] {}, tab("TabReg1Mostrar", 5), 1},
+        {"a family's tab", then(tab("TabRegistros1", 0), at(Kinds::Compositor, 2)), tab("TabRegistros1", 2),
+         1},
+        {"a family's tab of Records II", then(tab("TabNivel1", 1), tab("TabRegistros2", 0)),
+         tab("TabRegistros2", 2), 1},
+        {"a level's tab", then(tab("TabNivel1", 1), at(Kinds::Compositor, 2)), tab("TabNivel1", 0), 1},
+        // (The Composer's window shows the picture the Recording's showed just before: none is decoded on the
+        // way there.)
+        {"back to the Show - Edit Recording window", then(modifying, tripFrom("ImagenCompositor")),
+         [this] { backFromKind(); }, 1},
+        {"a trip from the Add Recording window",
+         then([this] { m().EnlacesAnadir.IdCompositor = RecordLink::to(3); },
+              then(at(Kinds::Compositor, 3), [this] { openAdd(); })),
+         tripFrom("ImagenCompositor"), 1},
+        {"back to the Add Recording window",
+         then([this] { m().EnlacesAnadir.IdCompositor = RecordLink::to(3); },
+              then([this] { openAdd(); }, tripFrom("ImagenCompositor"))),
+         [this] { backFromKind(); }, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        restartActive();
+        k.before();
+        ASSERT_FALSE(HasFatalFailure());
+        SeenDuringDecodes<QStringList> during([&] { return stripAndWindow(); });
+        k.step();
+        doKeptInput();
+        EXPECT_FALSE(during.waitedOut());
+        EXPECT_EQ(during.seen.size(), k.decodes);
+        const QStringList expected = stripAndWindow();
         for (const QStringList& seen : during.seen)
             EXPECT_EQ(viewDifferences(expected, seen), QStringList());
         takeMessages();

@@ -1,9 +1,11 @@
 #pragma once
 
 // What a window shows besides its pictures, one line a named control: its text (a box's, a label's, a button's,
-// a grid's cells), a scroll bar's value and end, whether it shows and whether it takes input; then where the
-// focus is and whether the strip's tabs are locked. Two views compared tell the lines that differ.
+// a grid's cells), a scroll bar's value and end, a tab strip's tab chosen, whether it shows and whether it takes
+// input; then where the focus is and whether the strip's tabs are locked. Two views compared tell the lines that
+// differ.
 #include "platform/controls.h"
+#include "platform/tab_strip.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,6 +40,8 @@ inline QStringList windowView(const QWidget* root, bool tabsLocked) {
             for (int r = 0; r < g->rowCount(); ++r)
                 for (int c = 0; c < g->columnCount(); ++c)
                     line += " |" + (g->item(r, c) ? g->item(r, c)->text() : QString());
+        else if (const auto* t = qobject_cast<const TabStrip*>(w))
+            line += " on \"" + t->caption(t->Tab()).trimmed() + '"';
         out << line;
     }
     const QWidget* focus = QApplication::focusWidget();
