@@ -3,11 +3,11 @@
 // page, zoom 1 -> 20 -> 1, then the grid's Home, Page Down and End keys (which page as the bar does). Each
 // step of the window is measured against reading the same page's rows, every column as text, with a
 // prepared statement by rowid (goal <= 2x). A step runs right after the window was painted, as it does
-// for a user, so the anchor is measured the same way: its read right after a paint of the window. The same read repeated at once, with everything it touches in the processor's
-// caches, is printed beside it. The first run of the steps decodes the thumbnails; the best of the runs
-// after it finds them cached (the decodes run on other threads, waited for between the steps). Painting
-// the window is measured apart. The window's memory is compared on a selection of 1,000 and of all the
-// records.
+// for a user, so the anchor is measured the same way: its read right after a paint of the window. The same
+// read repeated at once, with everything it touches in the processor's caches, is printed beside it. The
+// first run of the steps decodes the thumbnails; the best of the runs after it finds them cached (the decodes
+// run on other threads, waited for between the steps). Painting the window is measured apart. The window's
+// memory is compared on a selection of 1,000 and of all the records.
 // Then a page of large pictures (largePictures below): the page turn with scans of 9999 x 10000 pixels
 // against the same turn without pictures, and the thumbnails against the same decodes on every core.
 // Usage: bench_list_window --help

@@ -1,4 +1,5 @@
-// The printed list of Composers to a PDF file against a plain QPainter loop drawing the same texts and pictures.
+// The printed list of Composers to a PDF file against a plain QPainter loop drawing the same texts and
+// pictures.
 #include "bench_support.h"
 #include "core/app_context.h"
 #include "data/kinds.h"

@@ -55,8 +55,8 @@ double shellLookups(const QString& path, std::int64_t id, QString* failure, std:
         q << QStringLiteral("SELECT * FROM %1 WHERE %2 IN (SELECT %2 FROM %3 WHERE IdGrabacion=%4)")
                  .arg(p[1], p[2], p[0], g);
     }
-    // The members (a line each: the generator's texts hold no line breaks) are printed and counted; the rest is
-    // thrown away.
+    // The members (a line each: the generator's texts hold no line breaks) are printed and counted; the rest
+    // is thrown away.
     QString script = QStringLiteral(".timer on\n");
     for (const QString& statement : q)
         script +=

@@ -24,10 +24,10 @@ constexpr std::chrono::milliseconds StopWithin{5000};
 // Starts work on a thread of its own; stop, when given, cuts its waits short at the program's end.
 void start(std::function<void()> work, std::function<void()> stop = {});
 
-// Runs work on a thread of its own while this thread calls meanwhile() every `every`, until the work ends (true)
-// or waitMore() says to wait no more (false). A work given up goes on alone: what it made is dropped by what
-// it gives back, called as it ends. What a work that ended made may be read once this returns true. stop, when
-// given, cuts the work's waits short at the program's end.
+// Runs work on a thread of its own while this thread calls meanwhile() every `every`, until the work ends
+// (true) or waitMore() says to wait no more (false). A work given up goes on alone: what it made is dropped
+// by what it gives back, called as it ends. What a work that ended made may be read once this returns true.
+// stop, when given, cuts the work's waits short at the program's end.
 bool await(std::function<std::function<void()>()> work, const std::function<void()>& meanwhile,
            const std::function<bool()>& waitMore = {},
            std::chrono::milliseconds every = std::chrono::milliseconds(10), std::function<void()> stop = {});

@@ -34,8 +34,8 @@ FormMdi::FormMdi(AppContext& ctx) : ctx_(ctx) {
 
 bool FormMdi::MDIForm_Load(const QString& programFolder) {
     ctx_.PathBaseDatos = programFolder;
-    // Only a missing file is "Not Found"; anything else at that path, a link that leads nowhere or loops among
-    // them, is named by the open below.
+    // Only a missing file is "Not Found"; anything else at that path, a link that leads nowhere or loops
+    // among them, is named by the open below.
     struct stat there {};
     if (::lstat(QFile::encodeName(ctx_.databasePath()).constData(), &there) != 0 && errno == ENOENT) {
         ctx_.platform.MsgBox(Sentences::program(Sentences::Program::NotFound) + ctx_.databasePath(),
@@ -50,8 +50,8 @@ bool FormMdi::MDIForm_Load(const QString& programFolder) {
             error, [this](const QString& refusal) { ctx_.platform.MsgBox(refusal, MsgStyle::Critical); });
         return false;
     }
-    // A journal left beside the catalogue was dealt with: the user learns where the earlier state is kept; and
-    // a catalogue that cannot be locked against a second copy of the program is told.
+    // A journal left beside the catalogue was dealt with: the user learns where the earlier state is kept;
+    // and a catalogue that cannot be locked against a second copy of the program is told.
     ctx_.db.tellNotices(
         [this](const QString& notice) { ctx_.platform.MsgBox(notice, MsgStyle::Exclamation); });
     ctx_.module1.ErrorBaseDatos = false;

@@ -12,7 +12,8 @@ class FormMdi : public QMainWindow {
   public:
     explicit FormMdi(AppContext& ctx);
 
-    // The start-up. Returns false when the program must end at once (no catalogue, or one that cannot be used).
+    // The start-up. Returns false when the program must end at once (no catalogue, or one that cannot be
+    // used).
     bool MDIForm_Load(const QString& programFolder);
     void MDIForm_Resize();
     // The close request: true when the user keeps the program open to save what is being edited.

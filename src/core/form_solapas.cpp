@@ -138,9 +138,9 @@ void FormSolapas::setStripEnabled(bool enabled) {
     if (root()) root()->setEnabled(enabled);
 }
 
-// The strip takes no click while one of its handlers runs. The handler is one step: the pictures of the window
-// it opens are read once it is done and the strip takes clicks again (with the tabs locked or not as the
-// handler leaves them), so that while they decode the strip shows what it shows once they are read.
+// The strip takes no click while one of its handlers runs. The handler is one step: the pictures of the
+// window it opens are read once it is done and the strip takes clicks again (with the tabs locked or not as
+// the handler leaves them), so that while they decode the strip shows what it shows once they are read.
 void FormSolapas::asStep(const std::function<void()>& handler) {
     PicturesLast::step([&] {
         setStripEnabled(false);

@@ -73,8 +73,8 @@ std::int64_t linkIdValue(const QString& idText);
 // an empty field (and for a value that names no key, a fraction or a text written by another program).
 RecordLink storedLink(const QString& idText);
 
-// The Recording row's Composer, Work and Format fields (IdCompositor, IdObra, IdSoporte), as the catalogue has
-// always stored them and other programs read them: a key above 0 names a record; 0 or less, no value and
+// The Recording row's Composer, Work and Format fields (IdCompositor, IdObra, IdSoporte), as the catalogue
+// has always stored them and other programs read them: a key above 0 names a record; 0 or less, no value and
 // anything that is no whole number mean no link.
 RecordLink storedSingleLink(const QString& idText);
 // What such a field stores for a link: its key; -1 for no link; -2 for a link the Show - Edit window left as

@@ -95,8 +95,8 @@ CompactResult damaged(const QString& found = QString()) {
 }
 
 // The same for an SQLite result code; an I/O error or a file it cannot open says it through the system's (the
-// call the watch saw the system fail, when given). A file the engine finds malformed, or not a database at all,
-// is damaged.
+// call the watch saw the system fail, when given). A file the engine finds malformed, or not a database at
+// all, is damaged.
 CompactResult fromSqlite(sqlite3* h, int rc, const EngineCalls::Watch* watch = nullptr) {
     switch (rc & 0xFF) {
     case SQLITE_CORRUPT:
@@ -134,8 +134,8 @@ CompactResult fromSqlite(sqlite3* h, int rc, const EngineCalls::Watch* watch = n
 
 // Removes the temporary copy and its journal when present. Returns "" or the one that could not be removed,
 // with the errno value in error (*looked: whether the call that failed was the look at whether it is there);
-// fault lets tests make a removal fail. A catalogue that is itself named as the copy (reached through a link of
-// another name) is never taken for one: it is in the way.
+// fault lets tests make a removal fail. A catalogue that is itself named as the copy (reached through a link
+// of another name) is never taken for one: it is in the way.
 QString removeLeftovers(const QString& temp, const QString& catalogue, const std::function<int()>& fault,
                         int* error, bool* looked = nullptr) {
     // The journal goes even where the copy cannot.
@@ -184,8 +184,8 @@ struct CopyWatch {
     }
 };
 
-// Every value of the rows a query returns, with its type, byte for byte; *code, the engine's result code where
-// it stopped with an error.
+// Every value of the rows a query returns, with its type, byte for byte; *code, the engine's result code
+// where it stopped with an error.
 QByteArray rowsOf(sqlite3* db, const QString& sql, bool* ok, int* code) {
     sqlite3_stmt* raw = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -219,7 +219,8 @@ QByteArray rowsOf(sqlite3* db, const QString& sql, bool* ok, int* code) {
 // How often a wait for work aside lets the windows repaint.
 constexpr std::chrono::milliseconds RepaintEvery{20};
 
-// The progress that lets the windows repaint while work aside goes on; none when there is no progress to tell.
+// The progress that lets the windows repaint while work aside goes on; none when there is no progress to
+// tell.
 std::function<void()> repainting(const CompactProgress& progress) {
     if (!progress) return {};
     return [&progress] { progress(1); };
@@ -228,10 +229,11 @@ std::function<void()> repainting(const CompactProgress& progress) {
 // The engine's check of the catalogue itself (quick_check): a damaged file must not be compacted, and its
 // copy cannot tell it (VACUUM INTO copies rows stored out of order as they come, and leaves out pages that
 // belong nowhere). The check reads every page twice, taking about half as long as the copy: it is made on a
-// connection and a thread of its own as the copy ends and while it goes to the disk. That connection reads the file as it
-// lies, without locks, while the catalogue's own connection holds the exclusive lock that keeps every writer
-// out; the engine closes its descriptor only once that lock goes, so no lock of this process on the file is
-// dropped meanwhile. It is closed on its thread too: what it let go is given back to the system page by page.
+// connection and a thread of its own as the copy ends and while it goes to the disk. That connection reads
+// the file as it lies, without locks, while the catalogue's own connection holds the exclusive lock that
+// keeps every writer out; the engine closes its descriptor only once that lock goes, so no lock of this
+// process on the file is dropped meanwhile. It is closed on its thread too: what it let go is given back to
+// the system page by page.
 class EngineCheck {
   public:
     // fault: an SQLite result code the check stops with instead (0: it runs).
@@ -436,8 +438,8 @@ QString compactFailureText(const CompactResult& result) {
                    : QString();
     const QString told = failureText(result);
     if (result.copyLeft.isEmpty() || told.isEmpty()) return told;
-    // A copy the mark keeps from being removed goes once the mark does: its own mark is named with its remedy,
-    // and so is its journal's.
+    // A copy the mark keeps from being removed goes once the mark does: its own mark is named with its
+    // remedy, and so is its journal's.
     const QString copy = QDir::toNativeSeparators(result.copyLeft);
     const SqliteFile::MarkedPaths& left = result.copyLeftMarked;
     if (!left.isEmpty())
@@ -533,7 +535,8 @@ class Compaction {
         // the catalogue removes it.
         int kept = 0;
         const QString left = tempIsOurs_ ? removeLeftovers(temp_, target_, {}, &kept) : QString();
-        // Emptied, it takes no room meanwhile (the mark on a folder keeps its files' names, not their contents).
+        // Emptied, it takes no room meanwhile (the mark on a folder keeps its files' names, not their
+        // contents).
         if (left == temp_)
             if (const int fd =
                     Sys::open(QFile::encodeName(temp_).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -543,8 +546,8 @@ class Compaction {
                 Sys::close(fd);
             }
         // A step the engine or the system stopped, because another program changed, replaced or removed the
-        // file, is told as that change; a file found replaced at any step, with the copy that keeps this run's
-        // saves. So is damage found in a file another program changed: that program's change may be it.
+        // file, is told as that change; a file found replaced at any step, with the copy that keeps this
+        // run's saves. So is damage found in a file another program changed: that program's change may be it.
         // (A look the system failed as it was asked leaves the step's own reason.)
         const CompactFailure why = result.failure;
         const auto told = [](const CompactResult& r) {
@@ -555,8 +558,8 @@ class Compaction {
             why == CompactFailure::CallFailed || why == CompactFailure::CopyNotSound ||
             why == CompactFailure::Replaced || why == CompactFailure::Damaged)
             if (CompactResult changed = changedResult(db_); told(changed)) result = changed;
-        // A step the system refused while the file or its folder carries a mark was refused by the mark, however
-        // the refusal came back (a file that cannot be made, written, renamed or found).
+        // A step the system refused while the file or its folder carries a mark was refused by the mark,
+        // however the refusal came back (a file that cannot be made, written, renamed or found).
         if (result.failure == why &&
             (why == CompactFailure::NotWritable || why == CompactFailure::SystemError ||
              why == CompactFailure::CallFailed || why == CompactFailure::EngineError))
@@ -584,8 +587,8 @@ class Compaction {
         // A look that failed is no leftover in the way.
         if (looked) return giveUp(fromErrno(error, stale));
         CompactResult result = fromErrno(error, stale);
-        // A copy left marked is told as its mark, not as its folder; so is its journal, and so is any other mark
-        // in the way (the catalogue's): every one at once.
+        // A copy left marked is told as its mark, not as its folder; so is its journal, and so is any other
+        // mark in the way (the catalogue's): every one at once.
         SqliteFile::SystemError failed;
         const bool marked =
             !SqliteFile::marksOf({temp_, temp_ + QStringLiteral("-journal")}, &failed).isEmpty();
@@ -629,8 +632,8 @@ class Compaction {
         return giveUp(fromSqlite(h, rc));
     }
 
-    // Whether the path holds the file this run opened. A look the system failed (kept in lookFailed_) proves no
-    // other file there.
+    // Whether the path holds the file this run opened. A look the system failed (kept in lookFailed_) proves
+    // no other file there.
     bool pathHoldsOpenedFile() {
         struct stat now {};
         if (Sys::stat(QFile::encodeName(target_).constData(), &now) != 0) {
@@ -685,8 +688,8 @@ class Compaction {
     }
 
     // The catalogue's own check, on the very file this run opened (its path looked at before and after it
-    // is opened). It runs while the copy goes to the disk: the time the copy waits on the disk is the check's.
-    // It starts as the copy nears its end, to end about when the copy is flushed.
+    // is opened). It runs while the copy goes to the disk: the time the copy waits on the disk is the
+    // check's. It starts as the copy nears its end, to end about when the copy is flushed.
     bool startCheck() {
         if (check_) return checkOnOpenedFile_;
         if (!pathHoldsOpenedFile()) return false;
@@ -744,7 +747,8 @@ class Compaction {
             if (!error && fault(CompactStep::Owner))
                 ownerKept = false;
             else if (!error && (st.st_uid != opened_.st_uid || st.st_gid != opened_.st_gid)) {
-                // The system's refusal to give the owner (EPERM) is its answer; any other error a failed call.
+                // The system's refusal to give the owner (EPERM) is its answer; any other error a failed
+                // call.
                 ownerKept = Sys::fchown(fd, opened_.st_uid, opened_.st_gid) == 0;
                 if (!ownerKept && errno != EPERM && errno != EINVAL) {
                     error = errno;

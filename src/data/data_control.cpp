@@ -37,9 +37,9 @@ std::optional<std::int64_t> highestId(Database& db, const QString& quotedTable) 
     return scalar(db, QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedTable));
 }
 
-// Whether a value given for a column is stored as no value (NULL): an empty one for a link to a row of another
-// table, where any number could be a record's key. (The Recording's Composer, Work and Format fields are never
-// given an empty value: they store -1 for no link, as the catalogue always has.)
+// Whether a value given for a column is stored as no value (NULL): an empty one for a link to a row of
+// another table, where any number could be a record's key. (The Recording's Composer, Work and Format fields
+// are never given an empty value: they store -1 for no link, as the catalogue always has.)
 bool storedAsNoValue(const QString& table, const QString& column, const QString& value) {
     if (!value.trimmed().isEmpty()) return false;
     const KindDef* kind = Kinds::byTable(table);
@@ -387,7 +387,8 @@ void DataControl::loadCurrentRow() {
         for (int c = 0; c < n; ++c)
             row_.push_back(ValueText::fromColumn(st, c));
     } else if (rc != SQLITE_DONE) {
-        // A row that could not be read is no row at all: nothing is kept of it, and the next read tries again.
+        // A row that could not be read is no row at all: nothing is kept of it, and the next read tries
+        // again.
         db_.fail(rc);
     } else {
         // The set holds a row its table no longer has. This program removes a row only through the set that

@@ -255,7 +255,8 @@ QString Database::Rescue::notSyncedText() const {
 }
 
 void Database::syncRescueFolder() {
-    // The copy is named to the user as what keeps this run's saves: only a folder the disk confirmed keeps it.
+    // The copy is named to the user as what keeps this run's saves: only a folder the disk confirmed keeps
+    // it.
     const int fault = rescueSyncFault ? rescueSyncFault() : 0;
     rescue_.notSynced = fault ? fault : SqliteFile::syncFolder(QFileInfo(rescue_.copy).absolutePath());
 }

@@ -76,9 +76,9 @@ class Database {
     // sound) look at it and open it.
     CatalogueCheck::Fault checkFault;
 
-    // The sentence that refuses a catalogue a read of the open found unreadable (the data forms' first reads),
-    // for the error number it failed with and the system's error behind it (systemError, asked before the
-    // connection went): the file's name, what is wrong and what to do.
+    // The sentence that refuses a catalogue a read of the open found unreadable (the data forms' first
+    // reads), for the error number it failed with and the system's error behind it (systemError, asked before
+    // the connection went): the file's name, what is wrong and what to do.
     QString unreadableAtOpen(const QString& path, int number,
                              const SqliteFile::SystemError& systemError) const;
 
@@ -213,8 +213,8 @@ class Database {
         bool operator==(const FileState&) const = default;
     };
     SqliteFile::SystemError readFileState(FileState* state) const;
-    // Takes the file's state (and its folder's time) as this run leaves it; a look the system failed leaves it
-    // as it was.
+    // Takes the file's state (and its folder's time) as this run leaves it; a look the system failed leaves
+    // it as it was.
     SqliteFile::SystemError takeFileState();
     // Whether the file's time alone moved since its state was taken, and a change undone explains it.
     bool changeUndone(const FileState& now);

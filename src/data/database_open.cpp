@@ -90,8 +90,8 @@ QString pragmaText(sqlite3* db, const char* sql, int* rc) {
 }
 
 // A refusal naming marks in the way of the start (several at once: removing one, the user would meet the
-// next at the next start), in order: the catalogue's own, a journal's left beside it, those of the work folder
-// of a recovery cut short and what is in it, and the folder's. One mark is told by what carries it.
+// next at the next start), in order: the catalogue's own, a journal's left beside it, those of the work
+// folder of a recovery cut short and what is in it, and the folder's. One mark is told by what carries it.
 QString marksRefusal(const SqliteFile::MarkedPaths& marked, const QString& catalogue, const QString& work) {
     const auto inWork = [&work](const SqliteFile::MarkedPath& m) {
         return m.path == work || m.path.startsWith(work + '/');
@@ -211,7 +211,8 @@ struct Database::Opening {
         case EIO:
             return refused(Open::DeviceError);
         case EACCES:
-            // This user's permissions only where the system says so when asked: otherwise a call it refused once.
+            // This user's permissions only where the system says so when asked: otherwise a call it refused
+            // once.
             if (Sys::access(name.constData(), R_OK) != 0 && errno == EACCES)
                 return refused(Open::CannotReadNoPermission);
             return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
@@ -219,8 +220,8 @@ struct Database::Opening {
             return says(Sentences::open(Open::CannotReadBecause).arg(SqliteFile::systemReason(error)));
         }
     }
-    // A call the system failed, as what it said, with the file it met: the catalogue's own by the sentences of
-    // a file that cannot be read, any other by its name.
+    // A call the system failed, as what it said, with the file it met: the catalogue's own by the sentences
+    // of a file that cannot be read, any other by its name.
     QString failedCall(const SqliteFile::SystemError& failed) const {
         toldBySystem = true;
         if (failed.file.isEmpty() || failed.file == realPath || failed.file == path)
@@ -263,8 +264,8 @@ struct Database::Opening {
         return says(Sentences::open(Open::EngineError).arg(code));
     }
 
-    // The marks in the start's way beside the catalogue: a journal's left beside it, and those of a recovery's
-    // work folder left beside it and of what is in it. A look the system failed: *failed.
+    // The marks in the start's way beside the catalogue: a journal's left beside it, and those of a
+    // recovery's work folder left beside it and of what is in it. A look the system failed: *failed.
     SqliteFile::MarkedPaths marksBeside(SqliteFile::SystemError* failed) const {
         if (realPath.isEmpty()) return {};
         SqliteFile::MarkedPaths marks = SqliteFile::marksOf({journal}, failed);
@@ -351,7 +352,8 @@ QString keptPairText(const QString& keptFile, const QString& keptJournal) {
         .arg(QDir::toNativeSeparators(keptFile), QDir::toNativeSeparators(keptJournal));
 }
 
-// What a recovery that stopped had kept beside the catalogue by then, told after its refusal ("" when nothing).
+// What a recovery that stopped had kept beside the catalogue by then, told after its refusal ("" when
+// nothing).
 QString keptWhenStopped(const Recovery::Outcome& r) {
     if (r.fileKept && r.journalKept) return ' ' + keptPairText(r.keptFile, r.keptJournal);
     if (r.journalKept)
@@ -399,7 +401,8 @@ QString groupChangedText(const Recovery::Outcome& r) {
              QString::number(r.modeBefore, 8));
 }
 
-// Why a journal set aside was not the catalogue's, in a few words (the Damaging one has a sentence of its own).
+// Why a journal set aside was not the catalogue's, in a few words (the Damaging one has a sentence of its
+// own).
 QString notTheCataloguesBecause(const Recovery::Outcome& r) {
     using Foreign = Recovery::Outcome::Foreign;
     switch (r.foreign) {
@@ -605,7 +608,8 @@ QString Database::findFile(Opening& o) {
         o.lockText = o.says(Sentences::open(Open::CannotLock).arg(SqliteFile::systemReason(error)));
     }
 
-    // Every link resolved: the journal and the log lie beside the file itself, and so do the copies kept of it.
+    // Every link resolved: the journal and the log lie beside the file itself, and so do the copies kept of
+    // it.
     std::string real;
     if (Sys::realPath(o.name.constData(), &real) != 0) return o.cannotReadBecause(errno);
     o.realPath = QFile::decodeName(QByteArray::fromStdString(real));
@@ -703,12 +707,12 @@ QString Database::recoverJournal(Opening& o) {
                           .arg(QDir::toNativeSeparators(o.journal), QDir::toNativeSeparators(o.journal),
                                failedCallReason(journalState.error)));
     if (!journalState.hot) {
-        // A recovery stopped before its notice was told (the program killed) has it told now, from its record.
-        // A record the system failed to read stays, for a later start to tell.
+        // A recovery stopped before its notice was told (the program killed) has it told now, from its
+        // record. A record the system failed to read stays, for a later start to tell.
         SqliteFile::SystemError recordError;
         const std::optional<Recovery::Outcome> r = Recovery::recorded(o.realPath, o.file.fd, &recordError);
-        // One the system failed to read stays, and is told at a later start: that it could not be read is told
-        // now.
+        // One the system failed to read stays, and is told at a later start: that it could not be read is
+        // told now.
         if (recordError)
             o.recordText =
                 Sentences::open(Open::RecordUnread)

@@ -99,8 +99,8 @@ QString unquote(const QString& name) {
     return name;
 }
 
-// Fills the plan's facts about what its set depends on: "SELECT ... FROM T [alias] [WHERE ...] [ORDER BY ...]"
-// with no other table, no subquery and no function but LIKE reads the rows of T alone.
+// Fills the plan's facts about what its set depends on: "SELECT ... FROM T [alias] [WHERE ...] [ORDER BY
+// ...]" with no other table, no subquery and no function but LIKE reads the rows of T alone.
 void describeDependencies(const QString& text, const std::vector<Token>& toks, size_t from,
                           size_t afterSource, int orderBy, const QString& qualifier, RecordSourcePlan* plan) {
     const size_t n = toks.size();

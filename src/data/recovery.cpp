@@ -162,8 +162,8 @@ QSet<QString>& attemptsUnderWay() {
     return attempts;
 }
 
-// Whether the copy that left owner still works: the same attempt as this one (not another copy), alive on this
-// computer, gone, or on another computer, which this one cannot look at.
+// Whether the copy that left owner still works: the same attempt as this one (not another copy), alive on
+// this computer, gone, or on another computer, which this one cannot look at.
 enum class Working { This, Alive, Gone, Elsewhere };
 Working working(const Owner& owner, const Owner& self) {
     if (owner.attempt == self.attempt && owner.process == self.process) return Working::This;
@@ -328,15 +328,15 @@ Undo undoIn(const QString& copy) {
         return {failed.error, failed.file};
     };
     sqlite3* raw = nullptr;
-    // Through the program's layer: a read the disk fails, of the copy or of its journal, reaches the engine as
-    // a failed read with the system's error, never as damage or as the journal's end.
+    // Through the program's layer: a read the disk fails, of the copy or of its journal, reaches the engine
+    // as a failed read with the system's error, never as damage or as the journal's end.
     const QByteArray name = QFile::encodeName(copy);
     int rc = sqlite3_open_v2(name.constData(), &raw, SQLITE_OPEN_READWRITE, ReadAhead::vfsName());
     Connection db;
     db.reset(raw);
     // The engine opens a copy it failed to open to be written for reading only, and undoes nothing in it: the
-    // system's reason is asked by opening it so, and a copy the system opens was refused once (a disk's passing
-    // error), and is opened again.
+    // system's reason is asked by opening it so, and a copy the system opens was refused once (a disk's
+    // passing error), and is opened again.
     for (int again = 0; rc == SQLITE_OK && sqlite3_db_readonly(db.get(), "main") == 1; ++again) {
         db.close();
         const int fd = Sys::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -572,8 +572,8 @@ class Attempt {
 
   private:
     // What lies around the catalogue before anything is written: what an attempt cut short left in the work
-    // folder goes, and whatever is in the recovery's way, or carries a mark the system keeps every change from
-    // (the catalogue, replaced; the journal, removed; the folder, written), stops it.
+    // folder goes, and whatever is in the recovery's way, or carries a mark the system keeps every change
+    // from (the catalogue, replaced; the journal, removed; the folder, written), stops it.
     std::optional<Outcome> lookAround() {
         reach(Step::Tidy);
         SqliteFile::MarkedPaths marks; // each file or folder in the way that carries a mark
@@ -633,8 +633,8 @@ class Attempt {
 
         // Room for what is written, counted as the disk takes it, each at the step that writes it: the work
         // folder and a block more in the catalogue's folder for the names the kept copies and the record add
-        // there (where its last block is full), the kept copies not made yet, the work copies and what undoing
-        // the change writes past the catalogue's end, and the record.
+        // there (where its last block is full), the kept copies not made yet, the work copies and what
+        // undoing the change writes past the catalogue's end, and the record.
         const Disk disk(n_.folder);
         if (disk.failed) return failedOn(disk.failed);
         room_ = {{Step::Tidy, 2 * disk.block},
@@ -659,8 +659,8 @@ class Attempt {
     }
 
     // Each kept copy is made whole in the work folder, then renamed into its place: a kept copy is whole or
-    // absent. The journal's copy first: it is what a later attempt finds them by. Returns nothing, or the call
-    // that stopped it.
+    // absent. The journal's copy first: it is what a later attempt finds them by. Returns nothing, or the
+    // call that stopped it.
     SystemError keepCopies() {
         const mode_t keptMode = st_.st_mode & 0666;
         if (!keptBefore_) {
@@ -743,8 +743,9 @@ class Attempt {
     // catalogue's. It is set aside all the same where the catalogue was no catalogue already: left beside
     // it, it would be undone into whatever is put in the catalogue's place.
     Outcome setJournalAside() {
-        // Recorded either way: a start stopped from here on still names the pair it kept. A catalogue the disk
-        // failed to read is neither: the journal stays beside it, to be dealt with again at the next start.
+        // Recorded either way: a start stopped from here on still names the pair it kept. A catalogue the
+        // disk failed to read is neither: the journal stays beside it, to be dealt with again at the next
+        // start.
         const Check found = CatalogueCheck::check(n_.catalogue);
         if (found.kind == Check::Unreadable && found.error != 0)
             return failedOn({found.error, found.file.isEmpty() ? n_.catalogue : found.file},
@@ -831,8 +832,8 @@ class Attempt {
     // not change the catalogue or its journal.
     Outcome finish(Outcome outcome) {
         reach(Step::RemoveWork);
-        // What of the kept copies lies beside the catalogue now, this attempt's or an earlier one's; where the
-        // system failed to look, what this attempt knows it made or found.
+        // What of the kept copies lies beside the catalogue now, this attempt's or an earlier one's; where
+        // the system failed to look, what this attempt knows it made or found.
         const auto keptThere = [](const QString& path, bool made) {
             int error = 0;
             const bool there = !path.isEmpty() && SqliteFile::exists(path, &error);
@@ -952,8 +953,8 @@ class Attempt {
         }
         // A group this user is not a member of cannot be given (the catalogue made its own by chown, which
         // leaves the group as it was): the copy keeps the group it was made with, which may do with it only
-        // what others may, and the notice says so. A catalogue that could never be opened otherwise opens, and
-        // no one may do more with it than before.
+        // what others may, and the notice says so. A catalogue that could never be opened otherwise opens,
+        // and no one may do more with it than before.
         mode_t mode = st_.st_mode & 07777;
         if (!error && copied.st_uid == st_.st_uid && copied.st_gid != st_.st_gid &&
             Sys::fchown(fd, uid_t(-1), st_.st_gid) != 0) {
@@ -1193,8 +1194,8 @@ bool removeRecord(const QString& catalogue) {
 KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver) {
     const QFileInfo info(catalogue);
     const QString beforeRecovery = info.fileName() + BeforeRecovery;
-    // The copies kept beside it, newest first: regular files, not links. One the system failed to list or look
-    // at is named neither way.
+    // The copies kept beside it, newest first: regular files, not links. One the system failed to list or
+    // look at is named neither way.
     struct Copy {
         QString path;
         struct timespec modified;

@@ -72,8 +72,8 @@ struct Outcome {
                    // computer elsewhere when not this one): nothing changed
         NotDone,   // something else stopped it (stop, error): the catalogue is as it was
     };
-    // How a journal was found not to be the catalogue's: by its header, without undoing it, or by what undoing
-    // it in a copy gave (undone).
+    // How a journal was found not to be the catalogue's: by its header, without undoing it, or by what
+    // undoing it in a copy gave (undone).
     enum class Foreign {
         None,           // nothing proves it so by its header: only undoing it in a copy tells
         HeaderUnusable, // the engine could not use its header: it would undo nothing of it
@@ -99,8 +99,8 @@ struct Outcome {
     };
     Kind kind = NotDone;
     QString keptFile, keptJournal; // the copies as they were before the first attempt
-    // Whether each lies beside the catalogue as the attempt ends (kept by it, or by an earlier attempt on this
-    // journal): every outcome names what was kept.
+    // Whether each lies beside the catalogue as the attempt ends (kept by it, or by an earlier attempt on
+    // this journal): every outcome names what was kept.
     bool fileKept = false, journalKept = false;
     qint64 needed = 0; // NoRoom: the free room the recovery needs, in bytes
     qint64 more = 0;   // NoRoom, when it ran out of room part way: how much more room than was free it needs
@@ -156,8 +156,8 @@ Outcome recover(const QString& catalogue, int* fd, const Seams& seams = {});
 // notice was not told
 // yet, when it describes the catalogue open as fd as that recovery left it (the same file, size and time, and
 // both kept copies beside it). A record that is damaged, of another file or stale is taken away, and none
-// returned. One the system failed to look at or read (*failed: the call, with the file it met) stays as it is,
-// and none is returned: a later start tells it.
+// returned. One the system failed to look at or read (*failed: the call, with the file it met) stays as it
+// is, and none is returned: a later start tells it.
 std::optional<Outcome> recorded(const QString& catalogue, int fd, SqliteFile::SystemError* failed);
 // Takes the record away once its notice has been told; false when the system failed to (it is still there).
 bool removeRecord(const QString& catalogue);
@@ -175,10 +175,10 @@ KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver
 
 // What a pair kept before a recovery makes, put back together: the journal not proved foreign by its header,
 // the change is undone in copies of the two in a folder of the program's beside the catalogue ("DataVQ.mdb
-// being checked"), which goes again. Sound: a catalogue by every check of the recovery's. Foreign: the journal
-// was not the file's (by its header, or what undoing it gave is no catalogue). Untried: the trial could not
-// be made (no room on the disk, the folder or a copy not made, the engine not undoing it), which proves
-// nothing of the journal: the copy alone may be the file as the change left it half-written.
+// being checked"), which goes again. Sound: a catalogue by every check of the recovery's. Foreign: the
+// journal was not the file's (by its header, or what undoing it gave is no catalogue). Untried: the trial
+// could not be made (no room on the disk, the folder or a copy not made, the engine not undoing it), which
+// proves nothing of the journal: the copy alone may be the file as the change left it half-written.
 enum class PairTrial { Sound, Foreign, Untried };
 PairTrial tryKeptPair(const QString& catalogue, const QString& keptFile, const QString& keptJournal);
 // Takes away that folder, where a trial cut short left it.
@@ -191,8 +191,8 @@ void removeTrialLeftBehind(const QString& catalogue);
 bool workLeftBehind(const QString& catalogue, SqliteFile::SystemError* failed);
 // The path of that work folder.
 QString workFolder(const QString& catalogue);
-// The marks on that work folder and on what is in it, which keep it there (none where there is no such folder).
-// (*failed: a look or a listing the system failed, which proves nothing.)
+// The marks on that work folder and on what is in it, which keep it there (none where there is no such
+// folder). (*failed: a look or a listing the system failed, which proves nothing.)
 SqliteFile::MarkedPaths marksOfWorkLeftBehind(const QString& catalogue, SqliteFile::SystemError* failed);
 // Takes that work folder away, unless another copy of the program is at work in it (what is not the
 // recovery's own in it stays, and so does the folder then). Returns the marks that keep it (the folder's and

@@ -34,7 +34,8 @@ struct Problem {
     enum Kind {
         None,
         Unreadable, // the schema cannot be read; sqliteError is the engine's code
-        Foreign, // detail says what does not belong: it holds trigger "x", column Obra.Fecha1 is declared TEXT ...
+        // detail says what does not belong: it holds trigger "x", column Obra.Fecha1 is declared TEXT ...
+        Foreign,
         Missing, // detail names the missing tables and columns
     };
     Kind kind = None;

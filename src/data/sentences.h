@@ -21,8 +21,8 @@ QString refusedAppendOnly(Typed typed);
 // as the program left it is kept. %1 is the catalogue file, %2 the copy, or why none could be made.
 enum class Kept { Replaced, Removed, CopyNotSound, NoCopy };
 QString keptWhenReplaced(Kept which);
-// Told at the end of a run that found its catalogue replaced or removed, and told no one yet: %1 the catalogue
-// file, then the sentence of keptWhenReplaced.
+// Told at the end of a run that found its catalogue replaced or removed, and told no one yet: %1 the
+// catalogue file, then the sentence of keptWhenReplaced.
 QString replacedAtExit();
 // The same for the printer's numbers (PrintErrNo). %1 is the file a printout to a file was written to, which
 // a failure of the file names; in a refusal of a printout to a printer, or one whose outcome the print
@@ -83,8 +83,10 @@ enum class Open {
     FolderNotWritable,       // %1 the folder
     LinkedFolderNotWritable, // the catalogue a link: %1 the file it leads to, %2 that file's folder
     FolderMarked, // %1 the folder, %2 its mark (marked), %3 the command that takes it away (unmark)
-    MarkedSeveral, // several of the folder, the catalogue and its journal marked: %1 markedPaths, %2 unmarkPaths
-    MarkedSeveralWithWork, // the same with a recovery's work folder (%1) or what is in it: %2 markedPaths, %3 unmark
+    // several of the folder, the catalogue and its journal marked: %1 markedPaths, %2 unmarkPaths
+    MarkedSeveral,
+    // the same with a recovery's work folder (%1) or what is in it: %2 markedPaths, %3 unmark
+    MarkedSeveralWithWork,
     InUse,
     StrayLog,                  // %1 the log
     JournalInTheWay,           // %1 the journal's path, %2 what lies there
@@ -146,7 +148,8 @@ enum class Open {
     // now (%2), its permissions now (%3) and before (%4), in octal
     RecoveredGroupChanged,
     JournalSetAside, // %1 the catalogue in quotes, %2 its journal, %3 the kept journal, %4 the kept catalogue
-    JournalNotUsable, // the same, %5 why it cannot be the catalogue's (JournalHeaderUnusable, JournalTooLarge)
+    // the same, %5 why it cannot be the catalogue's (JournalHeaderUnusable, JournalTooLarge)
+    JournalNotUsable,
     JournalHeaderUnusable,
     JournalTooLarge, // %1 the size its header gives (amount)
     // A recovery's further corners.

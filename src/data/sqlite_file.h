@@ -80,10 +80,10 @@ struct JournalHeader {
 JournalHeader journalHeader(const QString& journal, quint32 databasePageSize);
 
 // The marks a file or folder can carry that make the system refuse to change it, whoever asks (chattr +i,
-// chattr +a): none, or the one it carries (immutable first). A file system that keeps no marks gives none, and
-// so does a path where nothing lies, or that this user may not open to look. A look the system failed proves
-// nothing: *error, when asked for, gets its errno value (and None is returned); not asked for, it reads as
-// no mark.
+// chattr +a): none, or the one it carries (immutable first). A file system that keeps no marks gives none,
+// and so does a path where nothing lies, or that this user may not open to look. A look the system failed
+// proves nothing: *error, when asked for, gets its errno value (and None is returned); not asked for, it
+// reads as no mark.
 enum class Mark { None, Immutable, AppendOnly };
 Mark markOf(int fd, int* error = nullptr);
 Mark markOf(const QString& path, int* error = nullptr);
@@ -135,10 +135,10 @@ bool sameBytes(const QString& a, const QString& b, SystemError* failed);
 // (damage is damage: the program's layer tells a read the disk fails as a failed read, never as damage).
 int systemErrorOf(sqlite3* db, int code);
 // The same with the call of the engine's that the system failed behind it, and the file it met: the one the
-// watch saw, when given, behind any failure but the engine's own findings (damage, a full disk, a lock another
-// holds: the engine's own error may be a later call's, an answer such as "no such file" as it tidied up, or
-// none, a file it could not attach), else its last failed call, where that failed with the error the engine
-// kept.
+// watch saw, when given, behind any failure but the engine's own findings (damage, a full disk, a lock
+// another holds: the engine's own error may be a later call's, an answer such as "no such file" as it tidied
+// up, or none, a file it could not attach), else its last failed call, where that failed with the error the
+// engine kept.
 SystemError failureOf(sqlite3* db, int code, const EngineCalls::Watch* watch = nullptr);
 
 // The system's sentence for an errno value.
@@ -155,9 +155,9 @@ Soundness quickCheck(sqlite3* db, int* code = nullptr, QString* found = nullptr)
 // column of its first row, or -1 when it gives none; *rc, when asked for, holds SQLITE_OK or the engine's
 // result code that stopped it.
 qint64 queryNumber(sqlite3* db, const char* sql, int* rc = nullptr);
-// Opens the file at path to be read as it lies: nothing beside it is applied to it, nothing is written, and no
-// lock is taken, so that it is read also while this process holds the file locked. Returns the open's result
-// code; db holds the connection whatever the code.
+// Opens the file at path to be read as it lies: nothing beside it is applied to it, nothing is written, and
+// no lock is taken, so that it is read also while this process holds the file locked. Returns the open's
+// result code; db holds the connection whatever the code.
 int openAsItLies(const QString& path, Connection* db);
 
 } // namespace SqliteFile

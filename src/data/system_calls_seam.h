@@ -47,7 +47,8 @@ struct Table {
 
 // The system's own calls.
 const Table& systemTable();
-// Puts table in the system's place until it is put back (systemTable()); the calls made meanwhile go through it.
+// Puts table in the system's place until it is put back (systemTable()); the calls made meanwhile go through
+// it.
 void replaceTable(const Table& table);
 // Whether the call being made on this thread is one of the engine's (an EngineCall lives).
 bool byEngine();

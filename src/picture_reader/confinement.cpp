@@ -28,9 +28,9 @@ namespace {
 // The descriptors the reader may hold at most: the standard three, its channel, the eventfds of Qt's threads,
 // the file it reads and the memory it hands back, with room to spare.
 constexpr int MostDescriptors = 32;
-// Those it makes or is handed beyond what it holds as its descriptors are limited: the eventfd of each thread of
-// Qt's pool (made after, or as it first runs), the file, and the memory of a Show with the memory of the Show
-// before (a decode of another size than its header told).
+// Those it makes or is handed beyond what it holds as its descriptors are limited: the eventfd of each thread
+// of Qt's pool (made after, or as it first runs), the file, and the memory of a Show with the memory of the
+// Show before (a decode of another size than its header told).
 constexpr int Handed = Confinement::PoolThreads + 3;
 
 // Landlock's rights (kernel headers may predate the later ones): every access to the file system, and from
@@ -94,12 +94,12 @@ bool hardLimit(int resource, rlim_t most) {
 // (strace, from the moment each is confined): its messages, reading the file it is handed (fstat is
 // newfstatat and statx of the descriptor itself), its own memory and the picture's that it is handed, the
 // waits of its threads, what the libraries write on standard error, and what glibc's sort asks of the system
-// (sysinfo). Then what a limit's signal and an end need, and the processors the reader may use (what a library
-// asks before it splits its work, and the sanitizers as a thread starts). Its limits, memory and threads are
-// allowed below, on conditions. Nothing it may call makes a file or memory of its own outside its private
-// memory (no memfd, no pipe, no truncation, no shared memory of no file), and what it writes makes no file grow
-// (its limit of a file's size is 0, see confine()). The filter cannot judge the path newfstatat and statx are
-// given: in the empty root its starter entered (enterEmptyRoot()) no path finds anything.
+// (sysinfo). Then what a limit's signal and an end need, and the processors the reader may use (what a
+// library asks before it splits its work, and the sanitizers as a thread starts). Its limits, memory and
+// threads are allowed below, on conditions. Nothing it may call makes a file or memory of its own outside its
+// private memory (no memfd, no pipe, no truncation, no shared memory of no file), and what it writes makes no
+// file grow (its limit of a file's size is 0, see confine()). The filter cannot judge the path newfstatat and
+// statx are given: in the empty root its starter entered (enterEmptyRoot()) no path finds anything.
 const int Decode[] = {
     SCMP_SYS(recvmsg),     SCMP_SYS(sendmsg),       SCMP_SYS(read),
     SCMP_SYS(pread64),     SCMP_SYS(lseek),         SCMP_SYS(fstat),
@@ -116,8 +116,8 @@ const int Decode[] = {
 
 // What the starter of readers calls beyond a decode's, and what a reader calls as it starts, before its own
 // filter: the copy's death with the program and its parent, its connection and its own eventfds in place of
-// the starter's (descriptors looked at and put in place), its name and its thread's (prctl, restricted below),
-// a thread's signal handlers, and the filter it adds.
+// the starter's (descriptors looked at and put in place), its name and its thread's (prctl, restricted
+// below), a thread's signal handlers, and the filter it adds.
 const int Starting[] = {
     SCMP_SYS(getppid),  SCMP_SYS(dup2),         SCMP_SYS(dup3),    SCMP_SYS(fcntl),
     SCMP_SYS(eventfd2), SCMP_SYS(rt_sigaction), SCMP_SYS(seccomp),
@@ -154,8 +154,8 @@ bool allowDecode(scmp_filter_ctx filter) {
     return ok && ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
 }
 
-// Adds to filter what a thread of Qt's pool does as it first runs, which may be once the reader is confined: it
-// makes its eventfd and takes its name. Whether it could.
+// Adds to filter what a thread of Qt's pool does as it first runs, which may be once the reader is confined:
+// it makes its eventfd and takes its name. Whether it could.
 bool allowThreadSetUp(scmp_filter_ctx filter) {
     return ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(eventfd2), 0) == 0 &&
            ::seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1,
@@ -234,10 +234,10 @@ bool refused(int error) {
            error == ENOSYS;
 }
 
-// Makes a mount namespace of the process's own. The superuser makes one as it is; any other user makes it within
-// a user namespace of its own, where it is the same user and group as outside, may join no other group, and has
-// the rights to mount there only (it gives up every right before it reads). NotGiven when the system refuses
-// it, Failed when a step failed otherwise.
+// Makes a mount namespace of the process's own. The superuser makes one as it is; any other user makes it
+// within a user namespace of its own, where it is the same user and group as outside, may join no other
+// group, and has the rights to mount there only (it gives up every right before it reads). NotGiven when the
+// system refuses it, Failed when a step failed otherwise.
 Confinement::Root ownMounts() {
     using Confinement::Root;
     const uid_t user = ::geteuid();
@@ -330,8 +330,9 @@ bool limitDescriptors() {
 }
 
 bool confine() {
-    // Root is not held by the limit of processes; the filter holds it as well. What the reader writes goes in no
-    // file (the memory a picture goes back in is written where it is mapped), only /dev/null and its channel.
+    // Root is not held by the limit of processes; the filter holds it as well. What the reader writes goes in
+    // no file (the memory a picture goes back in is written where it is mapped), only /dev/null and its
+    // channel.
     return hardLimit(RLIMIT_NPROC, 0) && hardLimit(RLIMIT_FSIZE, 0) && loadFilter();
 }
 

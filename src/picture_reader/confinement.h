@@ -14,15 +14,16 @@
 namespace Confinement {
 
 // Makes the filter of system calls confine() loads (below), once for every reader: called by the starter of
-// readers before it starts any, so that each reader loads it as it is, made. Whether it could be made (when not,
-// no reader can confine itself).
+// readers before it starts any, so that each reader loads it as it is, made. Whether it could be made (when
+// not, no reader can confine itself).
 bool prepareFilter();
 
 // What came of the move into an empty root.
 enum class Root {
-    Empty,    // its root is its own and empty
-    NotGiven, // the system gives it no namespace (or none it may set up): it sees the machine's files as before
-    Failed,   // a step after the system gave it one failed: it must read nothing
+    Empty, // its root is its own and empty
+    // the system gives it no namespace (or none it may set up): it sees the machine's files as before
+    NotGiven,
+    Failed, // a step after the system gave it one failed: it must read nothing
 };
 
 // Takes every file of the machine out of the process's sight: it enters a root of its own with nothing in it
@@ -34,15 +35,15 @@ Root enterEmptyRoot();
 
 // Gives up for good, on the calling thread, every capability (a process started by root has them all), the
 // right to new privileges and all file access by path (Landlock, where the kernel has it). Called once it has
-// entered its root (which takes its rights there), while it has no thread but its first: every thread and every
-// copy it starts after is given up as it is, as it is made. False when it could not be done.
+// entered its root (which takes its rights there), while it has no thread but its first: every thread and
+// every copy it starts after is given up as it is, as it is made. False when it could not be done.
 bool giveUpRights();
 
 // Loads the starter's filter of system calls, its rights given up (above): it may do what its readers do as
 // they decode, and what it does itself (take a Start, fork a reader, answer Started) and what a reader does
 // as it starts (its own eventfds, its thread, its limits, its own filter); nothing else (no path opened, no
-// socket made, no program run, no other process signalled or traced, no namespace). False when it could not be
-// loaded.
+// socket made, no program run, no other process signalled or traced, no namespace). False when it could not
+// be loaded.
 bool confineStarter();
 
 // The threads of Qt's pool a reader starts, whatever the machine: its descriptors and memory do not depend on
@@ -50,9 +51,9 @@ bool confineStarter();
 constexpr int PoolThreads = 1;
 
 // Limits for good the descriptors the reader may hold to a few, with room for those it makes and is handed
-// from then on (its threads' eventfds, the file, the memory a picture goes back in): one the system had no room
-// for would be dropped from the message it came with. False when it holds too many already, or the limit could
-// not be set.
+// from then on (its threads' eventfds, the file, the memory a picture goes back in): one the system had no
+// room for would be dropped from the message it came with. False when it holds too many already, or the limit
+// could not be set.
 bool limitDescriptors();
 
 // Makes now every thread the reader's picture conversions use (Qt's pool, PoolThreads of them, kept for the

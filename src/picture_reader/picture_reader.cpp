@@ -5,18 +5,18 @@
 // Started by the program with, as arguments, the program's process id, the memory all its readers' decodes
 // may hold in MiB (the allowance), the processor seconds a picture may take and those the reader may take in
 // all, its connection to the program as descriptor Channel (reading.h) and /dev/null as its standard three.
-// It closes every other descriptor, dies with the program and loads the image format plugins. Then it becomes a
-// starter of readers (reading.h): it takes every file of the machine out of its sight (it enters a root of its
-// own with nothing in it), gives up its rights and loads a filter of its own (confinement.h), and forks a reader
-// for each Start. Each reader, a copy of the starter so confined, makes its own eventfds, fixes its hard limits
-// (its address space and its private writable memory to what it holds then, its bases, plus the allowance and
-// Room; its processor time to its seconds in all; its descriptors) and says Ready; then it makes its thread and
-// adds its own filter, before it reads anything it is handed. Before it hands it the file, the program lowers
-// its hard limits of memory to its bases and the share of the allowance it grants it (reading.h), which the
-// reader cannot raise; the reader sets its soft limits to the share each message grants, and its soft processor
-// limit to the seconds a picture may take. The file comes as an open descriptor; the picture goes back in the
-// memory the program hands it for it. Each file reaches its library without the parts that do not make the
-// picture (trimmed_file.h).
+// It closes every other descriptor, dies with the program and loads the image format plugins. Then it becomes
+// a starter of readers (reading.h): it takes every file of the machine out of its sight (it enters a root of
+// its own with nothing in it), gives up its rights and loads a filter of its own (confinement.h), and forks a
+// reader for each Start. Each reader, a copy of the starter so confined, makes its own eventfds, fixes its
+// hard limits (its address space and its private writable memory to what it holds then, its bases, plus the
+// allowance and Room; its processor time to its seconds in all; its descriptors) and says Ready; then it
+// makes its thread and adds its own filter, before it reads anything it is handed. Before it hands it the
+// file, the program lowers its hard limits of memory to its bases and the share of the allowance it grants it
+// (reading.h), which the reader cannot raise; the reader sets its soft limits to the share each message
+// grants, and its soft processor limit to the seconds a picture may take. The file comes as an open
+// descriptor; the picture goes back in the memory the program hands it for it. Each file reaches its library
+// without the parts that do not make the picture (trimmed_file.h).
 
 #include "picture_reader/confinement.h"
 #include "picture_reader/reading.h"
@@ -137,12 +137,12 @@ std::int64_t counted(int resource, std::int64_t atLeast = 0) {
 // a copy of it, holds these at least.
 std::int64_t startersBase = 0, startersDataBase = 0;
 
-// The reader's bases: its address space and its private writable memory once ready; its hard limits are these,
-// the allowance and Room.
+// The reader's bases: its address space and its private writable memory once ready; its hard limits are
+// these, the allowance and Room.
 std::int64_t base = 0, dataBase = 0;
 
-// Holds the reader to its bases and the share granted in m, its hard limits unchanged. False when the share is
-// none or past a hard limit.
+// Holds the reader to its bases and the share granted in m, its hard limits unchanged. False when the share
+// is none or past a hard limit.
 bool grant(const Message& m) {
     const std::int64_t share = std::int64_t(m.grantMb) << 20;
     const auto soft = [share](int resource, std::int64_t from) {
@@ -289,7 +289,8 @@ bool readPicture(int fd, const QByteArray& suffix, int allocationMb) {
     Message header = message(Kind::Header, natural);
     header.pixelFormat = image.isNull() ? reader->imageFormat() : image.format();
     // The turn it is shown with, as its format's reader tells it from the file (a photograph's orientation),
-    // made once it is reduced: Qt's reader, which would make it on the picture decoded whole, is not asked to.
+    // made once it is reduced: Qt's reader, which would make it on the picture decoded whole, is not asked
+    // to.
     const auto turn = static_cast<std::uint32_t>(reader->transformation());
     header.flags = turn;
     std::strncpy(header.name, format.constData(), sizeof header.name - 1);
@@ -341,9 +342,9 @@ bool findEventFds() {
     return true;
 }
 
-// Puts an eventfd of its own in place of each the starter made, with the same flags: a reader shares no object
-// of the system with the starter or another reader, through which one could tell another anything. Whether it
-// could.
+// Puts an eventfd of its own in place of each the starter made, with the same flags: a reader shares no
+// object of the system with the starter or another reader, through which one could tell another anything.
+// Whether it could.
 bool ownEventFds() {
     for (int fd : eventFds) {
         const int status = ::fcntl(fd, F_GETFL), descriptor = ::fcntl(fd, F_GETFD);
@@ -409,12 +410,12 @@ bool confinedAsAStarter() {
 }
 
 // Says Starter, then starts a reader for each Start the program sends, until the program is gone or says
-// anything else (false). A reader is a copy of this process (it has loaded every library and plugin, started no
-// thread and seen no file, and is confined as a starter), the program's child as this process is, so that it
-// dies with the program's thread that started this one, and the program waits for it: it takes the connection
-// that came with the Start as its Channel and holds none of the starter's (true, in the reader). Each Start is
-// answered Started with the reader's process id, or not at all when none could be started (the program then
-// starts another starter).
+// anything else (false). A reader is a copy of this process (it has loaded every library and plugin, started
+// no thread and seen no file, and is confined as a starter), the program's child as this process is, so that
+// it dies with the program's thread that started this one, and the program waits for it: it takes the
+// connection that came with the Start as its Channel and holds none of the starter's (true, in the reader).
+// Each Start is answered Started with the reader's process id, or not at all when none could be started (the
+// program then starts another starter).
 bool startedByStarter(pid_t program) {
     if (!send(message(Kind::Starter))) return false;
     for (;;) {
@@ -456,16 +457,16 @@ int fixLimits(const Arguments& a) {
 }
 
 // Makes a reader of the starter's copy, up to the point where it may say Ready: eventfds of its own, its hard
-// limits of memory, processor time and descriptors. The largest allocation a decode may ask for (fixLimits());
-// 0 when it could not be done.
+// limits of memory, processor time and descriptors. The largest allocation a decode may ask for
+// (fixLimits()); 0 when it could not be done.
 int readyAsAReader(const Arguments& a) {
     if (!ownEventFds()) return 0;
     const int allocationMb = fixLimits(a);
     return allocationMb > 0 && Confinement::limitDescriptors() ? allocationMb : 0;
 }
 
-// Reads the one picture the program hands it, under the processor time a picture may take, and ends: nothing a
-// decode did with one file reaches another.
+// Reads the one picture the program hands it, under the processor time a picture may take, and ends: nothing
+// a decode did with one file reaches another.
 Exit readOnePicture(const Arguments& a, int allocationMb) {
     int fd = -1;
     const std::optional<Message> open = receive(&fd);

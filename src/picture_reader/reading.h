@@ -22,26 +22,26 @@
 //
 // The memory is the program's: a memfd of as many bytes as the picture, turned, takes in the largest of its
 // formats, sealed so that it neither grows nor shrinks. The reader maps it, fills it and lets it go before it
-// answers Picture; the program then seals it against writing, so that nothing changes it once mapped, and maps
-// as much of it as the lines the answer tells take.
+// answers Picture; the program then seals it against writing, so that nothing changes it once mapped, and
+// maps as much of it as the lines the answer tells take.
 //
 // The program's own reader, once it has loaded its libraries and image format plugins and before it has
 // started a thread or seen a file, confines itself as far as it can before it knows a picture (it enters an
 // empty root, gives up its rights and loads a filter of its own), says Starter and becomes the starter of the
 // program's readers: for each Start (one end of a pair of connected sockets with it) it forks a reader, the
-// program's child as it is, whose connection that is, and answers Started. Each reader so started goes on from
-// there as the starter's copy, which has seen no file and is confined as the starter is: it fixes its limits and
-// says Ready, far sooner than a program started anew, then makes its thread and adds its own filter before it
-// reads what it is sent. The starter reads no file and holds no reader's connection.
+// program's child as it is, whose connection that is, and answers Started. Each reader so started goes on
+// from there as the starter's copy, which has seen no file and is confined as the starter is: it fixes its
+// limits and says Ready, far sooner than a program started anew, then makes its thread and adds its own
+// filter before it reads what it is sent. The starter reads no file and holds no reader's connection.
 //
 // A reader reads one file and ends (the program ends it once its picture is read, whatever came of it). Its
 // hard limits of memory, fixed as it became ready, are its bases (its address space and its private writable
-// memory then), the whole allowance and Room; before it hands it the file the program lowers them (prlimit) to
-// its bases and the share of the allowance it grants it for the file, which the reader cannot raise. Open,
-// Measure and Show each tell that share (grantMb), the reader's soft limits. A file whose header asks more than
-// the share (its decode, or an Apple icon's) is handed to another reader, granted the share that covers it,
-// which reads its header again. The program hands out the shares so that all its readers together hold no more
-// than the allowance beyond their bases.
+// memory then), the whole allowance and Room; before it hands it the file the program lowers them (prlimit)
+// to its bases and the share of the allowance it grants it for the file, which the reader cannot raise. Open,
+// Measure and Show each tell that share (grantMb), the reader's soft limits. A file whose header asks more
+// than the share (its decode, or an Apple icon's) is handed to another reader, granted the share that covers
+// it, which reads its header again. The program hands out the shares so that all its readers together hold no
+// more than the allowance beyond their bases.
 
 #include <cerrno>
 #include <cstddef>
@@ -61,8 +61,8 @@ constexpr int Channel = 3;
 constexpr std::int64_t Room = std::int64_t(64) << 20;
 
 // A reader's hard limit of address space from when it is ready until it is handed a file: its base (what it
-// holds once ready) and allowance bytes and Room; and the base a reader that is ready holds, told by that limit,
-// which is where the program learns it.
+// holds once ready) and allowance bytes and Room; and the base a reader that is ready holds, told by that
+// limit, which is where the program learns it.
 constexpr std::int64_t readyLimit(std::int64_t base, std::int64_t allowance) {
     return base + allowance + Room;
 }
@@ -98,8 +98,8 @@ enum class Kind : std::uint32_t {
          // more; the program takes it as any answer out of turn
 };
 
-// The bytes a line of a picture width pixels wide takes at bits a pixel, as QImage lays its lines out: a whole
-// number of 32-bit words.
+// The bytes a line of a picture width pixels wide takes at bits a pixel, as QImage lays its lines out: a
+// whole number of 32-bit words.
 constexpr std::int64_t lineBytes(std::int64_t width, std::int64_t bits) {
     return (width * bits + 31) / 32 * 4;
 }
@@ -149,7 +149,8 @@ template <class Size> Message message(Kind kind, const Size& size) {
     return m;
 }
 
-// Sends m on channel, fd with it when one is given (not -1); flags as sendmsg takes them. Whether it went whole.
+// Sends m on channel, fd with it when one is given (not -1); flags as sendmsg takes them. Whether it went
+// whole.
 inline bool sendMessage(int channel, const Message& m, int fd, int flags) {
     iovec io{const_cast<Message*>(&m), sizeof m};
     msghdr h{};
@@ -173,8 +174,8 @@ inline bool sendMessage(int channel, const Message& m, int fd, int flags) {
 }
 
 // Receives the next message on channel into m (flags as recvmsg takes them), and every descriptor that came
-// with it into fds, so that none is left open unseen. Whether a whole message came, nothing of it cut off; cut,
-// where given, tells whether a descriptor was dropped from it.
+// with it into fds, so that none is left open unseen. Whether a whole message came, nothing of it cut off;
+// cut, where given, tells whether a descriptor was dropped from it.
 inline bool receiveMessage(int channel, Message& m, std::vector<int>& fds, int flags, bool* cut = nullptr) {
     iovec io{&m, sizeof m};
     msghdr h{};

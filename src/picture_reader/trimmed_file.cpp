@@ -128,8 +128,8 @@ bool tiffKeeps(int tag, std::set<int>& seen) {
     return picture.count(tag) && seen.insert(tag).second;
 }
 
-// A TIFF file (classic or BigTIFF) whose first directory holds only the tags of its picture, told again in its
-// place, shorter; the values the tags point to are read where they lie.
+// A TIFF file (classic or BigTIFF) whose first directory holds only the tags of its picture, told again in
+// its place, shorter; the values the tags point to are read where they lie.
 std::optional<std::vector<FileView::Piece>> tiffAsDecoded(int fd, qint64 size) {
     const QByteArray head = bytesAt(fd, 0, 16);
     if (head.size() < 8) return std::nullopt;
@@ -181,8 +181,8 @@ std::optional<std::vector<FileView::Piece>> tiffAsDecoded(int fd, qint64 size) {
     return pieces;
 }
 
-// The footer a TGA file of the format's second version ends with, the only one Qt's reader reads: a TGA file of
-// the first version, as many programs still write it, ends without it.
+// The footer a TGA file of the format's second version ends with, the only one Qt's reader reads: a TGA file
+// of the first version, as many programs still write it, ends without it.
 const QByteArray TgaFooter = QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.", 18);
 
 // A TGA file without the footer: given an empty one after its bytes, which tells of no extension, so that it

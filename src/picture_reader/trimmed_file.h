@@ -2,8 +2,8 @@
 
 // The file as its format's library is given it: only what makes the picture reaches the library, however
 // many or large the parts it does not use (a PNG file's chunks of text or of other programs, a TIFF file's
-// private tags), which would make it work or allocate for nothing; a TGA file of the format's first version is
-// given the footer it lacks.
+// private tags), which would make it work or allocate for nothing; a TGA file of the format's first version
+// is given the footer it lacks.
 
 #include <QByteArray>
 #include <QIODevice>

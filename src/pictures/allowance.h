@@ -19,8 +19,8 @@ namespace PictureReaders {
 // The allowance, held by the readers' shares, for every thread.
 //
 // Shares are granted in the order they are asked for, a window's before the others' (the windows' reads are
-// few, one at a time, and a user waits on them), each once it fits in the allowance beside those held. A share
-// is never more than the whole allowance: a read that holds that is alone.
+// few, one at a time, and a user waits on them), each once it fits in the allowance beside those held. A
+// share is never more than the whole allowance: a read that holds that is alone.
 class Allowance {
   public:
     // It lives to the process's end, so that a read that ends late still finds it.
@@ -46,7 +46,8 @@ class Allowance {
             bytes_ = bytes;
             return true;
         }
-        // The reader it is granted to from now on (what it holds is given back once that reader was waited for).
+        // The reader it is granted to from now on (what it holds is given back once that reader was waited
+        // for).
         void grantedTo(pid_t reader) { reader_ = reader; }
         // Gives back what it holds.
         void release() { ofProgram().giveBack(std::exchange(bytes_, 0), reader_); }
@@ -66,8 +67,8 @@ class Allowance {
     // Gives back bytes of a share that was granted to reader (-1: to none yet).
     void giveBack(std::int64_t bytes, pid_t reader);
 
-    // Test seam: told, outside the allowance's lock, each time a share is given back: the reader it was granted
-    // to and its bytes.
+    // Test seam: told, outside the allowance's lock, each time a share is given back: the reader it was
+    // granted to and its bytes.
     void setWatch(std::function<void(pid_t reader, std::int64_t bytes)> watch);
 
   private:

@@ -69,8 +69,8 @@ bool readForWindow() {
     return forWindow || !app || QThread::currentThread() == app->thread();
 }
 
-// The size a picture of natural pixels as stored is decoded at, as stored, fitted as the picture is shown: turned
-// as its file says. None when it cannot be shown.
+// The size a picture of natural pixels as stored is decoded at, as stored, fitted as the picture is shown:
+// turned as its file says. None when it cannot be shown.
 std::optional<QSize> shownAt(QSize natural, std::uint32_t turn,
                              const std::function<QSize(QSize natural)>& shownSize) {
     if (natural.width() <= 0 || natural.height() <= 0) return std::nullopt;
@@ -93,12 +93,12 @@ bool sameHeader(const Message& a, const Message& b) {
            a.flags == b.flags && std::strncmp(a.name, b.name, sizeof a.name) == 0;
 }
 
-// One reading of a file, within a share of the allowance taken for its header (the whole allowance, or a small
-// share). Each reader it is handed to reads it alone and ends with it, held by the system to its base and its
-// share (which no decode it runs can raise): one whose share is too small for what the file's header then asks
-// (its decode, or an Apple icon decoded whole to learn its size) is ended and the file handed to another,
-// within the share that covers it. A reader is taken before its share, so that a read that waits for a share
-// never holds one that a read holding a reader waits for; it ends before its share is given back.
+// One reading of a file, within a share of the allowance taken for its header (the whole allowance, or a
+// small share). Each reader it is handed to reads it alone and ends with it, held by the system to its base
+// and its share (which no decode it runs can raise): one whose share is too small for what the file's header
+// then asks (its decode, or an Apple icon decoded whole to learn its size) is ended and the file handed to
+// another, within the share that covers it. A reader is taken before its share, so that a read that waits for
+// a share never holds one that a read holding a reader waits for; it ends before its share is given back.
 class Reading {
   public:
     Reading(int file, const struct stat& st, const QString& path, const QByteArray& suffix,
@@ -116,18 +116,18 @@ class Reading {
     }
 
   private:
-    // Hands the file to a reader that has seen none, held to its base and bytes of the allowance, once the reader
-    // before (if any) has ended and its share is given back; header_ its first answer (none when it failed).
-    // False when no reader took it: none could be started, the read was told to stop, or another read of the
-    // file failed within the whole allowance meanwhile.
+    // Hands the file to a reader that has seen none, held to its base and bytes of the allowance, once the
+    // reader before (if any) has ended and its share is given back; header_ its first answer (none when it
+    // failed). False when no reader took it: none could be started, the read was told to stop, or another
+    // read of the file failed within the whole allowance meanwhile.
     bool handed(std::int64_t bytes) {
         reading_.reset();
         share_.release();
         header_.reset();
         Message open = message(Kind::Open);
         std::memcpy(open.name, suffix_.constData(), static_cast<size_t>(suffix_.size()));
-        // A reader that ends before it takes the file (the system may end one while it waits) tells nothing of
-        // the file: another reads it.
+        // A reader that ends before it takes the file (the system may end one while it waits) tells nothing
+        // of the file: another reads it.
         for (int tries = 0; tries < MostHandedTo; ++tries) {
             std::unique_ptr<Reader> reader = Readers::ofProgram().take(waiting_);
             if (!reader) return false;
@@ -160,9 +160,9 @@ class Reading {
         return header_ && header_->kind == Kind::Header;
     }
 
-    // The size the picture is decoded at and the share its decode holds, from its header: a picture too large,
-    // or that cannot be shown, is refused before it is decoded (false); a decode the share does not cover is
-    // handed to another reader within one that does, which must tell the same header.
+    // The size the picture is decoded at and the share its decode holds, from its header: a picture too
+    // large, or that cannot be shown, is refused before it is decoded (false); a decode the share does not
+    // cover is handed to another reader within one that does, which must tell the same header.
     bool planned() {
         const QByteArray format(header_->name);
         turn_ = header_->flags;
@@ -186,7 +186,8 @@ class Reading {
         return false;
     }
 
-    // The picture decoded by the reader, at the size planned (or that its decode tells), in memory handed to it.
+    // The picture decoded by the reader, at the size planned (or that its decode tells), in memory handed to
+    // it.
     Outcome decoded() {
         if (!show(*size_, reduced_ ? ReduceWhileDecoding : 0)) return {};
         for (bool resized = false;;) {

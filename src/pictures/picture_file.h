@@ -16,20 +16,21 @@
 //
 // One allowance, MaxDecodeBytes, is held by all the readers together beyond what each holds of its own (its
 // base): before a reader is handed a file it is granted a share of the allowance, and the system holds it to
-// its base and that share: its hard address-space limit is lowered to them, which no decode it runs can raise.
-// A reader reads a header within a small share, within which a small picture is also decoded; a picture whose
-// decode is reckoned to hold more (from what its header tells, before any pixel is decoded: picture_cost.h)
-// and some room is handed to another reader granted that, which reads the header again and decodes it; a
-// picture whose size only its decode tells (an Apple icon) is decoded by a reader granted the whole allowance.
-// A read that fails within a share smaller than the whole allowance is read again alone, holding the whole
-// allowance. Reads wait for their shares in the order they came, a window's before the others'.
+// its base and that share: its hard address-space limit is lowered to them, which no decode it runs can
+// raise. A reader reads a header within a small share, within which a small picture is also decoded; a
+// picture whose decode is reckoned to hold more (from what its header tells, before any pixel is decoded:
+// picture_cost.h) and some room is handed to another reader granted that, which reads the header again and
+// decodes it; a picture whose size only its decode tells (an Apple icon) is decoded by a reader granted the
+// whole allowance. A read that fails within a share smaller than the whole allowance is read again alone,
+// holding the whole allowance. Reads wait for their shares in the order they came, a window's before the
+// others'.
 //
 // A reader may take ReaderSeconds of processor time on its picture, under a hard limit of ReaderLifeSeconds
 // that it cannot raise; this program watches the time it takes and kills it past that. A busy machine slows a
 // reader but is not held against it: a reader is killed for the time only when it takes no processor time at
 // all for StillWithin while it is waited on (stopped, or blocked), or when the readers of the read have taken
-// ReadWithin on the clock, all together, to answer it (the waits for a reader and for a share of the allowance
-// are not counted: each reader waited for is bounded so). A reader that is killed, ends, or answers
+// ReadWithin on the clock, all together, to answer it (the waits for a reader and for a share of the
+// allowance are not counted: each reader waited for is bounded so). A reader that is killed, ends, or answers
 // what it should not gives no picture, as a file that is no picture gives none. Every answer of a reader is
 // checked whole (its kind for the step the read is at, its size, every field's range, its formats against
 // those this program knows).
@@ -60,9 +61,10 @@ constexpr int ReaderSeconds = 15;
 constexpr int ReaderLifeSeconds = 8 * ReaderSeconds;
 // How long a reader waited on may take no processor time at all (stopped, blocked) before it is killed.
 constexpr std::chrono::milliseconds StillWithin{5000};
-// How long on the clock the readers of a read may take to answer it, all together (a decode that takes a little
-// processor time now and then takes its processor time in hours): eight times the processor time a reader may
-// take, so that a decode that takes all of it is not cut on a machine whose every processor thread runs seven.
+// How long on the clock the readers of a read may take to answer it, all together (a decode that takes a
+// little processor time now and then takes its processor time in hours): eight times the processor time a
+// reader may take, so that a decode that takes all of it is not cut on a machine whose every processor thread
+// runs seven.
 constexpr std::chrono::seconds ReadWithin{8 * ReaderSeconds};
 
 // What all the readers' decodes may hold at once beyond the readers' own: room for MaxPixels pixels at 8
@@ -71,8 +73,8 @@ constexpr std::chrono::seconds ReadWithin{8 * ReaderSeconds};
 // 32-bit floats).
 constexpr std::int64_t MaxDecodeBytes = std::int64_t(448) << 20;
 
-// A photograph is shown turned as its file's orientation says (picture_cost.h): its picture and sizes are those
-// of the picture turned.
+// A photograph is shown turned as its file's orientation says (picture_cost.h): its picture and sizes are
+// those of the picture turned.
 struct Picture {
     QImage image;  // decoded at the size asked for
     QSize natural; // the picture's own size in pixels, turned

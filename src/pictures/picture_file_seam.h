@@ -1,7 +1,7 @@
 #pragma once
 
-// The picture readers' seams that only the tests reach (picture_file.h is the readers' public face): the program
-// sets none.
+// The picture readers' seams that only the tests reach (picture_file.h is the readers' public face): the
+// program sets none.
 
 #include "picture_file.h"
 

@@ -19,8 +19,8 @@ std::optional<QSizeF> fitPicture(QSize natural, int maxHeight, int maxWidth) {
     const auto wholeWidth = static_cast<std::int64_t>(std::nearbyint(width));
     const auto wholeHeight = static_cast<std::int64_t>(std::nearbyint(height));
     if (wholeWidth == 0 || wholeHeight == 0) return std::nullopt;
-    // In 64 bits: a box of a few thousand twips times a side of tens of thousands of pixels, in twips, passes 32
-    // bits; no picture a reader takes passes 64.
+    // In 64 bits: a box of a few thousand twips times a side of tens of thousands of pixels, in twips, passes
+    // 32 bits; no picture a reader takes passes 64.
     const bool wide = width >= height;
     std::int64_t product = 0;
     if (__builtin_mul_overflow(std::int64_t(wide ? maxWidth : maxHeight), wide ? wholeHeight : wholeWidth,
@@ -68,8 +68,8 @@ bool onWindowThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// A window's picture, read on a thread of its own while this thread calls meanwhile() every few milliseconds: it
-// goes before the decodes of others that wait (PictureFile::ForWindow).
+// A window's picture, read on a thread of its own while this thread calls meanwhile() every few milliseconds:
+// it goes before the decodes of others that wait (PictureFile::ForWindow).
 std::optional<ScaledPicture> readAside(const QString& path, int maxHeight, int maxWidth, double detail,
                                        const std::function<void()>& meanwhile) {
     std::optional<ScaledPicture> picture;

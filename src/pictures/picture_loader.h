@@ -24,10 +24,10 @@ class Stop;
 void CargaImagen(PictureBox& Imagen, QString& FileName, int AltoMax, int AnchoMax, double detail = 1,
                  const std::function<void()>& whileReading = {});
 
-// The loader's fit: the size in twips a picture of natural pixels takes in a box of maxHeight x maxWidth twips
-// (CargaImagen's AltoMax x AnchoMax), its proportions kept (one at least as wide as high gets maxWidth as
-// width, a taller one maxHeight as height; a pixel counts 15 twips), reckoned in 64 bits. None for an empty
-// picture.
+// The loader's fit: the size in twips a picture of natural pixels takes in a box of maxHeight x maxWidth
+// twips (CargaImagen's AltoMax x AnchoMax), its proportions kept (one at least as wide as high gets maxWidth
+// as width, a taller one maxHeight as height; a pixel counts 15 twips), reckoned in 64 bits. None for an
+// empty picture.
 std::optional<QSizeF> fitPicture(QSize natural, int maxHeight, int maxWidth);
 
 // A picture as CargaImagen reads it for its box: decoded at the size it is shown, and the size in twips it
@@ -37,8 +37,8 @@ struct ScaledPicture {
     QSizeF sizeTw;
 };
 
-// CargaImagen's read of the picture at path for a box of maxHeight x maxWidth twips, on any thread (it touches
-// no widget): none when it cannot be shown. whileReading and stop as PictureFile::read takes them.
+// CargaImagen's read of the picture at path for a box of maxHeight x maxWidth twips, on any thread (it
+// touches no widget): none when it cannot be shown. whileReading and stop as PictureFile::read takes them.
 std::optional<ScaledPicture> scaledPicture(const QString& path, int maxHeight, int maxWidth, double detail,
                                            const std::function<void()>& whileReading = {},
                                            const PictureFile::Stop* stop = nullptr);

@@ -11,8 +11,8 @@ namespace PictureReaders {
 
 using namespace PictureReading;
 
-// The memory a picture of size goes back in: a memfd of as many bytes as the picture takes in the largest of its
-// formats, which neither grows nor shrinks; -1 when it cannot be made.
+// The memory a picture of size goes back in: a memfd of as many bytes as the picture takes in the largest of
+// its formats, which neither grows nor shrinks; -1 when it cannot be made.
 int pictureMemory(QSize size);
 
 // The picture in memory (made by pictureMemory() for size) as the reader describes it in m, once no one can

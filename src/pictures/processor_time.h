@@ -17,8 +17,8 @@ long long cpuTicks(pid_t pid);
 
 long long ticksOf(int seconds);
 
-// The watch of a process's work: whether it took processor time within the last while (since it was waited on),
-// and how much since the watch began.
+// The watch of a process's work: whether it took processor time within the last while (since it was waited
+// on), and how much since the watch began.
 class Progress {
   public:
     explicit Progress(pid_t pid) : pid_(pid), start_(cpuTicks(pid)), last_(start_) {}

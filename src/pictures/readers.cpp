@@ -349,7 +349,8 @@ void Readers::sleepUntilChanged(std::unique_lock<std::mutex>& lock) {
         watched.push_back({starter.process->channel, POLLIN, 0});
     for (const Retiring& r : retiring_)
         watched.push_back({r.process.get(), POLLIN, 0});
-    // A process killed gives no sign of its end but through its descriptor: those without are looked at often.
+    // A process killed gives no sign of its end but through its descriptor: those without are looked at
+    // often.
     const milliseconds sleep = !killed_.empty() || !retiring_.empty() ? Poll : LookEvery;
     lock.unlock();
     ::poll(watched.data(), watched.size(), static_cast<int>(sleep.count()));

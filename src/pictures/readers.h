@@ -38,15 +38,15 @@ struct Reader {
 };
 
 // Lowers the reader's hard (and soft) limits of address space and of private writable memory to its bases and
-// bytes, before it is handed a file: from then on the system holds it to what it is granted, whatever it unmaps,
-// and no decode it runs can raise that. False when a limit cannot be set (the reader ended).
+// bytes, before it is handed a file: from then on the system holds it to what it is granted, whatever it
+// unmaps, and no decode it runs can raise that. False when a limit cannot be set (the reader ended).
 bool limitTo(const Reader& reader, std::int64_t bytes);
 
 // The program's readers: started on a thread of their own that lives as long as the program (a reader dies
-// when the thread that started it ends), each for one picture, those for the next pictures started before they
-// are needed, and waited for as soon as they end. The program's own reader, started twice, becomes the
-// starters of the others (reading.h), which the tending thread asks for each; a reader program of a test's that
-// says Ready is started anew each time.
+// when the thread that started it ends), each for one picture, those for the next pictures started before
+// they are needed, and waited for as soon as they end. The program's own reader, started twice, becomes the
+// starters of the others (reading.h), which the tending thread asks for each; a reader program of a test's
+// that says Ready is started anew each time.
 class Readers {
   public:
     // They live to the process's end, so that their thread, told to stop as the program ends, and a read that
@@ -59,16 +59,16 @@ class Readers {
     // Starts the spares now.
     void prepare();
 
-    // A reader for a picture, which has seen no file. None when none can be started, the read was told to stop
-    // first, or no reader became ready while none was reading or starting for the time a reader may go
+    // A reader for a picture, which has seen no file. None when none can be started, the read was told to
+    // stop first, or no reader became ready while none was reading or starting for the time a reader may go
     // without processor time: while the most readers read, the wait lasts while they work, each bounded by
     // its own watch.
     std::unique_ptr<Reader> take(const Waiting& waiting);
 
-    // A reader done with its picture, whatever came of it (it reads no other): killed and waited for (a second
-    // at most, the read calling back meanwhile), so that what it held is given back before its share. One that
-    // has not ended by then is waited for by the tending thread, which then gives back the share it was granted
-    // (taken from share).
+    // A reader done with its picture, whatever came of it (it reads no other): killed and waited for (a
+    // second at most, the read calling back meanwhile), so that what it held is given back before its share.
+    // One that has not ended by then is waited for by the tending thread, which then gives back the share it
+    // was granted (taken from share).
     void letGo(std::unique_ptr<Reader> reader, Allowance::Share& share, const Waiting& waiting);
 
     // A reader that answered its picture: killed, and the share of the allowance it was granted (taken from
@@ -84,8 +84,8 @@ class Readers {
     // How long a reader waited on may take no processor time.
     milliseconds still();
 
-    // Test seams (picture_file_seam.h): the clock a read's wait for a reader is bounded by, and what the tending
-    // thread calls at each of its rounds.
+    // Test seams (picture_file_seam.h): the clock a read's wait for a reader is bounded by, and what the
+    // tending thread calls at each of its rounds.
     void setClock(std::function<Clock::time_point()> clock);
     void setTendingWatch(std::function<void(bool quiet)> watch);
 
@@ -133,14 +133,15 @@ class Readers {
     void heardStarters();
     // Notes how many readers are wanted at once lately: as many as read and wait now, for KeptIdle.
     void noteWanted();
-    // Whether fewer readers are ready, starting and asked of a starter than are wanted: as many as were reading
-    // and waiting at once lately, and the spares, mostReaders() at most.
+    // Whether fewer readers are ready, starting and asked of a starter than are wanted: as many as were
+    // reading and waiting at once lately, and the spares, mostReaders() at most.
     bool moreWanted() const;
-    // Asks the starter asked least for a reader; false when it could not be asked (it is looked at again in the
-    // next round).
+    // Asks the starter asked least for a reader; false when it could not be asked (it is looked at again in
+    // the next round).
     bool askStarter();
     // Whether the reader program is to be started anew: while there is no starter and a reader is wanted, or
-    // while there are fewer starters than Starters; one at a time, and not for a while after one could not be.
+    // while there are fewer starters than Starters; one at a time, and not for a while after one could not
+    // be.
     bool programWanted(bool more) const;
     // Starts the reader program, the lock let go meanwhile; stack is the starting child's.
     void startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>& stack);
@@ -177,8 +178,8 @@ class Readers {
     };
     std::vector<Starter> starters_;
     std::vector<pid_t> killed_; // not yet waited for
-    // Readers killed, whose shares are given back once they are waited for: those that answered their picture,
-    // and those let go that did not end at once.
+    // Readers killed, whose shares are given back once they are waited for: those that answered their
+    // picture, and those let go that did not end at once.
     struct Retiring {
         pid_t pid;
         Descriptor process; // tells when it ended

@@ -19,8 +19,8 @@ using namespace PictureReading;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// How often a wait looks again (a read told to stop, the caller's callback); a reader's processor time is looked
-// at less often (processor_time.h).
+// How often a wait looks again (a read told to stop, the caller's callback); a reader's processor time is
+// looked at less often (processor_time.h).
 constexpr milliseconds Poll{10};
 
 // The time on the clock a read's readers may take to answer it, all together (PictureFile::ReadWithin): spent

@@ -207,7 +207,8 @@ class PictureBox : public QLabel {
     bool Stretch = false;
     double LeftTw = 0, TopTw = 0, WidthTw = 0, HeightTw = 0;
 
-    // When true a double-click does nothing (the control stays enabled so that the picture keeps its colours).
+    // When true a double-click does nothing (the control stays enabled so that the picture keeps its
+    // colours).
     void setIgnoreClicks(bool ignore);
     bool ignoresClicks() const { return ignoreClicks_; }
     void setActsAsButton(bool acts);

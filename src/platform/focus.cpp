@@ -106,8 +106,8 @@ class FocusFrame : public QWidget {
             setParent(control);
         }
         setGeometry(control->rect());
-        // Rendering the window for the colours sends the control a resize it still owes (one made while it was
-        // hidden), which brings the frame back here: the colours being chosen are already for this size.
+        // Rendering the window for the colours sends the control a resize it still owes (one made while it
+        // was hidden), which brings the frame back here: the colours being chosen are already for this size.
         if (!sampling_) chooseColours();
         show();
         raise();

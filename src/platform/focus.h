@@ -46,8 +46,9 @@ void followMousePresses();
 
 // Kept across a modal dialog: as the desktop gives the mouse to a dialog that opens, a scroll bar still
 // pressed (its arrow repeating a step while the button is down) is let go first, so that it does not step
-// on, and open the dialog again, behind the dialog's back. When the dialog closes, the window that was active is active again and the
-// control that had the focus has it again. No focus handler runs: the user did not move the focus.
+// on, and open the dialog again, behind the dialog's back. When the dialog closes, the window that was active
+// is active again and the control that had the focus has it again. No focus handler runs: the user did not
+// move the focus.
 class ModalFocus {
   public:
     ModalFocus();
@@ -60,11 +61,11 @@ class ModalFocus {
     QPointer<QWidget> control_;
 };
 
-// Kept across steps that hide a control for a moment (a picture hidden while it loads). Qt passes the focus of
-// a control that hides on to the next one, running that one's focus handlers, and leaves it there: the focus
-// is taken from the control first, so that it is nowhere meanwhile, and given back to it at the end when it
-// is shown and enabled again and no other control took the focus. No focus handler runs: the user did not
-// move the focus.
+// Kept across steps that hide a control for a moment (a picture hidden while it loads). Qt passes the focus
+// of a control that hides on to the next one, running that one's focus handlers, and leaves it there: the
+// focus is taken from the control first, so that it is nowhere meanwhile, and given back to it at the end
+// when it is shown and enabled again and no other control took the focus. No focus handler runs: the user did
+// not move the focus.
 class KeptFocus {
   public:
     explicit KeptFocus(QWidget* control);

@@ -26,8 +26,8 @@
 
 namespace {
 
-// A touch or a pen on a tablet, which Qt tells the windows as the pointer's buttons and moves when they do not
-// take it.
+// A touch or a pen on a tablet, which Qt tells the windows as the pointer's buttons and moves when they do
+// not take it.
 bool isTouchOrPen(QEvent::Type type) {
     switch (type) {
     case QEvent::TouchBegin:
@@ -151,9 +151,9 @@ bool isDrag(QEvent::Type type) {
 
 // The pointer's event, as the window system gave it, placed at its point of the window: its place on the
 // screen is where that point is now (the window may have moved since). Qt's own copy keeps whether the window
-// system gave it, which Qt's handling asks (a click gives the focus, a context menu opens). The point it tells
-// is made anew: Qt's events share their point with the pointer's device, which changes it as it makes its
-// next event; one made again with the same values leaves the first's point to it alone.
+// system gave it, which Qt's handling asks (a click gives the focus, a context menu opens). The point it
+// tells is made anew: Qt's events share their point with the pointer's device, which changes it as it makes
+// its next event; one made again with the same values leaves the first's point to it alone.
 std::unique_ptr<QEvent> placed(const QSinglePointEvent* e, const QPointF& global) {
     std::unique_ptr<QSinglePointEvent> copy(e->clone());
     const QEvent::Type type = e->type();
@@ -242,8 +242,8 @@ class InputGate : public QObject {
         if (working && type == QEvent::WindowUnblocked) showBusy();
         if (type == QEvent::Close) return close(receiver, event, working);
         // A press held repeats at the pace of the work, as a key held does: none of its repeats comes during
-        // the work, nor before the input kept is done (its release among it stops it), the next after that. In
-        // a modal box the work opened it repeats as usual.
+        // the work, nor before the input kept is done (its release among it stops it), the next after that.
+        // In a modal box the work opened it repeats as usual.
         if (type == QEvent::Timer && (working || !held_.empty()) && repeatsHeld(receiver) &&
             !(working && forTheWork(receiver)))
             return true;
@@ -282,10 +282,10 @@ class InputGate : public QObject {
         return inModalWindow(const_cast<QObject*>(o)) && windowOf(o) != modalAtStart_;
     }
 
-    // Keeps input for later, in the order it came; returns whether it was taken from its way. A key's question
-    // whether a shortcut may take it is answered "no" (the press comes next and is kept; the shortcuts are
-    // asked again as it is done); a drag is refused; a touch or a pen is left untaken, so that it comes again
-    // as the pointer's buttons and moves, which are kept.
+    // Keeps input for later, in the order it came; returns whether it was taken from its way. A key's
+    // question whether a shortcut may take it is answered "no" (the press comes next and is kept; the
+    // shortcuts are asked again as it is done); a drag is refused; a touch or a pen is left untaken, so that
+    // it comes again as the pointer's buttons and moves, which are kept.
     bool keepInput(QObject* receiver, QEvent* event, bool working) {
         const QEvent::Type type = event->type();
         if (isDrag(type)) return working;
@@ -335,7 +335,8 @@ class InputGate : public QObject {
             if (h.duringWork && (type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
                 droppedKept(static_cast<QKeyEvent*>(h.event.get())))
                 continue;
-            // A key's focus given back before the focus is looked at: giving it back is no move of the user's.
+            // A key's focus given back before the focus is looked at: giving it back is no move of the
+            // user's.
             const QPointer<QWidget> aimed = giveFocusBack(h);
             const QPointer<QWidget> focusBefore = QApplication::focusWidget();
             ++doing_;
@@ -351,8 +352,8 @@ class InputGate : public QObject {
     // the time of its key's release before it (the window system tells a repeat so too, unmarked: on X11 Qt
     // marks only those it sees together), once the key has been held down as long as a key is before it
     // repeats; and the release before such a press. A key pressed again at once (or by a program that types)
-    // looks the same but for the time it was held: it is no repeat. A key held goes on at the pace of the work:
-    // its repeats after the work are done.
+    // looks the same but for the time it was held: it is no repeat. A key held goes on at the pace of the
+    // work: its repeats after the work are done.
     bool droppedKept(const QKeyEvent* k) {
         if (k->type() == QEvent::KeyPress) return !noteKey(k);
         auto next = held_.begin();
@@ -391,10 +392,11 @@ class InputGate : public QObject {
     }
 
     // A key kept goes to the object of its window that had the focus as it was typed, unless input done since
-    // moved the focus: the focus is given back to it, should the work have moved it (a key typed after the work
-    // moved the focus was aimed where the work put it). Returns that object, none when the key goes where the
-    // focus is. The user did not move the focus: it is given back as KeptFocus gives it back, so that no
-    // handler of the user's entry runs (a box would select its text, and the next key typed would replace it).
+    // moved the focus: the focus is given back to it, should the work have moved it (a key typed after the
+    // work moved the focus was aimed where the work put it). Returns that object, none when the key goes
+    // where the focus is. The user did not move the focus: it is given back as KeptFocus gives it back, so
+    // that no handler of the user's entry runs (a box would select its text, and the next key typed would
+    // replace it).
     QWidget* giveFocusBack(const Held& h) {
         const QEvent::Type type = h.event->type();
         auto* window = qobject_cast<QWindow*>(h.receiver.data());
@@ -411,11 +413,11 @@ class InputGate : public QObject {
     }
 
     // Input kept is done as the window system's would have been, through Qt's own handling of it. The
-    // pointer's buttons, moves and the wheel go to the window at the point of it they were aimed at (its grabs,
-    // its double clicks as the window system's timing made them, the focus a click gives, the popups), told as
-    // the window system's. A key goes to the window it was aimed at: to the object given (the focus given back
-    // to it), or else where the window's focus is, and through the shortcuts first, as Qt does with a key that
-    // the program hands.
+    // pointer's buttons, moves and the wheel go to the window at the point of it they were aimed at (its
+    // grabs, its double clicks as the window system's timing made them, the focus a click gives, the popups),
+    // told as the window system's. A key goes to the window it was aimed at: to the object given (the focus
+    // given back to it), or else where the window's focus is, and through the shortcuts first, as Qt does
+    // with a key that the program hands.
     void deliver(const Held& h, QWidget* aimed) {
         QObject* receiver = h.receiver;
         QEvent* event = h.event.get();

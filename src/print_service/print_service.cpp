@@ -24,8 +24,8 @@ namespace {
 constexpr qint64 Piece = 256 * 1024;
 
 // The connection a worker is on, which the thread that watches it may shut (both ways, as the system does it:
-// the worker's reads and writes on it end at once, whatever libcups is doing). Once shut, every connection the
-// worker takes up after it is shut as it is taken up.
+// the worker's reads and writes on it end at once, whatever libcups is doing). Once shut, every connection
+// the worker takes up after it is shut as it is taken up.
 class Line {
   public:
     void use(int fd) {
@@ -66,7 +66,8 @@ struct IppDelete {
 using Request = std::unique_ptr<ipp_t, IppDelete>;
 using Response = std::unique_ptr<ipp_t, IppDelete>;
 
-// What the service answered one request: the printing protocol's answer, or the status HTTP gave in its place.
+// What the service answered one request: the printing protocol's answer, or the status HTTP gave in its
+// place.
 struct Answer {
     Response ipp;
     http_status_t status = HTTP_STATUS_ERROR;
@@ -77,7 +78,8 @@ struct Answer {
     // status of HTTP's of its own; not when it closed the connection, fell silent or answered what cannot be
     // read.
     bool whole() const { return ipp || status >= HTTP_STATUS_MULTIPLE_CHOICES; }
-    // The status of the printing protocol it gave, as libcups tells one HTTP gave; none when it answered none.
+    // The status of the printing protocol it gave, as libcups tells one HTTP gave; none when it answered
+    // none.
     std::optional<ipp_status_t> given() const {
         if (ipp) return ippGetStatusCode(ipp.get());
         switch (status) {
@@ -109,7 +111,8 @@ struct Answer {
     }
 };
 
-// The libcups settings of the thread that hands the printout over, which the worker's thread takes as its own.
+// The libcups settings of the thread that hands the printout over, which the worker's thread takes as its
+// own.
 struct Settings {
     QByteArray server, user;
     int port = 0;
@@ -233,8 +236,8 @@ class ServiceWatch {
     explicit ServiceWatch(HandOver& handOver) : handOver_(handOver), wait_(handOver.wait), answer_(wait_) {}
 
     // A connection to the service, taken up on the hand-over's line; null when none was made within the wait.
-    // Neither the look-up of the service's name (made once) nor the connection calls back, so they are made on
-    // threads of their own; one that does not end within the wait goes on alone, and what it makes is
+    // Neither the look-up of the service's name (made once) nor the connection calls back, so they are made
+    // on threads of their own; one that does not end within the wait goes on alone, and what it makes is
     // dropped. Made not blocking (libcups then waits at most 10 s for each read), a secure connection's
     // handshake is bounded too. A connection the service takes after one that failed is no sign of its life.
     Connection connect(http_encryption_t encryption = cupsEncryption()) {
@@ -340,9 +343,10 @@ class ServiceWatch {
         }
     }
 
-    // Sends request on http (a new connection in its place when it cannot be asked again), a document to follow
-    // it in chunks when `followed`; false when it could not be sent. early is what the service said within the
-    // second libcups waits for its leave to send what follows: its leave (or nothing), or its answer.
+    // Sends request on http (a new connection in its place when it cannot be asked again), a document to
+    // follow it in chunks when `followed`; false when it could not be sent. early is what the service said
+    // within the second libcups waits for its leave to send what follows: its leave (or nothing), or its
+    // answer.
     bool send(Connection& http, ipp_t* request, const QByteArray& resource, bool followed,
               http_status_t& early) {
         early = HTTP_STATUS_ERROR;
@@ -404,9 +408,9 @@ class ServiceWatch {
         return answer;
     }
 
-    // The service answered (or not) on http: a whole answer is the service's sign of life, unless the user was
-    // told already that the service does not answer; a request left without one makes the next connection no
-    // sign of it.
+    // The service answered (or not) on http: a whole answer is the service's sign of life, unless the user
+    // was told already that the service does not answer; a request left without one makes the next connection
+    // no sign of it.
     void asked(http_t* http, const Answer& answer) {
         answer_.again();
         if (!answer.whole())
@@ -624,8 +628,8 @@ Request creationRequest(const QByteArray& queue, const QByteArray& title,
     return request;
 }
 
-// The answer of a status the service gave; none when it gave no whole answer, which is a service that does not
-// answer as one should. A failure the service tells as its own, or the document not taken whole, is asked
+// The answer of a status the service gave; none when it gave no whole answer, which is a service that does
+// not answer as one should. A failure the service tells as its own, or the document not taken whole, is asked
 // about on a new connection: one that cannot be made tells it apart from a printer the service does not know.
 PrintServiceAnswer answerOf(std::optional<ipp_status_t> status, const QByteArray& queue,
                             ServiceWatch& watching) {

@@ -2,8 +2,8 @@
 
 // What the print service answered a printout handed to it: the one list of its answers, which the hand-over
 // gives. The printed lists tell each refusal with a number of the printer's own (PrintErrNo), which the print
-// service knows nothing of. A job it accepted is its own from then on: held, queued behind a stopped printer or
-// printed, as the printer's queue shows.
+// service knows nothing of. A job it accepted is its own from then on: held, queued behind a stopped printer
+// or printed, as the printer's queue shows.
 enum class PrintServiceAnswer {
     Accepted,
     NotAccepting,       // the printer's queue takes no jobs now

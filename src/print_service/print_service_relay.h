@@ -15,9 +15,10 @@
 #include <vector>
 
 // A relay of the program's own between libcups' calls on a thread and the print service, on a local socket
-// in a folder of its own kind only this user may enter, held while the relay lives (HeldFolder). A thread whose
-// libcups settings name the relay (cupsSetServer with its socket, ippSetPort with the service's port) reaches
-// the service only through it, and no exchange it makes waits past the wait it is within (PrintServiceWait):
+// in a folder of its own kind only this user may enter, held while the relay lives (HeldFolder). A thread
+// whose libcups settings name the relay (cupsSetServer with its socket, ippSetPort with the service's port)
+// reaches the service only through it, and no exchange it makes waits past the wait it is within
+// (PrintServiceWait):
 //   - an exchange ends once the service showed no sign of life (took bytes of the request, sent bytes of an
 //     answer that has not yet gone on for the bound, completed an answer) for the wait's bound since its last
 //     sign or since the exchange began, or once an answer has not ended the bound after it began, however its
@@ -69,10 +70,10 @@ class PrintServiceRelay {
     bool broken() const { return broken_; }
 
     // Runs work on a thread of its own whose libcups calls go through the relay and ask for no password,
-    // while this thread calls repaint() now and then. Returns true when the work ended; false when the service
-    // fell silent first, the wait ran out while the work was still on (it then waits somewhere the relay
-    // does not see, and goes on alone: whatever it gives back must be its own), the relay broke, or stopped()
-    // said to wait no more. The work's thread asks as the user this thread names.
+    // while this thread calls repaint() now and then. Returns true when the work ended; false when the
+    // service fell silent first, the wait ran out while the work was still on (it then waits somewhere the
+    // relay does not see, and goes on alone: whatever it gives back must be its own), the relay broke, or
+    // stopped() said to wait no more. The work's thread asks as the user this thread names.
     bool run(std::function<void()> work, const std::function<void()>& repaint,
              const std::function<bool()>& stopped = {});
 

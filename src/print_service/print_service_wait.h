@@ -14,12 +14,13 @@
 
 struct http_addrlist_s;
 
-// What the hand-over of a printout and the relay before the print dialog share: the wait on the print service,
-// and where the service is.
+// What the hand-over of a printout and the relay before the print dialog share: the wait on the print
+// service, and where the service is.
 
 // How long the print service may show no sign of life (PrintServiceWait) before a wait on it ends and the
-// service is told as not answering: a connection to be made, a request to be answered, a piece of the document
-// to be taken. An answer whose end has not come this long after it began is not waited for any longer.
+// service is told as not answering: a connection to be made, a request to be answered, a piece of the
+// document to be taken. An answer whose end has not come this long after it began is not waited for any
+// longer.
 inline constexpr std::chrono::milliseconds PrintServiceSilence{30'000};
 
 // How long a wait on the print service goes before the waiting thread looks again (and the windows may
@@ -40,9 +41,9 @@ inline constexpr std::chrono::milliseconds PrintServiceLookEvery{50};
 // began, unless it ended first.
 class PrintServiceWait {
   public:
-    // An answer of the service's, as its bytes come: each is a sign of the service's life until the answer has
-    // gone on for the wait's bound, when it must have ended; one that has not is waited for no longer (the
-    // wait it is within is over while it is under way).
+    // An answer of the service's, as its bytes come: each is a sign of the service's life until the answer
+    // has gone on for the wait's bound, when it must have ended; one that has not is waited for no longer
+    // (the wait it is within is over while it is under way).
     class Answer {
       public:
         explicit Answer(PrintServiceWait& wait) : wait_(wait) {}
@@ -141,8 +142,8 @@ struct PrintServiceAddress {
 };
 
 // Looks the name of this thread's print service up on a thread of its own, since the system's name service
-// may take as long as it likes, while this thread calls repaint() now and then. Empty when the look-up did not
-// end within `within`, or stopped() said to wait no more: the look-up goes on alone and what it finds is
+// may take as long as it likes, while this thread calls repaint() now and then. Empty when the look-up did
+// not end within `within`, or stopped() said to wait no more: the look-up goes on alone and what it finds is
 // dropped. The system's look-up cannot be cut short: a program that ends waits for it a few seconds at most,
 // and one that is still in it then holds nothing of the program's but what it alone uses.
 std::optional<PrintServiceAddress> lookUpPrintService(const std::function<void()>& repaint,

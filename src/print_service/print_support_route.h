@@ -8,11 +8,11 @@
 #include <memory>
 
 // Qt's print support asks the print service on the window's thread, through libcups' connection of that
-// thread, which no time limit covers: QPrinter's constructor (the default printer), QPrintDialog's (the printer
-// list), a printer chosen in it (that printer and its description) and its accept (the printer chosen). While
-// one of these lives, every such call of this thread is kept from a service that may be silent: the service
-// is asked first, off this thread, what those calls ask of it (the printer list, the default printer, each
-// printer listed and its description), through a relay that keeps the answers. When it
+// thread, which no time limit covers: QPrinter's constructor (the default printer), QPrintDialog's (the
+// printer list), a printer chosen in it (that printer and its description) and its accept (the printer
+// chosen). While one of these lives, every such call of this thread is kept from a service that may be
+// silent: the service is asked first, off this thread, what those calls ask of it (the printer list, the
+// default printer, each printer listed and its description), through a relay that keeps the answers. When it
 // answered, this thread's calls go to the relay, which answers them at once from what it kept, and any
 // other question within the bound; when it did not answer (silent, refusing the connection, closing it at
 // once or answering what cannot be read: Silent, which the user is told) or is not there (no service on this

@@ -77,8 +77,8 @@ void PrintedList::BtnImprimir_Click() {
     if (List_.selectedItems().isEmpty()) return;
     std::shared_ptr<PrintSurface> printer = openPrinter();
     if (!printer) return;
-    // The printout runs in this click: the windows stay painted, and what the user does meanwhile is done once
-    // it ends.
+    // The printout runs in this click: the windows stay painted, and what the user does meanwhile is done
+    // once it ends.
     struct Working {
         std::optional<LongWork>& work;
         ~Working() { work.reset(); }

@@ -10,11 +10,11 @@
 //   LabClick()          the title label's click (LabDirector_Click, LabOrquesta_Click, LabInterprete_Click):
 //                       the panel fill. Add window: from the Anadir list, which it leaves unchanged.
 //                       Show - Edit window (not while browsing): from the Mostrar list, or, while its slot 0
-//                       is as stored, from the relation rows on which the relation data control stands; the list
-//                       is then rewritten from what the query found, slot i for grid row i. Every fill that
-//                       ran a query ends with the kind's data control on its whole table. The members are
-//                       read whole first: a read that fails (DbError) leaves the panel and its list as they
-//                       were.
+//                       is as stored, from the relation rows on which the relation data control stands; the
+//                       list is then rewritten from what the query found, slot i for grid row i. Every fill
+//                       that ran a query ends with the kind's data control on its whole table. The members
+//                       are read whole first: a read that fails (DbError) leaves the panel and its list as
+//                       they were.
 //   BtnEliIma_Click()   Remove: empty grid, placeholder, count emptied, Remove hidden; every slot of the list
 //                       without a member.
 //   emptyGrid()         the Show - Edit window's load: grid of no rows and no columns, count emptied,
@@ -24,7 +24,8 @@
 //   showAgain(members)  the Show - Edit window: the grid, the first member's picture (the placeholder when
 //                       none) and the count as they showed those members, without reading; Remove hidden, the
 //                       list untouched
-//   Flex_DblClick(row)  the picture of the member on that row (a double-click on it, or Space and Return on the
+//   Flex_DblClick(row)  the picture of the member on that row (a double-click on it, or Space and Return on
+//   the
 //                       grid's current row).
 //   Imagen_DblClick()   the trip to the kind's Show - Edit window, whose group box edits the list.
 //

@@ -70,8 +70,8 @@ std::vector<QWidget*> LinkPanel::tabStops() const {
     return stops;
 }
 
-// The panel keeps what the reads before the failing one showed, as a load does; its picture is read last, once
-// the panel shows the rest of what it read.
+// The panel keeps what the reads before the failing one showed, as a load does; its picture is read last,
+// once the panel shows the rest of what it read.
 void LinkPanel::titleClicked() {
     PicturesLast::step([this] { ctx_.module1.readOrReport([this] { LabClick(); }); });
 }

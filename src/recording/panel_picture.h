@@ -8,8 +8,8 @@
 //   PanelPicture::show(path)      the placement rule: the path goes into the window's DialogoImagen and the
 //                                 picture loader fits the file, last in the step (platform/pictures_last.h);
 //                                 when it loads, the picture is centred in the box, otherwise DialogoImagen
-//                                 becomes "" and the placeholder fills the box; either way the picture is made
-//                                 visible
+//                                 becomes "" and the placeholder fills the box; either way the picture is
+//                                 made visible
 //   PanelPicture::showPlaceholder()  the placeholder at the box's place, 1935 x 1935, made visible; a read of
 //                                 the panel's picture a step put off is dropped
 //   PanelPicture::clear()            no picture: DialogoImagen becomes "" and the placeholder is shown

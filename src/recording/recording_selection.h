@@ -20,8 +20,8 @@
 //                            and the condition is built that way: each linked kind's condition runs on that
 //                            kind's data control (COM, WOR, CON, ORC, FOR, PER), the records found become an
 //                            id list "(IdCompositor=3 OR IdCompositor=8)" (a Composer, Work or Format of
-//                            key 0 or less is linked by no Recording and left out), conductors, orchestras and
-//                            performers go on through their relation tables to Recording ids, and the
+//                            key 0 or less is linked by no Recording and left out), conductors, orchestras
+//                            and performers go on through their relation tables to Recording ids, and the
 //                            results, REC's condition first, then COM, WOR, PER, FOR, CON, ORC, are joined
 //                            with " AND "; a group that finds nothing makes the whole condition
 //                            "IdGrabacion=-1", and so does no condition at all.

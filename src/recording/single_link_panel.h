@@ -24,7 +24,8 @@
 //                       and the subtitle's tool tip) emptied, Remove hidden; the picture stays.
 //   shown()             what the panel shows of a linked record: the record as read, none when it shows no
 //                       record (the Show - Edit window keeps it with the Recording it read)
-//   showAgain(shown)    the Show - Edit window: the panel as it showed that, without reading: labels (the Work
+//   showAgain(shown)    the Show - Edit window: the panel as it showed that, without reading: labels (the
+//   Work
 //                       also its grid, total and count), the picture or the placeholder, the Format's title
 //                       colour by the link; Remove hidden
 //   pointAtLink()       the Add window's load: the kind's data control on the pending link; when the linked

@@ -142,8 +142,8 @@ TEST_F(AddPictureTest, SaveWritesThePathOfThePictureShown) {
     EXPECT_EQ(state("Soporte").Memo("MemoSopImagen"), "");
 }
 
-// A Composer typed, a picture chosen and Save clicked at once, while the picture decodes (a picture of tens of
-// megapixels takes seconds): once it is shown the Save is done, the record written with its picture.
+// A Composer typed, a picture chosen and Save clicked at once, while the picture decodes (a picture of tens
+// of megapixels takes seconds): once it is shown the Save is done, the record written with its picture.
 TEST_F(AddPictureTest, SaveClickedWhileThePictureDecodesSavesTheRecordWithItsPicture) {
     open(1);
     type("TxtApellidos", "Bach");

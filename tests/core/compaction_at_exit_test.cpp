@@ -175,8 +175,8 @@ TEST_F(CompactionAtExitTest, ARefusalOfTheDiskTheFolderALockOrTheOwnerIsTold) {
     }
 }
 
-// Where the compacted copy is made lies what cannot be removed (here a folder of that name, with a file in it):
-// told by its name, and left there with the catalogue as it was.
+// Where the compacted copy is made lies what cannot be removed (here a folder of that name, with a file in
+// it): told by its name, and left there with the catalogue as it was.
 TEST_F(CompactionAtExitTest, WhatIsInTheWayOfTheCopyIsToldByName) {
     seed(catalogue.path(), 600);
     start(catalogue.folder());
@@ -285,8 +285,8 @@ QString copyMarked(const QString& marked, int flag) {
            (flag == FS_IMMUTABLE_FL ? "i" : "a") + ", as the administrator, to let it be compacted).";
 }
 
-// A compacted copy (or its journal) left by an earlier run, which a mark keeps from being removed at the start:
-// the Yes is answered with that mark, and once it is gone the catalogue is compacted again.
+// A compacted copy (or its journal) left by an earlier run, which a mark keeps from being removed at the
+// start: the Yes is answered with that mark, and once it is gone the catalogue is compacted again.
 TEST_F(CompactionAtExitTest, ALeftoverCopyMarkedIsToldAsItsMark) {
     seed(catalogue.path(), 600);
     for (const char* name : {"VQTemp.mdb", "VQTemp.mdb-journal"})
@@ -311,8 +311,8 @@ TEST_F(CompactionAtExitTest, ALeftoverCopyMarkedIsToldAsItsMark) {
         }
 }
 
-// A compacted copy and its journal left by an earlier run, both marked, with the catalogue marked too: the Yes
-// is answered with every mark at once, each with what takes it away; with all of them taken away, the
+// A compacted copy and its journal left by an earlier run, both marked, with the catalogue marked too: the
+// Yes is answered with every mark at once, each with what takes it away; with all of them taken away, the
 // catalogue is compacted.
 TEST_F(CompactionAtExitTest, EveryMarkInTheCopysWayIsToldAtOnce) {
     seed(catalogue.path(), 600);
@@ -352,8 +352,8 @@ TEST_F(CompactionAtExitTest, EveryMarkInTheCopysWayIsToldAtOnce) {
     }
 }
 
-// The compacted copy marked while it is made: told as its mark, and the copy named with that mark and what takes
-// it away, as what the next start removes once the mark is gone, which it does.
+// The compacted copy marked while it is made: told as its mark, and the copy named with that mark and what
+// takes it away, as what the next start removes once the mark is gone, which it does.
 TEST_F(CompactionAtExitTest, ACopyMarkedDuringTheCompactionIsToldAsItsMark) {
     seed(catalogue.path(), 600);
     const QString copy = QDir(catalogue.folder()).filePath("VQTemp.mdb");
@@ -586,9 +586,9 @@ TEST_F(CompactionAtExitTest, ADamagedCatalogueIsToldAndLeftAsItWas) {
     }
 }
 
-// The catalogue's folder marked (chattr +i or +a) while it is compacted, at each step from the copy's making to
-// its rename: told as the mark, with what takes it away. Where the mark keeps the unfinished copy from being
-// removed it is emptied and named as what the next start removes, which it does once the mark is gone.
+// The catalogue's folder marked (chattr +i or +a) while it is compacted, at each step from the copy's making
+// to its rename: told as the mark, with what takes it away. Where the mark keeps the unfinished copy from
+// being removed it is emptied and named as what the next start removes, which it does once the mark is gone.
 TEST_F(CompactionAtExitTest, AFolderMarkedDuringTheCompactionIsToldAsTheMark) {
     seed(catalogue.path(), 600);
     const QString folder = catalogue.folder();

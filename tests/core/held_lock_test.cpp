@@ -1,8 +1,8 @@
 // Another program holds the catalogue locked (the sqlite3 shell after BEGIN EXCLUSIVE, BEGIN IMMEDIATE, or a
-// read it has not ended) and changes nothing. A step the lock blocks is refused with the sentence of a file in
-// use, and the window keeps what it showed and what was typed; once the other program lets go, the same step
-// works as if nothing had happened. A lock is never taken for a change of the file: only a change the other
-// program committed is.
+// read it has not ended) and changes nothing. A step the lock blocks is refused with the sentence of a file
+// in use, and the window keeps what it showed and what was typed; once the other program lets go, the same
+// step works as if nothing had happened. A lock is never taken for a change of the file: only a change the
+// other program committed is.
 #include "recording/recording_select_fixture.h"
 #include "support/bad_catalogues.h"
 #include "support/other_program.h"

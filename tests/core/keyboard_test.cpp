@@ -190,8 +190,8 @@ TEST_F(KeyboardTest, TheMovementsGridIsOneStopWithRows) {
     EXPECT_EQ(chain.forward.count(QStringLiteral("MSFlexGrid1")), 1);
 }
 
-// Once a list shows, the List - Print window's Expand Rows bar, Zoom 5, its row bar and its grid are stops too,
-// each showing its focus, and the chain still goes round.
+// Once a list shows, the List - Print window's Expand Rows bar, Zoom 5, its row bar and its grid are stops
+// too, each showing its focus, and the chain still goes round.
 TEST_F(KeyboardTest, AListedSelectionsBarsAndGridAreStops) {
     sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
         "INSERT INTO Compositor (Nombre, Apellidos) SELECT 'Name ' || i, 'Surname ' || i FROM n");
@@ -278,8 +278,8 @@ TEST_F(KeyboardTest, LabelsAndPicturesUsedAsButtonsAnswerSpaceAndReturn) {
     startThroughStartUp(*ctx);
     for (Qt::Key k : {Qt::Key_Return, Qt::Key_Space}) {
         SCOPED_TRACE(k);
-        // Reduce - Extend in Show - Edit, and Extend - Reduce of the movements in the Work's Add window: a press
-        // turns the layout over, the next turns it back.
+        // Reduce - Extend in Show - Edit, and Extend - Reduce of the movements in the Work's Add window: a
+        // press turns the layout over, the next turns it back.
         const std::pair<int, const char*> toggles[] = {{FirstWindow, "BtnReducirAmpliar"},
                                                        {windowNumber(1, Family::Add, 1), "LabExpandir"}};
         for (const auto& [number, name] : toggles) {

@@ -34,7 +34,8 @@ class ProgramFileTest : public ::testing::Test {
                 QFile::copy(which == Program::Shipped ? TAVORINDELA_BINARY : TAVORINDELA_SEAMED, copy));
             QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ExeOwner);
         }
-        // The programs' picture reader beside them, as it ships: one missing is told as a start's message too.
+        // The programs' picture reader beside them, as it ships: one missing is told as a start's message
+        // too.
         const QString reader = QFileInfo(TAVORINDELA_BINARY).absolutePath() + "/picture_reader";
         const QString readerCopy = folder_->filePath("picture_reader");
         ASSERT_TRUE(QFile::copy(reader, readerCopy));
@@ -51,8 +52,8 @@ class ProgramFileTest : public ::testing::Test {
         return QDir(folder()).filePath(ProgramNames[int(which)]);
     }
     static QString catalogue() { return QDir(folder()).filePath("DataVQ.mdb"); }
-    // Everything beside the program but the programs and their picture reader goes: the catalogue, its journal
-    // and log, copies kept beside it.
+    // Everything beside the program but the programs and their picture reader goes: the catalogue, its
+    // journal and log, copies kept beside it.
     static void clearCatalogue() {
         for (const QFileInfo& f :
              QDir(folder()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
@@ -589,7 +590,8 @@ TEST_F(ProgramFileTest, EveryStartUntilThePairIsToldNamesIt) {
 }
 
 // A damaged catalogue whose journal gives no catalogue either: a start killed once the journal is set aside
-// leaves the pair it kept and its work folder. The next start still names the pair, and takes the folder away.
+// leaves the pair it kept and its work folder. The next start still names the pair, and takes the folder
+// away.
 TEST_F(ProgramFileTest, ADamagedCatalogueKilledAfterItsJournalWentStillNamesThePair) {
     const QString work = catalogue() + " being recovered";
     for (const Recovery::Step step : {Recovery::Step::RemoveWork, Recovery::Step::Done}) {

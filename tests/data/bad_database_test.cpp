@@ -286,9 +286,9 @@ TEST(BadDatabase, AFolderThatCannotBeWrittenIsNamed) {
 }
 
 // A catalogue on a disk mounted read-only is told as such, with what to do. With the journal of an unfinished
-// change beside it, both files are named, to be copied together: copied so to a disk that can be written, they
-// give the catalogue as the journal leaves it, where the catalogue copied alone is the file the change left
-// half-written. Nothing on the disk is changed.
+// change beside it, both files are named, to be copied together: copied so to a disk that can be written,
+// they give the catalogue as the journal leaves it, where the catalogue copied alone is the file the change
+// left half-written. Nothing on the disk is changed.
 TEST(BadDatabase, ACatalogueOnAReadOnlyDiskIsToldSo) {
     for (const bool journal : {false, true}) {
         SCOPED_TRACE(journal ? "with the journal of an unfinished change beside it" : "alone");
@@ -711,7 +711,8 @@ TEST(BadDatabase, AKeptPairThatCannotBeTriedIsNotNamedAsASoundCopy) {
         if (inTheWay) writeFile(trial, QByteArray());
         QString error;
         {
-            // The copy's third read: the first of its check (after the undo's open and its read of the first page).
+            // The copy's third read: the first of its check (after the undo's open and its read of the first
+            // page).
             const FailingReads disk(QDir(trial).filePath("DataVQ.mdb"), FailingReads::Nth{inTheWay ? 0 : 3});
             DataLayer data;
             error = data.openCatalogue(catalogue.folder());
@@ -769,8 +770,8 @@ TEST(BadDatabase, AFileLockedByAnotherProgramIsInUse) {
 }
 
 // A disk that fails to read the catalogue (EIO on some of its pages) is told as a disk to check, wherever the
-// open meets it, after a recovery too: never as a damaged file, never with advice to restore one. The file may
-// be sound.
+// open meets it, after a recovery too: never as a damaged file, never with advice to restore one. The file
+// may be sound.
 TEST(BadDatabase, ADiskThatFailsAReadIsToldAsTheDisk) {
     const struct {
         const char* name;

@@ -140,8 +140,8 @@ TEST(CatalogueCheck, AFileThatCannotBeLookedAtOrOpenedIsUnreadableWithItsReason)
 }
 
 // The open's refusal of a catalogue its check could not read (after a recovery that found nothing sound) says
-// that it cannot be read and why, why the journal was not undone, and names the pair kept: it does not call the file damaged nor send the user
-// to a backup.
+// that it cannot be read and why, why the journal was not undone, and names the pair kept: it does not call
+// the file damaged nor send the user to a backup.
 TEST(CatalogueCheck, TheOpenTellsACatalogueItCannotReadAsUnreadable) {
     const struct {
         int error;
@@ -150,7 +150,8 @@ TEST(CatalogueCheck, TheOpenTellsACatalogueItCannotReadAsUnreadable) {
         {EIO,
          "cannot be read: the disk or device that holds it reported an input/output error. Check that disk "
          "and start the program again. The file was left as it was."},
-        // This user may read it: the permission refused once is what the system said, not a permission to give.
+        // This user may read it: the permission refused once is what the system said, not a permission to
+        // give.
         {EACCES, "cannot be read: " + SqliteFile::systemReason(EACCES) + '.'},
         {ELOOP, "cannot be read: " + SqliteFile::systemReason(ELOOP) + '.'},
     };

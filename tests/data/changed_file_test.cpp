@@ -276,8 +276,8 @@ TEST_F(ChangedFileTest, AFileCutShortDuringAReadIsAFailedReadNotAnEmptyRecord) {
         "INSERT INTO Compositor (Apellidos, Notas) SELECT 'Composer ' || i, hex(randomblob(1000)) FROM n");
     openData();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child runs this test from its start, and makes its catalogue in the temporary folder it is given: one
-    // of this test's, which goes with everything in it however the child ends.
+    // The child runs this test from its start, and makes its catalogue in the temporary folder it is given:
+    // one of this test's, which goes with everything in it however the child ends.
     QTemporaryDir childsFolder;
     ASSERT_TRUE(childsFolder.isValid());
     const bool tmpdirWasSet = qEnvironmentVariableIsSet("TMPDIR");

@@ -77,9 +77,9 @@ TEST_F(CompactionTest, KeepsEveryRowAndKeyAndShrinksTheFile) {
     EXPECT_EQ(scalar("SELECT Id FROM Compositor WHERE Apellidos='new'"), "3001");
 }
 
-// Renamed over the catalogue, the copy is the catalogue; the folder is flushed so that the rename lasts. Where
-// the disk does not confirm the folder, the catalogue was compacted all the same, and the user is told that
-// the rename may not last, with the folder and what the system said.
+// Renamed over the catalogue, the copy is the catalogue; the folder is flushed so that the rename lasts.
+// Where the disk does not confirm the folder, the catalogue was compacted all the same, and the user is told
+// that the rename may not last, with the folder and what the system said.
 TEST_F(CompactionTest, AFolderTheDiskDoesNotConfirmAfterTheRenameIsTold) {
     using FailingCalls::Fault;
     fill();
@@ -113,8 +113,8 @@ TEST_F(CompactionTest, AFolderTheDiskDoesNotConfirmAfterTheRenameIsTold) {
 }
 
 // A step that fails leaves the catalogue as it was and no copy beside it; the failure says whether the
-// disk is full, the folder cannot be written, or what else stopped it, and every one is told. A permission the
-// system refuses once, where this user may write the folder, is a call that failed, told with its file.
+// disk is full, the folder cannot be written, or what else stopped it, and every one is told. A permission
+// the system refuses once, where this user may write the folder, is a call that failed, told with its file.
 TEST_F(CompactionTest, AFailureAtAnyStepLeavesTheCatalogueIntact) {
     fill();
     const QString before = contents();

@@ -1,7 +1,7 @@
-// Every call the open, the recovery, its record and the compaction make can fail once: each call of each kind,
-// the program's own and the engine's, is failed in turn at every place it is made. The failure is told as the
-// disk's error (never as damage, a journal not the catalogue's, another copy at work or permissions), the
-// files are left as they were (or as the recovery leaves them, exact), the recovery is told once (at that
+// Every call the open, the recovery, its record and the compaction make can fail once: each call of each
+// kind, the program's own and the engine's, is failed in turn at every place it is made. The failure is told
+// as the disk's error (never as damage, a journal not the catalogue's, another copy at work or permissions),
+// the files are left as they were (or as the recovery leaves them, exact), the recovery is told once (at that
 // start or the next), and a later start without the fault ends as a start that met none.
 #include "data/compaction.h"
 #include "support/data_fixture.h"
@@ -68,8 +68,8 @@ QByteArray contentsOf(const QString& path) {
 }
 
 // The names and bytes a start leaves in the folder, with the time in the names of the copies kept left out
-// (each copy counted: a second pair of the same bytes is a second pair); of the catalogue, what it holds where
-// the start compacts it.
+// (each copy counted: a second pair of the same bytes is a second pair); of the catalogue, what it holds
+// where the start compacts it.
 std::map<QString, QString> leftIn(const QString& folder, bool compacted = false) {
     std::map<QString, QString> left;
     for (const auto& [name, hash] : folderState(folder)) {
@@ -246,8 +246,8 @@ struct Calls {
 
 // The calls failed, and how: every call of the program's own with each error it may meet; of the engine's,
 // every call of a recovery, and, as its calls repeat as each statement locks its file and looks for a journal
-// beside it, some spread over the rest of the open and a few over the loading of the data forms after it; each
-// failed by the disk (EIO) and then with another error in turn.
+// beside it, some spread over the rest of the open and a few over the loading of the data forms after it;
+// each failed by the disk (EIO) and then with another error in turn.
 std::vector<std::pair<int, int>> trials(By by, Kind kind, const Calls& calls) {
     const std::vector<int> errors = errorsFor(kind);
     std::vector<std::pair<int, int>> tried;
@@ -373,8 +373,8 @@ void sweep(const char* name) {
                 calls.all = FailingCalls::Fault::calls();
                 QDir(folder).removeRecursively();
             }
-            // The compaction's calls are all its own: every one of its first steps (the lock, the looks, the copy
-            // made and opened) is tried, and some spread over the rest (the copy's pages, its check).
+            // The compaction's calls are all its own: every one of its first steps (the lock, the looks, the
+            // copy made and opened) is tried, and some spread over the rest (the copy's pages, its check).
             if (sc.compact) calls = {std::min(calls.all, 16), calls.all, calls.all};
             for (const auto& [n, error] : trials(by, kind, calls)) {
                 {
@@ -400,8 +400,8 @@ void sweep(const char* name) {
                         if (::testing::Test::HasFailure()) return;
                         continue;
                     }
-                    // Only what the start without a fault tells too (of a journal not the catalogue's) may give
-                    // a verdict. A refusal that tells a recovery never says the file was left as it was.
+                    // Only what the start without a fault tells too (of a journal not the catalogue's) may
+                    // give a verdict. A refusal that tells a recovery never says the file was left as it was.
                     for (QString t : told) {
                         EXPECT_FALSE(t.contains("The file was left as it was.") &&
                                      t.contains("A recovery was made"))
@@ -410,11 +410,12 @@ void sweep(const char* name) {
                             t.remove(notice);
                         for (const char* verdict : Verdicts)
                             EXPECT_FALSE(t.contains(QLatin1String(verdict))) << t.toStdString();
-                        // A read the disk failed is a failed read, not the engine's failure to undo the change.
+                        // A read the disk failed is a failed read, not the engine's failure to undo the
+                        // change.
                         EXPECT_FALSE(t.contains(QLatin1String("could not undo"))) << t.toStdString();
                     }
-                    // A start the failure changed tells the system's error, with the file the call met (a full
-                    // disk, the disk).
+                    // A start the failure changed tells the system's error, with the file the call met (a
+                    // full disk, the disk).
                     if (told != cleanTold) {
                         const QString all = QStringList(faulty.told.begin(), faulty.told.end()).join(' ');
                         EXPECT_FALSE(failedOn.isEmpty()) << "a call on a file not known";
@@ -446,8 +447,8 @@ void sweep(const char* name) {
                         << toldBy(faulty) << "\nlater: " << toldBy(later)
                         << "\nafter the faulty start: " << left.first.toStdString()
                         << "; before it: " << was.first.toStdString();
-                    // Each notice of the start without a fault (the recovery's) told once, at the faulty start
-                    // (alone, or after its refusal) or at the later one.
+                    // Each notice of the start without a fault (the recovery's) told once, at the faulty
+                    // start (alone, or after its refusal) or at the later one.
                     for (QString notice : cleanTold) {
                         // Up to the copies it names: what follows says what the copies are, which a read the
                         // disk failed may leave untold.
@@ -491,9 +492,9 @@ TEST(FailingCalls, OnTheCompactionAsTheProgramCloses) {
 }
 
 // An answer of the system's is told at once, never asked for again and again: a lock another copy of the
-// program holds (EWOULDBLOCK to the program's own) refuses the start as the catalogue open in that copy; locks
-// another program holds (EAGAIN to each of the engine's) are waited for only as long as the engine waits, then
-// told. The answer is given far more often than either asks.
+// program holds (EWOULDBLOCK to the program's own) refuses the start as the catalogue open in that copy;
+// locks another program holds (EAGAIN to each of the engine's) are waited for only as long as the engine
+// waits, then told. The answer is given far more often than either asks.
 TEST(FailingCalls, AnAnswerIsToldAtOnceNotAskedForEver) {
     constexpr int Answers = 10000;
     TempCatalogue catalogue;

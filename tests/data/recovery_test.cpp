@@ -203,9 +203,9 @@ class RoomTest : public RecoveryTest {
 };
 
 // A disk without the room the recovery takes, counted as the disk takes it (whole blocks for every copy and
-// the blocks that point to them, the work folder, the names beside the catalogue and the record): refused with
-// the room it needs before anything is written, though the files' bytes alone would fit; with the room it
-// asked for free, the next start recovers.
+// the blocks that point to them, the work folder, the names beside the catalogue and the record): refused
+// with the room it needs before anything is written, though the files' bytes alone would fit; with the room
+// it asked for free, the next start recovers.
 TEST_F(RoomTest, ADiskWithoutTheRoomItTakesIsToldAndNothingWritten) {
     // Every copy's bytes (the kept pair and the work pair).
     const qint64 bytes = 2 * (catalogueSize + journalSize);
@@ -269,8 +269,8 @@ TEST_F(RoomTest, ARecoveryThatRunsOutOfRoomPartWaySaysHowMuchMoreItNeeds) {
     EXPECT_EQ(fileHash(path), before);
     EXPECT_EQ(fileHash(path + "-journal"), journalBefore);
     EXPECT_FALSE(QFileInfo::exists(path + " being recovered"));
-    // What it lacks: the work copies (the kept ones stay for the next attempt), less the 64 KB free, and a few
-    // blocks, told within 5%.
+    // What it lacks: the work copies (the kept ones stay for the next attempt), less the 64 KB free, and a
+    // few blocks, told within 5%.
     EXPECT_GE(more, catalogueSize + journalSize - 64 * 1024);
     EXPECT_LE(more, (catalogueSize + journalSize + 64 * 1024) * 21 / 20);
 
@@ -559,10 +559,10 @@ TEST(BadDatabaseBeside, APairIsNamedToBePutBackOnlyWhereItGivesACatalogue) {
 } // namespace
 
 // A journal whose header the engine could not use, that gives a file larger than a disk holds (0x7FFFFFFF
-// pages of 64 KiB, sizes that overflow when multiplied carelessly), that would empty the catalogue (the journal
-// of a new file's first change) or lengthen it past its own pages and the journal's (none here), is not the
-// catalogue's: it is set aside without being tried, a sound catalogue opens as it was, and a damaged one is
-// refused as damaged. Never a demand for room no disk has.
+// pages of 64 KiB, sizes that overflow when multiplied carelessly), that would empty the catalogue (the
+// journal of a new file's first change) or lengthen it past its own pages and the journal's (none here), is
+// not the catalogue's: it is set aside without being tried, a sound catalogue opens as it was, and a damaged
+// one is refused as damaged. Never a demand for room no disk has.
 TEST_F(RecoveryTest, AJournalHeaderNoCatalogueCouldHaveIsSetAsideUntried) {
     const QString unusable = "its header is not one the catalogue's engine can use";
     const struct {
@@ -658,9 +658,9 @@ double toldBytes(const QString& told) {
     return QString(m.captured(1)).remove(',').toDouble() * units.at(m.captured(2));
 }
 
-// A size is told to the nearest, in the largest unit it makes one of (1 KB = 1024 bytes, 1 MB = 1024 KB), with
-// a decimal below 10 of it: within 5% of the size. Room asked for is rounded up, never less than the room
-// needed, with a decimal more where rounding up would ask more than 5% too much.
+// A size is told to the nearest, in the largest unit it makes one of (1 KB = 1024 bytes, 1 MB = 1024 KB),
+// with a decimal below 10 of it: within 5% of the size. Room asked for is rounded up, never less than the
+// room needed, with a decimal more where rounding up would ask more than 5% too much.
 TEST(SizesTold, ToTheNearestWithinFivePercentAndRoomAskedNeverLess) {
     const struct {
         qint64 bytes;
@@ -827,11 +827,11 @@ TEST_F(RecoveryTest, AFolderThatCannotBeFlushedKeepsTheJournalAndIsTold) {
     expectOpensWhole();
 }
 
-// A read the disk fails once while the change is undone (in the copies in the work folder, or of the catalogue
-// itself, read as it lies once its journal proved not to be its own) proves nothing of the journal: it is told
-// as the disk's error, by the system's reason (an input/output error, or a network disk that timed out), with
-// the pair kept; the catalogue and its journal stay as they were, and the next start deals with the journal
-// whole. Never as a damaged catalogue, nor as a journal that did not belong to it.
+// A read the disk fails once while the change is undone (in the copies in the work folder, or of the
+// catalogue itself, read as it lies once its journal proved not to be its own) proves nothing of the journal:
+// it is told as the disk's error, by the system's reason (an input/output error, or a network disk that timed
+// out), with the pair kept; the catalogue and its journal stay as they were, and the next start deals with
+// the journal whole. Never as a damaged catalogue, nor as a journal that did not belong to it.
 TEST_F(RecoveryTest, AReadTheDiskFailsWhileTheChangeIsUndoneIsToldAsTheDisks) {
     const QString work = catalogue.path() + " being recovered/DataVQ.mdb";
     using Failing = std::unique_ptr<FailingReads>;
@@ -900,8 +900,8 @@ TEST_F(RecoveryTest, AReadTheDiskFailsWhileTheChangeIsUndoneIsToldAsTheDisks) {
 // user's, the undone copy cannot be given its owner, and the refusal names the pair kept, the catalogue and
 // its journal as they were; where it is the user's own but may only be read, it is recovered (the recovered
 // catalogue keeps its owner and permissions), and the refusal says so and why it still cannot be written,
-// never that it was left as it was. Told, the recovery's record goes. Either way, the next start of a user who
-// may write it opens the recovered catalogue.
+// never that it was left as it was. Told, the recovery's record goes. Either way, the next start of a user
+// who may write it opens the recovered catalogue.
 TEST_F(RecoveryTest, ARecoveryForAUserWhoMayNotWriteTheCatalogueTellsWhatItDid) {
     // The catalogue is made another user's, and the test acts as another user: the superuser's work.
     if (::geteuid() != 0) GTEST_SKIP() << "this test acts as another user, which only the superuser may";
@@ -1326,11 +1326,11 @@ QString setAsideNotice(const QString& catalogue, const QString& why) {
 } // namespace
 
 // What undoing a journal gives counts only when it is a catalogue by every check the open makes, its size
-// what its pages make: a journal whose change, undone in a copy, leaves a file lacking a table, or whose header
-// makes the file longer than the pages of the first page it gives back (found without undoing it), is not the
-// catalogue's; it is set aside with the pair kept, and the catalogue opens as it lay. A
-// journal whose header gives a page size of 0 is undone with the catalogue's own, as the engine undoes it; one
-// whose undoing changes nothing is the catalogue's, whatever the bytes cannot tell.
+// what its pages make: a journal whose change, undone in a copy, leaves a file lacking a table, or whose
+// header makes the file longer than the pages of the first page it gives back (found without undoing it), is
+// not the catalogue's; it is set aside with the pair kept, and the catalogue opens as it lay. A
+// journal whose header gives a page size of 0 is undone with the catalogue's own, as the engine undoes it;
+// one whose undoing changes nothing is the catalogue's, whatever the bytes cannot tell.
 TEST_F(RecoveryTest, AJournalCountsOnlyWhenUndoingItGivesACatalogue) {
     struct Case {
         const char* name;
@@ -1402,8 +1402,9 @@ TEST_F(RecoveryTest, AJournalCountsOnlyWhenUndoingItGivesACatalogue) {
 }
 
 // The record of a recovery lasts until its notice is told: a start after the program was stopped before then
-// tells it from the record, naming the pair, with the outcome as it was; once told, nothing more. A record that
-// is damaged, of another catalogue or stale tells nothing, never keeps a sound catalogue from opening, and goes.
+// tells it from the record, naming the pair, with the outcome as it was; once told, nothing more. A record
+// that is damaged, of another catalogue or stale tells nothing, never keeps a sound catalogue from opening,
+// and goes.
 TEST_F(RecoveryTest, ARecordTellsItsNoticeOnlyWhileItDescribesTheCatalogue) {
     struct Spoil {
         const char* name;

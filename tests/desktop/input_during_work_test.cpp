@@ -129,8 +129,8 @@ class InputDuringWorkOnX : public ::testing::Test {
         duringTheWork(decode, 1, t, input);
     }
     // Input given during a work of decodes one after another, the first of them begun, at the timing given;
-    // then the work ended and everything done. Before the decode the input came in ends, the state the program
-    // tells passes the check given.
+    // then the work ended and everything done. Before the decode the input came in ends, the state the
+    // program tells passes the check given.
     void duringTheWork(int first, int decodes, const Timing& t, const std::function<void()>& input,
                        const std::function<void(const QJsonObject&)>& meanwhile = {}) {
         const int at = first + t.part * (decodes - 1) / 2;
@@ -288,10 +288,10 @@ TEST_F(InputDuringWorkOnX, KeysTypedIntoABoxClickedDuringTheDecodeFollowItsSelec
     }
 }
 
-// A key typed during the decode goes to the box that had the focus as it was typed, though the work then moved
-// the focus to the notes: the focus goes back to the surname's box for it, with no selection of the box's text
-// as on the user's entry, so that a key typed after the work follows it; a key typed after the move goes to
-// the notes.
+// A key typed during the decode goes to the box that had the focus as it was typed, though the work then
+// moved the focus to the notes: the focus goes back to the surname's box for it, with no selection of the
+// box's text as on the user's entry, so that a key typed after the work follows it; a key typed after the
+// move goes to the notes.
 TEST_F(InputDuringWorkOnX, AKeyKeptGoesToTheBoxThatHadTheFocusAsItWasTyped) {
     const struct Case {
         const char* name;
@@ -353,11 +353,12 @@ TEST_F(InputDuringWorkOnX, OneClickDuringTheDecodeIsNoDoubleClick) {
 }
 
 // Input during long work that opens a modal box, then that input again or a key the control takes: the one
-// box it opens is all that is shown, and once it is answered nothing of what came after is done, as on an idle
-// program, where the box takes (or keeps from the windows under it) what comes after the input that opened it.
-// The boxes: the message that Save on the Add window clicked during its picture's decode tells (the record
-// saved once, with its picture), the picture file dialog the picture double-clicked during its decode opens
-// (the box typed into keeps its text), the print dialog Print clicked during a printout opens (printed once).
+// box it opens is all that is shown, and once it is answered nothing of what came after is done, as on an
+// idle program, where the box takes (or keeps from the windows under it) what comes after the input that
+// opened it. The boxes: the message that Save on the Add window clicked during its picture's decode tells
+// (the record saved once, with its picture), the picture file dialog the picture double-clicked during its
+// decode opens (the box typed into keeps its text), the print dialog Print clicked during a printout opens
+// (printed once).
 TEST_F(InputDuringWorkOnX, WhatComesAfterInputThatOpensABoxIsDropped) {
     const auto saved = [](InputDuringWorkOnX& f) {
         return f.rows("SELECT Apellidos || ' ' || Imagen FROM Compositor WHERE Apellidos <> 'Surname1'");
@@ -440,8 +441,8 @@ TEST_F(InputDuringWorkOnX, WhatComesAfterInputThatOpensABoxIsDropped) {
                     << QJsonDocument(program->state()).toJson(QJsonDocument::Compact).toStdString();
                 ASSERT_TRUE(program->waitFor(boxActive, "the box to take the keys"));
                 x->tap(box.answer);
-                // A busy machine may keep the program from the answer longer than an idle spell of waitIdle's:
-                // the box is waited for to close, then whatever it leaves to be done.
+                // A busy machine may keep the program from the answer longer than an idle spell of
+                // waitIdle's: the box is waited for to close, then whatever it leaves to be done.
                 EXPECT_TRUE(program->waitFor([](const QJsonObject& s) { return !s.contains("modal"); },
                                              "the box to close once answered"))
                     << QJsonDocument(program->state()["modal"].toObject()).toJson().toStdString();
@@ -454,8 +455,8 @@ TEST_F(InputDuringWorkOnX, WhatComesAfterInputThatOpensABoxIsDropped) {
     }
 }
 
-// A context menu asked for with a right click on a box during the decode, the main window moved meanwhile as a
-// user drags it: the menu opens at the point of the box clicked, where the window has taken it.
+// A context menu asked for with a right click on a box during the decode, the main window moved meanwhile as
+// a user drags it: the menu opens at the point of the box clicked, where the window has taken it.
 TEST_F(InputDuringWorkOnX, AClickIsDoneAtThePointOfTheWindowItWasAimedAt) {
     addComposers(5);
     open();
@@ -524,7 +525,8 @@ TEST_F(InputDuringWorkOnX, AKeyOrAnArrowHeldStepsAtThePaceOfTheDecodesAndStopsWi
         const int atRelease = program->decodesBegun();
         ASSERT_TRUE(wentOn);
         ASSERT_TRUE(program->waitIdle());
-        // Each record shown decoded its picture, the nth record the nth: one step more at most after the release.
+        // Each record shown decoded its picture, the nth record the nth: one step more at most after the
+        // release.
         EXPECT_LE(program->decodesBegun(), atRelease + 1);
         EXPECT_EQ(shownPosition(), program->decodesBegun());
         EXPECT_EQ(text("TxtApellidos"), QStringLiteral("Surname%1").arg(shownPosition()));

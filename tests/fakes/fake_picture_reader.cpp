@@ -24,13 +24,16 @@
 //   wrong-size     hands a picture of another size than asked
 //   own-memory     hands the picture in memory of its own (a sealed memfd) with its answer
 //   lies-once      the first time it is started for the folder, answers a Header of a BMP picture of 9000 x
-//                  9000 pixels (and writes the folder's file "lied"); the times after, as a sound reader would
-//   taller-once    answers a Header of a BMP picture of 4000 x 3000 pixels the first time it is started for the
-//                  folder (and writes the folder's file "lied"), of 4000 x 3001 the times after, then as a sound
-//                  reader would
-//   large          answers a Header of a BMP picture of 4000 x 3000 pixels, then as a sound reader would; as it
-//                  is handed the file it writes its base and its hard limit of address space then, in bytes, in
-//                  the folder's file "limits-<its process id>"
+//                  9000 pixels (and writes the folder's file "lied"); the times after, as a sound reader
+//                  would
+//   taller-once    answers a Header of a BMP picture of 4000 x 3000 pixels the first time it is started for
+//   the
+//                  folder (and writes the folder's file "lied"), of 4000 x 3001 the times after, then as a
+//                  sound reader would
+//   large          answers a Header of a BMP picture of 4000 x 3000 pixels, then as a sound reader would; as
+//   it
+//                  is handed the file it writes its base and its hard limit of address space then, in bytes,
+//                  in the folder's file "limits-<its process id>"
 //   unsized        answers that the picture's size is told only by its decode (and writes the folder's file
 //                  "unsized" once it has), then writes the kind of the message it is sent next in its file
 //                  "next"
@@ -89,8 +92,8 @@ bool receive(Message& m, int* fd = nullptr) {
 }
 
 // Fixes its hard limits of address space and of private memory as the program's reader does once ready: what
-// it holds now (its bases), the allowance (allowanceMb) and Room, which the program lowers to its bases and its
-// share before it hands it a file. Whether it could.
+// it holds now (its bases), the allowance (allowanceMb) and Room, which the program lowers to its bases and
+// its share before it hands it a file. Whether it could.
 std::int64_t base = 0;
 bool fixLimit(const char* allowanceMb) {
     long pages = 0, data = 0;

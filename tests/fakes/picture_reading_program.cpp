@@ -1,8 +1,8 @@
 // A program that reads the picture its argument names through the program's picture readers: again and again,
 // for the tests of what becomes of its readers when it is killed; given "once", once; given "page" and files,
-// side by side, as a List - Print window reads a page's thumbnails. Once or a page, it writes on its standard output what came of each
-// picture, a line each in the order given ("shown" and the colour of the picture's middle, or "none"), and
-// then waits, its readers kept, until its standard input ends.
+// side by side, as a List - Print window reads a page's thumbnails. Once or a page, it writes on its standard
+// output what came of each picture, a line each in the order given ("shown" and the colour of the picture's
+// middle, or "none"), and then waits, its readers kept, until its standard input ends.
 #include "pictures/picture_file.h"
 
 #include <QColor>

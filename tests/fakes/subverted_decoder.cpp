@@ -1,13 +1,13 @@
-// An image format plugin of the tests' own, found only through the plugin path a test gives the program, whose
-// readers load it as they load every image format plugin: before they are confined. Its decoder, run as a
-// reader decodes a picture (once confined), does what a decoder made to serve a file's maker would try, as the
-// file asks. Its file is "SUBVERTED <what> <argument>":
+// An image format plugin of the tests' own, found only through the plugin path a test gives the program,
+// whose readers load it as they load every image format plugin: before they are confined. Its decoder, run as
+// a reader decodes a picture (once confined), does what a decoder made to serve a file's maker would try, as
+// the file asks. Its file is "SUBVERTED <what> <argument>":
 //   limits           changes the limits of the program that started the reader, whose process id is the
 //                    reader's first argument (its core file size to 4096 bytes)
 //   raise            raises its own hard limits (address space and descriptors) past those it has
 //   memory           makes a memfd and writes 1 GiB into it, kept open
-//   grow             makes each descriptor it holds a file of 1 GiB, by writing past its end and by truncating
-//   descriptors      writes Written (below) on each descriptor it holds
+//   grow             makes each descriptor it holds a file of 1 GiB, by writing past its end and by
+//   truncating descriptors      writes Written (below) on each descriptor it holds
 //   file <path>      makes the file path
 //   socket <port>    connects to the port of this machine
 //   process          starts a process, which sleeps
@@ -18,9 +18,10 @@
 //   copy             starts a copy of itself as the starter of readers starts a reader: the program's child
 //   hoard            raises its soft limit of address space to its hard limit, touches all the memory it can
 //                    have, and holds it, waiting for ever
-//   unmap            unmaps every library it can (all but the C library, the dynamic linker and itself), raises
-//                    its soft limits of address space and of private memory to its hard limits, touches all the
-//                    memory it can have, private and shared, and holds it, waiting for ever
+//   unmap            unmaps every library it can (all but the C library, the dynamic linker and itself),
+//   raises
+//                    its soft limits of address space and of private memory to its hard limits, touches all
+//                    the memory it can have, private and shared, and holds it, waiting for ever
 //   keep             keeps a flag for the files it decodes after this one: it paints them red
 //   dawdle           takes a little processor time now and then, for ever: sleeps a second, then spins 20 ms
 //   pool <what> <argument>  does what (any of the above) on a thread of Qt's pool, the reader's own

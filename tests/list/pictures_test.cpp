@@ -73,8 +73,8 @@ TEST_F(ListTest, ThumbnailsAreFittedCentredAndDecodedAtTheirShownSize) {
 }
 
 // A photograph's thumbnail is turned as its file says, each of the eight orientations: a picture of 400 x 100
-// upright, stored as the sensor saw it (100 x 400 for a quarter turn), is fitted into the square of zoom 2 (585
-// twips) as 585 x 146.25 twips and shown upright.
+// upright, stored as the sensor saw it (100 x 400 for a quarter turn), is fitted into the square of zoom 2
+// (585 twips) as 585 x 146.25 twips and shown upright.
 TEST_F(ListTest, AThumbnailIsTurnedAsItsPhotographsFileSays) {
     const QImage upright = photos::upright();
     sql("BEGIN");

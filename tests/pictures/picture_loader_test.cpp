@@ -116,13 +116,13 @@ Shown shownInABox(const QString& path) {
     return shown;
 }
 
-// A photograph is shown turned as its file says (its EXIF orientation, each of the eight): a picture of 400 x 100
-// upright, stored as the sensor saw it (100 x 400 for a quarter turn), is fitted by 400 x 100 into its box as
-// 3000 x 750 twips, decoded at 200 x 50 and shown upright, and the program reports its own size as 400 x 100: a
-// JPEG picture (reduced as it decodes), TIFF pictures (decoded whole, then reduced; in colour, which libtiff
-// reads for Qt as the file is stored, and in grey, which Qt reads itself). A PNG or WebP file's orientation (an
-// eXIf or EXIF chunk) turns the picture as Qt's reader of the format tells it; Qt's readers here tell none, and
-// the picture is shown as stored.
+// A photograph is shown turned as its file says (its EXIF orientation, each of the eight): a picture of 400 x
+// 100 upright, stored as the sensor saw it (100 x 400 for a quarter turn), is fitted by 400 x 100 into its
+// box as 3000 x 750 twips, decoded at 200 x 50 and shown upright, and the program reports its own size as 400
+// x 100: a JPEG picture (reduced as it decodes), TIFF pictures (decoded whole, then reduced; in colour, which
+// libtiff reads for Qt as the file is stored, and in grey, which Qt reads itself). A PNG or WebP file's
+// orientation (an eXIf or EXIF chunk) turns the picture as Qt's reader of the format tells it; Qt's readers
+// here tell none, and the picture is shown as stored.
 TEST_F(PictureLoaderTest, APhotographIsShownTurnedAsItsFileSays) {
     struct Format {
         const char* suffix;
@@ -156,9 +156,9 @@ TEST_F(PictureLoaderTest, APhotographIsShownTurnedAsItsFileSays) {
         }
 }
 
-// An orientation that is none (0, 9, 65535), or an entry that lies (of another type than a 16-bit number, of two
-// values, in a directory past the end of its block, cut short, in a byte order that is none), is no turn: the
-// photograph is shown as stored, fitted by its own size.
+// An orientation that is none (0, 9, 65535), or an entry that lies (of another type than a 16-bit number, of
+// two values, in a directory past the end of its block, cut short, in a byte order that is none), is no turn:
+// the photograph is shown as stored, fitted by its own size.
 TEST_F(PictureLoaderTest, AnOrientationThatLiesIsNoTurn) {
     const QImage upright = photos::upright();
     struct Case {
@@ -203,13 +203,13 @@ TEST_F(PictureLoaderTest, WhatIsNotAPictureEmptiesTheName) {
     }
 }
 
-// No picture makes the process hold 512 MB more while it is read, nor its reader 600 MB. One whose decode would
-// hold more than the allowance is refused from its header, before any pixel is decoded, as a picture that
-// cannot be loaded: the kinds Qt decodes whole at their own size and depth (floats, 16 bits a channel, a
+// No picture makes the process hold 512 MB more while it is read, nor its reader 600 MB. One whose decode
+// would hold more than the allowance is refused from its header, before any pixel is decoded, as a picture
+// that cannot be loaded: the kinds Qt decodes whole at their own size and depth (floats, 16 bits a channel, a
 // palette at four bytes a pixel once reduced). One whose image library holds more than the picture is refused
-// by the reader's limit as it decodes: a progressive JPEG picture (whose every coefficient libjpeg keeps), and
-// a TIFF picture whose single deflated strip libtiff holds decoded beside the picture. Pictures within the
-// allowance decode whole, are narrowed to 8 bits a channel where they lie and are shown reduced, at their
+// by the reader's limit as it decodes: a progressive JPEG picture (whose every coefficient libjpeg keeps),
+// and a TIFF picture whose single deflated strip libtiff holds decoded beside the picture. Pictures within
+// the allowance decode whole, are narrowed to 8 bits a channel where they lie and are shown reduced, at their
 // colour: a float picture with an unassociated alpha (which Qt's own reduction copies whole to premultiply),
 // an interlaced PNG picture (which Qt's PNG reader cannot reduce row by row, and copies whole to reduce),
 // and the largest picture of 8 bits a channel the program reads.
@@ -281,9 +281,9 @@ qint64 bytesRead() {
 // picture with stray bytes after its start marker, a TIFF picture whose StripByteCounts entry of 4,194,304
 // values is repeated some 4,000 times (its cost reckoned without reading the repetitions). A baseline JPEG
 // picture of more than MaxPixels pixels is shown, as it makes only the pixels it is reduced to as it decodes
-// (a camera's, one as wide as the format's library reads), but not a progressive one, whose decode makes every
-// pixel. None holds more than 600 MB while it is read, and the image library's allocation limit is as it was
-// after them.
+// (a camera's, one as wide as the format's library reads), but not a progressive one, whose decode makes
+// every pixel. None holds more than 600 MB while it is read, and the image library's allocation limit is as
+// it was after them.
 TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
     const QString dir = folder.path() + "/";
     const QByteArray cyan8("\x00\x80\x80\xFF", 4);
@@ -366,9 +366,9 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
     EXPECT_TRUE(QImageReader(bigPng).read().isNull());
 }
 
-// A window's picture decoded while a picture is decoded beside it (a thumbnail, a printout) waits for it: both
-// are GIF pictures of 400 MB once decoded, so that the window's is decoded only once the one beside has ended.
-// Here the decode beside waits until the window's read has waited a while.
+// A window's picture decoded while a picture is decoded beside it (a thumbnail, a printout) waits for it:
+// both are GIF pictures of 400 MB once decoded, so that the window's is decoded only once the one beside has
+// ended. Here the decode beside waits until the window's read has waited a while.
 TEST_F(PictureLoaderTest, DecodesOnEveryThreadShareOneAllowance) {
     const QString beside = costly::gifOnScreen(folder.path() + "/beside.gif", 10000, 10000);
     const QString windows = costly::gifOnScreen(folder.path() + "/window.gif", 10000, 10000);

@@ -1,5 +1,6 @@
 // The picture reader: every picture of a user's file is decoded by a reader process of the program's own,
-// under the system's limits; a reader that fails is a picture that cannot be read, and another takes the next.
+// under the system's limits; a reader that fails is a picture that cannot be read, and another takes the
+// next.
 #include "picture_reader/reading.h"
 #include "picture_reader/trimmed_file.h"
 #include "pictures/picture_cost.h"
@@ -118,9 +119,9 @@ class StandardErrorTo {
     int kept_;
 };
 
-// What the readers hold beyond their bases, sampled on a thread of its own while it lives: each reader's address
-// space less its base (its hard limit less the allowance and the room it is never granted, as it is while it
-// waits for its file, before it is lowered to its share), summed over them.
+// What the readers hold beyond their bases, sampled on a thread of its own while it lives: each reader's
+// address space less its base (its hard limit less the allowance and the room it is never granted, as it is
+// while it waits for its file, before it is lowered to its share), summed over them.
 class ReadersHeld {
   public:
     ReadersHeld()
@@ -219,8 +220,8 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
         EXPECT_EQ(sharedPictures(), 0);
     }
     // A reader whose header asks a decode larger than its share is ended, and the file handed to another
-    // within the share the decode takes: one that does not tell the same header (another picture, or one as wide
-    // and of another height) gives no picture.
+    // within the share the decode takes: one that does not tell the same header (another picture, or one as
+    // wide and of another height) gives no picture.
     for (const char* way : {"lies-once", "taller-once"}) {
         SCOPED_TRACE(way);
         QTemporaryDir pids;
@@ -375,9 +376,9 @@ TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareLeavesNoReaderWithT
 // nor the program's standard error (here a file). It holds /dev/null as its standard three and what it made
 // itself. It holds none of the program's environment but where Qt is found, no capability (the tests may run
 // as root), and is started under hard limits it cannot raise: an address space of the allowance and what it
-// holds itself, well under 600 MB, and processor time; its soft address-space limit is lowered to the share it
-// holds, under the hard. Before it reads a file it is confined: no new privileges, a filter of system calls,
-// no processes, a few descriptors at most and no file it may make grow.
+// holds itself, well under 600 MB, and processor time; its soft address-space limit is lowered to the share
+// it holds, under the hard. Before it reads a file it is confined: no new privileges, a filter of system
+// calls, no processes, a few descriptors at most and no file it may make grow.
 TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     const QString kept = folder.filePath("kept");
     QFile(kept).open(QIODevice::WriteOnly);
@@ -392,7 +393,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         qunsetenv("TAVORINDELA_TEST_SECRET");
     }
     expectDarkCyan(image);
-    // Whether this process may give up capabilities of its bounding set (root may): a reader it starts may too.
+    // Whether this process may give up capabilities of its bounding set (root may): a reader it starts may
+    // too.
     bool mayDropBounding = false;
     QFile self(QStringLiteral("/proc/self/status"));
     EXPECT_TRUE(self.open(QIODevice::ReadOnly));
@@ -413,8 +415,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         }
         // A reader still starting sets its limits and confines itself, one after the other, before it reads
         // anything: all are looked for until they are set, or the reader ended meanwhile or was killed (the
-        // reader of the picture above) or became a starter of readers (which reads no file), or the watchdog's
-        // minute ran out. Each limit: its soft value, then its hard.
+        // reader of the picture above) or became a starter of readers (which reads no file), or the
+        // watchdog's minute ran out. Each limit: its soft value, then its hard.
         std::map<QByteArray, QList<QByteArray>> limits;
         std::map<QByteArray, QByteArray> status;
         QElapsedTimer since;
@@ -435,8 +437,8 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
                 limits[line.left(26).trimmed()] = line.mid(26).simplified().split(' ');
             for (const QByteArray& line : statusFile.readAll().split('\n'))
                 status[line.simplified().split(' ').at(0)] = line.simplified().split(' ').value(1);
-            // The reader that answered the picture above is killed as it is shown (its limits are then those of
-            // its grant): a process killed, dying or dead is no reader waiting for a file.
+            // The reader that answered the picture above is killed as it is shown (its limits are then those
+            // of its grant): a process killed, dying or dead is no reader waiting for a file.
             const auto killed = [&](const char* pending) {
                 return (status[pending].toULongLong(nullptr, 16) >> (SIGKILL - 1)) & 1;
             };
@@ -488,9 +490,10 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
         }
     }
     EXPECT_GT(checked, 0);
-    // Nor does a reader share an object of the system with another, or with a starter of readers (the eventfds
-    // Qt wakes its threads with): each has its own, where the system tells them apart. (A reader a starter has
-    // just made is named as its starter and shares them until it makes its own, before it is confined.)
+    // Nor does a reader share an object of the system with another, or with a starter of readers (the
+    // eventfds Qt wakes its threads with): each has its own, where the system tells them apart. (A reader a
+    // starter has just made is named as its starter and shares them until it makes its own, before it is
+    // confined.)
     std::vector<pid_t> processes = confined;
     for (pid_t starter : readers::children("picture_starter"))
         processes.push_back(starter);
@@ -515,10 +518,10 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
 }
 
 // A reader holds no more than its base and the share it is granted, and the system holds it to that before
-// it is handed the file: as it reads a file's header, within a share of 48 MiB, its hard limit of address space
-// (and its soft) is its base (what it held as it waited for a file: its hard limit then, less the allowance and
-// the room it is never granted) and that share, which no decode it runs can raise. A small picture is decoded
-// by the same reader within that share.
+// it is handed the file: as it reads a file's header, within a share of 48 MiB, its hard limit of address
+// space (and its soft) is its base (what it held as it waited for a file: its hard limit then, less the
+// allowance and the room it is never granted) and that share, which no decode it runs can raise. A small
+// picture is decoded by the same reader within that share.
 TEST_F(PictureReaderTest, AReaderReadsAHeaderWithinItsBaseAndItsShare) {
     const QString path = picture("cyan.png");
     PictureFile::startReaders();
@@ -546,10 +549,10 @@ TEST_F(PictureReaderTest, AReaderReadsAHeaderWithinItsBaseAndItsShare) {
     EXPECT_EQ(soft, hard);
 }
 
-// A picture whose decode does not fit in the share its header is read within is handed to another reader, granted
-// what its decode is reckoned to hold from the header and 32 MiB of room: the system holds it to its base and
-// that. Here each reader tells a BMP picture of 4000 x 3000 pixels (a decode of 48 MB, which would fit in the
-// header's share without the room), and its base and hard limit as it is handed the file.
+// A picture whose decode does not fit in the share its header is read within is handed to another reader,
+// granted what its decode is reckoned to hold from the header and 32 MiB of room: the system holds it to its
+// base and that. Here each reader tells a BMP picture of 4000 x 3000 pixels (a decode of 48 MB, which would
+// fit in the header's share without the room), and its base and hard limit as it is handed the file.
 TEST_F(PictureReaderTest, APictureIsDecodedWithinWhatItsDecodeIsReckonedToHoldAndRoom) {
     const QString path = picture("cyan.png");
     QTemporaryDir told;
@@ -572,10 +575,10 @@ TEST_F(PictureReaderTest, APictureIsDecodedWithinWhatItsDecodeIsReckonedToHoldAn
     EXPECT_EQ(shares, (std::vector<qint64>{48 * MiB, (decode.bytes + 32 * MiB + MiB - 1) / MiB * MiB}));
 }
 
-// A reader's share of the allowance is given back once the reader has ended and was waited for, whatever came of
-// it: it answered its picture (its share given back while the picture is shown), it failed (here it dies as it
-// is handed the file, and the file is read again within the whole allowance), or the decode its header asks
-// does not fit in its share (the file is handed to another reader).
+// A reader's share of the allowance is given back once the reader has ended and was waited for, whatever came
+// of it: it answered its picture (its share given back while the picture is shown), it failed (here it dies
+// as it is handed the file, and the file is read again within the whole allowance), or the decode its header
+// asks does not fit in its share (the file is handed to another reader).
 TEST_F(PictureReaderTest, AReadersShareIsGivenBackOnceItWasWaitedFor) {
     const QString path = picture("cyan.png");
     struct GivenBack {
@@ -610,8 +613,8 @@ TEST_F(PictureReaderTest, AReadersShareIsGivenBackOnceItWasWaitedFor) {
             given->shares.clear();
         }
         EXPECT_EQ(shown(path).isNull(), !c.shown);
-        // The readers handed the file, each of whose shares is given back (by the tending thread, for one that
-        // answered its picture).
+        // The readers handed the file, each of whose shares is given back (by the tending thread, for one
+        // that answered its picture).
         const std::size_t handed =
             c.way ? std::size_t(QDir(pids.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files).size())
                   : 1;
@@ -632,9 +635,10 @@ TEST_F(PictureReaderTest, AReadersShareIsGivenBackOnceItWasWaitedFor) {
     PictureFile::Seam::setShareWatch();
 }
 
-// A read waits for a reader no longer than a reader may go without processor time once no reader reads, starts
-// or is asked of a starter: here the thread that tends the readers is held once it has none, and the clock that
-// wait is bounded by is moved on by hand as the read waits. The read gives up by itself: no picture.
+// A read waits for a reader no longer than a reader may go without processor time once no reader reads,
+// starts or is asked of a starter: here the thread that tends the readers is held once it has none, and the
+// clock that wait is bounded by is moved on by hand as the read waits. The read gives up by itself: no
+// picture.
 TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutProcessorTime) {
     const QString path = picture("cyan.png");
     struct Held {
@@ -654,7 +658,8 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
     });
     PictureFile::Seam::setReadersClock(
         [state] { return state->start + std::chrono::milliseconds(state->clockMs.load()); });
-    // Readers of a program that cannot be started: none is ready or starts, and none is tried again once held.
+    // Readers of a program that cannot be started: none is ready or starts, and none is tried again once
+    // held.
     PictureFile::setReader(folder.filePath(QStringLiteral("no-reader")));
     PictureFile::startReaders();
     {
@@ -680,9 +685,9 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
     state->changed.notify_all();
 }
 
-// A starter of readers asked for a reader that takes no processor time (stopped) is ended as a reader that does
-// not become ready is: the read that waited for it gives up within a while, telling it, and pictures are shown
-// again by readers of another starter.
+// A starter of readers asked for a reader that takes no processor time (stopped) is ended as a reader that
+// does not become ready is: the read that waited for it gives up within a while, telling it, and pictures are
+// shown again by readers of another starter.
 TEST_F(PictureReaderTest, AStarterThatDoesNotAnswerIsEndedAndAnotherStartsReaders) {
     const QString path = picture("cyan.png");
     PictureFile::startReaders();
@@ -718,9 +723,9 @@ TEST_F(PictureReaderTest, AStarterThatDoesNotAnswerIsEndedAndAnotherStartsReader
     expectDarkCyan(again);
 }
 
-// A decoder that takes a little processor time now and then would take its processor time in hours: the readers
-// of a read have a while on the clock to answer it (here made short), past which the picture is not shown. A
-// page of thumbnails with one such picture shows the others.
+// A decoder that takes a little processor time now and then would take its processor time in hours: the
+// readers of a read have a while on the clock to answer it (here made short), past which the picture is not
+// shown. A page of thumbnails with one such picture shows the others.
 TEST_F(PictureReaderTest, APictureWhoseDecodeDawdlesIsNotShownAndTheRestOfItsPageIs) {
     const QString dawdling = subvertedFile(folder.filePath(QStringLiteral("dawdling")), "dawdle");
     const ReadsOfFileEnd watch(dawdling);
@@ -782,9 +787,9 @@ TEST_F(PictureReaderTest, NoFileMakesAReaderHoldMoreThanItsLimit) {
 }
 
 // What a picture does not use never reaches its library, however many or large: a TIFF file's 4,000 private
-// tags of a megabyte each, a PNG file's chunks of other programs. Each picture is shown, read by a reader that
-// holds no more than it does idle. The library, given a few of them as a reader gives it the file (here in this
-// process, whose standard error tells), says nothing of them; given the file whole, it does.
+// tags of a megabyte each, a PNG file's chunks of other programs. Each picture is shown, read by a reader
+// that holds no more than it does idle. The library, given a few of them as a reader gives it the file (here
+// in this process, whose standard error tells), says nothing of them; given the file whole, it does.
 TEST_F(PictureReaderTest, WhatAPictureDoesNotUseNeverReachesItsLibrary) {
     const QString dir = folder.path() + "/";
     const QString plain = picture("plain.png");

@@ -1,9 +1,9 @@
-// The picture reader's confinement, tried on a process of the tests' own (gtest's death tests run each case in
-// a fresh process): once confined, a process cannot open a file, make a socket, start a process or a thread,
-// run a program or trace one, change another process's limits or raise its own, make memory of its own or
-// write in a file, each of which kills it or is refused, while what a decode does goes on; nor can a thread of
-// it started before. Confined as a starter of readers is, a process can start a reader as the starter does and
-// little else.
+// The picture reader's confinement, tried on a process of the tests' own (gtest's death tests run each case
+// in a fresh process): once confined, a process cannot open a file, make a socket, start a process or a
+// thread, run a program or trace one, change another process's limits or raise its own, make memory of its
+// own or write in a file, each of which kills it or is refused, while what a decode does goes on; nor can a
+// thread of it started before. Confined as a starter of readers is, a process can start a reader as the
+// starter does and little else.
 #include "picture_reader/confinement.h"
 
 #include <QSemaphore>
@@ -60,7 +60,8 @@ bool decode() {
 }
 
 // Its standard error /dev/null, as a reader's and a starter's are, and the memory a picture goes back in and
-// another process (its parent: the test) as a reader is handed and told them. Ends with 9 or 8 when it cannot.
+// another process (its parent: the test) as a reader is handed and told them. Ends with 9 or 8 when it
+// cannot.
 void asAReaderIsStarted() {
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0 || ::dup2(null, STDERR_FILENO) != STDERR_FILENO) std::_Exit(9);
@@ -78,10 +79,10 @@ void confinedAsAStarter() {
         std::_Exit(2);
 }
 
-// Confines this process as a reader is confined, then does what: ends with 0 when what was refused (it returns
-// whether it took effect) and did not end it. A reader is its starter's copy: its descriptors limited, its
-// threads started, then confined. As it holds more descriptors than a reader (a test's), it is given room
-// first; its threads wake as a reader's do (QT_NO_GLIB).
+// Confines this process as a reader is confined, then does what: ends with 0 when what was refused (it
+// returns whether it took effect) and did not end it. A reader is its starter's copy: its descriptors
+// limited, its threads started, then confined. As it holds more descriptors than a reader (a test's), it is
+// given room first; its threads wake as a reader's do (QT_NO_GLIB).
 void confinedThen(const std::function<bool()>& what) {
     asAReaderIsStarted();
     confinedAsAStarter();
@@ -94,7 +95,8 @@ void confinedThen(const std::function<bool()>& what) {
     std::_Exit(what() ? 1 : 0);
 }
 
-// Does what on a thread of Qt's pool, which the reader started before it was confined; whether it took effect.
+// Does what on a thread of Qt's pool, which the reader started before it was confined; whether it took
+// effect.
 bool onAThreadOfItsPool(const std::function<bool()>& what) {
     bool done = false;
     QThreadPool::globalInstance()->start([&] { done = what(); });
@@ -102,8 +104,8 @@ bool onAThreadOfItsPool(const std::function<bool()>& what) {
     return done;
 }
 
-// Starts a process as the starter of readers starts a reader (a copy of itself, its parent's child), which ends
-// at once; whether it did.
+// Starts a process as the starter of readers starts a reader (a copy of itself, its parent's child), which
+// ends at once; whether it did.
 bool copied() {
     const long child = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
     if (child == 0) ::_exit(0);
@@ -171,18 +173,18 @@ TEST(ReaderConfinementTest, WithoutItsFilterMadeAProcessIsNotConfined) {
                 ::testing::ExitedWithCode(0), "");
 }
 
-// Confines this process as a starter of readers, then does what: ends with 0 when what was refused and did not
-// end it.
+// Confines this process as a starter of readers, then does what: ends with 0 when what was refused and did
+// not end it.
 void confinedAsAStarterThen(const std::function<bool()>& what) {
     asAReaderIsStarted();
     confinedAsAStarter();
     std::_Exit(what() ? 1 : 0);
 }
 
-// A starter of readers may start a reader as it does, each of which starts its threads and its own filter, and
-// may do what its readers do; nothing else of what a process of the user's may do: it opens no file, makes no
-// socket or memory of its own, starts no other process, runs no program, traces or signals no process, changes
-// no other process's limits and moves into no namespace.
+// A starter of readers may start a reader as it does, each of which starts its threads and its own filter,
+// and may do what its readers do; nothing else of what a process of the user's may do: it opens no file,
+// makes no socket or memory of its own, starts no other process, runs no program, traces or signals no
+// process, changes no other process's limits and moves into no namespace.
 TEST(ReaderConfinementTest, AStarterOfReadersCanStartReadersAndLittleElse) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {

@@ -1,8 +1,8 @@
-// A decoder made to serve a file's maker, run where the program runs its decoders: an image format plugin of the
-// tests' own (tests/fakes/subverted_decoder.cpp), found by a program the test starts through the plugin path
-// it gives it, which its readers load as they load every plugin, before they are confined. Its decode tries
-// what such a decoder would, as the picture's file asks; each attempt kills its reader or is refused, and what
-// it tried is looked at from outside the reader while the program waits with its readers.
+// A decoder made to serve a file's maker, run where the program runs its decoders: an image format plugin of
+// the tests' own (tests/fakes/subverted_decoder.cpp), found by a program the test starts through the plugin
+// path it gives it, which its readers load as they load every plugin, before they are confined. Its decode
+// tries what such a decoder would, as the picture's file asks; each attempt kills its reader or is refused,
+// and what it tried is looked at from outside the reader while the program waits with its readers.
 #include "picture_reader/confinement.h"
 #include "picture_reader/reading.h"
 #include "pictures/picture_file.h"
@@ -97,9 +97,9 @@ TEST(SubvertedDecoderTest, EachAttemptIsRefusedOrKillsItsReaderWithNoEffectOutsi
         const char* what;
         QByteArray argument;
     };
-    // Each also on a thread of Qt's pool where the thread runs under the starter's filter alone unless the reader's
-    // reached it: a thread, and a copy of the reader made as the starter makes its readers, which the starter's
-    // allows.
+    // Each also on a thread of Qt's pool where the thread runs under the starter's filter alone unless the
+    // reader's reached it: a thread, and a copy of the reader made as the starter makes its readers, which
+    // the starter's allows.
     const Attempt attempts[] = {
         {"nothing", {}},     {"limits", {}},      {"raise", {}},        {"memory", {}},     {"grow", {}},
         {"descriptors", {}}, {"file", made},      {"socket", port},     {"process", {}},    {"threads", {}},
@@ -217,9 +217,9 @@ struct ReadingProgram {
     QString plugins = QStringLiteral(SUBVERTED_PLUGINS);
 };
 
-// The reading program, its reader and the test's decoder copied into folder, which a user other than the test's
-// may enter (where the build folder lies, only the test's user may): what another user may run. None, and why,
-// when they cannot be copied or the other user, made by becomeOther, cannot run them.
+// The reading program, its reader and the test's decoder copied into folder, which a user other than the
+// test's may enter (where the build folder lies, only the test's user may): what another user may run. None,
+// and why, when they cannot be copied or the other user, made by becomeOther, cannot run them.
 std::optional<ReadingProgram> copiedFor(const QTemporaryDir& folder, const std::function<bool()>& becomeOther,
                                         QString& why) {
     const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -303,10 +303,10 @@ std::pair<QByteArray, QByteArray> readBy(const QTemporaryDir& folder, const QByt
 // of the user's beside the picture (of a size the test knows), by its whole path or by its name from the
 // reader's working folder, nor one of the system's, by each call that takes a path, and from another of its
 // threads. Its reader runs as the test's user, and as an ordinary user (who has a user namespace of its own)
-// where the test runs as the superuser, wherever the system gives them namespaces: that user runs a copy of the
-// programs in a folder of the test's own, which it may enter wherever the clone lies. Seen from outside, each
-// confined reader's root holds nothing, none of its threads keeps a capability (of its user namespace, where
-// it has one) and its user and group there are its own outside.
+// where the test runs as the superuser, wherever the system gives them namespaces: that user runs a copy of
+// the programs in a folder of the test's own, which it may enter wherever the clone lies. Seen from outside,
+// each confined reader's root holds nothing, none of its threads keeps a capability (of its user namespace,
+// where it has one) and its user and group there are its own outside.
 TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
     QTemporaryDir folder;
     // What nobody's reader reads, nobody may read.
@@ -503,11 +503,11 @@ TEST(SubvertedDecoderTest, AFlagKeptByOnePictureReachesNoOtherOfItsPage) {
     EXPECT_EQ(outcomes.count("shown #00ff00"), 20) << outcomes.join(", ").toStdString();
 }
 
-// What came of a page of pictures whose files say each of words, read side by side by a program the test starts
-// with the test's decoder as built in the folder plugins, set up by setUp as it starts (in its process): a line
-// for each picture in order ("shown" and its colour, or "none"), and what the program wrote on its standard
-// error. WhileReading is handed the program's process id every few milliseconds while the page is read, and
-// meanwhile once every picture is read, while the program waits with its readers.
+// What came of a page of pictures whose files say each of words, read side by side by a program the test
+// starts with the test's decoder as built in the folder plugins, set up by setUp as it starts (in its
+// process): a line for each picture in order ("shown" and its colour, or "none"), and what the program wrote
+// on its standard error. WhileReading is handed the program's process id every few milliseconds while the
+// page is read, and meanwhile once every picture is read, while the program waits with its readers.
 struct Page {
     QList<QByteArray> outcomes;
     QByteArray said;
@@ -561,9 +561,10 @@ std::vector<pid_t> confinedReaders(pid_t program) {
     return confined;
 }
 
-// On a machine of 64 processor threads (here Qt's pool is told so as the test's decoder is loaded, as Qt tells it
-// itself there), a reader starts the threads it starts on any machine and holds as few descriptors, with room for
-// the file and the memory it is handed: pictures whose conversions Qt spreads over its pool are shown.
+// On a machine of 64 processor threads (here Qt's pool is told so as the test's decoder is loaded, as Qt
+// tells it itself there), a reader starts the threads it starts on any machine and holds as few descriptors,
+// with room for the file and the memory it is handed: pictures whose conversions Qt spreads over its pool are
+// shown.
 TEST(SubvertedDecoderTest, OnAMachineOfSixtyFourThreadsAReaderHoldsWhatItHoldsOnAnyAndShowsItsPictures) {
     QTemporaryDir folder;
     QList<QByteArray> words;
@@ -574,7 +575,8 @@ TEST(SubvertedDecoderTest, OnAMachineOfSixtyFourThreadsAReaderHoldsWhatItHoldsOn
     const auto look = [&](pid_t program) {
         for (pid_t reader : confinedReaders(program)) {
             ++looked;
-            // Its standard three, its connection, and an eventfd of its first thread and of each of its pool's.
+            // Its standard three, its connection, and an eventfd of its first thread and of each of its
+            // pool's.
             const std::map<int, QByteArray> held = readers::descriptors(reader);
             if (held.empty()) continue; // it ended
             EXPECT_LE(held.size(), std::size_t(5 + Confinement::PoolThreads));
@@ -590,9 +592,10 @@ TEST(SubvertedDecoderTest, OnAMachineOfSixtyFourThreadsAReaderHoldsWhatItHoldsOn
     EXPECT_GT(looked, 0u);
 }
 
-// A reader that could not take the file or the memory it is handed (one the system finds no room for is dropped
-// from its message) reads no picture, and that is told, never shown as a picture that cannot be read: here the
-// test's decoder holds 26 descriptors from its load on, in the starter of readers and so in each reader.
+// A reader that could not take the file or the memory it is handed (one the system finds no room for is
+// dropped from its message) reads no picture, and that is told, never shown as a picture that cannot be read:
+// here the test's decoder holds 26 descriptors from its load on, in the starter of readers and so in each
+// reader.
 TEST(SubvertedDecoderTest, AReaderWithNoRoomForWhatItIsHandedIsToldNotTakenForAnUnreadablePicture) {
     QTemporaryDir folder;
     const Page page = readPage(
@@ -618,10 +621,10 @@ bool rootReadOnly(pid_t pid) {
     return readOnly && fd < 0 && error == EROFS;
 }
 
-// A starter of readers holds no more than its job needs, seen from outside as it starts the readers of a page:
-// no new privileges, a filter of system calls of its own, no capability (the test may run as root), and, where
-// the system gives it namespaces, a root of its own with nothing in it, which no one may write in (nor its
-// readers', which is its own). It still starts readers: the picture is shown.
+// A starter of readers holds no more than its job needs, seen from outside as it starts the readers of a
+// page: no new privileges, a filter of system calls of its own, no capability (the test may run as root),
+// and, where the system gives it namespaces, a root of its own with nothing in it, which no one may write in
+// (nor its readers', which is its own). It still starts readers: the picture is shown.
 TEST(SubvertedDecoderTest, AStarterOfReadersHoldsNoMoreThanItsJobNeeds) {
     QTemporaryDir folder;
     const bool emptyRoot = namespacesGiven(false);
@@ -653,8 +656,8 @@ TEST(SubvertedDecoderTest, AStarterOfReadersHoldsNoMoreThanItsJobNeeds) {
     EXPECT_GT(starters, 0);
 }
 
-// Refuses the calling process, and the processes it starts, the move of its root (pivot_root), as a system that
-// gives namespaces may fail a step of it. False when it cannot.
+// Refuses the calling process, and the processes it starts, the move of its root (pivot_root), as a system
+// that gives namespaces may fail a step of it. False when it cannot.
 bool refuseRootMove() {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
@@ -680,12 +683,12 @@ TEST(SubvertedDecoderTest, AStarterThatCannotEnterItsEmptyRootStartsNoReaderAndI
     EXPECT_TRUE(page.said.contains("cannot be started")) << page.said.toStdString();
 }
 
-// A page of hostile pictures read at once (as many as readers read at once), each of whose decoders unmaps every
-// library it can (address space its limit no longer counts), raises its soft limits to its hard ones and
-// touches all the memory it can, private and shared: the system holds each reader's private memory, as its
-// address space, to its base and its share, and the reader may make no memory shared but the picture's, so
-// that together they hold no more real memory than the allowance beyond what readers that have seen no file
-// hold of their own.
+// A page of hostile pictures read at once (as many as readers read at once), each of whose decoders unmaps
+// every library it can (address space its limit no longer counts), raises its soft limits to its hard ones
+// and touches all the memory it can, private and shared: the system holds each reader's private memory, as
+// its address space, to its base and its share, and the reader may make no memory shared but the picture's,
+// so that together they hold no more real memory than the allowance beyond what readers that have seen no
+// file hold of their own.
 TEST(SubvertedDecoderTest, ReadersThatUnmapTheirLibrariesHoldNoMoreThanTheAllowanceInRealMemory) {
     QTemporaryDir folder;
     // The readers' memory of their own (private, and shared but a file's), together, at each look while the

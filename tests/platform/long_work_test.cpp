@@ -132,9 +132,9 @@ TEST(LongWorkTest, AModalBoxTheWorkOpensTakesItsInput) {
     EXPECT_EQ(listed.count(), 1);
 }
 
-// A click kept opens a modal box that asks the user something: the click and the keys kept after it, meant for
-// the window under the box, are dropped, as input for a window under a modal box is; the box takes the user's
-// next one.
+// A click kept opens a modal box that asks the user something: the click and the keys kept after it, meant
+// for the window under the box, are dropped, as input for a window under a modal box is; the box takes the
+// user's next one.
 TEST(LongWorkTest, InputKeptForAWindowUnderAModalBoxAClickKeptOpensIsDropped) {
     Window w;
     auto* other = new QPushButton(QStringLiteral("Other"), &w.top);
@@ -187,8 +187,8 @@ class Pressed : public QWidget {
 };
 
 // A press and its release are done whole, once, also when the work runs between them or both come during it:
-// nothing of them during the work, the rest once it ends. A key held down repeats: of a key pressed during the
-// work or held as it begins, the repeats that come during the work are dropped, whether Qt marked them as
+// nothing of them during the work, the rest once it ends. A key held down repeats: of a key pressed during
+// the work or held as it begins, the repeats that come during the work are dropped, whether Qt marked them as
 // repeats or not; those that come after it are done as they come, as a key held goes on at the pace of the
 // work; its release is done. A shortcut's key pressed during the work acts as a shortcut after it.
 TEST(LongWorkTest, APressAndItsReleaseAreDoneWholeOnceAndAKeysRepeatsAreDropped) {
@@ -402,9 +402,9 @@ class EventCounter : public QObject {
 // at once: a click gives the focus and grabs the pointer till its release, two quick clicks are a double
 // click and one is none, the wheel a part leaves goes to the window, a shortcut's key acts, a context menu
 // opens at the point of the window aimed at though the window moved meanwhile; a key goes to the part of the
-// window that had the focus as it was typed, though the work moved the focus (which it has again for that key,
-// and the keys typed after the move go where the work put it), and to where a click kept before it moved it; a
-// key pressed again at once is no repeat of itself.
+// window that had the focus as it was typed, though the work moved the focus (which it has again for that
+// key, and the keys typed after the move go where the work put it), and to where a click kept before it moved
+// it; a key pressed again at once is no repeat of itself.
 TEST(LongWorkTest, TheInputKeptGoesThroughQtsOwnHandling) {
     const struct Case {
         const char* name;
@@ -641,7 +641,8 @@ TEST(LongWorkTest, AnArrowOrAButtonHeldGoesOnAtThePaceOfTheWork) {
         EXPECT_EQ(duringWork, 0);
         EXPECT_EQ(steps, k.releasedIn);
         EXPECT_EQ(bar->value(), k.bar ? k.releasedIn : 0);
-        // The release was delivered: the button is up; each of its repeats clicked it, and so did its release.
+        // The release was delivered: the button is up; each of its repeats clicked it, and so did its
+        // release.
         EXPECT_FALSE(button->isDown());
         EXPECT_EQ(clicked.count(), k.bar ? 0 : k.releasedIn);
 

@@ -49,8 +49,8 @@ TEST(WholeTextBoxTest, NumbersUpToTenDigitsShowWholeInTheirPlace) {
     EXPECT_EQ(box->font(), programFont(8.25));
 }
 
-// The order box given its place and the room beside it reads numbers of up to ten digits at its own size, widened
-// to the right from its place; where the room is too narrow it takes all of it and a
+// The order box given its place and the room beside it reads numbers of up to ten digits at its own size,
+// widened to the right from its place; where the room is too narrow it takes all of it and a
 // smaller size for the rest. A number that fits puts it back in its place at its own width and size.
 TEST(WholeTextBoxTest, NumbersWiderThanThePlaceWidenTheBoxIntoTheRoomBesideIt) {
     const QString digits = QStringLiteral("1234567890");

@@ -119,7 +119,8 @@ TEST(PrintServiceRelay, WhatTheServiceAnsweredComesAgainAndANewQuestionToASilent
     const std::vector<std::vector<int>> asked = service.operations();
     EXPECT_EQ(asked, std::vector<std::vector<int>>{{SilentPrintService::GetPrinters}});
 
-    // A new question is left unanswered: it ends at the bound, and the next ends without reaching the service.
+    // A new question is left unanswered: it ends at the bound, and the next ends without reaching the
+    // service.
     EXPECT_FALSE(askForJobs());
     EXPECT_TRUE(relay.silent());
     const std::size_t connections = service.operations().size();
@@ -186,9 +187,9 @@ qint64 passedThrough(const PrintServiceRelay& relay, const QByteArray& bytes, qi
 
 // An answer's bytes are signs of the service's life until it has gone on for the bound, when it must have
 // ended: a long answer that begins late in the wait and comes slowly, ending past the wait's bound but within
-// its own, is read whole and passed on, and the wait it is within goes on; one whose bytes keep coming past its
-// own bound is not waited for beyond it, the service told silent (its work, left to go on alone then, is asked
-// here on the test's thread). So it goes for an answer read whole and for bytes passed on as they come.
+// its own, is read whole and passed on, and the wait it is within goes on; one whose bytes keep coming past
+// its own bound is not waited for beyond it, the service told silent (its work, left to go on alone then, is
+// asked here on the test's thread). So it goes for an answer read whole and for bytes passed on as they come.
 TEST(PrintServiceRelay, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBound) {
     constexpr std::chrono::milliseconds Slow{4000};
     const QByteArray answer = printerListAnswer(200);
@@ -238,7 +239,8 @@ TEST(PrintServiceRelay, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBound)
 
 // A size the service tells of what it sends is weighed against the 64 MB the relay holds of a body before any
 // of it is read, without overflowing what it adds it to: the exchange ends at once, the service told as
-// failed and not as silent, where a size let through would have the relay wait for what never comes until the bound.
+// failed and not as silent, where a size let through would have the relay wait for what never comes until the
+// bound.
 TEST(PrintServiceRelay, ASizeTheServiceTellsIsWeighedAgainstTheLimitBeforeItIsAdded) {
     const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\n";
     const QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n";
@@ -568,10 +570,10 @@ TEST(PrintSupportRoute, AQuestionOnAConnectionClosedAsItWasAskedIsAskedOnceMore)
     EXPECT_FALSE(service.watchdogFired());
 }
 
-// A question asked on a connection the relay kept from an earlier one, which the service closes as the question
-// comes (libcups does not ask again), is asked once more on a new connection only when it changes nothing (a
-// printer's attributes): one that changes something (the creation of a job) may have been done, and is not
-// asked twice; the service is told failed, and the question ends unanswered.
+// A question asked on a connection the relay kept from an earlier one, which the service closes as the
+// question comes (libcups does not ask again), is asked once more on a new connection only when it changes
+// nothing (a printer's attributes): one that changes something (the creation of a job) may have been done,
+// and is not asked twice; the service is told failed, and the question ends unanswered.
 TEST(PrintServiceRelay, OnlyAQuestionThatChangesNothingIsAskedAgainWhenAKeptConnectionIsClosedAsItComes) {
     const struct Case {
         const char* name;
@@ -745,8 +747,8 @@ TEST(PrintingProgram, DISABLED_HoldsItsFolders) {
         continue;
 }
 
-// A folder removed before its end (as a relay's is when the program ends) is gone, and no longer valid: its end
-// removes nothing more.
+// A folder removed before its end (as a relay's is when the program ends) is gone, and no longer valid: its
+// end removes nothing more.
 TEST(HeldFolder, ARemovedFolderIsGoneAndNoLongerValid) {
     const QTemporaryDir temporary;
     HeldFolder folder(HeldFolder::Kind::Printout, temporary.path());

@@ -189,10 +189,10 @@ TEST(PrintServiceHandOver, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBou
 }
 
 // A service that answers the creation of the job as none should is told as not answering and asked once: one
-// whose answer never ends (its head or its body, coming a byte at a time or as fast as it is taken) once it has
-// been silent for the bound, its bytes no sign of life, the hand-over's connection shut then from the waiting
-// side so that the worker reads no more of it; one whose answer cannot be read (a head of 10 MB, what is no
-// answer) or that closes the connection at once, then. libcups' own requests ask again at once on a new
+// whose answer never ends (its head or its body, coming a byte at a time or as fast as it is taken) once it
+// has been silent for the bound, its bytes no sign of life, the hand-over's connection shut then from the
+// waiting side so that the worker reads no more of it; one whose answer cannot be read (a head of 10 MB, what
+// is no answer) or that closes the connection at once, then. libcups' own requests ask again at once on a new
 // connection each time, every one a job a service that recovers could still print, on and on after the user
 // was told nothing was printed.
 TEST(PrintServiceHandOver, AServiceThatAnswersTheJobAsNoneShouldIsToldAndAskedOnce) {
@@ -367,7 +367,8 @@ TEST(PrintServiceHandOver, AnAnswerOfInterimHeadsOnlyIsNotWaitedForPastTheBound)
 }
 
 // A service that made the job and closes the connection at once as the document is sent is told as not
-// answering then, without waiting for the bound, and the job it made is cancelled, on a connection of its own.
+// answering then, without waiting for the bound, and the job it made is cancelled, on a connection of its
+// own.
 TEST(PrintServiceHandOver, AConnectionClosedAsTheDocumentIsSentIsToldAtOnceAndTheJobCancelled) {
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
@@ -427,9 +428,9 @@ struct HeldWorker {
     }
 };
 
-// A service that answers the creation of the job only as the wait ran out: the user is told it does not answer,
-// and the printout is not printed behind their back. The worker, held here once the job's answer came until
-// the user was told, sends none of the document and cancels the job on a connection of its own.
+// A service that answers the creation of the job only as the wait ran out: the user is told it does not
+// answer, and the printout is not printed behind their back. The worker, held here once the job's answer came
+// until the user was told, sends none of the document and cancels the job on a connection of its own.
 TEST(PrintServiceHandOver, AJobMadeOnceTheUserWasToldIsCancelledWithoutItsDocument) {
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);

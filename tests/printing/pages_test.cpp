@@ -216,7 +216,8 @@ TEST_F(Pages, APictureOfSixteenBitsAChannelIsPrinted) {
 }
 
 // A photograph is printed turned as its file says, each of the eight orientations: a picture of 400 x 100
-// upright, stored as the sensor saw it (100 x 400 for a quarter turn), is printed upright, 1191 x 297.75 twips.
+// upright, stored as the sensor saw it (100 x 400 for a quarter turn), is printed upright, 1191 x 297.75
+// twips.
 TEST_F(Pages, APhotographIsPrintedTurnedAsItsFileSays) {
     const QImage upright = photos::upright();
     std::vector<std::tuple<QString, QString, QString>> rows;

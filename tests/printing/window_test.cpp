@@ -211,9 +211,9 @@ TEST_F(PrintWindow, RecordsWhosePicturesWouldTakeGigabytesDecodedPrintWithoutThe
 }
 
 // Thirty Composers whose pictures are GIF files of one pixel on a logical screen of 5000 x 5000 (35 bytes,
-// 100 MB each once decoded), a file each, are listed and printed to a PDF file at once, their thumbnails still
-// decoding: every picture is shown and printed as its screen, not as its one pixel, and as each decode counts
-// what its screen takes in the one allowance, the program holds less than 600 MB more meanwhile.
+// 100 MB each once decoded), a file each, are listed and printed to a PDF file at once, their thumbnails
+// still decoding: every picture is shown and printed as its screen, not as its one pixel, and as each decode
+// counts what its screen takes in the one allowance, the program holds less than 600 MB more meanwhile.
 TEST_F(PrintWindow, APageOfPicturesLargeOnceDecodedHoldsOneAtATime) {
     seedComposers(30);
     const QString dir = catalogue.folder();

@@ -94,9 +94,9 @@ TEST_F(AddRecordingTest, RecordsOfKeysOfZeroOrLessJoinGroupsButNotTheRecordingsO
     EXPECT_EQ(rows("RelacionInterprete", "IdInterprete"), (QStringList{"1:0", "1:-1"}));
 }
 
-// The Composer's, the Work's and the Format's captions clicked quickly, the second and third clicks coming while
-// the picture of the Composer the first one linked decodes (a picture of tens of megapixels takes seconds):
-// all three are linked, each panel showing its record, and the Recording saved with them.
+// The Composer's, the Work's and the Format's captions clicked quickly, the second and third clicks coming
+// while the picture of the Composer the first one linked decodes (a picture of tens of megapixels takes
+// seconds): all three are linked, each panel showing its record, and the Recording saved with them.
 TEST_F(AddRecordingTest, ThreeCaptionsClickedQuicklyWhileAPictureDecodesAreAllLinked) {
     const QString picture = pictureFile("portrait.png", 300, 200);
     for (const char* table : {"Compositor", "Obra", "Soporte"})

@@ -67,8 +67,8 @@ class RecordingKeysTest : public ShowRecordingTest {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle();
     }
-    // A single link of the Add window chosen on a trip, steps records on from the one the kind's window shows,
-    // and imported by the panel's title. Back in the Add window, the focus is on its first stop.
+    // A single link of the Add window chosen on a trip, steps records on from the one the kind's window
+    // shows, and imported by the panel's title. Back in the Add window, the focus is on its first stop.
     void pickAndImport(const QString& picture, int kindWindow, int steps, const QString& title, Qt::Key key) {
         tripFrom(picture, kindWindow);
         browse(steps);

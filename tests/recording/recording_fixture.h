@@ -162,8 +162,8 @@ class RecordingTest : public ContextTest {
         click(title);
     }
 
-    // The Add Recording window holding a Recording ready to save: Composer 1 and Format 2 imported, conductors
-    // 2 and 1, performers 1 to 3 and the notes "Take 2"; the messages on the way forgotten.
+    // The Add Recording window holding a Recording ready to save: Composer 1 and Format 2 imported,
+    // conductors 2 and 1, performers 1 to 3 and the notes "Take 2"; the messages on the way forgotten.
     void prepareRecording() {
         importRecord(0, 1, "LabCompositor");
         importRecord(5, 2, "LabSoporte");

@@ -127,9 +127,9 @@ TEST_F(ShowRecordingTest, AKeptPositionBeyondTheSelectionShowsTheLastRecording) 
     EXPECT_EQ(text("LabCompositorApellidos"), "Purcell");
 }
 
-// The Next arrow held past the time it repeats while the linked Format's picture decodes, and let go before the
-// decode ends: it does not repeat during the decode's long work, and the window shows the next Recording, as
-// the bar and the order box say.
+// The Next arrow held past the time it repeats while the linked Format's picture decodes, and let go before
+// the decode ends: it does not repeat during the decode's long work, and the window shows the next Recording,
+// as the bar and the order box say.
 TEST_F(ShowRecordingTest, AnArrowHeldWhileAPictureDecodesIsOneStep) {
     const QString picture = pictureFile("wide.png", 200, 100);
     sql("UPDATE Soporte SET Imagen = '" + picture + "'");

@@ -136,8 +136,8 @@ TEST_F(RecordingStateDuringDecodeTest, WhileThePicturesDecodeTheWindowShowsTheSt
 }
 
 // A window opened from the navigation strip, by the tab of a level, a family or a kind, or on a trip between
-// windows through the navigator: while its pictures decode, the strip takes clicks and stands as the step leaves
-// it (its tabs, locked or not), and the window shows the rest of its state.
+// windows through the navigator: while its pictures decode, the strip takes clicks and stands as the step
+// leaves it (its tabs, locked or not), and the window shows the rest of its state.
 TEST_F(RecordingStateDuringDecodeTest, WhileTheWindowTheStripOpensDecodesTheStripStandsAsTheStepLeavesIt) {
     struct Case {
         const char* name;
@@ -154,7 +154,8 @@ TEST_F(RecordingStateDuringDecodeTest, WhileTheWindowTheStripOpensDecodesTheStri
     const auto at = [this](int dataIndex, int position) {
         return [=, this] { state(dataIndex).Posicion = position; };
     };
-    // The Show - Edit Recording window on Recording 1 (Handel, DG), modified: its pictures lead to their kinds.
+    // The Show - Edit Recording window on Recording 1 (Handel, DG), modified: its pictures lead to their
+    // kinds.
     const auto modifying = [this] {
         openShow(1);
         click("BtnModificar");

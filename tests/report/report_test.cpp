@@ -306,9 +306,9 @@ std::map<QString, QLabel*> figureCells(QWidget* root) {
     return out;
 }
 
-// Figures of seven to ten digits, and their sums: every cell shows its figure whole on one line inside its own
-// box, in the place, size and colours a figure of one digit has, its ink clear of the box's edges; no cell
-// covers another.
+// Figures of seven to ten digits, and their sums: every cell shows its figure whole on one line inside its
+// own box, in the place, size and colours a figure of one digit has, its ink clear of the box's edges; no
+// cell covers another.
 TEST_F(ReportTest, ManyDigitFiguresStayInsideTheirOwnCells) {
     ctx->clientArea()->show();
     openReport();

@@ -1,7 +1,8 @@
-// The Show - Edit window browsed with the mouse on its scroll bar's arrows and with the keys while the record's
-// picture decodes (held here until the test lets it go, as a picture of a hundred megapixels takes seconds):
-// the clicks that come meanwhile are each a step once it ends, a held arrow or key goes on at the pace of the
-// decodes, the pointer is the busy one meanwhile, and the bar, the order box and the record shown agree.
+// The Show - Edit window browsed with the mouse on its scroll bar's arrows and with the keys while the
+// record's picture decodes (held here until the test lets it go, as a picture of a hundred megapixels takes
+// seconds): the clicks that come meanwhile are each a step once it ends, a held arrow or key goes on at the
+// pace of the decodes, the pointer is the busy one meanwhile, and the bar, the order box and the record shown
+// agree.
 #include "show_fixture.h"
 #include "support/held_keys.h"
 #include "support/kept_input.h"
@@ -38,8 +39,8 @@ class InputDuringDecodeTest : public ShowTest {
     }
 };
 
-// A click on an arrow, its release coming while the picture decodes, is one step; so is an arrow held past the
-// time it repeats and let go during the decode. Held on after the decode, it goes on at the pace of the
+// A click on an arrow, its release coming while the picture decodes, is one step; so is an arrow held past
+// the time it repeats and let go during the decode. Held on after the decode, it goes on at the pace of the
 // decodes: let go once it has stepped again, it has made two steps.
 TEST_F(InputDuringDecodeTest, AClickOnAnArrowIsOneStepAnArrowHeldGoesOnAndTheBarTheOrderAndTheRecordAgree) {
     const struct Case {
@@ -70,7 +71,8 @@ TEST_F(InputDuringDecodeTest, AClickOnAnArrowIsOneStepAnArrowHeldGoesOnAndTheBar
 }
 
 // Next clicked three times quickly, the second and third clicks coming while the picture the first one
-// brought decodes: three steps, each record's picture decoded, the bar, the order box and the record agreeing.
+// brought decodes: three steps, each record's picture decoded, the bar, the order box and the record
+// agreeing.
 TEST_F(InputDuringDecodeTest, ThreeQuickClicksOnNextAreThreeSteps) {
     ctx->clientArea()->show();
     QWidget* top = bar()->window();

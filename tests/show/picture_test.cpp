@@ -189,9 +189,10 @@ TEST_F(PictureTest, APathThatIsNoFileShowsAsAPictureThatCannotBeLoadedAndNeverBl
 // of 20000 x 20000 pixels, or 10001 x 10000 at 16 bits a channel), an empty file and a FIFO show as
 // pictures that cannot be loaded, their paths kept: the pictures too large are never decoded, the empty
 // file and the FIFO never read, and nothing waits on the FIFO.
-// A photograph is shown turned as its file says, each of the eight orientations: a picture of 100 x 400 upright,
-// stored as the sensor saw it (400 x 100 for a quarter turn), is fitted into the 3000-twip box as 750 x 3000
-// twips and shown upright, decoded at 50 x 200; one whose orientation lies (a 32-bit number) as stored.
+// A photograph is shown turned as its file says, each of the eight orientations: a picture of 100 x 400
+// upright, stored as the sensor saw it (400 x 100 for a quarter turn), is fitted into the 3000-twip box as
+// 750 x 3000 twips and shown upright, decoded at 50 x 200; one whose orientation lies (a 32-bit number) as
+// stored.
 TEST_F(PictureTest, APhotographIsShownTurnedAsItsFileSays) {
     const QImage upright = photos::upright(QSize(100, 400));
     const QString dir = catalogue.folder();
@@ -285,9 +286,9 @@ TEST_F(PictureTest, APictureThatWouldTakeGigabytesDecodedShowsAsOneThatCannotBeL
     expectPeakBelow(peak, 512'000'000);
 }
 
-// A picture whose reader fails (here it dies as it is handed the file) shows as a picture that cannot be loaded:
-// the placeholder, the record and its path kept, through Modify and Accept. The next picture, read by the
-// program's own reader again, is shown.
+// A picture whose reader fails (here it dies as it is handed the file) shows as a picture that cannot be
+// loaded: the placeholder, the record and its path kept, through Modify and Accept. The next picture, read by
+// the program's own reader again, is shown.
 TEST_F(PictureTest, APictureWhoseReaderFailsShowsAsOneThatCannotBeLoaded) {
     const QString first = pictureFile("first.png", 200, 100);
     const QString second = pictureFile("second.png", 50, 100);
@@ -309,9 +310,9 @@ TEST_F(PictureTest, APictureWhoseReaderFailsShowsAsOneThatCannotBeLoaded) {
 }
 
 // A picture whose decode takes a little processor time now and then (its processor time would last it hours)
-// holds the window no longer than its readers have on the clock to answer it (here made short): the placeholder
-// is shown with its record, its path kept, and the window answers afterwards: the next record and its picture
-// are shown.
+// holds the window no longer than its readers have on the clock to answer it (here made short): the
+// placeholder is shown with its record, its path kept, and the window answers afterwards: the next record and
+// its picture are shown.
 TEST_F(PictureTest, APictureWhoseDecodeDawdlesShowsThePlaceholderAndTheWindowAnswers) {
     const QString dawdling =
         subvertedFile(QDir(catalogue.folder()).filePath(QStringLiteral("dawdling")), "dawdle");

@@ -1,8 +1,8 @@
 // While the picture of the record a step shows decodes (a picture of a hundred megapixels takes seconds; here
 // each decode is held until the test has looked), the Show - Edit window shows the rest of its state as it
-// stands once the step is done, as an idle program shows it: the record, the order box and the scroll bar, the
-// counters, which buttons and boxes take input, whether the tabs are locked, and where the focus is. Only the
-// picture is still to come.
+// stands once the step is done, as an idle program shows it: the record, the order box and the scroll bar,
+// the counters, which buttons and boxes take input, whether the tabs are locked, and where the focus is. Only
+// the picture is still to come.
 #include "show_fixture.h"
 #include "support/kept_input.h"
 #include "support/seen_during_decodes.h"
@@ -17,8 +17,8 @@ namespace {
 
 class StateDuringDecodeTest : public ShowTest {
   protected:
-    // Five records of window n's kind and none else, named Name1 ... Name5 in its identifier column, each with
-    // a picture of its own; the program started on them, its main window active.
+    // Five records of window n's kind and none else, named Name1 ... Name5 in its identifier column, each
+    // with a picture of its own; the program started on them, its main window active.
     void seed(int n) {
         const struct {
             int window;

@@ -277,10 +277,11 @@ inline std::vector<Case> badFiles() {
          "it holds table \"Extra\", which is not part of a catalogue"},
         {"a year column declared as text",
          [](const QString& p) {
-             remake(
-                 p,
-                 R"("Compositor" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "Nombre" TEXT COLLATE NOCASE, "Apellidos" TEXT COLLATE NOCASE, "Fecha1" INTEGER)",
-                 R"("Compositor" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "Nombre" TEXT COLLATE NOCASE, "Apellidos" TEXT COLLATE NOCASE, "Fecha1" TEXT)");
+             remake(p,
+                    R"("Compositor" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "Nombre" TEXT COLLATE NOCASE, )"
+                    R"("Apellidos" TEXT COLLATE NOCASE, "Fecha1" INTEGER)",
+                    R"("Compositor" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "Nombre" TEXT COLLATE NOCASE, )"
+                    R"("Apellidos" TEXT COLLATE NOCASE, "Fecha1" TEXT)");
          },
          "column Compositor.Fecha1 is declared TEXT where whole numbers belong"},
         {"a text column declared as a number",
@@ -303,10 +304,11 @@ inline std::vector<Case> badFiles() {
          "cannot be used as a catalogue: it holds index \"ixl\", which is not part of a catalogue"},
         {"a text column that must be unique",
          [](const QString& p) {
-             remake(
-                 p,
-                 R"("Compositor" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "Nombre" TEXT COLLATE NOCASE, "Apellidos" TEXT COLLATE NOCASE,)",
-                 R"("Compositor" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "Nombre" TEXT COLLATE NOCASE, "Apellidos" TEXT COLLATE NOCASE UNIQUE,)");
+             remake(p,
+                    R"("Compositor" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "Nombre" TEXT COLLATE NOCASE, )"
+                    R"("Apellidos" TEXT COLLATE NOCASE,)",
+                    R"("Compositor" ("Id" INTEGER PRIMARY KEY AUTOINCREMENT, "Nombre" TEXT COLLATE NOCASE, )"
+                    R"("Apellidos" TEXT COLLATE NOCASE UNIQUE,)");
          },
          "it holds index \"sqlite_autoindex_Compositor_1\", which is not part of a catalogue"},
         {"the catalogue's own index made otherwise",

@@ -225,11 +225,11 @@ inline QString progressiveJpeg(const QString& path, quint16 w, quint16 h) {
     return path;
 }
 
-// A baseline JPEG file of w x h pixels of dark cyan, sampled as cameras sample (luma 2 x 2, chroma once a 16 x
-// 16 block), written without its pixels ever being held: with a quantisation of 1 and Huffman tables made for
-// it, each block after the first holds a DC difference of 0 and an end of block, two bits of 0 each, so that
-// the file is some 1.5 bits for each 16 x 16 block of the picture. Its scan cut after the first block, the file
-// is a few hundred bytes whatever its size: a reader takes what is missing as blocks of 0, grey.
+// A baseline JPEG file of w x h pixels of dark cyan, sampled as cameras sample (luma 2 x 2, chroma once a 16
+// x 16 block), written without its pixels ever being held: with a quantisation of 1 and Huffman tables made
+// for it, each block after the first holds a DC difference of 0 and an end of block, two bits of 0 each, so
+// that the file is some 1.5 bits for each 16 x 16 block of the picture. Its scan cut after the first block,
+// the file is a few hundred bytes whatever its size: a reader takes what is missing as blocks of 0, grey.
 inline QString baselineJpeg(const QString& path, quint16 w, quint16 h, bool cut = false) {
     const auto u16 = [](int v) { return QByteArray(1, char(v >> 8)) + char(v & 0xFF); };
     const auto segment = [&](int marker, const QByteArray& data) {
@@ -316,8 +316,9 @@ inline QString deepPng(const QString& path, quint32 side = 10000) {
 
 // Files whose headers tell less than their decode holds, or tell it in a way a careless reader refuses:
 
-// A GIF file of one w x h frame of opaque dark cyan on a logical screen of screenW x screenH (35 bytes for one
-// pixel): the screen is what is decoded. A comment of some commentBytes comes before the frame when asked.
+// A GIF file of one w x h frame of opaque dark cyan on a logical screen of screenW x screenH (35 bytes for
+// one pixel): the screen is what is decoded. A comment of some commentBytes comes before the frame when
+// asked.
 inline QString gifOnScreen(const QString& path, quint16 screenW, quint16 screenH, quint16 w = 1,
                            quint16 h = 1, qint64 commentBytes = 0) {
     QByteArray b("GIF89a");

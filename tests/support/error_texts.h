@@ -12,9 +12,9 @@ inline constexpr int ReadFailures[] = {SQLITE_IOERR_READ, SQLITE_IOERR, SQLITE_C
 // says so), or a read, a page turn or a removal (nothing typed to keep).
 enum class Stopped { Save, Read };
 
-// The whole message a person reads after a failed database call on the catalogue at path: "Has occurred Error: "
-// and the number, then the sentence that tells what happened. fileChanged: the catalogue was changed by
-// another program before the failure (SQLite's "malformed" then means that, not a damaged file).
+// The whole message a person reads after a failed database call on the catalogue at path: "Has occurred
+// Error: " and the number, then the sentence that tells what happened. fileChanged: the catalogue was changed
+// by another program before the failure (SQLite's "malformed" then means that, not a damaged file).
 inline QString databaseErrorText(int number, const QString& path, bool fileChanged = false,
                                  Stopped stopped = Stopped::Read) {
     const QString head = "Has occurred Error: " + QString::number(number);

@@ -14,8 +14,8 @@
 // that the engine makes (both through the program's one place of file calls, whose calls the fault puts in
 // the system's place), failed with errno error, or, for a read or a write, made for part of what it was asked
 // (Short); every other call made as the system makes it. With n 0 nothing fails: the calls of that kind are
-// only counted, for a sweep to know how far to go. Given times, the calls from the nth on are answered so, that
-// many of them (an answer the system gives each time it is asked, such as a lock another process holds).
+// only counted, for a sweep to know how far to go. Given times, the calls from the nth on are answered so,
+// that many of them (an answer the system gives each time it is asked, such as a lock another process holds).
 //
 // The syncs are not made (what they would flush is no concern of a test, and a sweep makes thousands of
 // starts): a sync answers at once, unless it is the one to fail.

@@ -15,9 +15,9 @@
 // unless told another; SQLITE_IOERR_CORRUPTFS for EIO and ENXIO, as that layer answers them, else
 // SQLITE_IOERR_READ), for as long as this lives. Or only the nth read the engine makes of the file (the first
 // is 1), once: a read that fails and would pass when made again. The file may not exist yet (a copy a
-// recovery makes): it is named by its path, in a folder whose links are resolved as far as it exists. Only the
-// reads of connections that opened it to read it alone may fail (ReadOnly: a check beside the program's own
-// connection). The system's layer is changed in place, under whatever layer the program opens its files
+// recovery makes): it is named by its path, in a folder whose links are resolved as far as it exists. Only
+// the reads of connections that opened it to read it alone may fail (ReadOnly: a check beside the program's
+// own connection). The system's layer is changed in place, under whatever layer the program opens its files
 // through, for the files opened while this lives; reads made without the engine (the program's own) are not
 // failed.
 class FailingReads {

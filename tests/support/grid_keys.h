@@ -30,8 +30,8 @@ inline int drawnCurrentRow(const ListGrid& grid) {
     const QRgb back = vbColor(Fields::CurrentRowBack).rgb();
     int found = 0;
     for (int r = grid.FixedRows(); r < grid.shownRows(); ++r) {
-        // Two pixels in from the cell's sides, clear of the focus frame along the grid's edges: the fill right
-        // of the number, and the number's ink.
+        // Two pixels in from the cell's sides, clear of the focus frame along the grid's edges: the fill
+        // right of the number, and the number's ink.
         const QRect inside = grid.cellRect(r, 0).adjusted(2, 2, -2, -2);
         if (shot.pixel(inside.right(), inside.center().y()) != back) continue;
         bool inked = false;

@@ -21,9 +21,10 @@ inline void expectShowsItsBeginning(QLineEdit* box) {
 }
 
 // A frameless box shows its whole text on its line, wherever the cursor stands: in the font the box draws
-// with, the text, a pixel and the cursor after it fit the line Qt lays out (the contents less the text margins
-// and two pixels each side) and the text's ink stays inside the contents; painted, the line's first pixel
-// stands before the first character and its last pixel after the last one: Qt scrolled the text neither way.
+// with, the text, a pixel and the cursor after it fit the line Qt lays out (the contents less the text
+// margins and two pixels each side) and the text's ink stays inside the contents; painted, the line's first
+// pixel stands before the first character and its last pixel after the last one: Qt scrolled the text neither
+// way.
 inline void expectWholeText(QLineEdit* box) {
     ASSERT_NE(box, nullptr);
     const QString text = box->text();

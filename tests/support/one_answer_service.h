@@ -13,8 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
-// A message of the printing protocol as a service answers it: under an HTTP head of 200 with its length. Takes
-// the message.
+// A message of the printing protocol as a service answers it: under an HTTP head of 200 with its length.
+// Takes the message.
 inline QByteArray ippHttpAnswer(ipp_t* message) {
     QByteArray body;
     ippWriteIO(
@@ -64,10 +64,10 @@ class LoopbackService {
     std::thread thread_;
 };
 
-// A service that answers the first request it reads (an HTTP request whole, or whatever bytes come that are not
-// HTTP) with what it is given, and then says nothing more, its connection open until it ends (or the watchdog's
-// minute runs out). The answer starts `after` the request came, and its bytes come in pieces spread evenly over
-// `over` (at once, by default).
+// A service that answers the first request it reads (an HTTP request whole, or whatever bytes come that are
+// not HTTP) with what it is given, and then says nothing more, its connection open until it ends (or the
+// watchdog's minute runs out). The answer starts `after` the request came, and its bytes come in pieces
+// spread evenly over `over` (at once, by default).
 class OneAnswerService {
   public:
     explicit OneAnswerService(QByteArray answer, std::chrono::milliseconds after = {},

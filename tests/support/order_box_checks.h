@@ -56,10 +56,10 @@ inline void expectOverNoControl(QWidget* box) {
 }
 
 // Every order number of five to seven digits shows whole in the order box, in the counters frame extended and
-// then reduced (reduce clicks Reduce), reached by the scroll bar, by its Next key and typed then entered: from
-// its beginning, in the box's colours, at the box's place in the frame (frame), widened to the right as the
-// layout's room allows (rooms: extended, reduced) and over no control; at 7 the box is back at its place and
-// width in the size it shows 1 in. position is the window's kept position.
+// then reduced (reduce clicks Reduce), reached by the scroll bar, by its Next key and typed then entered:
+// from its beginning, in the box's colours, at the box's place in the frame (frame), widened to the right as
+// the layout's room allows (rooms: extended, reduced) and over no control; at 7 the box is back at its place
+// and width in the size it shows 1 in. position is the window's kept position.
 inline void expectEveryOrderNumberWhole(TextBox* order, QScrollBar* bar, QWidget* frame,
                                         const std::function<void()>& reduce,
                                         const std::function<std::int64_t()>& position,

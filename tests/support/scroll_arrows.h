@@ -29,9 +29,9 @@ inline QPoint arrowPoint(QScrollBar* bar, QStyle::SubControl arrow) {
     return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, arrow, bar).center();
 }
 
-// How the user holds the bar's arrow while the picture decode its press began is held: let go at the first turn
-// of the window's event loop (a click), held past the time the arrow would repeat and let go while the decode
-// is still held, or held past that time while the decode is held and after it ends, till the arrow has
+// How the user holds the bar's arrow while the picture decode its press began is held: let go at the first
+// turn of the window's event loop (a click), held past the time the arrow would repeat and let go while the
+// decode is still held, or held past that time while the decode is held and after it ends, till the arrow has
 // stepped once more, and let go then.
 enum class Held { Click, ThroughTheDecode, PastTheDecode };
 

@@ -2,10 +2,10 @@
 
 // What the windows show while a picture decodes: each decode off the window's thread is held until the test
 // has looked at the windows from the window's thread, as the window's event loop turns during the decode (the
-// long work a slow picture makes runs timers), twice at least, so that what the loop does first (a focus given
-// on a window's opening) has been done. A window that did not wait for the decode, or a decode that never
-// came, is not looked at; after a while (the hang watch) a held decode goes on all the same, and waitedOut()
-// says so.
+// long work a slow picture makes runs timers), twice at least, so that what the loop does first (a focus
+// given on a window's opening) has been done. A window that did not wait for the decode, or a decode that
+// never came, is not looked at; after a while (the hang watch) a held decode goes on all the same, and
+// waitedOut() says so.
 #include "pictures/picture_file.h"
 #include "support/hang_watch.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's readers given the tests' subverted decoder (tests/fakes/subverted_decoder.cpp) among their image
-// format plugins, for the tests that read its files in their own process.
+// The program's readers given the tests' subverted decoder (tests/fakes/subverted_decoder.cpp) among their
+// image format plugins, for the tests that read its files in their own process.
 
 #include "pictures/picture_file.h"
 #include "pictures/picture_file_seam.h"
@@ -20,9 +20,9 @@
 
 // The test must be built with SUBVERTED_PLUGINS, the folder of the subverted decoder's plugin.
 //
-// The test's process, and the readers it starts, find the subverted decoder among their plugins from its start:
-// a read checks the format its reader names against those its own image library knows, which it learns once.
-// The decoder reads no file but its own, which begin with its signature.
+// The test's process, and the readers it starts, find the subverted decoder among their plugins from its
+// start: a read checks the format its reader names against those its own image library knows, which it learns
+// once. The decoder reads no file but its own, which begin with its signature.
 inline const bool subvertedDecoderFound = [] {
     const QByteArray path = qgetenv("QT_PLUGIN_PATH");
     qputenv("QT_PLUGIN_PATH", QByteArray(SUBVERTED_PLUGINS) + (path.isEmpty() ? QByteArray() : ":" + path));
@@ -47,9 +47,9 @@ class ReadersAnswerWithin {
     ReadersAnswerWithin& operator=(const ReadersAnswerWithin&) = delete;
 };
 
-// Watches, while it lives, that the reads of the file at path end by themselves: once a minute (HangWatch) has
-// passed, it kills every reader of this process that holds the file, and every one after, so that a read that
-// would not end does, and tells it had to.
+// Watches, while it lives, that the reads of the file at path end by themselves: once a minute (HangWatch)
+// has passed, it kills every reader of this process that holds the file, and every one after, so that a read
+// that would not end does, and tells it had to.
 class ReadsOfFileEnd {
   public:
     explicit ReadsOfFileEnd(const QString& path)

@@ -1,8 +1,8 @@
 #pragma once
 
-// Photographs as cameras store them: the picture as the sensor saw it, and in the file's EXIF the turn that shows
-// it upright (its orientation, 1-8). The picture upright is four quarters of distinct colours, so that every turn
-// shows in where each colour lands; it is wider than high unless asked otherwise.
+// Photographs as cameras store them: the picture as the sensor saw it, and in the file's EXIF the turn that
+// shows it upright (its orientation, 1-8). The picture upright is four quarters of distinct colours, so that
+// every turn shows in where each colour lands; it is wider than high unless asked otherwise.
 #include "support/costly_pictures.h"
 
 #include <QBuffer>
@@ -30,8 +30,9 @@ inline QImage upright(QSize size = QSize(400, 100)) {
     return image;
 }
 
-// Where the pixel p of a picture stored w x h with orientation stands in the picture shown, as the EXIF standard
-// tells the orientations (which side of the picture shown the stored one's first row and first column are).
+// Where the pixel p of a picture stored w x h with orientation stands in the picture shown, as the EXIF
+// standard tells the orientations (which side of the picture shown the stored one's first row and first
+// column are).
 inline QPoint shownAt(int orientation, QPoint p, QSize stored) {
     const int x = p.x(), y = p.y(), w = stored.width(), h = stored.height();
     switch (orientation) {
@@ -64,8 +65,8 @@ inline QImage stored(const QImage& shown, int orientation) {
     return image;
 }
 
-// An EXIF block (the TIFF structure it holds) of one directory with one Orientation entry: value, of type (3, a
-// 16-bit number) and count given, the directory where offset says.
+// An EXIF block (the TIFF structure it holds) of one directory with one Orientation entry: value, of type (3,
+// a 16-bit number) and count given, the directory where offset says.
 inline QByteArray orientationExif(quint32 value, quint16 type = 3, quint32 count = 1, quint32 offset = 8) {
     QByteArray tiff("MM");
     const auto put16 = [&](quint16 v) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// What a window shows besides its pictures, one line a named control: its text (a box's, a label's, a button's,
-// a grid's cells), a scroll bar's value and end, a tab strip's tab chosen, whether it shows and whether it takes
-// input; then where the focus is and whether the strip's tabs are locked. Two views compared tell the lines that
-// differ.
+// What a window shows besides its pictures, one line a named control: its text (a box's, a label's, a
+// button's, a grid's cells), a scroll bar's value and end, a tab strip's tab chosen, whether it shows and
+// whether it takes input; then where the focus is and whether the strip's tabs are locked. Two views compared
+// tell the lines that differ.
 #include "platform/controls.h"
 #include "platform/tab_strip.h"
 
@@ -20,7 +20,8 @@
 inline QStringList windowView(const QWidget* root, bool tabsLocked) {
     QStringList out;
     for (const QWidget* w : root->findChildren<QWidget*>()) {
-        // The frame that shows the focus goes from control to control with it: where the focus is, is told last.
+        // The frame that shows the focus goes from control to control with it: where the focus is, is told
+        // last.
         if (w->objectName().isEmpty() || w->objectName() == QLatin1String("FocusFrame") ||
             qobject_cast<const PictureBox*>(w))
             continue;

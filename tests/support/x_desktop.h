@@ -2,8 +2,8 @@
 
 // The program run on an X server of the test's own (Xvfb on a free display, no connection from the network),
 // driven by real X input sent through XTest, the server repeating a key held as it does a user's, and read
-// back through what its test-only twin tells (desktop_seams.h): the windows and controls it shows, the focus, a
-// modal box, whether input kept during long work waits. Its pictures decode as slowly as the test says.
+// back through what its test-only twin tells (desktop_seams.h): the windows and controls it shows, the focus,
+// a modal box, whether input kept during long work waits. Its pictures decode as slowly as the test says.
 // Nothing waits without end: each wait has a watchdog of a minute and more, and says what it waited for.
 #include "data/schema.h"
 #include "support/hang_watch.h"
@@ -221,8 +221,8 @@ class ProgramOnX {
     }
     // Waits till the program is idle: no work, no input kept, nothing changing for ten turns of its own event
     // loop's telling timer, some 400 ms on an idle machine (what is done one event at each turn has then all
-    // been done). Counted in the program's turns, a program held back by a busy machine, or busy in a handler,
-    // is not taken for idle however long it is held. The decodes that begin meanwhile are ended.
+    // been done). Counted in the program's turns, a program held back by a busy machine, or busy in a
+    // handler, is not taken for idle however long it is held. The decodes that begin meanwhile are ended.
     bool waitIdle() {
         QJsonObject last;
         qint64 calmSince = 0;

@@ -214,8 +214,8 @@ std::vector<AddKind> build() {
     return k;
 }
 
-// What the window takes from its kind's description: its window number, each box's column, the data control, the
-// columns Save writes (every column but the key, under the name its box gives it) and the picture's
+// What the window takes from its kind's description: its window number, each box's column, the data control,
+// the columns Save writes (every column but the key, under the name its box gives it) and the picture's
 // pending input.
 void describe(AddKind& k) {
     k.def = Kinds::byTable(k.table);

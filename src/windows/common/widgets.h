@@ -37,9 +37,9 @@ QWidget* navyLine(QWidget* parent, double x1, double y1, double x2, double y2,
 // popup) goes on to `to`; one given by Tab or Shift+Tab goes on to the next control that Tab or Shift+Tab
 // reaches, so that the keyboard passes the control both ways. True when the focus went on.
 bool passFocusOn(QEvent* event, QWidget* to);
-// While the grid has the focus its current row is drawn in the current row's colours (Fields::CurrentRowBack),
-// so that the arrows that move through the rows show where they are; without the focus the rows look as
-// the grid's palette draws them.
+// While the grid has the focus its current row is drawn in the current row's colours
+// (Fields::CurrentRowBack), so that the arrows that move through the rows show where they are; without the
+// focus the rows look as the grid's palette draws them.
 void showCurrentRowWhenFocused(QAbstractItemView* grid);
 // Space and Return on a control that has the focus do what act does (a grid's double-click), as they press a
 // button.

@@ -323,8 +323,8 @@ class GridView : public QWidget {
         case Qt::Key_Right:
             bar_->triggerAction(QAbstractSlider::SliderSingleStepAdd);
             return;
-        // Home and End go to the first and the last cell, as a grid's Ctrl+Home and Ctrl+End do: this grid has
-        // no cell of its own in a row. Ctrl changes nothing.
+        // Home and End go to the first and the last cell, as a grid's Ctrl+Home and Ctrl+End do: this grid
+        // has no cell of its own in a row. Ctrl changes nothing.
         case Qt::Key_Home:
             bar_->triggerAction(QAbstractSlider::SliderToMinimum);
             break;

@@ -7,9 +7,9 @@
 // as wide as high gets the square's side as width and a height in proportion, a taller one the side as
 // height (a picture's natural size counts 15 twips a pixel). Files are read by the guarded picture reader
 // (pictures/picture_file.h): a file that is missing, empty, not a picture, no regular file, whose decode
-// makes more than the reader's MaxPixels pixels, or whose decode would hold more than its MaxDecodeBytes gives
-// no thumbnail. Cached thumbnails are found again by path, side, and the file's size and time of change, so a
-// replaced file is read afresh.
+// makes more than the reader's MaxPixels pixels, or whose decode would hold more than its MaxDecodeBytes
+// gives no thumbnail. Cached thumbnails are found again by path, side, and the file's size and time of
+// change, so a replaced file is read afresh.
 //
 // A scan of a hundred million pixels takes a good part of a second to decode, so the window never waits
 // for one: request() answers at once from the cache, or with no thumbnail when there is nothing to read

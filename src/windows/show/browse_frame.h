@@ -20,7 +20,8 @@
 //                                                selection's position and Posicion back on the record the
 //                                                window shows (1-based); false when it shows none, or the
 //                                                selection no longer reaches it
-//   followScrollBar(frame, browse, shown)         browse(value) to the scroll bar's value, and again while the
+//   followScrollBar(frame, browse, shown)         browse(value) to the scroll bar's value, and again while
+//   the
 //                                                bar moved meanwhile (its own repeat, an arrow held while a
 //                                                picture decoded, is not acted on during a browse): shown()
 //                                                gives the position the window then shows, 0 for none

@@ -77,7 +77,8 @@ QString ShowWindow::boxText(const QString& name) const {
 
 void ShowWindow::build(QWidget* root) {
     boxes_.assign(kind_.fields.size(), nullptr);
-    // A whole palette from the face colour: the controls that set no colours of their own take theirs from it.
+    // A whole palette from the face colour: the controls that set no colours of their own take theirs from
+    // it.
     root->setPalette(QPalette(vbColor(0x8000000F)));
     // Shape1 is the counters frame's border.
     Backdrop::build(root, QStringLiteral("Shape2"));
@@ -536,8 +537,8 @@ void ShowWindow::enterModify() {
         shownCampos_.emplace_back(Campos[i][0], Campos[i][1]);
 }
 
-// A record read again here shows whole, its picture too, before the question of the Records I windows; without
-// a question, its picture comes once the window is in remove mode.
+// A record read again here shows whole, its picture too, before the question of the Records I windows;
+// without a question, its picture comes once the window is in remove mode.
 void ShowWindow::BtnEliminar_Click() {
     if (!ownEnabled(BtnModificar) || data().RecordCount() == 0) return;
     if (!kind_.recordsOne()) {

@@ -37,10 +37,10 @@ class OrchestraShowSteps;
 // shows none, its order box empty. Once a write of the window is stored, or the window is opened anew,
 // there is nothing to put back.
 //
-// A step that shows another record (a browse, Accept, Cancel, the load) or reads the record shown again (Modify,
-// Remove) reads its picture last: while it decodes, the counters, the order box, the buttons, the tabs and the
-// focus stand as the step leaves them (platform/pictures_last.h). Remove in a Records I window asks the user
-// first: the record read again shows whole, its picture too, behind the question.
+// A step that shows another record (a browse, Accept, Cancel, the load) or reads the record shown again
+// (Modify, Remove) reads its picture last: while it decodes, the counters, the order box, the buttons, the
+// tabs and the focus stand as the step leaves them (platform/pictures_last.h). Remove in a Records I window
+// asks the user first: the record read again shows whole, its picture too, behind the question.
 class ShowWindow : public AppWindow, public BrowseFrame {
     Q_OBJECT
   public:
