@@ -97,6 +97,9 @@ struct Owner {
     QString computer, boot, attempt;
     qint64 process = 0;
     quint64 started = 0;
+    // This copy's own, when the system failed a read of what names it (its boot, its process's start): the
+    // call it failed. Such a copy cannot tell its folder from another's, and takes none away.
+    SystemError unknown;
 
     QString fileName() const {
         return OwnerPrefix +
@@ -123,34 +126,64 @@ QString computerName() {
     return name.isEmpty() ? QStringLiteral("-") : name;
 }
 
-QString bootId() {
-    QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed() : QStringLiteral("-");
+// A small file of the system's (under /proc), whole; the errno value of the call that failed, else 0.
+int readSmall(const QString& path, QByteArray* out) {
+    const int fd = Sys::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    char buffer[4096];
+    int error = 0;
+    for (;;) {
+        const ssize_t got = Sys::read(fd, buffer, sizeof buffer);
+        if (got < 0) error = errno;
+        if (got <= 0) break;
+        out->append(buffer, got);
+    }
+    Sys::close(fd);
+    return error;
 }
 
-// A process's state and start (in clock ticks since the boot) as the system tells them; false when it is
-// gone.
-bool processState(qint64 process, char* state, quint64* started) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(process));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray stat = f.readAll();
+const QString BootIdFile = QStringLiteral("/proc/sys/kernel/random/boot_id");
+
+// This boot's id; *failed, a read of it the system failed.
+QString bootId(SystemError* failed) {
+    QByteArray id;
+    if (const int error = readSmall(BootIdFile, &id)) {
+        *failed = {error, BootIdFile};
+        return QStringLiteral("-");
+    }
+    const QString told = QString::fromLatin1(id).trimmed();
+    return told.isEmpty() ? QStringLiteral("-") : told;
+}
+
+// A process's state and start (in clock ticks since the boot) as the system tells them. Gone when it is not
+// there; failed (*failed set) when the system failed the read, which tells nothing of the process.
+enum class ProcessLook { Known, Gone, Failed };
+ProcessLook processState(qint64 process, char* state, quint64* started, SystemError* failed) {
+    const QString path = QStringLiteral("/proc/%1/stat").arg(process);
+    QByteArray stat;
+    if (const int error = readSmall(path, &stat)) {
+        if (error == ENOENT || error == ESRCH) return ProcessLook::Gone;
+        *failed = {error, path};
+        return ProcessLook::Failed;
+    }
     // "pid (name) state ppid ...": the name may hold anything, the fields after its last ')' do not.
     const int end = stat.lastIndexOf(')');
-    if (end < 0) return false;
+    if (end < 0) return ProcessLook::Gone;
     const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
-    if (fields.size() < 20 || fields[0].isEmpty()) return false;
+    if (fields.size() < 20 || fields[0].isEmpty()) return ProcessLook::Gone;
     *state = fields[0][0];
     *started = fields[19].toULongLong();
-    return true;
+    return ProcessLook::Known;
 }
 
 Owner thisAttempt() {
     Owner o;
     o.computer = computerName();
-    o.boot = bootId();
+    o.boot = bootId(&o.unknown);
     o.process = ::getpid();
     char state = 0;
-    processState(o.process, &state, &o.started);
+    if (processState(o.process, &state, &o.started, &o.unknown) != ProcessLook::Known && !o.unknown)
+        o.unknown = {ESRCH, QStringLiteral("/proc/%1/stat").arg(o.process)};
     o.attempt = QString::number(QRandomGenerator::global()->generate64(), 16);
     return o;
 }
@@ -163,9 +196,10 @@ QSet<QString>& attemptsUnderWay() {
 }
 
 // Whether the copy that left owner still works: the same attempt as this one (not another copy), alive on
-// this computer, gone, or on another computer, which this one cannot look at.
-enum class Working { This, Alive, Gone, Elsewhere };
-Working working(const Owner& owner, const Owner& self) {
+// this computer, gone, or on another computer, which this one cannot look at; or not known, the system having
+// failed the look (*failed).
+enum class Working { This, Alive, Gone, Elsewhere, Unknown };
+Working working(const Owner& owner, const Owner& self, SystemError* failed) {
     if (owner.attempt == self.attempt && owner.process == self.process) return Working::This;
     // An attempt of this very process that has ended (a call the system failed as it took its folder away)
     // works no more.
@@ -176,7 +210,15 @@ Working working(const Owner& owner, const Owner& self) {
     if (owner.boot != self.boot) return Working::Gone;
     char state = 0;
     quint64 started = 0;
-    if (!processState(owner.process, &state, &started) || started != owner.started) return Working::Gone;
+    switch (processState(owner.process, &state, &started, failed)) {
+    case ProcessLook::Failed:
+        return Working::Unknown;
+    case ProcessLook::Gone:
+        return Working::Gone;
+    case ProcessLook::Known:
+        break;
+    }
+    if (started != owner.started) return Working::Gone;
     return state == 'Z' || state == 'X' ? Working::Gone : Working::Alive;
 }
 
@@ -198,7 +240,10 @@ std::optional<WorkPlace> otherAtWork(const Names& n, const Owner& self, QStringL
     if (failed) return WorkPlace{WorkPlace::Failed, failed.file, QString(), {}, failed.error};
     for (const QString& name : owners) {
         const std::optional<Owner> owner = Owner::parse(name);
-        const Working w = owner ? working(*owner, self) : Working::Gone;
+        SystemError lookFailed;
+        const Working w = owner ? working(*owner, self, &lookFailed) : Working::Gone;
+        if (w == Working::Unknown)
+            return WorkPlace{WorkPlace::Failed, lookFailed.file, QString(), {}, lookFailed.error};
         if (w == Working::Alive) return WorkPlace{WorkPlace::UnderWay, n.work, QString(), {}};
         if (w == Working::Elsewhere) return WorkPlace{WorkPlace::UnderWay, n.work, owner->computer, {}};
         // This attempt's own, or a gone copy's: the folder's to go with it.
@@ -210,6 +255,7 @@ std::optional<WorkPlace> otherAtWork(const Names& n, const Owner& self, QStringL
 // Takes away the work folder and what an attempt cut short (or this one) left in it, unless another copy of
 // the program is at work in it; says what is in the way when something is.
 WorkPlace clearWork(const Names& n, const Owner& self) {
+    if (self.unknown) return {WorkPlace::Failed, self.unknown.file, QString(), {}, self.unknown.error};
     struct stat st {};
     const QByteArray work = QFile::encodeName(n.work);
     if (Sys::lstat(work.constData(), &st) != 0) {

@@ -3,6 +3,7 @@
 // leaves the catalogue and its journal as they were, and the next start makes it again, whole.
 #include "data/recovery.h"
 #include "data/sentences.h"
+#include "data/system_calls_seam.h"
 #include "support/another_user.h"
 #include "support/data_fixture.h"
 #include "support/failing_disk.h"
@@ -1552,4 +1553,64 @@ TEST_F(RecoveryTest, ARecoveryUnderWayInAnotherCopyIsToldSo) {
             EXPECT_EQ(fileHash(catalogue.path()), after);
         }
     }
+}
+
+// The copy that left a work folder runs on this computer, and the system fails the look at its process or at
+// this boot: that is told as the system's error with the file it met, and the folder is not taken from a copy
+// that may still work in it. A start once the look is answered again finds that copy at work.
+namespace {
+QByteArray failedLook; // the one path whose open fails
+int openFailingOne(const char* path, int flags, mode_t mode) {
+    if (failedLook == path) {
+        errno = EIO;
+        return -1;
+    }
+    return SystemCalls::systemTable().open(path, flags, mode);
+}
+} // namespace
+
+TEST_F(RecoveryTest, ACopyAtWorkWhoseProcessTheSystemFailedToLookAtKeepsItsFolder) {
+    ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+    const QString work = catalogue.path() + " being recovered";
+    const QString computer = QSysInfo::machineHostName().simplified().replace(' ', '-').isEmpty()
+                                 ? QString("-")
+                                 : QSysInfo::machineHostName().simplified().replace(' ', '-');
+    QFile bootFile("/proc/sys/kernel/random/boot_id");
+    ASSERT_TRUE(bootFile.open(QIODevice::ReadOnly));
+    const QString boot = QString::fromLatin1(bootFile.readAll()).trimmed();
+    // The copy at work: the process that started this test, alive as long as it runs.
+    const pid_t alive = ::getppid();
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(alive);
+    QFile statFile(stat);
+    ASSERT_TRUE(statFile.open(QIODevice::ReadOnly));
+    const QByteArray fields = statFile.readAll();
+    const QList<QByteArray> statFields = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+    ASSERT_GE(statFields.size(), 20);
+    ASSERT_TRUE(QDir().mkdir(work));
+    const QString owner =
+        QStringLiteral("owner %1 %2 %3 %4 1a2b")
+            .arg(computer, boot, QString::number(alive), QString::fromLatin1(statFields[19]));
+    writeFile(QDir(work).filePath(owner), QByteArray());
+    writeFile(QDir(work).filePath("DataVQ.mdb"), "part of a copy");
+    // The look at that process, or at this boot's id (which tells this computer's processes from those before
+    // its last start).
+    for (const QString& looked : {stat, QStringLiteral("/proc/sys/kernel/random/boot_id")}) {
+        SCOPED_TRACE(looked.toStdString());
+        failedLook = QFile::encodeName(looked);
+        SystemCalls::Table table = SystemCalls::systemTable();
+        table.open = openFailingOne;
+        SystemCalls::replaceTable(table);
+        DataLayer data;
+        const QString error = data.openCatalogue(catalogue.folder());
+        SystemCalls::replaceTable(SystemCalls::systemTable());
+        EXPECT_TRUE(error.contains('"' + looked + '"')) << error.toStdString();
+        EXPECT_TRUE(error.contains("input/output error", Qt::CaseInsensitive)) << error.toStdString();
+        EXPECT_FALSE(data.db.isOpen());
+        EXPECT_EQ(QDir(work).entryList(QDir::Files).size(), 2);
+    }
+    EXPECT_EQ(QDir(work).entryList(QDir::Files).size(), 2);
+    DataLayer again;
+    EXPECT_TRUE(again.openCatalogue(catalogue.folder()).contains("another copy of the program is undoing"));
+    QDir(work).removeRecursively();
+    expectAsItWas();
 }
