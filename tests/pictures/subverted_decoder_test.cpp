@@ -298,6 +298,20 @@ std::pair<QByteArray, QByteArray> readBy(const QTemporaryDir& folder, const QByt
     return {outcome, program.readAllStandardError()};
 }
 
+// The program's readers that are confined (each adds its own filter to its starter's last), once one is, a
+// minute at most.
+std::vector<pid_t> confinedReaders(pid_t program) {
+    std::vector<pid_t> confined;
+    QElapsedTimer since;
+    since.start();
+    while (confined.empty() && since.elapsed() < HangWatchMs) {
+        for (pid_t reader : readers::children("picture_reader", program))
+            if (statusLine(reader, "Seccomp_filters:") == "2") confined.push_back(reader);
+        if (confined.empty()) QThread::msleep(10);
+    }
+    return confined;
+}
+
 // A decoder that asks what the files of the machine are by their paths (their size, owner, mode and times,
 // which it could paint in its picture), which no filter of system calls can judge, finds nothing: not a file
 // of the user's beside the picture (of a size the test knows), by its whole path or by its name from the
@@ -329,19 +343,9 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
         {"access", knownPath, true},
     };
     int seen = 0;
-    const auto confinedReaders = [&](pid_t program) {
-        // The program's readers once one of them is confined (others may still be starting: each adds its own
-        // filter to its starter's last).
-        std::vector<pid_t> confined;
-        QElapsedTimer since;
-        since.start();
-        while (confined.empty() && since.elapsed() < HangWatchMs) {
-            for (pid_t reader : readers::children("picture_reader", program))
-                if (statusLine(reader, "Seccomp_filters:") == "2") confined.push_back(reader);
-            if (confined.empty()) QThread::msleep(10);
-        }
-        // Each as long as it lives (a reader may end meanwhile).
-        for (pid_t reader : confined) {
+    const auto lookAtConfinedReaders = [&](pid_t program) {
+        // Each as long as it lives (a reader may end meanwhile); others may still be starting.
+        for (pid_t reader : confinedReaders(program)) {
             ++seen;
             EXPECT_EQ(QDir(QStringLiteral("/proc/%1/root").arg(reader))
                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -391,10 +395,11 @@ TEST(SubvertedDecoderTest, AReaderSeesNoFileOfTheMachine) {
         ++tried;
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ' ' + c.path.toStdString() + (asNobody ? " as nobody" : ""));
-            const QByteArray outcome = readBy(
-                                           folder, "SUBVERTED " + QByteArray(c.what) + ' ' + c.path,
-                                           asNobody ? becomeNobody : [] { return true; }, confinedReaders, by)
-                                           .first;
+            const QByteArray outcome =
+                readBy(
+                    folder, "SUBVERTED " + QByteArray(c.what) + ' ' + c.path,
+                    asNobody ? becomeNobody : [] { return true; }, lookAtConfinedReaders, by)
+                    .first;
             EXPECT_TRUE(outcome == "shown #00ff00" || (c.mayKill && outcome == "none"))
                 << outcome.toStdString();
         }
@@ -545,20 +550,6 @@ Page readPage(
     if (!program.waitForFinished(HangWatchMs)) program.kill();
     page.said = program.readAllStandardError();
     return page;
-}
-
-// The program's readers that are confined (each adds its own filter to its starter's last), once one is, a
-// minute at most.
-std::vector<pid_t> confinedReaders(pid_t program) {
-    std::vector<pid_t> confined;
-    QElapsedTimer since;
-    since.start();
-    while (confined.empty() && since.elapsed() < HangWatchMs) {
-        for (pid_t reader : readers::children("picture_reader", program))
-            if (statusLine(reader, "Seccomp_filters:") == "2") confined.push_back(reader);
-        if (confined.empty()) QThread::msleep(10);
-    }
-    return confined;
 }
 
 // On a machine of 64 processor threads (here Qt's pool is told so as the test's decoder is loaded, as Qt
