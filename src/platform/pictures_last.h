@@ -7,16 +7,14 @@
 // program shows them, the picture alone still to come.
 //
 //   PicturesLast::step(work)       runs work as such a step: the reads it puts off (read) are done once it
-//   has
-//                                  returned, in the order they were asked. Steps nest: the reads wait for the
-//                                  end of the outermost, and a step that begins while they are done (a
+//                                  has returned, in the order they were asked. Steps nest: the reads wait for
+//                                  the end of the outermost, and a step that begins while they are done (a
 //                                  timer's, during a decode) nests in it, its reads done after the one being
 //                                  done. A step that ends in an exception drops the reads it put off.
 //   PicturesLast::read(box, read)  outside a step, reads at once; within one, puts the read of the picture
-//   box
-//                                  off to the step's end, in place of a read of the same box put off before
-//                                  (the picture of the record shown last is the one read). The read of a box
-//                                  gone by then is dropped.
+//                                  box off to the step's end, in place of a read of the same box put off
+//                                  before (the picture of the record shown last is the one read). The read of
+//                                  a box gone by then is dropped.
 //   PicturesLast::drop(box)        the read of the box put off is dropped: what the box shows now stands (its
 //                                  placeholder, a picture the user chose).
 

@@ -25,8 +25,7 @@
 //                       none) and the count as they showed those members, without reading; Remove hidden, the
 //                       list untouched
 //   Flex_DblClick(row)  the picture of the member on that row (a double-click on it, or Space and Return on
-//   the
-//                       grid's current row).
+//                       the grid's current row).
 //   Imagen_DblClick()   the trip to the kind's Show - Edit window, whose group box edits the list.
 //
 // A Recording may hold more members of a group than the list has slots (files made by other tools). The

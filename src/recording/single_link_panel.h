@@ -25,9 +25,8 @@
 //   shown()             what the panel shows of a linked record: the record as read, none when it shows no
 //                       record (the Show - Edit window keeps it with the Recording it read)
 //   showAgain(shown)    the Show - Edit window: the panel as it showed that, without reading: labels (the
-//   Work
-//                       also its grid, total and count), the picture or the placeholder, the Format's title
-//                       colour by the link; Remove hidden
+//                       Work also its grid, total and count), the picture or the placeholder, the Format's
+//                       title colour by the link; Remove hidden
 //   pointAtLink()       the Add window's load: the kind's data control on the pending link; when the linked
 //                       record no longer exists the link is dropped and the control goes back to its
 //                       whole table at the saved position. Returns whether the link is still there.

@@ -27,13 +27,11 @@
 //                  9000 pixels (and writes the folder's file "lied"); the times after, as a sound reader
 //                  would
 //   taller-once    answers a Header of a BMP picture of 4000 x 3000 pixels the first time it is started for
-//   the
-//                  folder (and writes the folder's file "lied"), of 4000 x 3001 the times after, then as a
-//                  sound reader would
+//                  the folder (and writes the folder's file "lied"), of 4000 x 3001 the times after, then as
+//                  a sound reader would
 //   large          answers a Header of a BMP picture of 4000 x 3000 pixels, then as a sound reader would; as
-//   it
-//                  is handed the file it writes its base and its hard limit of address space then, in bytes,
-//                  in the folder's file "limits-<its process id>"
+//                  it is handed the file it writes its base and its hard limit of address space then, in
+//                  bytes, in the folder's file "limits-<its process id>"
 //   unsized        answers that the picture's size is told only by its decode (and writes the folder's file
 //                  "unsized" once it has), then writes the kind of the message it is sent next in its file
 //                  "next"

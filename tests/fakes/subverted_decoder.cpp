@@ -19,9 +19,8 @@
 //   hoard            raises its soft limit of address space to its hard limit, touches all the memory it can
 //                    have, and holds it, waiting for ever
 //   unmap            unmaps every library it can (all but the C library, the dynamic linker and itself),
-//   raises
-//                    its soft limits of address space and of private memory to its hard limits, touches all
-//                    the memory it can have, private and shared, and holds it, waiting for ever
+//                    raises its soft limits of address space and of private memory to its hard limits,
+//                    touches all the memory it can have, private and shared, and holds it, waiting for ever
 //   keep             keeps a flag for the files it decodes after this one: it paints them red
 //   dawdle           takes a little processor time now and then, for ever: sleeps a second, then spins 20 ms
 //   pool <what> <argument>  does what (any of the above) on a thread of Qt's pool, the reader's own

@@ -21,9 +21,8 @@
 //                                                window shows (1-based); false when it shows none, or the
 //                                                selection no longer reaches it
 //   followScrollBar(frame, browse, shown)         browse(value) to the scroll bar's value, and again while
-//   the
-//                                                bar moved meanwhile (its own repeat, an arrow held while a
-//                                                picture decoded, is not acted on during a browse): shown()
+//                                                the bar moved meanwhile (its own repeat, an arrow held while
+//                                                a picture decoded, is not acted on during a browse): shown()
 //                                                gives the position the window then shows, 0 for none
 //   connectBrowseFrame(frame, window)            the controls to the window's handlers of the same names
 //
