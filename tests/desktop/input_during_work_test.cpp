@@ -208,6 +208,31 @@ class InputDuringWorkOnX : public ::testing::Test {
     std::unique_ptr<ProgramOnX> program;
 };
 
+// A click on the navigation strip that opens a window whose picture decodes: while it decodes, the window is
+// the one asked for and the strip stands as the click leaves it, taking clicks, as it stands once idle.
+TEST_F(InputDuringWorkOnX, WhileTheWindowAStripClickOpensDecodesTheStripIsAsTheClickLeavesIt) {
+    addComposers(1);
+    open();
+    x->click(program->at("TabRegistros1", "Add  (New)"));
+    ASSERT_TRUE(program->waitIdle());
+    const int decode = program->decodesBegun() + 1;
+    x->click(program->at("TabRegistros1", "Show - Edit"));
+    ASSERT_TRUE(program->decoding(decode));
+    ASSERT_TRUE(program->waitTurns(2));
+    const QJsonObject during = program->state();
+    program->endDecode(decode);
+    ASSERT_TRUE(program->waitIdle());
+    const QJsonObject after = program->state();
+    EXPECT_TRUE(ProgramOnX::shows(during, ShowComposers));
+    for (const char* strip : {"TabNivel1", "TabRegistros1", "TabReg1Mostrar"}) {
+        EXPECT_TRUE(ProgramOnX::control(after, strip)["enabled"].toBool()) << strip;
+        const auto json = [strip](const QJsonObject& s) {
+            return QJsonDocument(ProgramOnX::control(s, strip)).toJson(QJsonDocument::Compact).toStdString();
+        };
+        EXPECT_EQ(json(during), json(after)) << strip;
+    }
+}
+
 // A click on the navigation strip during long work, on a family's tab or on a kind's: the work goes on to its
 // end, and the window the click asks for is shown once it has. The work: Next clicked onto a record whose
 // picture decodes, or a printout of the composers with their pictures to a PDF file.
