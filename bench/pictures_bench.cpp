@@ -5,6 +5,7 @@
 #include "bench_support.h"
 #include "data/kinds.h"
 #include "pictures/picture_file.h"
+#include "pictures/picture_file_seam.h"
 #include "pictures/picture_loader.h"
 #include "platform/controls.h"
 #include "platform/units.h"
@@ -21,6 +22,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -30,7 +34,11 @@ const char* const About =
     "handed back in shared memory) beside QImageReader in this process, each reducing the picture as\n"
     "libjpeg decodes it: a List - Print page of thirty thumbnails of 1600 x 1200 JPEG photographs decoded\n"
     "on as many threads as the window's (goal: ratio <= 1.3), and one 6000 x 4000 JPEG photograph shown\n"
-    "as the Show - Edit window shows it (goal: ratio <= 1.2); best of the runs, taking turns.\n"
+    "as the Show - Edit window shows it (goal: ratio <= 1.2); best of the runs, taking turns. The page is\n"
+    "asked for as the window asks for its page, so that readers for it are started and kept ready for the\n"
+    "next; beside it, for the best run, the time its pictures waited for a ready reader, and the processor\n"
+    "time and page faults of a reader in its whole life (its start from the starter, its confinement, its\n"
+    "picture) beside those of the picture's decode in this process.\n"
     "Then the memory and the time one picture takes to read as the Show - Edit window reads it (fitted into\n"
     "its 3000-twip box, on the window's thread), for picture files small on disk that declare SIDE x SIDE\n"
     "pixels: a TIFF file of four 32-bit floats a pixel and a PNG file of 16 bits a channel, each beside\n"
@@ -147,6 +155,79 @@ void printSideBySide(const char* what, double seconds, double anchor, double goa
                 anchor * 1e3, seconds / anchor, goal);
 }
 
+// What the pictures of one page cost, summed over them: the time they waited for a ready reader, and the
+// processor time and the page faults of their readers, or of their decodes in this process.
+struct PageCost {
+    std::mutex mutex;
+    double waited = 0, longestWait = 0, processor = 0, processorTaken = 0;
+    long long faults = 0, faultsTaken = 0;
+    int pictures = 0;
+    std::map<pid_t, std::pair<double, long long>> atTake; // each reader's when it was taken
+
+    // A picture's: in all, and (for a reader) since it was taken.
+    void add(double seconds, long long faulted, pid_t reader = -1) {
+        std::lock_guard lock(mutex);
+        processor += seconds;
+        faults += faulted;
+        const auto taken = atTake.find(reader);
+        if (taken != atTake.end()) {
+            processorTaken += seconds - taken->second.first;
+            faultsTaken += faulted - taken->second.second;
+        }
+        ++pictures;
+    }
+    void take(pid_t reader, double seconds, std::pair<double, long long> cost) {
+        std::lock_guard lock(mutex);
+        waited += seconds;
+        longestWait = std::max(longestWait, seconds);
+        atTake[reader] = cost;
+    }
+    void clear() {
+        std::lock_guard lock(mutex);
+        waited = longestWait = processor = processorTaken = 0;
+        faults = faultsTaken = 0;
+        pictures = 0;
+        atTake.clear();
+    }
+    void keep(const PageCost& run) {
+        waited = run.waited;
+        longestWait = run.longestWait;
+        processor = run.processor;
+        processorTaken = run.processorTaken;
+        faults = run.faults;
+        faultsTaken = run.faultsTaken;
+        pictures = run.pictures;
+    }
+};
+
+// The processor time a process took in all (each of its threads, to the nanosecond), and its page faults.
+std::pair<double, long long> processCost(pid_t pid) {
+    double seconds = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs)) {
+        QFile schedstat(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task));
+        if (schedstat.open(QIODevice::ReadOnly))
+            seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    const QList<QByteArray> fields = readers::statFields(pid);
+    const long long faults = fields.size() > 10 ? fields[7].toLongLong() + fields[9].toLongLong() : 0;
+    return {seconds, faults};
+}
+
+// The processor time and the page faults of the calling thread so far.
+std::pair<double, long long> threadCost() {
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return {double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6,
+            u.ru_minflt + u.ru_majflt};
+}
+
+void printCost(const char* what, double processor, long long faults, int pictures) {
+    const int n = std::max(1, pictures);
+    std::printf("    %-42s processor %7.2f ms   page faults %6.0f   (%d pictures)\n", what,
+                processor / n * 1e3, double(faults) / n, pictures);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -183,24 +264,51 @@ int main(int argc, char** argv) {
                                [&](const QString& p) { photograph(6000, 4000, 99).save(p, "jpeg", 90); });
     constexpr int Thumbnail = 285; // twips a side, at the first zoom
     int readPage = 0, anchorPage = 0;
+    // The costs of the run under way, and of the best run so far.
+    PageCost readers, decodes, bestReaders, bestDecodes;
+    double bestPage = 1e300, bestAnchor = 1e300;
+    PictureFile::Seam::setTakeWatch([&](pid_t reader, std::chrono::nanoseconds waited) {
+        readers.take(reader, std::chrono::duration<double>(waited).count(), processCost(reader));
+    });
+    PictureFile::Seam::setAnsweredWatch([&](pid_t reader) {
+        const auto [seconds, faults] = processCost(reader);
+        readers.add(seconds, faults, reader);
+    });
     const auto [pageSeconds, pageAnchor] = bench::bestInTurns(
         static_cast<int>(std::max<std::int64_t>(runs, 3)),
         [&] {
-            return bench::secondsOf([&] {
+            readers.clear();
+            // As the List - Print window asks for the thumbnails of the page it lays out.
+            PictureFile::expect(int(page.size()));
+            const double seconds = bench::secondsOf([&] {
                 readPage = onThreads(page, [&](const QString& p) {
                     return PictureFile::read(p,
                                              [](QSize natural) { return fittedPixels(natural, Thumbnail); })
                         .has_value();
                 });
             });
+            if (seconds < bestPage) bestReaders.keep(readers);
+            bestPage = std::min(bestPage, seconds);
+            return seconds;
         },
         [&] {
-            return bench::secondsOf([&] {
-                anchorPage =
-                    onThreads(page, [&](const QString& p) { return !inProcess(p, Thumbnail).isNull(); });
+            decodes.clear();
+            const double seconds = bench::secondsOf([&] {
+                anchorPage = onThreads(page, [&](const QString& p) {
+                    const auto [before, faultsBefore] = threadCost();
+                    const bool read = !inProcess(p, Thumbnail).isNull();
+                    const auto [after, faultsAfter] = threadCost();
+                    decodes.add(after - before, faultsAfter - faultsBefore);
+                    return read;
+                });
             });
+            if (seconds < bestAnchor) bestDecodes.keep(decodes);
+            bestAnchor = std::min(bestAnchor, seconds);
+            return seconds;
         },
         1);
+    PictureFile::Seam::setTakeWatch();
+    PictureFile::Seam::setAnsweredWatch();
     QSize shownLarge, anchorLarge;
     const auto [largeSeconds, largeAnchor] = bench::bestInTurns(
         static_cast<int>(std::max<std::int64_t>(runs, 3)),
@@ -217,6 +325,14 @@ int main(int argc, char** argv) {
                     anchorLarge.height());
     std::printf("pictures read through the program's picture reader vs QImageReader in this process\n");
     printSideBySide("page of 30 thumbnails of 1600 x 1200 JPEG", pageSeconds, pageAnchor, 1.3);
+    std::printf("    %-42s %7.2f ms in all, the longest %.2f ms\n", "waited for a ready reader",
+                bestReaders.waited * 1e3, bestReaders.longestWait * 1e3);
+    printCost("a reader's life, per picture", bestReaders.processor, bestReaders.faults,
+              bestReaders.pictures);
+    printCost("  of which once taken for its picture", bestReaders.processorTaken, bestReaders.faultsTaken,
+              bestReaders.pictures);
+    printCost("anchor: the decode in this process", bestDecodes.processor, bestDecodes.faults,
+              bestDecodes.pictures);
     printSideBySide("one 6000 x 4000 JPEG, Show - Edit window", largeSeconds, largeAnchor, 1.2);
 
     // Files that make an image library work or hold far more than their picture, beside a plain file of the

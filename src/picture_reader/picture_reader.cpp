@@ -101,8 +101,9 @@ bool limit(int resource, rlim_t soft, rlim_t hard) {
 // The bytes of its memory the system counts against the limit resource (RLIMIT_AS: its address space;
 // RLIMIT_DATA: its private writable memory), asked of the system itself, as a reader sees no /proc: the least
 // soft limit under which it can still map one page more of the kind counted, less that page; looked for from
-// at least, what it is known to hold at least (the starter's, for a copy of it). Its soft limit is left as it
-// was. 0 when it cannot be told.
+// at least, what it is known to hold at least (the starter's, for a copy of it), which two probes confirm
+// where it holds exactly that (a copy of the starter holds what the starter held when it measured itself),
+// before any search. Its soft limit is left as it was. 0 when it cannot be told.
 std::int64_t counted(int resource, std::int64_t atLeast = 0) {
     const std::int64_t page = ::sysconf(_SC_PAGESIZE);
     const int access = resource == RLIMIT_DATA ? PROT_READ | PROT_WRITE : PROT_READ;
@@ -118,10 +119,13 @@ std::int64_t counted(int resource, std::int64_t atLeast = 0) {
         ::munmap(p, size_t(page));
         return true;
     };
-    // One page more fits under hi pages, not under lo: first within 16 MiB of what it holds at least.
-    std::int64_t lo = atLeast / page, hi = std::min(lo + 4096, most / page);
+    // One page more fits under hi pages, not under lo: first just above what it holds at least, then within
+    // 16 MiB of it.
+    const std::int64_t from = atLeast / page;
+    std::int64_t lo = from, hi = std::min(from + 1, most / page);
     if (lo > 0 && fits(lo)) lo = 0;
-    if (!fits(hi)) {
+    if (lo != from || !fits(hi)) hi = std::min(from + 4096, most / page);
+    if (hi > lo + 1 && !fits(hi)) {
         lo = hi;
         hi = most / page;
         if (!fits(hi)) hi = 0;
@@ -401,12 +405,31 @@ void loadPlugins() {
 // picture: the filter each reader loads made, its eventfds found, every file of the machine out of its sight
 // (where the system gives it a namespace; where it gives none the starter goes on, and README tells what is
 // then seen), its rights given up and its own filter loaded. Each reader it starts is a copy of it so
-// confined. False when any of it failed (then the starter must start no reader).
-bool confinedAsAStarter() {
-    return Confinement::prepareFilter() && findEventFds() &&
-           Confinement::enterEmptyRoot() != Confinement::Root::Failed && Confinement::giveUpRights() &&
-           Confinement::confineStarter() && (startersBase = counted(RLIMIT_AS)) > 0 &&
-           (startersDataBase = counted(RLIMIT_DATA)) > 0;
+// confined. The step that failed (then the starter must start no reader), or 0.
+std::uint32_t confinedAsAStarter() {
+    if (!Confinement::prepareFilter()) return NoFilter;
+    if (!findEventFds()) return NoLook;
+    switch (Confinement::enterEmptyRoot()) {
+    case Confinement::Root::NotAlone:
+        return NotAlone;
+    case Confinement::Root::Failed:
+        return NoEmptyRoot;
+    case Confinement::Root::Empty:
+    case Confinement::Root::NotGiven:
+        break;
+    }
+    if (!Confinement::giveUpRights()) return RightsKept;
+    if (!Confinement::confineStarter()) return NoFilter;
+    startersBase = counted(RLIMIT_AS);
+    startersDataBase = counted(RLIMIT_DATA);
+    return startersBase > 0 && startersDataBase > 0 ? 0u : std::uint32_t(NoLimits);
+}
+
+// Tells the program the step of its confinement that failed: it starts and reads nothing.
+void unconfined(std::uint32_t step) {
+    Message m = message(Kind::Unconfined);
+    m.flags = step;
+    send(m);
 }
 
 // Says Starter, then starts a reader for each Start the program sends, until the program is gone or says
@@ -458,11 +481,18 @@ int fixLimits(const Arguments& a) {
 
 // Makes a reader of the starter's copy, up to the point where it may say Ready: eventfds of its own, its hard
 // limits of memory, processor time and descriptors. The largest allocation a decode may ask for
-// (fixLimits()); 0 when it could not be done.
+// (fixLimits()); 0 when it could not be done, told to the program (unconfined()).
 int readyAsAReader(const Arguments& a) {
-    if (!ownEventFds()) return 0;
-    const int allocationMb = fixLimits(a);
-    return allocationMb > 0 && Confinement::limitDescriptors() ? allocationMb : 0;
+    const int allocationMb = ownEventFds() ? fixLimits(a) : 0;
+    if (allocationMb == 0) {
+        unconfined(NoLimits);
+        return 0;
+    }
+    if (!Confinement::limitDescriptors()) {
+        unconfined(Crowded);
+        return 0;
+    }
+    return allocationMb;
 }
 
 // Reads the one picture the program hands it, under the processor time a picture may take, and ends: nothing
@@ -498,7 +528,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     loadPlugins();
     ::prctl(PR_SET_NAME, "picture_starter");
-    if (!confinedAsAStarter()) return NotConfined;
+    if (const std::uint32_t failed = confinedAsAStarter()) {
+        unconfined(failed);
+        return NotConfined;
+    }
     // What goes on past this is a reader the starter started.
     if (!startedByStarter(arguments->program)) return Done;
     const int allocationMb = readyAsAReader(*arguments);

@@ -96,6 +96,8 @@ enum class Kind : std::uint32_t {
     Started,    // starter: width the process id of the reader started (which says Ready on its connection)
     Cut, // reader: a message came without its descriptor (the system found it no room): it reads nothing
          // more; the program takes it as any answer out of turn
+    Unconfined, // starter or reader, instead of Starter or Ready: a step of its confinement failed (flags,
+                // a ConfinementStep below): it starts and reads nothing, and ends
 };
 
 // The bytes a line of a picture width pixels wide takes at bits a pixel, as QImage lays its lines out: a
@@ -122,6 +124,18 @@ constexpr std::uint32_t NoFormat = 1;
 // Mirrored left to right, then Flipped top to bottom, then turned a Quarter clockwise; every turn is below
 // Turns (0: none).
 constexpr std::uint32_t Mirrored = 1, Flipped = 2, Quarter = 4, Turns = 8;
+
+// Unconfined: the step of its confinement that failed.
+enum ConfinementStep : std::uint32_t {
+    NotAlone = 1, // a thread beside its first as it was to confine itself (no namespace is given to it)
+    NoLook,       // it could not look at its own descriptors
+    NoEmptyRoot,  // the system gave it a namespace, but a step of the move into its empty root failed
+    RightsKept,   // it could not give up its rights
+    NoFilter,     // its filter of system calls could not be made or loaded
+    NoLimits,     // its limits could not be measured or fixed, or its eventfds made its own
+    Crowded,      // it holds too many descriptors to find room for those it is handed
+    Steps,        // every step is below
+};
 
 constexpr std::uint32_t Magic = 0x54565052;
 

@@ -266,6 +266,10 @@ void startReaders() {
     Readers::ofProgram().prepare();
 }
 
+void expect(int pictures) {
+    if (pictures > 0) Readers::ofProgram().expect(std::size_t(pictures));
+}
+
 void setWatch(Watch watch) {
     std::lock_guard lock(watched().mutex);
     watched().watch = std::move(watch);
@@ -293,6 +297,14 @@ void Seam::setReadersClock(std::function<std::chrono::steady_clock::time_point()
 
 void Seam::setTendingWatch(std::function<void(bool quiet)> watch) {
     Readers::ofProgram().setTendingWatch(std::move(watch));
+}
+
+void Seam::setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch) {
+    Readers::ofProgram().setTakeWatch(std::move(watch));
+}
+
+void Seam::setAnsweredWatch(std::function<void(pid_t reader)> watch) {
+    Readers::ofProgram().setAnsweredWatch(std::move(watch));
 }
 
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize,

@@ -103,6 +103,10 @@ std::optional<Picture> read(const QString& path, const std::function<QSize(QSize
 // Starts the spare readers now, so that the first picture a window shows waits for none to start.
 void startReaders();
 
+// So many pictures are about to be read at once (the thumbnails of a page): readers for them are started now,
+// and as many are kept ready, for the next such page, while pages are read (half a minute after the last).
+void expect(int pictures);
+
 // While one lives, reads on its thread are a window's, read on a thread of their own so that the windows
 // repaint meanwhile: like a read on the window's thread, they go before the reads of others that wait.
 class ForWindow {

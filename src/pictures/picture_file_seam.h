@@ -30,4 +30,12 @@ void setReadersClock(std::function<std::chrono::steady_clock::time_point()> cloc
 // None: nothing is called.
 void setTendingWatch(std::function<void(bool quiet)> watch = {});
 
+// Told on a read's thread as it takes a reader: the reader, and how long the read waited for one ready.
+// None: nothing is told.
+void setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch = {});
+
+// Told on a read's thread as it lets go of a reader that answered its picture, before the reader is killed:
+// its process is there to be looked at. None: nothing is told.
+void setAnsweredWatch(std::function<void(pid_t reader)> watch = {});
+
 } // namespace PictureFile::Seam

@@ -55,6 +55,9 @@ bool checked(const Message& m, std::initializer_list<Kind> expected) {
     case Kind::Unreadable:
         return unsized && m.bytesPerLine == 0 && m.pixelFormat == 0 &&
                (m.flags == 0 || m.flags == NoFormat) && unnamed;
+    case Kind::Unconfined:
+        return unsized && m.bytesPerLine == 0 && m.pixelFormat == 0 && m.flags >= NotAlone &&
+               m.flags < Steps && unnamed;
     default:
         return false;
     }

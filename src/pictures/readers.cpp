@@ -23,11 +23,13 @@ namespace PictureReaders {
 
 namespace {
 
-// Readers started before they are needed beyond those read with lately, and the most reading at once and the
-// most started ahead, as many as the processor's threads (two at least, eight at most).
+// Readers started before they are needed beyond those read with lately; the most reading at once, and the
+// starters of readers (reading.h), each forking one reader at a time, side by side: as many as the
+// processor's threads (two at least, eight at most).
 constexpr std::size_t Spares = 2;
-// The starters of readers (reading.h), each forking one reader at a time.
-constexpr std::size_t Starters = 2;
+// The most readers ready, starting or asked of a starter at once: a page of thumbnails at its largest, and
+// the spares.
+constexpr std::size_t MostReady = 32;
 // How long the readers started ahead are as many as pictures lately wanted (then Spares), and a reader beyond
 // those is kept when no picture wants it.
 constexpr std::chrono::seconds KeptIdle{30};
@@ -37,6 +39,27 @@ constexpr milliseconds LetGoWithin{1000};
 constexpr std::chrono::seconds RetryAfter{2};
 std::size_t mostReaders() {
     return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
+}
+
+// Why a reader that said it could not confine itself (Unconfined) cannot be started, for the step that
+// failed.
+const char* unconfinedBecause(std::uint32_t step) {
+    switch (step) {
+    case NotAlone:
+        return "it had more threads than one as it was to confine itself";
+    case NoLook:
+        return "it could not look at its own descriptors";
+    case NoEmptyRoot:
+        return "it could not enter an empty root of its own";
+    case RightsKept:
+        return "it could not give up its rights";
+    case NoFilter:
+        return "it could not load its filter of system calls";
+    case NoLimits:
+        return "it could not fix its limits";
+    default:
+        return "it holds too many descriptors to be handed a picture";
+    }
 }
 
 // The memory a reader held once ready that resource limits (its address space, or its private writable
@@ -62,7 +85,17 @@ void Readers::prepare() {
     startTending();
 }
 
+void Readers::expect(std::size_t pictures) {
+    std::lock_guard lock(mutex_);
+    startTending();
+    wantedAt_ = Clock::now();
+    if (pictures <= lately_) return;
+    lately_ = std::min(pictures, MostReady);
+    changed();
+}
+
 std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
+    const Clock::time_point asked = Clock::now();
     std::unique_lock lock(mutex_);
     startTending();
     ++wanted_;
@@ -98,6 +131,10 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     idle_.erase(std::next(found).base());
     ++reading_;
     changed();
+    if (const std::function<void(pid_t, std::chrono::nanoseconds)> watch = takeWatch_) {
+        lock.unlock();
+        watch(reader->pid, Clock::now() - asked);
+    }
     return reader;
 }
 
@@ -133,6 +170,12 @@ void Readers::letGo(std::unique_ptr<Reader> reader, Allowance::Share& share, con
 }
 
 void Readers::retire(std::unique_ptr<Reader> reader, Allowance::Share& share) {
+    std::function<void(pid_t)> watch;
+    {
+        std::lock_guard lock(mutex_);
+        watch = answeredWatch_;
+    }
+    if (watch) watch(reader->pid);
     const pid_t pid = std::exchange(reader->pid, -1);
     Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     ::kill(pid, SIGKILL);
@@ -182,6 +225,16 @@ void Readers::setTendingWatch(std::function<void(bool quiet)> watch) {
     changed();
 }
 
+void Readers::setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch) {
+    std::lock_guard lock(mutex_);
+    takeWatch_ = std::move(watch);
+}
+
+void Readers::setAnsweredWatch(std::function<void(pid_t reader)> watch) {
+    std::lock_guard lock(mutex_);
+    answeredWatch_ = std::move(watch);
+}
+
 Readers::Readers() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 void Readers::startTending() {
@@ -229,13 +282,13 @@ void Readers::tendReaders() {
         heardStarters();
         noteWanted();
         const bool more = moreWanted();
-        const bool asked = more && !starters_.empty() && askStarter();
+        // As many asked of the starters as are wanted, side by side.
+        while (!starters_.empty() && moreWanted() && askStarter()) {
+        }
         if (programWanted(more)) {
             startProgram(lock, stack);
             continue;
         }
-        // One asked of a starter: more may be wanted.
-        if (asked) continue;
         killUnusedSpares();
         sleepUntilChanged(lock);
         if (startFailed_ && Clock::now() - failedAt_ > RetryAfter) startFailed_ = false;
@@ -283,7 +336,7 @@ bool Readers::moreWanted() const {
     for (const Starter& starter : starters_)
         asked += starter.asked.size();
     return idle_.size() + starting_.size() + asked <
-           std::min(std::max(lately_, reading_ + wanted_) + Spares, mostReaders());
+           std::min(std::max(lately_, reading_ + wanted_) + Spares, MostReady);
 }
 
 bool Readers::askStarter() {
@@ -305,9 +358,9 @@ bool Readers::askStarter() {
 
 bool Readers::programWanted(bool more) const {
     const bool starting =
-        std::any_of(starting_.begin(), starting_.end(), [](const Starting& s) { return !s.forked; });
+        std::any_of(starting_.begin(), starting_.end(), [](const Starting& s) { return !s.forked(); });
     return !starting && !startFailed_ &&
-           ((more && starters_.empty()) || (!starters_.empty() && starters_.size() < Starters));
+           ((more && starters_.empty()) || (!starters_.empty() && starters_.size() < mostReaders()));
 }
 
 void Readers::startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>& stack) {
@@ -325,7 +378,7 @@ void Readers::startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>
         reader->pid = pid;
         reader->channel = channel.release();
         reader->generation = generation;
-        starting_.push_back({std::move(reader), Progress(pid), program});
+        starting_.push_back({std::move(reader), Progress(pid), program, -1, stalled_});
     }
     changed();
 }
@@ -399,14 +452,19 @@ void Readers::heardStarters() {
             reader->channel = starter.asked.front().release();
             reader->generation = starter.process->generation;
             starter.asked.pop_front();
-            starting_.push_back({std::move(reader), Progress(pid_t(m.width)), programPath(), true});
+            starting_.push_back(
+                {std::move(reader), Progress(pid_t(m.width)), programPath(), starter.process->pid, false});
             starter.answering.emplace(starter.process->pid);
             changed();
         }
         if (sound && !starter.asked.empty() && starter.answering &&
             !starter.answering->going(std::max(still_, PictureFile::StillWithin),
                                       ticksOf(PictureFile::ReaderSeconds))) {
-            warn(programPath(), "it did not answer");
+            // Stopped or blocked: it is replaced, and the readers it was asked for are asked of the others.
+            // Only a starter started in its place that stops answering too, before any of its readers became
+            // ready, is no way to start a reader.
+            if (starter.replacing && !starter.gaveReaders) warn(programPath(), "it did not answer");
+            stalled_ = true;
             sound = false;
         }
         if (sound) {
@@ -439,10 +497,15 @@ void Readers::takeReady() {
         Message m;
         std::vector<int> fds;
         const bool ready = receiveMessage(reader.channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
-                           checked(m, {Kind::Ready, Kind::Starter}) && (m.kind == Kind::Ready || !it->forked);
+                           checked(m, {Kind::Ready, Kind::Starter, Kind::Unconfined}) &&
+                           (m.kind != Kind::Starter || !it->forked());
         for (int fd : fds)
             ::close(fd);
-        if (!ready) {
+        if (ready && m.kind == Kind::Unconfined) {
+            // It could not confine itself, and starts or reads nothing: each started so fails alike.
+            warn(it->program, unconfinedBecause(m.flags));
+            killReader(reader);
+        } else if (!ready) {
             // One reader may end as it starts (the system ends one, or another program does): another is
             // started. Two in a row cannot be started.
             if (++endedBeforeReady_ >= 2) warn(it->program, "it ended before it was ready");
@@ -451,7 +514,7 @@ void Readers::takeReady() {
             killReader(reader);
         } else if (m.kind == Kind::Starter) {
             endedBeforeReady_ = 0;
-            starters_.push_back({std::move(it->reader), {}, std::nullopt});
+            starters_.push_back({std::move(it->reader), {}, std::nullopt, it->replacing, false});
         } else if ((reader.base = baseOf(reader.pid)) <= 0 ||
                    (reader.dataBase = baseOf(reader.pid, RLIMIT_DATA)) <= 0) {
             // Its grants could not be held by the system.
@@ -459,6 +522,9 @@ void Readers::takeReady() {
             killReader(reader);
         } else {
             endedBeforeReady_ = 0;
+            stalled_ = false;
+            for (Starter& starter : starters_)
+                if (starter.process->pid == it->starter) starter.gaveReaders = true;
             idle_.push_back(std::move(it->reader));
         }
         it = starting_.erase(it);

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,10 @@ class Readers {
     // Starts the spares now.
     void prepare();
 
+    // So many pictures are about to be read (a page of thumbnails): readers for them are started now, and
+    // as many are kept ready while such pages are read.
+    void expect(std::size_t pictures);
+
     // A reader for a picture, which has seen no file. None when none can be started, the read was told to
     // stop first, or no reader became ready while none was reading or starting for the time a reader may go
     // without processor time: while the most readers read, the wait lasts while they work, each bounded by
@@ -84,10 +89,13 @@ class Readers {
     // How long a reader waited on may take no processor time.
     milliseconds still();
 
-    // Test seams (picture_file_seam.h): the clock a read's wait for a reader is bounded by, and what the
-    // tending thread calls at each of its rounds.
+    // Test seams (picture_file_seam.h): the clock a read's wait for a reader is bounded by, what the tending
+    // thread calls at each of its rounds, what a read tells as it takes a reader (how long it waited for
+    // one) and as it lets go of one that answered its picture (before it is killed).
     void setClock(std::function<Clock::time_point()> clock);
     void setTendingWatch(std::function<void(bool quiet)> watch);
+    void setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch);
+    void setAnsweredWatch(std::function<void(pid_t reader)> watch);
 
   private:
     Readers();
@@ -106,13 +114,16 @@ class Readers {
     // Kills a reader; the tending thread waits for it (killed_).
     void killReader(Reader& reader);
 
-    // A reader started, not yet ready: by the starter (forked), or a program started anew, which says it is
-    // the starter or a reader.
+    // A reader started, not yet ready: by a starter (forked: the starter's process id), or a program started
+    // anew, which says it is a starter or a reader (replacing: started while a starter that stopped answering
+    // was replaced, no reader ready since).
     struct Starting {
         std::unique_ptr<Reader> reader;
         Progress progress;
         QString program;
-        bool forked = false;
+        pid_t starter = -1;
+        bool replacing = false;
+        bool forked() const { return starter > 0; }
     };
 
     // The tending thread: keeps as many readers ready as are wanted, and waits for every reader killed, in
@@ -134,14 +145,14 @@ class Readers {
     // Notes how many readers are wanted at once lately: as many as read and wait now, for KeptIdle.
     void noteWanted();
     // Whether fewer readers are ready, starting and asked of a starter than are wanted: as many as were
-    // reading and waiting at once lately, and the spares, mostReaders() at most.
+    // reading and waiting at once, or expected at once (a page), lately, and the spares, MostReady at most.
     bool moreWanted() const;
     // Asks the starter asked least for a reader; false when it could not be asked (it is looked at again in
     // the next round).
     bool askStarter();
     // Whether the reader program is to be started anew: while there is no starter and a reader is wanted, or
-    // while there are fewer starters than Starters; one at a time, and not for a while after one could not
-    // be.
+    // while there are fewer starters than the processor's threads (mostReaders()); one at a time, and not for
+    // a while after one could not be.
     bool programWanted(bool more) const;
     // Starts the reader program, the lock let go meanwhile; stack is the starting child's.
     void startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>& stack);
@@ -170,11 +181,15 @@ class Readers {
     // A process of the program's reader that starts the others (reading.h), and the program's ends of the
     // connections of the readers it was asked for and has not yet told of, in order.
     // A starter asked that takes no processor time for a while (stopped, or blocked) is killed as a reader
-    // starting is: a read never waits on it without end.
+    // starting is, so that a read never waits on it without end, and another is started in its place: the
+    // readers it was asked for are asked of the others. That is no reader that cannot be started, unless the
+    // starter started in its place stops answering too before any of its readers became ready.
     struct Starter {
         std::unique_ptr<Reader> process;
         std::deque<Descriptor> asked;
         std::optional<Progress> answering; // since it was last asked with none asked, or last answered
+        bool replacing = false;            // started in place of one that stopped answering
+        bool gaveReaders = false;          // a reader it started became ready
     };
     std::vector<Starter> starters_;
     std::vector<pid_t> killed_; // not yet waited for
@@ -187,9 +202,10 @@ class Readers {
     };
     std::vector<Retiring> retiring_;
     std::size_t wanted_ = 0, reading_ = 0;
-    std::size_t lately_ = 0;                    // the most reading and waiting at once lately
+    std::size_t lately_ = 0;                    // the most reading and waiting, or expected, at once lately
     Clock::time_point wantedAt_ = Clock::now(); // when a reader was last read with or waited for
     bool tending_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
+    bool stalled_ = false; // a starter stopped answering since a reader was last ready
     std::uint64_t failures_ = 0;
     int endedBeforeReady_ = 0; // readers in a row that ended before they were ready
     Clock::time_point failedAt_;
@@ -200,6 +216,8 @@ class Readers {
     std::uint64_t generation_ = 0;
     std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
     std::function<void(bool quiet)> tendingWatch_;
+    std::function<void(pid_t reader, std::chrono::nanoseconds waited)> takeWatch_;
+    std::function<void(pid_t reader)> answeredWatch_;
 };
 
 } // namespace PictureReaders

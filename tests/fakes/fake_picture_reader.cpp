@@ -35,10 +35,13 @@
 //   unsized        answers that the picture's size is told only by its decode (and writes the folder's file
 //                  "unsized" once it has), then writes the kind of the message it is sent next in its file
 //                  "next"
+//   mute           says it is a starter of readers, as the program's reader does, and never answers (it
+//                  writes its process id in the folder as it is started)
 // or, the first time it is started for the folder (the first two times, given "<how>-twice="), given
 // "<how>-once=" and a reader, and that reader the times after:
 //   ends           ends before it is ready
 //   ends-unread    says it is ready, then ends once it is sent something, without reading it
+//   mute           as mute above
 #include "picture_reader/reading.h"
 
 #include <QByteArray>
@@ -107,6 +110,17 @@ bool fixLimit(const char* allowanceMb) {
     return pages > 0 && ::setrlimit(RLIMIT_AS, &as) == 0 && ::setrlimit(RLIMIT_DATA, &writable) == 0;
 }
 
+// Says it is a starter of readers, writes its process id in folder, and answers nothing, ever.
+[[noreturn]] void mute(const char* folder) {
+    Message starter;
+    starter.kind = Kind::Starter;
+    sendWith(&starter, sizeof starter, nullptr, 0);
+    if (std::FILE* f = std::fopen((std::string(folder) + "/" + std::to_string(::getpid())).c_str(), "w"))
+        std::fclose(f);
+    for (;;)
+        ::pause();
+}
+
 int memory(size_t bytes, bool seal) {
     const int fd = ::memfd_create("picture", MFD_ALLOW_SEALING);
     if (::ftruncate(fd, off_t(bytes)) != 0) std::abort();
@@ -130,6 +144,7 @@ int main(int argc, char** argv) {
             return ::open((std::string(argv[6]) + name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0;
         };
         if (first("/ended") || (twice != std::string::npos && first("/ended again"))) {
+            if (how == "mute") mute(argv[6]);
             if (how == "ends" || !fixLimit(argv[2])) return 1;
             Message ready;
             ready.kind = Kind::Ready;
@@ -145,8 +160,9 @@ int main(int argc, char** argv) {
     }
     Message ready;
     ready.kind = Kind::Ready;
-    if (!fixLimit(argv[2]) || !sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
     const std::string how = argv[5];
+    if (how == "mute") mute(argv[6]);
+    if (!fixLimit(argv[2]) || !sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
     for (;;) {
         Message open;
         if (!receive(open)) return 0;

@@ -24,6 +24,8 @@
 //   keep             keeps a flag for the files it decodes after this one: it paints them red
 //   dawdle           takes a little processor time now and then, for ever: sleeps a second, then spins 20 ms
 //   pool <what> <argument>  does what (any of the above) on a thread of Qt's pool, the reader's own
+//   crowd            as its picture's size is asked (with its header, before its decode), makes eventfds
+//                    until it may hold no more descriptors
 // Or it decodes as an honest decoder of a large picture does, its conversion spread over Qt's pool (of the
 // threads the reader has, or as many as the pool is told it may have):
 //   large            a picture of 1500 x 1500 pixels of 16 bits a channel, converted to 8 bits a channel and
@@ -33,7 +35,8 @@
 // outside the reader, a test looks at from there.
 // Built with SUBVERTED_POOL_AT_LOAD, it tells Qt's pool as it is loaded (by the starter of readers, as every
 // plugin) that it may have so many threads, as Qt does on a machine of as many processor threads; built with
-// SUBVERTED_DESCRIPTORS_AT_LOAD, it holds so many descriptors (of /dev/null) from its load on.
+// SUBVERTED_DESCRIPTORS_AT_LOAD, it holds so many descriptors (of /dev/null) from its load on; built with
+// SUBVERTED_THREAD_AT_LOAD, it starts a thread as it is loaded, which sleeps.
 // Or it learns what it can of a file outside its picture, by the file's path (relative to its working
 // folder where the path is), and paints it as its picture's colour: the file's size, or its link's length
 // (the low 24 bits), red when it is there but tells nothing more, green when it finds nothing there (the file
@@ -63,6 +66,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -311,6 +315,9 @@ class SubvertedHandler : public QImageIOHandler {
     }
     bool supportsOption(ImageOption option) const override { return option == Size || option == ImageFormat; }
     QVariant option(ImageOption option) const override {
+        if (option == Size && device() && device()->peek(64).simplified().split(' ').value(1) == "crowd")
+            while (::eventfd(0, 0) >= 0) {
+            }
         if (option == Size) return QSize(16, 16);
         if (option == ImageFormat) return QImage::Format_RGB32;
         return {};
@@ -329,6 +336,10 @@ class SubvertedPlugin : public QImageIOPlugin {
 #ifdef SUBVERTED_DESCRIPTORS_AT_LOAD
         for (int i = 0; i < SUBVERTED_DESCRIPTORS_AT_LOAD; ++i)
             (void)!::dup(STDIN_FILENO);
+#endif
+#ifdef SUBVERTED_THREAD_AT_LOAD
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, sleeping, nullptr) == 0) ::pthread_detach(thread);
 #endif
     }
 

@@ -685,42 +685,112 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
     state->changed.notify_all();
 }
 
-// A starter of readers asked for a reader that takes no processor time (stopped) is ended as a reader that
-// does not become ready is: the read that waited for it gives up within a while, telling it, and pictures are
-// shown again by readers of another starter.
-TEST_F(PictureReaderTest, AStarterThatDoesNotAnswerIsEndedAndAnotherStartsReaders) {
-    const QString path = picture("cyan.png");
-    PictureFile::startReaders();
-    QElapsedTimer since;
-    since.start();
-    while (readers::waitingForAPicture().size() < 2 && since.elapsed() < HangWatchMs)
-        QThread::msleep(10);
-    const std::vector<pid_t> starters = readers::children("picture_starter");
-    const std::vector<pid_t> waiting = readers::waitingForAPicture();
-    ASSERT_FALSE(starters.empty());
-    ASSERT_FALSE(waiting.empty());
-    for (pid_t starter : starters)
-        ASSERT_EQ(::kill(starter, SIGSTOP), 0);
-    for (pid_t pid : waiting)
-        ::kill(pid, SIGKILL);
-    PictureFile::Stop stop;
-    auto read = std::async(std::launch::async, [&] {
-        return PictureFile::read(
-            path, [](QSize) { return QSize(20, 20); }, [] {}, &stop);
-    });
-    const bool gaveUp = read.wait_for(HangWatch) == std::future_status::ready;
-    stop.stop();
-    for (pid_t starter : starters)
-        ::kill(starter, SIGCONT);
-    read.wait();
-    EXPECT_TRUE(gaveUp) << "the read waited without end for a starter that did not answer";
-    for (pid_t starter : starters)
-        EXPECT_TRUE(readers::goneInTime(starter));
-    QImage again;
-    since.restart();
-    while ((again = shown(path)).isNull() && since.elapsed() < HangWatchMs)
-        QThread::msleep(100);
-    expectDarkCyan(again);
+// A starter of readers that stops answering (stopped from outside as a page begins, or one that answers no
+// request from its start) is ended and another started in its place: the readers it was asked for are asked
+// of the others, every picture of the page is shown, and nothing is told. Starters that each stop answering,
+// the ones started in place of those before too, are no way to start a reader: that is told, once, and the
+// picture is not shown.
+TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUnlessEachDoes) {
+    static std::mutex toldMutex;
+    static QStringList told;
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            const std::lock_guard lock(toldMutex);
+            told << m;
+        });
+    QStringList page;
+    for (int i = 0; i < 8; ++i)
+        page << picture(QStringLiteral("%1.png").arg(i));
+    // The page read side by side, as a List - Print window reads its thumbnails: how many were shown.
+    const auto readPage = [&] {
+        std::vector<std::future<std::optional<PictureFile::Picture>>> thumbnails;
+        for (const QString& file : page)
+            thumbnails.push_back(std::async(std::launch::async, [file] {
+                return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
+            }));
+        int shown = 0;
+        for (auto& thumbnail : thumbnails)
+            if (const std::optional<PictureFile::Picture> read = thumbnail.get()) {
+                expectDarkCyan(read->image);
+                ++shown;
+            }
+        return shown;
+    };
+    // What was told since the case began.
+    const auto toldNow = [] {
+        const std::lock_guard lock(toldMutex);
+        return told.filter(QStringLiteral("cannot be started"));
+    };
+    const auto newCase = [] {
+        const std::lock_guard lock(toldMutex);
+        told.clear();
+    };
+    {
+        SCOPED_TRACE("the program's own starters, stopped as the page begins");
+        newCase();
+        PictureFile::setReader();
+        PictureFile::startReaders();
+        QElapsedTimer since;
+        since.start();
+        while (readers::waitingForAPicture().size() < 2 && since.elapsed() < HangWatchMs)
+            QThread::msleep(10);
+        const std::vector<pid_t> starters = readers::children("picture_starter");
+        ASSERT_FALSE(starters.empty());
+        for (pid_t starter : starters)
+            ASSERT_EQ(::kill(starter, SIGSTOP), 0);
+        // The page needs readers the starters are asked for.
+        for (pid_t pid : readers::waitingForAPicture())
+            ::kill(pid, SIGKILL);
+        EXPECT_EQ(readPage(), page.size());
+        for (pid_t starter : starters)
+            ::kill(starter, SIGCONT);
+        EXPECT_TRUE(toldNow().isEmpty()) << toldNow().join('\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("a starter that answers nothing from its start");
+        newCase();
+        QTemporaryDir marks;
+        PictureFile::setReader(FAKE_PICTURE_READER,
+                               {QStringLiteral("mute-once=") + ownReader(), marks.path()});
+        EXPECT_EQ(readPage(), page.size());
+        const QStringList mute = QDir(marks.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files);
+        ASSERT_EQ(mute.size(), 1);
+        EXPECT_TRUE(readers::goneInTime(pid_t(mute.front().toInt()))) << "the starter that did not answer";
+        EXPECT_TRUE(toldNow().isEmpty()) << toldNow().join('\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("starters that each answer nothing");
+        newCase();
+        QTemporaryDir marks;
+        PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("mute"), marks.path()});
+        PictureFile::Stop stop;
+        auto read = std::async(std::launch::async, [&] {
+            return PictureFile::read(
+                page.front(), [](QSize) { return QSize(20, 20); }, [] {}, &stop);
+        });
+        const bool gaveUp = read.wait_for(HangWatch) == std::future_status::ready;
+        stop.stop();
+        EXPECT_FALSE(read.get().has_value());
+        EXPECT_TRUE(gaveUp) << "the read waited without end for starters that did not answer";
+        EXPECT_EQ(toldNow().size(), 1) << toldNow().join('\n').toStdString();
+        EXPECT_TRUE(toldNow().value(0).endsWith(QStringLiteral("cannot be started (it did not answer): "
+                                                               "pictures are not shown.")))
+            << toldNow().join('\n').toStdString();
+    }
+    PictureFile::setReader();
+    qInstallMessageHandler(before);
+}
+
+// A decoder that takes every descriptor a reader may hold as its picture's header is read leaves no room for
+// the memory the picture goes back in, which the system then drops from the message it came with: the reader
+// says so, and the program takes it as a reader that failed at that step, not as one that ended (which may
+// have wanted more memory): the picture is not shown, and it is not read again. The next picture is.
+TEST_F(PictureReaderTest, AReaderWhosePicturesMemoryFoundNoRoomSaysSoAndThePictureIsNotReadAgain) {
+    const QString crowd = subvertedFile(folder.filePath(QStringLiteral("crowd")), "crowd");
+    const PictureReads reads;
+    EXPECT_TRUE(shown(crowd).isNull());
+    EXPECT_EQ(reads.decodes(crowd), 1);
+    expectDarkCyan(shown(picture("cyan.png")));
 }
 
 // A decoder that takes a little processor time now and then would take its processor time in hours: the

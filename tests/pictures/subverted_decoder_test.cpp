@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -583,18 +584,6 @@ TEST(SubvertedDecoderTest, OnAMachineOfSixtyFourThreadsAReaderHoldsWhatItHoldsOn
     EXPECT_GT(looked, 0u);
 }
 
-// A reader that could not take the file or the memory it is handed (one the system finds no room for is
-// dropped from its message) reads no picture, and that is told, never shown as a picture that cannot be read:
-// here the test's decoder holds 26 descriptors from its load on, in the starter of readers and so in each
-// reader.
-TEST(SubvertedDecoderTest, AReaderWithNoRoomForWhatItIsHandedIsToldNotTakenForAnUnreadablePicture) {
-    QTemporaryDir folder;
-    const Page page = readPage(
-        folder, SUBVERTED_PLUGINS_CROWDED, {"SUBVERTED nothing"}, [] { return true; }, [](pid_t) {});
-    EXPECT_EQ(page.outcomes, QList<QByteArray>{"none"});
-    EXPECT_TRUE(page.said.contains("cannot be started")) << page.said.toStdString();
-}
-
 // Whether the process's root is a file system no one may write in: the root mount of its own namespace is
 // read-only, and a file made in it through /proc fails as on a read-only file system.
 bool rootReadOnly(pid_t pid) {
@@ -661,17 +650,43 @@ bool refuseRootMove() {
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
 }
 
-// Where the system gives a starter of readers its namespaces but a step of the move into its empty root then
-// fails (here: a filter of system calls the program starts with refuses the move of the root), the starter
-// starts no reader, which would see the machine's files: the picture is not shown, and the program tells that
-// its reader cannot be started.
-TEST(SubvertedDecoderTest, AStarterThatCannotEnterItsEmptyRootStartsNoReaderAndItIsTold) {
-    if (!namespacesGiven(false)) GTEST_SKIP() << "this system gives the test's user no namespaces";
-    QTemporaryDir folder;
-    const Page page =
-        readPage(folder, SUBVERTED_PLUGINS, {"SUBVERTED nothing"}, refuseRootMove, [](pid_t) {});
-    EXPECT_EQ(page.outcomes, QList<QByteArray>{"none"});
-    EXPECT_TRUE(page.said.contains("cannot be started")) << page.said.toStdString();
+// A starter of readers, or a reader, that cannot confine itself starts and reads nothing, and the program
+// tells which step failed, naming its reader: where the system gives the starter its namespaces but a step of
+// the move into its empty root then fails (here: a filter of system calls the program starts with refuses
+// the move of the root), where the starter has a thread beside its first as it is to confine itself (here
+// one the test's decoder starts as it is loaded: the system would refuse it a namespace as if it gave none,
+// and the rights it gives up would not hold that thread), and where a reader could not take the file or the
+// memory it is handed (one the system finds no room for is dropped from its message; here the test's decoder
+// holds 26 descriptors from its load on, in the starter and so in each reader). The picture is not shown,
+// never taken for a picture that cannot be read.
+TEST(SubvertedDecoderTest, AReaderThatCannotConfineItselfStartsNoneAndItIsToldWhy) {
+    const struct Case {
+        const char* name;
+        const char* plugins;
+        std::function<bool()> setUp;
+        bool needsNamespaces;
+        const char* why;
+    } cases[] = {
+        {"a step of the move into its empty root fails", SUBVERTED_PLUGINS, refuseRootMove, true,
+         "it could not enter an empty root of its own"},
+        {"a thread beside its first", SUBVERTED_PLUGINS_THREAD, [] { return true; }, false,
+         "it had more threads than one as it was to confine itself"},
+        {"no room for what it is handed", SUBVERTED_PLUGINS_CROWDED, [] { return true; }, false,
+         "it holds too many descriptors to be handed a picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNamespaces && !namespacesGiven(false)) {
+            std::printf("skipped: %s: this system gives the test's user no namespaces\n", c.name);
+            continue;
+        }
+        QTemporaryDir folder;
+        const Page page = readPage(folder, c.plugins, {"SUBVERTED nothing"}, c.setUp, [](pid_t) {});
+        EXPECT_EQ(page.outcomes, QList<QByteArray>{"none"});
+        EXPECT_TRUE(
+            page.said.contains(QByteArray("cannot be started (") + c.why + "): pictures are not shown."))
+            << page.said.toStdString();
+    }
 }
 
 // A page of hostile pictures read at once (as many as readers read at once), each of whose decoders unmaps

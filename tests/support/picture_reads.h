@@ -34,6 +34,8 @@ class PictureReads {
     // Whether the file's content was read, and whether its picture was decoded.
     bool read(const QString& path) const { return count(Step::Header, path) > 0; }
     bool decoded(const QString& path) const { return count(Step::Pixels, path) > 0; }
+    // How often its pixels were to be decoded (again within the whole allowance after a reader ended).
+    int decodes(const QString& path) const { return count(Step::Pixels, path); }
     // Steps taken on the window's thread, on any file.
     int onWindowThread() const {
         std::lock_guard lock(state_->mutex);

@@ -70,6 +70,9 @@ ThumbnailCache::Answer ThumbnailCache::request(const QString& path, double side)
     }
     if (!pending_.contains(key)) {
         pending_.insert(key);
+        // The page's pictures are asked for one by one as it is laid out: readers for all of them are
+        // started at once, and kept ready for the next page.
+        PictureFile::expect(int(pending_.size()));
         {
             std::lock_guard lock(queue_->mutex);
             queue_->jobs.push_back({key, info.absoluteFilePath(), side, stop_});
