@@ -7,8 +7,11 @@
 #include "support/turned_photos.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -177,6 +180,34 @@ TEST_F(ListTest, APageOfLargePicturesIsShownBeforeItsThumbnailsAreDecoded) {
     EXPECT_TRUE(window(22).Imagen(1)->picture().isNull());
     EXPECT_EQ(window(22).Imagen(2)->picture().size(), QSize(39, 26));
     EXPECT_EQ(reads.onWindowThread(), 0);
+}
+
+// A page of thumbnails asks for all its pictures as it is laid out: readers for as many are started side by
+// side (by as many starters as the processor has threads, two at least and eight at most) and, once the page
+// is shown, kept ready for the next page's pictures, each a reader that has seen no file.
+TEST_F(ListTest, ReadersForAsManyPicturesAsAPageShowsAreKeptReadyForTheNext) {
+    sql("BEGIN");
+    for (int i = 1; i <= 22; ++i)
+        sql(QStringLiteral("INSERT INTO Compositor (Nombre, Imagen) VALUES ('N%1', '%2')")
+                .arg(i)
+                .arg(pictureFile(QStringLiteral("%1.png").arg(i), 40 + i, 30)));
+    sql("COMMIT");
+    restart();
+    open(22);
+    listFields(22, {"Name", "Image"});
+    waitForThumbnails(22);
+    std::size_t shown = 0;
+    for (int i = 0; i < 22; ++i)
+        shown += !window(22).Imagen(i)->picture().isNull();
+    EXPECT_EQ(shown, std::size_t(window(22).FilasPagina - 1)); // every record of the page
+    QElapsedTimer since;
+    since.start();
+    std::size_t ready = 0;
+    while ((ready = readers::waitingForAPicture().size()) < shown && since.elapsed() < HangWatchMs)
+        QThread::msleep(50);
+    EXPECT_GE(ready, shown);
+    EXPECT_EQ(readers::children("picture_starter").size(),
+              std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8)));
 }
 
 // A picture that cannot be shown gives an empty thumbnail: a file that is missing, empty, a FIFO, a device

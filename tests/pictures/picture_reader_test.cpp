@@ -603,8 +603,7 @@ TEST_F(PictureReaderTest, AReadersShareIsGivenBackOnceItWasWaitedFor) {
         SCOPED_TRACE(c.way ? c.way : "own reader");
         QTemporaryDir pids;
         if (c.way) {
-            PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(c.way), pids.path()},
-                                   std::chrono::milliseconds(500));
+            PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(c.way), pids.path()});
         } else {
             PictureFile::setReader();
         }
