@@ -483,7 +483,11 @@ int fixLimits(const Arguments& a) {
 // limits of memory, processor time and descriptors. The largest allocation a decode may ask for
 // (fixLimits()); 0 when it could not be done, told to the program (unconfined()).
 int readyAsAReader(const Arguments& a) {
-    const int allocationMb = ownEventFds() ? fixLimits(a) : 0;
+    if (!ownEventFds()) {
+        unconfined(SharedWakeUps);
+        return 0;
+    }
+    const int allocationMb = fixLimits(a);
     if (allocationMb == 0) {
         unconfined(NoLimits);
         return 0;

@@ -127,14 +127,15 @@ constexpr std::uint32_t Mirrored = 1, Flipped = 2, Quarter = 4, Turns = 8;
 
 // Unconfined: the step of its confinement that failed.
 enum ConfinementStep : std::uint32_t {
-    NotAlone = 1, // a thread beside its first as it was to confine itself (no namespace is given to it)
-    NoLook,       // it could not look at its own descriptors
-    NoEmptyRoot,  // the system gave it a namespace, but a step of the move into its empty root failed
-    RightsKept,   // it could not give up its rights
-    NoFilter,     // its filter of system calls could not be made or loaded
-    NoLimits,     // its limits could not be measured or fixed, or its eventfds made its own
-    Crowded,      // it holds too many descriptors to find room for those it is handed
-    Steps,        // every step is below
+    NotAlone = 1,  // a thread beside its first as it was to confine itself (no namespace is given to it)
+    NoLook,        // it could not look at its own descriptors
+    NoEmptyRoot,   // the system gave it a namespace, but a step of the move into its empty root failed
+    RightsKept,    // it could not give up its rights
+    NoFilter,      // its filter of system calls could not be made or loaded
+    NoLimits,      // its limits could not be measured or fixed
+    SharedWakeUps, // it could not make its own eventfds in place of its starter's
+    Crowded,       // it holds too many descriptors to find room for those it is handed
+    Steps,         // every step is below
 };
 
 constexpr std::uint32_t Magic = 0x54565052;

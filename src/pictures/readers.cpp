@@ -57,6 +57,8 @@ const char* unconfinedBecause(std::uint32_t step) {
         return "it could not load its filter of system calls";
     case NoLimits:
         return "it could not fix its limits";
+    case SharedWakeUps:
+        return "it could not make its own eventfds";
     default:
         return "it holds too many descriptors to be handed a picture";
     }
@@ -378,7 +380,7 @@ void Readers::startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>
         reader->pid = pid;
         reader->channel = channel.release();
         reader->generation = generation;
-        starting_.push_back({std::move(reader), Progress(pid), program, -1, stalled_});
+        starting_.push_back({std::move(reader), Progress(pid), program, -1, replacing_});
     }
     changed();
 }
@@ -438,15 +440,25 @@ QString Readers::programPath() const {
 void Readers::heardStarters() {
     for (auto it = starters_.begin(); it != starters_.end();) {
         Starter& starter = *it;
-        bool sound = true;
-        for (pollfd p{starter.process->channel, POLLIN, 0}; sound && ::poll(&p, 1, 0) > 0;) {
+        const char* failed = nullptr;
+        for (pollfd p{starter.process->channel, POLLIN, 0}; !failed && ::poll(&p, 1, 0) > 0;) {
             Message m;
             std::vector<int> fds;
-            sound = receiveMessage(starter.process->channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
-                    checked(m, {Kind::Started}) && !starter.asked.empty();
+            // Its connection ends, or is reset when it ended with what it was sent unread.
+            char first;
+            const ssize_t peeked = ::recv(starter.process->channel, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                failed = "it ended";
+                break;
+            }
+            const bool sound = receiveMessage(starter.process->channel, m, fds, MSG_DONTWAIT) &&
+                               fds.empty() && checked(m, {Kind::Started}) && !starter.asked.empty();
             for (int fd : fds)
                 ::close(fd);
-            if (!sound) break;
+            if (!sound) {
+                failed = "it answered what it should not";
+                break;
+            }
             auto reader = std::make_unique<Reader>();
             reader->pid = pid_t(m.width);
             reader->channel = starter.asked.front().release();
@@ -457,21 +469,20 @@ void Readers::heardStarters() {
             starter.answering.emplace(starter.process->pid);
             changed();
         }
-        if (sound && !starter.asked.empty() && starter.answering &&
+        // Stopped or blocked.
+        if (!failed && !starter.asked.empty() && starter.answering &&
             !starter.answering->going(std::max(still_, PictureFile::StillWithin),
-                                      ticksOf(PictureFile::ReaderSeconds))) {
-            // Stopped or blocked: it is replaced, and the readers it was asked for are asked of the others.
-            // Only a starter started in its place that stops answering too, before any of its readers became
-            // ready, is no way to start a reader.
-            if (starter.replacing && !starter.gaveReaders) warn(programPath(), "it did not answer");
-            stalled_ = true;
-            sound = false;
-        }
-        if (sound) {
+                                      ticksOf(PictureFile::ReaderSeconds)))
+            failed = "it did not answer";
+        if (!failed) {
             ++it;
             continue;
         }
-        // It ended, or answered what it should not: another is started.
+        // Another is started in its place, and the readers it was asked for are asked of the others. Only a
+        // starter started in place of one that failed, that fails too before any of its readers became ready,
+        // is no way to start a reader.
+        if (starter.replacing && !starter.gaveReaders) warn(programPath(), failed);
+        replacing_ = true;
         killReader(*starter.process);
         it = starters_.erase(it);
         changed();
@@ -522,7 +533,7 @@ void Readers::takeReady() {
             killReader(reader);
         } else {
             endedBeforeReady_ = 0;
-            stalled_ = false;
+            replacing_ = false;
             for (Starter& starter : starters_)
                 if (starter.process->pid == it->starter) starter.gaveReaders = true;
             idle_.push_back(std::move(it->reader));

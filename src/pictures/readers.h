@@ -115,8 +115,8 @@ class Readers {
     void killReader(Reader& reader);
 
     // A reader started, not yet ready: by a starter (forked: the starter's process id), or a program started
-    // anew, which says it is a starter or a reader (replacing: started while a starter that stopped answering
-    // was replaced, no reader ready since).
+    // anew, which says it is a starter or a reader (replacing: started while a starter that failed was
+    // replaced, no reader ready since).
     struct Starting {
         std::unique_ptr<Reader> reader;
         Progress progress;
@@ -181,14 +181,15 @@ class Readers {
     // A process of the program's reader that starts the others (reading.h), and the program's ends of the
     // connections of the readers it was asked for and has not yet told of, in order.
     // A starter asked that takes no processor time for a while (stopped, or blocked) is killed as a reader
-    // starting is, so that a read never waits on it without end, and another is started in its place: the
-    // readers it was asked for are asked of the others. That is no reader that cannot be started, unless the
-    // starter started in its place stops answering too before any of its readers became ready.
+    // starting is, so that a read never waits on it without end. A starter that fails so, ends or answers
+    // what it should not is replaced by another, and the readers it was asked for are asked of the others.
+    // That is no reader that cannot be started, unless the starter started in its place fails too before any
+    // of its readers became ready.
     struct Starter {
         std::unique_ptr<Reader> process;
         std::deque<Descriptor> asked;
         std::optional<Progress> answering; // since it was last asked with none asked, or last answered
-        bool replacing = false;            // started in place of one that stopped answering
+        bool replacing = false;            // started in place of one that failed
         bool gaveReaders = false;          // a reader it started became ready
     };
     std::vector<Starter> starters_;
@@ -205,7 +206,7 @@ class Readers {
     std::size_t lately_ = 0;                    // the most reading and waiting, or expected, at once lately
     Clock::time_point wantedAt_ = Clock::now(); // when a reader was last read with or waited for
     bool tending_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
-    bool stalled_ = false; // a starter stopped answering since a reader was last ready
+    bool replacing_ = false; // a starter failed since a reader was last ready
     std::uint64_t failures_ = 0;
     int endedBeforeReady_ = 0; // readers in a row that ended before they were ready
     Clock::time_point failedAt_;

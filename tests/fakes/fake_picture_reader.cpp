@@ -37,6 +37,7 @@
 //                  "next"
 //   mute           says it is a starter of readers, as the program's reader does, and never answers (it
 //                  writes its process id in the folder as it is started)
+//   starter-ends   as mute, but ends as it is first asked for a reader
 // or, the first time it is started for the folder (the first two times, given "<how>-twice="), given
 // "<how>-once=" and a reader, and that reader the times after:
 //   ends           ends before it is ready
@@ -110,15 +111,18 @@ bool fixLimit(const char* allowanceMb) {
     return pages > 0 && ::setrlimit(RLIMIT_AS, &as) == 0 && ::setrlimit(RLIMIT_DATA, &writable) == 0;
 }
 
-// Says it is a starter of readers, writes its process id in folder, and answers nothing, ever.
-[[noreturn]] void mute(const char* folder) {
+// Says it is a starter of readers, writes its process id in folder, and answers nothing, ever; or, given
+// ends, ends as it is first asked anything.
+[[noreturn]] void mute(const char* folder, bool ends = false) {
     Message starter;
     starter.kind = Kind::Starter;
     sendWith(&starter, sizeof starter, nullptr, 0);
     if (std::FILE* f = std::fopen((std::string(folder) + "/" + std::to_string(::getpid())).c_str(), "w"))
         std::fclose(f);
-    for (;;)
+    pollfd asked{Channel, POLLIN, 0};
+    while (!ends || ::poll(&asked, 1, -1) <= 0)
         ::pause();
+    ::_exit(1);
 }
 
 int memory(size_t bytes, bool seal) {
@@ -161,7 +165,7 @@ int main(int argc, char** argv) {
     Message ready;
     ready.kind = Kind::Ready;
     const std::string how = argv[5];
-    if (how == "mute") mute(argv[6]);
+    if (how == "mute" || how == "starter-ends") mute(argv[6], how == "starter-ends");
     if (!fixLimit(argv[2]) || !sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
     for (;;) {
         Message open;

@@ -687,8 +687,8 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
 // A starter of readers that stops answering (stopped from outside as a page begins, or one that answers no
 // request from its start) is ended and another started in its place: the readers it was asked for are asked
 // of the others, every picture of the page is shown, and nothing is told. Starters that each stop answering,
-// the ones started in place of those before too, are no way to start a reader: that is told, once, and the
-// picture is not shown.
+// or each end as they are asked, the ones started in place of those before too, are no way to start a reader:
+// that is told, once, with why, and the picture is not shown.
 TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUnlessEachDoes) {
     static std::mutex toldMutex;
     static QStringList told;
@@ -757,11 +757,13 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
         EXPECT_TRUE(readers::goneInTime(pid_t(mute.front().toInt()))) << "the starter that did not answer";
         EXPECT_TRUE(toldNow().isEmpty()) << toldNow().join('\n').toStdString();
     }
-    {
-        SCOPED_TRACE("starters that each answer nothing");
+    // Starters that each fail so, those started in place of the others too.
+    for (const auto& [way, why] :
+         {std::pair{"mute", "it did not answer"}, std::pair{"starter-ends", "it ended"}}) {
+        SCOPED_TRACE(way);
         newCase();
         QTemporaryDir marks;
-        PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("mute"), marks.path()});
+        PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(way), marks.path()});
         PictureFile::Stop stop;
         auto read = std::async(std::launch::async, [&] {
             return PictureFile::read(
@@ -770,10 +772,10 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
         const bool gaveUp = read.wait_for(HangWatch) == std::future_status::ready;
         stop.stop();
         EXPECT_FALSE(read.get().has_value());
-        EXPECT_TRUE(gaveUp) << "the read waited without end for starters that did not answer";
+        EXPECT_TRUE(gaveUp) << "the read waited without end for starters that failed";
         EXPECT_EQ(toldNow().size(), 1) << toldNow().join('\n').toStdString();
-        EXPECT_TRUE(toldNow().value(0).endsWith(QStringLiteral("cannot be started (it did not answer): "
-                                                               "pictures are not shown.")))
+        EXPECT_TRUE(toldNow().value(0).endsWith(
+            QStringLiteral("cannot be started (%1): pictures are not shown.").arg(QString::fromLatin1(why))))
             << toldNow().join('\n').toStdString();
     }
     PictureFile::setReader();
