@@ -203,7 +203,8 @@ struct PageCost {
 // The processor time a process took in all (each of its threads, to the nanosecond), and its page faults.
 std::pair<double, long long> processCost(pid_t pid) {
     double seconds = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs)) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile schedstat(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(task));
         if (schedstat.open(QIODevice::ReadOnly))
             seconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
@@ -264,9 +265,50 @@ int main(int argc, char** argv) {
                                [&](const QString& p) { photograph(6000, 4000, 99).save(p, "jpeg", 90); });
     constexpr int Thumbnail = 285; // twips a side, at the first zoom
     int readPage = 0, anchorPage = 0;
-    // The costs of the run under way, and of the best run so far.
-    PageCost readers, decodes, bestReaders, bestDecodes;
-    double bestPage = 1e300, bestAnchor = 1e300;
+    // The costs of the run under way, and the waits of the best run so far.
+    PageCost readers, decodes, bestReaders;
+    double bestPage = 1e300;
+    // A page read through the readers, and in this process.
+    const auto readersPage = [&] {
+        // As the List - Print window asks for the thumbnails of the page it lays out.
+        PictureFile::expect(int(page.size()));
+        return bench::secondsOf([&] {
+            readPage = onThreads(page, [&](const QString& p) {
+                return PictureFile::read(p, [](QSize natural) { return fittedPixels(natural, Thumbnail); })
+                    .has_value();
+            });
+        });
+    };
+    const auto anchorsPage = [&](bool costed) {
+        return bench::secondsOf([&] {
+            anchorPage = onThreads(page, [&](const QString& p) {
+                const auto [before, faultsBefore] = costed ? threadCost() : std::pair<double, long long>{};
+                const bool read = !inProcess(p, Thumbnail).isNull();
+                if (costed) {
+                    const auto [after, faultsAfter] = threadCost();
+                    decodes.add(after - before, faultsAfter - faultsBefore);
+                }
+                return read;
+            });
+        });
+    };
+    // The runs timed tell only how long each picture waited for a ready reader.
+    PictureFile::Seam::setTakeWatch([&](pid_t reader, std::chrono::nanoseconds waited) {
+        readers.take(reader, std::chrono::duration<double>(waited).count(), {});
+    });
+    const auto [pageSeconds, pageAnchor] = bench::bestInTurns(
+        static_cast<int>(std::max<std::int64_t>(runs, 3)),
+        [&] {
+            readers.clear();
+            const double seconds = readersPage();
+            if (seconds < bestPage) bestReaders.keep(readers);
+            bestPage = std::min(bestPage, seconds);
+            return seconds;
+        },
+        [&] { return anchorsPage(false); }, 1);
+    // Then one page more, not timed, whose readers' processor time and page faults are looked at as each is
+    // taken and as it answers, beside those of each decode in this process.
+    readers.clear();
     PictureFile::Seam::setTakeWatch([&](pid_t reader, std::chrono::nanoseconds waited) {
         readers.take(reader, std::chrono::duration<double>(waited).count(), processCost(reader));
     });
@@ -274,41 +316,10 @@ int main(int argc, char** argv) {
         const auto [seconds, faults] = processCost(reader);
         readers.add(seconds, faults, reader);
     });
-    const auto [pageSeconds, pageAnchor] = bench::bestInTurns(
-        static_cast<int>(std::max<std::int64_t>(runs, 3)),
-        [&] {
-            readers.clear();
-            // As the List - Print window asks for the thumbnails of the page it lays out.
-            PictureFile::expect(int(page.size()));
-            const double seconds = bench::secondsOf([&] {
-                readPage = onThreads(page, [&](const QString& p) {
-                    return PictureFile::read(p,
-                                             [](QSize natural) { return fittedPixels(natural, Thumbnail); })
-                        .has_value();
-                });
-            });
-            if (seconds < bestPage) bestReaders.keep(readers);
-            bestPage = std::min(bestPage, seconds);
-            return seconds;
-        },
-        [&] {
-            decodes.clear();
-            const double seconds = bench::secondsOf([&] {
-                anchorPage = onThreads(page, [&](const QString& p) {
-                    const auto [before, faultsBefore] = threadCost();
-                    const bool read = !inProcess(p, Thumbnail).isNull();
-                    const auto [after, faultsAfter] = threadCost();
-                    decodes.add(after - before, faultsAfter - faultsBefore);
-                    return read;
-                });
-            });
-            if (seconds < bestAnchor) bestDecodes.keep(decodes);
-            bestAnchor = std::min(bestAnchor, seconds);
-            return seconds;
-        },
-        1);
+    readersPage();
     PictureFile::Seam::setTakeWatch();
     PictureFile::Seam::setAnsweredWatch();
+    anchorsPage(true);
     QSize shownLarge, anchorLarge;
     const auto [largeSeconds, largeAnchor] = bench::bestInTurns(
         static_cast<int>(std::max<std::int64_t>(runs, 3)),
@@ -327,12 +338,10 @@ int main(int argc, char** argv) {
     printSideBySide("page of 30 thumbnails of 1600 x 1200 JPEG", pageSeconds, pageAnchor, 1.3);
     std::printf("    %-42s %7.2f ms in all, the longest %.2f ms\n", "waited for a ready reader",
                 bestReaders.waited * 1e3, bestReaders.longestWait * 1e3);
-    printCost("a reader's life, per picture", bestReaders.processor, bestReaders.faults,
-              bestReaders.pictures);
-    printCost("  of which once taken for its picture", bestReaders.processorTaken, bestReaders.faultsTaken,
-              bestReaders.pictures);
-    printCost("anchor: the decode in this process", bestDecodes.processor, bestDecodes.faults,
-              bestDecodes.pictures);
+    printCost("a reader's life, per picture", readers.processor, readers.faults, readers.pictures);
+    printCost("  of which once taken for its picture", readers.processorTaken, readers.faultsTaken,
+              readers.pictures);
+    printCost("anchor: the decode in this process", decodes.processor, decodes.faults, decodes.pictures);
     printSideBySide("one 6000 x 4000 JPEG, Show - Edit window", largeSeconds, largeAnchor, 1.2);
 
     // Files that make an image library work or hold far more than their picture, beside a plain file of the

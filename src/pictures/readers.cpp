@@ -337,8 +337,10 @@ bool Readers::moreWanted() const {
     std::size_t asked = 0;
     for (const Starter& starter : starters_)
         asked += starter.asked.size();
-    return idle_.size() + starting_.size() + asked <
-           std::min(std::max(lately_, reading_ + wanted_) + Spares, MostReady);
+    // While pictures are read, readers are started for the reads that wait; those for the next pages once
+    // they are read, so that their start takes no processor time from the decodes.
+    const std::size_t wanted = reading_ + wanted_ > 0 ? wanted_ : std::max(lately_, reading_ + wanted_);
+    return idle_.size() + starting_.size() + asked < std::min(wanted + Spares, MostReady);
 }
 
 bool Readers::askStarter() {

@@ -144,8 +144,9 @@ class Readers {
     void heardStarters();
     // Notes how many readers are wanted at once lately: as many as read and wait now, for KeptIdle.
     void noteWanted();
-    // Whether fewer readers are ready, starting and asked of a starter than are wanted: as many as were
-    // reading and waiting at once, or expected at once (a page), lately, and the spares, MostReady at most.
+    // Whether fewer readers are ready, starting and asked of a starter than are wanted, and the spares
+    // (MostReady at most): while pictures are read, as many as reads wait for one; once none is read, as many
+    // as were reading and waiting at once, or expected at once (a page), lately.
     bool moreWanted() const;
     // Asks the starter asked least for a reader; false when it could not be asked (it is looked at again in
     // the next round).
