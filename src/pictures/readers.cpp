@@ -363,8 +363,11 @@ bool Readers::askStarter() {
 bool Readers::programWanted(bool more) const {
     const bool starting =
         std::any_of(starting_.begin(), starting_.end(), [](const Starting& s) { return !s.forked(); });
+    // Two starters while pictures come one or two at a time (a window's); as many as the processor's threads
+    // once more were read or asked for at once lately (a page's).
+    const std::size_t starters = lately_ > Spares ? mostReaders() : std::min(Spares, mostReaders());
     return !starting && !startFailed_ &&
-           ((more && starters_.empty()) || (!starters_.empty() && starters_.size() < mostReaders()));
+           ((more && starters_.empty()) || (!starters_.empty() && starters_.size() < starters));
 }
 
 void Readers::startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>& stack) {

@@ -152,8 +152,9 @@ class Readers {
     // the next round).
     bool askStarter();
     // Whether the reader program is to be started anew: while there is no starter and a reader is wanted, or
-    // while there are fewer starters than the processor's threads (mostReaders()); one at a time, and not for
-    // a while after one could not be.
+    // while there are fewer starters than two, or than the processor's threads (mostReaders()) once more
+    // pictures than the spares were read or asked for at once lately; one at a time, and not for a while
+    // after one could not be.
     bool programWanted(bool more) const;
     // Starts the reader program, the lock let go meanwhile; stack is the starting child's.
     void startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>& stack);
