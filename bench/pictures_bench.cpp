@@ -268,10 +268,13 @@ int main(int argc, char** argv) {
     // The costs of the run under way, and the waits of the best run so far.
     PageCost readers, decodes, bestReaders;
     double bestPage = 1e300;
-    // A page read through the readers, and in this process.
+    // A page read through the readers, and in this process, each once the readers have settled (those started
+    // for the next page are ready and wait, as they are when a user turns to it), so that neither is timed
+    // while readers start.
     const auto readersPage = [&] {
         // As the List - Print window asks for the thumbnails of the page it lays out.
         PictureFile::expect(int(page.size()));
+        readers::waitingForAPicture();
         return bench::secondsOf([&] {
             readPage = onThreads(page, [&](const QString& p) {
                 return PictureFile::read(p, [](QSize natural) { return fittedPixels(natural, Thumbnail); })
@@ -280,6 +283,7 @@ int main(int argc, char** argv) {
         });
     };
     const auto anchorsPage = [&](bool costed) {
+        readers::waitingForAPicture();
         return bench::secondsOf([&] {
             anchorPage = onThreads(page, [&](const QString& p) {
                 const auto [before, faultsBefore] = costed ? threadCost() : std::pair<double, long long>{};

@@ -11,8 +11,9 @@
 // reader for each Start. Each reader, a copy of the starter so confined, makes its own eventfds, fixes its
 // hard limits (its address space and its private writable memory to what it holds then, its bases, plus the
 // allowance and Room; its processor time to its seconds in all; its descriptors) and says Ready; then it
-// makes its thread and adds its own filter, before it reads anything it is handed. Before it hands it the
-// file, the program lowers its hard limits of memory to its bases and the share of the allowance it grants it
+// makes its thread and adds its own filter, before it reads anything it is handed, and while nothing is
+// handed to it warms up on the starter's own pictures (warmUp()). Before it hands it the file, the program
+// lowers its hard limits of memory to its bases and the share of the allowance it grants it
 // (reading.h), which the reader cannot raise; the reader sets its soft limits to the share each message
 // grants, and its soft processor limit to the seconds a picture may take. The file comes as an open
 // descriptor; the picture goes back in the memory the program hands it for it. Each file reaches its library
@@ -393,12 +394,56 @@ void prepareHeapAndThreads() {
     qputenv("QT_NO_GLIB", "1");
 }
 
-// Every image format plugin loaded now, before anything is confined: what they hold is the reader's own.
+// Pictures of the starter's own, made once, as files of the formats most pictures come in.
+std::vector<QByteArray> ownPictures;
+
+// Every image format plugin loaded now, before anything is confined: what they hold is the reader's own. And
+// a picture of the starter's own written as a JPEG and a PNG file in memory, for its readers to warm up on.
 void loadPlugins() {
     QByteArray none("not a picture");
     QBuffer probe(&none);
     probe.open(QIODevice::ReadOnly);
     (void)QImageReader::imageFormat(&probe);
+    QImage own(160, 120, QImage::Format_RGB32);
+    own.fill(Qt::darkCyan);
+    for (const char* format : {"jpeg", "png"}) {
+        QByteArray file;
+        QBuffer written(&file);
+        if (written.open(QIODevice::WriteOnly) && own.save(&written, format)) ownPictures.push_back(file);
+    }
+}
+
+// Whether the program has sent something the reader has not read, or is gone: a look at its next message
+// that leaves it there (and places no descriptor that came with it).
+bool messageWaiting() {
+    char first;
+    iovec io{&first, 1};
+    msghdr h{};
+    h.msg_iov = &io;
+    h.msg_iovlen = 1;
+    ssize_t n;
+    do
+        n = ::recvmsg(Channel, &h, MSG_PEEK | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+}
+
+// While no file waits for it, a reader that is ready reads the starter's own pictures as it will read the
+// one it is handed (its format found, decoded reduced, brought to 8 bits a channel, turned): what a reader
+// sets up, makes its own and brings into its memory the first time it reads a picture, it does before it is
+// handed one, not while the program waits for its picture. Nothing of a user's file is in it.
+void warmUp() {
+    for (const QByteArray& file : ownPictures) {
+        if (messageWaiting()) return;
+        QBuffer read(const_cast<QByteArray*>(&file));
+        read.open(QIODevice::ReadOnly);
+        QImageReader reader(&read, QImageReader::imageFormat(&read));
+        reader.setDecideFormatFromContent(false);
+        const QSize natural = reader.size();
+        (void)reader.transformation();
+        reader.setScaledSize(natural / 8);
+        (void)turned(finished(reader.read(), QSize(16, 12)), Quarter | Mirrored);
+    }
 }
 
 // Confines the starter for good, before it starts any reader, with all that does not depend on a reader's
@@ -545,6 +590,7 @@ int main(int argc, char** argv) {
     // what it is handed only once it is confined.
     Confinement::startThreads();
     if (!Confinement::confine()) ::_exit(NotConfined);
+    warmUp();
     // It ends at once, tearing down beside the program that maps its picture.
     ::_exit(readOnePicture(*arguments, allocationMb));
 }
