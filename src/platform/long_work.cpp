@@ -228,6 +228,7 @@ class InputGate : public QObject {
                            [](const QPointer<QWidget>& w) { return !w.isNull(); });
     }
     bool inputKept() const { return !held_.empty(); }
+    int pressesKept() const { return pressesKept_; }
 
   protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
@@ -308,6 +309,9 @@ class InputGate : public QObject {
             window && (type == QEvent::KeyPress || type == QEvent::KeyRelease))
             focus = keyTarget(window);
         held_.push_back({receiver, copyOf(event), focus, working});
+        if (working && receiver->isWindowType() &&
+            (type == QEvent::KeyPress || type == QEvent::MouseButtonPress))
+            ++pressesKept_;
         if (!working) doKeptLater();
         return true;
     }
@@ -521,6 +525,7 @@ class InputGate : public QObject {
     QEvent* delivering_ = nullptr;  // the close being told
     bool closeDue_ = false;
     bool busy_ = false;
+    int pressesKept_ = 0; // of the window system's presses, those that came during works
     QPointer<QWindow> modalAtStart_;
 };
 
@@ -550,6 +555,11 @@ bool LongWork::closeAsked() {
 bool LongWork::inputKept() {
     const InputGate* gate = InputGate::find();
     return gate && gate->inputKept();
+}
+
+int LongWork::pressesKept() {
+    const InputGate* gate = InputGate::find();
+    return gate ? gate->pressesKept() : 0;
 }
 
 void LongWork::step(bool now) {

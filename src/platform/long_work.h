@@ -57,6 +57,9 @@ class LongWork {
     static bool closeAsked();
     // Whether input kept during a work waits to be done.
     static bool inputKept();
+    // How many presses of a key or of a pointer's button that came during works have been kept, from the
+    // program's start.
+    static int pressesKept();
 
     // How long the windows may go without a repaint, in milliseconds.
     static constexpr int RepaintEvery = 50;

@@ -32,7 +32,14 @@ void step(const std::function<void()>& work) {
             if (--depth == 0) putOff.clear();
         }
     } level;
-    work();
+    // The reads put off as the step begins, which a step that ends in an exception leaves as it found them.
+    std::deque<PutOff> found = putOff;
+    try {
+        work();
+    } catch (...) {
+        putOff = std::move(found);
+        throw;
+    }
     if (depth > 1) return;
     while (!putOff.empty()) {
         PutOff next = std::move(putOff.front());

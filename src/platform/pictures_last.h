@@ -10,7 +10,11 @@
 //                                  has returned, in the order they were asked. Steps nest: the reads wait for
 //                                  the end of the outermost, and a step that begins while they are done (a
 //                                  timer's, during a decode) nests in it, its reads done after the one being
-//                                  done. A step that ends in an exception drops the reads it put off.
+//                                  done. A step that ends in an exception leaves the reads put off as it
+//                                  found them as it began: those it put off (it and the steps nested in it)
+//                                  are dropped, and a read put off before it that it put another in place of
+//                                  or dropped is put back, so that a step that fails inside another, which
+//                                  goes on, changes nothing of the pictures that one reads.
 //   PicturesLast::read(box, read)  outside a step, reads at once; within one, puts the read of the picture
 //                                  box off to the step's end, in place of a read of the same box put off
 //                                  before (the picture of the record shown last is the one read). The read of

@@ -139,11 +139,15 @@ class InputDuringWorkOnX : public ::testing::Test {
             program->endDecode(n);
         }
         ASSERT_TRUE(program->decoding(at));
+        // No press is on its way as the decode begins (the one that began the work was taken, and those
+        // before it): the presses kept from now on are the input's.
+        const int kept = program->pressesKept(), sent = x->presses();
         QThread::msleep(t.before);
         input();
         QThread::msleep(t.after);
-        // The input taken by the program before the decode ends, however late a busy machine lets it.
-        ASSERT_TRUE(program->waitTurns(2));
+        // The input taken by the program before the decode ends, however late a busy machine lets it: each of
+        // its presses kept.
+        ASSERT_TRUE(program->waitKept(kept + x->presses() - sent, "the input given during the decode kept"));
         if (meanwhile) meanwhile(program->state());
         program->endDecode(at);
         ASSERT_TRUE(program->waitIdle());
@@ -334,16 +338,17 @@ TEST_F(InputDuringWorkOnX, AKeyKeptGoesToTheBoxThatHadTheFocusAsItWasTyped) {
         ASSERT_TRUE(
             program->waitFor([](const QJsonObject& s) { return s["focus"].toString() == "TxtApellidos"; },
                              "the focus back on the surname's box"));
-        // Pressed and let go in one request: the program reads both at once.
+        // Pressed and let go in one request: the program reads both at once. The x is kept before the work
+        // moves the focus (no other press is on its way: the Return that closed the dialog was taken).
+        const int kept = program->pressesKept();
         x->tap(XK_x);
-        ASSERT_TRUE(
-            program->waitFor([](const QJsonObject& s) { return s["kept"].toBool(); }, "the key kept"));
+        ASSERT_TRUE(program->waitKept(kept + 1, "the x kept"));
         program->moveFocus("TxtNotas");
         ASSERT_TRUE(program->waitFor([](const QJsonObject& s) { return s["focus"].toString() == "TxtNotas"; },
                                      "the work to move the focus"));
         if (k.duringTheWork) {
             x->tap(XK_y);
-            ASSERT_TRUE(program->waitTurns(2));
+            ASSERT_TRUE(program->waitKept(kept + 2, "the y kept"));
         }
         program->endDecode(decode);
         ASSERT_TRUE(program->waitIdle());

@@ -1,5 +1,5 @@
 // The reads a step puts off are done once it has returned: in the order asked, one for each picture box, none
-// for a box dropped or gone, none after the step ended in an exception; steps nest.
+// for a box dropped or gone; a step that ended in an exception leaves them as it found them; steps nest.
 #include "platform/pictures_last.h"
 
 #include <QObject>
@@ -87,6 +87,25 @@ TEST(PicturesLastTest, TheReadsAStepPutsOffAreDoneOnceItHasReturned) {
              step([&] { read(b, "b"); });
          },
          {"step done", "caught", "step done", "b"}},
+        {"a nested step's that ended in an exception dropped, those of the outer step as it found them",
+         [&] {
+             step([&] {
+                 read(a, "a1");
+                 read(b, "b");
+                 try {
+                     step([&] {
+                         read(a, "a2");
+                         PicturesLast::drop(&b);
+                         step([&] { read(c, "c1"); });
+                         throw std::runtime_error("failed");
+                     });
+                 } catch (const std::runtime_error&) {
+                     log << "caught";
+                 }
+                 read(c, "c2");
+             });
+         },
+         {"step done", "caught", "step done", "a1", "b", "c2"}},
         {"a step begun during a read, after the read, before the outer step returns",
          [&] {
              step([&] {

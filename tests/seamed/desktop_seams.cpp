@@ -184,6 +184,7 @@ QJsonObject state() {
     const QCursor* pointer = QGuiApplication::overrideCursor();
     s["busy"] = pointer && pointer->shape() == Qt::WaitCursor;
     s["kept"] = LongWork::inputKept();
+    s["presses"] = LongWork::pressesKept();
     return s;
 }
 

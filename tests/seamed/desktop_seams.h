@@ -8,6 +8,6 @@
 //       writes there moves the focus, as a work may, to the control it names; the decode then removes it.
 //   TAVORINDELA_TELL=<file>  the program tells what it shows in the file, as JSON written whole, a few times
 //       a second while it changes: the windows shown, the controls (by name: their place on the screen, their
-//       text), the focus, a modal box and a popup open, the pointer, and whether input kept during long
-//       work waits.
+//       text), the focus, a modal box and a popup open, the pointer, whether input kept during long work
+//       waits, and how many presses of a key or a button that came during long work it has kept.
 void setDesktopSeams();

@@ -3,7 +3,8 @@
 // The program run on an X server of the test's own (Xvfb on a free display, no connection from the network),
 // driven by real X input sent through XTest, the server repeating a key held as it does a user's, and read
 // back through what its test-only twin tells (desktop_seams.h): the windows and controls it shows, the focus,
-// a modal box, whether input kept during long work waits. Its pictures decode as slowly as the test says.
+// a modal box, whether input kept during long work waits and how many presses it kept. Its pictures decode as
+// slowly as the test says.
 // Nothing waits without end: each wait has a watchdog of a minute and more, and says what it waited for.
 #include "data/schema.h"
 #include "support/hang_watch.h"
@@ -90,6 +91,7 @@ class XServer {
     }
     void button(unsigned number, bool down) {
         XTestFakeButtonEvent(display_, number, down, CurrentTime);
+        if (down) ++presses_;
         sync();
     }
     void click(QPoint at, unsigned number = 1) {
@@ -99,6 +101,7 @@ class XServer {
     }
     void key(KeySym symbol, bool down) {
         XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, symbol), down, CurrentTime);
+        if (down) ++presses_;
         sync();
     }
     // Pressed and let go in one go, a modifier (Control) held down around it when one is given: the server
@@ -111,6 +114,7 @@ class XServer {
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
         if (modifier) XTestFakeKeyEvent(display_, modifier, False, CurrentTime);
+        presses_ += modifier ? 2 : 1;
         sync();
     }
     // The text typed key by key: letters, digits, a space and what a path holds.
@@ -129,6 +133,8 @@ class XServer {
             if (shifted) key(XK_Shift_L, false);
         }
     }
+    // How many presses of a key or a button the server has been sent.
+    int presses() const { return presses_; }
     // Moves a window of the program, as a user drags it.
     void moveWindow(const QString& id, QPoint to) {
         XMoveWindow(display_, Window(id.toULong()), to.x(), to.y());
@@ -145,6 +151,7 @@ class XServer {
     }
     QProcess server_;
     Display* display_ = nullptr;
+    int presses_ = 0;
     QString name_;
     std::string why_;
 };
@@ -249,6 +256,14 @@ class ProgramOnX {
         const qint64 from = state()["turns"].toInteger();
         return waitFor([&](const QJsonObject& s) { return s["turns"].toInteger() >= from + n; },
                        "the program to turn its event loop");
+    }
+
+    // How many presses of a key or a button that came during long work the program has kept; waits till it
+    // has kept the number given (input given during a work, taken by the program however late a busy machine
+    // lets it take it).
+    int pressesKept() const { return state()["presses"].toInt(); }
+    bool waitKept(int presses, const char* what) {
+        return waitFor([presses](const QJsonObject& s) { return s["presses"].toInt() >= presses; }, what);
     }
 
     // The decodes of pictures: the nth has begun, and the test ends it.
