@@ -487,8 +487,9 @@ QByteArray printerListMessage() {
 
 // The relay reads an answer to a question of the printing protocol by the rule of frames that the hand-over
 // reads one by: its message, and at most 64 KiB more in its frame, however it comes (all its body, for an
-// answer of HTTP's own). One that holds more is an answer that cannot be read: the service is told as failed,
-// and the question gets no answer.
+// answer of HTTP's own), up to the frame's end. One that holds more, or whose chunks the service's close cuts
+// off before their end (before the last chunk, within a chunk, or before the empty line after the last), is
+// an answer that cannot be read: the service is told as failed, and the question gets no answer.
 TEST(PrintServiceRelay, AnAnswerIsReadByTheRuleOfFramesOfTheHandOver) {
     const QByteArray message = printerListMessage();
     const auto ofLength = [](const QByteArray& status, const QByteArray& body) {
@@ -501,10 +502,15 @@ TEST(PrintServiceRelay, AnAnswerIsReadByTheRuleOfFramesOfTheHandOver) {
                QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n" +
                QByteArray("400\r\n" + QByteArray(1024, '\0') + "\r\n").repeated(kibMore) + "0\r\n\r\n";
     };
+    using Then = OneAnswerService::Then;
+    // The message's chunk, one of 1 KiB and the last, which the close cuts off before the last, within the
+    // one of 1 KiB (its second half not sent) or before the empty line that ends the chunks.
+    const QByteArray whole = inChunks(message, 1);
     const struct Case {
         const char* name;
         QByteArray answer;
         bool answered, failed;
+        Then then = Then::HoldsTheConnection;
     } cases[] = {
         {"64 KiB besides the message, in a body of its length",
          ofLength("200 OK", message + QByteArray(64 * 1024, '\0')), true, false},
@@ -516,10 +522,15 @@ TEST(PrintServiceRelay, AnAnswerIsReadByTheRuleOfFramesOfTheHandOver) {
          false},
         {"an answer of HTTP's own of 65 KiB", ofLength("403 Forbidden", QByteArray(65 * 1024, 'x')), false,
          true},
+        {"chunks that end, then the close", whole, true, false, Then::Closes},
+        {"chunks cut off by the close before the last", whole.chopped(5), false, true, Then::Closes},
+        {"a chunk cut off by the close", whole.chopped(7 + 512), false, true, Then::Closes},
+        {"the last chunk cut off by the close before the empty line after it", whole.chopped(2), false, true,
+         Then::Closes},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        OneAnswerService service(k.answer);
+        OneAnswerService service(k.answer, {}, {}, k.then);
         ASSERT_TRUE(service.listening());
         const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), HangWatch);
         ASSERT_TRUE(made);
