@@ -237,6 +237,46 @@ TEST(PrintServiceRelay, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBound)
     }
 }
 
+// The processor time this process has taken so far, on all its threads.
+std::chrono::microseconds processorTime() {
+    rusage used{};
+    ::getrusage(RUSAGE_SELF, &used);
+    const auto of = [](const timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    return of(used.ru_utime) + of(used.ru_stime);
+}
+
+// The relay waits on a silent service without taking the processor: a question the service leaves unanswered
+// until the bound, read whole or its bytes passed on as they come, costs the program (all its threads) less
+// processor time than a quarter of the time it waited, where a relay that tried its socket again and again
+// took about as much as it waited, on a machine whose every processor thread is busy too.
+TEST(PrintServiceRelay, AWaitOnASilentServiceTakesNextToNoProcessorTime) {
+    for (const bool passed : {false, true}) {
+        SCOPED_TRACE(passed ? "bytes passed on as they come" : "an answer read whole");
+        SilentPrintService service(SilentPrintService::Answers::Nothing);
+        ASSERT_TRUE(service.listening());
+        const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), Bound);
+        ASSERT_TRUE(made);
+        const std::chrono::microseconds before = processorTime();
+        const auto began = std::chrono::steady_clock::now();
+        if (passed)
+            EXPECT_EQ(passedThrough(made->relay, "\x16\x03\x01 not HTTP", 1), 0);
+        else
+            EXPECT_FALSE(askForPrinters(1).answered);
+        const auto waited = std::chrono::steady_clock::now() - began;
+        const std::chrono::microseconds taken = processorTime() - before;
+        cupsSetServer(nullptr);
+        EXPECT_TRUE(made->relay.silent());
+        std::printf(
+            "[          ] a wait of %lld ms took %lld ms of processor time\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()),
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(taken).count()));
+        EXPECT_LT(taken * 4, waited);
+        EXPECT_FALSE(service.watchdogFired());
+    }
+}
+
 // A size the service tells of what it sends is weighed against the 64 MB the relay holds of a body before any
 // of it is read, without overflowing what it adds it to: the exchange ends at once, the service told as
 // failed and not as silent, where a size let through would have the relay wait for what never comes until the
