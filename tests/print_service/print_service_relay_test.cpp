@@ -325,11 +325,12 @@ TEST(PrintServiceRelay, AnAnswersHeadIsReadWithinABoundOfItsOwn) {
 }
 
 // A service that answers each request it reads with a body of a length it tells, in chunks of one byte each,
-// or up to the close (of its side of the connection), its bytes coming as the relay takes them and held
-// nowhere here, and keeps how many it answered.
+// in chunks of 64 KiB (one of the whole body, when it is smaller; its size a multiple of theirs), or up to
+// the close (of its side of the connection), its bytes coming as the relay takes them and held nowhere here,
+// and keeps how many it answered.
 class LargeAnswerService {
   public:
-    enum class Frame { Length, OneByteChunks, UpToTheClose };
+    enum class Frame { Length, OneByteChunks, Chunks, UpToTheClose };
     explicit LargeAnswerService(qint64 size, Frame frame = Frame::Length) : size_(size), frame_(frame) {
         loopback_.start([this] { run(); });
     }
@@ -364,7 +365,9 @@ class LargeAnswerService {
     void serve(int fd) {
         QByteArray in;
         static const QByteArray piece(64 * 1024, '\0');
-        static const QByteArray chunks = OneByteChunk.repeated(64 * 1024 / OneByteChunk.size());
+        static const QByteArray oneByteChunks = OneByteChunk.repeated(64 * 1024 / OneByteChunk.size());
+        const qint64 chunk = frame_ == Frame::OneByteChunks ? 1 : std::min<qint64>(size_, piece.size());
+        const QByteArray chunkOfPiece = QByteArray::number(chunk, 16) + "\r\n" + piece.left(chunk) + "\r\n";
         char buffer[4096];
         while (ready(fd, POLLIN)) {
             const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
@@ -373,7 +376,7 @@ class LargeAnswerService {
             const qsizetype end = in.indexOf("\r\n\r\n");
             if (end < 0) continue;
             in.remove(0, end + 4);
-            const bool chunked = frame_ == Frame::OneByteChunks;
+            const bool chunked = frame_ == Frame::OneByteChunks || frame_ == Frame::Chunks;
             const QByteArray head =
                 "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" +
                 (chunked                         ? QByteArray("Transfer-Encoding: chunked\r\n")
@@ -381,8 +384,10 @@ class LargeAnswerService {
                                                  : "Content-Length: " + QByteArray::number(size_) + "\r\n") +
                 "\r\n";
             // The bytes of the body as they go: a chunk of one byte takes six.
-            const qint64 framed = chunked ? size_ * OneByteChunk.size() : size_;
-            const QByteArray& pieceOf = chunked ? chunks : piece;
+            const qint64 framed = chunked ? size_ / chunk * chunkOfPiece.size() : size_;
+            const QByteArray& pieceOf = frame_ == Frame::OneByteChunks ? oneByteChunks
+                                        : frame_ == Frame::Chunks      ? chunkOfPiece
+                                                                       : piece;
             if (!sendAll(fd, head)) return;
             for (qint64 sent = 0; sent < framed;) {
                 const qint64 at = sent % pieceOf.size();
@@ -516,6 +521,55 @@ TEST(PrintServiceRelay, ABodyWhoseLengthIsNotToldIsHeldOnceAsOneOfAToldLengthIs)
             static_cast<long long>(k.size >> 10), static_cast<long long>(costs[Frame::Length] >> 10),
             static_cast<long long>(costs[k.frame] >> 10), k.name);
         EXPECT_LT(costs[k.frame], costs[Frame::Length] * 5 / 4);
+    }
+}
+
+// The most the relay holds of a body.
+constexpr qint64 MostBody = 64 * 1024 * 1024;
+
+// Asks the relay for `count` files of `size` bytes each, all of which it keeps, the service sending each
+// framed as given, under a limit of the process's private writable memory that leaves room for one body of
+// the most the relay holds and half as much again beside what the process holds. Exits with 0 when each came
+// whole; a relay that holds more than that room ends the process as it finds no more.
+[[noreturn]] void fetchWithRoomForOneBody(LargeAnswerService::Frame frame, qint64 size, int count) {
+    LargeAnswerService service(size, frame);
+    const std::unique_ptr<RelayInAWait> made =
+        service.listening() ? relayTo(service.address(), HangWatch) : nullptr;
+    if (!made) std::_Exit(2);
+    cupsSetServer(nullptr);
+    const auto room = static_cast<rlim_t>(PeakMemory::status("VmData:") + MostBody * 3 / 2);
+    const rlimit limit{room, room};
+    if (::setrlimit(RLIMIT_DATA, &limit) != 0) std::_Exit(2);
+    for (int i = 0; i < count; ++i)
+        if (fetchThrough(made->relay, "/ppd/" + QByteArray::number(i) + ".ppd") != size) std::_Exit(3);
+    std::_Exit(service.answered() == count ? 0 : 4);
+}
+
+// What the relay reads is held within its bounds, a body whose length is not told as one of a told length is:
+// the room made for a body is of the most a body may hold, made once (a body of that most, grown as it came,
+// took twice that room), and what is left of it is given back once the body has ended, so that an answer kept
+// holds its bytes and no more (each held the most a body may hold, whatever the bound of the answers kept,
+// which counts their bytes). A program whose private writable memory has room for one body of the most and
+// half as much again reads such a body of a told length, in chunks and up to the close, and keeps sixteen
+// answers of 4 KiB in chunks, and sixteen up to the close.
+TEST(PrintServiceRelay, WhatTheRelayReadsIsHeldWithinItsBounds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using Frame = LargeAnswerService::Frame;
+    const struct Case {
+        const char* name;
+        Frame frame;
+        qint64 size;
+        int count;
+    } cases[] = {
+        {"a body of the most, of a told length", Frame::Length, MostBody, 1},
+        {"a body of the most, in chunks", Frame::Chunks, MostBody, 1},
+        {"a body of the most, up to the close", Frame::UpToTheClose, MostBody, 1},
+        {"answers of 4 KiB kept, in chunks", Frame::Chunks, 4096, 16},
+        {"answers of 4 KiB kept, up to the close", Frame::UpToTheClose, 4096, 16},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EXIT(fetchWithRoomForOneBody(k.frame, k.size, k.count), ::testing::ExitedWithCode(0), "");
     }
 }
 
