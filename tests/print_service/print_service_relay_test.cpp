@@ -237,6 +237,46 @@ TEST(PrintServiceRelay, AnAnswersBytesAreSignsOfLifeUntilItHasGoneOnForTheBound)
     }
 }
 
+// The processor time this process has taken so far, on all its threads.
+std::chrono::microseconds processorTime() {
+    rusage used{};
+    ::getrusage(RUSAGE_SELF, &used);
+    const auto of = [](const timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+    };
+    return of(used.ru_utime) + of(used.ru_stime);
+}
+
+// The relay waits on a silent service without taking the processor: a question the service leaves unanswered
+// until the bound, read whole or its bytes passed on as they come, costs the program (all its threads) less
+// processor time than a quarter of the time it waited, where a relay that tried its socket again and again
+// took about as much as it waited, on a machine whose every processor thread is busy too.
+TEST(PrintServiceRelay, AWaitOnASilentServiceTakesNextToNoProcessorTime) {
+    for (const bool passed : {false, true}) {
+        SCOPED_TRACE(passed ? "bytes passed on as they come" : "an answer read whole");
+        SilentPrintService service(SilentPrintService::Answers::Nothing);
+        ASSERT_TRUE(service.listening());
+        const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), Bound);
+        ASSERT_TRUE(made);
+        const std::chrono::microseconds before = processorTime();
+        const auto began = std::chrono::steady_clock::now();
+        if (passed)
+            EXPECT_EQ(passedThrough(made->relay, "\x16\x03\x01 not HTTP", 1), 0);
+        else
+            EXPECT_FALSE(askForPrinters(1).answered);
+        const auto waited = std::chrono::steady_clock::now() - began;
+        const std::chrono::microseconds taken = processorTime() - before;
+        cupsSetServer(nullptr);
+        EXPECT_TRUE(made->relay.silent());
+        std::printf(
+            "[          ] a wait of %lld ms took %lld ms of processor time\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()),
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(taken).count()));
+        EXPECT_LT(taken * 4, waited);
+        EXPECT_FALSE(service.watchdogFired());
+    }
+}
+
 // A size the service tells of what it sends is weighed against the 64 MB the relay holds of a body before any
 // of it is read, without overflowing what it adds it to: the exchange ends at once, the service told as
 // failed and not as silent, where a size let through would have the relay wait for what never comes until the
@@ -285,11 +325,12 @@ TEST(PrintServiceRelay, AnAnswersHeadIsReadWithinABoundOfItsOwn) {
 }
 
 // A service that answers each request it reads with a body of a length it tells, in chunks of one byte each,
-// or up to the close (of its side of the connection), its bytes coming as the relay takes them and held
-// nowhere here, and keeps how many it answered.
+// in chunks of 64 KiB (one of the whole body, when it is smaller; its size a multiple of theirs), or up to
+// the close (of its side of the connection), its bytes coming as the relay takes them and held nowhere here,
+// and keeps how many it answered.
 class LargeAnswerService {
   public:
-    enum class Frame { Length, OneByteChunks, UpToTheClose };
+    enum class Frame { Length, OneByteChunks, Chunks, UpToTheClose };
     explicit LargeAnswerService(qint64 size, Frame frame = Frame::Length) : size_(size), frame_(frame) {
         loopback_.start([this] { run(); });
     }
@@ -324,7 +365,9 @@ class LargeAnswerService {
     void serve(int fd) {
         QByteArray in;
         static const QByteArray piece(64 * 1024, '\0');
-        static const QByteArray chunks = OneByteChunk.repeated(64 * 1024 / OneByteChunk.size());
+        static const QByteArray oneByteChunks = OneByteChunk.repeated(64 * 1024 / OneByteChunk.size());
+        const qint64 chunk = frame_ == Frame::OneByteChunks ? 1 : std::min<qint64>(size_, piece.size());
+        const QByteArray chunkOfPiece = QByteArray::number(chunk, 16) + "\r\n" + piece.left(chunk) + "\r\n";
         char buffer[4096];
         while (ready(fd, POLLIN)) {
             const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
@@ -333,7 +376,7 @@ class LargeAnswerService {
             const qsizetype end = in.indexOf("\r\n\r\n");
             if (end < 0) continue;
             in.remove(0, end + 4);
-            const bool chunked = frame_ == Frame::OneByteChunks;
+            const bool chunked = frame_ == Frame::OneByteChunks || frame_ == Frame::Chunks;
             const QByteArray head =
                 "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" +
                 (chunked                         ? QByteArray("Transfer-Encoding: chunked\r\n")
@@ -341,8 +384,10 @@ class LargeAnswerService {
                                                  : "Content-Length: " + QByteArray::number(size_) + "\r\n") +
                 "\r\n";
             // The bytes of the body as they go: a chunk of one byte takes six.
-            const qint64 framed = chunked ? size_ * OneByteChunk.size() : size_;
-            const QByteArray& pieceOf = chunked ? chunks : piece;
+            const qint64 framed = chunked ? size_ / chunk * chunkOfPiece.size() : size_;
+            const QByteArray& pieceOf = frame_ == Frame::OneByteChunks ? oneByteChunks
+                                        : frame_ == Frame::Chunks      ? chunkOfPiece
+                                                                       : piece;
             if (!sendAll(fd, head)) return;
             for (qint64 sent = 0; sent < framed;) {
                 const qint64 at = sent % pieceOf.size();
@@ -479,6 +524,55 @@ TEST(PrintServiceRelay, ABodyWhoseLengthIsNotToldIsHeldOnceAsOneOfAToldLengthIs)
     }
 }
 
+// The most the relay holds of a body.
+constexpr qint64 MostBody = 64 * 1024 * 1024;
+
+// Asks the relay for `count` files of `size` bytes each, all of which it keeps, the service sending each
+// framed as given, under a limit of the process's private writable memory that leaves room for one body of
+// the most the relay holds and half as much again beside what the process holds. Exits with 0 when each came
+// whole; a relay that holds more than that room ends the process as it finds no more.
+[[noreturn]] void fetchWithRoomForOneBody(LargeAnswerService::Frame frame, qint64 size, int count) {
+    LargeAnswerService service(size, frame);
+    const std::unique_ptr<RelayInAWait> made =
+        service.listening() ? relayTo(service.address(), HangWatch) : nullptr;
+    if (!made) std::_Exit(2);
+    cupsSetServer(nullptr);
+    const auto room = static_cast<rlim_t>(PeakMemory::status("VmData:") + MostBody * 3 / 2);
+    const rlimit limit{room, room};
+    if (::setrlimit(RLIMIT_DATA, &limit) != 0) std::_Exit(2);
+    for (int i = 0; i < count; ++i)
+        if (fetchThrough(made->relay, "/ppd/" + QByteArray::number(i) + ".ppd") != size) std::_Exit(3);
+    std::_Exit(service.answered() == count ? 0 : 4);
+}
+
+// What the relay reads is held within its bounds, a body whose length is not told as one of a told length is:
+// the room made for a body is of the most a body may hold, made once (a body of that most, grown as it came,
+// took twice that room), and what is left of it is given back once the body has ended, so that an answer kept
+// holds its bytes and no more (each held the most a body may hold, whatever the bound of the answers kept,
+// which counts their bytes). A program whose private writable memory has room for one body of the most and
+// half as much again reads such a body of a told length, in chunks and up to the close, and keeps sixteen
+// answers of 4 KiB in chunks, and sixteen up to the close.
+TEST(PrintServiceRelay, WhatTheRelayReadsIsHeldWithinItsBounds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using Frame = LargeAnswerService::Frame;
+    const struct Case {
+        const char* name;
+        Frame frame;
+        qint64 size;
+        int count;
+    } cases[] = {
+        {"a body of the most, of a told length", Frame::Length, MostBody, 1},
+        {"a body of the most, in chunks", Frame::Chunks, MostBody, 1},
+        {"a body of the most, up to the close", Frame::UpToTheClose, MostBody, 1},
+        {"answers of 4 KiB kept, in chunks", Frame::Chunks, 4096, 16},
+        {"answers of 4 KiB kept, up to the close", Frame::UpToTheClose, 4096, 16},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EXIT(fetchWithRoomForOneBody(k.frame, k.size, k.count), ::testing::ExitedWithCode(0), "");
+    }
+}
+
 // The printing protocol's message, as an answer to a question for the printer list carries it.
 QByteArray printerListMessage() {
     const QByteArray answer = printerListAnswer(1);
@@ -487,8 +581,9 @@ QByteArray printerListMessage() {
 
 // The relay reads an answer to a question of the printing protocol by the rule of frames that the hand-over
 // reads one by: its message, and at most 64 KiB more in its frame, however it comes (all its body, for an
-// answer of HTTP's own). One that holds more is an answer that cannot be read: the service is told as failed,
-// and the question gets no answer.
+// answer of HTTP's own), up to the frame's end. One that holds more, or whose chunks the service's close cuts
+// off before their end (before the last chunk, within a chunk, or before the empty line after the last), is
+// an answer that cannot be read: the service is told as failed, and the question gets no answer.
 TEST(PrintServiceRelay, AnAnswerIsReadByTheRuleOfFramesOfTheHandOver) {
     const QByteArray message = printerListMessage();
     const auto ofLength = [](const QByteArray& status, const QByteArray& body) {
@@ -501,10 +596,15 @@ TEST(PrintServiceRelay, AnAnswerIsReadByTheRuleOfFramesOfTheHandOver) {
                QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n" +
                QByteArray("400\r\n" + QByteArray(1024, '\0') + "\r\n").repeated(kibMore) + "0\r\n\r\n";
     };
+    using Then = OneAnswerService::Then;
+    // The message's chunk, one of 1 KiB and the last, which the close cuts off before the last, within the
+    // one of 1 KiB (its second half not sent) or before the empty line that ends the chunks.
+    const QByteArray whole = inChunks(message, 1);
     const struct Case {
         const char* name;
         QByteArray answer;
         bool answered, failed;
+        Then then = Then::HoldsTheConnection;
     } cases[] = {
         {"64 KiB besides the message, in a body of its length",
          ofLength("200 OK", message + QByteArray(64 * 1024, '\0')), true, false},
@@ -516,10 +616,15 @@ TEST(PrintServiceRelay, AnAnswerIsReadByTheRuleOfFramesOfTheHandOver) {
          false},
         {"an answer of HTTP's own of 65 KiB", ofLength("403 Forbidden", QByteArray(65 * 1024, 'x')), false,
          true},
+        {"chunks that end, then the close", whole, true, false, Then::Closes},
+        {"chunks cut off by the close before the last", whole.chopped(5), false, true, Then::Closes},
+        {"a chunk cut off by the close", whole.chopped(7 + 512), false, true, Then::Closes},
+        {"the last chunk cut off by the close before the empty line after it", whole.chopped(2), false, true,
+         Then::Closes},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        OneAnswerService service(k.answer);
+        OneAnswerService service(k.answer, {}, {}, k.then);
         ASSERT_TRUE(service.listening());
         const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), HangWatch);
         ASSERT_TRUE(made);

@@ -66,13 +66,15 @@ class LoopbackService {
 
 // A service that answers the first request it reads (an HTTP request whole, or whatever bytes come that are
 // not HTTP) with what it is given, and then says nothing more, its connection open until it ends (or the
-// watchdog's minute runs out). The answer starts `after` the request came, and its bytes come in pieces
-// spread evenly over `over` (at once, by default).
+// watchdog's minute runs out), or its side of it closed once the answer is sent (Then::Closes). The answer
+// starts `after` the request came, and its bytes come in pieces spread evenly over `over` (at once, by
+// default).
 class OneAnswerService {
   public:
+    enum class Then { HoldsTheConnection, Closes };
     explicit OneAnswerService(QByteArray answer, std::chrono::milliseconds after = {},
-                              std::chrono::milliseconds over = {})
-        : answer_(std::move(answer)), after_(after), over_(over) {
+                              std::chrono::milliseconds over = {}, Then then = Then::HoldsTheConnection)
+        : answer_(std::move(answer)), after_(after), over_(over), then_(then) {
         loopback_.start([this] { run(); });
     }
     bool listening() const { return loopback_.listening(); }
@@ -123,10 +125,11 @@ class OneAnswerService {
                                       .trimmed()
                                       .toLongLong())) {
                 answer(fd, std::chrono::steady_clock::now());
+                if (then_ == Then::Closes) ::shutdown(fd, SHUT_WR);
                 break;
             }
         }
-        // Nothing more: the connection held until the end.
+        // Nothing more: the connection (its side of it, when it closed its own) held until the end.
         pollfd wake{loopback_.wake(), POLLIN, 0};
         ::poll(&wake, 1, HangWatchMs);
         ::close(fd);
@@ -134,5 +137,6 @@ class OneAnswerService {
 
     QByteArray answer_;
     std::chrono::milliseconds after_, over_;
+    Then then_;
     LoopbackService loopback_;
 };
