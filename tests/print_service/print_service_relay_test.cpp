@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
@@ -532,6 +533,12 @@ constexpr qint64 MostBody = 64 * 1024 * 1024;
 // the most the relay holds and half as much again beside what the process holds. Exits with 0 when each came
 // whole; a relay that holds more than that room ends the process as it finds no more.
 [[noreturn]] void fetchWithRoomForOneBody(LargeAnswerService::Frame frame, qint64 size, int count) {
+    // The threads started from now on take stacks of 8 MiB, whatever the user's limit of a stack: the room
+    // below is reckoned beside what the process holds once they are made.
+    rlimit stack{};
+    if (::getrlimit(RLIMIT_STACK, &stack) != 0) std::_Exit(2);
+    stack.rlim_cur = std::min<rlim_t>(stack.rlim_max, rlim_t(8) << 20);
+    if (::setrlimit(RLIMIT_STACK, &stack) != 0) std::_Exit(2);
     LargeAnswerService service(size, frame);
     const std::unique_ptr<RelayInAWait> made =
         service.listening() ? relayTo(service.address(), HangWatch) : nullptr;
