@@ -119,6 +119,43 @@ class StandardErrorTo {
     int kept_;
 };
 
+// What the program warns of while it lives (its messages, a reader that cannot be started among them).
+class Warnings {
+  public:
+    Warnings() : before_(qInstallMessageHandler(&Warnings::keep)) { clear(); }
+    ~Warnings() { qInstallMessageHandler(before_); }
+    Warnings(const Warnings&) = delete;
+    Warnings& operator=(const Warnings&) = delete;
+    // Those that hold what, since the last clear().
+    QStringList containing(const QString& what) const {
+        const std::lock_guard lock(mutex());
+        return told().filter(what);
+    }
+    QString all() const {
+        const std::lock_guard lock(mutex());
+        return told().join('\n');
+    }
+    void clear() {
+        const std::lock_guard lock(mutex());
+        told().clear();
+    }
+
+  private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& told() {
+        static QStringList t;
+        return t;
+    }
+    static void keep(QtMsgType, const QMessageLogContext&, const QString& m) {
+        const std::lock_guard lock(mutex());
+        told() << m;
+    }
+    QtMessageHandler before_;
+};
+
 // What the readers hold beyond their bases, sampled on a thread of its own while it lives: each reader's
 // address space less its base (its hard limit less the allowance and the room it is never granted, as it is
 // while it waits for its file, before it is lowered to its share), summed over them.
@@ -242,13 +279,7 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
 TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture) {
     const QString path = picture("cyan.png");
     const QString missing = QDir(folder.path()).filePath(QStringLiteral("no-reader"));
-    static std::mutex toldMutex;
-    static QStringList told;
-    const QtMessageHandler before =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-            const std::lock_guard lock(toldMutex);
-            told << m;
-        });
+    Warnings warnings;
     PictureFile::setReader(missing);
     const QImage first = shown(path);
     const QImage second = shown(path);
@@ -261,19 +292,20 @@ TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture)
     PictureFile::setReader(QStringLiteral("/bin/true"));
     const QImage noReader = shown(path);
     PictureFile::setReader();
-    qInstallMessageHandler(before);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
     expectDarkCyan(back);
     EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("ended"))));
     expectDarkCyan(afterOneEnded);
     EXPECT_TRUE(noReader.isNull());
-    const std::lock_guard lock(toldMutex);
-    EXPECT_EQ(told.filter(QStringLiteral("cannot be started")).size(), 2) << told.join('\n').toStdString();
-    EXPECT_EQ(told.filter(missing).size(), 1) << told.join('\n').toStdString();
+    EXPECT_EQ(warnings.containing(QStringLiteral("cannot be started")).size(), 2)
+        << warnings.all().toStdString();
+    EXPECT_EQ(warnings.containing(missing).size(), 1) << warnings.all().toStdString();
     EXPECT_EQ(
-        told.filter(QStringLiteral("/bin/true cannot be started (it ended before it was ready)")).size(), 1)
-        << told.join('\n').toStdString();
+        warnings.containing(QStringLiteral("/bin/true cannot be started (it ended before it was ready)"))
+            .size(),
+        1)
+        << warnings.all().toStdString();
 }
 
 // A reader killed while it decodes within a share (as the system kills one past its limits) gives no picture:
@@ -690,13 +722,7 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
 // or each end as they are asked, the ones started in place of those before too, are no way to start a reader:
 // that is told, once, with why, and the picture is not shown.
 TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUnlessEachDoes) {
-    static std::mutex toldMutex;
-    static QStringList told;
-    const QtMessageHandler before =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-            const std::lock_guard lock(toldMutex);
-            told << m;
-        });
+    Warnings warnings;
     QStringList page;
     for (int i = 0; i < 8; ++i)
         page << picture(QStringLiteral("%1.png").arg(i));
@@ -716,14 +742,8 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
         return shown;
     };
     // What was told since the case began.
-    const auto toldNow = [] {
-        const std::lock_guard lock(toldMutex);
-        return told.filter(QStringLiteral("cannot be started"));
-    };
-    const auto newCase = [] {
-        const std::lock_guard lock(toldMutex);
-        told.clear();
-    };
+    const auto toldNow = [&] { return warnings.containing(QStringLiteral("cannot be started")); };
+    const auto newCase = [&] { warnings.clear(); };
     {
         SCOPED_TRACE("the program's own starters, stopped as the page begins");
         newCase();
@@ -779,7 +799,6 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
             << toldNow().join('\n').toStdString();
     }
     PictureFile::setReader();
-    qInstallMessageHandler(before);
 }
 
 // A decoder that takes every descriptor a reader may hold as its picture's header is read leaves no room for
