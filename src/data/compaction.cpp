@@ -237,12 +237,16 @@ std::function<void()> repainting(const CompactProgress& progress) {
 class EngineCheck {
   public:
     // fault: an SQLite result code the check stops with instead (0: it runs).
+    // The engine's calls are watched where they are made: the open on this thread, the check on its own.
     EngineCheck(const QString& path, int fault) {
-        auto watch = std::make_shared<EngineCalls::Watch>();
+        const EngineCalls::Watch opening;
         const int opened = SqliteFile::openAsItLies(path, &conn_);
-        running_.emplace([this, opened, fault, watch] {
-            CompactResult found =
-                opened != SQLITE_OK ? fromSqlite(conn_.get(), opened, watch.get()) : run(fault, *watch);
+        std::optional<CompactResult> notOpened;
+        if (opened != SQLITE_OK) notOpened = fromSqlite(conn_.get(), opened, &opening);
+        running_.emplace([this, notOpened, fault] {
+            const EngineCalls::Watch checking;
+            CompactResult found = notOpened ? *notOpened : run(fault, checking);
+            // A connection that only read: what the system fails as it is closed loses nothing.
             const std::lock_guard<std::mutex> held(closing_);
             conn_.close();
             return found;

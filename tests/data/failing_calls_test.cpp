@@ -4,6 +4,9 @@
 // the files are left as they were (or as the recovery leaves them, exact), the recovery is told once (at that
 // start or the next), and a later start without the fault ends as a start that met none.
 #include "data/compaction.h"
+#include "data/engine_calls.h"
+#include "data/read_ahead.h"
+#include "data/sqlite_handle.h"
 #include "support/data_fixture.h"
 #include "support/failing_calls.h"
 #include "support/recovery.h"
@@ -13,6 +16,8 @@
 #include <QRegularExpression>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -580,6 +585,80 @@ TEST(FailingCalls, ALookTheSystemFailedIsNoAnswer) {
         EXPECT_TRUE(FailingCalls::Fault::failed());
     }
     ::close(fd);
+}
+
+// What the engine's calls keep for the program to tell: the call the system failed, with the file or folder
+// it met (the folder where it flushed a folder), for the work a watch watches: that of its own thread, from
+// its start on. An answer of the system's (a lock another program holds) is no failure.
+TEST(FailingCalls, TheEnginesFailureIsKeptWithWhatItMetForTheWorkThatMetIt) {
+    TempCatalogue catalogue;
+    const QString folder = catalogue.folder();
+    // A save through the program's layer: the engine makes its journal, and flushes it, its folder, then the
+    // catalogue.
+    const auto save = [&] {
+        sqlite3* raw = nullptr;
+        Connection db;
+        int rc = sqlite3_open_v2(QFile::encodeName(catalogue.path()).constData(), &raw, SQLITE_OPEN_READWRITE,
+                                 ReadAhead::vfsName());
+        db.reset(raw);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db.get(), "INSERT INTO Obra (Nombre) VALUES ('Mass')", nullptr, nullptr,
+                              nullptr);
+        return rc;
+    };
+    enum class Made { Watched, BeforeTheWatch, OnAnotherThread };
+    const struct {
+        const char* name;
+        Kind kind;
+        int error, times;
+        QString on;
+        Made made;      // when and where the save that meets it is made
+        int saved;      // what the save gives
+        QString failed; // the file the watch tells of ("": none)
+    } cases[] = {
+        {"the flush of the folder of the journal the engine made", Kind::Sync, EIO, 1, folder, Made::Watched,
+         SQLITE_OK, folder},
+        {"a lock another program holds", Kind::Lock, EAGAIN, 1000, catalogue.path(), Made::Watched,
+         SQLITE_BUSY, ""},
+        {"a failure before the watch", Kind::Sync, EIO, 1, folder, Made::BeforeTheWatch, SQLITE_OK, ""},
+        {"a failure on another thread", Kind::Sync, EIO, 1, folder, Made::OnAnotherThread, SQLITE_OK, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int saved = -1;
+        EngineCalls::Failure otherThreads;
+        std::optional<EngineCalls::Watch> watch;
+        {
+            const FailingCalls::Fault failing(By::Engine, c.kind, 1, c.error, c.times, c.on);
+            if (c.made != Made::BeforeTheWatch) watch.emplace();
+            if (c.made == Made::OnAnotherThread) {
+                std::thread other([&] {
+                    const EngineCalls::Watch own;
+                    saved = save();
+                    otherThreads = own.failure();
+                });
+                other.join();
+            } else {
+                saved = save();
+            }
+            EXPECT_TRUE(FailingCalls::Fault::failed());
+        }
+        if (!watch) {
+            watch.emplace();
+            EXPECT_EQ(save(), SQLITE_OK);
+        }
+        EXPECT_EQ(saved, c.saved);
+        const EngineCalls::Failure told = watch->failure();
+        EXPECT_EQ(told.file, c.failed) << told.call.toStdString() << " " << told.error;
+        if (!c.failed.isEmpty()) {
+            EXPECT_EQ(told.call, "fdatasync");
+            EXPECT_EQ(told.error, c.error);
+        }
+        // The thread whose save met it tells it, with its folder.
+        if (c.made == Made::OnAnotherThread) {
+            EXPECT_EQ(otherThreads.file, folder);
+        }
+    }
 }
 
 } // namespace
