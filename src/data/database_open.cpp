@@ -229,6 +229,18 @@ struct Database::Opening {
         return says(Sentences::open(Open::CallFailed)
                         .arg(QDir::toNativeSeparators(failed.file), failedOnReason(failed.error)));
     }
+    // Resolves every link of the path into realPath: "" or the refusal for a call the system failed on the
+    // way, told with what it met (a folder, a link), the file's own as the file's.
+    QString resolve() {
+        std::string real, met;
+        if (Sys::realPath(name.constData(), &real, &met) != 0) {
+            const int error = errno;
+            const QString on = QFile::decodeName(QByteArray::fromStdString(met));
+            return failedCall({error, on == QFileInfo(path).absoluteFilePath() ? QString() : on});
+        }
+        realPath = QFile::decodeName(QByteArray::fromStdString(real));
+        return QString();
+    }
     // The refusal for a failure the engine reported at the open, by what it means. The system's error behind
     // it (SqliteFile::failureOf) comes first: a disk that fails a read may reach the engine as damage, and
     // a sound file on it is no file to restore.
@@ -610,9 +622,7 @@ QString Database::findFile(Opening& o) {
 
     // Every link resolved: the journal and the log lie beside the file itself, and so do the copies kept of
     // it.
-    std::string real;
-    if (Sys::realPath(o.name.constData(), &real) != 0) return o.cannotReadBecause(errno);
-    o.realPath = QFile::decodeName(QByteArray::fromStdString(real));
+    if (const QString failed = o.resolve(); !failed.isEmpty()) return failed;
     if (o.st.st_size == 0) return o.refused(Open::Empty);
     const ssize_t got = Sys::pread(o.file.fd, o.header, sizeof o.header, 0);
     if (got < 0) return o.cannotReadBecause(errno);
@@ -1015,9 +1025,7 @@ QString Database::soundCopyFirst(const QString& realPath, const QString& shown, 
 QString Database::unreadableAtOpen(const QString& path, int number,
                                    const SqliteFile::SystemError& systemError) const {
     Opening o(path);
-    std::string real;
-    if (Sys::realPath(o.name.constData(), &real) != 0) return o.cannotReadBecause(errno);
-    o.realPath = QFile::decodeName(QByteArray::fromStdString(real));
+    if (const QString failed = o.resolve(); !failed.isEmpty()) return failed;
     QString message = o.engineRefusal(number, systemError);
     o.nameSoundCopyFirst(message);
     return message;

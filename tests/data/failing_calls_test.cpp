@@ -14,6 +14,8 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
@@ -585,6 +587,76 @@ TEST(FailingCalls, ALookTheSystemFailedIsNoAnswer) {
         EXPECT_TRUE(FailingCalls::Fault::failed());
     }
     ::close(fd);
+}
+
+// The program resolves a path's links itself, call by call (so that a call that fails is told with what it
+// met): it comes to the place the system's own resolution comes to, through links relative and absolute, a
+// ".." after a link (the folder above where the link leads), from the current folder; and, where nothing lies
+// at the end, it says so with where.
+TEST(FailingCalls, APathIsResolvedAsTheSystemResolvesIt) {
+    QTemporaryDir top;
+    const QDir at(top.path());
+    ASSERT_TRUE(at.mkpath("real/inner"));
+    BadCatalogues::writeFile(at.filePath("real/inner/file"), "x");
+    ASSERT_EQ(::symlink("real/inner", QFile::encodeName(at.filePath("relative")).constData()), 0);
+    ASSERT_TRUE(QFile::link(at.filePath("real/inner"), at.filePath("absolute")));
+    ASSERT_EQ(::symlink("relative/../inner/./file", QFile::encodeName(at.filePath("chain")).constData()), 0);
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(top.path()));
+    for (const char* path : {"relative/file", "absolute/../inner/file", "chain",
+                             "./real//inner/../inner/file", "relative/..", "/"}) {
+        SCOPED_TRACE(path);
+        char expected[PATH_MAX];
+        ASSERT_NE(::realpath(path, expected), nullptr);
+        std::string resolved;
+        EXPECT_EQ(SystemCalls::realPath(path, &resolved), 0);
+        EXPECT_EQ(resolved, expected);
+    }
+    std::string resolved, met;
+    errno = 0;
+    EXPECT_EQ(SystemCalls::realPath("relative/none/file", &resolved, &met), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(QString::fromStdString(met), QDir(top.path()).canonicalPath() + "/real/inner/none");
+    QDir::setCurrent(cwd);
+}
+
+// A call the system failed on the way to the catalogue, as the program resolves the links of its path or as
+// the engine opens it, is told with what it met: the link to the catalogue's folder, the folder itself;
+// never as the catalogue that cannot be read. The catalogue opens once the disk answers.
+TEST(FailingCalls, ACallFailedOnTheWayToTheCatalogueIsToldWithWhatItMet) {
+    TempCatalogue catalogue;
+    QTemporaryDir program;
+    const QString linked = QDir(program.path()).filePath("catalogue");
+    ASSERT_TRUE(QFile::link(catalogue.folder(), linked));
+    const struct {
+        const char* name;
+        By by;
+        Kind kind;
+        QString met;
+    } cases[] = {
+        {"the link to the catalogue's folder, read by the program", By::Program, Kind::Path, linked},
+        {"the catalogue's folder, looked at by the program", By::Program, Kind::Stat, catalogue.folder()},
+        {"the link to the catalogue's folder, read by the engine", By::Engine, Kind::Path, linked},
+        {"the catalogue's folder, looked at by the engine", By::Engine, Kind::Stat, catalogue.folder()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataLayer data;
+        const QByteArray before = fileHash(catalogue.path());
+        {
+            const FailingCalls::Fault failing(c.by, c.kind, 1, EIO, 1, c.met);
+            EXPECT_EQ(
+                data.openCatalogue(linked),
+                '"' + QDir(linked).filePath("DataVQ.mdb") +
+                    "\" cannot be opened: the system failed a call on \"" + c.met +
+                    "\" as the catalogue was being opened: the disk or device that holds it reported an "
+                    "input/output error. Check the disk that holds it and start the program again. The file "
+                    "was left as it was.");
+            EXPECT_TRUE(FailingCalls::Fault::failed());
+        }
+        EXPECT_EQ(fileHash(catalogue.path()), before);
+        EXPECT_EQ(data.openCatalogue(linked), "");
+    }
 }
 
 // What the engine's calls keep for the program to tell: the call the system failed, with the file or folder

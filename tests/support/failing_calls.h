@@ -38,7 +38,7 @@ enum class Kind {
     Lock,     // flock, fcntl
     Mark,     // ioctl
     Disk,     // statvfs
-    Path,     // readlink, realpath, getcwd
+    Path,     // readlink, getcwd
     List,     // a folder's listing
 };
 enum class By { Program, Engine };
@@ -78,7 +78,7 @@ inline const char* nameOf(Kind kind) {
     case Kind::Disk:
         return "statvfs";
     case Kind::Path:
-        return "readlink/realpath";
+        return "readlink/getcwd";
     case Kind::List:
         return "folder listing";
     }
@@ -214,7 +214,6 @@ class Fault {
             [](const char* p, char* b, size_t s) -> ssize_t {
                 return fails(Kind::Path, p) ? failing() : system().readlink(p, b, s);
             },
-            [](const char* p, char* r) { return fails(Kind::Path, p) ? failing() : system().realpath(p, r); },
             [](char* b, size_t s) -> char* {
                 if (!fails(Kind::Path, ".")) return system().getcwd(b, s);
                 failing();
