@@ -235,6 +235,12 @@ Failure lastFailure() {
     return kept.last;
 }
 
+bool writes(const QString& call) {
+    for (const char* writing : {"write", "pwrite", "ftruncate", "fdatasync", "fsync"})
+        if (call == QLatin1String(writing)) return true;
+    return false;
+}
+
 void forget() {
     Kept& kept = *keptHere();
     const std::lock_guard<std::mutex> lock(kept.mutex);

@@ -33,6 +33,8 @@ struct Failure {
 // The last one of this thread. An answer is no failure: no file where one was looked for (ENOENT), one
 // already made (EEXIST), a lock another holds, a path that is no link.
 Failure lastFailure();
+// Whether the call of that name writes to its file (or flushes what was written).
+bool writes(const QString& call);
 // Forgets the failure this thread kept: what the engine did before (an earlier open, a failure it got over)
 // is no cause of what it reports from now on.
 void forget();

@@ -220,6 +220,43 @@ TEST_F(CompactionTest, AReadTheDiskFailsIsToldByTheSystemsReason) {
     }
 }
 
+// A look the system failed as the catalogue is compacted, with the error of a full disk, is told as what the
+// system said of the file or folder it met: only a write lacks room.
+TEST_F(CompactionTest, ALookTheSystemFailedWithAFullDiskIsToldWithWhatItMet) {
+    using FailingCalls::Kind;
+    fill();
+    const QString before = contents();
+    const struct {
+        const char* name;
+        Kind kind;
+        QString met;
+    } cases[] = {
+        {"the marks of the catalogue's folder", Kind::Mark, catalogue.folder()},
+        {"a log beside the catalogue", Kind::Stat, catalogue.path() + "-wal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!data->db.isOpen()) openData();
+        const QByteArray hash = hashOf(catalogue.path());
+        CompactResult result;
+        {
+            const FailingCalls::Fault failing(FailingCalls::By::Program, c.kind, 1, ENOSPC, 1, c.met);
+            result = compactCatalogue(data->db);
+            EXPECT_TRUE(FailingCalls::Fault::failed());
+        }
+        EXPECT_EQ(compactFailureText(result),
+                  "The catalogue could not be compacted because the system failed a "
+                  "call on \"" +
+                      c.met +
+                      "\": No space left on device; it stays as it was and nothing "
+                      "was lost.");
+        EXPECT_EQ(hashOf(catalogue.path()), hash);
+        expectNoLeftovers(catalogue.folder());
+    }
+    openData();
+    EXPECT_EQ(contents(), before);
+}
+
 // The engine at work on two threads at once as the catalogue is compacted: the copy written on the program's
 // thread, the catalogue checked on a thread of its own, each failing a call once. Which of the copy's calls
 // fails, and in what order the two fail: the check's read fails once the engine kept the copy's failure, and,
