@@ -535,9 +535,15 @@ void Database::tellRecovery(const QString& text, const std::function<void(const 
     reach(Recovery::Step::Tell);
     tell(text);
     reach(Recovery::Step::Told);
-    if (!recoveryRecordOf_.isEmpty() && !Recovery::removeRecord(recoveryRecordOf_))
+    // A record the system does not let go is emptied, and goes at the close; one that cannot be emptied
+    // either would be told again by the next start: that is told now.
+    SqliteFile::SystemError failed;
+    if (!recoveryRecordOf_.isEmpty() && !Recovery::removeRecord(recoveryRecordOf_, &failed))
         recordLeft_ = recoveryRecordOf_;
     recoveryRecordOf_.clear();
+    if (failed)
+        tell(Sentences::open(Open::RecordNotRemoved)
+                 .arg(QDir::toNativeSeparators(failed.file), failedOnReason(failed.error)));
 }
 
 void Database::tellNotices(const std::function<void(const QString&)>& tell) {

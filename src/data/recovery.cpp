@@ -1248,15 +1248,31 @@ std::optional<Outcome> recorded(const QString& catalogue, int fd, SqliteFile::Sy
     return outcome;
 }
 
-bool removeRecord(const QString& catalogue) {
+bool removeRecord(const QString& catalogue, SqliteFile::SystemError* failed) {
     const Names n(catalogue);
+    if (failed) *failed = {};
+    const QByteArray record = QFile::encodeName(n.record);
     struct stat st {};
-    if (Sys::lstat(QFile::encodeName(n.record).constData(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR;
-    if (!S_ISREG(st.st_mode)) return true;
-    if (!unlinkPath(n.record)) return false;
-    SqliteFile::syncFolder(n.folder);
-    return true;
+    SystemError removal;
+    if (Sys::lstat(record.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        removal = {errno, n.record};
+    } else if (!S_ISREG(st.st_mode)) {
+        return true;
+    } else if (unlinkPath(n.record)) {
+        SqliteFile::syncFolder(n.folder);
+        return true;
+    } else {
+        removal = {errno, n.record};
+    }
+    // Emptied, it tells nothing: a later start takes it for no record, and takes it away.
+    const int fd = Sys::open(record.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return true;
+    bool emptied = fd >= 0 && Sys::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Sys::ftruncate(fd, 0) == 0 &&
+                   Sys::fsync(fd) == 0;
+    if (fd >= 0 && Sys::close(fd) != 0) emptied = false;
+    if (!emptied && failed) *failed = removal;
+    return false;
 }
 
 KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver) {
