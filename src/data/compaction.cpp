@@ -741,6 +741,14 @@ class Compaction {
                     stopped = checked;
             return giveUp(stopped);
         }
+        // The engine lets go of the copy it wrote with a close whose failure it does not report: what it
+        // wrote may not have reached the disk (a network disk writes it back as the file is closed, and a
+        // flush made later on another descriptor need not tell that it failed). Its close is its last call on
+        // the copy. (What else it got over meanwhile loses nothing: a lock of the copy it could not let go,
+        // a look it makes again or does without.)
+        if (const EngineCalls::Failure failed = watch.failure();
+            failed && failed.call == QLatin1String("close") && failed.file == temp_)
+            return giveUp(fromErrno(failed.error, temp_));
         if (progress_) progress_(1);
         if (!startCheck()) return giveUp(replacedOrFailed());
         return std::nullopt;
@@ -801,6 +809,10 @@ class Compaction {
         result.catalogue = shown_;
         result.notSyncedFolder = QFileInfo(target_).absolutePath();
         result.notSynced = SqliteFile::syncFolder(result.notSyncedFolder);
+        // What the system fails as the catalogue is let go (the engine's unlock, its close, a look it makes
+        // as it closes; the close of the descriptor that locks it against a second copy) loses nothing: the
+        // file let go is the one the copy replaced, of which nothing was written since its last save was
+        // flushed, and every row of it is in the copy, flushed before the rename.
         db_.close();
         return result;
     }

@@ -220,19 +220,39 @@ TEST_F(CompactionTest, AReadTheDiskFailsIsToldByTheSystemsReason) {
     }
 }
 
-// A look the system failed as the catalogue is compacted, with the error of a full disk, is told as what the
-// system said of the file or folder it met: only a write lacks room.
-TEST_F(CompactionTest, ALookTheSystemFailedWithAFullDiskIsToldWithWhatItMet) {
+// A call the system fails as the catalogue is compacted is told by what it can mean. A look failed with the
+// error of a full disk is told as what the system said of the file or folder it met: only a write lacks room.
+// A close may have lost what was written through the descriptor it closes (a network disk writes it back
+// then, and a later flush need not tell that it failed): the engine's close of the copy it wrote is told, and
+// the catalogue stays as it was; a close of what was only read, or of the catalogue the copy replaced once it
+// is in its place, loses nothing: the catalogue is compacted.
+TEST_F(CompactionTest, ACallTheSystemFailsIsToldByWhatItCanMean) {
+    using FailingCalls::By;
     using FailingCalls::Kind;
     fill();
     const QString before = contents();
+    const QString failedOn = "The catalogue could not be compacted because the system failed a call on \"";
+    const QString nothingLost = "; it stays as it was and nothing was lost.";
     const struct {
         const char* name;
+        By by;
         Kind kind;
-        QString met;
+        int error;
+        QString on;
+        int times;    // of the calls of that kind on it
+        QString told; // "": compacted, and nothing told
     } cases[] = {
-        {"the marks of the catalogue's folder", Kind::Mark, catalogue.folder()},
-        {"a log beside the catalogue", Kind::Stat, catalogue.path() + "-wal"},
+        {"the look at the marks of the catalogue's folder", By::Program, Kind::Mark, ENOSPC,
+         catalogue.folder(), 1, failedOn + catalogue.folder() + "\": No space left on device" + nothingLost},
+        {"the look at a log beside the catalogue", By::Program, Kind::Stat, ENOSPC, catalogue.path() + "-wal",
+         1, failedOn + catalogue.path() + "-wal\": No space left on device" + nothingLost},
+        {"the close of the copy, as the engine lets go of it", By::Engine, Kind::Close, EIO, temp(), 1000,
+         failedOn + temp() + "\": the disk or device that holds it reported an input/output error" +
+             nothingLost},
+        {"the close of the copy, on a full disk", By::Engine, Kind::Close, ENOSPC, temp(), 1000,
+         "The catalogue could not be compacted because the disk that holds it is full" + nothingLost},
+        {"the closes of the catalogue, checked and let go", By::Engine, Kind::Close, EIO, catalogue.path(),
+         1000, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,21 +260,19 @@ TEST_F(CompactionTest, ALookTheSystemFailedWithAFullDiskIsToldWithWhatItMet) {
         const QByteArray hash = hashOf(catalogue.path());
         CompactResult result;
         {
-            const FailingCalls::Fault failing(FailingCalls::By::Program, c.kind, 1, ENOSPC, 1, c.met);
+            const FailingCalls::Fault failing(c.by, c.kind, 1, c.error, c.times, c.on);
             result = compactCatalogue(data->db);
             EXPECT_TRUE(FailingCalls::Fault::failed());
         }
-        EXPECT_EQ(compactFailureText(result),
-                  "The catalogue could not be compacted because the system failed a "
-                  "call on \"" +
-                      c.met +
-                      "\": No space left on device; it stays as it was and nothing "
-                      "was lost.");
-        EXPECT_EQ(hashOf(catalogue.path()), hash);
+        EXPECT_EQ(compactFailureText(result), c.told);
+        EXPECT_EQ(result.compacted(), c.told.isEmpty());
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(hashOf(catalogue.path()), hash);
+        }
         expectNoLeftovers(catalogue.folder());
+        openData();
+        EXPECT_EQ(contents(), before);
     }
-    openData();
-    EXPECT_EQ(contents(), before);
 }
 
 // The engine at work on two threads at once as the catalogue is compacted: the copy written on the program's
