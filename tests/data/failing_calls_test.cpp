@@ -659,6 +659,45 @@ TEST(FailingCalls, ACallFailedOnTheWayToTheCatalogueIsToldWithWhatItMet) {
     }
 }
 
+// What lies beside the catalogue, where a look the system failed would let the engine take it for nothing (a
+// log another file left, which it would write into the catalogue; what lies where the journal is written):
+// the failed look is told with what it met, nothing is changed, and a start once the disk answers tells what
+// lies there.
+TEST(FailingCalls, AFailedLookBesideTheCatalogueIsNoNothingThere) {
+    const struct {
+        const char* name;
+        const char* beside;
+        std::function<void(const QString& path)> make;
+    } cases[] = {
+        {"a log left beside it", "-wal",
+         [](const QString& p) { BadCatalogues::writeFile(p, QByteArray(4096, 'x')); }},
+        {"a folder where its journal is written", "-journal", [](const QString& p) { QDir().mkdir(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCatalogue catalogue;
+        const QString beside = catalogue.path() + c.beside;
+        c.make(beside);
+        const auto before = folderState(catalogue.folder());
+        DataLayer data;
+        {
+            const FailingCalls::Fault failing(By::Program, Kind::Stat, 1, EIO, 1, beside);
+            EXPECT_EQ(
+                data.openCatalogue(catalogue.folder()),
+                '"' + catalogue.path() + "\" cannot be opened: the system failed a call on \"" + beside +
+                    "\" as the catalogue was being opened: the disk or device that holds it reported an "
+                    "input/output error. Check the disk that holds it and start the program again. The file "
+                    "was left as it was.");
+            EXPECT_TRUE(FailingCalls::Fault::failed());
+        }
+        EXPECT_EQ(folderState(catalogue.folder()), before);
+        const QString later = data.openCatalogue(catalogue.folder());
+        EXPECT_TRUE(later.startsWith('"' + catalogue.path() + "\" ") && later.contains('"' + beside + '"'))
+            << later.toStdString();
+        EXPECT_EQ(folderState(catalogue.folder()), before);
+    }
+}
+
 // What the engine's calls keep for the program to tell: the call the system failed, with the file or folder
 // it met (the folder where it flushed a folder), for the work a watch watches: that of its own thread, from
 // its start on. An answer of the system's (a lock another program holds) is no failure.
