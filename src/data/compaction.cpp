@@ -77,6 +77,13 @@ CompactResult fromErrno(int error, const QString& file) {
     }
 }
 
+// The same of a look or a read the system failed on file: a full disk it tells of is no lack of room for the
+// copy (only a write takes room), but the disk's error, told with the file.
+CompactResult lookFailed(int error, const QString& file) {
+    if (error == ENOSPC || error == EDQUOT) return callFailed(error, file);
+    return fromErrno(error, file);
+}
+
 // What the engine's check found wrong with a file, in its words, as the user reads it.
 Sentences::Damage damageOf(const QString& found) {
     using D = Sentences::Damage;
@@ -237,12 +244,16 @@ std::function<void()> repainting(const CompactProgress& progress) {
 class EngineCheck {
   public:
     // fault: an SQLite result code the check stops with instead (0: it runs).
+    // The engine's calls are watched where they are made: the open on this thread, the check on its own.
     EngineCheck(const QString& path, int fault) {
-        auto watch = std::make_shared<EngineCalls::Watch>();
+        const EngineCalls::Watch opening;
         const int opened = SqliteFile::openAsItLies(path, &conn_);
-        running_.emplace([this, opened, fault, watch] {
-            CompactResult found =
-                opened != SQLITE_OK ? fromSqlite(conn_.get(), opened, watch.get()) : run(fault, *watch);
+        std::optional<CompactResult> notOpened;
+        if (opened != SQLITE_OK) notOpened = fromSqlite(conn_.get(), opened, &opening);
+        running_.emplace([this, notOpened, fault] {
+            const EngineCalls::Watch checking;
+            CompactResult found = notOpened ? *notOpened : run(fault, checking);
+            // A connection that only read: what the system fails as it is closed loses nothing.
             const std::lock_guard<std::mutex> held(closing_);
             conn_.close();
             return found;
@@ -311,12 +322,12 @@ CompactResult checkCopy(sqlite3* source, const QString& copyPath) {
     struct stat st {};
     {
         const int fd = Sys::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) return fromErrno(errno, copyPath);
+        if (fd < 0) return lookFailed(errno, copyPath);
         int error = 0;
         ssize_t got = 0;
         if (Sys::fstat(fd, &st) != 0 || (got = Sys::pread(fd, header, sizeof header, 0)) < 0) error = errno;
-        Sys::close(fd);
-        if (error) return fromErrno(error, copyPath);
+        Sys::close(fd); // opened to be read: its close loses nothing
+        if (error) return lookFailed(error, copyPath);
         if (got != sizeof header) return notSound;
     }
     // Read through the program's layer, which tells a read the disk fails as one.
@@ -472,10 +483,10 @@ CompactResult markedResult(const Database& db) {
     SqliteFile::SystemError failed;
     SqliteFile::MarkedPaths marked =
         SqliteFile::marksOf({folder, temp, temp + QStringLiteral("-journal")}, &failed);
-    if (failed) return fromErrno(failed.error, failed.file);
+    if (failed) return lookFailed(failed.error, failed.file);
     int error = 0;
     const SqliteFile::Mark mark = SqliteFile::markOf(db.fileDescriptor(), &error);
-    if (error) return fromErrno(error, db.filePath());
+    if (error) return lookFailed(error, db.filePath());
     if (mark != SqliteFile::Mark::None) marked.prepend({db.filePath(), mark});
     if (marked.isEmpty()) return {};
     CompactResult result = failure(CompactFailure::Marked);
@@ -489,7 +500,7 @@ CompactResult markedResult(const Database& db) {
 CompactResult changedResult(Database& db) {
     SqliteFile::SystemError failed;
     const bool changed = db.changedByAnotherProgram(&failed);
-    if (failed) return fromErrno(failed.error, failed.file);
+    if (failed) return lookFailed(failed.error, failed.file);
     if (!changed) return {};
     const Database::Rescue& rescue = db.checkPath();
     if (rescue.path != Database::Rescue::Path::Holds) {
@@ -585,14 +596,14 @@ class Compaction {
             temp_, target_, [&] { return fault(CompactStep::RemoveStale); }, &error, &looked);
         if (stale.isEmpty()) return std::nullopt;
         // A look that failed is no leftover in the way.
-        if (looked) return giveUp(fromErrno(error, stale));
+        if (looked) return giveUp(lookFailed(error, stale));
         CompactResult result = fromErrno(error, stale);
         // A copy left marked is told as its mark, not as its folder; so is its journal, and so is any other
         // mark in the way (the catalogue's): every one at once.
         SqliteFile::SystemError failed;
         const bool marked =
             !SqliteFile::marksOf({temp_, temp_ + QStringLiteral("-journal")}, &failed).isEmpty();
-        if (failed) return giveUp(fromErrno(failed.error, failed.file));
+        if (failed) return giveUp(lookFailed(failed.error, failed.file));
         if (marked) {
             result = markedResult(db_);
         } else if (result.failure != CompactFailure::NotWritable &&
@@ -644,7 +655,7 @@ class Compaction {
     }
     // The file found replaced, or the system's error of the look that failed.
     CompactResult replacedOrFailed() const {
-        return lookFailed_ ? fromErrno(lookFailed_.error, lookFailed_.file)
+        return lookFailed_ ? lookFailed(lookFailed_.error, lookFailed_.file)
                            : failure(CompactFailure::Replaced);
     }
     // Whether a write-ahead log lies beside the file (a look the system failed: lookFailed_).
@@ -657,7 +668,7 @@ class Compaction {
     }
     // The log found beside the file, or the system's error of the look that failed.
     CompactResult logOrFailed() const {
-        return lookFailed_ ? fromErrno(lookFailed_.error, lookFailed_.file)
+        return lookFailed_ ? lookFailed(lookFailed_.error, lookFailed_.file)
                            : failure(CompactFailure::LogBeside);
     }
 
@@ -666,7 +677,7 @@ class Compaction {
     // while this one ran written by it. A mark that keeps the copy from taking the catalogue's place is found
     // before the copy is made.
     Stopped lookAtFile() {
-        if (Sys::fstat(db_.fileDescriptor(), &opened_) != 0) return giveUp(fromErrno(errno, target_));
+        if (Sys::fstat(db_.fileDescriptor(), &opened_) != 0) return giveUp(lookFailed(errno, target_));
         if (CompactResult changed = changedResult(db_); !changed.compacted()) return giveUp(changed);
         if (!pathHoldsOpenedFile()) return giveUp(replacedOrFailed());
         if (logBeside() || lookFailed_) return giveUp(logOrFailed());
@@ -730,6 +741,14 @@ class Compaction {
                     stopped = checked;
             return giveUp(stopped);
         }
+        // The engine lets go of the copy it wrote with a close whose failure it does not report: what it
+        // wrote may not have reached the disk (a network disk writes it back as the file is closed, and a
+        // flush made later on another descriptor need not tell that it failed). Its close is its last call on
+        // the copy. (What else it got over meanwhile loses nothing: a lock of the copy it could not let go,
+        // a look it makes again or does without.)
+        if (const EngineCalls::Failure failed = watch.failure();
+            failed && failed.call == QLatin1String("close") && failed.file == temp_)
+            return giveUp(fromErrno(failed.error, temp_));
         if (progress_) progress_(1);
         if (!startCheck()) return giveUp(replacedOrFailed());
         return std::nullopt;
@@ -790,6 +809,10 @@ class Compaction {
         result.catalogue = shown_;
         result.notSyncedFolder = QFileInfo(target_).absolutePath();
         result.notSynced = SqliteFile::syncFolder(result.notSyncedFolder);
+        // What the system fails as the catalogue is let go (the engine's unlock, its close, a look it makes
+        // as it closes; the close of the descriptor that locks it against a second copy) loses nothing: the
+        // file let go is the one the copy replaced, of which nothing was written since its last save was
+        // flushed, and every row of it is in the copy, flushed before the rename.
         db_.close();
         return result;
     }

@@ -229,6 +229,18 @@ struct Database::Opening {
         return says(Sentences::open(Open::CallFailed)
                         .arg(QDir::toNativeSeparators(failed.file), failedOnReason(failed.error)));
     }
+    // Resolves every link of the path into realPath: "" or the refusal for a call the system failed on the
+    // way, told with what it met (a folder, a link), the file's own as the file's.
+    QString resolve() {
+        std::string real, met;
+        if (Sys::realPath(name.constData(), &real, &met) != 0) {
+            const int error = errno;
+            const QString on = QFile::decodeName(QByteArray::fromStdString(met));
+            return failedCall({error, on == QFileInfo(path).absoluteFilePath() ? QString() : on});
+        }
+        realPath = QFile::decodeName(QByteArray::fromStdString(real));
+        return QString();
+    }
     // The refusal for a failure the engine reported at the open, by what it means. The system's error behind
     // it (SqliteFile::failureOf) comes first: a disk that fails a read may reach the engine as damage, and
     // a sound file on it is no file to restore.
@@ -523,9 +535,15 @@ void Database::tellRecovery(const QString& text, const std::function<void(const 
     reach(Recovery::Step::Tell);
     tell(text);
     reach(Recovery::Step::Told);
-    if (!recoveryRecordOf_.isEmpty() && !Recovery::removeRecord(recoveryRecordOf_))
+    // A record the system does not let go is emptied, and goes at the close; one that cannot be emptied
+    // either would be told again by the next start: that is told now.
+    SqliteFile::SystemError failed;
+    if (!recoveryRecordOf_.isEmpty() && !Recovery::removeRecord(recoveryRecordOf_, &failed))
         recordLeft_ = recoveryRecordOf_;
     recoveryRecordOf_.clear();
+    if (failed)
+        tell(Sentences::open(Open::RecordNotRemoved)
+                 .arg(QDir::toNativeSeparators(failed.file), failedOnReason(failed.error)));
 }
 
 void Database::tellNotices(const std::function<void(const QString&)>& tell) {
@@ -610,9 +628,7 @@ QString Database::findFile(Opening& o) {
 
     // Every link resolved: the journal and the log lie beside the file itself, and so do the copies kept of
     // it.
-    std::string real;
-    if (Sys::realPath(o.name.constData(), &real) != 0) return o.cannotReadBecause(errno);
-    o.realPath = QFile::decodeName(QByteArray::fromStdString(real));
+    if (const QString failed = o.resolve(); !failed.isEmpty()) return failed;
     if (o.st.st_size == 0) return o.refused(Open::Empty);
     const ssize_t got = Sys::pread(o.file.fd, o.header, sizeof o.header, 0);
     if (got < 0) return o.cannotReadBecause(errno);
@@ -1015,9 +1031,7 @@ QString Database::soundCopyFirst(const QString& realPath, const QString& shown, 
 QString Database::unreadableAtOpen(const QString& path, int number,
                                    const SqliteFile::SystemError& systemError) const {
     Opening o(path);
-    std::string real;
-    if (Sys::realPath(o.name.constData(), &real) != 0) return o.cannotReadBecause(errno);
-    o.realPath = QFile::decodeName(QByteArray::fromStdString(real));
+    if (const QString failed = o.resolve(); !failed.isEmpty()) return failed;
     QString message = o.engineRefusal(number, systemError);
     o.nameSoundCopyFirst(message);
     return message;

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
@@ -18,12 +19,23 @@ namespace Sys = SystemCalls;
 
 namespace EngineCalls {
 
+// The failures kept on one thread: the last, and how many were kept so far. The engine makes the calls of
+// a connection on the thread that uses it, and a thread uses one connection at a time: what a thread keeps is
+// the work of its own connection, never another's (the compaction checks the catalogue on a connection and a
+// thread of its own while the copy is made on the program's).
+struct Kept {
+    std::mutex mutex; // a watch may be read on another thread than its own
+    Failure last;
+    unsigned count = 0;
+};
+
 namespace {
 
-// The last failure kept, and how many were kept so far.
-std::mutex keeping;
-Failure kept;
-unsigned keptCount = 0;
+// This thread's, shared with the watches made on it.
+const std::shared_ptr<Kept>& keptHere() {
+    static thread_local const std::shared_ptr<Kept> kept = std::make_shared<Kept>();
+    return kept;
+}
 
 // An error that answers the call rather than failing it.
 bool isAnswer(const char* call, int error) {
@@ -40,9 +52,11 @@ bool isAnswer(const char* call, int error) {
 void keep(const char* call, const std::string& file) {
     const int error = errno;
     if (!isAnswer(call, error)) {
-        const std::lock_guard<std::mutex> lock(keeping);
-        kept = Failure{QString::fromLatin1(call), QFile::decodeName(QByteArray::fromStdString(file)), error};
-        ++keptCount;
+        Kept& kept = *keptHere();
+        const std::lock_guard<std::mutex> lock(kept.mutex);
+        kept.last =
+            Failure{QString::fromLatin1(call), QFile::decodeName(QByteArray::fromStdString(file)), error};
+        ++kept.count;
     }
     errno = error;
 }
@@ -216,13 +230,21 @@ void install() {
 }
 
 Failure lastFailure() {
-    const std::lock_guard<std::mutex> lock(keeping);
-    return kept;
+    Kept& kept = *keptHere();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    return kept.last;
+}
+
+bool writes(const QString& call) {
+    for (const char* writing : {"write", "pwrite", "ftruncate", "fdatasync", "fsync"})
+        if (call == QLatin1String(writing)) return true;
+    return false;
 }
 
 void forget() {
-    const std::lock_guard<std::mutex> lock(keeping);
-    kept = Failure{};
+    Kept& kept = *keptHere();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    kept.last = Failure{};
 }
 
 QString fileFailedWith(int error) {
@@ -230,14 +252,14 @@ QString fileFailedWith(int error) {
     return error != 0 && last.error == error ? last.file : QString();
 }
 
-Watch::Watch() {
-    const std::lock_guard<std::mutex> lock(keeping);
-    start_ = keptCount;
+Watch::Watch() : kept_(keptHere()) {
+    const std::lock_guard<std::mutex> lock(kept_->mutex);
+    start_ = kept_->count;
 }
 
 Failure Watch::failure() const {
-    const std::lock_guard<std::mutex> lock(keeping);
-    return keptCount != start_ ? kept : Failure{};
+    const std::lock_guard<std::mutex> lock(kept_->mutex);
+    return kept_->count != start_ ? kept_->last : Failure{};
 }
 
 Opening::Opening() : outer_(Capture::current()) {

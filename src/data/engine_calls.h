@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // The engine's file calls, made through the program's one place of file calls (system_calls.h). The engine's
 // unix layer lets a program put a function of its own in place of each system call it makes: installed, the
 // engine's open, close, stat, lstat, fstat, access, reads, writes, ftruncate, fcntl, unlink, mkdir, rmdir,
@@ -11,7 +13,11 @@
 //
 // The engine's own result names neither the call nor the file: the last call of the engine's that the system
 // failed is kept here, with its file and error, for the program to tell when the engine reports the failure.
+// Each thread keeps its own: the engine makes a connection's calls on the thread that uses it, so the failure
+// told is one of the work that failed, never one another connection met meanwhile on another thread.
 namespace EngineCalls {
+
+struct Kept;
 
 // Puts the program's calls in the place of the unix layer's (once; the program does it as it starts, before
 // it opens the catalogue).
@@ -24,24 +30,28 @@ struct Failure {
     int error = 0;
     explicit operator bool() const { return error != 0; }
 };
-// The last one, of any thread. An answer is no failure: no file where one was looked for (ENOENT), one
+// The last one of this thread. An answer is no failure: no file where one was looked for (ENOENT), one
 // already made (EEXIST), a lock another holds, a path that is no link.
 Failure lastFailure();
-// Forgets the failure kept: what the engine did before (an earlier open, a failure it got over) is no cause
-// of what it reports from now on.
+// Whether the call of that name writes to its file (or flushes what was written).
+bool writes(const QString& call);
+// Forgets the failure this thread kept: what the engine did before (an earlier open, a failure it got over)
+// is no cause of what it reports from now on.
 void forget();
-// The file the engine's last failed call met, where that call failed with error ("" otherwise: the engine's
-// failure is none of its calls').
+// The file this thread's last failed call of the engine met, where that call failed with error ("" otherwise:
+// the engine's failure is none of its calls').
 QString fileFailedWith(int error);
 
-// The failures of the engine's calls from its start on.
+// The failures of the engine's calls on the thread it is made on, from its start on (it may be read on
+// another thread).
 class Watch {
   public:
     Watch();
-    // The last failure since then (none when there was none).
+    // The last failure of its thread since then (none when there was none).
     Failure failure() const;
 
   private:
+    std::shared_ptr<Kept> kept_;
     unsigned start_;
 };
 

@@ -426,11 +426,16 @@ Undo undoIn(const QString& copy) {
                                 rc == SQLITE_IOERR_ACCESS;
         // So is a file of them it could not open, for the system's reason.
         const bool openFailed = primary == SQLITE_CANTOPEN && system;
-        undo.kind = primary == SQLITE_FULL || roomLacking(system.error) ? Undo::NoRoom
-                    : !system                                           ? Undo::NotUndone
-                    : readFailed                                        ? Undo::ReadFailed
-                    : openFailed                                        ? Undo::OpenFailed
-                                                                        : Undo::NotUndone;
+        // A full disk is the room the undo lacks only where a write or a flush of the engine's met it: a look
+        // or a read that failed so is the disk's error.
+        const EngineCalls::Failure met = engineCalls.failure();
+        const bool full = primary == SQLITE_FULL || (roomLacking(system.error) && met.error == system.error &&
+                                                     EngineCalls::writes(met.call));
+        undo.kind = full         ? Undo::NoRoom
+                    : !system    ? Undo::NotUndone
+                    : readFailed ? Undo::ReadFailed
+                    : openFailed ? Undo::OpenFailed
+                                 : Undo::NotUndone;
         undo.system = system;
         return undo;
     }
@@ -609,7 +614,7 @@ class Attempt {
         // A record left by an earlier attempt whose journal is still here is no longer true.
         if (Sys::unlink(QFile::encodeName(n_.record).constData()) != 0 && errno != ENOENT)
             return failedOn(errno, n_.record);
-        if (const SystemError failed = keepCopies()) return failedOn(failed);
+        if (std::optional<Outcome> stopped = keepCopies()) return *stopped;
         if (tryUndo) {
             if (std::optional<Outcome> undone = undoInWork()) return *undone;
         }
@@ -705,35 +710,35 @@ class Attempt {
     }
 
     // Each kept copy is made whole in the work folder, then renamed into its place: a kept copy is whole or
-    // absent. The journal's copy first: it is what a later attempt finds them by. Returns nothing, or the
-    // call that stopped it.
-    SystemError keepCopies() {
+    // absent. The journal's copy first: it is what a later attempt finds them by. Returns nothing, or what
+    // stopped it.
+    std::optional<Outcome> keepCopies() {
         const mode_t keptMode = st_.st_mode & 0666;
         if (!keptBefore_) {
             reach(Step::KeepJournal);
             if (const SystemError failed =
                     SqliteFile::copyFile(n_.journal, n_.keepingJournal, keptMode, fault(Step::KeepJournal)))
-                return failed;
-            if (const SystemError failed = keptGroupRights(n_.keepingJournal)) return failed;
+                return failedWriting(failed, n_.keepingJournal);
+            if (const SystemError failed = keptGroupRights(n_.keepingJournal)) return failedOn(failed);
             if (Sys::rename(QFile::encodeName(n_.keepingJournal).constData(),
                             QFile::encodeName(outcome_.keptJournal).constData()) != 0)
-                return {errno, n_.keepingJournal};
+                return failedWriting(errno, n_.keepingJournal);
             journalMade_ = true;
         }
         if (!fileKept_) {
             reach(Step::KeepCatalogue);
             if (const SystemError failed = SqliteFile::copyInto(*fd_, n_.catalogue, n_.keepingFile, keptMode,
                                                                 fault(Step::KeepCatalogue)))
-                return failed;
-            if (const SystemError failed = keptGroupRights(n_.keepingFile)) return failed;
+                return failedWriting(failed, n_.keepingFile);
+            if (const SystemError failed = keptGroupRights(n_.keepingFile)) return failedOn(failed);
             if (Sys::rename(QFile::encodeName(n_.keepingFile).constData(),
                             QFile::encodeName(outcome_.keptFile).constData()) != 0)
-                return {errno, n_.keepingFile};
+                return failedWriting(errno, n_.keepingFile);
             fileMade_ = true;
         }
         // The kept copies must last before anything they stand for is changed.
-        if (const int e = syncFolder(Step::KeepCatalogue)) return {e, n_.folder};
-        return {};
+        if (const int e = syncFolder(Step::KeepCatalogue)) return failedWriting(e, n_.folder);
+        return std::nullopt;
     }
 
     // A kept copy made with another group than the catalogue's (one this user is not a member of) gives its
@@ -757,11 +762,11 @@ class Attempt {
         reach(Step::CopyCatalogue);
         if (const SystemError failed = SqliteFile::copyInto(*fd_, n_.catalogue, n_.workFile,
                                                             S_IRUSR | S_IWUSR, fault(Step::CopyCatalogue)))
-            return failedOn(failed);
+            return failedWriting(failed, n_.workFile);
         reach(Step::CopyJournal);
         if (const SystemError failed =
                 SqliteFile::copyFile(n_.journal, n_.workJournal, S_IRUSR | S_IWUSR, fault(Step::CopyJournal)))
-            return failedOn(failed);
+            return failedWriting(failed, n_.workJournal);
 
         reach(Step::RollBack);
         if (const int e = writeFault(Step::RollBack)) return failedWrite(e);
@@ -797,7 +802,7 @@ class Attempt {
             return failedOn({found.error, found.file.isEmpty() ? n_.catalogue : found.file},
                             Stop::ReadFailed);
         outcome_.kind = found.sound() ? Outcome::JournalSetAside : Outcome::BothDamaged;
-        if (const SystemError failed = writeRecord(st_)) return failedOn(failed);
+        if (const SystemError failed = writeRecord(st_)) return failedWriting(failed, failed.file);
         reach(Step::SetJournalAside);
         // Left beside the catalogue, the journal would be rolled into it at the first read.
         if (const int e = writeFault(Step::SetJournalAside);
@@ -826,7 +831,7 @@ class Attempt {
     std::optional<Outcome> claimWork() {
         const QByteArray work = QFile::encodeName(n_.work);
         if (Sys::mkdir(work.constData(), 0700) != 0) {
-            if (errno != EEXIST) return failedOn(errno, n_.work);
+            if (errno != EEXIST) return failedWriting(errno, n_.work);
             const WorkPlace other =
                 otherAtWork(n_, self_).value_or(WorkPlace{WorkPlace::UnderWay, n_.work, {}, {}});
             if (other.kind == WorkPlace::Failed) return failedOn(other.error, other.path);
@@ -859,7 +864,8 @@ class Attempt {
         if (error) {
             // The folder this attempt made goes with it.
             ownsWork_ = true;
-            return failedOn(error, folder < 0 ? n_.work : QDir(n_.work).filePath(self_.fileName()));
+            if (folder < 0) return failedOn(error, n_.work);
+            return failedWriting(error, QDir(n_.work).filePath(self_.fileName()));
         }
         // Two copies that made their owners' files in the one folder at once both stop.
         if (const auto other = otherAtWork(n_, self_)) {
@@ -938,18 +944,24 @@ class Attempt {
         if (roomLacking(error)) return noRoom();
         return notDone(Stop::SystemError, error);
     }
-    // A call the system failed on the file or folder at path.
+    // A call the system failed on the file or folder at path, told as what the system said of it: a look, a
+    // read or a removal that failed, whatever its error, is no count of the room on the disk.
     Outcome failedOn(int error, const QString& path) {
         outcome_.met = path;
-        return failedWrite(error);
+        return notDone(Stop::SystemError, error);
     }
     Outcome failedOn(const SystemError& failed, Stop stop = Stop::SystemError) {
-        if (stop == Stop::ReadFailed && !roomLacking(failed.error)) {
-            outcome_.met = failed.file;
-            return notDone(stop, failed.error);
-        }
-        return failedOn(failed.error, failed.file);
+        outcome_.met = failed.file;
+        return notDone(stop, failed.error);
     }
+    // A call the system failed as the attempt wrote at path (a copy, the record, a new name, a flush): a full
+    // disk there is the room the recovery lacks. A failure on another file (a read of what was copied) is
+    // told as what the system said.
+    Outcome failedWriting(const SystemError& failed, const QString& path) {
+        if (failed.file == path && roomLacking(failed.error)) return noRoom();
+        return failedOn(failed);
+    }
+    Outcome failedWriting(int error, const QString& path) { return failedWriting({error, path}, path); }
 
     // Records the outcome (of the catalogue file the recovery leaves, as file), written whole in the work
     // folder, flushed and renamed into its place beside the catalogue. Returns nothing, or the call that
@@ -988,6 +1000,9 @@ class Attempt {
         if (fd < 0) return failedOn(errno, n_.workFile);
         struct stat copied {};
         int error = writeFault(Step::Flush);
+        // Whether the failure is of what is written (the copy's flush, the record), not of a look or a change
+        // of its owner or mode.
+        bool writing = error != 0;
         if (!error && Sys::fstat(fd, &copied) != 0) error = errno;
         // A copy whose owner would change is not put in the catalogue's place: the catalogue's owner could no
         // longer use it.
@@ -1014,7 +1029,11 @@ class Attempt {
                 outcome_.modeBefore = st_.st_mode & 07777;
             }
         }
-        if (!error && (Sys::fchmod(fd, mode) != 0 || Sys::fsync(fd) != 0)) error = errno;
+        if (!error && Sys::fchmod(fd, mode) != 0) error = errno;
+        if (!error && Sys::fsync(fd) != 0) {
+            error = errno;
+            writing = true;
+        }
         // Locked before it takes the catalogue's place: a second copy of the program never finds it open. A
         // file system that keeps no such locks is told at the open, as it is for the catalogue; any other
         // failure of the call stops the recovery.
@@ -1025,10 +1044,13 @@ class Attempt {
         outcome_.kind = Outcome::Recovered;
         if (!error && Sys::fstat(fd, &copied) != 0) error = errno;
         SystemError failed{error, n_.workFile};
-        if (!failed) failed = writeRecord(copied);
+        if (!failed) {
+            failed = writeRecord(copied);
+            writing = true;
+        }
         if (failed) {
             Sys::close(fd);
-            return failedOn(failed);
+            return writing ? failedWriting(failed, failed.file) : failedOn(failed);
         }
         reach(Step::Replace);
         error = writeFault(Step::Replace);
@@ -1036,7 +1058,7 @@ class Attempt {
             error = errno;
         if (error) {
             Sys::close(fd);
-            return failedOn(error, n_.workFile);
+            return failedWriting(error, n_.workFile);
         }
         Sys::close(*fd_);
         *fd_ = fd;
@@ -1226,15 +1248,31 @@ std::optional<Outcome> recorded(const QString& catalogue, int fd, SqliteFile::Sy
     return outcome;
 }
 
-bool removeRecord(const QString& catalogue) {
+bool removeRecord(const QString& catalogue, SqliteFile::SystemError* failed) {
     const Names n(catalogue);
+    if (failed) *failed = {};
+    const QByteArray record = QFile::encodeName(n.record);
     struct stat st {};
-    if (Sys::lstat(QFile::encodeName(n.record).constData(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR;
-    if (!S_ISREG(st.st_mode)) return true;
-    if (!unlinkPath(n.record)) return false;
-    SqliteFile::syncFolder(n.folder);
-    return true;
+    SystemError removal;
+    if (Sys::lstat(record.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        removal = {errno, n.record};
+    } else if (!S_ISREG(st.st_mode)) {
+        return true;
+    } else if (unlinkPath(n.record)) {
+        SqliteFile::syncFolder(n.folder);
+        return true;
+    } else {
+        removal = {errno, n.record};
+    }
+    // Emptied, it tells nothing: a later start takes it for no record, and takes it away.
+    const int fd = Sys::open(record.constData(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return true;
+    bool emptied = fd >= 0 && Sys::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Sys::ftruncate(fd, 0) == 0 &&
+                   Sys::fsync(fd) == 0;
+    if (fd >= 0 && Sys::close(fd) != 0) emptied = false;
+    if (!emptied && failed) *failed = removal;
+    return false;
 }
 
 KeptCopy newestSoundKeptCopy(const QString& catalogue, const QString& passedOver) {

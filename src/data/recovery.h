@@ -160,7 +160,10 @@ Outcome recover(const QString& catalogue, int* fd, const Seams& seams = {});
 // is, and none is returned: a later start tells it.
 std::optional<Outcome> recorded(const QString& catalogue, int fd, SqliteFile::SystemError* failed);
 // Takes the record away once its notice has been told; false when the system failed to (it is still there).
-bool removeRecord(const QString& catalogue);
+// A record the system does not let go is emptied, so that no later start tells it again (one that finds it
+// empty takes it away); *failed, when asked for, gets the removal that failed where it could not be emptied
+// either: a later start would tell it again as a recovery not yet told.
+bool removeRecord(const QString& catalogue, SqliteFile::SystemError* failed = nullptr);
 
 // A copy kept beside the catalogue that can take its place: a copy of the catalogue alone, a catalogue as it
 // lies, or a pair kept before a recovery, to be put back together (the next start then makes that recovery

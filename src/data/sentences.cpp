@@ -796,6 +796,10 @@ QString whatARecoveryKept(Open which) {
             "\"%1\", the record of a recovery made at an earlier start, could not be read: the system failed "
             "a "
             "call on it (%2). It is left as it is, and what it tells is told at a later start.");
+    case Open::RecordNotRemoved:
+        return QStringLiteral(
+            "\"%1\", the record of that recovery, could not be removed: the system failed a call on it (%2). "
+            "Remove it, or the next start tells that recovery again.");
     case Open::RecoveredCopyUnread:
         return QStringLiteral(
             "A recovery was made: %1 had a change that was not finished (its journal \"%2\" "
@@ -937,6 +941,7 @@ QString open(Open which) {
     case Open::RecoveredGroupChanged:
     case Open::RecoveredCopyUnread:
     case Open::RecordUnread:
+    case Open::RecordNotRemoved:
         return whatARecoveryKept(which);
     case Open::JournalSetAside:
     case Open::JournalNotUsable:

@@ -144,6 +144,9 @@ enum class Open {
     RecoveredCopyUnread,  // the same, %4 the kept catalogue, %5 what the system said of its read
     // a record of a recovery that could not be read: %1 the record, %2 what the system said
     RecordUnread,
+    // the record of a recovery just told that could be neither removed nor emptied: %1 the record, %2 what
+    // the system said
+    RecordNotRemoved,
     // after any of the three: the group the catalogue had (%1), which it could not be given, the group it has
     // now (%2), its permissions now (%3) and before (%4), in octal
     RecoveredGroupChanged,

@@ -2,10 +2,13 @@
 
 #include "system_calls_seam.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -67,7 +70,6 @@ const Table System{
     [](int fd, unsigned long request, void* arg) { return ::ioctl(fd, request, arg); },
     [](const char* path, struct statvfs* st) { return ::statvfs(path, st); },
     [](const char* path, char* buffer, size_t size) { return ::readlink(path, buffer, size); },
-    [](const char* path, char* resolved) { return ::realpath(path, resolved) ? 0 : -1; },
     [](char* buffer, size_t size) { return ::getcwd(buffer, size); },
     listFolderNow,
     [](int fd) { return ::close(fd); },
@@ -249,10 +251,60 @@ int statvfs(const char* path, struct statvfs* st) {
 ssize_t readlink(const char* path, char* buffer, size_t size) {
     return again([&] { return current.readlink(path, buffer, size); });
 }
-int realPath(const char* path, std::string* resolved) {
-    char buffer[PATH_MAX];
-    if (again([&] { return current.realpath(path, buffer); }) != 0) return -1;
-    *resolved = buffer;
+int realPath(const char* path, std::string* resolved, std::string* met) {
+    // What is left to resolve, name by name, and the path resolved so far ("" for the root).
+    std::deque<std::string> left;
+    const auto take = [&left](const std::string& names) {
+        std::deque<std::string> taken;
+        for (size_t at = 0; at <= names.size();) {
+            const size_t end = std::min(names.find('/', at), names.size());
+            if (end > at) taken.push_back(names.substr(at, end - at));
+            at = end + 1;
+        }
+        left.insert(left.begin(), taken.begin(), taken.end());
+    };
+    const auto failed = [met](const std::string& on, int error) {
+        if (met) *met = on;
+        errno = error;
+        return -1;
+    };
+    std::string done;
+    const std::string given = path;
+    if (given.empty()) return failed(given, ENOENT);
+    if (given[0] != '/') {
+        char folder[PATH_MAX];
+        if (!SystemCalls::getcwd(folder, sizeof folder)) return failed(".", errno);
+        done = std::strcmp(folder, "/") == 0 ? std::string() : std::string(folder);
+    }
+    take(given);
+    // As many links as the system follows before it gives up.
+    int links = 0;
+    while (!left.empty()) {
+        const std::string name = left.front();
+        left.pop_front();
+        if (name == ".") continue;
+        if (name == "..") {
+            done.erase(std::min(done.rfind('/'), done.size()));
+            continue;
+        }
+        const std::string next = done + '/' + name;
+        struct stat st {};
+        if (SystemCalls::lstat(next.c_str(), &st) != 0) return failed(next, errno);
+        if (!S_ISLNK(st.st_mode)) {
+            if (!left.empty() && !S_ISDIR(st.st_mode)) return failed(next, ENOTDIR);
+            done = next;
+            continue;
+        }
+        if (++links > 40) return failed(next, ELOOP);
+        char target[PATH_MAX];
+        const ssize_t length = SystemCalls::readlink(next.c_str(), target, sizeof target);
+        if (length < 0) return failed(next, errno);
+        if (length == 0) return failed(next, ENOENT);
+        if (size_t(length) >= sizeof target) return failed(next, ENAMETOOLONG);
+        if (target[0] == '/') done.clear();
+        take(std::string(target, size_t(length)));
+    }
+    *resolved = done.empty() ? std::string("/") : done;
     return 0;
 }
 char* getcwd(char* buffer, size_t size) {

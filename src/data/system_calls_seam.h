@@ -38,8 +38,6 @@ struct Table {
     int (*ioctl)(int fd, unsigned long request, void* arg);
     int (*statvfs)(const char* path, struct statvfs* st);
     ssize_t (*readlink)(const char* path, char* buffer, size_t size);
-    // resolved: PATH_MAX bytes
-    int (*realpath)(const char* path, char* resolved);
     char* (*getcwd)(char* buffer, size_t size);
     int (*listFolder)(const char* path, std::vector<std::string>* names);
     int (*close)(int fd);

@@ -1,5 +1,6 @@
 #include "data/compaction.h"
 #include "data/errors.h"
+#include "data/system_calls_seam.h"
 #include "support/bad_catalogues.h"
 #include "support/data_fixture.h"
 #include "support/failing_calls.h"
@@ -10,8 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,6 +218,216 @@ TEST_F(CompactionTest, AReadTheDiskFailsIsToldByTheSystemsReason) {
         openData();
         EXPECT_EQ(contents(), before);
     }
+}
+
+// A call the system fails as the catalogue is compacted is told by what it can mean. A look failed with the
+// error of a full disk is told as what the system said of the file or folder it met: only a write lacks room.
+// A close may have lost what was written through the descriptor it closes (a network disk writes it back
+// then, and a later flush need not tell that it failed): the engine's close of the copy it wrote is told, and
+// the catalogue stays as it was; a close of what was only read, or of the catalogue the copy replaced once it
+// is in its place, loses nothing: the catalogue is compacted.
+TEST_F(CompactionTest, ACallTheSystemFailsIsToldByWhatItCanMean) {
+    using FailingCalls::By;
+    using FailingCalls::Kind;
+    fill();
+    const QString before = contents();
+    const QString failedOn = "The catalogue could not be compacted because the system failed a call on \"";
+    const QString nothingLost = "; it stays as it was and nothing was lost.";
+    const struct {
+        const char* name;
+        By by;
+        Kind kind;
+        int error;
+        QString on;
+        int times;    // of the calls of that kind on it
+        QString told; // "": compacted, and nothing told
+    } cases[] = {
+        {"the look at the marks of the catalogue's folder", By::Program, Kind::Mark, ENOSPC,
+         catalogue.folder(), 1, failedOn + catalogue.folder() + "\": No space left on device" + nothingLost},
+        {"the look at a log beside the catalogue", By::Program, Kind::Stat, ENOSPC, catalogue.path() + "-wal",
+         1, failedOn + catalogue.path() + "-wal\": No space left on device" + nothingLost},
+        {"the close of the copy, as the engine lets go of it", By::Engine, Kind::Close, EIO, temp(), 1000,
+         failedOn + temp() + "\": the disk or device that holds it reported an input/output error" +
+             nothingLost},
+        {"the close of the copy, on a full disk", By::Engine, Kind::Close, ENOSPC, temp(), 1000,
+         "The catalogue could not be compacted because the disk that holds it is full" + nothingLost},
+        {"the closes of the catalogue, checked and let go", By::Engine, Kind::Close, EIO, catalogue.path(),
+         1000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!data->db.isOpen()) openData();
+        const QByteArray hash = hashOf(catalogue.path());
+        CompactResult result;
+        {
+            const FailingCalls::Fault failing(c.by, c.kind, 1, c.error, c.times, c.on);
+            result = compactCatalogue(data->db);
+            EXPECT_TRUE(FailingCalls::Fault::failed());
+        }
+        EXPECT_EQ(compactFailureText(result), c.told);
+        EXPECT_EQ(result.compacted(), c.told.isEmpty());
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(hashOf(catalogue.path()), hash);
+        }
+        expectNoLeftovers(catalogue.folder());
+        openData();
+        EXPECT_EQ(contents(), before);
+    }
+}
+
+// The engine at work on two threads at once as the catalogue is compacted: the copy written on the program's
+// thread, the catalogue checked on a thread of its own, each failing a call once. Which of the copy's calls
+// fails, and in what order the two fail: the check's read fails once the engine kept the copy's failure, and,
+// where the copy's failure stops the copy, before that failure is told.
+struct TwoThreads {
+    enum class Copy { WriteStopsIt, UnlockGotOver };
+    static inline Copy copyFails = Copy::WriteStopsIt;
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline std::thread::id program;
+    static inline std::string catalogue, copy;
+    // The check opened the catalogue; the copy's call failed, and the engine went on after that failure (it
+    // kept it by then); the check's reads failed, and the engine went on after the first.
+    static inline bool checkOpened = false, copyFailed = false, copyWentOn = false, checkFailed = false,
+                       checkWentOn = false, waitedTooLong = false;
+
+    static void reset(Copy fails, const QString& catalogueAt, const QString& copyAt) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        copyFails = fails;
+        program = std::this_thread::get_id();
+        catalogue = QFile::encodeName(catalogueAt).toStdString();
+        copy = QFile::encodeName(copyAt).toStdString();
+        checkOpened = copyFailed = copyWentOn = checkFailed = checkWentOn = waitedTooLong = false;
+    }
+    // Waits, within a bound, for what the other thread does.
+    static void awaitIt(std::unique_lock<std::mutex>& lock, const bool& what) {
+        if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return what; })) waitedTooLong = true;
+    }
+    static bool onProgram() { return SystemCalls::byEngine() && std::this_thread::get_id() == program; }
+    static bool onCheck() { return SystemCalls::byEngine() && std::this_thread::get_id() != program; }
+    // A call of the engine's after a failure on the same thread: the engine kept that failure by then.
+    static void called() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (onCheck() && checkFailed && !checkWentOn) {
+            checkWentOn = true;
+            changed.notify_all();
+        }
+        if (onProgram() && copyFailed && !copyWentOn) {
+            copyWentOn = true;
+            changed.notify_all();
+            if (copyFails == Copy::WriteStopsIt) awaitIt(lock, checkWentOn);
+        }
+    }
+    // Whether this call of the copy's is the one to fail.
+    static bool copyCallFails(int fd, Copy which) {
+        if (!onProgram() || SystemCalls::fileOf(fd) != copy) return false;
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (copyFails != which || !checkOpened || copyFailed) return false;
+        copyFailed = true;
+        errno = EIO;
+        return true;
+    }
+    static const SystemCalls::Table& table() {
+        static const SystemCalls::Table calls = [] {
+            SystemCalls::Table t = SystemCalls::systemTable();
+            t.open = [](const char* path, int flags, mode_t mode) {
+                called();
+                // The check's connection is opened on the program's thread, the copy being made.
+                if (onProgram() && path == catalogue) {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    checkOpened = true;
+                }
+                return SystemCalls::systemTable().open(path, flags, mode);
+            };
+            t.pwrite = [](int fd, const void* buffer, size_t count, off_t at) -> ssize_t {
+                called();
+                if (copyCallFails(fd, Copy::WriteStopsIt)) return -1;
+                return SystemCalls::systemTable().pwrite(fd, buffer, count, at);
+            };
+            t.fcntl = [](int fd, int command, void* arg) {
+                called();
+                // The lock of the whole copy let go as a statement ends, which the engine gets over.
+                const auto* lock = static_cast<const struct flock*>(arg);
+                if (command == F_SETLK && lock->l_type == F_UNLCK && lock->l_start == 0 && lock->l_len == 0 &&
+                    copyCallFails(fd, Copy::UnlockGotOver))
+                    return -1;
+                return SystemCalls::systemTable().fcntl(fd, command, arg);
+            };
+            t.pread = [](int fd, void* buffer, size_t count, off_t at) -> ssize_t {
+                called();
+                // Every read of the check's from then on: a page read alone, where a piece read ahead of it
+                // failed, fails too.
+                if (onCheck() && SystemCalls::fileOf(fd) == catalogue) {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (!checkFailed) awaitIt(lock, copyWentOn);
+                    checkFailed = true;
+                    errno = ENOMEM;
+                    return -1;
+                }
+                return SystemCalls::systemTable().pread(fd, buffer, count, at);
+            };
+            t.stat = [](const char* path, struct stat* st) {
+                called();
+                return SystemCalls::systemTable().stat(path, st);
+            };
+            t.lstat = [](const char* path, struct stat* st) {
+                called();
+                return SystemCalls::systemTable().lstat(path, st);
+            };
+            t.fstat = [](int fd, struct stat* st) {
+                called();
+                return SystemCalls::systemTable().fstat(fd, st);
+            };
+            t.unlink = [](const char* path) {
+                called();
+                return SystemCalls::systemTable().unlink(path);
+            };
+            t.close = [](int fd) {
+                called();
+                return SystemCalls::systemTable().close(fd);
+            };
+            return t;
+        }();
+        return calls;
+    }
+};
+
+// Each failure is told as its own work's, with the file that work met: the copy's write, which stops the
+// copy, though the check's read failed after it; the check's read, once the copy went on past a call of its
+// own the system failed (the lock of the copy it let go).
+TEST_F(CompactionTest, AFailureIsToldWithTheFileOfTheWorkThatMetIt) {
+    fill();
+    const QString before = contents();
+    const struct {
+        const char* name;
+        TwoThreads::Copy copyFails;
+        QString told;
+    } cases[] = {
+        {"the copy's write", TwoThreads::Copy::WriteStopsIt,
+         "The catalogue could not be compacted because the system failed a call on \"" + temp() +
+             "\": the disk or device that holds it reported an input/output error; it stays as it was and "
+             "nothing was lost."},
+        {"the check's read", TwoThreads::Copy::UnlockGotOver,
+         "The catalogue could not be compacted because the system failed a call on \"" + catalogue.path() +
+             "\": Cannot allocate memory; it stays as it was and nothing was lost."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!data->db.isOpen()) openData();
+        const QByteArray hash = hashOf(catalogue.path());
+        TwoThreads::reset(c.copyFails, data->db.filePath(), temp());
+        SystemCalls::replaceTable(TwoThreads::table());
+        const CompactResult result = compactCatalogue(data->db);
+        SystemCalls::replaceTable(SystemCalls::systemTable());
+        EXPECT_TRUE(TwoThreads::copyWentOn);
+        EXPECT_TRUE(TwoThreads::checkFailed);
+        EXPECT_FALSE(TwoThreads::waitedTooLong);
+        EXPECT_EQ(compactFailureText(result), c.told);
+        EXPECT_EQ(hashOf(catalogue.path()), hash);
+        expectNoLeftovers(catalogue.folder());
+    }
+    openData();
+    EXPECT_EQ(contents(), before);
 }
 
 TEST_F(CompactionTest, ACopyThatCannotBeWrittenChangesNothing) {

@@ -4,6 +4,9 @@
 // the files are left as they were (or as the recovery leaves them, exact), the recovery is told once (at that
 // start or the next), and a later start without the fault ends as a start that met none.
 #include "data/compaction.h"
+#include "data/engine_calls.h"
+#include "data/read_ahead.h"
+#include "data/sqlite_handle.h"
 #include "support/data_fixture.h"
 #include "support/failing_calls.h"
 #include "support/recovery.h"
@@ -11,8 +14,12 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -580,6 +587,189 @@ TEST(FailingCalls, ALookTheSystemFailedIsNoAnswer) {
         EXPECT_TRUE(FailingCalls::Fault::failed());
     }
     ::close(fd);
+}
+
+// The program resolves a path's links itself, call by call (so that a call that fails is told with what it
+// met): it comes to the place the system's own resolution comes to, through links relative and absolute, a
+// ".." after a link (the folder above where the link leads), from the current folder; and, where nothing lies
+// at the end, it says so with where.
+TEST(FailingCalls, APathIsResolvedAsTheSystemResolvesIt) {
+    QTemporaryDir top;
+    const QDir at(top.path());
+    ASSERT_TRUE(at.mkpath("real/inner"));
+    BadCatalogues::writeFile(at.filePath("real/inner/file"), "x");
+    ASSERT_EQ(::symlink("real/inner", QFile::encodeName(at.filePath("relative")).constData()), 0);
+    ASSERT_TRUE(QFile::link(at.filePath("real/inner"), at.filePath("absolute")));
+    ASSERT_EQ(::symlink("relative/../inner/./file", QFile::encodeName(at.filePath("chain")).constData()), 0);
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(top.path()));
+    for (const char* path : {"relative/file", "absolute/../inner/file", "chain",
+                             "./real//inner/../inner/file", "relative/..", "/"}) {
+        SCOPED_TRACE(path);
+        char expected[PATH_MAX];
+        ASSERT_NE(::realpath(path, expected), nullptr);
+        std::string resolved;
+        EXPECT_EQ(SystemCalls::realPath(path, &resolved), 0);
+        EXPECT_EQ(resolved, expected);
+    }
+    std::string resolved, met;
+    errno = 0;
+    EXPECT_EQ(SystemCalls::realPath("relative/none/file", &resolved, &met), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(QString::fromStdString(met), QDir(top.path()).canonicalPath() + "/real/inner/none");
+    QDir::setCurrent(cwd);
+}
+
+// A call the system failed on the way to the catalogue, as the program resolves the links of its path or as
+// the engine opens it, is told with what it met: the link to the catalogue's folder, the folder itself;
+// never as the catalogue that cannot be read. The catalogue opens once the disk answers.
+TEST(FailingCalls, ACallFailedOnTheWayToTheCatalogueIsToldWithWhatItMet) {
+    TempCatalogue catalogue;
+    QTemporaryDir program;
+    const QString linked = QDir(program.path()).filePath("catalogue");
+    ASSERT_TRUE(QFile::link(catalogue.folder(), linked));
+    const struct {
+        const char* name;
+        By by;
+        Kind kind;
+        QString met;
+    } cases[] = {
+        {"the link to the catalogue's folder, read by the program", By::Program, Kind::Path, linked},
+        {"the catalogue's folder, looked at by the program", By::Program, Kind::Stat, catalogue.folder()},
+        {"the link to the catalogue's folder, read by the engine", By::Engine, Kind::Path, linked},
+        {"the catalogue's folder, looked at by the engine", By::Engine, Kind::Stat, catalogue.folder()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataLayer data;
+        const QByteArray before = fileHash(catalogue.path());
+        {
+            const FailingCalls::Fault failing(c.by, c.kind, 1, EIO, 1, c.met);
+            EXPECT_EQ(
+                data.openCatalogue(linked),
+                '"' + QDir(linked).filePath("DataVQ.mdb") +
+                    "\" cannot be opened: the system failed a call on \"" + c.met +
+                    "\" as the catalogue was being opened: the disk or device that holds it reported an "
+                    "input/output error. Check the disk that holds it and start the program again. The file "
+                    "was left as it was.");
+            EXPECT_TRUE(FailingCalls::Fault::failed());
+        }
+        EXPECT_EQ(fileHash(catalogue.path()), before);
+        EXPECT_EQ(data.openCatalogue(linked), "");
+    }
+}
+
+// What lies beside the catalogue, where a look the system failed would let the engine take it for nothing (a
+// log another file left, which it would write into the catalogue; what lies where the journal is written):
+// the failed look is told with what it met, nothing is changed, and a start once the disk answers tells what
+// lies there.
+TEST(FailingCalls, AFailedLookBesideTheCatalogueIsNoNothingThere) {
+    const struct {
+        const char* name;
+        const char* beside;
+        std::function<void(const QString& path)> make;
+    } cases[] = {
+        {"a log left beside it", "-wal",
+         [](const QString& p) { BadCatalogues::writeFile(p, QByteArray(4096, 'x')); }},
+        {"a folder where its journal is written", "-journal", [](const QString& p) { QDir().mkdir(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCatalogue catalogue;
+        const QString beside = catalogue.path() + c.beside;
+        c.make(beside);
+        const auto before = folderState(catalogue.folder());
+        DataLayer data;
+        {
+            const FailingCalls::Fault failing(By::Program, Kind::Stat, 1, EIO, 1, beside);
+            EXPECT_EQ(
+                data.openCatalogue(catalogue.folder()),
+                '"' + catalogue.path() + "\" cannot be opened: the system failed a call on \"" + beside +
+                    "\" as the catalogue was being opened: the disk or device that holds it reported an "
+                    "input/output error. Check the disk that holds it and start the program again. The file "
+                    "was left as it was.");
+            EXPECT_TRUE(FailingCalls::Fault::failed());
+        }
+        EXPECT_EQ(folderState(catalogue.folder()), before);
+        const QString later = data.openCatalogue(catalogue.folder());
+        EXPECT_TRUE(later.startsWith('"' + catalogue.path() + "\" ") && later.contains('"' + beside + '"'))
+            << later.toStdString();
+        EXPECT_EQ(folderState(catalogue.folder()), before);
+    }
+}
+
+// What the engine's calls keep for the program to tell: the call the system failed, with the file or folder
+// it met (the folder where it flushed a folder), for the work a watch watches: that of its own thread, from
+// its start on. An answer of the system's (a lock another program holds) is no failure.
+TEST(FailingCalls, TheEnginesFailureIsKeptWithWhatItMetForTheWorkThatMetIt) {
+    TempCatalogue catalogue;
+    const QString folder = catalogue.folder();
+    // A save through the program's layer: the engine makes its journal, and flushes it, its folder, then the
+    // catalogue.
+    const auto save = [&] {
+        sqlite3* raw = nullptr;
+        Connection db;
+        int rc = sqlite3_open_v2(QFile::encodeName(catalogue.path()).constData(), &raw, SQLITE_OPEN_READWRITE,
+                                 ReadAhead::vfsName());
+        db.reset(raw);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db.get(), "INSERT INTO Obra (Nombre) VALUES ('Mass')", nullptr, nullptr,
+                              nullptr);
+        return rc;
+    };
+    enum class Made { Watched, BeforeTheWatch, OnAnotherThread };
+    const struct {
+        const char* name;
+        Kind kind;
+        int error, times;
+        QString on;
+        Made made;      // when and where the save that meets it is made
+        int saved;      // what the save gives
+        QString failed; // the file the watch tells of ("": none)
+    } cases[] = {
+        {"the flush of the folder of the journal the engine made", Kind::Sync, EIO, 1, folder, Made::Watched,
+         SQLITE_OK, folder},
+        {"a lock another program holds", Kind::Lock, EAGAIN, 1000, catalogue.path(), Made::Watched,
+         SQLITE_BUSY, ""},
+        {"a failure before the watch", Kind::Sync, EIO, 1, folder, Made::BeforeTheWatch, SQLITE_OK, ""},
+        {"a failure on another thread", Kind::Sync, EIO, 1, folder, Made::OnAnotherThread, SQLITE_OK, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int saved = -1;
+        EngineCalls::Failure otherThreads;
+        std::optional<EngineCalls::Watch> watch;
+        {
+            const FailingCalls::Fault failing(By::Engine, c.kind, 1, c.error, c.times, c.on);
+            if (c.made != Made::BeforeTheWatch) watch.emplace();
+            if (c.made == Made::OnAnotherThread) {
+                std::thread other([&] {
+                    const EngineCalls::Watch own;
+                    saved = save();
+                    otherThreads = own.failure();
+                });
+                other.join();
+            } else {
+                saved = save();
+            }
+            EXPECT_TRUE(FailingCalls::Fault::failed());
+        }
+        if (!watch) {
+            watch.emplace();
+            EXPECT_EQ(save(), SQLITE_OK);
+        }
+        EXPECT_EQ(saved, c.saved);
+        const EngineCalls::Failure told = watch->failure();
+        EXPECT_EQ(told.file, c.failed) << told.call.toStdString() << " " << told.error;
+        if (!c.failed.isEmpty()) {
+            EXPECT_EQ(told.call, "fdatasync");
+            EXPECT_EQ(told.error, c.error);
+        }
+        // The thread whose save met it tells it, with its folder.
+        if (c.made == Made::OnAnotherThread) {
+            EXPECT_EQ(otherThreads.file, folder);
+        }
+    }
 }
 
 } // namespace

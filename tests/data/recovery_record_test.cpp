@@ -1,11 +1,15 @@
 // The record of a recovery ("DataVQ.mdb recovery record") lies beside the catalogue until what the open tells
 // of that recovery has been told: its notice, or the refusal that names the pair it kept.
 #include "data/recovery.h"
+#include "data/system_calls_seam.h"
 #include "support/data_fixture.h"
 #include "support/recovery.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 
 namespace {
 
@@ -153,6 +157,79 @@ TEST(RecoveryRecord, ARefusalOfTheFirstReadsAfterARecoveryTellsItsNotice) {
     DataLayer data;
     ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
     EXPECT_EQ(data.db.recoveryNotice(), "");
+}
+
+// A disk that fails the removal of the record once its notice is told: the record, emptied, tells nothing at
+// a later start, which takes it away. One that cannot be emptied either is named to the user with what the
+// system said, since a start that finds it tells that recovery again; the close takes it away where the disk
+// answers by then.
+struct RecordKept {
+    static inline std::string record;
+    static inline bool emptyingFails = false;
+    static const SystemCalls::Table& table() {
+        static const SystemCalls::Table calls = [] {
+            SystemCalls::Table t = SystemCalls::systemTable();
+            t.unlink = [](const char* path) {
+                if (path != record) return SystemCalls::systemTable().unlink(path);
+                errno = EIO;
+                return -1;
+            };
+            t.open = [](const char* path, int flags, mode_t mode) {
+                if (!emptyingFails || path != record || (flags & O_ACCMODE) == O_RDONLY)
+                    return SystemCalls::systemTable().open(path, flags, mode);
+                errno = EIO;
+                return -1;
+            };
+            return t;
+        }();
+        return calls;
+    }
+};
+
+TEST(RecoveryRecord, ARecordTheSystemDoesNotLetGoIsToldNoMoreAsANewRecovery) {
+    const struct {
+        const char* name;
+        bool emptyingFails;
+        bool throughTheClose; // the disk fails them until the program has closed the catalogue
+        bool toldAgain;       // the next start tells the recovery again
+    } cases[] = {
+        {"its removal fails, to the end of the run", false, true, false},
+        {"its removal and its emptying fail as it is told", true, false, false},
+        {"its removal and its emptying fail to the end of the run", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCatalogue catalogue;
+        ASSERT_NO_FATAL_FAILURE(journalCases()[0].make(catalogue.path()));
+        const QString record = recordOf(catalogue.path());
+        RecordKept::record = QFile::encodeName(record).toStdString();
+        RecordKept::emptyingFails = c.emptyingFails;
+        QString notice;
+        {
+            DataLayer data;
+            ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+            notice = data.db.recoveryNotice();
+            ASSERT_TRUE(notice.startsWith("A recovery was made: ")) << notice.toStdString();
+            SystemCalls::replaceTable(RecordKept::table());
+            const std::vector<QString> told = tell(data.db);
+            const QString notRemoved =
+                '"' + record +
+                "\", the record of that recovery, could not be removed: the system failed a call on it (the "
+                "disk or device that holds it reported an input/output error). Remove it, or the next start "
+                "tells that recovery again.";
+            const std::vector<QString> expected =
+                c.emptyingFails ? std::vector<QString>{notice, notRemoved} : std::vector<QString>{notice};
+            EXPECT_EQ(told, expected);
+            EXPECT_TRUE(QFileInfo::exists(record));
+            if (!c.throughTheClose) SystemCalls::replaceTable(SystemCalls::systemTable());
+        }
+        SystemCalls::replaceTable(SystemCalls::systemTable());
+        DataLayer data;
+        ASSERT_EQ(data.openCatalogue(catalogue.folder()), "");
+        EXPECT_EQ(data.db.recoveryNotice(), c.toldAgain ? notice : QString());
+        tell(data.db);
+        EXPECT_FALSE(QFileInfo::exists(record));
+    }
 }
 
 } // namespace

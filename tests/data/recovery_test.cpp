@@ -6,6 +6,7 @@
 #include "data/system_calls_seam.h"
 #include "support/another_user.h"
 #include "support/data_fixture.h"
+#include "support/failing_calls.h"
 #include "support/failing_disk.h"
 #include "support/immutable.h"
 #include "support/recovery.h"
@@ -394,6 +395,52 @@ TEST(RoomOnABlockMappedDisk, TheRoomCountedIsTheRoomTaken) {
     // Exactly that much more freed: recovered.
     ASSERT_TRUE(others.leaveFree(freeRoom(disk) + ranOut.more));
     EXPECT_EQ(attempt().kind, Recovery::Outcome::Recovered);
+}
+
+// A look the system failed with the error of a full disk, as the recovery looks at the catalogue's folder
+// (its listing, its free room asked for the journal's header and then counted) or as the engine looks at the
+// copy it undoes the change in, is the disk's error told with what it met, never a count of the room the
+// recovery needs; nothing changed, and the next start recovers.
+TEST_F(RecoveryTest, ALookTheSystemFailedWithAFullDiskIsNoCountOfRoom) {
+    using FailingCalls::By;
+    using FailingCalls::Kind;
+    const QString work = catalogue.path() + " being recovered/DataVQ.mdb";
+    const struct {
+        const char* name;
+        By by;
+        Kind kind;
+        int nth;
+        QString met;
+    } cases[] = {
+        {"the folder's listing", By::Program, Kind::List, 1, catalogue.folder()},
+        {"the folder's free room, against the journal's header", By::Program, Kind::Disk, 1,
+         catalogue.folder()},
+        {"the folder's free room, counted", By::Program, Kind::Disk, 2, catalogue.folder()},
+        {"the copy the change is undone in, by the engine", By::Engine, Kind::Stat, 1, work},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(catalogue.folder()).entryList(QDir::Files))
+            QFile::remove(QDir(catalogue.folder()).filePath(name));
+        ASSERT_NO_FATAL_FAILURE(prepare(journalCases()[0]));
+        {
+            DataLayer data;
+            const FailingCalls::Fault failing(c.by, c.kind, c.nth, ENOSPC, 1, c.met);
+            const QString refusal = data.openCatalogue(catalogue.folder());
+            EXPECT_EQ(
+                refusal,
+                '"' + catalogue.path() + "\" cannot be opened: beside it lies \"" + catalogue.path() +
+                    "-journal\", the journal of a change that was not finished, and the system failed a "
+                    "call on \"" +
+                    c.met +
+                    "\" as that change was being undone safely: No space left on device. Both files were "
+                    "left as they were: check the disk that holds them and start the program again." +
+                    keptTold(catalogue.folder()));
+            EXPECT_TRUE(FailingCalls::Fault::failed());
+        }
+        expectAsItWas();
+        expectOpensWhole();
+    }
 }
 
 // What lies in the way of the recovery's work folder, or of its record, or where the journal is written, is

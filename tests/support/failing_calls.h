@@ -16,6 +16,7 @@
 // (Short); every other call made as the system makes it. With n 0 nothing fails: the calls of that kind are
 // only counted, for a sweep to know how far to go. Given times, the calls from the nth on are answered so,
 // that many of them (an answer the system gives each time it is asked, such as a lock another process holds).
+// Given a file, only the calls on that file or folder are counted and failed.
 //
 // The syncs are not made (what they would flush is no concern of a test, and a sweep makes thousands of
 // starts): a sync answers at once, unless it is the one to fail.
@@ -37,7 +38,7 @@ enum class Kind {
     Lock,     // flock, fcntl
     Mark,     // ioctl
     Disk,     // statvfs
-    Path,     // readlink, realpath, getcwd
+    Path,     // readlink, getcwd
     List,     // a folder's listing
 };
 enum class By { Program, Engine };
@@ -77,7 +78,7 @@ inline const char* nameOf(Kind kind) {
     case Kind::Disk:
         return "statvfs";
     case Kind::Path:
-        return "readlink/realpath";
+        return "readlink/getcwd";
     case Kind::List:
         return "folder listing";
     }
@@ -86,9 +87,10 @@ inline const char* nameOf(Kind kind) {
 
 class Fault {
   public:
-    Fault(By by, Kind kind, int n, int error = EIO, int times = 1) {
+    Fault(By by, Kind kind, int n, int error = EIO, int times = 1, const QString& on = QString()) {
         State& s = state();
         s = State{};
+        s.on = QFile::encodeName(on).toStdString();
         s.by = by;
         s.kind = kind;
         s.nth = n;
@@ -116,7 +118,7 @@ class Fault {
         Kind kind = Kind::Open;
         int nth = 0, times = 1, error = EIO, calls = 0;
         bool failed = false, active = false;
-        std::string file;
+        std::string file, on;
     };
     static State& state() {
         static State s;
@@ -129,11 +131,14 @@ class Fault {
     static bool fails(Kind kind, const std::string& file) {
         State& s = state();
         if (!s.active || s.kind != kind || SystemCalls::byEngine() != (s.by == By::Engine)) return false;
+        const std::string self = "/proc/self/fd/";
+        const std::string met =
+            file.rfind(self, 0) == 0 ? SystemCalls::fileOf(std::atoi(file.c_str() + self.size())) : file;
+        if (!s.on.empty() && met != s.on) return false;
         ++s.calls;
         if (s.nth == 0 || s.calls < s.nth || s.calls >= s.nth + s.times) return false;
         s.failed = true;
-        const std::string self = "/proc/self/fd/";
-        s.file = file.rfind(self, 0) == 0 ? SystemCalls::fileOf(std::atoi(file.c_str() + self.size())) : file;
+        s.file = met;
         return true;
     }
     static bool fails(Kind kind, int fd) { return fails(kind, SystemCalls::fileOf(fd)); }
@@ -209,7 +214,6 @@ class Fault {
             [](const char* p, char* b, size_t s) -> ssize_t {
                 return fails(Kind::Path, p) ? failing() : system().readlink(p, b, s);
             },
-            [](const char* p, char* r) { return fails(Kind::Path, p) ? failing() : system().realpath(p, r); },
             [](char* b, size_t s) -> char* {
                 if (!fails(Kind::Path, ".")) return system().getcwd(b, s);
                 failing();
