@@ -299,6 +299,10 @@ void Seam::setTendingWatch(std::function<void(bool quiet)> watch) {
     Readers::ofProgram().setTendingWatch(std::move(watch));
 }
 
+void Seam::setProcessorThreads(int threads) {
+    Readers::ofProgram().setProcessorThreads(threads);
+}
+
 void Seam::setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch) {
     Readers::ofProgram().setTakeWatch(std::move(watch));
 }

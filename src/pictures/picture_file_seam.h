@@ -30,6 +30,10 @@ void setReadersClock(std::function<std::chrono::steady_clock::time_point()> cloc
 // None: nothing is called.
 void setTendingWatch(std::function<void(bool quiet)> watch = {});
 
+// The processor's threads the readers are reckoned by (how many read at once, how many starters start them),
+// as on a machine of so many. 0: the system's.
+void setProcessorThreads(int threads = 0);
+
 // Told on a read's thread as it takes a reader: the reader, and how long the read waited for one ready.
 // None: nothing is told.
 void setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch = {});

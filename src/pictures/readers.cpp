@@ -6,6 +6,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -37,8 +38,11 @@ constexpr std::chrono::seconds KeptIdle{30};
 constexpr milliseconds LetGoWithin{1000};
 // How long after a reader could not be started it is not tried again.
 constexpr std::chrono::seconds RetryAfter{2};
+// The processor's threads as a test tells them (0: the system tells them).
+std::atomic<int> processorThreads{0};
 std::size_t mostReaders() {
-    return std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8));
+    const int threads = processorThreads.load();
+    return std::size_t(std::clamp(threads > 0 ? threads : QThread::idealThreadCount(), 2, 8));
 }
 
 // Why a reader that said it could not confine itself (Unconfined) cannot be started, for the step that
@@ -224,6 +228,12 @@ void Readers::setClock(std::function<Clock::time_point()> clock) {
 void Readers::setTendingWatch(std::function<void(bool quiet)> watch) {
     std::lock_guard lock(mutex_);
     tendingWatch_ = std::move(watch);
+    changed();
+}
+
+void Readers::setProcessorThreads(int threads) {
+    std::lock_guard lock(mutex_);
+    processorThreads = threads;
     changed();
 }
 

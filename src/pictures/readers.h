@@ -90,10 +90,12 @@ class Readers {
     milliseconds still();
 
     // Test seams (picture_file_seam.h): the clock a read's wait for a reader is bounded by, what the tending
-    // thread calls at each of its rounds, what a read tells as it takes a reader (how long it waited for
-    // one) and as it lets go of one that answered its picture (before it is killed).
+    // thread calls at each of its rounds, the processor's threads (0: the system's), what a read tells as
+    // it takes a reader (how long it waited for one) and as it lets go of one that answered its picture
+    // (before it is killed).
     void setClock(std::function<Clock::time_point()> clock);
     void setTendingWatch(std::function<void(bool quiet)> watch);
+    void setProcessorThreads(int threads);
     void setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch);
     void setAnsweredWatch(std::function<void(pid_t reader)> watch);
 

@@ -1,4 +1,5 @@
 #include "list_fixture.h"
+#include "pictures/picture_file_seam.h"
 #include "support/costly_pictures.h"
 #include "support/odd_files.h"
 #include "support/peak_checks.h"
@@ -183,8 +184,9 @@ TEST_F(ListTest, APageOfLargePicturesIsShownBeforeItsThumbnailsAreDecoded) {
 }
 
 // A page of thumbnails asks for all its pictures as it is laid out: readers for as many are started side by
-// side (by as many starters as the processor has threads, two at least and eight at most) and, once the page
-// is shown, kept ready for the next page's pictures, each a reader that has seen no file.
+// side (by as many starters as the processor has threads, two at least and eight at most: on a machine of
+// one thread, and on one of sixty-four) and, once the page is shown, kept ready for the next page's
+// pictures, each a reader that has seen no file.
 TEST_F(ListTest, ReadersForAsManyPicturesAsAPageShowsAreKeptReadyForTheNext) {
     sql("BEGIN");
     for (int i = 1; i <= 22; ++i)
@@ -192,22 +194,37 @@ TEST_F(ListTest, ReadersForAsManyPicturesAsAPageShowsAreKeptReadyForTheNext) {
                 .arg(i)
                 .arg(pictureFile(QStringLiteral("%1.png").arg(i), 40 + i, 30)));
     sql("COMMIT");
+    PictureFile::Seam::setProcessorThreads(1); // from the program's start
     restart();
-    open(22);
-    listFields(22, {"Name", "Image"});
-    waitForThumbnails(22);
-    std::size_t shown = 0;
-    for (int i = 0; i < 22; ++i)
-        shown += !window(22).Imagen(i)->picture().isNull();
-    EXPECT_EQ(shown, std::size_t(window(22).FilasPagina - 1)); // every record of the page
-    QElapsedTimer since;
-    since.start();
-    std::size_t ready = 0;
-    while ((ready = readers::waitingForAPicture().size()) < shown && since.elapsed() < HangWatchMs)
-        QThread::msleep(50);
-    EXPECT_GE(ready, shown);
-    EXPECT_EQ(readers::children("picture_starter").size(),
-              std::size_t(std::clamp(QThread::idealThreadCount(), 2, 8)));
+    struct Machine {
+        int threads;
+        std::size_t starters;
+    };
+    const auto starters = [] { return readers::children("picture_starter").size(); };
+    for (const Machine machine : {Machine{1, 2}, Machine{64, 8}}) {
+        SCOPED_TRACE(machine.threads);
+        PictureFile::Seam::setProcessorThreads(machine.threads);
+        if (machine.threads == 1) {
+            open(22);
+            listFields(22, {"Name", "Image"});
+            waitForThumbnails(22);
+        }
+        std::size_t shown = 0;
+        for (int i = 0; i < 22; ++i)
+            shown += !window(22).Imagen(i)->picture().isNull();
+        EXPECT_EQ(shown, std::size_t(window(22).FilasPagina - 1)); // every record of the page
+        QElapsedTimer since;
+        since.start();
+        std::size_t ready = 0;
+        while (((ready = readers::waitingForAPicture().size()) < shown || starters() < machine.starters) &&
+               since.elapsed() < HangWatchMs)
+            QThread::msleep(50);
+        EXPECT_GE(ready, shown);
+        // None more a while later.
+        QThread::msleep(500);
+        EXPECT_EQ(starters(), machine.starters);
+    }
+    PictureFile::Seam::setProcessorThreads();
 }
 
 // A picture that cannot be shown gives an empty thumbnail: a file that is missing, empty, a FIFO, a device
