@@ -413,28 +413,13 @@ void loadPlugins() {
     }
 }
 
-// Whether the program has sent something the reader has not read, or is gone: a look at its next message
-// that leaves it there (and places no descriptor that came with it).
-bool messageWaiting() {
-    char first;
-    iovec io{&first, 1};
-    msghdr h{};
-    h.msg_iov = &io;
-    h.msg_iovlen = 1;
-    ssize_t n;
-    do
-        n = ::recvmsg(Channel, &h, MSG_PEEK | MSG_DONTWAIT);
-    while (n < 0 && errno == EINTR);
-    return !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
-}
-
 // While no file waits for it, a reader that is ready reads the starter's own pictures as it will read the
 // one it is handed (its format found, decoded reduced, brought to 8 bits a channel, turned): what a reader
 // sets up, makes its own and brings into its memory the first time it reads a picture, it does before it is
 // handed one, not while the program waits for its picture. Nothing of a user's file is in it.
 void warmUp() {
     for (const QByteArray& file : ownPictures) {
-        if (messageWaiting()) return;
+        if (next(Channel) != Next::Nothing) return; // a message, or the program is gone
         QBuffer read(const_cast<QByteArray*>(&file));
         read.open(QIODevice::ReadOnly);
         QImageReader reader(&read, QImageReader::imageFormat(&read));

@@ -218,4 +218,24 @@ inline bool receiveMessage(int channel, Message& m, std::vector<int>& fds, int f
            m.magic == Magic;
 }
 
+// What comes next on channel, looked at and left there (no descriptor that comes with it is placed): a
+// message, nothing yet, or the end of the connection, which ends as the other side ends, or is reset
+// (reset, where given) when it ended with what it was sent unread.
+enum class Next { Message, Nothing, End };
+inline Next next(int channel, bool* reset = nullptr) {
+    // recvmsg, the one call a confined reader has to receive with.
+    char first;
+    iovec io{&first, 1};
+    msghdr h{};
+    h.msg_iov = &io;
+    h.msg_iovlen = 1;
+    ssize_t n;
+    do
+        n = ::recvmsg(channel, &h, MSG_PEEK | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (reset) *reset = n < 0 && errno == ECONNRESET;
+    if (n > 0) return Next::Message;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Next::Nothing : Next::End;
+}
+
 } // namespace PictureReading

@@ -57,11 +57,8 @@ std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected) 
     if (!answered) return failed();
     // A reader that ended says nothing more: its connection ends, or is reset when the reader ended with
     // what it was sent unread.
-    char first;
-    const ssize_t peeked = ::recv(reader_->channel, &first, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+    if (next(reader_->channel, &unread_) == Next::End) {
         ended_ = true;
-        unread_ = peeked < 0 && errno == ECONNRESET;
         return failed();
     }
     Message m;

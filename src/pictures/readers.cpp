@@ -460,9 +460,7 @@ void Readers::heardStarters() {
             Message m;
             std::vector<int> fds;
             // Its connection ends, or is reset when it ended with what it was sent unread.
-            char first;
-            const ssize_t peeked = ::recv(starter.process->channel, &first, 1, MSG_PEEK | MSG_DONTWAIT);
-            if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            if (next(starter.process->channel) == Next::End) {
                 failed = "it ended";
                 break;
             }
