@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cups/cups.h>
@@ -549,6 +551,10 @@ constexpr qint64 MostBody = 64 * 1024 * 1024;
     if (::setrlimit(RLIMIT_DATA, &limit) != 0) std::_Exit(2);
     for (int i = 0; i < count; ++i)
         if (fetchThrough(made->relay, "/ppd/" + QByteArray::number(i) + ".ppd") != size) std::_Exit(3);
+    // The service counts an answer once it has sent its last byte, which the relay may have passed on first.
+    const QDeadlineTimer watchdog(HangWatchMs);
+    while (service.answered() < count && !watchdog.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::_Exit(service.answered() == count ? 0 : 4);
 }
 
