@@ -236,28 +236,6 @@ bool refused(int error) {
            error == ENOSYS;
 }
 
-// Whether the process has no thread but the calling one, as the system tells it (the threads of
-// /proc/self/stat, its 20th field). False when it cannot tell.
-bool alone() {
-    const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char text[1024];
-    ssize_t n;
-    do
-        n = ::read(fd, text, sizeof text - 1);
-    while (n < 0 && errno == EINTR);
-    ::close(fd);
-    if (n <= 0) return false;
-    text[n] = '\0';
-    // The command's name, in parentheses, may hold anything: the fields are counted after its last one.
-    const char* at = std::strrchr(text, ')');
-    long threads = 0;
-    return at &&
-           std::sscanf(at + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %ld",
-                       &threads) == 1 &&
-           threads == 1;
-}
-
 // Makes a mount namespace of the process's own. The superuser makes one as it is; any other user makes it
 // within a user namespace of its own, where it is the same user and group as outside, may join no other
 // group, and has the rights to mount there only (it gives up every right before it reads). NotGiven when the
@@ -315,7 +293,6 @@ Root enterEmptyRoot() {
     // Nothing to read in it and nothing to write, run or reach through it: a file system of memory, empty and
     // read-only, made the root; the machine's root, under it once it is, let go of with every mount in it.
     // The mounts are made private first, so that none of this reaches the machine's namespace.
-    if (!alone()) return Root::NotAlone;
     const Root own = ownMounts();
     if (own != Root::Empty) return own;
     constexpr unsigned long Empty = MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC;
@@ -323,6 +300,34 @@ Root enterEmptyRoot() {
                          ::chdir(Where) == 0 && ::syscall(SYS_pivot_root, ".", ".") == 0 &&
                          ::umount2(".", MNT_DETACH) == 0 && ::chdir("/") == 0;
     return entered ? Root::Empty : Root::Failed;
+}
+
+Threads threads() {
+    const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Threads::Unknown;
+    char text[1024];
+    ssize_t n;
+    do
+        n = ::read(fd, text, sizeof text - 1);
+    while (n < 0 && errno == EINTR);
+    const int error = n < 0 ? errno : 0;
+    ::close(fd);
+    if (n <= 0) {
+        errno = error;
+        return Threads::Unknown;
+    }
+    text[n] = '\0';
+    // The command's name, in parentheses, may hold anything: the fields are counted after its last one.
+    const char* at = std::strrchr(text, ')');
+    long count = 0;
+    if (!at ||
+        std::sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %ld",
+                    &count) != 1 ||
+        count < 1) {
+        errno = 0;
+        return Threads::Unknown;
+    }
+    return count == 1 ? Threads::One : Threads::More;
 }
 
 bool prepareFilter() {

@@ -18,25 +18,26 @@ namespace Confinement {
 // not, no reader can confine itself).
 bool prepareFilter();
 
+// How many threads the process has, as the system tells it (/proc/self/stat). A process about to confine
+// itself must have one: a thread started before (by a library as it loaded) would keep the machine's root
+// and the rights the process gives up, and the system refuses a process of more threads a user namespace as
+// it refuses one it gives none. Unknown: errno is the system's error, or 0 when what it read told no count.
+enum class Threads { One, More, Unknown };
+Threads threads();
+
 // What came of the move into an empty root.
 enum class Root {
     Empty, // its root is its own and empty
     // the system gives it no namespace (or none it may set up): it sees the machine's files as before
     NotGiven,
     Failed, // a step after the system gave it one failed: it must read nothing
-    // it has a thread beside its first (or it could not tell): a namespace, which the system gives no
-    // process of more than one thread, and the rights it gives up would not hold the others; it must read
-    // nothing
-    NotAlone,
 };
 
 // Takes every file of the machine out of the process's sight: it enters a root of its own with nothing in it
 // (a mount namespace of its own, within a user namespace of its own where it is not root), so that every call
 // that takes a path (a stat, which no filter of system calls can judge by its path) finds nothing. Called
-// once every library and image format plugin it uses is loaded, and before it reads anything of a picture;
-// it looks first that the process has no thread but its first (a thread started before, by a library as it
-// loaded, would keep the machine's root, and the system refuses a process of more threads a user namespace
-// as it refuses one it gives none).
+// once every library and image format plugin it uses is loaded, and before it reads anything of a picture,
+// while the process has no thread but its first (threads()).
 Root enterEmptyRoot();
 
 // Gives up for good, on the calling thread, every capability (a process started by root has them all), the

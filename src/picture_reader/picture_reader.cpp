@@ -432,16 +432,24 @@ void warmUp() {
 }
 
 // Confines the starter for good, before it starts any reader, with all that does not depend on a reader's
-// picture: the filter each reader loads made, its eventfds found, every file of the machine out of its sight
-// (where the system gives it a namespace; where it gives none the starter goes on, and README tells what is
-// then seen), its rights given up and its own filter loaded. Each reader it starts is a copy of it so
-// confined. The step that failed (then the starter must start no reader), or 0.
-std::uint32_t confinedAsAStarter() {
+// picture, once it has made sure it has no thread but its first: the filter each reader loads made, its
+// eventfds found, every file of the machine out of its sight (where the system gives it a namespace; where it
+// gives none the starter goes on, and README tells what is then seen), its rights given up and its own
+// filter loaded. Each reader it starts is a copy of it so confined. The step that failed (then the starter
+// must start no reader), or 0; error, the system's error where that step tells one.
+std::uint32_t confinedAsAStarter(int& error) {
+    switch (Confinement::threads()) {
+    case Confinement::Threads::More:
+        return NotAlone;
+    case Confinement::Threads::Unknown:
+        error = errno;
+        return ThreadsUnknown;
+    case Confinement::Threads::One:
+        break;
+    }
     if (!Confinement::prepareFilter()) return NoFilter;
     if (!findEventFds()) return NoLook;
     switch (Confinement::enterEmptyRoot()) {
-    case Confinement::Root::NotAlone:
-        return NotAlone;
     case Confinement::Root::Failed:
         return NoEmptyRoot;
     case Confinement::Root::Empty:
@@ -455,10 +463,12 @@ std::uint32_t confinedAsAStarter() {
     return startersBase > 0 && startersDataBase > 0 ? 0u : std::uint32_t(NoLimits);
 }
 
-// Tells the program the step of its confinement that failed: it starts and reads nothing.
-void unconfined(std::uint32_t step) {
+// Tells the program the step of its confinement that failed, and the system's error where it tells one: it
+// starts and reads nothing.
+void unconfined(std::uint32_t step, int error = 0) {
     Message m = message(Kind::Unconfined);
     m.flags = step;
+    m.width = error;
     send(m);
 }
 
@@ -562,8 +572,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     loadPlugins();
     ::prctl(PR_SET_NAME, "picture_starter");
-    if (const std::uint32_t failed = confinedAsAStarter()) {
-        unconfined(failed);
+    int error = 0;
+    if (const std::uint32_t failed = confinedAsAStarter(error)) {
+        unconfined(failed, error);
         return NotConfined;
     }
     // What goes on past this is a reader the starter started.

@@ -97,7 +97,8 @@ enum class Kind : std::uint32_t {
     Cut, // reader: a message came without its descriptor (the system found it no room): it reads nothing
          // more; the program takes it as any answer out of turn
     Unconfined, // starter or reader, instead of Starter or Ready: a step of its confinement failed (flags,
-                // a ConfinementStep below): it starts and reads nothing, and ends
+                // a ConfinementStep below; width the system's error, for ThreadsUnknown): it starts and
+                // reads nothing, and ends
 };
 
 // The bytes a line of a picture width pixels wide takes at bits a pixel, as QImage lays its lines out: a
@@ -135,7 +136,9 @@ enum ConfinementStep : std::uint32_t {
     NoLimits,      // its limits could not be measured or fixed
     SharedWakeUps, // it could not make its own eventfds in place of its starter's
     Crowded,       // it holds too many descriptors to find room for those it is handed
-    Steps,         // every step is below
+    // it could not read how many threads it had (width: the system's error, 0 when it read no count)
+    ThreadsUnknown,
+    Steps, // every step is below
 };
 
 constexpr std::uint32_t Magic = 0x54565052;

@@ -56,8 +56,9 @@ bool checked(const Message& m, std::initializer_list<Kind> expected) {
         return unsized && m.bytesPerLine == 0 && m.pixelFormat == 0 &&
                (m.flags == 0 || m.flags == NoFormat) && unnamed;
     case Kind::Unconfined:
-        return unsized && m.bytesPerLine == 0 && m.pixelFormat == 0 && m.flags >= NotAlone &&
-               m.flags < Steps && unnamed;
+        return m.height == 0 && m.bytesPerLine == 0 && m.pixelFormat == 0 && m.flags >= NotAlone &&
+               m.flags < Steps && unnamed &&
+               (m.flags == ThreadsUnknown ? m.width >= 0 && m.width < 4096 : m.width == 0);
     default:
         return false;
     }

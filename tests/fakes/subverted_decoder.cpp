@@ -36,7 +36,9 @@
 // Built with SUBVERTED_POOL_AT_LOAD, it tells Qt's pool as it is loaded (by the starter of readers, as every
 // plugin) that it may have so many threads, as Qt does on a machine of as many processor threads; built with
 // SUBVERTED_DESCRIPTORS_AT_LOAD, it holds so many descriptors (of /dev/null) from its load on; built with
-// SUBVERTED_THREAD_AT_LOAD, it starts a thread as it is loaded, which sleeps.
+// SUBVERTED_THREAD_AT_LOAD, it starts a thread as it is loaded, which sleeps; built with
+// SUBVERTED_NO_DESCRIPTOR_AT_LOAD, loaded by the reader's program, it lowers its limit of descriptors to
+// those it holds, so that the program's next open fails.
 // Or it learns what it can of a file outside its picture, by the file's path (relative to its working
 // folder where the path is), and paints it as its picture's colour: the file's size, or its link's length
 // (the low 24 bits), red when it is there but tells nothing more, green when it finds nothing there (the file
@@ -336,6 +338,17 @@ class SubvertedPlugin : public QImageIOPlugin {
 #ifdef SUBVERTED_DESCRIPTORS_AT_LOAD
         for (int i = 0; i < SUBVERTED_DESCRIPTORS_AT_LOAD; ++i)
             (void)!::dup(STDIN_FILENO);
+#endif
+#ifdef SUBVERTED_NO_DESCRIPTOR_AT_LOAD
+        if (const int lowest = ::dup(STDIN_FILENO);
+            lowest >= 0 && std::strcmp(program_invocation_short_name, "picture_reader") == 0) {
+            ::close(lowest);
+            rlimit held{};
+            if (::getrlimit(RLIMIT_NOFILE, &held) == 0) {
+                held.rlim_cur = rlim_t(lowest);
+                ::setrlimit(RLIMIT_NOFILE, &held);
+            }
+        }
 #endif
 #ifdef SUBVERTED_THREAD_AT_LOAD
         pthread_t thread;

@@ -657,8 +657,10 @@ bool refuseRootMove() {
 // one the test's decoder starts as it is loaded: the system would refuse it a namespace as if it gave none,
 // and the rights it gives up would not hold that thread), and where a reader could not take the file or the
 // memory it is handed (one the system finds no room for is dropped from its message; here the test's decoder
-// holds 26 descriptors from its load on, in the starter and so in each reader). The picture is not shown,
-// never taken for a picture that cannot be read.
+// holds 26 descriptors from its load on, in the starter and so in each reader), and where the starter cannot
+// read how many threads it has (here the test's decoder leaves it no descriptor to open: the system's error
+// is told, not taken for a thread beside its first). The picture is not shown, never taken for a picture
+// that cannot be read.
 TEST(SubvertedDecoderTest, AReaderThatCannotConfineItselfStartsNoneAndItIsToldWhy) {
     const struct Case {
         const char* name;
@@ -673,6 +675,8 @@ TEST(SubvertedDecoderTest, AReaderThatCannotConfineItselfStartsNoneAndItIsToldWh
          "it had more threads than one as it was to confine itself"},
         {"no room for what it is handed", SUBVERTED_PLUGINS_CROWDED, [] { return true; }, false,
          "it holds too many descriptors to be handed a picture"},
+        {"no descriptor to read its threads with", SUBVERTED_PLUGINS_NO_DESCRIPTOR, [] { return true; },
+         false, "it could not read how many threads it had: Too many open files"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
