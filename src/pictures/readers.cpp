@@ -46,29 +46,27 @@ std::size_t mostReaders() {
 }
 
 // Why a reader that said it could not confine itself (Unconfined) cannot be started, for the step that
-// failed and the system's error it told.
-QString unconfinedBecause(const Message& m) {
-    switch (m.flags) {
+// failed.
+const char* unconfinedBecause(std::uint32_t step) {
+    switch (step) {
     case NotAlone:
-        return QStringLiteral("it had more threads than one as it was to confine itself");
-    case NoLook:
-        return QStringLiteral("it could not look at its own descriptors");
-    case NoEmptyRoot:
-        return QStringLiteral("it could not enter an empty root of its own");
-    case RightsKept:
-        return QStringLiteral("it could not give up its rights");
-    case NoFilter:
-        return QStringLiteral("it could not load its filter of system calls");
-    case NoLimits:
-        return QStringLiteral("it could not fix its limits");
-    case SharedWakeUps:
-        return QStringLiteral("it could not make its own eventfds");
+        return "it had more threads than one as it was to confine itself";
     case ThreadsUnknown:
-        return m.width > 0 ? QStringLiteral("it could not read how many threads it had: %1")
-                                 .arg(QString::fromLocal8Bit(std::strerror(m.width)))
-                           : QStringLiteral("it could not read how many threads it had");
+        return "it could not read how many threads it had";
+    case NoLook:
+        return "it could not look at its own descriptors";
+    case NoEmptyRoot:
+        return "it could not enter an empty root of its own";
+    case RightsKept:
+        return "it could not give up its rights";
+    case NoFilter:
+        return "it could not load its filter of system calls";
+    case NoLimits:
+        return "it could not fix its limits";
+    case SharedWakeUps:
+        return "it could not make its own eventfds";
     default:
-        return QStringLiteral("it holds too many descriptors to be handed a picture");
+        return "it holds too many descriptors to be handed a picture";
     }
 }
 
@@ -531,7 +529,11 @@ void Readers::takeReady() {
             ::close(fd);
         if (ready && m.kind == Kind::Unconfined) {
             // It could not confine itself, and starts or reads nothing: each started so fails alike.
-            warn(it->program, unconfinedBecause(m));
+            // The system's error, where the step tells one.
+            const QString why = QString::fromLatin1(unconfinedBecause(m.flags));
+            warn(it->program,
+                 m.width > 0 ? why + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(m.width))
+                             : why);
             killReader(reader);
         } else if (!ready) {
             // One reader may end as it starts (the system ends one, or another program does): another is
