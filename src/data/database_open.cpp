@@ -233,10 +233,12 @@ struct Database::Opening {
     // way, told with what it met (a folder, a link), the file's own as the file's.
     QString resolve() {
         std::string real, met;
-        if (Sys::realPath(name.constData(), &real, &met) != 0) {
+        bool itself = false;
+        if (Sys::realPath(name.constData(), &real, &met, &itself) != 0) {
             const int error = errno;
-            const QString on = QFile::decodeName(QByteArray::fromStdString(met));
-            return failedCall({error, on == QFileInfo(path).absoluteFilePath() ? QString() : on});
+            // The catalogue itself, reached through a linked folder or not, by the sentences of the file.
+            return failedCall(
+                {error, itself ? QString() : QFile::decodeName(QByteArray::fromStdString(met))});
         }
         realPath = QFile::decodeName(QByteArray::fromStdString(real));
         return QString();

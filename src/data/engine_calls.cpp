@@ -285,11 +285,12 @@ int syncFolderOf(const char* path, bool* opened) {
         made("open", folder.c_str(), Sys::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (opened) *opened = fd >= 0;
     if (fd < 0) return -1;
-    int result = made("fdatasync", folder.c_str(), Sys::fdatasync(fd));
+    int result = Sys::fdatasync(fd);
+    // A file system that keeps no folder to flush refuses the call: nothing failed, and nothing is kept.
+    if (result < 0 && (errno == EINVAL || errno == ENOTSUP)) result = 0;
+    if (result < 0) keep("fdatasync", folder);
     const int error = errno;
     Sys::close(fd);
-    // A file system that keeps no folder to flush refuses the call: nothing failed.
-    if (result < 0 && (error == EINVAL || error == ENOTSUP)) result = 0;
     errno = error;
     return result;
 }

@@ -251,7 +251,7 @@ int statvfs(const char* path, struct statvfs* st) {
 ssize_t readlink(const char* path, char* buffer, size_t size) {
     return again([&] { return current.readlink(path, buffer, size); });
 }
-int realPath(const char* path, std::string* resolved, std::string* met) {
+int realPath(const char* path, std::string* resolved, std::string* met, bool* itself) {
     // What is left to resolve, name by name, and the path resolved so far ("" for the root).
     std::deque<std::string> left;
     const auto take = [&left](const std::string& names) {
@@ -263,20 +263,21 @@ int realPath(const char* path, std::string* resolved, std::string* met) {
         }
         left.insert(left.begin(), taken.begin(), taken.end());
     };
-    const auto failed = [met](const std::string& on, int error) {
+    const auto failed = [met, itself, &left](const std::string& on, int error) {
         if (met) *met = on;
+        if (itself) *itself = left.empty();
         errno = error;
         return -1;
     };
     std::string done;
     const std::string given = path;
     if (given.empty()) return failed(given, ENOENT);
+    take(given);
     if (given[0] != '/') {
         char folder[PATH_MAX];
         if (!SystemCalls::getcwd(folder, sizeof folder)) return failed(".", errno);
         done = std::strcmp(folder, "/") == 0 ? std::string() : std::string(folder);
     }
-    take(given);
     // As many links as the system follows before it gives up.
     int links = 0;
     while (!left.empty()) {

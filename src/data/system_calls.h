@@ -54,8 +54,9 @@ int statvfs(const char* path, struct statvfs* st);
 ssize_t readlink(const char* path, char* buffer, size_t size);
 // The path with every link, "." and ".." resolved (as realpath resolves it), each step a call of these: -1
 // with errno when the system failed a call on the way or nothing lies there, *met (when asked for) then the
-// path that call was made on (a folder on the way, a link, the file itself).
-int realPath(const char* path, std::string* resolved, std::string* met = nullptr);
+// path that call was made on (a folder on the way, a link, the file itself), and *itself (when asked for)
+// whether that was the path's last name, as the links before it lead (the file itself, or a link it is).
+int realPath(const char* path, std::string* resolved, std::string* met = nullptr, bool* itself = nullptr);
 // The current folder of the process.
 char* getcwd(char* buffer, size_t size);
 // The names in a folder (neither "." nor ".."): -1 with errno when the system failed to open or read it.

@@ -9,6 +9,7 @@
 #include "data/sqlite_handle.h"
 #include "support/data_fixture.h"
 #include "support/failing_calls.h"
+#include "support/hang_watch.h"
 #include "support/recovery.h"
 
 #include <QCryptographicHash>
@@ -612,17 +613,47 @@ TEST(FailingCalls, APathIsResolvedAsTheSystemResolvesIt) {
         EXPECT_EQ(SystemCalls::realPath(path, &resolved), 0);
         EXPECT_EQ(resolved, expected);
     }
-    std::string resolved, met;
-    errno = 0;
-    EXPECT_EQ(SystemCalls::realPath("relative/none/file", &resolved, &met), -1);
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(QString::fromStdString(met), QDir(top.path()).canonicalPath() + "/real/inner/none");
+    // Where nothing lies, or links lead round in a ring, it says so with where, and whether that was the
+    // path's last name.
+    ASSERT_EQ(::symlink("ring-b", QFile::encodeName(at.filePath("ring-a")).constData()), 0);
+    ASSERT_EQ(::symlink("ring-a", QFile::encodeName(at.filePath("ring-b")).constData()), 0);
+    const QString real = QDir(top.path()).canonicalPath();
+    const struct {
+        const char* path;
+        int error;
+        QString met;
+        bool itself;
+    } failing[] = {
+        {"relative/none/file", ENOENT, real + "/real/inner/none", false},
+        {"relative/none", ENOENT, real + "/real/inner/none", true},
+        {"ring-a", ELOOP, real + "/ring-a", true},
+        {"ring-a/file", ELOOP, real + "/ring-a", false},
+    };
+    // Each resolved in a process of its own, which a watchdog ends where the resolution never ends.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& f : failing) {
+        SCOPED_TRACE(f.path);
+        const auto resolve = [&] {
+            ::alarm(HangWatchMs / 1000);
+            std::string resolved, met;
+            bool itself = !f.itself;
+            errno = 0;
+            const int result = SystemCalls::realPath(f.path, &resolved, &met, &itself);
+            std::_Exit(result == -1 && errno == f.error && QString::fromStdString(met) == f.met &&
+                               itself == f.itself
+                           ? 0
+                           : 1);
+        };
+        EXPECT_EXIT(resolve(), ::testing::ExitedWithCode(0), "");
+    }
     QDir::setCurrent(cwd);
 }
 
 // A call the system failed on the way to the catalogue, as the program resolves the links of its path or as
 // the engine opens it, is told with what it met: the link to the catalogue's folder, the folder itself;
-// never as the catalogue that cannot be read. The catalogue opens once the disk answers.
+// never as the catalogue that cannot be read. One failed on the catalogue itself, reached through the link,
+// is the catalogue's, told by its own sentence, never as another file's. The catalogue opens once the disk
+// answers.
 TEST(FailingCalls, ACallFailedOnTheWayToTheCatalogueIsToldWithWhatItMet) {
     TempCatalogue catalogue;
     QTemporaryDir program;
@@ -638,7 +669,9 @@ TEST(FailingCalls, ACallFailedOnTheWayToTheCatalogueIsToldWithWhatItMet) {
         {"the catalogue's folder, looked at by the program", By::Program, Kind::Stat, catalogue.folder()},
         {"the link to the catalogue's folder, read by the engine", By::Engine, Kind::Path, linked},
         {"the catalogue's folder, looked at by the engine", By::Engine, Kind::Stat, catalogue.folder()},
+        {"the catalogue itself, looked at by the program", By::Program, Kind::Stat, catalogue.path()},
     };
+    const QString shown = QDir(linked).filePath("DataVQ.mdb");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DataLayer data;
@@ -647,11 +680,15 @@ TEST(FailingCalls, ACallFailedOnTheWayToTheCatalogueIsToldWithWhatItMet) {
             const FailingCalls::Fault failing(c.by, c.kind, 1, EIO, 1, c.met);
             EXPECT_EQ(
                 data.openCatalogue(linked),
-                '"' + QDir(linked).filePath("DataVQ.mdb") +
-                    "\" cannot be opened: the system failed a call on \"" + c.met +
-                    "\" as the catalogue was being opened: the disk or device that holds it reported an "
-                    "input/output error. Check the disk that holds it and start the program again. The file "
-                    "was left as it was.");
+                c.met == catalogue.path()
+                    ? '"' + shown +
+                          "\" cannot be read: the disk or device that holds it reported an input/output "
+                          "error. Check that disk and start the program again. The file was left as it "
+                          "was."
+                    : '"' + shown + "\" cannot be opened: the system failed a call on \"" + c.met +
+                          "\" as the catalogue was being opened: the disk or device that holds it "
+                          "reported an input/output error. Check the disk that holds it and start the "
+                          "program again. The file was left as it was.");
             EXPECT_TRUE(FailingCalls::Fault::failed());
         }
         EXPECT_EQ(fileHash(catalogue.path()), before);
@@ -699,8 +736,9 @@ TEST(FailingCalls, AFailedLookBesideTheCatalogueIsNoNothingThere) {
 }
 
 // What the engine's calls keep for the program to tell: the call the system failed, with the file or folder
-// it met (the folder where it flushed a folder), for the work a watch watches: that of its own thread, from
-// its start on. An answer of the system's (a lock another program holds) is no failure.
+// it met (the folder where it opened or flushed a folder), for the work a watch watches: that of its own
+// thread, from its start on. An answer of the system's (a lock another program holds, a folder whose file
+// system keeps nothing of it to flush) is no failure.
 TEST(FailingCalls, TheEnginesFailureIsKeptWithWhatItMetForTheWorkThatMetIt) {
     TempCatalogue catalogue;
     const QString folder = catalogue.folder();
@@ -726,9 +764,16 @@ TEST(FailingCalls, TheEnginesFailureIsKeptWithWhatItMetForTheWorkThatMetIt) {
         Made made;      // when and where the save that meets it is made
         int saved;      // what the save gives
         QString failed; // the file the watch tells of ("": none)
+        const char* call = "fdatasync";
     } cases[] = {
         {"the flush of the folder of the journal the engine made", Kind::Sync, EIO, 1, folder, Made::Watched,
          SQLITE_OK, folder},
+        {"the open of the folder of the journal the engine made", Kind::Open, EIO, 1, folder, Made::Watched,
+         SQLITE_OK, folder, "open"},
+        {"a folder whose file system keeps nothing to flush", Kind::Sync, EINVAL, 1, folder, Made::Watched,
+         SQLITE_OK, ""},
+        {"a folder whose file system does not flush folders", Kind::Sync, ENOTSUP, 1, folder, Made::Watched,
+         SQLITE_OK, ""},
         {"a lock another program holds", Kind::Lock, EAGAIN, 1000, catalogue.path(), Made::Watched,
          SQLITE_BUSY, ""},
         {"a failure before the watch", Kind::Sync, EIO, 1, folder, Made::BeforeTheWatch, SQLITE_OK, ""},
@@ -762,7 +807,7 @@ TEST(FailingCalls, TheEnginesFailureIsKeptWithWhatItMetForTheWorkThatMetIt) {
         const EngineCalls::Failure told = watch->failure();
         EXPECT_EQ(told.file, c.failed) << told.call.toStdString() << " " << told.error;
         if (!c.failed.isEmpty()) {
-            EXPECT_EQ(told.call, "fdatasync");
+            EXPECT_EQ(told.call, c.call);
             EXPECT_EQ(told.error, c.error);
         }
         // The thread whose save met it tells it, with its folder.
