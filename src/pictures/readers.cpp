@@ -9,9 +9,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <string>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -38,6 +41,8 @@ constexpr std::chrono::seconds KeptIdle{30};
 constexpr milliseconds LetGoWithin{1000};
 // How long after a reader could not be started it is not tried again.
 constexpr std::chrono::seconds RetryAfter{2};
+// How long after a starter started in place of one that failed has failed too, the next is started.
+constexpr milliseconds RestartAfter{50};
 // The processor's threads as a test tells them (0: the system tells them).
 std::atomic<int> processorThreads{0};
 std::size_t mostReaders() {
@@ -134,10 +139,16 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
         waiting);
     --wanted_;
     const auto found = lastWaiting();
-    if (found == idle_.rend() || reading_ >= mostReaders() || stopping_ || waiting.stopped()) return nullptr;
+    if (found == idle_.rend() || reading_ >= mostReaders() || stopping_ || waiting.stopped()) {
+        // The picture is left without its reader: told, where readers could not be started meanwhile or
+        // have not been since they last could not.
+        if (!stopping_ && !waiting.stopped() && (failures_ != failures || failing_)) tellUnshown();
+        return nullptr;
+    }
     std::unique_ptr<Reader> reader = std::move(*found);
     idle_.erase(std::next(found).base());
     ++reading_;
+    taken_.push_back(reader->pid);
     changed();
     if (const std::function<void(pid_t, std::chrono::nanoseconds)> watch = takeWatch_) {
         lock.unlock();
@@ -172,6 +183,7 @@ void Readers::letGo(std::unique_ptr<Reader> reader, Allowance::Share& share, con
     const bool gone = reaped(pid);
     std::lock_guard lock(mutex_);
     --reading_;
+    std::erase(taken_, pid);
     // Its share is given back once it was waited for: by the read, or by the tending thread.
     if (!gone) retiring_.push_back({pid, std::move(process), share.handOver()});
     changed();
@@ -190,6 +202,7 @@ void Readers::retire(std::unique_ptr<Reader> reader, Allowance::Share& share) {
     reader.reset();
     std::lock_guard lock(mutex_);
     --reading_;
+    std::erase(taken_, pid);
     retiring_.push_back({pid, std::move(process), share.handOver()});
     changed();
 }
@@ -202,6 +215,8 @@ void Readers::tellFailures(std::function<void(const QString&)> tell) {
 void Readers::startFrom(const QString& program, const QStringList& arguments, milliseconds still) {
     std::lock_guard lock(mutex_);
     warned_ = false; // another reader is told of in its turn
+    failing_ = false;
+    failedWhy_.clear();
     endedBeforeReady_ = 0;
     program_ = program;
     arguments_ = arguments;
@@ -210,8 +225,10 @@ void Readers::startFrom(const QString& program, const QStringList& arguments, mi
     for (const std::unique_ptr<Reader>& reader : idle_)
         killReader(*reader);
     idle_.clear();
-    for (Starter& starter : starters_)
+    for (Starter& starter : starters_) {
+        if (!starter.asked.empty()) lookForUnclaimed_ = true;
         killReader(*starter.process);
+    }
     starters_.clear();
     changed();
 }
@@ -276,6 +293,18 @@ void Readers::killReader(Reader& reader) {
     }
 }
 
+bool Readers::holds(pid_t pid) const {
+    const auto in = [pid](const auto& list, auto pidOf) {
+        return std::any_of(list.begin(), list.end(), [&](const auto& e) { return pidOf(e) == pid; });
+    };
+    return in(idle_, [](const auto& r) { return r->pid; }) ||
+           in(starting_, [](const Starting& s) { return s.reader->pid; }) ||
+           in(starters_, [](const Starter& s) { return s.process->pid; }) ||
+           in(retiring_, [](const Retiring& r) { return r.pid; }) ||
+           std::find(killed_.begin(), killed_.end(), pid) != killed_.end() ||
+           std::find(taken_.begin(), taken_.end(), pid) != taken_.end();
+}
+
 void Readers::tendReaders() {
     std::unique_lock lock(mutex_);
     std::vector<char> stack(64 * 1024);
@@ -294,6 +323,7 @@ void Readers::tendReaders() {
         takeReady();
         killIdleThatSpoke();
         heardStarters();
+        reapUnclaimed();
         noteWanted();
         const bool more = moreWanted();
         // As many asked of the starters as are wanted, side by side.
@@ -378,7 +408,7 @@ bool Readers::programWanted(bool more) const {
     // Two starters while pictures come one or two at a time (a window's); as many as the processor's threads
     // once more were read or asked for at once lately (a page's).
     const std::size_t starters = lately_ > Spares ? mostReaders() : std::min(Spares, mostReaders());
-    return !starting && !startFailed_ &&
+    return !starting && !startFailed_ && Clock::now() >= restartAt_ &&
            ((more && starters_.empty()) || (!starters_.empty() && starters_.size() < starters));
 }
 
@@ -391,15 +421,65 @@ void Readers::startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>
     const pid_t pid = startReader(program, arguments, stack, channel);
     lock.lock();
     if (pid < 0) {
-        warn(program, std::strerror(errno));
+        failed(program, std::strerror(errno));
     } else {
         auto reader = std::make_unique<Reader>();
         reader->pid = pid;
         reader->channel = channel.release();
         reader->generation = generation;
-        starting_.push_back({std::move(reader), Progress(pid), program, -1, replacing_});
+        starting_.push_back({std::move(reader), Progress(pid), program, -1, replacing_, failingSince_});
     }
     changed();
+}
+
+void Readers::reapUnclaimed(bool all) {
+    if (!lookForUnclaimed_) return;
+    // This thread's children: the starters it started, and the readers they started (as its children too).
+    std::vector<pid_t> children;
+    {
+        const Descriptor list(::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC));
+        std::string text;
+        char chunk[4096];
+        for (ssize_t got; list.get() >= 0 && (got = ::read(list.get(), chunk, sizeof chunk)) != 0;) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            text.append(chunk, size_t(got));
+        }
+        for (const char* at = text.c_str(); *at;) {
+            char* end = nullptr;
+            const long pid = std::strtol(at, &end, 10);
+            if (end == at) break;
+            if (pid > 0) children.push_back(pid_t(pid));
+            at = end;
+        }
+    }
+    const Clock::time_point now = Clock::now();
+    std::vector<std::pair<pid_t, Clock::time_point>> still;
+    for (const pid_t pid : children) {
+        if (holds(pid)) continue;
+        const auto seen = std::find_if(unclaimed_.begin(), unclaimed_.end(),
+                                       [pid](const auto& u) { return u.first == pid; });
+        const Clock::time_point since = seen != unclaimed_.end() ? seen->second : now;
+        if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+            if (!all && now - since < std::max(still_, PictureFile::StillWithin)) {
+                still.emplace_back(pid, since);
+                continue;
+            }
+            ::kill(pid, SIGKILL);
+            if (all) {
+                ::waitpid(pid, nullptr, 0);
+            } else {
+                killed_.push_back(pid);
+            }
+        }
+        endedUnclaimed_.push_back(pid);
+    }
+    unclaimed_ = std::move(still);
+    lookForUnclaimed_ = !unclaimed_.empty();
+    // A starter tells of its reader at once, or not at all: those ended long ago are no longer looked for.
+    constexpr std::size_t Kept = 64;
+    if (endedUnclaimed_.size() > Kept)
+        endedUnclaimed_.erase(endedUnclaimed_.begin(), endedUnclaimed_.end() - Kept);
 }
 
 void Readers::killUnusedSpares() {
@@ -442,6 +522,7 @@ void Readers::killAll() {
     for (Starter& starter : starters_)
         killReader(*starter.process);
     starters_.clear();
+    reapUnclaimed(true);
     for (pid_t pid : killed_)
         ::waitpid(pid, nullptr, 0);
     killed_.clear();
@@ -457,13 +538,17 @@ QString Readers::programPath() const {
 void Readers::heardStarters() {
     for (auto it = starters_.begin(); it != starters_.end();) {
         Starter& starter = *it;
-        const char* failed = nullptr;
-        for (pollfd p{starter.process->channel, POLLIN, 0}; !failed && ::poll(&p, 1, 0) > 0;) {
+        const char* why = nullptr;
+        for (pollfd p{starter.process->channel, POLLIN, 0}; !why && ::poll(&p, 1, 0) > 0;) {
             Message m;
             std::vector<int> fds;
-            // Its connection ends, or is reset when it ended with what it was sent unread.
-            if (next(starter.process->channel) == Next::End) {
-                failed = "it ended";
+            // Its connection ends, or is reset when it ended with what it was sent unread. The system tells
+            // the reset first, then gives what the starter told before it ended (a reader it started).
+            bool reset = false;
+            Next coming = next(starter.process->channel, &reset);
+            if (coming == Next::End && reset) coming = next(starter.process->channel);
+            if (coming == Next::End) {
+                why = "it ended";
                 break;
             }
             const bool sound = receiveMessage(starter.process->channel, m, fds, MSG_DONTWAIT) &&
@@ -471,33 +556,41 @@ void Readers::heardStarters() {
             for (int fd : fds)
                 ::close(fd);
             if (!sound) {
-                failed = "it answered what it should not";
+                why = "it answered what it should not";
                 break;
             }
-            auto reader = std::make_unique<Reader>();
-            reader->pid = pid_t(m.width);
-            reader->channel = starter.asked.front().release();
-            reader->generation = starter.process->generation;
+            const pid_t pid = pid_t(m.width);
+            Descriptor channel(starter.asked.front().release());
             starter.asked.pop_front();
-            starting_.push_back(
-                {std::move(reader), Progress(pid_t(m.width)), programPath(), starter.process->pid, false});
             starter.answering.emplace(starter.process->pid);
+            starter.gaveReaders = true;
             changed();
+            // One ended as no list's before its starter told of it: another is asked for in its place.
+            if (const auto ended = std::find(endedUnclaimed_.begin(), endedUnclaimed_.end(), pid);
+                ended != endedUnclaimed_.end()) {
+                endedUnclaimed_.erase(ended);
+                continue;
+            }
+            auto reader = std::make_unique<Reader>();
+            reader->pid = pid;
+            reader->channel = channel.release();
+            reader->generation = starter.process->generation;
+            starting_.push_back(
+                {std::move(reader), Progress(pid), programPath(), starter.process->pid, false});
         }
         // Stopped or blocked.
-        if (!failed && !starter.asked.empty() && starter.answering &&
+        if (!why && !starter.asked.empty() && starter.answering &&
             !starter.answering->going(std::max(still_, PictureFile::StillWithin),
                                       ticksOf(PictureFile::ReaderSeconds)))
-            failed = "it did not answer";
-        if (!failed) {
+            why = "it did not answer";
+        if (!why) {
             ++it;
             continue;
         }
-        // Another is started in its place, and the readers it was asked for are asked of the others. Only a
-        // starter started in place of one that failed, that fails too before any of its readers became ready,
-        // is no way to start a reader.
-        if (starter.replacing && !starter.gaveReaders) warn(programPath(), failed);
-        replacing_ = true;
+        // Another is started in its place, and the readers it was asked for are asked of the others.
+        starterFailed(starter.replacing && !starter.gaveReaders, starter.failingSince, programPath(), why);
+        // A reader it started before it could tell of it is the program's child all the same.
+        if (!starter.asked.empty()) lookForUnclaimed_ = true;
         killReader(*starter.process);
         it = starters_.erase(it);
         changed();
@@ -512,7 +605,7 @@ void Readers::takeReady() {
             // Starting, a reader also waits for the disk (its libraries): never less than StillWithin.
             if (!it->progress.going(std::max(still_, PictureFile::StillWithin),
                                     ticksOf(PictureFile::ReaderSeconds))) {
-                warn(it->program, "it did not become ready");
+                failed(it->program, "it did not become ready");
                 killReader(reader);
                 it = starting_.erase(it);
             } else {
@@ -531,30 +624,34 @@ void Readers::takeReady() {
             // It could not confine itself, and starts or reads nothing: each started so fails alike.
             // The system's error, where the step tells one.
             const QString why = QString::fromLatin1(unconfinedBecause(m.flags));
-            warn(it->program,
-                 m.width > 0 ? why + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(m.width))
-                             : why);
+            failed(it->program,
+                   m.width > 0 ? why + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(m.width))
+                               : why);
+            killReader(reader);
+        } else if (!ready && !it->forked()) {
+            // The program started, that was to become a starter, as a starter that failed.
+            starterFailed(it->replacing, it->failingSince, it->program, "it ended before it was ready");
             killReader(reader);
         } else if (!ready) {
             // One reader may end as it starts (the system ends one, or another program does): another is
             // started. Two in a row cannot be started.
-            if (++endedBeforeReady_ >= 2) warn(it->program, "it ended before it was ready");
+            if (++endedBeforeReady_ >= 2) failed(it->program, "it ended before it was ready");
             killReader(reader);
         } else if (reader.generation != generation_) {
             killReader(reader);
         } else if (m.kind == Kind::Starter) {
             endedBeforeReady_ = 0;
-            starters_.push_back({std::move(it->reader), {}, std::nullopt, it->replacing, false});
+            starters_.push_back(
+                {std::move(it->reader), {}, std::nullopt, it->replacing, false, it->failingSince});
         } else if ((reader.base = baseOf(reader.pid)) <= 0 ||
                    (reader.dataBase = baseOf(reader.pid, RLIMIT_DATA)) <= 0) {
             // Its grants could not be held by the system.
-            warn(it->program, "it set no limits of its memory");
+            failed(it->program, "it set no limits of its memory");
             killReader(reader);
         } else {
             endedBeforeReady_ = 0;
             replacing_ = false;
-            for (Starter& starter : starters_)
-                if (starter.process->pid == it->starter) starter.gaveReaders = true;
+            failing_ = false;
             idle_.push_back(std::move(it->reader));
         }
         it = starting_.erase(it);
@@ -562,19 +659,30 @@ void Readers::takeReady() {
     }
 }
 
-void Readers::warn(const QString& program, const QString& why) {
-    if (!warned_) {
-        const QString told =
-            QStringLiteral("The picture reader %1 cannot be started (%2): pictures are not shown.")
-                .arg(program, why);
-        qWarning("%s", qPrintable(told));
-        if (tell_) tell_(told);
-    }
-    warned_ = true;
+void Readers::starterFailed(bool replacing, Clock::time_point failingSince, const QString& program,
+                            const char* why) {
+    const Clock::time_point now = clock_();
+    if (replacing && now - failingSince >= std::max(still_, PictureFile::StillWithin)) failed(program, why);
+    failingSince_ = replacing ? failingSince : now;
+    replacing_ = true;
+    if (replacing) restartAt_ = Clock::now() + RestartAfter;
+}
+
+void Readers::failed(const QString& program, const QString& why) {
+    failedWhy_ = QStringLiteral("The picture reader %1 cannot be started (%2): pictures are not shown.")
+                     .arg(program, why);
+    failing_ = true;
     startFailed_ = true;
     ++failures_;
     failedAt_ = Clock::now();
     changed();
+}
+
+void Readers::tellUnshown() {
+    if (warned_ || failedWhy_.isEmpty()) return;
+    warned_ = true;
+    qWarning("%s", qPrintable(failedWhy_));
+    if (tell_) tell_(failedWhy_);
 }
 
 void Readers::stop() {

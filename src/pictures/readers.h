@@ -45,9 +45,10 @@ bool limitTo(const Reader& reader, std::int64_t bytes);
 
 // The program's readers: started on a thread of their own that lives as long as the program (a reader dies
 // when the thread that started it ends), each for one picture, those for the next pictures started before
-// they are needed, and waited for as soon as they end. The program's own reader, started twice, becomes the
-// starters of the others (reading.h), which the tending thread asks for each; a reader program of a test's
-// that says Ready is started anew each time.
+// they are needed, and waited for as soon as they end. The program's own reader, started as many times as
+// there are starters (two, or as many as the processor's threads while pages are read: eight at most),
+// becomes the starters of the others (reading.h), which the tending thread asks for each; a reader program
+// of a test's that says Ready is started anew each time.
 class Readers {
   public:
     // They live to the process's end, so that their thread, told to stop as the program ends, and a read that
@@ -81,7 +82,8 @@ class Readers {
     // with the picture.
     void retire(std::unique_ptr<Reader> reader, Allowance::Share& share);
 
-    // Told to whom the program has told to tell, when a reader cannot be started.
+    // Told to whom the program has told to tell, once, when a picture is left without its reader because
+    // readers could not be started (the sentence says why).
     void tellFailures(std::function<void(const QString&)> tell);
 
     void startFrom(const QString& program, const QStringList& arguments, milliseconds still);
@@ -115,6 +117,8 @@ class Readers {
 
     // Kills a reader; the tending thread waits for it (killed_).
     void killReader(Reader& reader);
+    // Whether the process is one the lists hold (idle, starting, a starter, read with, killed or retiring).
+    bool holds(pid_t pid) const;
 
     // A reader started, not yet ready: by a starter (forked: the starter's process id), or a program started
     // anew, which says it is a starter or a reader (replacing: started while a starter that failed was
@@ -125,6 +129,7 @@ class Readers {
         QString program;
         pid_t starter = -1;
         bool replacing = false;
+        Clock::time_point failingSince{};
         bool forked() const { return starter > 0; }
     };
 
@@ -160,6 +165,12 @@ class Readers {
     bool programWanted(bool more) const;
     // Starts the reader program, the lock let go meanwhile; stack is the starting child's.
     void startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>& stack);
+    // Waits for the children of the tending thread that no list holds, once a starter that was asked for
+    // readers failed: a reader it started before it could tell of it, which the program would otherwise never
+    // wait for. One that has ended is waited for at once; one that still lives after a while (its starter
+    // stopped before it told of it) is killed, then waited for. A reader a starter tells of later, that was
+    // so ended, is passed over. With all, as the program ends: each is killed and waited for at once.
+    void reapUnclaimed(bool all = false);
     // Kills the readers beyond the spares that no picture wanted for KeptIdle.
     void killUnusedSpares();
     // Sleeps, the lock let go, until something changes, a connection has something to tell, or it is time to
@@ -171,9 +182,20 @@ class Readers {
     // The reader program started: the program's own, or the one a test set.
     QString programPath() const;
 
-    // A reader that cannot be started, for the reason given: told once, on standard error and to whom the
-    // program has told to tell, and tried again when a read wants one after a while.
-    void warn(const QString& program, const QString& why);
+    // A starter failed for the reason given, or the program started to become one ended before it was
+    // ready: another is started in its place (a while after the last, where that replaced one that failed
+    // too). Starters started in place of those that failed, that fail too before they told of any reader
+    // they started (replacing), are replaced in their turn for as long as a reader may go without processor
+    // time since the first of them failed (failingSince): then they are no way to start a reader (failed()).
+    void starterFailed(bool replacing, Clock::time_point failingSince, const QString& program,
+                       const char* why);
+    // A reader that cannot be started, for the reason given: the reads that wait give up, and it is tried
+    // again when a read wants one after a while. Told by the first read it leaves without a reader
+    // (tellUnshown()).
+    void failed(const QString& program, const QString& why);
+    // A read gives up without a reader: why readers could not be started, where they could not, told once,
+    // on standard error and to whom the program has told to tell.
+    void tellUnshown();
 
     void stop();
 
@@ -187,17 +209,25 @@ class Readers {
     // A starter asked that takes no processor time for a while (stopped, or blocked) is killed as a reader
     // starting is, so that a read never waits on it without end. A starter that fails so, ends or answers
     // what it should not is replaced by another, and the readers it was asked for are asked of the others.
-    // That is no reader that cannot be started, unless the starter started in its place fails too before any
-    // of its readers became ready.
+    // That is no reader that cannot be started, unless starters started in place of those that failed have
+    // failed so, none of them telling of a reader it started, for as long as a reader may go without processor time since
+    // the first of them failed (starterFailed()).
     struct Starter {
         std::unique_ptr<Reader> process;
         std::deque<Descriptor> asked;
         std::optional<Progress> answering; // since it was last asked with none asked, or last answered
         bool replacing = false;            // started in place of one that failed
-        bool gaveReaders = false;          // a reader it started became ready
+        bool gaveReaders = false;          // it told of a reader it started
+        Clock::time_point failingSince;    // replacing: when the first of those it replaces failed
     };
     std::vector<Starter> starters_;
     std::vector<pid_t> killed_; // not yet waited for
+    std::vector<pid_t> taken_;  // read with
+    // Children of the tending thread no list holds (reapUnclaimed()), with when each was first seen; those it
+    // ended, which a starter may still tell of; whether to look for them.
+    std::vector<std::pair<pid_t, Clock::time_point>> unclaimed_;
+    std::vector<pid_t> endedUnclaimed_;
+    bool lookForUnclaimed_ = false;
     // Readers killed, whose shares are given back once they are waited for: those that answered their
     // picture, and those let go that did not end at once.
     struct Retiring {
@@ -211,7 +241,13 @@ class Readers {
     Clock::time_point wantedAt_ = Clock::now(); // when a reader was last read with or waited for
     bool tending_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
     bool replacing_ = false; // a starter failed since a reader was last ready
+    // When the first of the starters failed that those started now replace; when the next may be started.
+    Clock::time_point failingSince_{}, restartAt_{};
     std::uint64_t failures_ = 0;
+    // Why readers could not be started, the last time they could not, to be told (once) by a read left
+    // without a reader; whether they could not since a reader was last ready.
+    QString failedWhy_;
+    bool failing_ = false;
     int endedBeforeReady_ = 0; // readers in a row that ended before they were ready
     Clock::time_point failedAt_;
     QString program_;

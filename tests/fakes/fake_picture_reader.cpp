@@ -38,11 +38,16 @@
 //   mute           says it is a starter of readers, as the program's reader does, and never answers (it
 //                  writes its process id in the folder as it is started)
 //   starter-ends   as mute, but ends as it is first asked for a reader
+//   starter-gives-one  says it is a starter of readers and starts one reader, a sound one, as it is first
+//                  asked (told Started); ends as it is asked again
 // or, the first time it is started for the folder (the first two times, given "<how>-twice="), given
 // "<how>-once=" and a reader, and that reader the times after:
 //   ends           ends before it is ready
 //   ends-unread    says it is ready, then ends once it is sent something, without reading it
 //   mute           as mute above
+//   orphans        says it is a starter of readers; asked for a reader, starts one (the program's child, as
+//                  the program's starter starts them) that it never tells of, then ends. That reader writes
+//                  its process id in the folder's file "orphan" and ends once its connection ends
 #include "picture_reader/reading.h"
 
 #include <QByteArray>
@@ -60,6 +65,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -125,6 +131,64 @@ bool fixLimit(const char* allowanceMb) {
     ::_exit(1);
 }
 
+// A copy of this process, the program's child as this process is (as the program's starter starts its
+// readers), that takes the connection handed with a Start as its Channel: 0 in the copy, its process id here,
+// -1 when it could not be made.
+long readerOn(int fd) {
+    const long pid = ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (::dup2(fd, Channel) != Channel) ::_exit(2);
+        ::close(fd);
+        return 0;
+    }
+    ::close(fd);
+    return pid;
+}
+
+bool sayStarter() {
+    Message starter;
+    starter.kind = Kind::Starter;
+    return sendWith(&starter, sizeof starter, nullptr, 0);
+}
+
+// starter-gives-one: true in the reader it started.
+bool startsOne() {
+    if (!sayStarter()) ::_exit(2);
+    for (bool gave = false;; gave = true) {
+        Message start;
+        int fd = -1;
+        if (!receive(start, &fd) || start.kind != Kind::Start || fd < 0 || gave) ::_exit(1);
+        const long pid = readerOn(fd);
+        if (pid == 0) return true;
+        Message started;
+        started.kind = Kind::Started;
+        started.width = static_cast<std::int32_t>(pid);
+        if (pid < 0 || !sendWith(&started, sizeof started, nullptr, 0)) ::_exit(2);
+    }
+}
+
+// orphans: the starter ends once its reader has written its process id.
+[[noreturn]] void orphans(const char* folder) {
+    Message start;
+    int fd = -1, written[2];
+    if (!sayStarter() || !receive(start, &fd) || fd < 0 || ::pipe(written) != 0) ::_exit(2);
+    const long pid = readerOn(fd);
+    if (pid == 0) {
+        if (std::FILE* f = std::fopen((std::string(folder) + "/orphan").c_str(), "w")) {
+            std::fprintf(f, "%d", int(::getpid()));
+            std::fclose(f);
+        }
+        (void)!::write(written[1], "x", 1);
+        pollfd ended{Channel, POLLIN, 0};
+        while (::poll(&ended, 1, -1) <= 0) {
+        }
+        ::_exit(0);
+    }
+    char x;
+    (void)!::read(written[0], &x, 1);
+    ::_exit(1);
+}
+
 int memory(size_t bytes, bool seal) {
     const int fd = ::memfd_create("picture", MFD_ALLOW_SEALING);
     if (::ftruncate(fd, off_t(bytes)) != 0) std::abort();
@@ -149,6 +213,7 @@ int main(int argc, char** argv) {
         };
         if (first("/ended") || (twice != std::string::npos && first("/ended again"))) {
             if (how == "mute") mute(argv[6]);
+            if (how == "orphans") orphans(argv[6]);
             if (how == "ends" || !fixLimit(argv[2])) return 1;
             Message ready;
             ready.kind = Kind::Ready;
@@ -164,8 +229,9 @@ int main(int argc, char** argv) {
     }
     Message ready;
     ready.kind = Kind::Ready;
-    const std::string how = argv[5];
+    std::string how = argv[5];
     if (how == "mute" || how == "starter-ends") mute(argv[6], how == "starter-ends");
+    if (how == "starter-gives-one" && startsOne()) how = "sound";
     if (!fixLimit(argv[2]) || !sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
     for (;;) {
         Message open;

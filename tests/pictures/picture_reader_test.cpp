@@ -801,6 +801,176 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
     PictureFile::setReader();
 }
 
+// The readers' starters killed as a page of 20 pictures is read, and every starter started in place of those
+// killed, again and again, as it appears: while they are replaced within the while a reader may go without
+// processor time (here the readers' clock is held still), every picture of the page is shown and nothing is
+// told. Killed on once that while has passed (the clock moved on past it), what is told matches what is
+// shown: "pictures are not shown", once, exactly when a picture is left without its reader. A reader that
+// cannot be started at all is told once for the whole page.
+TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLeftWithoutItsReader) {
+    Warnings warnings;
+    // The readers' clock, held still, or moved on past the while at each look of the thread that tends them
+    // (a read's wait, bounded by it too, sees it held).
+    static thread_local bool reading = false;
+    QStringList page;
+    for (int i = 0; i < 20; ++i)
+        page << picture(QStringLiteral("%1.png").arg(i), 1200, 900);
+    const auto toldNow = [&] { return warnings.containing(QStringLiteral("cannot be started")); };
+    const auto readPage = [&] {
+        std::vector<std::future<std::optional<PictureFile::Picture>>> thumbnails;
+        for (const QString& file : page)
+            thumbnails.push_back(std::async(std::launch::async, [file] {
+                reading = true;
+                return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
+            }));
+        int shown = 0;
+        for (auto& thumbnail : thumbnails)
+            if (const std::optional<PictureFile::Picture> read = thumbnail.get()) {
+                expectDarkCyan(read->image);
+                ++shown;
+            }
+        return shown;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<std::int64_t> clockMs{0};
+    std::atomic<bool> moving{false};
+    PictureFile::Seam::setReadersClock([start, &clockMs, &moving] {
+        if (moving && !reading) clockMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
+        return start + std::chrono::milliseconds(clockMs);
+    });
+    // Kills the readers' starters as they appear, a round at a time: each round waits (a minute at most) for
+    // starters not killed yet and kills them. The first round also kills the readers, where asked, and then
+    // sets the clock moving, where asked.
+    const auto killStarters = [&](int rounds, bool move) {
+        std::set<pid_t> killed;
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<pid_t> fresh;
+            QElapsedTimer since;
+            since.start();
+            while (fresh.empty() && since.elapsed() < HangWatchMs) {
+                for (pid_t pid : readers::children("picture_starter"))
+                    if (!killed.count(pid)) fresh.push_back(pid);
+                if (fresh.empty()) QThread::msleep(1);
+            }
+            if (round == 0 && move)
+                for (pid_t pid : readers::children())
+                    ::kill(pid, SIGKILL);
+            for (pid_t pid : fresh) {
+                ::kill(pid, SIGKILL);
+                killed.insert(pid);
+            }
+            if (round == 0) moving = move;
+        }
+        return killed.size();
+    };
+    const auto starterAppeared = [] {
+        QElapsedTimer since;
+        since.start();
+        for (; since.elapsed() < HangWatchMs; QThread::msleep(5))
+            if (!readers::children("picture_starter").empty()) return true;
+        return false;
+    };
+    {
+        SCOPED_TRACE("killed again and again within the while");
+        PictureFile::setReader();
+        PictureFile::startReaders();
+        ASSERT_TRUE(starterAppeared());
+        warnings.clear();
+        auto killing = std::async(std::launch::async, [&] { return killStarters(6, false); });
+        EXPECT_EQ(readPage(), page.size());
+        EXPECT_GE(killing.get(), 6u);
+        EXPECT_TRUE(toldNow().isEmpty()) << toldNow().join('\n').toStdString();
+    }
+    {
+        SCOPED_TRACE("killed on past the while");
+        PictureFile::setReader();
+        PictureFile::startReaders();
+        ASSERT_TRUE(starterAppeared());
+        warnings.clear();
+        auto killing = std::async(std::launch::async, [&] { return killStarters(4, true); });
+        // The page starts as the first starters are killed.
+        QElapsedTimer since;
+        since.start();
+        while (!moving && since.elapsed() < HangWatchMs)
+            QThread::msleep(1);
+        const int shown = readPage();
+        killing.get();
+        std::printf("[          ] %d of %d pictures shown, %d told\n", shown, int(page.size()),
+                    int(toldNow().size()));
+        EXPECT_EQ(toldNow().size(), shown < page.size() ? 1 : 0) << toldNow().join('\n').toStdString();
+        if (shown < page.size()) {
+            EXPECT_TRUE(toldNow().value(0).endsWith(QStringLiteral("pictures are not shown.")));
+        }
+    }
+    PictureFile::Seam::setReadersClock();
+    moving = false;
+    {
+        SCOPED_TRACE("no reader can be started");
+        const QString missing = folder.filePath(QStringLiteral("no-reader"));
+        PictureFile::setReader(missing);
+        warnings.clear();
+        EXPECT_EQ(readPage(), 0);
+        EXPECT_EQ(toldNow().size(), 1) << toldNow().join('\n').toStdString();
+        EXPECT_EQ(
+            warnings.containing(missing + QStringLiteral(" cannot be started (No such file or directory)"))
+                .size(),
+            1);
+    }
+    PictureFile::setReader();
+}
+
+// A starter killed after it started a reader, before it could tell of it (here one that never tells of it,
+// then ends): the reader is the program's child all the same, and is waited for once it ends; the picture is
+// read by another starter's reader.
+TEST_F(PictureReaderTest, AReaderWhoseStarterEndedBeforeItToldOfItIsWaitedFor) {
+    QTemporaryDir marks;
+    PictureFile::setReader(FAKE_PICTURE_READER,
+                           {QStringLiteral("orphans-once=") + ownReader(), marks.path()});
+    expectDarkCyan(shown(picture("cyan.png")));
+    QFile told(marks.filePath(QStringLiteral("orphan")));
+    QElapsedTimer since;
+    since.start();
+    while (!told.exists() && since.elapsed() < HangWatchMs)
+        QThread::msleep(5);
+    ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+    const pid_t orphan = pid_t(told.readAll().toInt());
+    ASSERT_GT(orphan, 0);
+    EXPECT_TRUE(readers::goneInTime(orphan)) << "the reader no starter told of was left unwaited for";
+}
+
+// A starter started in place of one that failed, that gave a reader before it failed, is replaced as any
+// starter that failed is: here each starter gives one reader, then ends as it is asked again, and the
+// readers' clock moves on past the while a reader may go without processor time at each look. Every picture
+// of a page is shown, and nothing is told.
+TEST_F(PictureReaderTest, AStarterThatGaveAReaderBeforeItFailedIsReplacedAndNothingIsTold) {
+    Warnings warnings;
+    // The clock moves on as the thread that tends the readers looks at it; a read's wait, bounded by it too,
+    // sees it held.
+    static thread_local bool reading = false;
+    std::atomic<std::int64_t> clockMs{0};
+    const auto start = std::chrono::steady_clock::now();
+    PictureFile::Seam::setReadersClock([start, &clockMs] {
+        if (!reading) clockMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
+        return start + std::chrono::milliseconds(clockMs);
+    });
+    QTemporaryDir marks;
+    PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("starter-gives-one"), marks.path()});
+    std::vector<std::future<std::optional<PictureFile::Picture>>> page;
+    for (int i = 0; i < 6; ++i)
+        page.push_back(std::async(std::launch::async, [file = picture(QStringLiteral("%1.png").arg(i))] {
+            reading = true;
+            return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
+        }));
+    for (auto& thumbnail : page) {
+        const std::optional<PictureFile::Picture> read = thumbnail.get();
+        ASSERT_TRUE(read.has_value()) << warnings.all().toStdString();
+        expectDarkCyan(read->image);
+    }
+    PictureFile::Seam::setReadersClock();
+    EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty())
+        << warnings.all().toStdString();
+}
+
 // A decoder that takes every descriptor a reader may hold as its picture's header is read leaves no room for
 // the memory the picture goes back in, which the system then drops from the message it came with: the reader
 // says so, and the program takes it as a reader that failed at that step, not as one that ended (which may
