@@ -40,8 +40,9 @@
 //   starter-ends   as mute, but ends as it is first asked for a reader
 //   starter-gives-one  says it is a starter of readers and starts one reader, a sound one, as it is first
 //                  asked (told Started); ends as it is asked again
-// or, the first time it is started for the folder (the first two times, given "<how>-twice="), given
-// "<how>-once=" and a reader, and that reader the times after:
+// or, the first n times it is started for the folder, given "starter-ends-times=<n>=" and a reader, as
+// starter-ends, and that reader the times after; or, the first time it is started for the folder (the first
+// two times, given "<how>-twice="), given "<how>-once=" and a reader, and that reader the times after:
 //   ends           ends before it is ready
 //   ends-unread    says it is ready, then ends once it is sent something, without reading it
 //   mute           as mute above
@@ -204,6 +205,21 @@ int main(int argc, char** argv) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (argc != 7) return 2;
     const std::string way = argv[5];
+    if (const std::size_t times = way.find("-times="); times != std::string::npos) {
+        const std::string how = way.substr(0, times);
+        const std::size_t count = way.find('=', times + 7);
+        const int n = std::atoi(way.substr(times + 7, count - times - 7).c_str());
+        for (int i = 0; i < n; ++i)
+            if (::open((std::string(argv[6]) + "/started " + std::to_string(i)).c_str(),
+                       O_CREAT | O_EXCL | O_WRONLY, 0600) >= 0) {
+                if (how == "starter-ends") mute(argv[6], true);
+                return 2;
+            }
+        const std::string reader = way.substr(count + 1);
+        char* arguments[] = {const_cast<char*>(reader.c_str()), argv[1], argv[2], argv[3], argv[4], nullptr};
+        ::execv(reader.c_str(), arguments);
+        return 2;
+    }
     const std::size_t once = way.find("-once="), twice = way.find("-twice=");
     if (once != std::string::npos || twice != std::string::npos) {
         const std::size_t end = std::min(once, twice);

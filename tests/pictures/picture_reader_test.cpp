@@ -7,6 +7,7 @@
 #include "pictures/picture_file.h"
 #include "pictures/picture_file_seam.h"
 #include "pictures/picture_loader.h"
+#include "pictures/reader_start.h"
 #include "platform/controls.h"
 #include "support/costly_pictures.h"
 #include "support/hang_watch.h"
@@ -24,12 +25,14 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
@@ -37,7 +40,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <set>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -816,9 +822,9 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
     for (int i = 0; i < 20; ++i)
         page << picture(QStringLiteral("%1.png").arg(i), 1200, 900);
     const auto toldNow = [&] { return warnings.containing(QStringLiteral("cannot be started")); };
-    const auto readPage = [&] {
+    const auto readPage = [&](const QStringList& files) {
         std::vector<std::future<std::optional<PictureFile::Picture>>> thumbnails;
-        for (const QString& file : page)
+        for (const QString& file : files)
             thumbnails.push_back(std::async(std::launch::async, [file] {
                 reading = true;
                 return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
@@ -870,6 +876,26 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
             if (!readers::children("picture_starter").empty()) return true;
         return false;
     };
+    // Starters that each end as they are first asked, six in a row, then the program's own: with the clock
+    // held, every picture is shown and nothing is told; with the clock moving on, the first started in place
+    // of one that failed fails past the while: every picture is left without its reader, told once.
+    for (const bool move : {false, true}) {
+        SCOPED_TRACE(move ? "starters that end, past the while" : "starters that end, within the while");
+        QTemporaryDir marks;
+        PictureFile::setReader(FAKE_PICTURE_READER,
+                               {QStringLiteral("starter-ends-times=6=") + ownReader(), marks.path()});
+        warnings.clear();
+        moving = move;
+        const int shown = readPage(page.mid(0, 4));
+        moving = false;
+        EXPECT_EQ(shown, move ? 0 : 4);
+        EXPECT_EQ(toldNow().size(), move ? 1 : 0) << toldNow().join('\n').toStdString();
+        if (move) {
+            EXPECT_TRUE(toldNow().value(0).endsWith(
+                QStringLiteral("cannot be started (it ended): pictures are not shown.")))
+                << toldNow().join('\n').toStdString();
+        }
+    }
     {
         SCOPED_TRACE("killed again and again within the while");
         PictureFile::setReader();
@@ -877,7 +903,7 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         ASSERT_TRUE(starterAppeared());
         warnings.clear();
         auto killing = std::async(std::launch::async, [&] { return killStarters(6, false); });
-        EXPECT_EQ(readPage(), page.size());
+        EXPECT_EQ(readPage(page), page.size());
         EXPECT_GE(killing.get(), 6u);
         EXPECT_TRUE(toldNow().isEmpty()) << toldNow().join('\n').toStdString();
     }
@@ -893,7 +919,7 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         since.start();
         while (!moving && since.elapsed() < HangWatchMs)
             QThread::msleep(1);
-        const int shown = readPage();
+        const int shown = readPage(page);
         killing.get();
         std::printf("[          ] %d of %d pictures shown, %d told\n", shown, int(page.size()),
                     int(toldNow().size()));
@@ -909,7 +935,7 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         const QString missing = folder.filePath(QStringLiteral("no-reader"));
         PictureFile::setReader(missing);
         warnings.clear();
-        EXPECT_EQ(readPage(), 0);
+        EXPECT_EQ(readPage(page), 0);
         EXPECT_EQ(toldNow().size(), 1) << toldNow().join('\n').toStdString();
         EXPECT_EQ(
             warnings.containing(missing + QStringLiteral(" cannot be started (No such file or directory)"))
@@ -969,6 +995,76 @@ TEST_F(PictureReaderTest, AStarterThatGaveAReaderBeforeItFailedIsReplacedAndNoth
     PictureFile::Seam::setReadersClock();
     EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty())
         << warnings.all().toStdString();
+}
+
+// A message whose descriptors find no room in the reader (the system drops them from it, MSG_CTRUNC) is
+// answered Cut, for the program to take as a reader that failed, never as a file that cannot be read, nor as
+// a reader that ended (which may have wanted more memory): here the Open a reader is first sent, with more
+// descriptors than a reader may place, handed to the program's own reader by hand.
+TEST_F(PictureReaderTest, AnOpenWhoseDescriptorsFindNoRoomInTheReaderIsAnsweredCut) {
+    using namespace PictureReading;
+    // The next message on channel, waited for a minute at most; its descriptors closed.
+    const auto heard = [](int channel) -> std::optional<Message> {
+        pollfd p{channel, POLLIN, 0};
+        if (::poll(&p, 1, HangWatchMs) <= 0) return std::nullopt;
+        Message m;
+        std::vector<int> fds;
+        const bool whole = receiveMessage(channel, m, fds, MSG_DONTWAIT);
+        for (int fd : fds)
+            ::close(fd);
+        if (!whole) return std::nullopt;
+        return m;
+    };
+    std::vector<char> stack(64 * 1024);
+    PictureReaders::Descriptor starterChannel;
+    const pid_t starter = PictureReaders::startReader(ownReader(), {}, stack, starterChannel);
+    ASSERT_GT(starter, 0);
+    std::vector<pid_t> started{starter};
+    const auto end = qScopeGuard([&] {
+        for (pid_t pid : started) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    });
+    const std::optional<Message> said = heard(starterChannel.get());
+    ASSERT_TRUE(said && said->kind == Kind::Starter);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+    const PictureReaders::Descriptor ours(ends[0]);
+    PictureReaders::Descriptor theirs(ends[1]);
+    ASSERT_TRUE(sendMessage(starterChannel.get(), message(Kind::Start), theirs.get(), MSG_NOSIGNAL));
+    theirs.reset(-1);
+    const std::optional<Message> told = heard(starterChannel.get());
+    ASSERT_TRUE(told && told->kind == Kind::Started);
+    started.push_back(pid_t(told->width));
+    const std::optional<Message> ready = heard(ours.get());
+    ASSERT_TRUE(ready && ready->kind == Kind::Ready);
+
+    // The Open, with its file and 31 descriptors more: more than a reader has room for.
+    const QString file = picture(QStringLiteral("cyan.png"));
+    std::vector<int> handed;
+    for (int i = 0; i < 32; ++i)
+        handed.push_back(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
+    Message open = message(Kind::Open);
+    std::strcpy(open.name, "png");
+    iovec io{&open, sizeof open};
+    msghdr h{};
+    h.msg_iov = &io;
+    h.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 32)] = {};
+    h.msg_control = control;
+    h.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&h);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int) * handed.size());
+    std::memcpy(CMSG_DATA(c), handed.data(), sizeof(int) * handed.size());
+    ASSERT_EQ(::sendmsg(ours.get(), &h, MSG_NOSIGNAL), ssize_t(sizeof open));
+    for (int fd : handed)
+        ::close(fd);
+    const std::optional<Message> answer = heard(ours.get());
+    ASSERT_TRUE(answer) << "the reader ended without a word";
+    EXPECT_EQ(answer->kind, Kind::Cut);
 }
 
 // A decoder that takes every descriptor a reader may hold as its picture's header is read leaves no room for
