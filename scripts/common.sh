@@ -25,9 +25,18 @@ ensure_packages() {
     # (env_reset), where an exported DEBIAN_FRONTEND would not reach it.
     local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o Dpkg::Options::=--force-confdef
                -o Dpkg::Options::=--force-confold)
-    [ "$(id -u)" -ne 0 ] && apt=(sudo "${apt[@]}")
-    "${apt[@]}" update -qq
-    "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+    local admin=""
+    [ "$(id -u)" -ne 0 ] && apt=(sudo "${apt[@]}") && admin="sudo "
+    if ! "${apt[@]}" update -qq || ! "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"; then
+        # Whatever apt-get or sudo said above, what is missing and what to do about it, in a few words.
+        {
+            echo
+            echo "These packages are missing and could not be installed: ${missing[*]}"
+            echo "An administrator can install them with this command, then run $0 again:"
+            echo "    ${admin}apt-get update && ${admin}apt-get install -y --no-install-recommends ${missing[*]}"
+        } >&2
+        exit 1
+    fi
 }
 
 # Configures the build folder once, then builds the targets named, or every target when none is.

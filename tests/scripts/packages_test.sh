@@ -38,5 +38,36 @@ for uid in 0 1000; do
         failed=1
     fi
 done
-[ "$failed" -eq 0 ] && echo "apt-get asks nothing, as root and through sudo"
+
+# A user who may not use sudo (sudo fails, as it does without a terminal to ask a password on), or a machine
+# whose apt-get fails: the install stops, and what is missing is told with the one command that installs it.
+for way in "no sudo" "apt-get fails"; do
+    rm -rf "$work/bin"
+    mkdir -p "$work/bin"
+    fake dpkg-query "[ \"\${@: -1}\" = xkb-data ] && exit 1; echo 'install ok installed'"
+    if [ "$way" = "no sudo" ]; then
+        fake id '[ "${1:-}" = -u ] && echo 1000 || exec /usr/bin/id "$@"'
+        fake sudo 'echo "sudo: a terminal is required to read the password" >&2; exit 1'
+        command="sudo apt-get update \&\& sudo apt-get install -y --no-install-recommends xkb-data"
+    else
+        fake id '[ "${1:-}" = -u ] && echo 0 || exec /usr/bin/id "$@"'
+        command="apt-get update \&\& apt-get install -y --no-install-recommends xkb-data"
+    fi
+    fake apt-get 'echo "E: Could not open lock file" >&2; exit 100'
+    status=0
+    told="$(
+        export PATH="$work/bin:$PATH"
+        source "$here/scripts/common.sh"
+        ensure_packages xkb-data 2>&1 >/dev/null
+        echo "went on"
+    )" || status=$?
+    if [ "$status" -eq 0 ] || grep -q "went on" <<<"$told" ||
+        ! grep -q "^These packages are missing and could not be installed: xkb-data$" <<<"$told" ||
+        ! grep -q "^    $command$" <<<"$told"; then
+        echo "$way: the install did not stop, or did not tell what is missing and how to install it:"
+        sed 's/^/  /' <<<"$told"
+        failed=1
+    fi
+done
+[ "$failed" -eq 0 ] && echo "apt-get asks nothing, as root and through sudo; a failed install tells what to do"
 exit "$failed"
