@@ -118,6 +118,13 @@ bool threadStarted() {
 }
 
 TEST(ReaderConfinementTest, AConfinedProcessCanDecodeAndNothingElse) {
+#ifdef __SANITIZE_ADDRESS__
+    // The reader is built without the sanitizers. In this process their runtime makes system calls of its
+    // own as the confined process starts its threads (a pipe), which the reader's filter kills: every case
+    // would end there, those that should be killed too, by no call of theirs.
+    GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own, which the reader's filter kills "
+                    "as the confined process starts its threads: what the filter allows cannot be told here";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         const char* what;

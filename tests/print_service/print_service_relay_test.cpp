@@ -495,6 +495,13 @@ TEST(PrintServiceRelay, AnAnswerIsHeldOnceAndTheAnswersKeptHaveABound) {
 // grew, was held twice over) cost the program at their peak no more than a quarter more than the same body of
 // a told length.
 TEST(PrintServiceRelay, ABodyWhoseLengthIsNotToldIsHeldOnceAsOneOfAToldLengthIs) {
+#ifdef __SANITIZE_ADDRESS__
+    // The relay gives back what is left of the room it made for a body by shrinking it in place, as the C
+    // library does with a block of that size; AddressSanitizer's allocator moves every block it shrinks,
+    // copying it into a new one, so that there the body is held twice as its room is given back.
+    GTEST_SKIP() << "AddressSanitizer's allocator copies a block it shrinks, holding a body twice as its "
+                    "room is given back: what the relay holds cannot be measured here";
+#endif
     using Frame = LargeAnswerService::Frame;
     const struct Case {
         const char* name;
@@ -566,6 +573,13 @@ constexpr qint64 MostBody = 64 * 1024 * 1024;
 // half as much again reads such a body of a told length, in chunks and up to the close, and keeps sixteen
 // answers of 4 KiB in chunks, and sixteen up to the close.
 TEST(PrintServiceRelay, WhatTheRelayReadsIsHeldWithinItsBounds) {
+#ifdef __SANITIZE_ADDRESS__
+    // The relay gives back what is left of the room it made for a body by shrinking it in place, as the C
+    // library does with a block of that size; AddressSanitizer's allocator moves every block it shrinks,
+    // copying it into a new one, so that there the body is held twice as its room is given back.
+    GTEST_SKIP() << "AddressSanitizer's allocator copies a block it shrinks, holding a body twice as its "
+                    "room is given back: what the relay holds cannot be measured here";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     using Frame = LargeAnswerService::Frame;
     const struct Case {
@@ -910,10 +924,12 @@ TEST(PrintSupportRoute, AFolderIsRemovedOnlyWhenNoRunningProgramHoldsIt) {
     EXPECT_EQ(temporary.relayFolders(), making);
 }
 
-// A program that ends while a relay lives (its end asked as the print dialog is made) removes its folder.
+// A program that ends while a relay lives (its end asked as the print dialog is made) removes its folder. The
+// relay is held to the end, as the program holds it, never destroyed.
+RelayInAWait* living = nullptr;
 [[noreturn]] void endWithARelay() {
-    const PrintServiceRelay* relay =
-        &(new RelayInAWait(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, HangWatch))->relay;
+    living = new RelayInAWait(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, HangWatch);
+    const PrintServiceRelay* relay = &living->relay;
     if (!relay->listening() || !QFileInfo::exists(QFile::decodeName(relay->socket()))) std::_Exit(2);
     std::exit(0);
 }
