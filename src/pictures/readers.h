@@ -141,13 +141,14 @@ class Readers {
     void reapKilled();
     // Gives back the shares of the readers retired that have ended, once they are waited for.
     void giveBackRetired();
-    // Takes the readers started that said Ready; one that ended first, said anything else, or stalled could
-    // not be started.
+    // Takes the readers started that said Ready, and the programs started that said they are starters; a
+    // program started that ended first is a starter that failed (starterFailed()); a reader that ended first
+    // (two in a row), said anything else, or stalled could not be started.
     void takeReady();
     // Kills the idle readers that no longer wait for a file.
     void killIdleThatSpoke();
-    // Takes the readers the starters tell they started; a starter that ended, or told what it should not, is
-    // killed.
+    // Takes the readers the starters tell they started (what one told before it ended among them); a starter
+    // that ended, told what it should not or stopped answering is killed, and replaced (starterFailed()).
     void heardStarters();
     // Notes how many readers are wanted at once lately: as many as read and wait now, for KeptIdle.
     void noteWanted();
@@ -160,8 +161,8 @@ class Readers {
     bool askStarter();
     // Whether the reader program is to be started anew: while there is no starter and a reader is wanted, or
     // while there are fewer starters than two, or than the processor's threads (mostReaders()) once more
-    // pictures than the spares were read or asked for at once lately; one at a time, and not for a while
-    // after one could not be.
+    // pictures than the spares were read or asked for at once lately; one at a time, not for a while after
+    // one could not be, and not at once after one started in place of a starter that failed failed too.
     bool programWanted(bool more) const;
     // Starts the reader program, the lock let go meanwhile; stack is the starting child's.
     void startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>& stack);
@@ -210,8 +211,8 @@ class Readers {
     // starting is, so that a read never waits on it without end. A starter that fails so, ends or answers
     // what it should not is replaced by another, and the readers it was asked for are asked of the others.
     // That is no reader that cannot be started, unless starters started in place of those that failed have
-    // failed so, none of them telling of a reader it started, for as long as a reader may go without processor time since
-    // the first of them failed (starterFailed()).
+    // failed so, none of them telling of a reader it started, for as long as a reader may go without
+    // processor time since the first of them failed (starterFailed()).
     struct Starter {
         std::unique_ptr<Reader> process;
         std::deque<Descriptor> asked;
