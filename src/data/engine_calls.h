@@ -78,7 +78,7 @@ class Opening {
 // errno.
 int syncData(int fd);
 // Flushes the folder that holds the file at path (the new names in it): 0, or -1 with errno (*opened, when
-// asked: whether the folder was opened).
+// asked: whether the folder was opened). A folder whose file system keeps nothing of it to flush: 0.
 int syncFolderOf(const char* path, bool* opened = nullptr);
 // Whether a file lies at path that the engine would take for one (a regular file of some bytes, or anything
 // else): 1 or 0, or -1 with errno when the system failed to tell.

@@ -476,7 +476,7 @@ void Readers::reapUnclaimed(bool all) {
     }
     unclaimed_ = std::move(still);
     lookForUnclaimed_ = !unclaimed_.empty();
-    // A starter tells of its reader at once, or not at all: those ended long ago are no longer looked for.
+    // A starter tells of a reader as soon as it has started it: only the last of those ended are kept.
     constexpr std::size_t Kept = 64;
     if (endedUnclaimed_.size() > Kept)
         endedUnclaimed_.erase(endedUnclaimed_.begin(), endedUnclaimed_.end() - Kept);
