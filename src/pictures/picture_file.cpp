@@ -141,7 +141,10 @@ class Reading {
                 header_ = reading_->hear({Kind::Header, Kind::Unsized, Kind::Unreadable});
                 if (header_ || !reading_->unread()) return true;
             }
+            // Its share too is given back before another reader is waited for: a read that held it while it
+            // waited could keep the readers' last share from a read holding a reader, which none would end.
             reading_.reset();
+            share_.release();
         }
         return false;
     }

@@ -111,6 +111,8 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     const Clock::time_point asked = Clock::now();
     std::unique_lock lock(mutex_);
     startTending();
+    // Starters that failed while no picture wanted a reader are no part of what it waits for now.
+    if (wanted_ == 0 && reading_ == 0) failingSince_ = clock_();
     ++wanted_;
     changed();
     const std::uint64_t failures = failures_;
@@ -216,6 +218,7 @@ void Readers::startFrom(const QString& program, const QStringList& arguments, mi
     std::lock_guard lock(mutex_);
     warned_ = false; // another reader is told of in its turn
     failing_ = false;
+    replacing_ = false;
     failedWhy_.clear();
     endedBeforeReady_ = 0;
     program_ = program;
@@ -427,7 +430,7 @@ void Readers::startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>
         reader->pid = pid;
         reader->channel = channel.release();
         reader->generation = generation;
-        starting_.push_back({std::move(reader), Progress(pid), program, -1, replacing_, failingSince_});
+        starting_.push_back({std::move(reader), Progress(pid), program, -1, replacing_});
     }
     changed();
 }
@@ -588,7 +591,7 @@ void Readers::heardStarters() {
             continue;
         }
         // Another is started in its place, and the readers it was asked for are asked of the others.
-        starterFailed(starter.replacing && !starter.gaveReaders, starter.failingSince, programPath(), why);
+        starterFailed(starter.replacing && !starter.gaveReaders, programPath(), why);
         // A reader it started before it could tell of it is the program's child all the same.
         if (!starter.asked.empty()) lookForUnclaimed_ = true;
         killReader(*starter.process);
@@ -630,7 +633,7 @@ void Readers::takeReady() {
             killReader(reader);
         } else if (!ready && !it->forked()) {
             // The program started, that was to become a starter, as a starter that failed.
-            starterFailed(it->replacing, it->failingSince, it->program, "it ended before it was ready");
+            starterFailed(it->replacing, it->program, "it ended before it was ready");
             killReader(reader);
         } else if (!ready) {
             // One reader may end as it starts (the system ends one, or another program does): another is
@@ -641,8 +644,7 @@ void Readers::takeReady() {
             killReader(reader);
         } else if (m.kind == Kind::Starter) {
             endedBeforeReady_ = 0;
-            starters_.push_back(
-                {std::move(it->reader), {}, std::nullopt, it->replacing, false, it->failingSince});
+            starters_.push_back({std::move(it->reader), {}, std::nullopt, it->replacing, false});
         } else if ((reader.base = baseOf(reader.pid)) <= 0 ||
                    (reader.dataBase = baseOf(reader.pid, RLIMIT_DATA)) <= 0) {
             // Its grants could not be held by the system.
@@ -659,11 +661,10 @@ void Readers::takeReady() {
     }
 }
 
-void Readers::starterFailed(bool replacing, Clock::time_point failingSince, const QString& program,
-                            const char* why) {
+void Readers::starterFailed(bool replacing, const QString& program, const char* why) {
     const Clock::time_point now = clock_();
-    if (replacing && now - failingSince >= std::max(still_, PictureFile::StillWithin)) failed(program, why);
-    failingSince_ = replacing ? failingSince : now;
+    if (!replacing_) failingSince_ = now;
+    if (replacing && now - failingSince_ >= std::max(still_, PictureFile::StillWithin)) failed(program, why);
     replacing_ = true;
     if (replacing) restartAt_ = Clock::now() + RestartAfter;
 }

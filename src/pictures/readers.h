@@ -129,7 +129,6 @@ class Readers {
         QString program;
         pid_t starter = -1;
         bool replacing = false;
-        Clock::time_point failingSince{};
         bool forked() const { return starter > 0; }
     };
 
@@ -187,9 +186,9 @@ class Readers {
     // ready: another is started in its place (a while after the last, where that replaced one that failed
     // too). Starters started in place of those that failed, that fail too before they told of any reader
     // they started (replacing), are replaced in their turn for as long as a reader may go without processor
-    // time since the first of them failed (failingSince): then they are no way to start a reader (failed()).
-    void starterFailed(bool replacing, Clock::time_point failingSince, const QString& program,
-                       const char* why);
+    // time since the first of them failed, or since a picture last wanted a reader while none did
+    // (failingSince_): then they are no way to start a reader (failed()).
+    void starterFailed(bool replacing, const QString& program, const char* why);
     // A reader that cannot be started, for the reason given: the reads that wait give up, and it is tried
     // again when a read wants one after a while. Told by the first read it leaves without a reader
     // (tellUnshown()).
@@ -219,7 +218,6 @@ class Readers {
         std::optional<Progress> answering; // since it was last asked with none asked, or last answered
         bool replacing = false;            // started in place of one that failed
         bool gaveReaders = false;          // it told of a reader it started
-        Clock::time_point failingSince;    // replacing: when the first of those it replaces failed
     };
     std::vector<Starter> starters_;
     std::vector<pid_t> killed_; // not yet waited for
@@ -242,7 +240,8 @@ class Readers {
     Clock::time_point wantedAt_ = Clock::now(); // when a reader was last read with or waited for
     bool tending_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
     bool replacing_ = false; // a starter failed since a reader was last ready
-    // When the first of the starters failed that those started now replace; when the next may be started.
+    // When the first of the starters failed that those started now replace (or a picture wanted a reader
+    // while none did, since), replacing_ telling whether one did; when the next may be started.
     Clock::time_point failingSince_{}, restartAt_{};
     std::uint64_t failures_ = 0;
     // Why readers could not be started, the last time they could not, to be told (once) by a read left

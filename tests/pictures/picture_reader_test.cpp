@@ -314,6 +314,36 @@ TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture)
         << warnings.all().toStdString();
 }
 
+// A reader that ends before it takes the file (here two in a row that end as they are sent it, unread) is
+// replaced, and the read gives back its share of the allowance before it waits for the next reader: a read
+// that held its share while it waited could keep the allowance's last room from reads that hold the readers
+// and wait for it, none of which would then end.
+TEST_F(PictureReaderTest, AReadGivesBackItsShareBeforeItWaitsForAnotherReader) {
+    std::mutex mutex;
+    QStringList events;
+    PictureFile::Seam::setShareWatch([&](pid_t, std::int64_t bytes) {
+        const std::lock_guard lock(mutex);
+        if (bytes > 0) events << QStringLiteral("given back");
+    });
+    PictureFile::Seam::setTakeWatch([&](pid_t, std::chrono::nanoseconds) {
+        const std::lock_guard lock(mutex);
+        events << QStringLiteral("taken");
+    });
+    QTemporaryDir marks;
+    PictureFile::setReader(FAKE_PICTURE_READER,
+                           {QStringLiteral("ends-unread-twice=") + ownReader(), marks.path()});
+    expectDarkCyan(shown(picture("cyan.png")));
+    PictureFile::Seam::setShareWatch();
+    PictureFile::Seam::setTakeWatch();
+    ASSERT_TRUE(QFile::exists(marks.filePath(QStringLiteral("ended again"))));
+    const std::lock_guard lock(mutex);
+    const QStringList taken = events.filter(QStringLiteral("taken"));
+    ASSERT_EQ(taken.size(), 3) << events.join(", ").toStdString();
+    // Each take after the first comes after the share of the one before was given back.
+    EXPECT_EQ(events.mid(0, 5), QStringList({"taken", "given back", "taken", "given back", "taken"}))
+        << events.join(", ").toStdString();
+}
+
 // A reader killed while it decodes within a share (as the system kills one past its limits) gives no picture:
 // another reader reads it again, holding the whole allowance, and shows it; the next read of the same file
 // shows it too, also when every reader waiting for a picture was killed. Readers that end with the file they
