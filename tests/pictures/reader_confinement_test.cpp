@@ -1,9 +1,9 @@
 // The picture reader's confinement, tried on a process of the tests' own (gtest's death tests run each case
-// in a fresh process, which in the sanitized build becomes the tests' program built without them): once confined, a process cannot open a file, make a socket, start a process or a
-// thread, run a program or trace one, change another process's limits or raise its own, make memory of its
-// own or write in a file, each of which kills it or is refused, while what a decode does goes on; nor can a
-// thread of it started before. Confined as a starter of readers is, a process can start a reader as the
-// starter does and little else.
+// in a fresh process, which in the sanitized build becomes the tests' program built without them): once
+// confined, a process cannot open a file, make a socket, start a process or a thread, run a program or trace
+// one, change another process's limits or raise its own, make memory of its own or write in a file, each of
+// which kills it or is refused, while what a decode does goes on; nor can a thread of it started before.
+// Confined as a starter of readers is, a process can start a reader as the starter does and little else.
 #include "support/confinement_trials.h"
 
 #include <cstdlib>

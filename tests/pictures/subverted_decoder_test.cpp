@@ -568,10 +568,15 @@ TEST(SubvertedDecoderTest, OnAMachineOfSixtyFourThreadsAReaderHoldsWhatItHoldsOn
         for (pid_t reader : confinedReaders(program)) {
             ++looked;
             // Its standard three, its connection, and an eventfd of its first thread and of each of its
-            // pool's.
+            // pool's; and, once it reads, the file and the memory it is handed.
             const std::map<int, QByteArray> held = readers::descriptors(reader);
             if (held.empty()) continue; // it ended
-            EXPECT_LE(held.size(), std::size_t(5 + Confinement::PoolThreads));
+            const auto own = std::count_if(held.begin(), held.end(), [](const auto& fd) {
+                return fd.second.startsWith("anon_inode:") || fd.second.startsWith("socket:") ||
+                       fd.second == "/dev/null";
+            });
+            EXPECT_LE(std::size_t(own), std::size_t(5 + Confinement::PoolThreads));
+            EXPECT_LE(held.size(), std::size_t(own + 2));
             EXPECT_LE(QDir(QStringLiteral("/proc/%1/task").arg(reader))
                           .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                           .size(),

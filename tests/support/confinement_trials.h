@@ -3,8 +3,8 @@
 // The picture reader's confinement, tried on a process of the tests' own: what it may do once confined as a
 // reader is, or as a starter of readers is, each a case that ends the process as the confinement has it
 // (killed by a signal, or ended with the status the case tells). Run in the tests' process (gtest's death
-// tests, each case in a fresh process), or, where the tests are built with the sanitizers (whose runtime makes
-// system calls of its own that the filters kill), in a program of the tests' own built without them
+// tests, each case in a fresh process), or, where the tests are built with the sanitizers (whose runtime
+// makes system calls of its own that the filters kill), in a program of the tests' own built without them
 // (confinement_trial), which runs the case it is told.
 
 #include "picture_reader/confinement.h"
