@@ -87,6 +87,24 @@ class PictureReaderTest : public ::testing::Test {
             << middle.name().toStdString();
     }
 
+    // The pictures read side by side, as a List - Print window reads its thumbnails, each thread doing first
+    // what it is told: how many were shown (each dark cyan).
+    static int shownSideBySide(const QStringList& files, const std::function<void()>& first = {}) {
+        std::vector<std::future<std::optional<PictureFile::Picture>>> thumbnails;
+        for (const QString& file : files)
+            thumbnails.push_back(std::async(std::launch::async, [file, first] {
+                if (first) first();
+                return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
+            }));
+        int shown = 0;
+        for (auto& thumbnail : thumbnails)
+            if (const std::optional<PictureFile::Picture> read = thumbnail.get()) {
+                expectDarkCyan(read->image);
+                ++shown;
+            }
+        return shown;
+    }
+
     // The program's own reader, beside it.
     static QString ownReader() {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/picture_reader");
@@ -762,21 +780,7 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
     QStringList page;
     for (int i = 0; i < 8; ++i)
         page << picture(QStringLiteral("%1.png").arg(i));
-    // The page read side by side, as a List - Print window reads its thumbnails: how many were shown.
-    const auto readPage = [&] {
-        std::vector<std::future<std::optional<PictureFile::Picture>>> thumbnails;
-        for (const QString& file : page)
-            thumbnails.push_back(std::async(std::launch::async, [file] {
-                return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
-            }));
-        int shown = 0;
-        for (auto& thumbnail : thumbnails)
-            if (const std::optional<PictureFile::Picture> read = thumbnail.get()) {
-                expectDarkCyan(read->image);
-                ++shown;
-            }
-        return shown;
-    };
+    const auto readPage = [&] { return shownSideBySide(page); };
     // What was told since the case began.
     const auto toldNow = [&] { return warnings.containing(QStringLiteral("cannot be started")); };
     const auto newCase = [&] { warnings.clear(); };
@@ -853,19 +857,7 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         page << picture(QStringLiteral("%1.png").arg(i), 1200, 900);
     const auto toldNow = [&] { return warnings.containing(QStringLiteral("cannot be started")); };
     const auto readPage = [&](const QStringList& files) {
-        std::vector<std::future<std::optional<PictureFile::Picture>>> thumbnails;
-        for (const QString& file : files)
-            thumbnails.push_back(std::async(std::launch::async, [file] {
-                reading = true;
-                return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
-            }));
-        int shown = 0;
-        for (auto& thumbnail : thumbnails)
-            if (const std::optional<PictureFile::Picture> read = thumbnail.get()) {
-                expectDarkCyan(read->image);
-                ++shown;
-            }
-        return shown;
+        return shownSideBySide(files, [] { reading = true; });
     };
     const auto start = std::chrono::steady_clock::now();
     std::atomic<std::int64_t> clockMs{0};
@@ -1011,17 +1003,10 @@ TEST_F(PictureReaderTest, AStarterThatGaveAReaderBeforeItFailedIsReplacedAndNoth
     });
     QTemporaryDir marks;
     PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("starter-gives-one"), marks.path()});
-    std::vector<std::future<std::optional<PictureFile::Picture>>> page;
+    QStringList page;
     for (int i = 0; i < 6; ++i)
-        page.push_back(std::async(std::launch::async, [file = picture(QStringLiteral("%1.png").arg(i))] {
-            reading = true;
-            return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
-        }));
-    for (auto& thumbnail : page) {
-        const std::optional<PictureFile::Picture> read = thumbnail.get();
-        ASSERT_TRUE(read.has_value()) << warnings.all().toStdString();
-        expectDarkCyan(read->image);
-    }
+        page << picture(QStringLiteral("%1.png").arg(i));
+    EXPECT_EQ(shownSideBySide(page, [] { reading = true; }), page.size()) << warnings.all().toStdString();
     PictureFile::Seam::setReadersClock();
     EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty())
         << warnings.all().toStdString();
