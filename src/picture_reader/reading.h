@@ -223,7 +223,8 @@ inline bool receiveMessage(int channel, Message& m, std::vector<int>& fds, int f
 
 // What comes next on channel, looked at and left there (no descriptor that comes with it is placed): a
 // message, nothing yet, or the end of the connection, which ends as the other side ends, or is reset
-// (reset, where given) when it ended with what it was sent unread.
+// (reset, where given) when it ended with what it was sent unread. The system tells such a reset before the
+// messages the other side sent before it ended, once: those are looked at again after it.
 enum class Next { Message, Nothing, End };
 inline Next next(int channel, bool* reset = nullptr) {
     // recvmsg, the one call a confined reader has to receive with.
@@ -233,10 +234,13 @@ inline Next next(int channel, bool* reset = nullptr) {
     h.msg_iov = &io;
     h.msg_iovlen = 1;
     ssize_t n;
-    do
+    bool wasReset = false;
+    for (;;) {
         n = ::recvmsg(channel, &h, MSG_PEEK | MSG_DONTWAIT);
-    while (n < 0 && errno == EINTR);
-    if (reset) *reset = n < 0 && errno == ECONNRESET;
+        if (n >= 0 || (errno != EINTR && (errno != ECONNRESET || wasReset))) break;
+        wasReset = wasReset || errno == ECONNRESET;
+    }
+    if (reset) *reset = wasReset || (n < 0 && errno == ECONNRESET);
     if (n > 0) return Next::Message;
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Next::Nothing : Next::End;
 }

@@ -55,9 +55,11 @@ std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected) 
         waiting_.callback, Poll);
     if (waiting_.answers) waiting_.answers->spent(began);
     if (!answered) return failed();
-    // A reader that ended says nothing more: its connection ends, or is reset when the reader ended with
-    // what it was sent unread.
-    if (next(reader_->channel, &unread_) == Next::End) {
+    // A reader that ended says nothing more, once what it said before is read: its connection ends, or is
+    // reset when the reader ended with what it was sent unread.
+    bool reset = false;
+    if (next(reader_->channel, &reset) == Next::End) {
+        unread_ = reset;
         ended_ = true;
         return failed();
     }

@@ -545,12 +545,9 @@ void Readers::heardStarters() {
         for (pollfd p{starter.process->channel, POLLIN, 0}; !why && ::poll(&p, 1, 0) > 0;) {
             Message m;
             std::vector<int> fds;
-            // Its connection ends, or is reset when it ended with what it was sent unread. The system tells
-            // the reset first, then gives what the starter told before it ended (a reader it started).
-            bool reset = false;
-            Next coming = next(starter.process->channel, &reset);
-            if (coming == Next::End && reset) coming = next(starter.process->channel);
-            if (coming == Next::End) {
+            // Its connection ends, or is reset when it ended with what it was sent unread, once what it told
+            // before it ended (a reader it started) is read.
+            if (next(starter.process->channel) == Next::End) {
                 why = "it ended";
                 break;
             }

@@ -1012,6 +1012,31 @@ TEST_F(PictureReaderTest, AStarterThatGaveAReaderBeforeItFailedIsReplacedAndNoth
         << warnings.all().toStdString();
 }
 
+// What the other side of a connection said before it ended comes next, though it ended with what it was sent
+// unread, which the system tells first as a reset (a starter that told of a reader, then was killed with a
+// request unread): the message, then the end, the reset told.
+TEST(ReaderConnectionTest, WhatWasSaidBeforeAResetComesBeforeTheEnd) {
+    using namespace PictureReading;
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+    const PictureReaders::Descriptor ours(ends[0]);
+    PictureReaders::Descriptor theirs(ends[1]);
+    Message told = message(Kind::Started);
+    told.width = 4242;
+    ASSERT_TRUE(sendMessage(theirs.get(), told, -1, MSG_NOSIGNAL));
+    ASSERT_TRUE(sendMessage(ours.get(), message(Kind::Start), -1, MSG_NOSIGNAL));
+    theirs.reset(-1); // ended, the Start unread
+    bool reset = false;
+    EXPECT_EQ(next(ours.get(), &reset), Next::Message);
+    EXPECT_TRUE(reset);
+    Message heard;
+    std::vector<int> fds;
+    ASSERT_TRUE(receiveMessage(ours.get(), heard, fds, MSG_DONTWAIT));
+    EXPECT_EQ(heard.kind, Kind::Started);
+    EXPECT_EQ(heard.width, 4242);
+    EXPECT_EQ(next(ours.get()), Next::End);
+}
+
 // A message whose descriptors find no room in the reader (the system drops them from it, MSG_CTRUNC) is
 // answered Cut, for the program to take as a reader that failed, never as a file that cannot be read, nor as
 // a reader that ended (which may have wanted more memory): here the Open a reader is first sent, with more
