@@ -306,6 +306,10 @@ void Seam::setProcessorThreads(int threads) {
     Readers::ofProgram().setProcessorThreads(threads);
 }
 
+void Seam::setChildrenListing(std::function<bool()> fails) {
+    Readers::ofProgram().setChildrenListing(std::move(fails));
+}
+
 void Seam::setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch) {
     Readers::ofProgram().setTakeWatch(std::move(watch));
 }

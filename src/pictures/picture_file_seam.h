@@ -42,4 +42,9 @@ void setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds wait
 // its process is there to be looked at. None: nothing is told.
 void setAnsweredWatch(std::function<void(pid_t reader)> watch = {});
 
+// Asked by the thread that tends the readers each time it is to list its children (to wait for a reader a
+// starter started before it could tell of it): true fails that listing, as the system would with the error
+// it sets. None: each is made.
+void setChildrenListing(std::function<bool()> fails = {});
+
 } // namespace PictureFile::Seam

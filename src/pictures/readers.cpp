@@ -264,6 +264,11 @@ void Readers::setTakeWatch(std::function<void(pid_t reader, std::chrono::nanosec
     takeWatch_ = std::move(watch);
 }
 
+void Readers::setChildrenListing(std::function<bool()> fails) {
+    std::lock_guard lock(mutex_);
+    childrenListingFails_ = std::move(fails);
+}
+
 void Readers::setAnsweredWatch(std::function<void(pid_t reader)> watch) {
     std::lock_guard lock(mutex_);
     answeredWatch_ = std::move(watch);
@@ -440,12 +445,15 @@ void Readers::reapUnclaimed(bool all) {
     // This thread's children: the starters it started, and the readers they started (as its children too).
     std::vector<pid_t> children;
     {
+        // A listing the system failed is made again at the next round: it is taken for no child.
+        if (childrenListingFails_ && childrenListingFails_()) return;
         const Descriptor list(::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC));
+        if (list.get() < 0) return;
         std::string text;
         char chunk[4096];
-        for (ssize_t got; list.get() >= 0 && (got = ::read(list.get(), chunk, sizeof chunk)) != 0;) {
+        for (ssize_t got; (got = ::read(list.get(), chunk, sizeof chunk)) != 0;) {
             if (got < 0 && errno == EINTR) continue;
-            if (got < 0) break;
+            if (got < 0) return;
             text.append(chunk, size_t(got));
         }
         for (const char* at = text.c_str(); *at;) {

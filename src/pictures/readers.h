@@ -100,6 +100,7 @@ class Readers {
     void setProcessorThreads(int threads);
     void setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch);
     void setAnsweredWatch(std::function<void(pid_t reader)> watch);
+    void setChildrenListing(std::function<bool()> fails);
 
   private:
     Readers();
@@ -169,7 +170,8 @@ class Readers {
     // readers failed: a reader it started before it could tell of it, which the program would otherwise never
     // wait for. One that has ended is waited for at once; one that still lives after a while (its starter
     // stopped before it told of it) is killed, then waited for. A reader a starter tells of later, that was
-    // so ended, is passed over. With all, as the program ends: each is killed and waited for at once.
+    // so ended, is passed over. With all, as the program ends: each is killed and waited for at once. A listing
+    // of the children the system failed is made again at the next round.
     void reapUnclaimed(bool all = false);
     // Kills the readers beyond the spares that no picture wanted for KeptIdle.
     void killUnusedSpares();
@@ -259,6 +261,7 @@ class Readers {
     std::function<void(bool quiet)> tendingWatch_;
     std::function<void(pid_t reader, std::chrono::nanoseconds waited)> takeWatch_;
     std::function<void(pid_t reader)> answeredWatch_;
+    std::function<bool()> childrenListingFails_;
 };
 
 } // namespace PictureReaders

@@ -969,21 +969,33 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
 
 // A starter killed after it started a reader, before it could tell of it (here one that never tells of it,
 // then ends): the reader is the program's child all the same, and is waited for once it ends; the picture is
-// read by another starter's reader.
+// read by another starter's reader. Where the system fails the listing of the program's children once, it is
+// listed again.
 TEST_F(PictureReaderTest, AReaderWhoseStarterEndedBeforeItToldOfItIsWaitedFor) {
-    QTemporaryDir marks;
-    PictureFile::setReader(FAKE_PICTURE_READER,
-                           {QStringLiteral("orphans-once=") + ownReader(), marks.path()});
-    expectDarkCyan(shown(picture("cyan.png")));
-    QFile told(marks.filePath(QStringLiteral("orphan")));
-    QElapsedTimer since;
-    since.start();
-    while (!told.exists() && since.elapsed() < HangWatchMs)
-        QThread::msleep(5);
-    ASSERT_TRUE(told.open(QIODevice::ReadOnly));
-    const pid_t orphan = pid_t(told.readAll().toInt());
-    ASSERT_GT(orphan, 0);
-    EXPECT_TRUE(readers::goneInTime(orphan)) << "the reader no starter told of was left unwaited for";
+    for (const int failed : {0, 1}) {
+        SCOPED_TRACE(failed ? "the listing failed once" : "listed");
+        auto listings = std::make_shared<std::atomic<int>>(0);
+        PictureFile::Seam::setChildrenListing([listings, failed] {
+            if (++*listings > failed) return false;
+            errno = EIO;
+            return true;
+        });
+        QTemporaryDir marks;
+        PictureFile::setReader(FAKE_PICTURE_READER,
+                               {QStringLiteral("orphans-once=") + ownReader(), marks.path()});
+        expectDarkCyan(shown(picture("cyan.png")));
+        QFile told(marks.filePath(QStringLiteral("orphan")));
+        QElapsedTimer since;
+        since.start();
+        while (!told.exists() && since.elapsed() < HangWatchMs)
+            QThread::msleep(5);
+        ASSERT_TRUE(told.open(QIODevice::ReadOnly));
+        const pid_t orphan = pid_t(told.readAll().toInt());
+        ASSERT_GT(orphan, 0);
+        EXPECT_TRUE(readers::goneInTime(orphan)) << "the reader no starter told of was left unwaited for";
+        EXPECT_GT(listings->load(), failed);
+        PictureFile::Seam::setChildrenListing();
+    }
 }
 
 // A starter started in place of one that failed, that gave a reader before it failed, is replaced as any
