@@ -41,8 +41,6 @@ constexpr std::chrono::seconds KeptIdle{30};
 constexpr milliseconds LetGoWithin{1000};
 // How long after a reader could not be started it is not tried again.
 constexpr std::chrono::seconds RetryAfter{2};
-// How long after a starter started in place of one that failed has failed too, the next is started.
-constexpr milliseconds RestartAfter{50};
 // The processor's threads as a test tells them (0: the system tells them).
 std::atomic<int> processorThreads{0};
 std::size_t mostReaders() {
@@ -671,7 +669,7 @@ void Readers::starterFailed(bool replacing, const QString& program, const char* 
     if (!replacing_) failingSince_ = now;
     if (replacing && now - failingSince_ >= std::max(still_, PictureFile::StillWithin)) failed(program, why);
     replacing_ = true;
-    if (replacing) restartAt_ = Clock::now() + RestartAfter;
+    if (replacing) restartAt_ = Clock::now() + PictureFile::ReplaceStarterAfter;
 }
 
 void Readers::failed(const QString& program, const QString& why) {

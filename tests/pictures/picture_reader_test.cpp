@@ -837,6 +837,11 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
         EXPECT_TRUE(toldNow().value(0).endsWith(
             QStringLiteral("cannot be started (%1): pictures are not shown.").arg(QString::fromLatin1(why))))
             << toldNow().join('\n').toStdString();
+        // Each started in place of one that failed a moment after the last, until the while is past: the
+        // two started first, and one a moment of that while at most.
+        const qsizetype started =
+            QDir(marks.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files).size();
+        EXPECT_LE(started, 2 + PictureFile::StillWithin / PictureFile::ReplaceStarterAfter + 2);
     }
     PictureFile::setReader();
 }
