@@ -170,8 +170,8 @@ class Readers {
     // readers failed: a reader it started before it could tell of it, which the program would otherwise never
     // wait for. One that has ended is waited for at once; one that still lives after a while (its starter
     // stopped before it told of it) is killed, then waited for. A reader a starter tells of later, that was
-    // so ended, is passed over. With all, as the program ends: each is killed and waited for at once. A listing
-    // of the children the system failed is made again at the next round.
+    // so ended, is passed over. With all, as the program ends: each is killed and waited for at once. A
+    // listing of the children the system failed is made again at the next round.
     void reapUnclaimed(bool all = false);
     // Kills the readers beyond the spares that no picture wanted for KeptIdle.
     void killUnusedSpares();
