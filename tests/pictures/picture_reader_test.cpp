@@ -972,6 +972,57 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
     PictureFile::setReader();
 }
 
+// A starter that failed while no picture wanted a reader starts no while of starters failing for the pictures
+// wanted later: here, with the readers ready and nothing asked, a starter is killed and another started in
+// its place; once the clock has moved on past the while (held since), every starter stops answering. The page
+// read then waits for them until they are found stopped, and starters started in their place read the page:
+// every picture is shown, and nothing is told.
+TEST_F(PictureReaderTest, AStarterThatFailedWhileNoPictureWaitedIsNoPartOfTheWhileOfThoseWantedLater) {
+    Warnings warnings;
+    PictureFile::Seam::setProcessorThreads(1);
+    const auto start = std::chrono::steady_clock::now();
+    auto clockMs = std::make_shared<std::atomic<std::int64_t>>(0);
+    PictureFile::Seam::setReadersClock(
+        [start, clockMs] { return start + std::chrono::milliseconds(*clockMs); });
+    PictureFile::setReader();
+    PictureFile::startReaders();
+    // Readers ready, and the starters asleep: nothing is asked of them.
+    const auto asleep = [](pid_t pid) {
+        for (int seen = 0; seen < 5; QThread::msleep(20))
+            seen = readers::statFields(pid).value(0) == "S" ? seen + 1 : 0;
+    };
+    ASSERT_FALSE(readers::waitingForAPicture().empty());
+    const std::vector<pid_t> first = readers::children("picture_starter");
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(::kill(first.front(), SIGKILL), 0);
+    pid_t replacing = 0;
+    QElapsedTimer since;
+    since.start();
+    while (replacing == 0 && since.elapsed() < HangWatchMs) {
+        for (pid_t pid : readers::children("picture_starter"))
+            if (std::find(first.begin(), first.end(), pid) == first.end()) replacing = pid;
+        QThread::msleep(5);
+    }
+    ASSERT_NE(replacing, 0);
+    asleep(replacing);
+    *clockMs += 2 * std::chrono::milliseconds(PictureFile::StillWithin).count();
+    const std::vector<pid_t> stopped = readers::children("picture_starter");
+    for (pid_t pid : stopped)
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QStringList page;
+    for (int i = 0; i < 8; ++i)
+        page << picture(QStringLiteral("%1.png").arg(i));
+    warnings.clear();
+    EXPECT_EQ(shownSideBySide(page), page.size());
+    for (pid_t pid : stopped)
+        ::kill(pid, SIGCONT);
+    EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty())
+        << warnings.all().toStdString();
+    PictureFile::Seam::setReadersClock();
+    PictureFile::Seam::setProcessorThreads();
+    PictureFile::setReader();
+}
+
 // A starter killed after it started a reader, before it could tell of it (here one that never tells of it,
 // then ends): the reader is the program's child all the same, and is waited for once it ends; the picture is
 // read by another starter's reader. Where the system fails the listing of the program's children once, it is
