@@ -82,6 +82,12 @@ std::int64_t baseOf(pid_t pid, decltype(RLIMIT_AS) resource = RLIMIT_AS) {
     return std::max<std::int64_t>(0, baseUnder(std::int64_t(held.rlim_max), PictureFile::MaxDecodeBytes));
 }
 
+// What is told of readers that cannot be started.
+QString cannotStart(const QString& program, const QString& why) {
+    return QStringLiteral("The picture reader %1 cannot be started (%2): pictures are not shown.")
+        .arg(program, why);
+}
+
 } // namespace
 
 bool limitTo(const Reader& reader, std::int64_t bytes) {
@@ -141,8 +147,12 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     const auto found = lastWaiting();
     if (found == idle_.rend() || reading_ >= mostReaders() || stopping_ || waiting.stopped()) {
         // The picture is left without its reader: told, where readers could not be started meanwhile or
-        // have not been since they last could not.
-        if (!stopping_ && !waiting.stopped() && (failures_ != failures || failing_)) tellUnshown();
+        // have not been since they last could not. A wait that ran out while starters that failed were
+        // replaced (the thread that tends them went without processor time) was left so by them.
+        if (!stopping_ && !waiting.stopped()) {
+            if (failures_ == failures && !failing_ && replacing_) failedWhy_ = replacedWhy_;
+            if (failures_ != failures || failing_ || replacing_) tellUnshown();
+        }
         return nullptr;
     }
     std::unique_ptr<Reader> reader = std::move(*found);
@@ -218,6 +228,7 @@ void Readers::startFrom(const QString& program, const QStringList& arguments, mi
     failing_ = false;
     replacing_ = false;
     failedWhy_.clear();
+    replacedWhy_.clear();
     endedBeforeReady_ = 0;
     program_ = program;
     arguments_ = arguments;
@@ -667,14 +678,14 @@ void Readers::takeReady() {
 void Readers::starterFailed(bool replacing, const QString& program, const char* why) {
     const Clock::time_point now = clock_();
     if (!replacing_) failingSince_ = now;
+    replacedWhy_ = cannotStart(program, QString::fromLatin1(why));
     if (replacing && now - failingSince_ >= std::max(still_, PictureFile::StillWithin)) failed(program, why);
     replacing_ = true;
     if (replacing) restartAt_ = Clock::now() + PictureFile::ReplaceStarterAfter;
 }
 
 void Readers::failed(const QString& program, const QString& why) {
-    failedWhy_ = QStringLiteral("The picture reader %1 cannot be started (%2): pictures are not shown.")
-                     .arg(program, why);
+    failedWhy_ = cannotStart(program, why);
     failing_ = true;
     startFailed_ = true;
     ++failures_;

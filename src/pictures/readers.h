@@ -242,6 +242,7 @@ class Readers {
     Clock::time_point wantedAt_ = Clock::now(); // when a reader was last read with or waited for
     bool tending_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
     bool replacing_ = false; // a starter failed since a reader was last ready
+    QString replacedWhy_;    // why the last of those failed, as it is told
     // When the first of the starters failed that those started now replace (or a picture wanted a reader
     // while none did, since), replacing_ telling whether one did; when the next may be started.
     Clock::time_point failingSince_{}, restartAt_{};

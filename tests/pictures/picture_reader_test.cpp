@@ -972,6 +972,50 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
     PictureFile::setReader();
 }
 
+// A read whose wait runs out while starters that fail are replaced, within the while they are replaced for,
+// is left without its reader by them: told once, why the last of them failed. Here the read's wait sees the
+// readers' clock moved on past the while at each look, and the thread that tends them sees it held, as when
+// that thread goes without processor time.
+TEST_F(PictureReaderTest, AReadWhoseWaitRunsOutWhileStartersAreReplacedIsTold) {
+    Warnings warnings;
+    static thread_local bool reading = false;
+    const auto start = std::chrono::steady_clock::now();
+    auto readMs = std::make_shared<std::atomic<std::int64_t>>(0);
+    auto moving = std::make_shared<std::atomic<bool>>(false);
+    PictureFile::Seam::setReadersClock([start, readMs, moving] {
+        if (!reading) return start;
+        if (*moving) *readMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
+        return start + std::chrono::milliseconds(*readMs);
+    });
+    QTemporaryDir marks;
+    PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("starter-ends"), marks.path()});
+    const QString file = picture(QStringLiteral("one.png"));
+    warnings.clear();
+    auto read = std::async(std::launch::async, [&] {
+        reading = true;
+        return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
+    });
+    // The first starters have ended, and another is started in place of one.
+    const auto started = [&] {
+        return QDir(marks.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files).size();
+    };
+    QElapsedTimer since;
+    since.start();
+    while (started() < 3 && since.elapsed() < HangWatchMs)
+        QThread::msleep(5);
+    ASSERT_GE(started(), 3);
+    *moving = true;
+    ASSERT_EQ(read.wait_for(HangWatch), std::future_status::ready);
+    EXPECT_FALSE(read.get().has_value());
+    const QStringList told = warnings.containing(QStringLiteral("cannot be started"));
+    EXPECT_EQ(told.size(), 1) << warnings.all().toStdString();
+    EXPECT_TRUE(
+        told.value(0).endsWith(QStringLiteral("cannot be started (it ended): pictures are not shown.")))
+        << warnings.all().toStdString();
+    PictureFile::Seam::setReadersClock();
+    PictureFile::setReader();
+}
+
 // A starter that failed while no picture wanted a reader starts no while of starters failing for the pictures
 // wanted later: here, with the readers ready and nothing asked, a starter is killed and another started in
 // its place; once the clock has moved on past the while (held since), every starter stops answering. The page
