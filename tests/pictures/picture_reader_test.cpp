@@ -105,6 +105,11 @@ class PictureReaderTest : public ::testing::Test {
         return shown;
     }
 
+    // The marks the fake reader left in a folder, one for each time it was started.
+    static QStringList marked(const QTemporaryDir& marks) {
+        return QDir(marks.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files);
+    }
+
     // The program's own reader, beside it.
     static QString ownReader() {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/picture_reader");
@@ -812,7 +817,7 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
         PictureFile::setReader(FAKE_PICTURE_READER,
                                {QStringLiteral("mute-once=") + ownReader(), marks.path()});
         EXPECT_EQ(readPage(), page.size());
-        const QStringList mute = QDir(marks.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files);
+        const QStringList mute = marked(marks);
         ASSERT_EQ(mute.size(), 1);
         EXPECT_TRUE(readers::goneInTime(pid_t(mute.front().toInt()))) << "the starter that did not answer";
         EXPECT_TRUE(toldNow().isEmpty()) << toldNow().join('\n').toStdString();
@@ -839,8 +844,7 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
             << toldNow().join('\n').toStdString();
         // Each started in place of one that failed a moment after the last, until the while is past: the
         // two started first, and one a moment of that while at most.
-        const qsizetype started =
-            QDir(marks.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files).size();
+        const qsizetype started = marked(marks).size();
         EXPECT_LE(started, 2 + PictureFile::StillWithin / PictureFile::ReplaceStarterAfter + 2);
     }
     PictureFile::setReader();
@@ -878,13 +882,13 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         std::set<pid_t> killed;
         for (int round = 0; round < rounds; ++round) {
             std::vector<pid_t> fresh;
-            QElapsedTimer since;
-            since.start();
-            while (fresh.empty() && since.elapsed() < HangWatchMs) {
-                for (pid_t pid : readers::children("picture_starter"))
-                    if (!killed.count(pid)) fresh.push_back(pid);
-                if (fresh.empty()) QThread::msleep(1);
-            }
+            eventually(
+                [&] {
+                    for (pid_t pid : readers::children("picture_starter"))
+                        if (!killed.count(pid)) fresh.push_back(pid);
+                    return !fresh.empty();
+                },
+                std::chrono::milliseconds(1));
             if (round == 0 && move)
                 for (pid_t pid : readers::children())
                     ::kill(pid, SIGKILL);
@@ -897,11 +901,7 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         return killed.size();
     };
     const auto starterAppeared = [] {
-        QElapsedTimer since;
-        since.start();
-        for (; since.elapsed() < HangWatchMs; QThread::msleep(5))
-            if (!readers::children("picture_starter").empty()) return true;
-        return false;
+        return eventually([] { return !readers::children("picture_starter").empty(); });
     };
     // Starters that each end as they are first asked, six in a row, then the program's own: with the clock
     // held, every picture is shown and nothing is told; with the clock moving on, the first started in place
@@ -942,10 +942,7 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         warnings.clear();
         auto killing = std::async(std::launch::async, [&] { return killStarters(4, true); });
         // The page starts as the first starters are killed.
-        QElapsedTimer since;
-        since.start();
-        while (!moving && since.elapsed() < HangWatchMs)
-            QThread::msleep(1);
+        eventually([&] { return bool(moving); }, std::chrono::milliseconds(1));
         const int shown = readPage(page);
         killing.get();
         std::printf("[          ] %d of %d pictures shown, %d told\n", shown, int(page.size()),
@@ -996,14 +993,7 @@ TEST_F(PictureReaderTest, AReadWhoseWaitRunsOutWhileStartersAreReplacedIsTold) {
         return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
     });
     // The first starters have ended, and another is started in place of one.
-    const auto started = [&] {
-        return QDir(marks.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files).size();
-    };
-    QElapsedTimer since;
-    since.start();
-    while (started() < 3 && since.elapsed() < HangWatchMs)
-        QThread::msleep(5);
-    ASSERT_GE(started(), 3);
+    ASSERT_TRUE(eventually([&] { return marked(marks).size() >= 3; }));
     *moving = true;
     ASSERT_EQ(read.wait_for(HangWatch), std::future_status::ready);
     EXPECT_FALSE(read.get().has_value());
@@ -1040,14 +1030,11 @@ TEST_F(PictureReaderTest, AStarterThatFailedWhileNoPictureWaitedIsNoPartOfTheWhi
     ASSERT_FALSE(first.empty());
     ASSERT_EQ(::kill(first.front(), SIGKILL), 0);
     pid_t replacing = 0;
-    QElapsedTimer since;
-    since.start();
-    while (replacing == 0 && since.elapsed() < HangWatchMs) {
+    ASSERT_TRUE(eventually([&] {
         for (pid_t pid : readers::children("picture_starter"))
             if (std::find(first.begin(), first.end(), pid) == first.end()) replacing = pid;
-        QThread::msleep(5);
-    }
-    ASSERT_NE(replacing, 0);
+        return replacing != 0;
+    }));
     asleep(replacing);
     *clockMs += 2 * std::chrono::milliseconds(PictureFile::StillWithin).count();
     const std::vector<pid_t> stopped = readers::children("picture_starter");
@@ -1085,10 +1072,7 @@ TEST_F(PictureReaderTest, AReaderWhoseStarterEndedBeforeItToldOfItIsWaitedFor) {
                                {QStringLiteral("orphans-once=") + ownReader(), marks.path()});
         expectDarkCyan(shown(picture("cyan.png")));
         QFile told(marks.filePath(QStringLiteral("orphan")));
-        QElapsedTimer since;
-        since.start();
-        while (!told.exists() && since.elapsed() < HangWatchMs)
-            QThread::msleep(5);
+        eventually([&] { return told.exists(); });
         ASSERT_TRUE(told.open(QIODevice::ReadOnly));
         const pid_t orphan = pid_t(told.readAll().toInt());
         ASSERT_GT(orphan, 0);
