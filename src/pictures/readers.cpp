@@ -228,7 +228,6 @@ void Readers::startFrom(const QString& program, const QStringList& arguments, mi
     failing_ = false;
     replacing_ = false;
     failedWhy_.clear();
-    replacedWhy_.clear();
     endedBeforeReady_ = 0;
     program_ = program;
     arguments_ = arguments;
