@@ -338,10 +338,14 @@ void startThreads() {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setMaxThreadCount(PoolThreads);
     pool->setExpiryTimeout(-1);
-    // Each thread is made now (a task started on it), and sets itself up as it first runs, sooner or later:
-    // the reader does not wait for it.
+    // Each thread is made now, a task started on it, and sets itself up before it runs that task (its
+    // eventfd, its name): once every task ran, every thread has made all it makes of the system. Until then a
+    // decoder's descriptors could leave a thread no room for its eventfd, and what it would make instead is a
+    // call the reader's filter ends it for.
+    QSemaphore running;
     for (int i = 0; i < PoolThreads; ++i)
-        pool->start([] {});
+        pool->start([&running] { running.release(); });
+    running.acquire(PoolThreads);
 }
 
 bool giveUpRights() {

@@ -64,8 +64,9 @@ constexpr int PoolThreads = 1;
 bool limitDescriptors();
 
 // Makes now every thread the reader's picture conversions use (Qt's pool, PoolThreads of them, kept for the
-// reader's whole life), so that none is made once it is confined. Each sets itself up as it first runs (its
-// eventfd, its name), which the reader does not wait for.
+// reader's whole life), so that none is made once it is confined, and waits until each has set itself up
+// (its eventfd, its name): before the reader says it is ready, so that the program's watch of a reader that
+// starts bounds the wait, and nothing a decode holds can leave a thread without what it makes.
 void startThreads();
 
 // Confines the reader for good, every thread of it: no process and no file written to (hard limits), and a

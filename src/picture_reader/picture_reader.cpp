@@ -10,9 +10,9 @@
 // its own with nothing in it), gives up its rights and loads a filter of its own (confinement.h), and forks a
 // reader for each Start. Each reader, a copy of the starter so confined, makes its own eventfds, fixes its
 // hard limits (its address space and its private writable memory to what it holds then, its bases, plus the
-// allowance and Room; its processor time to its seconds in all; its descriptors) and says Ready; then it
-// makes its thread and adds its own filter, before it reads anything it is handed, and while nothing is
-// handed to it warms up on the starter's own pictures (warmUp()). Before it hands it the file, the program
+// allowance and Room; its processor time to its seconds in all; its descriptors), makes its thread and waits
+// until that is set up, and says Ready; then it adds its own filter, before it reads anything it is handed,
+// and while nothing is handed to it warms up on the starter's own pictures (warmUp()). Before it hands it the file, the program
 // lowers its hard limits of memory to its bases and the share of the allowance it grants it
 // (reading.h), which the reader cannot raise; the reader sets its soft limits to the share each message
 // grants, and its soft processor limit to the seconds a picture may take. The file comes as an open
@@ -520,7 +520,7 @@ int fixLimits(const Arguments& a) {
 }
 
 // Makes a reader of the starter's copy, up to the point where it may say Ready: eventfds of its own, its hard
-// limits of memory, processor time and descriptors. The largest allocation a decode may ask for
+// limits of memory, processor time and descriptors, its thread set up. The largest allocation a decode may ask for
 // (fixLimits()); 0 when it could not be done, told to the program (unconfined()).
 int readyAsAReader(const Arguments& a) {
     if (!ownEventFds()) {
@@ -536,6 +536,7 @@ int readyAsAReader(const Arguments& a) {
         unconfined(Crowded);
         return 0;
     }
+    Confinement::startThreads();
     return allocationMb;
 }
 
@@ -582,9 +583,8 @@ int main(int argc, char** argv) {
     const int allocationMb = readyAsAReader(*arguments);
     if (allocationMb == 0) ::_exit(NotConfined);
     if (!send(message(Kind::Ready))) ::_exit(Done);
-    // While the program takes it and hands it a file, it starts its thread and adds its own filter: it reads
-    // what it is handed only once it is confined.
-    Confinement::startThreads();
+    // While the program takes it and hands it a file, it adds its own filter: it reads what it is handed only
+    // once it is confined.
     if (!Confinement::confine()) ::_exit(NotConfined);
     warmUp();
     // It ends at once, tearing down beside the program that maps its picture.

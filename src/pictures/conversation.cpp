@@ -7,11 +7,29 @@
 #include <chrono>
 #include <optional>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace PictureReaders {
+
+namespace {
+
+// The ends of a reader that can mean its picture wanted more memory than its share: a decode whose allocation
+// the system refused past the reader's limits aborts (an allocation that throws), or faults on memory it
+// could not get (a stack that could not grow, a refused allocation used all the same). Every other end is a
+// reader that failed, whose picture is read no more: its filter ended it for a call a decode does not make,
+// another program or the system ended it (killed, its processor time spent), or it left.
+bool endedForWantOfMemory(const siginfo_t& end) {
+    if (end.si_code != CLD_KILLED && end.si_code != CLD_DUMPED) return false;
+    return end.si_status == SIGABRT || end.si_status == SIGSEGV || end.si_status == SIGBUS;
+}
+
+} // namespace
 
 Conversation::~Conversation() {
     if (reader_) Readers::ofProgram().letGo(std::move(reader_), share_, waiting_);
@@ -60,7 +78,7 @@ std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected) 
     bool reset = false;
     if (next(reader_->channel, &reset) == Next::End) {
         unread_ = reset;
-        ended_ = true;
+        wantedMemory_ = endedForWantOfMemory();
         return failed();
     }
     Message m;
@@ -71,6 +89,35 @@ std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected) 
         ::close(f);
     if (!whole) return failed();
     return m;
+}
+
+bool Conversation::endedForWantOfMemory() {
+    // Its connection ends as the system closes its descriptors, a moment before it tells the process ended.
+    const pid_t pid = reader_->pid;
+    const Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    siginfo_t end{};
+    bool told = false;
+    progress_.waited();
+    std::optional<Clock::time_point> until;
+    if (waiting_.answers) until = waiting_.answers->until(Clock::now());
+    Aside::wait(
+        [&](milliseconds most) {
+            end = {};
+            // Looked at, and left for the program to wait for as it lets the reader go.
+            const int looked = ::waitid(P_PID, id_t(pid), &end, WEXITED | WNOHANG | WNOWAIT);
+            told = looked == 0 && end.si_pid == pid;
+            if (told || (looked != 0 && errno != EINTR)) return true;
+            if (until && Clock::now() >= *until) return true;
+            if (process.get() >= 0) {
+                pollfd p{process.get(), POLLIN, 0};
+                ::poll(&p, 1, static_cast<int>(most.count()));
+            } else {
+                std::this_thread::sleep_for(std::min(most, Poll));
+            }
+            return waiting_.stopped() || !progress_.going(still_, ticksOf(PictureFile::ReaderSeconds));
+        },
+        waiting_.callback, Poll);
+    return told && PictureReaders::endedForWantOfMemory(end);
 }
 
 std::nullopt_t Conversation::failed() {

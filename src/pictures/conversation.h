@@ -36,14 +36,16 @@ class Conversation {
 
     bool send(const Message& m, int fd = -1);
 
-    // The reader's next answer, one of the kinds expected; none when the reader ended (ended() then tells),
+    // The reader's next answer, one of the kinds expected; none when the reader ended (wantedMemory() then
+    // tells how),
     // took no processor time for a while, took more than a picture may, the read's readers took the time on
     // the clock they have to answer it (Waiting::answers), the read was told to stop, or it answered anything
     // else (a descriptor with it too).
     std::optional<Message> hear(std::initializer_list<Kind> expected);
 
-    // Whether the reader ended while it was waited on (as one does past its share).
-    bool ended() const { return ended_; }
+    // Whether the reader ended while it was waited on as a decode ends that found no room within its share
+    // (endedForWantOfMemory()), so that its picture may read within a larger one.
+    bool wantedMemory() const { return wantedMemory_; }
     // Whether it ended before it read what it was sent last.
     bool unread() const { return unread_; }
 
@@ -51,12 +53,17 @@ class Conversation {
     std::nullopt_t failed();
 
   private:
+    // How the reader whose connection ended has ended, once the system tells it (it is not waited for: the
+    // program does that once it lets it go): whether for want of memory. Waited for as an answer is, in case
+    // it lives on without its connection: then it is a reader that failed.
+    bool endedForWantOfMemory();
+
     std::unique_ptr<Reader> reader_;
     Allowance::Share& share_;
     const Waiting& waiting_;
     Progress progress_;
     milliseconds still_;
-    bool sound_ = true, ended_ = false, unread_ = false;
+    bool sound_ = true, wantedMemory_ = false, unread_ = false;
 };
 
 } // namespace PictureReaders

@@ -233,7 +233,7 @@ class Reading {
     // No picture, after the reader's last answer (header_): whether it may have wanted memory.
     Outcome failed() const {
         const bool unreadable = header_ && header_->kind == Kind::Unreadable && !(header_->flags & NoFormat);
-        return Outcome{std::nullopt, unreadable || (!header_ && reading_ && reading_->ended()),
+        return Outcome{std::nullopt, unreadable || (!header_ && reading_ && reading_->wantedMemory()),
                        share_.whole()};
     }
 

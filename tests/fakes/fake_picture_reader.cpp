@@ -17,6 +17,9 @@
 //   unsized-unknown-name  answers that the size of a picture of a format the program does not know is told
 //                  only by its decode, then as a sound reader would
 //   crash          dies of an abort as it is handed a file
+//   dies=<step>=<how>  ends at step: as it is handed a file ("open"), before it answers its header, or as
+//                  it is sent the memory of its picture ("show"), before it answers it; how: "leaves" (status 1),
+//                  or of the signal named (ABRT, SEGV, BUS, SYS, KILL, TERM), its own end, no core
 //   silent         never answers
 //   two-fds        answers a Header with two descriptors, then as a sound reader would
 //   long-lines     tells a picture whose lines are longer than its format's
@@ -68,6 +71,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace PictureReading;
@@ -190,6 +194,27 @@ bool startsOne() {
     ::_exit(1);
 }
 
+// dies=<step>=<how>: ends as told at step.
+void diesAt(const std::string& how, const char* step) {
+    if (how.rfind(std::string("dies=") + step + "=", 0) != 0) return;
+    const std::string end = how.substr(how.rfind('=') + 1);
+    const std::pair<const char*, int> named[] = {{"ABRT", SIGABRT}, {"SEGV", SIGSEGV}, {"BUS", SIGBUS},
+                                                   {"SYS", SIGSYS},   {"KILL", SIGKILL}, {"TERM", SIGTERM}};
+    int signal = 0;
+    for (const auto& [name, number] : named)
+        if (end == name) signal = number;
+    if (signal == 0) ::_exit(1);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    ::_exit(1);
+}
+
 int memory(size_t bytes, bool seal) {
     const int fd = ::memfd_create("picture", MFD_ALLOW_SEALING);
     if (::ftruncate(fd, off_t(bytes)) != 0) std::abort();
@@ -256,6 +281,7 @@ int main(int argc, char** argv) {
         std::FILE* f = std::fopen((std::string(argv[6]) + "/" + pid).c_str(), "w");
         if (f) std::fclose(f);
         if (how == "crash") std::abort();
+        diesAt(how, "open");
         if (how == "large") {
             rlimit as{};
             ::getrlimit(RLIMIT_AS, &as);
@@ -332,6 +358,7 @@ int main(int argc, char** argv) {
         Message show;
         int handed = -1;
         if (!receive(show, &handed) || show.kind != Kind::Show || handed < 0) return 0;
+        diesAt(how, "show");
         Message picture;
         picture.kind = Kind::Picture;
         picture.width = show.width;

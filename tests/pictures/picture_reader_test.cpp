@@ -229,9 +229,11 @@ class ReadersHeld {
 // program does not know, a turn that is none, descriptors with its answer, even when it goes on as a sound
 // reader, lines longer than the picture's, memory of its own or memory it still writes in), dies or does not
 // answer: the picture is refused as one that cannot be read, the reader is killed and waited for before the
-// read ends, and another reads the next picture; nothing it handed is left open. A reader that ends may have
-// ended for want of memory: the picture is read again, by another reader holding the whole allowance, once
-// (the same file is not read again within it after it failed there). The reader answering as it should shows
+// read ends, and another reads the next picture; nothing it handed is left open. A reader that ends as a
+// decode ends that found no room (an abort, a fault), before its header or its picture, may have ended for
+// want of memory: the picture is read again, by another reader holding the whole allowance, once (the same
+// file is not read again within it after it failed there). One that ends otherwise (killed by its filter, by
+// another program, or leaving) failed: its picture is read no more. The reader answering as it should shows
 // it, also when it tried to change the size of the memory it was handed, which it could not, and that memory
 // was as large as the picture, no larger; once the program's own reader is back, the same file is shown. A
 // reader whose header the reader handed the file to decode it does not tell again gives no picture.
@@ -250,6 +252,14 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
                         {"unsized-unknown-name", 2},
                         {"no-turn", 2},
                         {"crash", 3},
+                        {"dies=open=SEGV", 3},
+                        {"dies=show=SEGV", 3},
+                        {"dies=show=BUS", 3},
+                        {"dies=open=SYS", 2},
+                        {"dies=show=SYS", 2},
+                        {"dies=show=KILL", 2},
+                        {"dies=show=TERM", 2},
+                        {"dies=show=leaves", 2},
                         {"silent", 2},
                         {"two-fds", 2},
                         {"long-lines", 2},
@@ -275,8 +285,10 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
             }
             continue;
         }
-        for (int picture = 0; picture < 2; ++picture) {
-            EXPECT_TRUE(shown(path).isNull());
+        // A file of its own: one that failed within the whole allowance is not read within it again.
+        const QString file = picture(QString::fromLatin1(way).replace('=', '-') + QStringLiteral(".png"));
+        for (int time = 0; time < 2; ++time) {
+            EXPECT_TRUE(shown(file).isNull());
             // Each reader let go has ended and was waited for before the read ends.
             for (const QString& pid : QDir(pids.path()).entryList(QDir::Files))
                 EXPECT_TRUE(readers::gone(pid.toInt())) << pid.toStdString();
@@ -367,9 +379,10 @@ TEST_F(PictureReaderTest, AReadGivesBackItsShareBeforeItWaitsForAnotherReader) {
         << events.join(", ").toStdString();
 }
 
-// A reader killed while it decodes within a share (as the system kills one past its limits) gives no picture:
-// another reader reads it again, holding the whole allowance, and shows it; the next read of the same file
-// shows it too, also when every reader waiting for a picture was killed. Readers that end with the file they
+// A reader that ends while it decodes within a share as a decode ends that found no room there (a fault on
+// memory it could not get) gives no picture: another reader reads it again, holding the whole allowance, and
+// shows it. One killed by another program gives none, and is not read again. The next read of the same file
+// shows it, also when every reader waiting for a picture was killed. Readers that end with the file they
 // were handed unread tell nothing of it: the next reader reads it.
 TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     {
@@ -382,24 +395,33 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
         PictureFile::setReader();
     }
     const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
-    std::atomic<pid_t> killed{0};
-    std::thread killer;
-    PictureFile::setWatch([&](PictureFile::Step step, const QString&) {
-        if (step != PictureFile::Step::Pixels || killer.joinable()) return;
-        // The reader decoding is the one that holds the file and whose processor time grows.
-        killer = std::thread([&killed, big] {
-            const pid_t decoding = readers::decoding(big);
-            if (decoding != 0) ::kill(decoding, SIGKILL);
-            killed = decoding;
+    for (const auto& [signal, readAgain] : {std::pair{SIGSEGV, true}, std::pair{SIGKILL, false}}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::atomic<pid_t> killed{0};
+        std::atomic<int> decodes{0};
+        std::thread killer;
+        PictureFile::setWatch([&, signal = signal](PictureFile::Step step, const QString&) {
+            if (step != PictureFile::Step::Pixels || decodes++ > 0) return;
+            // The reader decoding is the one that holds the file and whose processor time grows.
+            killer = std::thread([&killed, big, signal] {
+                const pid_t decoding = readers::decoding(big);
+                if (decoding != 0) ::kill(decoding, signal);
+                killed = decoding;
+            });
         });
-    });
-    const QImage first = shown(big);
-    PictureFile::setWatch({});
-    EXPECT_EQ(first.size(), QSize(200, 200));
-    ASSERT_TRUE(killer.joinable());
-    killer.join();
-    ASSERT_NE(killed.load(), 0);
-    EXPECT_TRUE(readers::goneInTime(killed));
+        const auto unwatched = qScopeGuard([&] {
+            PictureFile::setWatch({});
+            if (killer.joinable()) killer.join();
+        });
+        const QImage first = shown(big);
+        PictureFile::setWatch({});
+        EXPECT_EQ(first.size(), readAgain ? QSize(200, 200) : QSize(0, 0));
+        EXPECT_EQ(decodes.load(), readAgain ? 2 : 1);
+        ASSERT_TRUE(killer.joinable());
+        killer.join();
+        ASSERT_NE(killed.load(), 0);
+        EXPECT_TRUE(readers::goneInTime(killed));
+    }
     // Readers that end while they wait for a picture are passed over.
     const std::vector<pid_t> waiting = readers::waitingForAPicture();
     ASSERT_FALSE(waiting.empty());
