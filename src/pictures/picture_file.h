@@ -62,8 +62,9 @@ constexpr int ReaderSeconds = 15;
 constexpr int ReaderLifeSeconds = 8 * ReaderSeconds;
 // How long a reader waited on may take no processor time at all (stopped, blocked) before it is killed.
 constexpr std::chrono::milliseconds StillWithin{5000};
-// How long after a starter of readers started in place of one that failed has failed too, the next is
-// started (for StillWithin at most, since the first of them failed).
+// How long after a starter of readers started in place of one that failed has failed too the next is started,
+// and after that one the next (one a moment, while they fail side by side): at that moment, for StillWithin
+// at most since the first of them failed.
 constexpr std::chrono::milliseconds ReplaceStarterAfter{50};
 // How long on the clock the readers of a read may take to answer it, all together (a decode that takes a
 // little processor time now and then takes its processor time in hours): eight times the processor time a

@@ -39,8 +39,6 @@ constexpr std::size_t MostReady = 32;
 constexpr std::chrono::seconds KeptIdle{30};
 // How long a read waits for a reader it let go to end.
 constexpr milliseconds LetGoWithin{1000};
-// How long after a reader could not be started it is not tried again.
-constexpr std::chrono::seconds RetryAfter{2};
 // The processor's threads as a test tells them (0: the system tells them).
 std::atomic<int> processorThreads{0};
 std::size_t mostReaders() {
@@ -82,12 +80,6 @@ std::int64_t baseOf(pid_t pid, decltype(RLIMIT_AS) resource = RLIMIT_AS) {
     return std::max<std::int64_t>(0, baseUnder(std::int64_t(held.rlim_max), PictureFile::MaxDecodeBytes));
 }
 
-// What is told of readers that cannot be started.
-QString cannotStart(const QString& program, const QString& why) {
-    return QStringLiteral("The picture reader %1 cannot be started (%2): pictures are not shown.")
-        .arg(program, why);
-}
-
 } // namespace
 
 bool limitTo(const Reader& reader, std::int64_t bytes) {
@@ -115,44 +107,16 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     const Clock::time_point asked = Clock::now();
     std::unique_lock lock(mutex_);
     startTending();
-    // Starters that failed while no picture wanted a reader are no part of what it waits for now.
-    if (wanted_ == 0 && reading_ == 0) failingSince_ = clock_();
+    if (wanted_ == 0 && reading_ == 0) rule_.pictureWanted();
     ++wanted_;
     changed();
-    const std::uint64_t failures = failures_;
-    // A reader that ended while it waited (the system may end one) takes no picture: it is passed over, and
-    // the tending thread kills it. The last started is the first taken.
-    const auto lastWaiting = [&] {
-        return std::find_if(idle_.rbegin(), idle_.rend(),
-                            [](const auto& reader) { return waitsForAFile(*reader); });
-    };
-    // While readers read or start, each is watched by its own wait; once none does, the wait lasts no longer
-    // than a reader may go without processor time.
-    Clock::time_point worked = clock_();
-    const auto idleTooLong = [&] {
-        if (reading_ > 0 || !starting_.empty() ||
-            std::any_of(starters_.begin(), starters_.end(),
-                        [](const Starter& s) { return !s.asked.empty(); }))
-            worked = clock_();
-        return clock_() - worked > std::max(still_, PictureFile::StillWithin);
-    };
-    waitUntil(
-        changed_, lock,
-        [&] {
-            return (reading_ < mostReaders() && lastWaiting() != idle_.rend()) || stopping_ ||
-                   failures_ != failures || idleTooLong();
-        },
-        waiting);
+    const std::uint64_t failures = rule_.failures();
+    waitForAReader(lock, waiting, failures);
     --wanted_;
     const auto found = lastWaiting();
     if (found == idle_.rend() || reading_ >= mostReaders() || stopping_ || waiting.stopped()) {
-        // The picture is left without its reader: told, where readers could not be started meanwhile or
-        // have not been since they last could not. A wait that ran out while starters that failed were
-        // replaced (the thread that tends them went without processor time) was left so by them.
-        if (!stopping_ && !waiting.stopped()) {
-            if (failures_ == failures && !failing_ && replacing_) failedWhy_ = replacedWhy_;
-            if (failures_ != failures || failing_ || replacing_) tellUnshown();
-        }
+        // The picture is left without its reader: told, where the rule tells why.
+        if (!stopping_ && !waiting.stopped()) tellUnshown(failures);
         return nullptr;
     }
     std::unique_ptr<Reader> reader = std::move(*found);
@@ -165,6 +129,33 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
         watch(reader->pid, Clock::now() - asked);
     }
     return reader;
+}
+
+void Readers::waitForAReader(std::unique_lock<std::mutex>& lock, const Waiting& waiting,
+                             std::uint64_t failures) {
+    // While readers read or start, each is watched by its own wait; once none does, the wait lasts no longer
+    // than a reader may go without processor time.
+    Clock::time_point worked = clock_();
+    const auto idleTooLong = [&] {
+        if (reading_ > 0 || !starting_.empty() ||
+            std::any_of(starters_.begin(), starters_.end(),
+                        [](const Starter& s) { return !s.asked.empty(); }))
+            worked = clock_();
+        return clock_() - worked > startingStill();
+    };
+    waitUntil(
+        changed_, lock,
+        [&] {
+            return (reading_ < mostReaders() && lastWaiting() != idle_.rend()) || stopping_ ||
+                   rule_.failures() != failures || idleTooLong();
+        },
+        waiting);
+}
+
+std::vector<std::unique_ptr<Reader>>::reverse_iterator Readers::lastWaiting() {
+    // A reader that ended while it waited (the system may end one) takes no picture: it is passed over, and
+    // the tending thread kills it.
+    return std::find_if(idle_.rbegin(), idle_.rend(), [](const auto& reader) { return waitsForAFile(*reader); });
 }
 
 void Readers::letGo(std::unique_ptr<Reader> reader, Allowance::Share& share, const Waiting& waiting) {
@@ -224,14 +215,11 @@ void Readers::tellFailures(std::function<void(const QString&)> tell) {
 
 void Readers::startFrom(const QString& program, const QStringList& arguments, milliseconds still) {
     std::lock_guard lock(mutex_);
-    warned_ = false; // another reader is told of in its turn
-    failing_ = false;
-    replacing_ = false;
-    failedWhy_.clear();
-    endedBeforeReady_ = 0;
+    rule_.programSet(); // another reader is told of in its turn
     program_ = program;
-    arguments_ = arguments;
     still_ = still;
+    rule_.setWhile(startingStill());
+    arguments_ = arguments;
     ++generation_;
     for (const std::unique_ptr<Reader>& reader : idle_)
         killReader(*reader);
@@ -252,6 +240,7 @@ milliseconds Readers::still() {
 void Readers::setClock(std::function<Clock::time_point()> clock) {
     std::lock_guard lock(mutex_);
     clock_ = clock ? std::move(clock) : [] { return Clock::now(); };
+    rule_.setClocks(clock_);
     changed();
 }
 
@@ -282,7 +271,9 @@ void Readers::setAnsweredWatch(std::function<void(pid_t reader)> watch) {
     answeredWatch_ = std::move(watch);
 }
 
-Readers::Readers() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+Readers::Readers() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    rule_.setWhile(startingStill());
+}
 
 void Readers::startTending() {
     if (tending_) return;
@@ -351,7 +342,6 @@ void Readers::tendReaders() {
         }
         killUnusedSpares();
         sleepUntilChanged(lock);
-        if (startFailed_ && Clock::now() - failedAt_ > RetryAfter) startFailed_ = false;
     }
     killAll();
 }
@@ -424,7 +414,7 @@ bool Readers::programWanted(bool more) const {
     // Two starters while pictures come one or two at a time (a window's); as many as the processor's threads
     // once more were read or asked for at once lately (a page's).
     const std::size_t starters = lately_ > Spares ? mostReaders() : std::min(Spares, mostReaders());
-    return !starting && !startFailed_ && Clock::now() >= restartAt_ &&
+    return !starting && rule_.mayStartProgram() &&
            ((more && starters_.empty()) || (!starters_.empty() && starters_.size() < starters));
 }
 
@@ -437,42 +427,25 @@ void Readers::startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>
     const pid_t pid = startReader(program, arguments, stack, channel);
     lock.lock();
     if (pid < 0) {
-        failed(program, std::strerror(errno));
+        cannotStart(program, QString::fromLocal8Bit(std::strerror(errno)));
     } else {
+        rule_.programStarted();
         auto reader = std::make_unique<Reader>();
         reader->pid = pid;
         reader->channel = channel.release();
         reader->generation = generation;
-        starting_.push_back({std::move(reader), Progress(pid), program, -1, replacing_});
+        starting_.push_back({std::move(reader), Progress(pid), program, -1, rule_.replacing()});
     }
     changed();
 }
 
 void Readers::reapUnclaimed(bool all) {
     if (!lookForUnclaimed_) return;
-    // This thread's children: the starters it started, and the readers they started (as its children too).
+    reapEndedUnclaimed();
     std::vector<pid_t> children;
-    {
-        // A listing the system failed is made again at the next round: it is taken for no child.
-        if (childrenListingFails_ && childrenListingFails_()) return;
-        const Descriptor list(::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC));
-        if (list.get() < 0) return;
-        std::string text;
-        char chunk[4096];
-        for (ssize_t got; (got = ::read(list.get(), chunk, sizeof chunk)) != 0;) {
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return;
-            text.append(chunk, size_t(got));
-        }
-        for (const char* at = text.c_str(); *at;) {
-            char* end = nullptr;
-            const long pid = std::strtol(at, &end, 10);
-            if (end == at) break;
-            if (pid > 0) children.push_back(pid_t(pid));
-            at = end;
-        }
-    }
-    const Clock::time_point now = Clock::now();
+    if (childrenListingFails_ && childrenListingFails_()) return;
+    if (!listChildren(children)) return;
+    const Clock::time_point now = clock_();
     std::vector<std::pair<pid_t, Clock::time_point>> still;
     for (const pid_t pid : children) {
         if (holds(pid)) continue;
@@ -480,7 +453,7 @@ void Readers::reapUnclaimed(bool all) {
                                        [pid](const auto& u) { return u.first == pid; });
         const Clock::time_point since = seen != unclaimed_.end() ? seen->second : now;
         if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-            if (!all && now - since < std::max(still_, PictureFile::StillWithin)) {
+            if (!all && now - since < startingStill()) {
                 still.emplace_back(pid, since);
                 continue;
             }
@@ -499,6 +472,41 @@ void Readers::reapUnclaimed(bool all) {
     constexpr std::size_t Kept = 64;
     if (endedUnclaimed_.size() > Kept)
         endedUnclaimed_.erase(endedUnclaimed_.begin(), endedUnclaimed_.end() - Kept);
+}
+
+void Readers::reapEndedUnclaimed() {
+    // Only this thread's children are looked at (those of the program's other threads are theirs to wait
+    // for), the first that ended at a time: one a list holds is waited for by its own step, and those after it
+    // are looked at again in the next round.
+    for (;;) {
+        siginfo_t ended{};
+        if (::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT | __WNOTHREAD) != 0 || ended.si_pid <= 0 ||
+            holds(ended.si_pid))
+            return;
+        ::waitpid(ended.si_pid, nullptr, WNOHANG);
+        endedUnclaimed_.push_back(ended.si_pid);
+        std::erase_if(unclaimed_, [&](const auto& u) { return u.first == ended.si_pid; });
+    }
+}
+
+bool Readers::listChildren(std::vector<pid_t>& children) const {
+    const Descriptor list(::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC));
+    if (list.get() < 0) return false;
+    std::string text;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(list.get(), chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        text.append(chunk, size_t(got));
+    }
+    for (const char* at = text.c_str(); *at;) {
+        char* end = nullptr;
+        const long pid = std::strtol(at, &end, 10);
+        if (end == at) break;
+        if (pid > 0) children.push_back(pid_t(pid));
+        at = end;
+    }
+    return true;
 }
 
 void Readers::killUnusedSpares() {
@@ -521,8 +529,10 @@ void Readers::sleepUntilChanged(std::unique_lock<std::mutex>& lock) {
     for (const Retiring& r : retiring_)
         watched.push_back({r.process.get(), POLLIN, 0});
     // A process killed gives no sign of its end but through its descriptor: those without are looked at
-    // often.
-    const milliseconds sleep = !killed_.empty() || !retiring_.empty() ? Poll : LookEvery;
+    // often. A start that waits for its moment is made at it.
+    milliseconds sleep = !killed_.empty() || !retiring_.empty() ? Poll : LookEvery;
+    if (const std::optional<Clock::time_point> next = rule_.nextStart(); next && *next > Clock::now())
+        sleep = std::min(sleep, std::chrono::ceil<milliseconds>(*next - Clock::now()));
     lock.unlock();
     ::poll(watched.data(), watched.size(), static_cast<int>(sleep.count()));
     std::uint64_t count;
@@ -556,147 +566,153 @@ QString Readers::programPath() const {
 
 void Readers::heardStarters() {
     for (auto it = starters_.begin(); it != starters_.end();) {
-        Starter& starter = *it;
-        const char* why = nullptr;
-        for (pollfd p{starter.process->channel, POLLIN, 0}; !why && ::poll(&p, 1, 0) > 0;) {
-            Message m;
-            std::vector<int> fds;
-            // Its connection ends, or is reset when it ended with what it was sent unread, once what it told
-            // before it ended (a reader it started) is read.
-            if (next(starter.process->channel) == Next::End) {
-                why = "it ended";
-                break;
-            }
-            const bool sound = receiveMessage(starter.process->channel, m, fds, MSG_DONTWAIT) &&
-                               fds.empty() && checked(m, {Kind::Started}) && !starter.asked.empty();
-            for (int fd : fds)
-                ::close(fd);
-            if (!sound) {
-                why = "it answered what it should not";
-                break;
-            }
-            const pid_t pid = pid_t(m.width);
-            Descriptor channel(starter.asked.front().release());
-            starter.asked.pop_front();
-            starter.answering.emplace(starter.process->pid);
-            starter.gaveReaders = true;
-            changed();
-            // One ended as no list's before its starter told of it: another is asked for in its place.
-            if (const auto ended = std::find(endedUnclaimed_.begin(), endedUnclaimed_.end(), pid);
-                ended != endedUnclaimed_.end()) {
-                endedUnclaimed_.erase(ended);
-                continue;
-            }
-            auto reader = std::make_unique<Reader>();
-            reader->pid = pid;
-            reader->channel = channel.release();
-            reader->generation = starter.process->generation;
-            starting_.push_back(
-                {std::move(reader), Progress(pid), programPath(), starter.process->pid, false});
-        }
-        // Stopped or blocked.
-        if (!why && !starter.asked.empty() && starter.answering &&
-            !starter.answering->going(std::max(still_, PictureFile::StillWithin),
-                                      ticksOf(PictureFile::ReaderSeconds)))
-            why = "it did not answer";
+        const char* why = heardStarter(*it);
         if (!why) {
             ++it;
             continue;
         }
         // Another is started in its place, and the readers it was asked for are asked of the others.
-        starterFailed(starter.replacing && !starter.gaveReaders, programPath(), why);
+        starterFailed(it->replacing && !it->gaveReaders, programPath(), why);
         // A reader it started before it could tell of it is the program's child all the same.
-        if (!starter.asked.empty()) lookForUnclaimed_ = true;
-        killReader(*starter.process);
+        if (!it->asked.empty()) lookForUnclaimed_ = true;
+        killReader(*it->process);
         it = starters_.erase(it);
         changed();
     }
 }
 
+const char* Readers::heardStarter(Starter& starter) {
+    for (pollfd p{starter.process->channel, POLLIN, 0}; ::poll(&p, 1, 0) > 0;) {
+        // Its connection ends, or is reset when it ended with what it was sent unread, once what it told
+        // before it ended (a reader it started) is read.
+        if (next(starter.process->channel) == Next::End) return "it ended";
+        if (!tookStarted(starter)) return "it answered what it should not";
+    }
+    // Stopped or blocked.
+    if (!starter.asked.empty() && starter.answering &&
+        !starter.answering->going(startingStill(), ticksOf(PictureFile::ReaderSeconds)))
+        return "it did not answer";
+    return nullptr;
+}
+
+bool Readers::tookStarted(Starter& starter) {
+    Message m;
+    std::vector<int> fds;
+    const bool sound = receiveMessage(starter.process->channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
+                       checked(m, {Kind::Started}) && !starter.asked.empty();
+    for (int fd : fds)
+        ::close(fd);
+    if (!sound) return false;
+    const pid_t pid = pid_t(m.width);
+    Descriptor channel(starter.asked.front().release());
+    starter.asked.pop_front();
+    starter.answering.emplace(starter.process->pid);
+    starter.gaveReaders = true;
+    changed();
+    // One ended as no list's before its starter told of it: another is asked for in its place.
+    if (const auto ended = std::find(endedUnclaimed_.begin(), endedUnclaimed_.end(), pid);
+        ended != endedUnclaimed_.end()) {
+        endedUnclaimed_.erase(ended);
+        return true;
+    }
+    auto reader = std::make_unique<Reader>();
+    reader->pid = pid;
+    reader->channel = channel.release();
+    reader->generation = starter.process->generation;
+    starting_.push_back({std::move(reader), Progress(pid), programPath(), starter.process->pid, false});
+    return true;
+}
+
 void Readers::takeReady() {
     for (auto it = starting_.begin(); it != starting_.end();) {
-        Reader& reader = *it->reader;
-        pollfd p{reader.channel, POLLIN, 0};
+        pollfd p{it->reader->channel, POLLIN, 0};
         if (::poll(&p, 1, 0) == 0) {
-            // Starting, a reader also waits for the disk (its libraries): never less than StillWithin.
-            if (!it->progress.going(std::max(still_, PictureFile::StillWithin),
-                                    ticksOf(PictureFile::ReaderSeconds))) {
-                failed(it->program, "it did not become ready");
-                killReader(reader);
-                it = starting_.erase(it);
-            } else {
+            if (it->progress.going(startingStill(), ticksOf(PictureFile::ReaderSeconds))) {
                 ++it;
+                continue;
             }
-            continue;
-        }
-        Message m;
-        std::vector<int> fds;
-        const bool ready = receiveMessage(reader.channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
-                           checked(m, {Kind::Ready, Kind::Starter, Kind::Unconfined}) &&
-                           (m.kind != Kind::Starter || !it->forked());
-        for (int fd : fds)
-            ::close(fd);
-        if (ready && m.kind == Kind::Unconfined) {
-            // It could not confine itself, and starts or reads nothing: each started so fails alike.
-            // The system's error, where the step tells one.
-            const QString why = QString::fromLatin1(unconfinedBecause(m.flags));
-            failed(it->program,
-                   m.width > 0 ? why + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(m.width))
-                               : why);
-            killReader(reader);
-        } else if (!ready && !it->forked()) {
-            // The program started, that was to become a starter, as a starter that failed.
-            starterFailed(it->replacing, it->program, "it ended before it was ready");
-            killReader(reader);
-        } else if (!ready) {
-            // One reader may end as it starts (the system ends one, or another program does): another is
-            // started. Two in a row cannot be started.
-            if (++endedBeforeReady_ >= 2) failed(it->program, "it ended before it was ready");
-            killReader(reader);
-        } else if (reader.generation != generation_) {
-            killReader(reader);
-        } else if (m.kind == Kind::Starter) {
-            endedBeforeReady_ = 0;
-            starters_.push_back({std::move(it->reader), {}, std::nullopt, it->replacing, false});
-        } else if ((reader.base = baseOf(reader.pid)) <= 0 ||
-                   (reader.dataBase = baseOf(reader.pid, RLIMIT_DATA)) <= 0) {
-            // Its grants could not be held by the system.
-            failed(it->program, "it set no limits of its memory");
-            killReader(reader);
+            notStarted(*it, "it did not become ready", true);
+        } else if (const std::optional<Message> said = firstWord(*it)) {
+            settle(*it, *said);
         } else {
-            endedBeforeReady_ = 0;
-            replacing_ = false;
-            failing_ = false;
-            idle_.push_back(std::move(it->reader));
+            notStarted(*it, "it ended before it was ready", false);
         }
         it = starting_.erase(it);
         changed();
     }
 }
 
-void Readers::starterFailed(bool replacing, const QString& program, const char* why) {
-    const Clock::time_point now = clock_();
-    if (!replacing_) failingSince_ = now;
-    replacedWhy_ = cannotStart(program, QString::fromLatin1(why));
-    if (replacing && now - failingSince_ >= std::max(still_, PictureFile::StillWithin)) failed(program, why);
-    replacing_ = true;
-    if (replacing) restartAt_ = Clock::now() + PictureFile::ReplaceStarterAfter;
+std::optional<Message> Readers::firstWord(Starting& start) {
+    Message m;
+    std::vector<int> fds;
+    const bool sound = receiveMessage(start.reader->channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
+                       checked(m, {Kind::Ready, Kind::Starter, Kind::Unconfined}) &&
+                       (m.kind != Kind::Starter || !start.forked());
+    for (int fd : fds)
+        ::close(fd);
+    if (!sound) return std::nullopt;
+    return m;
 }
 
-void Readers::failed(const QString& program, const QString& why) {
-    failedWhy_ = cannotStart(program, why);
-    failing_ = true;
-    startFailed_ = true;
-    ++failures_;
-    failedAt_ = Clock::now();
+void Readers::settle(Starting& start, const Message& said) {
+    Reader& reader = *start.reader;
+    if (reader.generation != generation_) {
+        // Of a reader program set before: it tells nothing of the one now.
+        killReader(reader);
+    } else if (said.kind == Kind::Unconfined) {
+        // It could not confine itself, and starts or reads nothing: each started so fails alike. The
+        // system's error, where the step tells one.
+        const QString why = QString::fromLatin1(unconfinedBecause(said.flags));
+        cannotStart(start.program, said.width > 0 ? why + QStringLiteral(": ") +
+                                                        QString::fromLocal8Bit(std::strerror(said.width))
+                                                  : why);
+        killReader(reader);
+    } else if (said.kind == Kind::Starter) {
+        rule_.starterReady();
+        starters_.push_back({std::move(start.reader), {}, std::nullopt, start.replacing, false});
+    } else if ((reader.base = baseOf(reader.pid)) <= 0 ||
+               (reader.dataBase = baseOf(reader.pid, RLIMIT_DATA)) <= 0) {
+        // Its grants could not be held by the system.
+        cannotStart(start.program, QStringLiteral("it set no limits of its memory"));
+        killReader(reader);
+    } else {
+        rule_.readerReady();
+        idle_.push_back(std::move(start.reader));
+    }
+}
+
+void Readers::notStarted(Starting& start, const char* why, bool stalled) {
+    if (start.reader->generation != generation_) {
+        // Of a reader program set before: it tells nothing of the one now.
+    } else if (!start.forked()) {
+        // The program started, to become a starter (or a reader itself, a test's), failed as a starter
+        // fails: another is started in its place.
+        starterFailed(start.replacing, start.program, why);
+    } else if (stalled) {
+        cannotStart(start.program, QString::fromLatin1(why));
+    } else {
+        // One reader may end as it starts (the system ends one, or another program does): another is
+        // asked for.
+        rule_.readerEndedBeforeReady(start.program, QString::fromLatin1(why));
+    }
+    killReader(*start.reader);
+}
+
+void Readers::starterFailed(bool replacing, const QString& program, const char* why) {
+    rule_.starterFailed(replacing, program, QString::fromLatin1(why));
     changed();
 }
 
-void Readers::tellUnshown() {
-    if (warned_ || failedWhy_.isEmpty()) return;
-    warned_ = true;
-    qWarning("%s", qPrintable(failedWhy_));
-    if (tell_) tell_(failedWhy_);
+void Readers::cannotStart(const QString& program, const QString& why) {
+    rule_.cannotStart(program, why);
+    changed();
+}
+
+void Readers::tellUnshown(std::uint64_t failures) {
+    const std::optional<QString> told = rule_.readGaveUp(failures);
+    if (!told) return;
+    qWarning("%s", qPrintable(*told));
+    if (tell_) tell_(*told);
 }
 
 void Readers::stop() {

@@ -5,10 +5,12 @@
 #include "allowance.h"
 #include "descriptor.h"
 #include "processor_time.h"
+#include "start_rule.h"
 #include "waiting.h"
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -47,8 +49,9 @@ bool limitTo(const Reader& reader, std::int64_t bytes);
 // when the thread that started it ends), each for one picture, those for the next pictures started before
 // they are needed, and waited for as soon as they end. The program's own reader, started as many times as
 // there are starters (two, or as many as the processor's threads while pages are read: eight at most),
-// becomes the starters of the others (reading.h), which the tending thread asks for each; a reader program
-// of a test's that says Ready is started anew each time.
+// becomes the starters of the others (reading.h), which the tending thread asks for each. A reader program
+// that says Ready instead (a test's) is a reader itself: while there is no starter, one is started for each
+// reader wanted, one at a time.
 class Readers {
   public:
     // They live to the process's end, so that their thread, told to stop as the program ends, and a read that
@@ -121,6 +124,19 @@ class Readers {
     // Whether the process is one the lists hold (idle, starting, a starter, read with, killed or retiring).
     bool holds(pid_t pid) const;
 
+    // How long a reader or a starter may go without processor time as it starts or is asked (it waits for the
+    // disk too, as its libraries load): never less than StillWithin, whatever a test sets. The while of the
+    // rule of starts (start_rule.h), of a read's wait once nothing starts, and of a child no list holds.
+    milliseconds startingStill() const { return std::max(still_, PictureFile::StillWithin); }
+
+    // take()'s steps, with mutex_ held. Waits until a reader waits for a file while fewer than the most
+    // read, the program stops, the read is told to stop, readers could not be started (failures changed), or
+    // the wait ran its while with nothing started.
+    void waitForAReader(std::unique_lock<std::mutex>& lock, const Waiting& waiting, std::uint64_t failures);
+    // The last started of the idle readers that still waits for a file (the last started is the first
+    // taken), or idle_.rend().
+    std::vector<std::unique_ptr<Reader>>::reverse_iterator lastWaiting();
+
     // A reader started, not yet ready: by a starter (forked: the starter's process id), or a program started
     // anew, which says it is a starter or a reader (replacing: started while a starter that failed was
     // replaced, no reader ready since).
@@ -133,6 +149,20 @@ class Readers {
         bool forked() const { return starter > 0; }
     };
 
+    // A process of the program's reader that starts the others (reading.h), and the program's ends of the
+    // connections of the readers it was asked for and has not yet told of, in order.
+    // A starter asked that takes no processor time for a while (stopped, or blocked) is killed as a reader
+    // starting is, so that a read never waits on it without end. A starter that fails so, ends or answers
+    // what it should not is replaced by another, and the readers it was asked for are asked of the others
+    // (start_rule.h tells when that is no way to start a reader).
+    struct Starter {
+        std::unique_ptr<Reader> process;
+        std::deque<Descriptor> asked;
+        std::optional<Progress> answering; // since it was last asked with none asked, or last answered
+        bool replacing = false;            // started in place of one that failed
+        bool gaveReaders = false;          // it told of a reader it started
+    };
+
     // The tending thread: keeps as many readers ready as are wanted, and waits for every reader killed, in
     // rounds (the steps below, each called with mutex_ held), each round once something changed or a reader's
     // connection has something to tell.
@@ -141,15 +171,29 @@ class Readers {
     void reapKilled();
     // Gives back the shares of the readers retired that have ended, once they are waited for.
     void giveBackRetired();
-    // Takes the readers started that said Ready, and the programs started that said they are starters; a
-    // program started that ended first is a starter that failed (starterFailed()); a reader that ended first
-    // (two in a row), said anything else, or stalled could not be started.
+    // Takes the readers started that said Ready, and the programs started that said they are starters
+    // (settle()); a start that ended first, said anything else, or stalled is let go (notStarted()).
     void takeReady();
+    // What a start said first, where it said what a start says (a starter forks readers, which say no more
+    // than Ready or Unconfined); none when it ended or said anything else.
+    std::optional<Message> firstWord(Starting& start);
+    // A start that said it is a reader, a starter, or could not confine itself.
+    void settle(Starting& start, const Message& said);
+    // A start that ended, said what it should not, or stalled (stalled) before it was ready, for why: the
+    // program started to become a starter is a starter that failed; a reader a starter started ended before it
+    // was ready (another is asked for), or stalled (then readers cannot be started).
+    void notStarted(Starting& start, const char* why, bool stalled);
     // Kills the idle readers that no longer wait for a file.
     void killIdleThatSpoke();
     // Takes the readers the starters tell they started (what one told before it ended among them); a starter
     // that ended, told what it should not or stopped answering is killed, and replaced (starterFailed()).
     void heardStarters();
+    // What the starter told since it was last looked at, each reader it started taken (tookStarted()); why
+    // it failed, or none.
+    const char* heardStarter(Starter& starter);
+    // Reads what the starter told of a reader it started, and takes the reader; false when it told anything
+    // else, or told of none while none was asked.
+    bool tookStarted(Starter& starter);
     // Notes how many readers are wanted at once lately: as many as read and wait now, for KeptIdle.
     void noteWanted();
     // Whether fewer readers are ready, starting and asked of a starter than are wanted, and the spares
@@ -161,22 +205,30 @@ class Readers {
     bool askStarter();
     // Whether the reader program is to be started anew: while there is no starter and a reader is wanted, or
     // while there are fewer starters than two, or than the processor's threads (mostReaders()) once more
-    // pictures than the spares were read or asked for at once lately; one at a time, not for a while after
-    // one could not be, and not at once after one started in place of a starter that failed failed too.
+    // pictures than the spares were read or asked for at once lately; one at a time, and when the rule of
+    // starts allows it (start_rule.h).
     bool programWanted(bool more) const;
     // Starts the reader program, the lock let go meanwhile; stack is the starting child's.
     void startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>& stack);
     // Waits for the children of the tending thread that no list holds, once a starter that was asked for
     // readers failed: a reader it started before it could tell of it, which the program would otherwise never
-    // wait for. One that has ended is waited for at once; one that still lives after a while (its starter
-    // stopped before it told of it) is killed, then waited for. A reader a starter tells of later, that was
-    // so ended, is passed over. With all, as the program ends: each is killed and waited for at once. A
-    // listing of the children the system failed is made again at the next round.
+    // wait for. One that has ended is waited for at once (reapEndedUnclaimed()); one that still lives after
+    // the while (startingStill(), on the readers' clock: its starter stopped before it told of it) is
+    // killed, then waited for. A reader a starter tells of later, that was so ended, is passed over. With
+    // all, as the program ends: each is killed and waited for at once.
     void reapUnclaimed(bool all = false);
+    // Waits for the children of the tending thread no list holds that have ended, as the system tells them,
+    // whether or not their listing can be read.
+    void reapEndedUnclaimed();
+    // The children of the tending thread (the starters it started, and the readers they started, its
+    // children too), as /proc/thread-self/children lists them; false when the listing cannot be read (it is
+    // made again at the next round).
+    bool listChildren(std::vector<pid_t>& children) const;
     // Kills the readers beyond the spares that no picture wanted for KeptIdle.
     void killUnusedSpares();
-    // Sleeps, the lock let go, until something changes, a connection has something to tell, or it is time to
-    // look at the readers' processor time or the readers to reap again.
+    // Sleeps, the lock let go, until something changes, a connection has something to tell, it is time to
+    // look at the readers' processor time or the readers to reap again, or the reader program may be started
+    // again.
     void sleepUntilChanged(std::unique_lock<std::mutex>& lock);
     // As the program ends: kills every reader and starter and waits for them.
     void killAll();
@@ -184,20 +236,16 @@ class Readers {
     // The reader program started: the program's own, or the one a test set.
     QString programPath() const;
 
-    // A starter failed for the reason given, or the program started to become one ended before it was
-    // ready: another is started in its place (a while after the last, where that replaced one that failed
-    // too). Starters started in place of those that failed, that fail too before they told of any reader
-    // they started (replacing), are replaced in their turn for as long as a reader may go without processor
-    // time since the first of them failed, or since a picture last wanted a reader while none did
-    // (failingSince_): then they are no way to start a reader (failed()).
+    // A starter failed for the reason given, or the program started to become one ended or stalled before it
+    // was ready (start_rule.h): another is started in its place.
     void starterFailed(bool replacing, const QString& program, const char* why);
     // A reader that cannot be started, for the reason given: the reads that wait give up, and it is tried
-    // again when a read wants one after a while. Told by the first read it leaves without a reader
-    // (tellUnshown()).
-    void failed(const QString& program, const QString& why);
-    // A read gives up without a reader: why readers could not be started, where they could not, told once,
-    // on standard error and to whom the program has told to tell.
-    void tellUnshown();
+    // again when a read wants one after a while (start_rule.h).
+    void cannotStart(const QString& program, const QString& why);
+    // A read gives up without a reader, having asked for one when the rule's failures were failures: why
+    // readers could not be started, where the rule tells it, once, on standard error and to whom the program
+    // has told to tell.
+    void tellUnshown(std::uint64_t failures);
 
     void stop();
 
@@ -206,21 +254,6 @@ class Readers {
     const Descriptor wake_; // written to wake the tending thread
     std::vector<std::unique_ptr<Reader>> idle_;
     std::vector<Starting> starting_;
-    // A process of the program's reader that starts the others (reading.h), and the program's ends of the
-    // connections of the readers it was asked for and has not yet told of, in order.
-    // A starter asked that takes no processor time for a while (stopped, or blocked) is killed as a reader
-    // starting is, so that a read never waits on it without end. A starter that fails so, ends or answers
-    // what it should not is replaced by another, and the readers it was asked for are asked of the others.
-    // That is no reader that cannot be started, unless starters started in place of those that failed have
-    // failed so, none of them telling of a reader it started, for as long as a reader may go without
-    // processor time since the first of them failed (starterFailed()).
-    struct Starter {
-        std::unique_ptr<Reader> process;
-        std::deque<Descriptor> asked;
-        std::optional<Progress> answering; // since it was last asked with none asked, or last answered
-        bool replacing = false;            // started in place of one that failed
-        bool gaveReaders = false;          // it told of a reader it started
-    };
     std::vector<Starter> starters_;
     std::vector<pid_t> killed_; // not yet waited for
     std::vector<pid_t> taken_;  // read with
@@ -240,24 +273,14 @@ class Readers {
     std::size_t wanted_ = 0, reading_ = 0;
     std::size_t lately_ = 0;                    // the most reading and waiting, or expected, at once lately
     Clock::time_point wantedAt_ = Clock::now(); // when a reader was last read with or waited for
-    bool tending_ = false, stopping_ = false, startFailed_ = false, warned_ = false;
-    bool replacing_ = false; // a starter failed since a reader was last ready
-    QString replacedWhy_;    // why the last of those failed, as it is told
-    // When the first of the starters failed that those started now replace (or a picture wanted a reader
-    // while none did, since), replacing_ telling whether one did; when the next may be started.
-    Clock::time_point failingSince_{}, restartAt_{};
-    std::uint64_t failures_ = 0;
-    // Why readers could not be started, the last time they could not, to be told (once) by a read left
-    // without a reader; whether they could not since a reader was last ready.
-    QString failedWhy_;
-    bool failing_ = false;
-    int endedBeforeReady_ = 0; // readers in a row that ended before they were ready
-    Clock::time_point failedAt_;
+    bool tending_ = false, stopping_ = false;
+    StartRule rule_;
     QString program_;
     QStringList arguments_;
     milliseconds still_ = PictureFile::StillWithin;
     std::function<void(const QString&)> tell_;
     std::uint64_t generation_ = 0;
+    // The readers' clock: the while of the rule of starts, of a read's wait and of a child no list holds.
     std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
     std::function<void(bool quiet)> tendingWatch_;
     std::function<void(pid_t reader, std::chrono::nanoseconds waited)> takeWatch_;
