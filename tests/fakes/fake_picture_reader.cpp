@@ -43,7 +43,10 @@
 //   starter-ends   as mute, but ends as it is first asked for a reader
 //   starter-gives-one  says it is a starter of readers and starts one reader, a sound one, as it is first
 //                  asked (told Started); ends as it is asked again
-// or, the first n times it is started for the folder, given "starter-ends-times=<n>=" and a reader, as
+// or, given "stops-at=<n>=" and a reader, the nth time it is started for the folder (from 0) stops itself
+// (SIGSTOP) before it says anything, once it has written its process id in the folder's file "stopped", and
+// that reader the other times; or, the first n times it is started for the folder, given
+// "starter-ends-times=<n>=" and a reader, as
 // starter-ends, and that reader the times after; or, the first time it is started for the folder (the first
 // two times, given "<how>-twice="), given "<how>-once=" and a reader, and that reader the times after:
 //   ends           ends before it is ready
@@ -230,6 +233,27 @@ int main(int argc, char** argv) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (argc != 7) return 2;
     const std::string way = argv[5];
+    if (way.rfind("stops-at=", 0) == 0) {
+        const std::size_t count = way.find('=', 9);
+        const int n = std::atoi(way.substr(9, count - 9).c_str());
+        int start = 0;
+        while (::open((std::string(argv[6]) + "/start " + std::to_string(start)).c_str(),
+                      O_CREAT | O_EXCL | O_WRONLY, 0600) < 0 &&
+               start < 1000)
+            ++start;
+        if (start == n) {
+            if (std::FILE* f = std::fopen((std::string(argv[6]) + "/stopped").c_str(), "w")) {
+                std::fprintf(f, "%d", int(::getpid()));
+                std::fclose(f);
+            }
+            ::raise(SIGSTOP);
+            return 2;
+        }
+        const std::string reader = way.substr(count + 1);
+        char* arguments[] = {const_cast<char*>(reader.c_str()), argv[1], argv[2], argv[3], argv[4], nullptr};
+        ::execv(reader.c_str(), arguments);
+        return 2;
+    }
     if (const std::size_t times = way.find("-times="); times != std::string::npos) {
         const std::string how = way.substr(0, times);
         const std::size_t count = way.find('=', times + 7);

@@ -200,7 +200,7 @@ TEST_F(ListTest, ReadersForAsManyPicturesAsAPageShowsAreKeptReadyForTheNext) {
         int threads;
         std::size_t starters;
     };
-    const auto starters = [] { return readers::children("picture_starter").size(); };
+    const auto starters = [] { return readers::starters().size(); };
     for (const Machine machine : {Machine{1, 2}, Machine{64, 8}}) {
         SCOPED_TRACE(machine.threads);
         PictureFile::Seam::setProcessorThreads(machine.threads);

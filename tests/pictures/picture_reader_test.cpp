@@ -608,7 +608,7 @@ TEST_F(PictureReaderTest, AReaderHoldsOnlyWhatItIsGivenUnderItsLimits) {
     // starter has just made is named as its starter and shares them until it makes its own, before it is
     // confined.)
     std::vector<pid_t> processes = confined;
-    for (pid_t starter : readers::children("picture_starter"))
+    for (pid_t starter : readers::starters())
         processes.push_back(starter);
     std::map<QByteArray, pid_t> eventFds;
     for (pid_t pid : processes)
@@ -820,7 +820,7 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
         since.start();
         while (readers::waitingForAPicture().size() < 2 && since.elapsed() < HangWatchMs)
             QThread::msleep(10);
-        const std::vector<pid_t> starters = readers::children("picture_starter");
+        const std::vector<pid_t> starters = readers::starters();
         ASSERT_FALSE(starters.empty());
         for (pid_t starter : starters)
             ASSERT_EQ(::kill(starter, SIGSTOP), 0);
@@ -872,6 +872,54 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
     PictureFile::setReader();
 }
 
+// A start of the reader program that stalls before it says it is a starter (here stopped by itself before it
+// says anything) is a starter that failed, as any other: it is ended and another started in its place, and
+// nothing is told. The first start stalled, a window's picture waits for the one started in its place; the
+// second stalled while the first works, a page of 20 is read by the first, or, that one killed as the page
+// begins, by the one started in its place.
+TEST_F(PictureReaderTest, AStartThatStallsBeforeItIsAStarterIsReplacedAndNothingIsTold) {
+    Warnings warnings;
+    QStringList page;
+    for (int i = 0; i < 20; ++i)
+        page << picture(QStringLiteral("%1.png").arg(i));
+    struct Case {
+        const char* name;
+        int stalls; // the start that stalls, from 0
+        bool page, otherKilled;
+    };
+    for (const Case& c : {Case{"the first, a window's picture", 0, false, false},
+                          Case{"the second, a page", 1, true, false},
+                          Case{"the second, a page, the first starter killed", 1, true, true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir marks;
+        PictureFile::setReader(FAKE_PICTURE_READER,
+                               {QStringLiteral("stops-at=%1=").arg(c.stalls) + ownReader(), marks.path()});
+        PictureFile::startReaders();
+        QFile stopped(marks.filePath(QStringLiteral("stopped")));
+        ASSERT_TRUE(eventually([&] { return stopped.exists() && stopped.size() > 0; }));
+        ASSERT_TRUE(stopped.open(QIODevice::ReadOnly));
+        const pid_t stalled = pid_t(stopped.readAll().toInt());
+        ASSERT_GT(stalled, 0);
+        const auto ended = qScopeGuard([stalled] {
+            if (!readers::gone(stalled)) ::kill(stalled, SIGKILL);
+        });
+        warnings.clear();
+        if (c.otherKilled) {
+            const std::vector<pid_t> others = readers::starters();
+            ASSERT_EQ(others.size(), 1u);
+            ::kill(others.front(), SIGKILL);
+        }
+        if (c.page) {
+            EXPECT_EQ(shownSideBySide(page), page.size());
+        } else {
+            expectDarkCyan(shown(page.front()));
+        }
+        EXPECT_TRUE(readers::goneInTime(stalled)) << "the start that stalled was left";
+        EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty())
+            << warnings.all().toStdString();
+    }
+}
+
 // The readers' starters killed as a page of 20 pictures is read, and every starter started in place of those
 // killed, again and again, as it appears: while they are replaced within the while a reader may go without
 // processor time (here the readers' clock is held still), every picture of the page is shown and nothing is
@@ -906,7 +954,7 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
             std::vector<pid_t> fresh;
             eventually(
                 [&] {
-                    for (pid_t pid : readers::children("picture_starter"))
+                    for (pid_t pid : readers::starters())
                         if (!killed.count(pid)) fresh.push_back(pid);
                     return !fresh.empty();
                 },
@@ -923,7 +971,7 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         return killed.size();
     };
     const auto starterAppeared = [] {
-        return eventually([] { return !readers::children("picture_starter").empty(); });
+        return eventually([] { return !readers::starters().empty(); });
     };
     // Starters that each end as they are first asked, six in a row, then the program's own: with the clock
     // held, every picture is shown and nothing is told; with the clock moving on, the first started in place
@@ -1048,18 +1096,18 @@ TEST_F(PictureReaderTest, AStarterThatFailedWhileNoPictureWaitedIsNoPartOfTheWhi
             seen = readers::statFields(pid).value(0) == "S" ? seen + 1 : 0;
     };
     ASSERT_FALSE(readers::waitingForAPicture().empty());
-    const std::vector<pid_t> first = readers::children("picture_starter");
+    const std::vector<pid_t> first = readers::starters();
     ASSERT_FALSE(first.empty());
     ASSERT_EQ(::kill(first.front(), SIGKILL), 0);
     pid_t replacing = 0;
     ASSERT_TRUE(eventually([&] {
-        for (pid_t pid : readers::children("picture_starter"))
+        for (pid_t pid : readers::starters())
             if (std::find(first.begin(), first.end(), pid) == first.end()) replacing = pid;
         return replacing != 0;
     }));
     asleep(replacing);
     *clockMs += 2 * std::chrono::milliseconds(PictureFile::StillWithin).count();
-    const std::vector<pid_t> stopped = readers::children("picture_starter");
+    const std::vector<pid_t> stopped = readers::starters();
     for (pid_t pid : stopped)
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     QStringList page;

@@ -615,7 +615,7 @@ TEST(SubvertedDecoderTest, AStarterOfReadersHoldsNoMoreThanItsJobNeeds) {
     const bool emptyRoot = namespacesGiven(false);
     int starters = 0;
     const auto look = [&](pid_t program) {
-        std::vector<pid_t> seen = readers::children("picture_starter", program);
+        std::vector<pid_t> seen = readers::starters(program);
         starters += int(seen.size());
         const std::vector<pid_t> confined = confinedReaders(program);
         if (!confined.empty()) seen.push_back(confined.front());

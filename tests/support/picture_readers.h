@@ -54,6 +54,21 @@ inline std::vector<pid_t> children(const QByteArray& name = "picture_reader", pi
     return found;
 }
 
+// Whether the process is a copy made by a fork that has run no program since (the system's PF_FORKNOEXEC, in
+// the flags of /proc/<pid>/stat): a reader a starter forked, never a program this process started.
+inline bool forkedCopy(pid_t pid) {
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.size() > 6 && (fields[6].toULongLong() & 0x40) != 0;
+}
+
+// The starters of readers parent started (this process unless told): its children named so that are no
+// fork's copy. A reader a starter has just forked keeps its starter's name until it renames itself.
+inline std::vector<pid_t> starters(pid_t parent = ::getpid()) {
+    std::vector<pid_t> found = children("picture_starter", parent);
+    std::erase_if(found, forkedCopy);
+    return found;
+}
+
 // The readers that wait for a picture, once every reader does: asleep, and taking no processor time for a
 // while (a reader that starts or reads works). Every reader started by then, when one does not settle soon.
 inline std::vector<pid_t> waitingForAPicture() {
