@@ -1,5 +1,6 @@
 #include "list_fixture.h"
 #include "pictures/picture_file_seam.h"
+#include "support/picture_seams.h"
 #include "support/costly_pictures.h"
 #include "support/odd_files.h"
 #include "support/peak_checks.h"
@@ -188,6 +189,7 @@ TEST_F(ListTest, APageOfLargePicturesIsShownBeforeItsThumbnailsAreDecoded) {
 // one thread, and on one of sixty-four) and, once the page is shown, kept ready for the next page's
 // pictures, each a reader that has seen no file.
 TEST_F(ListTest, ReadersForAsManyPicturesAsAPageShowsAreKeptReadyForTheNext) {
+    const SeamsPutBack seams;
     sql("BEGIN");
     for (int i = 1; i <= 22; ++i)
         sql(QStringLiteral("INSERT INTO Compositor (Nombre, Imagen) VALUES ('N%1', '%2')")

@@ -2,6 +2,7 @@
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
 #include "platform/controls.h"
+#include "support/picture_seams.h"
 #include "support/costly_pictures.h"
 #include "support/hang_watch.h"
 #include "support/peak_checks.h"
@@ -370,6 +371,7 @@ TEST_F(PictureLoaderTest, PicturesAreSizedAsTheyDecode) {
 // both are GIF pictures of 400 MB once decoded, so that the window's is decoded only once the one beside has
 // ended. Here the decode beside waits until the window's read has waited a while.
 TEST_F(PictureLoaderTest, DecodesOnEveryThreadShareOneAllowance) {
+    const SeamsPutBack seams;
     const QString beside = costly::gifOnScreen(folder.path() + "/beside.gif", 10000, 10000);
     const QString windows = costly::gifOnScreen(folder.path() + "/window.gif", 10000, 10000);
     std::mutex mutex;

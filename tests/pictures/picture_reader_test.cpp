@@ -14,6 +14,7 @@
 #include "support/peak_checks.h"
 #include "support/picture_readers.h"
 #include "support/picture_reads.h"
+#include "support/picture_seams.h"
 #include "support/subverted_readers.h"
 #include "windows/list/thumbnails.h"
 
@@ -53,10 +54,6 @@ const QByteArray Cyan8("\x00\x80\x80\xFF", 4);
 
 class PictureReaderTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        PictureFile::setWatch({});
-        PictureFile::setReader();
-    }
 
     // A PNG picture of w x h pixels of dark cyan.
     QString picture(const QString& name, int w = 300, int h = 150) {
@@ -124,7 +121,9 @@ class PictureReaderTest : public ::testing::Test {
         return n;
     }
 
+    // Put back once the test's own locals are gone, and before its folder.
     QTemporaryDir folder;
+    const SeamsPutBack seams;
 };
 
 // This process's standard error written to the file at path while it lives.
@@ -468,7 +467,11 @@ TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareLeavesNoReaderWithT
     const auto read = PictureFile::read(
         icon, [](QSize) { return QSize(20, 20); },
         [&] {
-            if (handed().size() == 1 && readers::gone(handed().front().toInt()) && ++waits == 2) stop.stop();
+            // Once stopped, the read calls back as it waits for the reader it took to decode the picture to
+            // end (it was never handed the file): that is no wait for the share.
+            if (!stop.stopped() && handed().size() == 1 && readers::gone(handed().front().toInt()) &&
+                ++waits == 2)
+                stop.stop();
         },
         &stop);
     EXPECT_FALSE(read.has_value());
@@ -482,7 +485,6 @@ TEST_F(PictureReaderTest, AReadStoppedWhileItWaitsForItsShareLeavesNoReaderWithT
     }
     changed.notify_all();
     holder.join();
-    PictureFile::setWatch({});
 }
 
 // A reader holds no descriptor of the program's but its connection: not one the program left open on exec,
@@ -698,11 +700,30 @@ TEST_F(PictureReaderTest, AReadersShareIsGivenBackOnceItWasWaitedFor) {
         std::mutex mutex;
         std::vector<std::pair<pid_t, bool>> shares; // the reader each was granted to, and whether it was gone
     };
+    // Only the shares of the readers the case's reads took count: a reader an earlier read retired may be
+    // waited for, and its share given back, as the case begins.
+    struct Taken {
+        std::mutex mutex;
+        std::set<pid_t> readers;
+    };
+    const auto taken = std::make_shared<Taken>();
+    PictureFile::Seam::setTakeWatch([taken](pid_t reader, std::chrono::nanoseconds) {
+        const std::lock_guard lock(taken->mutex);
+        taken->readers.insert(reader);
+    });
     const auto given = std::make_shared<GivenBack>();
-    PictureFile::Seam::setShareWatch([given](pid_t reader, std::int64_t) {
+    PictureFile::Seam::setShareWatch([given, taken](pid_t reader, std::int64_t) {
         const bool gone = reader > 0 && readers::gone(reader);
+        {
+            const std::lock_guard lock(taken->mutex);
+            if (!taken->readers.count(reader)) return;
+        }
         const std::lock_guard lock(given->mutex);
         given->shares.emplace_back(reader, gone);
+    });
+    const auto unwatched = qScopeGuard([] {
+        PictureFile::Seam::setShareWatch();
+        PictureFile::Seam::setTakeWatch();
     });
     const auto givenBack = [&] {
         const std::lock_guard lock(given->mutex);
@@ -723,6 +744,8 @@ TEST_F(PictureReaderTest, AReadersShareIsGivenBackOnceItWasWaitedFor) {
         {
             const std::lock_guard lock(given->mutex);
             given->shares.clear();
+            const std::lock_guard lockTaken(taken->mutex);
+            taken->readers.clear();
         }
         EXPECT_EQ(shown(path).isNull(), !c.shown);
         // The readers handed the file, each of whose shares is given back (by the tending thread, for one
@@ -744,7 +767,6 @@ TEST_F(PictureReaderTest, AReadersShareIsGivenBackOnceItWasWaitedFor) {
             }
         }
     }
-    PictureFile::Seam::setShareWatch();
 }
 
 // A read waits for a reader no longer than a reader may go without processor time once no reader reads,
@@ -768,6 +790,14 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
         state->changed.notify_all();
         state->changed.wait(lock, [&] { return !state->hold; });
     });
+    // The tending thread let go of, wherever the test stops.
+    const auto letGo = qScopeGuard([state] {
+        {
+            std::lock_guard lock(state->mutex);
+            state->hold = false;
+        }
+        state->changed.notify_all();
+    });
     PictureFile::Seam::setReadersClock(
         [state] { return state->start + std::chrono::milliseconds(state->clockMs.load()); });
     // Readers of a program that cannot be started: none is ready or starts, and none is tried again once
@@ -788,13 +818,6 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
     stop.stop();
     EXPECT_FALSE(read.get().has_value());
     EXPECT_TRUE(gaveUp) << "the read waited for a reader while none could come";
-    PictureFile::Seam::setTendingWatch();
-    PictureFile::Seam::setReadersClock();
-    {
-        std::lock_guard lock(state->mutex);
-        state->hold = false;
-    }
-    state->changed.notify_all();
 }
 
 // A starter of readers that stops answering (stopped from outside as a page begins, or one that answers no
@@ -869,7 +892,6 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
         const qsizetype started = marked(marks).size();
         EXPECT_LE(started, 2 + PictureFile::StillWithin / PictureFile::ReplaceStarterAfter + 2);
     }
-    PictureFile::setReader();
 }
 
 // A start of the reader program that stalls before it says it is a starter (here stopped by itself before it
@@ -938,12 +960,17 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
     const auto readPage = [&](const QStringList& files) {
         return shownSideBySide(files, [] { reading = true; });
     };
-    const auto start = std::chrono::steady_clock::now();
-    std::atomic<std::int64_t> clockMs{0};
-    std::atomic<bool> moving{false};
-    PictureFile::Seam::setReadersClock([start, &clockMs, &moving] {
-        if (moving && !reading) clockMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
-        return start + std::chrono::milliseconds(clockMs);
+    struct Held {
+        const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::atomic<std::int64_t> clockMs{0};
+        std::atomic<bool> moving{false};
+    };
+    const auto held = std::make_shared<Held>();
+    std::atomic<bool>& moving = held->moving;
+    PictureFile::Seam::setReadersClock([held] {
+        if (held->moving && !reading)
+            held->clockMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
+        return held->start + std::chrono::milliseconds(held->clockMs);
     });
     // Kills the readers' starters as they appear, a round at a time: each round waits (a minute at most) for
     // starters not killed yet and kills them. The first round also kills the readers, where asked, and then
@@ -1005,22 +1032,30 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         EXPECT_TRUE(toldNow().isEmpty()) << toldNow().join('\n').toStdString();
     }
     {
+        // Until a picture is left without its reader (a page whose readers all came before the starters
+        // failed past the while tells nothing, rightly), five times at most.
         SCOPED_TRACE("killed on past the while");
-        PictureFile::setReader();
-        PictureFile::startReaders();
-        ASSERT_TRUE(starterAppeared());
-        warnings.clear();
-        auto killing = std::async(std::launch::async, [&] { return killStarters(4, true); });
-        // The page starts as the first starters are killed.
-        eventually([&] { return bool(moving); }, std::chrono::milliseconds(1));
-        const int shown = readPage(page);
-        killing.get();
-        std::printf("[          ] %d of %d pictures shown, %d told\n", shown, int(page.size()),
-                    int(toldNow().size()));
-        EXPECT_EQ(toldNow().size(), shown < page.size() ? 1 : 0) << toldNow().join('\n').toStdString();
-        if (shown < page.size()) {
-            EXPECT_TRUE(toldNow().value(0).endsWith(QStringLiteral("pictures are not shown.")));
+        bool leftWithout = false;
+        for (int time = 0; time < 5 && !leftWithout; ++time) {
+            moving = false;
+            PictureFile::setReader();
+            PictureFile::startReaders();
+            ASSERT_TRUE(starterAppeared());
+            warnings.clear();
+            auto killing = std::async(std::launch::async, [&] { return killStarters(4, true); });
+            // The page starts as the first starters are killed.
+            eventually([&] { return bool(moving); }, std::chrono::milliseconds(1));
+            const int shown = readPage(page);
+            killing.get();
+            std::printf("[          ] %d of %d pictures shown, %d told\n", shown, int(page.size()),
+                        int(toldNow().size()));
+            EXPECT_EQ(toldNow().size(), shown < page.size() ? 1 : 0) << toldNow().join('\n').toStdString();
+            if (shown < page.size()) {
+                EXPECT_TRUE(toldNow().value(0).endsWith(QStringLiteral("pictures are not shown.")));
+            }
+            leftWithout = shown < page.size();
         }
+        EXPECT_TRUE(leftWithout) << "starters were killed past the while, and no picture was left without its reader";
     }
     PictureFile::Seam::setReadersClock();
     moving = false;
@@ -1036,7 +1071,6 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
                 .size(),
             1);
     }
-    PictureFile::setReader();
 }
 
 // A read whose wait runs out while starters that fail are replaced, within the while they are replaced for,
@@ -1072,8 +1106,6 @@ TEST_F(PictureReaderTest, AReadWhoseWaitRunsOutWhileStartersAreReplacedIsTold) {
     EXPECT_TRUE(
         told.value(0).endsWith(QStringLiteral("cannot be started (it ended): pictures are not shown.")))
         << warnings.all().toStdString();
-    PictureFile::Seam::setReadersClock();
-    PictureFile::setReader();
 }
 
 // A starter that failed while no picture wanted a reader starts no while of starters failing for the pictures
@@ -1119,9 +1151,6 @@ TEST_F(PictureReaderTest, AStarterThatFailedWhileNoPictureWaitedIsNoPartOfTheWhi
         ::kill(pid, SIGCONT);
     EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty())
         << warnings.all().toStdString();
-    PictureFile::Seam::setReadersClock();
-    PictureFile::Seam::setProcessorThreads();
-    PictureFile::setReader();
 }
 
 // A starter killed after it started a reader, before it could tell of it (here one that never tells of it,
@@ -1161,11 +1190,11 @@ TEST_F(PictureReaderTest, AStarterThatGaveAReaderBeforeItFailedIsReplacedAndNoth
     // The clock moves on as the thread that tends the readers looks at it; a read's wait, bounded by it too,
     // sees it held.
     static thread_local bool reading = false;
-    std::atomic<std::int64_t> clockMs{0};
+    auto clockMs = std::make_shared<std::atomic<std::int64_t>>(0);
     const auto start = std::chrono::steady_clock::now();
-    PictureFile::Seam::setReadersClock([start, &clockMs] {
-        if (!reading) clockMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
-        return start + std::chrono::milliseconds(clockMs);
+    PictureFile::Seam::setReadersClock([start, clockMs] {
+        if (!reading) *clockMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
+        return start + std::chrono::milliseconds(*clockMs);
     });
     QTemporaryDir marks;
     PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("starter-gives-one"), marks.path()});

@@ -1,5 +1,6 @@
 // Pictures, page breaks, big selections and failures of the printed list, on the recording printer.
 #include "print_fixture.h"
+#include "support/picture_seams.h"
 #include "support/costly_pictures.h"
 #include "support/hang_watch.h"
 #include "support/picture_readers.h"
@@ -145,6 +146,7 @@ TEST_F(Pages, AtMostEightPicturesAreReadAheadOfTheRecordPrinted) {
 // pictures read: a picture that takes seconds to decode, under way as the printer fails, is not decoded on,
 // and of the pictures read only the one printed last is kept, in the hidden picture control.
 TEST_F(Pages, APrintoutThatFailsStopsItsReadsAheadAndDropsThem) {
+    const SeamsPutBack seams;
     const QString big =
         costly::png(catalogue.dir.filePath("big.png"), 10000, 10000, 8, 6, QByteArray("\x00\x80\x80\xFF", 4));
     const QString first = pictureFile("first.png", 40, 30), third = pictureFile("third.png", 50, 30);

@@ -4,6 +4,7 @@
 // pace of the decodes, the pointer is the busy one meanwhile, and the bar, the order box and the record shown
 // agree.
 #include "show_fixture.h"
+#include "support/picture_seams.h"
 #include "support/held_keys.h"
 #include "support/kept_input.h"
 #include "support/scroll_arrows.h"
@@ -156,6 +157,7 @@ TEST_F(InputDuringDecodeTest, AKeyHeldWhileThePictureDecodesStepsOnceForTheDecod
 // them: it steps at the pace of the decodes, and the stepping stops within one step of the key's release, the
 // bar, the order box and the record agreeing.
 TEST_F(InputDuringDecodeTest, AKeyHeldOverSlowPicturesStopsWithinAStepOfItsRelease) {
+    const SeamsPutBack seams;
     ctx->clientArea()->show();
     QWidget* top = bar()->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(top, HangWatchMs));

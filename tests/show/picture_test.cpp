@@ -1,4 +1,5 @@
 #include "show_fixture.h"
+#include "support/picture_seams.h"
 #include "support/costly_pictures.h"
 #include "support/odd_files.h"
 #include "support/peak_checks.h"
@@ -290,6 +291,7 @@ TEST_F(PictureTest, APictureThatWouldTakeGigabytesDecodedShowsAsOneThatCannotBeL
 // loaded: the placeholder, the record and its path kept, through Modify and Accept. The next picture, read by
 // the program's own reader again, is shown.
 TEST_F(PictureTest, APictureWhoseReaderFailsShowsAsOneThatCannotBeLoaded) {
+    const SeamsPutBack seams;
     const QString first = pictureFile("first.png", 200, 100);
     const QString second = pictureFile("second.png", 50, 100);
     sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1'), ('B', '%2')")
@@ -341,6 +343,7 @@ TEST_F(PictureTest, APictureWhoseDecodeDawdlesShowsThePlaceholderAndTheWindowAns
 // and the pictures are the placeholder: the first picture's, and the next's, read after the reader was tried
 // again. Once the program's own reader is back, the picture is shown.
 TEST_F(PictureTest, AReaderThatCannotBeStartedIsToldOnceAndPicturesAreThePlaceholder) {
+    const SeamsPutBack seams;
     const QString first = pictureFile("first.png", 200, 100);
     const QString second = pictureFile("second.png", 50, 100);
     sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1'), ('B', '%2')")
@@ -383,6 +386,7 @@ TEST_F(PictureTest, AReaderThatCannotBeStartedIsToldOnceAndPicturesAreThePlaceho
 // leaves the windows repainting: the window shows it decoded on a thread of its own, its event loop turning
 // meanwhile. Here the decode waits until the loop has turned; a decode on the window's thread could not.
 TEST_F(PictureTest, TheWindowsRepaintWhileAPictureTakesLongToDecode) {
+    const SeamsPutBack seams;
     const QString large = pictureFile("large.png", 4000, 2000);
     sql(QStringLiteral("INSERT INTO Compositor (Apellidos, Imagen) VALUES ('A', '%1')").arg(large));
     struct State {
