@@ -847,9 +847,12 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
         ASSERT_FALSE(starters.empty());
         for (pid_t starter : starters)
             ASSERT_EQ(::kill(starter, SIGSTOP), 0);
-        // The page needs readers the starters are asked for.
-        for (pid_t pid : readers::waitingForAPicture())
+        // The page needs readers the starters are asked for. The readers killed have ended before it begins:
+        // one the page took as it died, killed by another program, would be a reader that failed.
+        const std::vector<pid_t> killed = readers::waitingForAPicture();
+        for (pid_t pid : killed)
             ::kill(pid, SIGKILL);
+        ASSERT_TRUE(eventually([&] { return std::all_of(killed.begin(), killed.end(), readers::ended); }));
         EXPECT_EQ(readPage(), page.size());
         for (pid_t starter : starters)
             ::kill(starter, SIGCONT);
@@ -986,9 +989,14 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
                     return !fresh.empty();
                 },
                 std::chrono::milliseconds(1));
-            if (round == 0 && move)
-                for (pid_t pid : readers::children())
+            if (round == 0 && move) {
+                // Ended before the page begins (below): one the page took as it died would be a reader that
+                // failed, not one left without.
+                const std::vector<pid_t> readersNow = readers::children();
+                for (pid_t pid : readersNow)
                     ::kill(pid, SIGKILL);
+                eventually([&] { return std::all_of(readersNow.begin(), readersNow.end(), readers::ended); });
+            }
             for (pid_t pid : fresh) {
                 ::kill(pid, SIGKILL);
                 killed.insert(pid);
