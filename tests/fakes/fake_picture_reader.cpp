@@ -43,10 +43,21 @@
 //   starter-ends   as mute, but ends as it is first asked for a reader
 //   starter-gives-one  says it is a starter of readers and starts one reader, a sound one, as it is first
 //                  asked (told Started); ends as it is asked again
-// or, given "stops-at=<n>=" and a reader, the nth time it is started for the folder (from 0) stops itself
-// (SIGSTOP) before it says anything, once it has written its process id in the folder's file "stopped", and
-// that reader the other times; or, the first n times it is started for the folder, given
-// "starter-ends-times=<n>=" and a reader, as
+// or, given "seq=<how>,<how>...=" and a reader, the nth time it is started for the folder (from 0) as the nth
+// how tells, and that reader once they are all used ("-": that reader):
+//   stops          stops itself (SIGSTOP) before it says anything, once it has written its process id in the
+//                  folder's file "stopped"
+//   orphans, lingering-orphans, orphans-and-stays  say they are starters of readers; asked for a reader,
+//                  start one (the program's child, as the program's starter starts them) that they never
+//                  tell of: it writes its process id in the folder's file "orphan", and ends once its
+//                  connection ends (orphans), or lingers (the others). The starter then ends, or stays and
+//                  answers nothing (orphans-and-stays)
+//   tells-late     says it is a starter of readers; asked for a reader, starts one that ends at once, and tells
+//                  of it only once it was waited for (its entry in /proc gone; ten seconds at most), appending
+//                  its process id to the folder's file "told late"; asked a third time, ends
+//   slow-readers   says it is a starter of readers; asked for a reader, starts one that appends its process id
+//                  to the folder's file "slow", sleeps a second and a half, then reads as a sound reader does
+// or, the first n times it is started for the folder, given "starter-ends-times=<n>=" and a reader, as
 // starter-ends, and that reader the times after; or, the first time it is started for the folder (the first
 // two times, given "<how>-twice="), given "<how>-once=" and a reader, and that reader the times after:
 //   ends           ends before it is ready
@@ -175,8 +186,9 @@ bool startsOne() {
     }
 }
 
-// orphans: the starter ends once its reader has written its process id.
-[[noreturn]] void orphans(const char* folder) {
+// orphans, lingering-orphans, orphans-and-stays: the starter ends, or stays, once its reader has written its
+// process id.
+[[noreturn]] void orphans(const char* folder, const std::string& how = "orphans") {
     Message start;
     int fd = -1, written[2];
     if (!sayStarter() || !receive(start, &fd) || fd < 0 || ::pipe(written) != 0) ::_exit(2);
@@ -187,6 +199,10 @@ bool startsOne() {
             std::fclose(f);
         }
         (void)!::write(written[1], "x", 1);
+        if (how != "orphans") {
+            for (;;)
+                ::pause();
+        }
         pollfd ended{Channel, POLLIN, 0};
         while (::poll(&ended, 1, -1) <= 0) {
         }
@@ -194,7 +210,60 @@ bool startsOne() {
     }
     char x;
     (void)!::read(written[0], &x, 1);
+    while (how == "orphans-and-stays")
+        ::pause();
     ::_exit(1);
+}
+
+// tells-late: each reader started ends at once, and is told of once it was waited for; two, then it ends.
+[[noreturn]] void tellsLate(const char* folder) {
+    if (!sayStarter()) ::_exit(2);
+    for (int told = 0; told < 2; ++told) {
+        Message start;
+        int fd = -1;
+        if (!receive(start, &fd) || start.kind != Kind::Start || fd < 0) ::_exit(1);
+        const long pid = readerOn(fd);
+        if (pid == 0) ::_exit(0);
+        if (pid < 0) ::_exit(2);
+        const std::string entry = "/proc/" + std::to_string(pid);
+        struct stat st {};
+        for (int i = 0; i < 1000 && ::stat(entry.c_str(), &st) == 0; ++i)
+            ::usleep(10000);
+        if (std::FILE* f = std::fopen((std::string(folder) + "/told late").c_str(), "a")) {
+            std::fprintf(f, "%ld\n", pid);
+            std::fclose(f);
+        }
+        Message started;
+        started.kind = Kind::Started;
+        started.width = static_cast<std::int32_t>(pid);
+        if (!sendWith(&started, sizeof started, nullptr, 0)) ::_exit(2);
+    }
+    Message start;
+    (void)receive(start);
+    ::_exit(1);
+}
+
+// slow-readers: true in each reader it started, once it has slept.
+bool slowReaders(const char* folder) {
+    if (!sayStarter()) ::_exit(2);
+    for (;;) {
+        Message start;
+        int fd = -1;
+        if (!receive(start, &fd) || start.kind != Kind::Start || fd < 0) ::_exit(1);
+        const long pid = readerOn(fd);
+        if (pid == 0) {
+            if (std::FILE* f = std::fopen((std::string(folder) + "/slow").c_str(), "a")) {
+                std::fprintf(f, "%d\n", int(::getpid()));
+                std::fclose(f);
+            }
+            ::usleep(1500000);
+            return true;
+        }
+        Message started;
+        started.kind = Kind::Started;
+        started.width = static_cast<std::int32_t>(pid);
+        if (pid < 0 || !sendWith(&started, sizeof started, nullptr, 0)) ::_exit(2);
+    }
 }
 
 // dies=<step>=<how>: ends as told at step.
@@ -233,15 +302,20 @@ int main(int argc, char** argv) {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (argc != 7) return 2;
     const std::string way = argv[5];
-    if (way.rfind("stops-at=", 0) == 0) {
-        const std::size_t count = way.find('=', 9);
-        const int n = std::atoi(way.substr(9, count - 9).c_str());
-        int start = 0;
-        while (::open((std::string(argv[6]) + "/start " + std::to_string(start)).c_str(),
-                      O_CREAT | O_EXCL | O_WRONLY, 0600) < 0 &&
-               start < 1000)
+    if (way.rfind("seq=", 0) == 0) {
+        const std::size_t end = way.find('=', 4);
+        std::vector<std::string> ways;
+        for (std::size_t at = 4; at <= end;) {
+            const std::size_t comma = std::min(way.find(',', at), end);
+            ways.push_back(way.substr(at, comma - at));
+            at = comma + 1;
+        }
+        std::size_t start = 0;
+        while (start < ways.size() && ::open((std::string(argv[6]) + "/start " + std::to_string(start)).c_str(),
+                                             O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600) < 0)
             ++start;
-        if (start == n) {
+        const std::string how = start < ways.size() ? ways[start] : "-";
+        if (how == "stops") {
             if (std::FILE* f = std::fopen((std::string(argv[6]) + "/stopped").c_str(), "w")) {
                 std::fprintf(f, "%d", int(::getpid()));
                 std::fclose(f);
@@ -249,10 +323,14 @@ int main(int argc, char** argv) {
             ::raise(SIGSTOP);
             return 2;
         }
-        const std::string reader = way.substr(count + 1);
-        char* arguments[] = {const_cast<char*>(reader.c_str()), argv[1], argv[2], argv[3], argv[4], nullptr};
-        ::execv(reader.c_str(), arguments);
-        return 2;
+        if (how == "orphans" || how == "lingering-orphans" || how == "orphans-and-stays") orphans(argv[6], how);
+        if (how == "tells-late") tellsLate(argv[6]);
+        if (how != "slow-readers") {
+            const std::string reader = way.substr(end + 1);
+            char* arguments[] = {const_cast<char*>(reader.c_str()), argv[1], argv[2], argv[3], argv[4], nullptr};
+            ::execv(reader.c_str(), arguments);
+            return 2;
+        }
     }
     if (const std::size_t times = way.find("-times="); times != std::string::npos) {
         const std::string how = way.substr(0, times);
@@ -297,6 +375,7 @@ int main(int argc, char** argv) {
     std::string how = argv[5];
     if (how == "mute" || how == "starter-ends") mute(argv[6], how == "starter-ends");
     if (how == "starter-gives-one" && startsOne()) how = "sound";
+    if (how.rfind("seq=", 0) == 0 && slowReaders(argv[6])) how = "sound";
     if (!fixLimit(argv[2]) || !sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
     for (;;) {
         Message open;

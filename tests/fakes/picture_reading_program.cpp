@@ -2,7 +2,9 @@
 // for the tests of what becomes of its readers when it is killed; given "once", once; given "page" and files,
 // side by side, as a List - Print window reads a page's thumbnails. Once or a page, it writes on its standard
 // output what came of each picture, a line each in the order given ("shown" and the colour of the picture's
-// middle, or "none"), and then waits, its readers kept, until its standard input ends.
+// middle, or "none"), and then waits, its readers kept, until its standard input ends. Given "with", a reader
+// program, its way and folder (as the fake reader takes them) and a file, it reads the file once with that
+// reader, writes what came of it, and ends at once.
 #include "pictures/picture_file.h"
 
 #include <QColor>
@@ -27,6 +29,12 @@ QByteArray outcome(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && QByteArray(argv[1]) == "with") {
+        PictureFile::setReader(QString::fromLocal8Bit(argv[2]),
+                               {QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])});
+        std::printf("%s\n", outcome(QString::fromLocal8Bit(argv[5])).constData());
+        return 0;
+    }
     const bool once = argc == 3 && QByteArray(argv[2]) == "once";
     const bool page = argc >= 3 && QByteArray(argv[1]) == "page";
     if (argc != 2 && !once && !page) return 2;

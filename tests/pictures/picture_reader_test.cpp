@@ -31,6 +31,7 @@
 #include <QThread>
 #include <QtEndian>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -43,6 +44,7 @@
 #include <mutex>
 #include <poll.h>
 #include <set>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -918,7 +920,8 @@ TEST_F(PictureReaderTest, AStartThatStallsBeforeItIsAStarterIsReplacedAndNothing
         SCOPED_TRACE(c.name);
         QTemporaryDir marks;
         PictureFile::setReader(FAKE_PICTURE_READER,
-                               {QStringLiteral("stops-at=%1=").arg(c.stalls) + ownReader(), marks.path()});
+                               {QString::fromLatin1(c.stalls == 0 ? "seq=stops=" : "seq=-,stops=") + ownReader(),
+                                marks.path()});
         PictureFile::startReaders();
         QFile stopped(marks.filePath(QStringLiteral("stopped")));
         ASSERT_TRUE(eventually([&] { return stopped.exists() && stopped.size() > 0; }));
@@ -1162,13 +1165,30 @@ TEST_F(PictureReaderTest, AStarterThatFailedWhileNoPictureWaitedIsNoPartOfTheWhi
 }
 
 // A starter killed after it started a reader, before it could tell of it (here one that never tells of it,
-// then ends): the reader is the program's child all the same, and is waited for once it ends; the picture is
-// read by another starter's reader. Where the system fails the listing of the program's children once, it is
-// listed again.
+// then ends): the reader is the program's child all the same, and is waited for once it ends (here as its
+// connection ends), whether or not the listing of the program's children can be read; one that lingers is
+// killed once it has lived the while a reader may go without processor time (the readers' clock moved on past
+// it at each look of the thread that tends them), then waited for, a listing the system failed made again.
+// The picture is read by another starter's reader.
 TEST_F(PictureReaderTest, AReaderWhoseStarterEndedBeforeItToldOfItIsWaitedFor) {
-    for (const int failed : {0, 1}) {
-        SCOPED_TRACE(failed ? "the listing failed once" : "listed");
+    struct Case {
+        const char* name;
+        const char* starter; // the first started
+        int failed;          // listings failed, from the first
+    };
+    for (const Case& c : {Case{"listed", "orphans", 0}, Case{"never listed", "orphans", INT_MAX},
+                          Case{"lingering, the listing failed once", "lingering-orphans", 1}}) {
+        SCOPED_TRACE(c.name);
+        static thread_local bool reading = false;
+        const bool lingers = QByteArray(c.starter) != "orphans";
+        auto clockMs = std::make_shared<std::atomic<std::int64_t>>(0);
+        const auto start = std::chrono::steady_clock::now();
+        PictureFile::Seam::setReadersClock([start, clockMs, lingers] {
+            if (lingers && !reading) *clockMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
+            return start + std::chrono::milliseconds(*clockMs);
+        });
         auto listings = std::make_shared<std::atomic<int>>(0);
+        const int failed = c.failed;
         PictureFile::Seam::setChildrenListing([listings, failed] {
             if (++*listings > failed) return false;
             errno = EIO;
@@ -1176,17 +1196,191 @@ TEST_F(PictureReaderTest, AReaderWhoseStarterEndedBeforeItToldOfItIsWaitedFor) {
         });
         QTemporaryDir marks;
         PictureFile::setReader(FAKE_PICTURE_READER,
-                               {QStringLiteral("orphans-once=") + ownReader(), marks.path()});
-        expectDarkCyan(shown(picture("cyan.png")));
+                               {QStringLiteral("seq=%1=").arg(QString::fromLatin1(c.starter)) + ownReader(),
+                                marks.path()});
+        const QString file = picture("cyan.png");
+        auto read = std::async(std::launch::async, [&] {
+            reading = true;
+            return shown(file);
+        });
+        expectDarkCyan(read.get());
         QFile told(marks.filePath(QStringLiteral("orphan")));
-        eventually([&] { return told.exists(); });
+        eventually([&] { return told.exists() && told.size() > 0; });
         ASSERT_TRUE(told.open(QIODevice::ReadOnly));
         const pid_t orphan = pid_t(told.readAll().toInt());
         ASSERT_GT(orphan, 0);
         EXPECT_TRUE(readers::goneInTime(orphan)) << "the reader no starter told of was left unwaited for";
-        EXPECT_GT(listings->load(), failed);
+        if (lingers) {
+            EXPECT_GT(listings->load(), failed);
+        }
         PictureFile::Seam::setChildrenListing();
+        PictureFile::Seam::setReadersClock();
     }
+}
+
+// A child of the program's that no list holds (a reader a starter started and never told of, that lingers) is
+// killed once it has lived the while a reader may go without processor time, while the readers the program
+// holds live on past that while as the program waits for them: one it reads with, whose decode outlasts it,
+// and one that is slow to be ready. Here the readers' clock is held, then moved on past the while at each
+// look of the thread that tends them (a read's waits see it held). Where the reader program is set anew, the
+// children the starters it ends may have started are looked for as well.
+TEST_F(PictureReaderTest, AChildNoListHoldsIsKilledPastTheWhileAndNoReaderTheProgramHoldsIs) {
+    struct Clock {
+        const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::atomic<std::int64_t> ms{0};
+        std::atomic<bool> moving{false};
+        std::atomic<int> rounds{0}; // of the thread that tends the readers
+    };
+    static thread_local bool reading = false;
+    Warnings warnings;
+    const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
+    const QString small = picture(QStringLiteral("small.png"));
+    struct Case {
+        const char* name;
+        QString first; // the ways of the first starters
+        bool decodes;  // the big picture: the clock moves as its decode begins
+    };
+    const Case cases[] = {
+        {"a reader read with", QStringLiteral("lingering-orphans"), true},
+        {"readers starting", QStringLiteral("lingering-orphans,slow-readers,slow-readers,slow-readers,slow-readers"),
+         false},
+        {"the reader program set anew", QStringLiteral("orphans-and-stays"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clock = std::make_shared<Clock>();
+        PictureFile::Seam::setReadersClock([clock] {
+            if (clock->moving && !reading)
+                clock->ms += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
+            return clock->start + std::chrono::milliseconds(clock->ms);
+        });
+        PictureFile::Seam::setTendingWatch([clock](bool) { ++clock->rounds; });
+        QTemporaryDir marks;
+        PictureFile::setReader(FAKE_PICTURE_READER,
+                               {QStringLiteral("seq=") + c.first + QStringLiteral("=") + ownReader(), marks.path()});
+        warnings.clear();
+        const auto orphan = [&] {
+            QFile told(marks.filePath(QStringLiteral("orphan")));
+            return eventually([&] { return told.exists() && told.size() > 0; }) && told.open(QIODevice::ReadOnly)
+                       ? pid_t(told.readAll().toInt())
+                       : pid_t(0);
+        };
+        pid_t lingering = 0;
+        const auto killedIfLeft = qScopeGuard([&] {
+            if (lingering > 0 && !readers::gone(lingering)) ::kill(lingering, SIGKILL);
+        });
+        // The clock moves on past the while from now: the child no list holds is killed and waited for, and
+        // the thread that tends the readers goes on looking at the others (three rounds more).
+        const auto pastTheWhile = [&] {
+            lingering = orphan();
+            clock->moving = true;
+            EXPECT_GT(lingering, 0);
+            EXPECT_TRUE(lingering > 0 && readers::goneInTime(lingering)) << "the child no list holds lives on";
+            const int from = clock->rounds;
+            EXPECT_TRUE(eventually([&] { return clock->rounds >= from + 3; }));
+        };
+        if (c.decodes) {
+            PictureFile::setWatch([&](PictureFile::Step step, const QString& path) {
+                if (step == PictureFile::Step::Pixels && path == big && !clock->moving) pastTheWhile();
+            });
+        }
+        auto read = std::async(std::launch::async, [&] {
+            reading = true;
+            return shown(c.decodes ? big : small);
+        });
+        if (QByteArray(c.name) == "readers starting") {
+            EXPECT_TRUE(eventually([&] { return QFile::exists(marks.filePath(QStringLiteral("slow"))); }));
+            pastTheWhile();
+        } else if (QByteArray(c.name) == "the reader program set anew") {
+            lingering = orphan();
+            PictureFile::setReader();
+            pastTheWhile();
+        }
+        const QImage image = read.get();
+        PictureFile::setWatch({});
+        if (c.decodes) {
+            EXPECT_EQ(image.size(), QSize(200, 200));
+        }
+        expectDarkCyan(image);
+        EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty())
+            << warnings.all().toStdString();
+        PictureFile::Seam::setTendingWatch();
+        PictureFile::Seam::setReadersClock();
+    }
+}
+
+// A starter that tells of a reader it started only once that reader has ended and was waited for, as a child
+// no list held (here while another starter's reader lingers unclaimed): the reader is passed over, another
+// is asked for in its place, and nothing is told; twice in a row, from two such starters.
+TEST_F(PictureReaderTest, AReaderToldOfOnlyOnceItWasWaitedForIsPassedOver) {
+    Warnings warnings;
+    QTemporaryDir marks;
+    PictureFile::setReader(FAKE_PICTURE_READER,
+                           {QStringLiteral("seq=lingering-orphans,tells-late,tells-late=") + ownReader(), marks.path()});
+    expectDarkCyan(shown(picture(QStringLiteral("cyan.png"))));
+    QFile told(marks.filePath(QStringLiteral("orphan")));
+    if (told.open(QIODevice::ReadOnly)) {
+        if (const pid_t orphan = pid_t(told.readAll().toInt()); orphan > 0) ::kill(orphan, SIGKILL);
+    }
+    QFile late(marks.filePath(QStringLiteral("told late")));
+    ASSERT_TRUE(late.open(QIODevice::ReadOnly));
+    EXPECT_GE(late.readAll().count('\n'), 2) << "fewer than two readers were told of once waited for";
+    EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty()) << warnings.all().toStdString();
+}
+
+// As the program ends, it kills and waits for every child it started, a child no list holds among them (a
+// reader a starter started and never told of, that lingers): none is left to the process that takes the
+// program's orphans, here a process of the test's own (a subreaper) that starts the program.
+TEST_F(PictureReaderTest, AsTheProgramEndsItWaitsForEveryChildItStarted) {
+    QTemporaryDir marks;
+    std::vector<QByteArray> words{PICTURE_READING_PROGRAM,
+                                  "with",
+                                  FAKE_PICTURE_READER,
+                                  "seq=lingering-orphans=" + QFile::encodeName(ownReader()),
+                                  QFile::encodeName(marks.path()),
+                                  QFile::encodeName(picture(QStringLiteral("cyan.png")))};
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // The keeper: 0 when the program ended well and left it no child, 1 when it left one, 2 when it failed.
+    const pid_t keeper = ::fork();
+    ASSERT_GE(keeper, 0);
+    if (keeper == 0) {
+        ::alarm(unsigned(HangWatchMs / 1000));
+        if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) ::_exit(2);
+        const pid_t program = ::fork();
+        if (program == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        if (program < 0 || ::waitpid(program, &status, 0) != program || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            ::_exit(2);
+        // What the program left is the keeper's now: it is ended, with the keeper.
+        siginfo_t left{};
+        if (::waitid(P_ALL, 0, &left, WEXITED | WNOHANG | WNOWAIT) != 0) ::_exit(0);
+        char listed[512] = {};
+        const int children = ::open("/proc/thread-self/children", O_RDONLY);
+        if (children >= 0 && ::read(children, listed, sizeof listed - 1) > 0)
+            for (char* at = listed; *at;) {
+                char* end = nullptr;
+                const long pid = std::strtol(at, &end, 10);
+                if (end == at) break;
+                ::kill(pid_t(pid), SIGKILL);
+                at = end;
+            }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(keeper, &status, 0), keeper);
+    ASSERT_TRUE(WIFEXITED(status)) << "the keeper waited past its while";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the program failed";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the program left a child of its own to the process that started it";
+    EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("orphan")))) << "no reader was left unclaimed";
 }
 
 // A starter started in place of one that failed, that gave a reader before it failed, is replaced as any
