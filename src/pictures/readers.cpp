@@ -316,15 +316,7 @@ void Readers::tendReaders() {
     std::unique_lock lock(mutex_);
     std::vector<char> stack(64 * 1024);
     while (!stopping_) {
-        if (tendingWatch_) {
-            const std::function<void(bool)> watch = tendingWatch_;
-            const bool quiet = idle_.empty() && starting_.empty() && reading_ == 0 &&
-                               std::all_of(starters_.begin(), starters_.end(),
-                                           [](const Starter& s) { return s.asked.empty(); });
-            lock.unlock();
-            watch(quiet);
-            lock.lock();
-        }
+        callTendingWatch(lock);
         reapKilled();
         giveBackRetired();
         takeReady();
@@ -344,6 +336,17 @@ void Readers::tendReaders() {
         sleepUntilChanged(lock);
     }
     killAll();
+}
+
+void Readers::callTendingWatch(std::unique_lock<std::mutex>& lock) {
+    if (!tendingWatch_) return;
+    const std::function<void(bool)> watch = tendingWatch_;
+    const bool quiet = idle_.empty() && starting_.empty() && reading_ == 0 &&
+                       std::all_of(starters_.begin(), starters_.end(),
+                                   [](const Starter& s) { return s.asked.empty(); });
+    lock.unlock();
+    watch(quiet);
+    lock.lock();
 }
 
 void Readers::reapKilled() {
@@ -443,8 +446,7 @@ void Readers::reapUnclaimed(bool all) {
     if (!lookForUnclaimed_) return;
     reapEndedUnclaimed();
     std::vector<pid_t> children;
-    if (childrenListingFails_ && childrenListingFails_()) return;
-    if (!listChildren(children)) return;
+    if ((childrenListingFails_ && childrenListingFails_()) || !listChildren(children)) return;
     const Clock::time_point now = clock_();
     std::vector<std::pair<pid_t, Clock::time_point>> still;
     for (const pid_t pid : children) {
@@ -452,18 +454,12 @@ void Readers::reapUnclaimed(bool all) {
         const auto seen = std::find_if(unclaimed_.begin(), unclaimed_.end(),
                                        [pid](const auto& u) { return u.first == pid; });
         const Clock::time_point since = seen != unclaimed_.end() ? seen->second : now;
-        if (::waitpid(pid, nullptr, WNOHANG) == 0) {
-            if (!all && now - since < startingStill()) {
-                still.emplace_back(pid, since);
-                continue;
-            }
-            ::kill(pid, SIGKILL);
-            if (all) {
-                ::waitpid(pid, nullptr, 0);
-            } else {
-                killed_.push_back(pid);
-            }
+        const bool lives = ::waitpid(pid, nullptr, WNOHANG) == 0;
+        if (lives && !all && now - since < startingStill()) {
+            still.emplace_back(pid, since);
+            continue;
         }
+        if (lives) endUnclaimed(pid, all);
         endedUnclaimed_.push_back(pid);
     }
     unclaimed_ = std::move(still);
@@ -472,6 +468,15 @@ void Readers::reapUnclaimed(bool all) {
     constexpr std::size_t Kept = 64;
     if (endedUnclaimed_.size() > Kept)
         endedUnclaimed_.erase(endedUnclaimed_.begin(), endedUnclaimed_.end() - Kept);
+}
+
+void Readers::endUnclaimed(pid_t pid, bool now) {
+    ::kill(pid, SIGKILL);
+    if (now) {
+        ::waitpid(pid, nullptr, 0);
+    } else {
+        killed_.push_back(pid);
+    }
 }
 
 void Readers::reapEndedUnclaimed() {

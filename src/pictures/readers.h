@@ -167,6 +167,8 @@ class Readers {
     // rounds (the steps below, each called with mutex_ held), each round once something changed or a reader's
     // connection has something to tell.
     void tendReaders();
+    // Calls the test's watch of the rounds (setTendingWatch()), the lock let go meanwhile.
+    void callTendingWatch(std::unique_lock<std::mutex>& lock);
     // Waits for the readers killed that have ended.
     void reapKilled();
     // Gives back the shares of the readers retired that have ended, once they are waited for.
@@ -220,6 +222,8 @@ class Readers {
     // Waits for the children of the tending thread no list holds that have ended, as the system tells them,
     // whether or not their listing can be read.
     void reapEndedUnclaimed();
+    // Kills a living child no list holds, and waits for it now, or in the rounds to come (killed_).
+    void endUnclaimed(pid_t pid, bool now);
     // The children of the tending thread (the starters it started, and the readers they started, its
     // children too), as /proc/thread-self/children lists them; false when the listing cannot be read (it is
     // made again at the next round).
