@@ -12,8 +12,8 @@
 // hard limits (its address space and its private writable memory to what it holds then, its bases, plus the
 // allowance and Room; its processor time to its seconds in all; its descriptors), makes its thread and waits
 // until that is set up, and says Ready; then it adds its own filter, before it reads anything it is handed,
-// and while nothing is handed to it warms up on the starter's own pictures (warmUp()). Before it hands it the file, the program
-// lowers its hard limits of memory to its bases and the share of the allowance it grants it
+// and while nothing is handed to it warms up on the starter's own pictures (warmUp()). Before it hands it the
+// file, the program lowers its hard limits of memory to its bases and the share of the allowance it grants it
 // (reading.h), which the reader cannot raise; the reader sets its soft limits to the share each message
 // grants, and its soft processor limit to the seconds a picture may take. The file comes as an open
 // descriptor; the picture goes back in the memory the program hands it for it. Each file reaches its library
@@ -520,8 +520,8 @@ int fixLimits(const Arguments& a) {
 }
 
 // Makes a reader of the starter's copy, up to the point where it may say Ready: eventfds of its own, its hard
-// limits of memory, processor time and descriptors, its thread set up. The largest allocation a decode may ask for
-// (fixLimits()); 0 when it could not be done, told to the program (unconfined()).
+// limits of memory, processor time and descriptors, its thread set up. The largest allocation a decode may
+// ask for (fixLimits()); 0 when it could not be done, told to the program (unconfined()).
 int readyAsAReader(const Arguments& a) {
     if (!ownEventFds()) {
         unconfined(SharedWakeUps);

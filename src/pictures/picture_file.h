@@ -23,8 +23,8 @@
 // decodes it; a picture whose size only its decode tells (an Apple icon) is decoded by a reader granted the
 // whole allowance. A read that fails within a share smaller than the whole allowance, as a decode fails that
 // found no room (its reader could not decode it, or ended as such a decode ends: conversation.cpp), is read
-// again alone, holding the whole allowance. Reads wait for their shares in the order they came, a window's before the
-// others'.
+// again alone, holding the whole allowance. Reads wait for their shares in the order they came, a window's
+// before the others'.
 //
 // A reader may take ReaderSeconds of processor time on its picture, under a hard limit of ReaderLifeSeconds
 // that it cannot raise; this program watches the time it takes and kills it past that. A busy machine slows a

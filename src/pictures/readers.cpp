@@ -155,7 +155,8 @@ void Readers::waitForAReader(std::unique_lock<std::mutex>& lock, const Waiting& 
 std::vector<std::unique_ptr<Reader>>::reverse_iterator Readers::lastWaiting() {
     // A reader that ended while it waited (the system may end one) takes no picture: it is passed over, and
     // the tending thread kills it.
-    return std::find_if(idle_.rbegin(), idle_.rend(), [](const auto& reader) { return waitsForAFile(*reader); });
+    return std::find_if(idle_.rbegin(), idle_.rend(),
+                        [](const auto& reader) { return waitsForAFile(*reader); });
 }
 
 void Readers::letGo(std::unique_ptr<Reader> reader, Allowance::Share& share, const Waiting& waiting) {
@@ -341,9 +342,9 @@ void Readers::tendReaders() {
 void Readers::callTendingWatch(std::unique_lock<std::mutex>& lock) {
     if (!tendingWatch_) return;
     const std::function<void(bool)> watch = tendingWatch_;
-    const bool quiet = idle_.empty() && starting_.empty() && reading_ == 0 &&
-                       std::all_of(starters_.begin(), starters_.end(),
-                                   [](const Starter& s) { return s.asked.empty(); });
+    const bool quiet =
+        idle_.empty() && starting_.empty() && reading_ == 0 &&
+        std::all_of(starters_.begin(), starters_.end(), [](const Starter& s) { return s.asked.empty(); });
     lock.unlock();
     watch(quiet);
     lock.lock();
@@ -481,8 +482,8 @@ void Readers::endUnclaimed(pid_t pid, bool now) {
 
 void Readers::reapEndedUnclaimed() {
     // Only this thread's children are looked at (those of the program's other threads are theirs to wait
-    // for), the first that ended at a time: one a list holds is waited for by its own step, and those after it
-    // are looked at again in the next round.
+    // for), the first that ended at a time: one a list holds is waited for by its own step, and those after
+    // it are looked at again in the next round.
     for (;;) {
         siginfo_t ended{};
         if (::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT | __WNOTHREAD) != 0 || ended.si_pid <= 0 ||

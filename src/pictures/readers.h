@@ -182,8 +182,8 @@ class Readers {
     // A start that said it is a reader, a starter, or could not confine itself.
     void settle(Starting& start, const Message& said);
     // A start that ended, said what it should not, or stalled (stalled) before it was ready, for why: the
-    // program started to become a starter is a starter that failed; a reader a starter started ended before it
-    // was ready (another is asked for), or stalled (then readers cannot be started).
+    // program started to become a starter is a starter that failed; a reader a starter started ended before
+    // it was ready (another is asked for), or stalled (then readers cannot be started).
     void notStarted(Starting& start, const char* why, bool stalled);
     // Kills the idle readers that no longer wait for a file.
     void killIdleThatSpoke();

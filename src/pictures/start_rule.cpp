@@ -91,7 +91,9 @@ std::optional<QString> StartRule::readGaveUp(std::uint64_t failuresAsked) {
     const bool failedMeanwhile = failures_ != failuresAsked;
     // A wait that ran out while starters that failed were replaced (the thread that tends them went without
     // processor time) was left so by them: told why the last of them failed.
-    const QString why = failedMeanwhile || failing_ ? cannotStartWhy_ : replacingSince_ ? replacedWhy_ : QString();
+    const QString why = failedMeanwhile || failing_ ? cannotStartWhy_
+                        : replacingSince_           ? replacedWhy_
+                                                    : QString();
     if (told_ || why.isEmpty()) return std::nullopt;
     told_ = true;
     return why;

@@ -34,7 +34,8 @@ class StartRule {
     // clock starts are paced by: that one passes as time does, whatever a test does with the other, so that
     // starters that fail are replaced only so often, and still are while a test holds the while. None: the
     // system's steady clock.
-    void setClocks(std::function<Clock::time_point()> whileClock, std::function<Clock::time_point()> paced = {});
+    void setClocks(std::function<Clock::time_point()> whileClock,
+                   std::function<Clock::time_point()> paced = {});
     // The while: how long a reader may go without processor time as it starts.
     void setWhile(milliseconds within) { within_ = within; }
 
@@ -92,8 +93,8 @@ class StartRule {
     // Since a starter failed and no reader was ready since: when the while began, and why the last failed.
     std::optional<Clock::time_point> replacingSince_;
     QString replacedWhy_;
-    // Whether a starter started in place of one that failed failed too, no reader ready since: then each start
-    // is a moment after the failure and the start before; when the next program may start.
+    // Whether a starter started in place of one that failed failed too, no reader ready since: then each
+    // start is a moment after the failure and the start before; when the next program may start.
     bool pacing_ = false;
     Clock::time_point restartAt_{};
     int endedBeforeReady_ = 0; // readers in a row that ended before they were ready

@@ -18,8 +18,8 @@
 //                  only by its decode, then as a sound reader would
 //   crash          dies of an abort as it is handed a file
 //   dies=<step>=<how>  ends at step: as it is handed a file ("open"), before it answers its header, or as
-//                  it is sent the memory of its picture ("show"), before it answers it; how: "leaves" (status 1),
-//                  or of the signal named (ABRT, SEGV, BUS, SYS, KILL, TERM), its own end, no core
+//                  it is sent the memory of its picture ("show"), before it answers it; how: "leaves" (status
+//                  1), or of the signal named (ABRT, SEGV, BUS, SYS, KILL, TERM), its own end, no core
 //   silent         never answers
 //   two-fds        answers a Header with two descriptors, then as a sound reader would
 //   long-lines     tells a picture whose lines are longer than its format's
@@ -52,11 +52,11 @@
 //                  tell of: it writes its process id in the folder's file "orphan", and ends once its
 //                  connection ends (orphans), or lingers (the others). The starter then ends, or stays and
 //                  answers nothing (orphans-and-stays)
-//   tells-late     says it is a starter of readers; asked for a reader, starts one that ends at once, and tells
-//                  of it only once it was waited for (its entry in /proc gone; ten seconds at most), appending
-//                  its process id to the folder's file "told late"; asked a third time, ends
-//   slow-readers   says it is a starter of readers; asked for a reader, starts one that appends its process id
-//                  to the folder's file "slow", sleeps a second and a half, then reads as a sound reader does
+//   tells-late     says it is a starter of readers; asked for a reader, starts one that ends at once, and
+//                  tells of it only once it was waited for (its entry in /proc gone; ten seconds at most),
+//                  appending its process id to the folder's file "told late"; asked a third time, ends
+//   slow-readers   says it is a starter of readers; asked for a reader, starts one that appends its process
+//                  id to the folder's file "slow", sleeps a second and a half, then reads as a sound reader does
 // or, the first n times it is started for the folder, given "starter-ends-times=<n>=" and a reader, as
 // starter-ends, and that reader the times after; or, the first time it is started for the folder (the first
 // two times, given "<how>-twice="), given "<how>-once=" and a reader, and that reader the times after:
@@ -271,7 +271,7 @@ void diesAt(const std::string& how, const char* step) {
     if (how.rfind(std::string("dies=") + step + "=", 0) != 0) return;
     const std::string end = how.substr(how.rfind('=') + 1);
     const std::pair<const char*, int> named[] = {{"ABRT", SIGABRT}, {"SEGV", SIGSEGV}, {"BUS", SIGBUS},
-                                                   {"SYS", SIGSYS},   {"KILL", SIGKILL}, {"TERM", SIGTERM}};
+                                                 {"SYS", SIGSYS},   {"KILL", SIGKILL}, {"TERM", SIGTERM}};
     int signal = 0;
     for (const auto& [name, number] : named)
         if (end == name) signal = number;
@@ -311,8 +311,9 @@ int main(int argc, char** argv) {
             at = comma + 1;
         }
         std::size_t start = 0;
-        while (start < ways.size() && ::open((std::string(argv[6]) + "/start " + std::to_string(start)).c_str(),
-                                             O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600) < 0)
+        while (start < ways.size() &&
+               ::open((std::string(argv[6]) + "/start " + std::to_string(start)).c_str(),
+                      O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600) < 0)
             ++start;
         const std::string how = start < ways.size() ? ways[start] : "-";
         if (how == "stops") {
@@ -323,11 +324,13 @@ int main(int argc, char** argv) {
             ::raise(SIGSTOP);
             return 2;
         }
-        if (how == "orphans" || how == "lingering-orphans" || how == "orphans-and-stays") orphans(argv[6], how);
+        if (how == "orphans" || how == "lingering-orphans" || how == "orphans-and-stays")
+            orphans(argv[6], how);
         if (how == "tells-late") tellsLate(argv[6]);
         if (how != "slow-readers") {
             const std::string reader = way.substr(end + 1);
-            char* arguments[] = {const_cast<char*>(reader.c_str()), argv[1], argv[2], argv[3], argv[4], nullptr};
+            char* arguments[] = {
+                const_cast<char*>(reader.c_str()), argv[1], argv[2], argv[3], argv[4], nullptr};
             ::execv(reader.c_str(), arguments);
             return 2;
         }

@@ -1,11 +1,11 @@
 #include "list_fixture.h"
 #include "pictures/picture_file_seam.h"
-#include "support/picture_seams.h"
 #include "support/costly_pictures.h"
 #include "support/odd_files.h"
 #include "support/peak_checks.h"
 #include "support/picture_readers.h"
 #include "support/picture_reads.h"
+#include "support/picture_seams.h"
 #include "support/turned_photos.h"
 
 #include <QDir>

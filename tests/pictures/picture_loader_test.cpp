@@ -2,12 +2,12 @@
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
 #include "platform/controls.h"
-#include "support/picture_seams.h"
 #include "support/costly_pictures.h"
 #include "support/hang_watch.h"
 #include "support/peak_checks.h"
 #include "support/picture_readers.h"
 #include "support/picture_reads.h"
+#include "support/picture_seams.h"
 #include "support/turned_photos.h"
 
 #include <QDir>

@@ -56,7 +56,6 @@ const QByteArray Cyan8("\x00\x80\x80\xFF", 4);
 
 class PictureReaderTest : public ::testing::Test {
   protected:
-
     // A PNG picture of w x h pixels of dark cyan.
     QString picture(const QString& name, int w = 300, int h = 150) {
         const QString path = QDir(folder.path()).filePath(name);
@@ -914,14 +913,14 @@ TEST_F(PictureReaderTest, AStartThatStallsBeforeItIsAStarterIsReplacedAndNothing
         int stalls; // the start that stalls, from 0
         bool page, otherKilled;
     };
-    for (const Case& c : {Case{"the first, a window's picture", 0, false, false},
-                          Case{"the second, a page", 1, true, false},
-                          Case{"the second, a page, the first starter killed", 1, true, true}}) {
+    for (const Case& c :
+         {Case{"the first, a window's picture", 0, false, false}, Case{"the second, a page", 1, true, false},
+          Case{"the second, a page, the first starter killed", 1, true, true}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir marks;
-        PictureFile::setReader(FAKE_PICTURE_READER,
-                               {QString::fromLatin1(c.stalls == 0 ? "seq=stops=" : "seq=-,stops=") + ownReader(),
-                                marks.path()});
+        PictureFile::setReader(
+            FAKE_PICTURE_READER,
+            {QString::fromLatin1(c.stalls == 0 ? "seq=stops=" : "seq=-,stops=") + ownReader(), marks.path()});
         PictureFile::startReaders();
         QFile stopped(marks.filePath(QStringLiteral("stopped")));
         ASSERT_TRUE(eventually([&] { return stopped.exists() && stopped.size() > 0; }));
@@ -1008,9 +1007,7 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         }
         return killed.size();
     };
-    const auto starterAppeared = [] {
-        return eventually([] { return !readers::starters().empty(); });
-    };
+    const auto starterAppeared = [] { return eventually([] { return !readers::starters().empty(); }); };
     // Starters that each end as they are first asked, six in a row, then the program's own: with the clock
     // held, every picture is shown and nothing is told; with the clock moving on, the first started in place
     // of one that failed fails past the while: every picture is left without its reader, told once.
@@ -1066,7 +1063,8 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
             }
             leftWithout = shown < page.size();
         }
-        EXPECT_TRUE(leftWithout) << "starters were killed past the while, and no picture was left without its reader";
+        EXPECT_TRUE(leftWithout)
+            << "starters were killed past the while, and no picture was left without its reader";
     }
     PictureFile::Seam::setReadersClock();
     moving = false;
@@ -1184,7 +1182,8 @@ TEST_F(PictureReaderTest, AReaderWhoseStarterEndedBeforeItToldOfItIsWaitedFor) {
         auto clockMs = std::make_shared<std::atomic<std::int64_t>>(0);
         const auto start = std::chrono::steady_clock::now();
         PictureFile::Seam::setReadersClock([start, clockMs, lingers] {
-            if (lingers && !reading) *clockMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
+            if (lingers && !reading)
+                *clockMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
             return start + std::chrono::milliseconds(*clockMs);
         });
         auto listings = std::make_shared<std::atomic<int>>(0);
@@ -1195,9 +1194,9 @@ TEST_F(PictureReaderTest, AReaderWhoseStarterEndedBeforeItToldOfItIsWaitedFor) {
             return true;
         });
         QTemporaryDir marks;
-        PictureFile::setReader(FAKE_PICTURE_READER,
-                               {QStringLiteral("seq=%1=").arg(QString::fromLatin1(c.starter)) + ownReader(),
-                                marks.path()});
+        PictureFile::setReader(
+            FAKE_PICTURE_READER,
+            {QStringLiteral("seq=%1=").arg(QString::fromLatin1(c.starter)) + ownReader(), marks.path()});
         const QString file = picture("cyan.png");
         auto read = std::async(std::launch::async, [&] {
             reading = true;
@@ -1242,8 +1241,8 @@ TEST_F(PictureReaderTest, AChildNoListHoldsIsKilledPastTheWhileAndNoReaderThePro
     };
     const Case cases[] = {
         {"a reader read with", QStringLiteral("lingering-orphans"), true},
-        {"readers starting", QStringLiteral("lingering-orphans,slow-readers,slow-readers,slow-readers,slow-readers"),
-         false},
+        {"readers starting",
+         QStringLiteral("lingering-orphans,slow-readers,slow-readers,slow-readers,slow-readers"), false},
         {"the reader program set anew", QStringLiteral("orphans-and-stays"), false},
     };
     for (const Case& c : cases) {
@@ -1256,12 +1255,14 @@ TEST_F(PictureReaderTest, AChildNoListHoldsIsKilledPastTheWhileAndNoReaderThePro
         });
         PictureFile::Seam::setTendingWatch([clock](bool) { ++clock->rounds; });
         QTemporaryDir marks;
-        PictureFile::setReader(FAKE_PICTURE_READER,
-                               {QStringLiteral("seq=") + c.first + QStringLiteral("=") + ownReader(), marks.path()});
+        PictureFile::setReader(
+            FAKE_PICTURE_READER,
+            {QStringLiteral("seq=") + c.first + QStringLiteral("=") + ownReader(), marks.path()});
         warnings.clear();
         const auto orphan = [&] {
             QFile told(marks.filePath(QStringLiteral("orphan")));
-            return eventually([&] { return told.exists() && told.size() > 0; }) && told.open(QIODevice::ReadOnly)
+            return eventually([&] { return told.exists() && told.size() > 0; }) &&
+                           told.open(QIODevice::ReadOnly)
                        ? pid_t(told.readAll().toInt())
                        : pid_t(0);
         };
@@ -1275,7 +1276,8 @@ TEST_F(PictureReaderTest, AChildNoListHoldsIsKilledPastTheWhileAndNoReaderThePro
             lingering = orphan();
             clock->moving = true;
             EXPECT_GT(lingering, 0);
-            EXPECT_TRUE(lingering > 0 && readers::goneInTime(lingering)) << "the child no list holds lives on";
+            EXPECT_TRUE(lingering > 0 && readers::goneInTime(lingering))
+                << "the child no list holds lives on";
             const int from = clock->rounds;
             EXPECT_TRUE(eventually([&] { return clock->rounds >= from + 3; }));
         };
@@ -1315,8 +1317,9 @@ TEST_F(PictureReaderTest, AChildNoListHoldsIsKilledPastTheWhileAndNoReaderThePro
 TEST_F(PictureReaderTest, AReaderToldOfOnlyOnceItWasWaitedForIsPassedOver) {
     Warnings warnings;
     QTemporaryDir marks;
-    PictureFile::setReader(FAKE_PICTURE_READER,
-                           {QStringLiteral("seq=lingering-orphans,tells-late,tells-late=") + ownReader(), marks.path()});
+    PictureFile::setReader(
+        FAKE_PICTURE_READER,
+        {QStringLiteral("seq=lingering-orphans,tells-late,tells-late=") + ownReader(), marks.path()});
     expectDarkCyan(shown(picture(QStringLiteral("cyan.png"))));
     QFile told(marks.filePath(QStringLiteral("orphan")));
     if (told.open(QIODevice::ReadOnly)) {
@@ -1325,7 +1328,8 @@ TEST_F(PictureReaderTest, AReaderToldOfOnlyOnceItWasWaitedForIsPassedOver) {
     QFile late(marks.filePath(QStringLiteral("told late")));
     ASSERT_TRUE(late.open(QIODevice::ReadOnly));
     EXPECT_GE(late.readAll().count('\n'), 2) << "fewer than two readers were told of once waited for";
-    EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty()) << warnings.all().toStdString();
+    EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty())
+        << warnings.all().toStdString();
 }
 
 // As the program ends, it kills and waits for every child it started, a child no list holds among them (a

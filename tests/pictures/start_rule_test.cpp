@@ -21,7 +21,8 @@ const milliseconds Moment = PictureFile::ReplaceStarterAfter;
 const QString Program = QStringLiteral("/x/picture_reader");
 
 QString told(const char* why) {
-    return QStringLiteral("The picture reader /x/picture_reader cannot be started (%1): pictures are not shown.")
+    return QStringLiteral(
+               "The picture reader /x/picture_reader cannot be started (%1): pictures are not shown.")
         .arg(QString::fromLatin1(why));
 }
 

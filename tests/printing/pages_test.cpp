@@ -1,10 +1,10 @@
 // Pictures, page breaks, big selections and failures of the printed list, on the recording printer.
 #include "print_fixture.h"
-#include "support/picture_seams.h"
 #include "support/costly_pictures.h"
 #include "support/hang_watch.h"
 #include "support/picture_readers.h"
 #include "support/picture_reads.h"
+#include "support/picture_seams.h"
 #include "support/turned_photos.h"
 #include "support/watched_printer.h"
 

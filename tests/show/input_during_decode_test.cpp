@@ -4,9 +4,9 @@
 // pace of the decodes, the pointer is the busy one meanwhile, and the bar, the order box and the record shown
 // agree.
 #include "show_fixture.h"
-#include "support/picture_seams.h"
 #include "support/held_keys.h"
 #include "support/kept_input.h"
+#include "support/picture_seams.h"
 #include "support/scroll_arrows.h"
 
 #include <QThread>

@@ -1,9 +1,9 @@
 #include "show_fixture.h"
-#include "support/picture_seams.h"
 #include "support/costly_pictures.h"
 #include "support/odd_files.h"
 #include "support/peak_checks.h"
 #include "support/picture_reads.h"
+#include "support/picture_seams.h"
 #include "support/subverted_readers.h"
 #include "support/turned_photos.h"
 

@@ -2,8 +2,8 @@
 
 // The picture readers' seams put back as the program has them once a SeamsPutBack goes, wherever the test
 // stopped (a failed ASSERT among others): what a test sets there reaches the reads and the thread that tends
-// the readers, which outlive it. What a test gives them keeps no reference to its stack: the thread that tends
-// the readers may call it until it is put back.
+// the readers, which outlive it. What a test gives them keeps no reference to its stack: the thread that
+// tends the readers may call it until it is put back.
 #include "pictures/picture_file.h"
 #include "pictures/picture_file_seam.h"
 
