@@ -56,7 +56,8 @@
 //                  tells of it only once it was waited for (its entry in /proc gone; ten seconds at most),
 //                  appending its process id to the folder's file "told late"; asked a third time, ends
 //   slow-readers   says it is a starter of readers; asked for a reader, starts one that appends its process
-//                  id to the folder's file "slow", sleeps a second and a half, then reads as a sound reader does
+//                  id to the folder's file "slow", sleeps a second and a half, then reads as a sound reader
+//                  does
 // or, the first n times it is started for the folder, given "starter-ends-times=<n>=" and a reader, as
 // starter-ends, and that reader the times after; or, the first time it is started for the folder (the first
 // two times, given "<how>-twice="), given "<how>-once=" and a reader, and that reader the times after:
