@@ -113,6 +113,54 @@ class PictureReaderTest : public ::testing::Test {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/picture_reader");
     }
 
+    // The program's own reader driven by hand, as the program drives it: started, it says it is a starter,
+    // and is asked for one reader, whose connection is ours. Both are killed and waited for as it goes.
+    struct ReaderByHand {
+        std::vector<char> stack = std::vector<char>(64 * 1024);
+        PictureReaders::Descriptor starterChannel, ours;
+        std::vector<pid_t> started;
+        pid_t reader = 0;
+        ReaderByHand() = default;
+        ReaderByHand(const ReaderByHand&) = delete;
+        ReaderByHand& operator=(const ReaderByHand&) = delete;
+        ~ReaderByHand() {
+            for (pid_t pid : started) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+        // The next message on channel, waited for a minute at most; its descriptors closed.
+        static std::optional<PictureReading::Message> heard(int channel) {
+            pollfd p{channel, POLLIN, 0};
+            if (::poll(&p, 1, HangWatchMs) <= 0) return std::nullopt;
+            PictureReading::Message m;
+            std::vector<int> fds;
+            const bool whole = PictureReading::receiveMessage(channel, m, fds, MSG_DONTWAIT);
+            for (int fd : fds)
+                ::close(fd);
+            if (!whole) return std::nullopt;
+            return m;
+        }
+        // Starts program, asks it for a reader, and takes the reader it tells of (it has not yet said Ready).
+        void start(const QString& program) {
+            using namespace PictureReading;
+            const pid_t starter = PictureReaders::startReader(program, {}, stack, starterChannel);
+            ASSERT_GT(starter, 0);
+            started.push_back(starter);
+            const std::optional<Message> said = heard(starterChannel.get());
+            ASSERT_TRUE(said && said->kind == Kind::Starter);
+            int ends[2];
+            ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+            ours.reset(ends[0]);
+            const PictureReaders::Descriptor theirs(ends[1]);
+            ASSERT_TRUE(sendMessage(starterChannel.get(), message(Kind::Start), theirs.get(), MSG_NOSIGNAL));
+            const std::optional<Message> told = heard(starterChannel.get());
+            ASSERT_TRUE(told && told->kind == Kind::Started);
+            reader = pid_t(told->width);
+            started.push_back(reader);
+        }
+    };
+
     // The descriptors this process has open on a picture's shared memory.
     static int sharedPictures() {
         int n = 0;
@@ -1444,42 +1492,11 @@ TEST(ReaderConnectionTest, WhatWasSaidBeforeAResetComesBeforeTheEnd) {
 // descriptors than a reader may place, handed to the program's own reader by hand.
 TEST_F(PictureReaderTest, AnOpenWhoseDescriptorsFindNoRoomInTheReaderIsAnsweredCut) {
     using namespace PictureReading;
-    // The next message on channel, waited for a minute at most; its descriptors closed.
-    const auto heard = [](int channel) -> std::optional<Message> {
-        pollfd p{channel, POLLIN, 0};
-        if (::poll(&p, 1, HangWatchMs) <= 0) return std::nullopt;
-        Message m;
-        std::vector<int> fds;
-        const bool whole = receiveMessage(channel, m, fds, MSG_DONTWAIT);
-        for (int fd : fds)
-            ::close(fd);
-        if (!whole) return std::nullopt;
-        return m;
-    };
-    std::vector<char> stack(64 * 1024);
-    PictureReaders::Descriptor starterChannel;
-    const pid_t starter = PictureReaders::startReader(ownReader(), {}, stack, starterChannel);
-    ASSERT_GT(starter, 0);
-    std::vector<pid_t> started{starter};
-    const auto end = qScopeGuard([&] {
-        for (pid_t pid : started) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    });
-    const std::optional<Message> said = heard(starterChannel.get());
-    ASSERT_TRUE(said && said->kind == Kind::Starter);
-    int ends[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
-    const PictureReaders::Descriptor ours(ends[0]);
-    PictureReaders::Descriptor theirs(ends[1]);
-    ASSERT_TRUE(sendMessage(starterChannel.get(), message(Kind::Start), theirs.get(), MSG_NOSIGNAL));
-    theirs.reset(-1);
-    const std::optional<Message> told = heard(starterChannel.get());
-    ASSERT_TRUE(told && told->kind == Kind::Started);
-    started.push_back(pid_t(told->width));
-    const std::optional<Message> ready = heard(ours.get());
+    ReaderByHand byHand;
+    ASSERT_NO_FATAL_FAILURE(byHand.start(ownReader()));
+    const std::optional<Message> ready = ReaderByHand::heard(byHand.ours.get());
     ASSERT_TRUE(ready && ready->kind == Kind::Ready);
+    const PictureReaders::Descriptor& ours = byHand.ours;
 
     // The Open, with its file and 31 descriptors more: more than a reader has room for.
     const QString file = picture(QStringLiteral("cyan.png"));
@@ -1503,9 +1520,37 @@ TEST_F(PictureReaderTest, AnOpenWhoseDescriptorsFindNoRoomInTheReaderIsAnsweredC
     ASSERT_EQ(::sendmsg(ours.get(), &h, MSG_NOSIGNAL), ssize_t(sizeof open));
     for (int fd : handed)
         ::close(fd);
-    const std::optional<Message> answer = heard(ours.get());
+    const std::optional<Message> answer = ReaderByHand::heard(ours.get());
     ASSERT_TRUE(answer) << "the reader ended without a word";
     EXPECT_EQ(answer->kind, Kind::Cut);
+}
+
+// A reader has set up every thread it makes (Qt's pool: its eventfd, its name) before it says it is ready: a
+// decoder that then takes every descriptor it may hold leaves none of them without what it makes, nor makes
+// them make anything else (which the reader's filter would end it for). Here the reader is stopped as it says
+// it is ready, and looked at.
+TEST_F(PictureReaderTest, AReaderIsReadyOnlyOnceItsThreadIsSetUp) {
+    using namespace PictureReading;
+    ReaderByHand byHand;
+    ASSERT_NO_FATAL_FAILURE(byHand.start(ownReader()));
+    pollfd p{byHand.ours.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, HangWatchMs), 1);
+    ASSERT_EQ(::kill(byHand.reader, SIGSTOP), 0);
+    const std::optional<Message> ready = ReaderByHand::heard(byHand.ours.get());
+    ASSERT_TRUE(ready && ready->kind == Kind::Ready);
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/%1/task").arg(byHand.reader)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(threads.size(), 2);
+    int named = 0;
+    for (const QString& thread : threads) {
+        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(byHand.reader).arg(thread));
+        named += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != "picture_reader";
+    }
+    EXPECT_EQ(named, 1) << "the thread of Qt's pool has not named itself";
+    int eventFds = 0;
+    for (const auto& [fd, target] : readers::descriptors(byHand.reader))
+        eventFds += target == "anon_inode:[eventfd]";
+    EXPECT_EQ(eventFds, 2) << "each thread wakes with an eventfd of its own";
 }
 
 // A decoder that takes every descriptor a reader may hold as its picture's header is read leaves no room for
