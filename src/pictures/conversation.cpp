@@ -94,7 +94,11 @@ std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected) 
 bool Conversation::endedForWantOfMemory() {
     // Its connection ends as the system closes its descriptors, a moment before it tells the process ended.
     const pid_t pid = reader_->pid;
-    const Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    Readers& readers = Readers::ofProgram();
+    // Without its descriptor (the system gave none), it is looked at every few milliseconds.
+    const int pidfdFails = readers.endLookFails("pidfd_open");
+    const Descriptor process(pidfdFails != 0 ? (errno = pidfdFails, -1)
+                                             : static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     siginfo_t end{};
     bool told = false;
     progress_.waited();
@@ -103,10 +107,14 @@ bool Conversation::endedForWantOfMemory() {
     Aside::wait(
         [&](milliseconds most) {
             end = {};
-            // Looked at, and left for the program to wait for as it lets the reader go.
-            const int looked = ::waitid(P_PID, id_t(pid), &end, WEXITED | WNOHANG | WNOWAIT);
+            // Looked at, and left for the program to wait for as it lets the reader go. A look the system
+            // failed is made again (within the same bounds), but where the reader is no child of the
+            // program's (ECHILD): then how it ended cannot be told, and it is a reader that failed.
+            const int fails = readers.endLookFails("waitid");
+            const int looked = fails != 0 ? (errno = fails, -1)
+                                          : ::waitid(P_PID, id_t(pid), &end, WEXITED | WNOHANG | WNOWAIT);
             told = looked == 0 && end.si_pid == pid;
-            if (told || (looked != 0 && errno != EINTR)) return true;
+            if (told || (looked != 0 && errno == ECHILD)) return true;
             if (until && Clock::now() >= *until) return true;
             if (process.get() >= 0) {
                 pollfd p{process.get(), POLLIN, 0};

@@ -306,6 +306,10 @@ void Seam::setProcessorThreads(int threads) {
     Readers::ofProgram().setProcessorThreads(threads);
 }
 
+void Seam::setEndLooks(std::function<int(const char* call)> fails) {
+    Readers::ofProgram().setEndLooks(std::move(fails));
+}
+
 void Seam::setChildrenListing(std::function<bool()> fails) {
     Readers::ofProgram().setChildrenListing(std::move(fails));
 }

@@ -47,4 +47,10 @@ void setAnsweredWatch(std::function<void(pid_t reader)> watch = {});
 // it sets. None: each is made.
 void setChildrenListing(std::function<bool()> fails = {});
 
+// Asked before each call the program makes to learn how a reader ended ("pidfd_open" and "waitid" as a read
+// looks at a reader whose connection ended; "waitid children" as the thread that tends the readers looks for
+// its children no list holds that ended): an error number fails that call as the system would, with it; 0
+// makes it. None: each is made.
+void setEndLooks(std::function<int(const char* call)> fails = {});
+
 } // namespace PictureFile::Seam

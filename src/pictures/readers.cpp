@@ -222,9 +222,14 @@ void Readers::startFrom(const QString& program, const QStringList& arguments, mi
     rule_.setWhile(startingStill());
     arguments_ = arguments;
     ++generation_;
+    // Nothing of the program set before goes on: its readers, its starters and what is starting of it (a
+    // start made meanwhile, the lock let go, is ended as it speaks).
     for (const std::unique_ptr<Reader>& reader : idle_)
         killReader(*reader);
     idle_.clear();
+    for (Starting& start : starting_)
+        killReader(*start.reader);
+    starting_.clear();
     for (Starter& starter : starters_) {
         if (!starter.asked.empty()) lookForUnclaimed_ = true;
         killReader(*starter.process);
@@ -260,6 +265,20 @@ void Readers::setProcessorThreads(int threads) {
 void Readers::setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch) {
     std::lock_guard lock(mutex_);
     takeWatch_ = std::move(watch);
+}
+
+void Readers::setEndLooks(std::function<int(const char* call)> fails) {
+    std::lock_guard lock(endLooksMutex_);
+    endLooks_ = std::move(fails);
+}
+
+int Readers::endLookFails(const char* call) {
+    std::function<int(const char*)> fails;
+    {
+        std::lock_guard lock(endLooksMutex_);
+        fails = endLooks_;
+    }
+    return fails ? fails(call) : 0;
 }
 
 void Readers::setChildrenListing(std::function<bool()> fails) {
@@ -486,6 +505,11 @@ void Readers::reapEndedUnclaimed() {
     // it are looked at again in the next round.
     for (;;) {
         siginfo_t ended{};
+        // A look the system failed is made again at the next round.
+        if (const int fails = endLookFails("waitid children"); fails != 0) {
+            errno = fails;
+            return;
+        }
         if (::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT | __WNOTHREAD) != 0 || ended.si_pid <= 0 ||
             holds(ended.si_pid))
             return;

@@ -104,6 +104,9 @@ class Readers {
     void setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch);
     void setAnsweredWatch(std::function<void(pid_t reader)> watch);
     void setChildrenListing(std::function<bool()> fails);
+    void setEndLooks(std::function<int(const char* call)> fails);
+    // The error the test's seam fails the call named with (setEndLooks()), or 0: the call is made.
+    int endLookFails(const char* call);
 
   private:
     Readers();
@@ -290,6 +293,8 @@ class Readers {
     std::function<void(pid_t reader, std::chrono::nanoseconds waited)> takeWatch_;
     std::function<void(pid_t reader)> answeredWatch_;
     std::function<bool()> childrenListingFails_;
+    std::mutex endLooksMutex_; // the seam is asked with mutex_ held, and without
+    std::function<int(const char* call)> endLooks_;
 };
 
 } // namespace PictureReaders

@@ -161,6 +161,31 @@ class PictureReaderTest : public ::testing::Test {
         }
     };
 
+    // The readers' clock as the thread that tends the readers sees it: held, or, once moving, moved on past
+    // the while a reader may go without processor time at each of its looks; every other thread (a read's
+    // wait for a reader, which may be on a thread of its own) sees it held at its start. Counts the thread's
+    // rounds.
+    struct TendingClock {
+        const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::atomic<std::int64_t> ms{0};
+        std::atomic<bool> moving{false};
+        std::atomic<int> rounds{0};
+    };
+    static std::shared_ptr<TendingClock> tendingClock() {
+        static thread_local bool tending = false;
+        const auto clock = std::make_shared<TendingClock>();
+        PictureFile::Seam::setTendingWatch([clock](bool) {
+            tending = true;
+            ++clock->rounds;
+        });
+        PictureFile::Seam::setReadersClock([clock] {
+            if (!tending) return clock->start;
+            if (clock->moving) clock->ms += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
+            return clock->start + std::chrono::milliseconds(clock->ms);
+        });
+        return clock;
+    }
+
     // The descriptors this process has open on a picture's shared memory.
     static int sharedPictures() {
         int n = 0;
@@ -359,6 +384,36 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
     }
     PictureFile::setReader();
     expectDarkCyan(shown(path));
+}
+
+// How a reader that ended as it read ended is asked of the system: a call the system fails once (interrupted,
+// or an error of the disk's or the system's own) is made again, and the reader that ended as a decode ends
+// that found no room (here a fault) has its picture read again within the whole allowance, as when nothing
+// failed; so where the system gives the program no descriptor of the process to wait on. Where the reader is
+// no child of the program's (ECHILD), how it ended cannot be told: it is a reader that failed, read once.
+TEST_F(PictureReaderTest, HowAReaderEndedIsAskedAgainWhereTheSystemFailsTheCallOnce) {
+    struct Case {
+        const char* call;
+        int error;
+        int readers; // handed the file
+    };
+    for (const Case& c : {Case{nullptr, 0, 2}, Case{"waitid", EINTR, 2}, Case{"waitid", EIO, 2},
+                          Case{"pidfd_open", EMFILE, 2}, Case{"waitid", ECHILD, 1}}) {
+        SCOPED_TRACE(std::string(c.call ? c.call : "no call failed") + " " + std::to_string(c.error));
+        auto failed = std::make_shared<std::atomic<int>>(0);
+        PictureFile::Seam::setEndLooks([failed, c](const char* call) {
+            return c.call && std::strcmp(call, c.call) == 0 && failed->fetch_add(1) == 0 ? c.error : 0;
+        });
+        QTemporaryDir pids;
+        PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("dies=show=SEGV"), pids.path()},
+                               std::chrono::milliseconds(500));
+        EXPECT_TRUE(shown(picture(QStringLiteral("%1-%2.png").arg(c.call).arg(c.error))).isNull());
+        EXPECT_EQ(marked(pids).size(), c.readers);
+        if (c.call) {
+            EXPECT_GE(failed->load(), 1) << "the call was never made";
+        }
+        PictureFile::Seam::setEndLooks();
+    }
 }
 
 // A reader that cannot be started gives no picture, told once with a sentence that names it, and the reads
@@ -992,6 +1047,7 @@ TEST_F(PictureReaderTest, AStartThatStallsBeforeItIsAStarterIsReplacedAndNothing
         EXPECT_TRUE(readers::goneInTime(stalled)) << "the start that stalled was left";
         EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty())
             << warnings.all().toStdString();
+        PictureFile::setReader(); // before the folder the fake reader counts its starts in goes
     }
 }
 
@@ -1223,16 +1279,17 @@ TEST_F(PictureReaderTest, AReaderWhoseStarterEndedBeforeItToldOfItIsWaitedFor) {
         int failed;          // listings failed, from the first
     };
     for (const Case& c : {Case{"listed", "orphans", 0}, Case{"never listed", "orphans", INT_MAX},
+                          Case{"never listed, the look at those that ended failed once", "orphans", INT_MAX},
                           Case{"lingering, the listing failed once", "lingering-orphans", 1}}) {
         SCOPED_TRACE(c.name);
-        static thread_local bool reading = false;
         const bool lingers = QByteArray(c.starter) != "orphans";
-        auto clockMs = std::make_shared<std::atomic<std::int64_t>>(0);
-        const auto start = std::chrono::steady_clock::now();
-        PictureFile::Seam::setReadersClock([start, clockMs, lingers] {
-            if (lingers && !reading)
-                *clockMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
-            return start + std::chrono::milliseconds(*clockMs);
+        tendingClock()->moving = lingers;
+        // The look at the children that ended failed once, with an error of the system's.
+        auto looks = std::make_shared<std::atomic<int>>(0);
+        const bool lookFails = QByteArray(c.name).contains("look");
+        PictureFile::Seam::setEndLooks([looks, lookFails](const char* call) {
+            return lookFails && std::strcmp(call, "waitid children") == 0 && looks->fetch_add(1) == 0 ? EIO
+                                                                                                      : 0;
         });
         auto listings = std::make_shared<std::atomic<int>>(0);
         const int failed = c.failed;
@@ -1245,12 +1302,7 @@ TEST_F(PictureReaderTest, AReaderWhoseStarterEndedBeforeItToldOfItIsWaitedFor) {
         PictureFile::setReader(
             FAKE_PICTURE_READER,
             {QStringLiteral("seq=%1=").arg(QString::fromLatin1(c.starter)) + ownReader(), marks.path()});
-        const QString file = picture("cyan.png");
-        auto read = std::async(std::launch::async, [&] {
-            reading = true;
-            return shown(file);
-        });
-        expectDarkCyan(read.get());
+        expectDarkCyan(shown(picture("cyan.png")));
         QFile told(marks.filePath(QStringLiteral("orphan")));
         eventually([&] { return told.exists() && told.size() > 0; });
         ASSERT_TRUE(told.open(QIODevice::ReadOnly));
@@ -1260,8 +1312,14 @@ TEST_F(PictureReaderTest, AReaderWhoseStarterEndedBeforeItToldOfItIsWaitedFor) {
         if (lingers) {
             EXPECT_GT(listings->load(), failed);
         }
+        if (lookFails) {
+            EXPECT_GT(looks->load(), 1) << "the look the system failed was not made again";
+        }
+        PictureFile::Seam::setEndLooks();
         PictureFile::Seam::setChildrenListing();
         PictureFile::Seam::setReadersClock();
+        PictureFile::Seam::setTendingWatch();
+        PictureFile::setReader(); // before the folder the fake reader counts its starts in goes
     }
 }
 
@@ -1272,13 +1330,6 @@ TEST_F(PictureReaderTest, AReaderWhoseStarterEndedBeforeItToldOfItIsWaitedFor) {
 // look of the thread that tends them (a read's waits see it held). Where the reader program is set anew, the
 // children the starters it ends may have started are looked for as well.
 TEST_F(PictureReaderTest, AChildNoListHoldsIsKilledPastTheWhileAndNoReaderTheProgramHoldsIs) {
-    struct Clock {
-        const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-        std::atomic<std::int64_t> ms{0};
-        std::atomic<bool> moving{false};
-        std::atomic<int> rounds{0}; // of the thread that tends the readers
-    };
-    static thread_local bool reading = false;
     Warnings warnings;
     const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
     const QString small = picture(QStringLiteral("small.png"));
@@ -1295,13 +1346,7 @@ TEST_F(PictureReaderTest, AChildNoListHoldsIsKilledPastTheWhileAndNoReaderThePro
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto clock = std::make_shared<Clock>();
-        PictureFile::Seam::setReadersClock([clock] {
-            if (clock->moving && !reading)
-                clock->ms += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
-            return clock->start + std::chrono::milliseconds(clock->ms);
-        });
-        PictureFile::Seam::setTendingWatch([clock](bool) { ++clock->rounds; });
+        const std::shared_ptr<TendingClock> clock = tendingClock();
         QTemporaryDir marks;
         PictureFile::setReader(
             FAKE_PICTURE_READER,
@@ -1334,10 +1379,7 @@ TEST_F(PictureReaderTest, AChildNoListHoldsIsKilledPastTheWhileAndNoReaderThePro
                 if (step == PictureFile::Step::Pixels && path == big && !clock->moving) pastTheWhile();
             });
         }
-        auto read = std::async(std::launch::async, [&] {
-            reading = true;
-            return shown(c.decodes ? big : small);
-        });
+        auto read = std::async(std::launch::async, [&] { return shown(c.decodes ? big : small); });
         if (QByteArray(c.name) == "readers starting") {
             EXPECT_TRUE(eventually([&] { return QFile::exists(marks.filePath(QStringLiteral("slow"))); }));
             pastTheWhile();
@@ -1356,6 +1398,7 @@ TEST_F(PictureReaderTest, AChildNoListHoldsIsKilledPastTheWhileAndNoReaderThePro
             << warnings.all().toStdString();
         PictureFile::Seam::setTendingWatch();
         PictureFile::Seam::setReadersClock();
+        PictureFile::setReader(); // before the folder the fake reader counts its starts in goes
     }
 }
 

@@ -20,6 +20,7 @@ class SeamsPutBack {
         PictureFile::Seam::setTakeWatch();
         PictureFile::Seam::setAnsweredWatch();
         PictureFile::Seam::setChildrenListing();
+        PictureFile::Seam::setEndLooks();
         PictureFile::Seam::setShareWatch();
         PictureFile::Seam::setReadWithin();
         PictureFile::setReader();
