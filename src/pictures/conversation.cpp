@@ -1,6 +1,7 @@
 #include "conversation.h"
 
 #include "reader_answers.h"
+#include "reader_start.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -97,8 +96,7 @@ bool Conversation::endedForWantOfMemory() {
     Readers& readers = Readers::ofProgram();
     // Without its descriptor (the system gave none), it is looked at every few milliseconds.
     const int pidfdFails = readers.endLookFails("pidfd_open");
-    const Descriptor process(pidfdFails != 0 ? (errno = pidfdFails, -1)
-                                             : static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    const Descriptor process = pidfdFails != 0 ? (errno = pidfdFails, Descriptor()) : processDescriptor(pid);
     siginfo_t end{};
     bool told = false;
     progress_.waited();
@@ -116,12 +114,7 @@ bool Conversation::endedForWantOfMemory() {
             told = looked == 0 && end.si_pid == pid;
             if (told || (looked != 0 && errno == ECHILD)) return true;
             if (until && Clock::now() >= *until) return true;
-            if (process.get() >= 0) {
-                pollfd p{process.get(), POLLIN, 0};
-                ::poll(&p, 1, static_cast<int>(most.count()));
-            } else {
-                std::this_thread::sleep_for(std::min(most, Poll));
-            }
+            (void)endedWithin(process.get(), std::min(most, Poll));
             return waiting_.stopped() || !progress_.going(still_, ticksOf(PictureFile::ReaderSeconds));
         },
         waiting_.callback, Poll);

@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace PictureReaders {
@@ -125,6 +127,20 @@ pid_t startReader(const QString& program, const QStringList& arguments, std::vec
 
 bool reaped(pid_t pid) {
     return ::waitpid(pid, nullptr, WNOHANG) != 0;
+}
+
+Descriptor processDescriptor(pid_t pid) {
+    return Descriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+}
+
+bool endedWithin(int process, std::chrono::milliseconds most) {
+    if (process < 0) {
+        std::this_thread::sleep_for(most);
+        return false;
+    }
+    pollfd p{process, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(most.count()));
+    return ready > 0 || (ready < 0 && errno != EINTR);
 }
 
 } // namespace PictureReaders

@@ -18,9 +18,7 @@
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace PictureReaders {
@@ -161,25 +159,18 @@ std::vector<std::unique_ptr<Reader>>::reverse_iterator Readers::lastWaiting() {
 
 void Readers::letGo(std::unique_ptr<Reader> reader, Allowance::Share& share, const Waiting& waiting) {
     const pid_t pid = std::exchange(reader->pid, -1);
-    // Its process's descriptor, taken while the process cannot have been waited for, tells when it ended.
-    Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    Descriptor process = processDescriptor(pid);
     ::kill(pid, SIGKILL);
     reader.reset();
     // A process killed ends at once, unless it waits inside the system (a file that does not answer): then
     // the tending thread waits for it. Meanwhile the read calls back, as in its other waits.
     const Clock::time_point until = Clock::now() + LetGoWithin;
-    pollfd p{process.get(), POLLIN, 0};
     Aside::wait(
         [&](milliseconds most) {
             const milliseconds left = std::chrono::ceil<milliseconds>(until - Clock::now());
             if (left <= milliseconds(0)) return true;
-            const milliseconds step = std::min(most, left);
-            if (process.get() < 0) {
-                std::this_thread::sleep_for(step);
-                return reaped(pid);
-            }
-            const int ready = ::poll(&p, 1, static_cast<int>(step.count()));
-            return ready > 0 || (ready < 0 && errno != EINTR);
+            const bool ended = endedWithin(process.get(), std::min(most, left));
+            return process.get() < 0 ? reaped(pid) : ended;
         },
         waiting.callback, Poll);
     const bool gone = reaped(pid);
@@ -199,7 +190,7 @@ void Readers::retire(std::unique_ptr<Reader> reader, Allowance::Share& share) {
     }
     if (watch) watch(reader->pid);
     const pid_t pid = std::exchange(reader->pid, -1);
-    Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    Descriptor process = processDescriptor(pid);
     ::kill(pid, SIGKILL);
     reader.reset();
     std::lock_guard lock(mutex_);
