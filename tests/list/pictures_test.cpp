@@ -196,7 +196,9 @@ TEST_F(ListTest, ReadersForAsManyPicturesAsAPageShowsAreKeptReadyForTheNext) {
                 .arg(i)
                 .arg(pictureFile(QStringLiteral("%1.png").arg(i), 40 + i, 30)));
     sql("COMMIT");
-    PictureFile::Seam::setProcessorThreads(1); // from the program's start
+    // From the program's start: the starters an earlier test of this process left are ended.
+    PictureFile::Seam::setProcessorThreads(1);
+    PictureFile::setReader();
     restart();
     struct Machine {
         int threads;
