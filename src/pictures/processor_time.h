@@ -4,6 +4,7 @@
 
 #include "waiting.h"
 
+#include <cstdint>
 #include <sys/types.h>
 
 namespace PictureReaders {
@@ -17,20 +18,34 @@ long long cpuTicks(pid_t pid);
 
 long long ticksOf(int seconds);
 
-// The watch of a process's work: whether it took processor time within the last while (since it was waited
-// on), and how much since the watch began.
+// What the system tells of a process's work as it is looked at: the processor time it took, in clock ticks
+// (-1: it is gone), the nanoseconds its threads ran and waited on the run queue for a processor, all together
+// (/proc/<pid>/task/<tid>/schedstat; 0 where the system keeps none), and whether one of its threads runs or
+// waits to run now (its state R). A process stopped, or asleep in a call, does neither.
+struct Work {
+    long long ticks = -1;
+    std::uint64_t scheduled = 0;
+    bool runnable = false;
+};
+Work workOf(pid_t pid);
+
+// The watch of a process's work: whether it went on within the last while (since it was waited on), and how
+// much processor time it took since the watch began. A process that waits for a processor goes on: on a busy
+// machine its turn comes late, and that is not held against it. Only one that neither runs nor waits to run
+// (stopped, or asleep in a call) is still.
 class Progress {
   public:
-    explicit Progress(pid_t pid) : pid_(pid), start_(cpuTicks(pid)), last_(start_) {}
-    // The process is waited on from now: the while it took no processor time counts from now.
+    explicit Progress(pid_t pid) : pid_(pid), last_(workOf(pid)), start_(last_.ticks) {}
+    // The process is waited on from now: the while it went without work counts from now.
     void waited() { movedAt_ = lookedAt_ = Clock::now(); }
-    // Looks again (every LookEvery at most); false when the process is gone, has taken no processor time for
-    // still, or has taken more than most ticks since the watch began.
+    // Looks again (every LookEvery at most); false when the process is gone, was still for still, or has
+    // taken more than most ticks since the watch began.
     bool going(milliseconds still, long long most);
 
   private:
     pid_t pid_;
-    long long start_, last_;
+    Work last_;
+    long long start_;
     Clock::time_point movedAt_ = Clock::now(), lookedAt_ = Clock::now();
 };
 
