@@ -295,31 +295,36 @@ void Seam::setShareWatch(std::function<void(pid_t reader, std::int64_t bytes)> w
 }
 
 void Seam::setReadersClock(std::function<std::chrono::steady_clock::time_point()> clock) {
-    Readers::ofProgram().setClock(std::move(clock));
+    Readers::ofProgram().changeSeams([&](Readers::Seams& seams) { seams.clock = std::move(clock); });
 }
 
 void Seam::setTendingWatch(std::function<void(bool quiet)> watch) {
-    Readers::ofProgram().setTendingWatch(std::move(watch));
+    Readers::ofProgram().changeSeams([&](Readers::Seams& seams) { seams.tendingWatch = std::move(watch); });
+}
+
+void Seam::setStartWatch(std::function<void()> watch) {
+    Readers::ofProgram().changeSeams([&](Readers::Seams& seams) { seams.startWatch = std::move(watch); });
 }
 
 void Seam::setProcessorThreads(int threads) {
-    Readers::ofProgram().setProcessorThreads(threads);
+    Readers::ofProgram().changeSeams([&](Readers::Seams& seams) { seams.processorThreads = threads; });
 }
 
 void Seam::setEndLooks(std::function<int(const char* call)> fails) {
-    Readers::ofProgram().setEndLooks(std::move(fails));
+    Readers::ofProgram().changeSeams([&](Readers::Seams& seams) { seams.endLooks = std::move(fails); });
 }
 
 void Seam::setChildrenListing(std::function<bool()> fails) {
-    Readers::ofProgram().setChildrenListing(std::move(fails));
+    Readers::ofProgram().changeSeams(
+        [&](Readers::Seams& seams) { seams.childrenListingFails = std::move(fails); });
 }
 
 void Seam::setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch) {
-    Readers::ofProgram().setTakeWatch(std::move(watch));
+    Readers::ofProgram().changeSeams([&](Readers::Seams& seams) { seams.takeWatch = std::move(watch); });
 }
 
 void Seam::setAnsweredWatch(std::function<void(pid_t reader)> watch) {
-    Readers::ofProgram().setAnsweredWatch(std::move(watch));
+    Readers::ofProgram().changeSeams([&](Readers::Seams& seams) { seams.answeredWatch = std::move(watch); });
 }
 
 std::optional<Picture> read(const QString& path, const std::function<QSize(QSize natural)>& shownSize,

@@ -30,6 +30,11 @@ void setReadersClock(std::function<std::chrono::steady_clock::time_point()> cloc
 // None: nothing is called.
 void setTendingWatch(std::function<void(bool quiet)> watch = {});
 
+// Called by the thread that tends the readers each time it starts the reader program, before it does, with
+// nothing of the readers held: while it does not return, the start is under way (a start the system is slow
+// to make). None: nothing is called.
+void setStartWatch(std::function<void()> watch = {});
+
 // The processor's threads the readers are reckoned by (how many read at once, how many starters start them),
 // as on a machine of so many. 0: the system's.
 void setProcessorThreads(int threads = 0);

@@ -37,12 +37,6 @@ constexpr std::size_t MostReady = 32;
 constexpr std::chrono::seconds KeptIdle{30};
 // How long a read waits for a reader it let go to end.
 constexpr milliseconds LetGoWithin{1000};
-// The processor's threads as a test tells them (0: the system tells them).
-std::atomic<int> processorThreads{0};
-std::size_t mostReaders() {
-    const int threads = processorThreads.load();
-    return std::size_t(std::clamp(threads > 0 ? threads : QThread::idealThreadCount(), 2, 8));
-}
 
 // Why a reader that said it could not confine itself (Unconfined) cannot be started, for the step that
 // failed.
@@ -105,24 +99,23 @@ std::unique_ptr<Reader> Readers::take(const Waiting& waiting) {
     const Clock::time_point asked = Clock::now();
     std::unique_lock lock(mutex_);
     startTending();
-    if (wanted_ == 0 && reading_ == 0) rule_.pictureWanted();
+    if (wanted_ == 0 && taken_.empty()) rule_.pictureWanted();
     ++wanted_;
     changed();
     const std::uint64_t failures = rule_.failures();
     waitForAReader(lock, waiting, failures);
     --wanted_;
     const auto found = lastWaiting();
-    if (found == idle_.rend() || reading_ >= mostReaders() || stopping_ || waiting.stopped()) {
+    if (found == idle_.rend() || taken_.size() >= mostReaders() || stopping_ || waiting.stopped()) {
         // The picture is left without its reader: told, where the rule tells why.
         if (!stopping_ && !waiting.stopped()) tellUnshown(failures);
         return nullptr;
     }
     std::unique_ptr<Reader> reader = std::move(*found);
     idle_.erase(std::next(found).base());
-    ++reading_;
     taken_.push_back(reader->pid);
     changed();
-    if (const std::function<void(pid_t, std::chrono::nanoseconds)> watch = takeWatch_) {
+    if (const std::function<void(pid_t, std::chrono::nanoseconds)> watch = seams_.takeWatch) {
         lock.unlock();
         watch(reader->pid, Clock::now() - asked);
     }
@@ -133,21 +126,28 @@ void Readers::waitForAReader(std::unique_lock<std::mutex>& lock, const Waiting& 
                              std::uint64_t failures) {
     // While readers read or start, each is watched by its own wait; once none does, the wait lasts no longer
     // than a reader may go without processor time.
-    Clock::time_point worked = clock_();
+    Clock::time_point worked = whileNow();
     const auto idleTooLong = [&] {
-        if (reading_ > 0 || !starting_.empty() ||
-            std::any_of(starters_.begin(), starters_.end(),
-                        [](const Starter& s) { return !s.asked.empty(); }))
-            worked = clock_();
-        return clock_() - worked > startingStill();
+        if (working()) worked = whileNow();
+        return whileNow() - worked > startingStill();
     };
     waitUntil(
         changed_, lock,
         [&] {
-            return (reading_ < mostReaders() && lastWaiting() != idle_.rend()) || stopping_ ||
+            return (taken_.size() < mostReaders() && lastWaiting() != idle_.rend()) || stopping_ ||
                    rule_.failures() != failures || idleTooLong();
         },
         waiting);
+}
+
+bool Readers::working() const {
+    return !taken_.empty() || !starting_.empty() || programStarting_ ||
+           std::any_of(starters_.begin(), starters_.end(), [](const Starter& s) { return !s.asked.empty(); });
+}
+
+std::size_t Readers::mostReaders() const {
+    const int threads = seams_.processorThreads;
+    return std::size_t(std::clamp(threads > 0 ? threads : QThread::idealThreadCount(), 2, 8));
 }
 
 std::vector<std::unique_ptr<Reader>>::reverse_iterator Readers::lastWaiting() {
@@ -157,11 +157,22 @@ std::vector<std::unique_ptr<Reader>>::reverse_iterator Readers::lastWaiting() {
                         [](const auto& reader) { return waitsForAFile(*reader); });
 }
 
-void Readers::letGo(std::unique_ptr<Reader> reader, Allowance::Share& share, const Waiting& waiting) {
-    const pid_t pid = std::exchange(reader->pid, -1);
+Descriptor Readers::ended(std::unique_ptr<Reader> reader, pid_t& pid) {
+    pid = std::exchange(reader->pid, -1);
     Descriptor process = processDescriptor(pid);
     ::kill(pid, SIGKILL);
-    reader.reset();
+    return process;
+}
+
+void Readers::done(pid_t pid, Descriptor process, Allowance::Share& share, bool gone) {
+    std::erase(taken_, pid);
+    if (!gone) retiring_.push_back({pid, std::move(process), share.handOver()});
+    changed();
+}
+
+void Readers::letGo(std::unique_ptr<Reader> reader, Allowance::Share& share, const Waiting& waiting) {
+    pid_t pid = -1;
+    Descriptor process = ended(std::move(reader), pid);
     // A process killed ends at once, unless it waits inside the system (a file that does not answer): then
     // the tending thread waits for it. Meanwhile the read calls back, as in its other waits.
     const Clock::time_point until = Clock::now() + LetGoWithin;
@@ -169,35 +180,27 @@ void Readers::letGo(std::unique_ptr<Reader> reader, Allowance::Share& share, con
         [&](milliseconds most) {
             const milliseconds left = std::chrono::ceil<milliseconds>(until - Clock::now());
             if (left <= milliseconds(0)) return true;
-            const bool ended = endedWithin(process.get(), std::min(most, left));
-            return process.get() < 0 ? reaped(pid) : ended;
+            const bool over = endedWithin(process.get(), std::min(most, left));
+            return process.get() < 0 ? reaped(pid) : over;
         },
         waiting.callback, Poll);
     const bool gone = reaped(pid);
     std::lock_guard lock(mutex_);
-    --reading_;
-    std::erase(taken_, pid);
     // Its share is given back once it was waited for: by the read, or by the tending thread.
-    if (!gone) retiring_.push_back({pid, std::move(process), share.handOver()});
-    changed();
+    done(pid, std::move(process), share, gone);
 }
 
 void Readers::retire(std::unique_ptr<Reader> reader, Allowance::Share& share) {
     std::function<void(pid_t)> watch;
     {
         std::lock_guard lock(mutex_);
-        watch = answeredWatch_;
+        watch = seams_.answeredWatch;
     }
     if (watch) watch(reader->pid);
-    const pid_t pid = std::exchange(reader->pid, -1);
-    Descriptor process = processDescriptor(pid);
-    ::kill(pid, SIGKILL);
-    reader.reset();
+    pid_t pid = -1;
+    Descriptor process = ended(std::move(reader), pid);
     std::lock_guard lock(mutex_);
-    --reading_;
-    std::erase(taken_, pid);
-    retiring_.push_back({pid, std::move(process), share.handOver()});
-    changed();
+    done(pid, std::move(process), share, false);
 }
 
 void Readers::tellFailures(std::function<void(const QString&)> tell) {
@@ -215,17 +218,7 @@ void Readers::startFrom(const QString& program, const QStringList& arguments, mi
     ++generation_;
     // Nothing of the program set before goes on: its readers, its starters and what is starting of it (a
     // start made meanwhile, the lock let go, is ended as it speaks).
-    for (const std::unique_ptr<Reader>& reader : idle_)
-        killReader(*reader);
-    idle_.clear();
-    for (Starting& start : starting_)
-        killReader(*start.reader);
-    starting_.clear();
-    for (Starter& starter : starters_) {
-        if (!starter.asked.empty()) lookForUnclaimed_ = true;
-        killReader(*starter.process);
-    }
-    starters_.clear();
+    killEveryReader();
     changed();
 }
 
@@ -234,55 +227,24 @@ milliseconds Readers::still() {
     return still_;
 }
 
-void Readers::setClock(std::function<Clock::time_point()> clock) {
+void Readers::changeSeams(const std::function<void(Seams&)>& change) {
     std::lock_guard lock(mutex_);
-    clock_ = clock ? std::move(clock) : [] { return Clock::now(); };
-    rule_.setClocks(clock_);
+    change(seams_);
     changed();
-}
-
-void Readers::setTendingWatch(std::function<void(bool quiet)> watch) {
-    std::lock_guard lock(mutex_);
-    tendingWatch_ = std::move(watch);
-    changed();
-}
-
-void Readers::setProcessorThreads(int threads) {
-    std::lock_guard lock(mutex_);
-    processorThreads = threads;
-    changed();
-}
-
-void Readers::setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch) {
-    std::lock_guard lock(mutex_);
-    takeWatch_ = std::move(watch);
-}
-
-void Readers::setEndLooks(std::function<int(const char* call)> fails) {
-    std::lock_guard lock(endLooksMutex_);
-    endLooks_ = std::move(fails);
 }
 
 int Readers::endLookFails(const char* call) {
     std::function<int(const char*)> fails;
     {
-        std::lock_guard lock(endLooksMutex_);
-        fails = endLooks_;
+        std::lock_guard lock(mutex_);
+        fails = seams_.endLooks;
     }
     return fails ? fails(call) : 0;
 }
 
-void Readers::setChildrenListing(std::function<bool()> fails) {
-    std::lock_guard lock(mutex_);
-    childrenListingFails_ = std::move(fails);
-}
-
-void Readers::setAnsweredWatch(std::function<void(pid_t reader)> watch) {
-    std::lock_guard lock(mutex_);
-    answeredWatch_ = std::move(watch);
-}
-
 Readers::Readers() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // Called with mutex_ held, as every step of the rule is.
+    rule_.setClocks([this] { return whileNow(); });
     rule_.setWhile(startingStill());
 }
 
@@ -311,6 +273,21 @@ void Readers::killReader(Reader& reader) {
     }
 }
 
+void Readers::killEveryReader() {
+    for (const std::unique_ptr<Reader>& reader : idle_)
+        killReader(*reader);
+    idle_.clear();
+    for (Starting& start : starting_)
+        killReader(*start.reader);
+    starting_.clear();
+    for (Starter& starter : starters_) {
+        // A reader it started before it could tell of it is the program's child all the same.
+        if (!starter.asked.empty()) unclaimed_.lookFor();
+        killReader(*starter.process);
+    }
+    starters_.clear();
+}
+
 bool Readers::holds(pid_t pid) const {
     const auto in = [pid](const auto& list, auto pidOf) {
         return std::any_of(list.begin(), list.end(), [&](const auto& e) { return pidOf(e) == pid; });
@@ -323,6 +300,10 @@ bool Readers::holds(pid_t pid) const {
            std::find(taken_.begin(), taken_.end(), pid) != taken_.end();
 }
 
+Unclaimed::Looks Readers::looks() const {
+    return {[this](pid_t pid) { return holds(pid); }, seams_.childrenListingFails, seams_.endLooks};
+}
+
 void Readers::tendReaders() {
     std::unique_lock lock(mutex_);
     std::vector<char> stack(64 * 1024);
@@ -333,7 +314,7 @@ void Readers::tendReaders() {
         takeReady();
         killIdleThatSpoke();
         heardStarters();
-        reapUnclaimed();
+        unclaimed_.tend(looks(), whileNow(), startingStill(), killed_);
         noteWanted();
         const bool more = moreWanted();
         // As many asked of the starters as are wanted, side by side.
@@ -350,10 +331,10 @@ void Readers::tendReaders() {
 }
 
 void Readers::callTendingWatch(std::unique_lock<std::mutex>& lock) {
-    if (!tendingWatch_) return;
-    const std::function<void(bool)> watch = tendingWatch_;
+    if (!seams_.tendingWatch) return;
+    const std::function<void(bool)> watch = seams_.tendingWatch;
     const bool quiet =
-        idle_.empty() && starting_.empty() && reading_ == 0 &&
+        idle_.empty() && starting_.empty() && taken_.empty() &&
         std::all_of(starters_.begin(), starters_.end(), [](const Starter& s) { return s.asked.empty(); });
     lock.unlock();
     watch(quiet);
@@ -387,8 +368,8 @@ void Readers::killIdleThatSpoke() {
 }
 
 void Readers::noteWanted() {
-    if (reading_ + wanted_ > 0) {
-        lately_ = std::max(lately_, reading_ + wanted_);
+    if (taken_.size() + wanted_ > 0) {
+        lately_ = std::max(lately_, taken_.size() + wanted_);
         wantedAt_ = Clock::now();
     } else if (Clock::now() - wantedAt_ > KeptIdle) {
         lately_ = 0;
@@ -401,7 +382,7 @@ bool Readers::moreWanted() const {
         asked += starter.asked.size();
     // While pictures are read, readers are started for the reads that wait; those for the next pages once
     // they are read, so that their start takes no processor time from the decodes.
-    const std::size_t wanted = reading_ + wanted_ > 0 ? wanted_ : std::max(lately_, reading_ + wanted_);
+    const std::size_t wanted = taken_.size() + wanted_ > 0 ? wanted_ : lately_;
     return idle_.size() + starting_.size() + asked < std::min(wanted + Spares, MostReady);
 }
 
@@ -436,98 +417,28 @@ void Readers::startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>
     const QString program = programPath();
     const QStringList arguments = arguments_;
     const std::uint64_t generation = generation_;
+    const std::function<void()> watch = seams_.startWatch;
+    // Under way, the start is in no list: it is work all the same, which a read that waits for a reader
+    // waits for.
+    programStarting_ = true;
     lock.unlock();
+    if (watch) watch();
     Descriptor channel;
     const pid_t pid = startReader(program, arguments, stack, channel);
+    const int error = errno;
     lock.lock();
+    programStarting_ = false;
     if (pid < 0) {
-        cannotStart(program, QString::fromLocal8Bit(std::strerror(errno)));
+        cannotStart(program, QString::fromLocal8Bit(std::strerror(error)));
     } else {
         rule_.programStarted();
         auto reader = std::make_unique<Reader>();
         reader->pid = pid;
         reader->channel = channel.release();
         reader->generation = generation;
-        starting_.push_back({std::move(reader), Progress(pid), program, -1, rule_.replacing()});
+        starting_.push_back({std::move(reader), Progress(pid), program, -1, rule_.startersFailing()});
     }
     changed();
-}
-
-void Readers::reapUnclaimed(bool all) {
-    if (!lookForUnclaimed_) return;
-    reapEndedUnclaimed();
-    std::vector<pid_t> children;
-    if ((childrenListingFails_ && childrenListingFails_()) || !listChildren(children)) return;
-    const Clock::time_point now = clock_();
-    std::vector<std::pair<pid_t, Clock::time_point>> still;
-    for (const pid_t pid : children) {
-        if (holds(pid)) continue;
-        const auto seen = std::find_if(unclaimed_.begin(), unclaimed_.end(),
-                                       [pid](const auto& u) { return u.first == pid; });
-        const Clock::time_point since = seen != unclaimed_.end() ? seen->second : now;
-        const bool lives = ::waitpid(pid, nullptr, WNOHANG) == 0;
-        if (lives && !all && now - since < startingStill()) {
-            still.emplace_back(pid, since);
-            continue;
-        }
-        if (lives) endUnclaimed(pid, all);
-        endedUnclaimed_.push_back(pid);
-    }
-    unclaimed_ = std::move(still);
-    lookForUnclaimed_ = !unclaimed_.empty();
-    // A starter tells of a reader as soon as it has started it: only the last of those ended are kept.
-    constexpr std::size_t Kept = 64;
-    if (endedUnclaimed_.size() > Kept)
-        endedUnclaimed_.erase(endedUnclaimed_.begin(), endedUnclaimed_.end() - Kept);
-}
-
-void Readers::endUnclaimed(pid_t pid, bool now) {
-    ::kill(pid, SIGKILL);
-    if (now) {
-        ::waitpid(pid, nullptr, 0);
-    } else {
-        killed_.push_back(pid);
-    }
-}
-
-void Readers::reapEndedUnclaimed() {
-    // Only this thread's children are looked at (those of the program's other threads are theirs to wait
-    // for), the first that ended at a time: one a list holds is waited for by its own step, and those after
-    // it are looked at again in the next round.
-    for (;;) {
-        siginfo_t ended{};
-        // A look the system failed is made again at the next round.
-        if (const int fails = endLookFails("waitid children"); fails != 0) {
-            errno = fails;
-            return;
-        }
-        if (::waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT | __WNOTHREAD) != 0 || ended.si_pid <= 0 ||
-            holds(ended.si_pid))
-            return;
-        ::waitpid(ended.si_pid, nullptr, WNOHANG);
-        endedUnclaimed_.push_back(ended.si_pid);
-        std::erase_if(unclaimed_, [&](const auto& u) { return u.first == ended.si_pid; });
-    }
-}
-
-bool Readers::listChildren(std::vector<pid_t>& children) const {
-    const Descriptor list(::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC));
-    if (list.get() < 0) return false;
-    std::string text;
-    char chunk[4096];
-    for (ssize_t got; (got = ::read(list.get(), chunk, sizeof chunk)) != 0;) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        text.append(chunk, size_t(got));
-    }
-    for (const char* at = text.c_str(); *at;) {
-        char* end = nullptr;
-        const long pid = std::strtol(at, &end, 10);
-        if (end == at) break;
-        if (pid > 0) children.push_back(pid_t(pid));
-        at = end;
-    }
-    return true;
 }
 
 void Readers::killUnusedSpares() {
@@ -552,8 +463,8 @@ void Readers::sleepUntilChanged(std::unique_lock<std::mutex>& lock) {
     // A process killed gives no sign of its end but through its descriptor: those without are looked at
     // often. A start that waits for its moment is made at it.
     milliseconds sleep = !killed_.empty() || !retiring_.empty() ? Poll : LookEvery;
-    if (const std::optional<Clock::time_point> next = rule_.nextStart(); next && *next > Clock::now())
-        sleep = std::min(sleep, std::chrono::ceil<milliseconds>(*next - Clock::now()));
+    if (const std::optional<Clock::time_point> next = rule_.nextStart())
+        sleep = std::clamp(std::chrono::ceil<milliseconds>(*next - Clock::now()), milliseconds(1), sleep);
     lock.unlock();
     ::poll(watched.data(), watched.size(), static_cast<int>(sleep.count()));
     std::uint64_t count;
@@ -563,16 +474,8 @@ void Readers::sleepUntilChanged(std::unique_lock<std::mutex>& lock) {
 }
 
 void Readers::killAll() {
-    for (const std::unique_ptr<Reader>& reader : idle_)
-        killReader(*reader);
-    idle_.clear();
-    for (Starting& s : starting_)
-        killReader(*s.reader);
-    starting_.clear();
-    for (Starter& starter : starters_)
-        killReader(*starter.process);
-    starters_.clear();
-    reapUnclaimed(true);
+    killEveryReader();
+    unclaimed_.endAll(looks());
     for (pid_t pid : killed_)
         ::waitpid(pid, nullptr, 0);
     killed_.clear();
@@ -593,9 +496,9 @@ void Readers::heardStarters() {
             continue;
         }
         // Another is started in its place, and the readers it was asked for are asked of the others.
-        starterFailed(it->replacing && !it->gaveReaders, programPath(), why);
+        starterFailed(it->replacement && !it->gaveReaders, programPath(), why);
         // A reader it started before it could tell of it is the program's child all the same.
-        if (!it->asked.empty()) lookForUnclaimed_ = true;
+        if (!it->asked.empty()) unclaimed_.lookFor();
         killReader(*it->process);
         it = starters_.erase(it);
         changed();
@@ -631,11 +534,7 @@ bool Readers::tookStarted(Starter& starter) {
     starter.gaveReaders = true;
     changed();
     // One ended as no list's before its starter told of it: another is asked for in its place.
-    if (const auto ended = std::find(endedUnclaimed_.begin(), endedUnclaimed_.end(), pid);
-        ended != endedUnclaimed_.end()) {
-        endedUnclaimed_.erase(ended);
-        return true;
-    }
+    if (unclaimed_.endedBefore(pid)) return true;
     auto reader = std::make_unique<Reader>();
     reader->pid = pid;
     reader->channel = channel.release();
@@ -647,23 +546,29 @@ bool Readers::tookStarted(Starter& starter) {
 void Readers::takeReady() {
     for (auto it = starting_.begin(); it != starting_.end();) {
         pollfd p{it->reader->channel, POLLIN, 0};
+        const char* why = nullptr;
         if (::poll(&p, 1, 0) == 0) {
             if (it->progress.going(startingStill(), ticksOf(PictureFile::ReaderSeconds))) {
                 ++it;
                 continue;
             }
             notStarted(*it, "it did not become ready", true);
-        } else if (const std::optional<Message> said = firstWord(*it)) {
+        } else if (const std::optional<Message> said = firstWord(*it, why)) {
             settle(*it, *said);
         } else {
-            notStarted(*it, "it ended before it was ready", false);
+            notStarted(*it, why, false);
         }
         it = starting_.erase(it);
         changed();
     }
 }
 
-std::optional<Message> Readers::firstWord(Starting& start) {
+std::optional<Message> Readers::firstWord(Starting& start, const char*& why) {
+    if (next(start.reader->channel) == Next::End) {
+        why = "it ended before it was ready";
+        return std::nullopt;
+    }
+    why = "it answered what it should not";
     Message m;
     std::vector<int> fds;
     const bool sound = receiveMessage(start.reader->channel, m, fds, MSG_DONTWAIT) && fds.empty() &&
@@ -690,7 +595,7 @@ void Readers::settle(Starting& start, const Message& said) {
         killReader(reader);
     } else if (said.kind == Kind::Starter) {
         rule_.starterReady();
-        starters_.push_back({std::move(start.reader), {}, std::nullopt, start.replacing, false});
+        starters_.push_back({std::move(start.reader), {}, std::nullopt, start.replacement, false});
     } else if ((reader.base = baseOf(reader.pid)) <= 0 ||
                (reader.dataBase = baseOf(reader.pid, RLIMIT_DATA)) <= 0) {
         // Its grants could not be held by the system.
@@ -708,7 +613,7 @@ void Readers::notStarted(Starting& start, const char* why, bool stalled) {
     } else if (!start.forked()) {
         // The program started, to become a starter (or a reader itself, a test's), failed as a starter
         // fails: another is started in its place.
-        starterFailed(start.replacing, start.program, why);
+        starterFailed(start.replacement, start.program, why);
     } else if (stalled) {
         cannotStart(start.program, QString::fromLatin1(why));
     } else {
@@ -719,8 +624,8 @@ void Readers::notStarted(Starting& start, const char* why, bool stalled) {
     killReader(*start.reader);
 }
 
-void Readers::starterFailed(bool replacing, const QString& program, const char* why) {
-    rule_.starterFailed(replacing, program, QString::fromLatin1(why));
+void Readers::starterFailed(bool replacement, const QString& program, const char* why) {
+    rule_.starterFailed(replacement, program, QString::fromLatin1(why));
     changed();
 }
 
@@ -730,8 +635,9 @@ void Readers::cannotStart(const QString& program, const QString& why) {
 }
 
 void Readers::tellUnshown(std::uint64_t failures) {
-    const std::optional<QString> told = rule_.readGaveUp(failures);
+    const std::optional<QString> told = rule_.untold(failures);
     if (!told) return;
+    rule_.told();
     qWarning("%s", qPrintable(*told));
     if (tell_) tell_(*told);
 }

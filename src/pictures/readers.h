@@ -6,6 +6,7 @@
 #include "descriptor.h"
 #include "processor_time.h"
 #include "start_rule.h"
+#include "unclaimed.h"
 #include "waiting.h"
 
 #include <QString>
@@ -52,6 +53,12 @@ bool limitTo(const Reader& reader, std::int64_t bytes);
 // becomes the starters of the others (reading.h), which the tending thread asks for each. A reader program
 // that says Ready instead (a test's) is a reader itself: while there is no starter, one is started for each
 // reader wanted, one at a time.
+//
+// Two clocks: the readers' clock (whileNow(), which a test may hold still or move on) measures the whiles
+// past which something is given up for good: the rule of starts' while (start_rule.h), a read's wait for a
+// reader once nothing is read or started, and the life of a child no list holds. Everything else reads the
+// steady clock as time passes: how long readers started ahead are kept, how long a read waits for a reader it
+// let go to end, the pace of starts, and the watch of a process's work (processor_time.h).
 class Readers {
   public:
     // They live to the process's end, so that their thread, told to stop as the program ends, and a read that
@@ -94,22 +101,32 @@ class Readers {
     // How long a reader waited on may take no processor time.
     milliseconds still();
 
-    // Test seams (picture_file_seam.h): the clock a read's wait for a reader is bounded by, what the tending
-    // thread calls at each of its rounds, the processor's threads (0: the system's), what a read tells as
-    // it takes a reader (how long it waited for one) and as it lets go of one that answered its picture
-    // (before it is killed).
-    void setClock(std::function<Clock::time_point()> clock);
-    void setTendingWatch(std::function<void(bool quiet)> watch);
-    void setProcessorThreads(int threads);
-    void setTakeWatch(std::function<void(pid_t reader, std::chrono::nanoseconds waited)> watch);
-    void setAnsweredWatch(std::function<void(pid_t reader)> watch);
-    void setChildrenListing(std::function<bool()> fails);
-    void setEndLooks(std::function<int(const char* call)> fails);
-    // The error the test's seam fails the call named with (setEndLooks()), or 0: the call is made.
+    // What the tests' seams set (picture_file_seam.h); the program sets none. The readers' clock (none: the
+    // steady clock); what the tending thread calls at each of its rounds, and each time it starts the reader
+    // program (before it does, the lock let go); the processor's threads (0: the system's); what a read tells
+    // as it takes a reader (how long it waited for one) and as it lets go of one that answered its picture
+    // (before it is killed); whether a listing of the tending thread's children fails; the error a look at
+    // how a reader ended fails with.
+    struct Seams {
+        std::function<Clock::time_point()> clock;
+        std::function<void(bool quiet)> tendingWatch;
+        std::function<void()> startWatch;
+        int processorThreads = 0;
+        std::function<void(pid_t reader, std::chrono::nanoseconds waited)> takeWatch;
+        std::function<void(pid_t reader)> answeredWatch;
+        std::function<bool()> childrenListingFails;
+        std::function<int(const char* call)> endLooks;
+    };
+    // Changes the seams, as change does.
+    void changeSeams(const std::function<void(Seams&)>& change);
+    // The error the test's seam fails the call named with (Seams::endLooks), or 0: the call is made.
     int endLookFails(const char* call);
 
   private:
     Readers();
+
+    // The readers' clock: the whiles (above).
+    Clock::time_point whileNow() const { return seams_.clock ? seams_.clock() : Clock::now(); }
 
     // The thread that starts, replaces and ends readers, started once; called with mutex_ held.
     void startTending();
@@ -124,31 +141,49 @@ class Readers {
 
     // Kills a reader; the tending thread waits for it (killed_).
     void killReader(Reader& reader);
+    // Kills every reader ready, every start and every starter (their children no list holds are looked for,
+    // where a starter was asked for readers): the reader program is set anew, or the program ends.
+    void killEveryReader();
     // Whether the process is one the lists hold (idle, starting, a starter, read with, killed or retiring).
     bool holds(pid_t pid) const;
+    // What the looks for children no list holds are lent (unclaimed.h).
+    Unclaimed::Looks looks() const;
+
+    // Kills the reader a read is done with (no list holds it: it is read with); its process's descriptor,
+    // which tells when it ended.
+    static Descriptor ended(std::unique_ptr<Reader> reader, pid_t& pid);
+    // A reader read with is done: its share is given back once it was waited for (gone: it was, by the read;
+    // otherwise by the tending thread). Called with mutex_ held.
+    void done(pid_t pid, Descriptor process, Allowance::Share& share, bool gone);
 
     // How long a reader or a starter may go without processor time as it starts or is asked (it waits for the
     // disk too, as its libraries load): never less than StillWithin, whatever a test sets. The while of the
     // rule of starts (start_rule.h), of a read's wait once nothing starts, and of a child no list holds.
     milliseconds startingStill() const { return std::max(still_, PictureFile::StillWithin); }
+    // The processor's threads, two at least, eight at most: as many readers read at once, and as many
+    // starters start them while pages are read.
+    std::size_t mostReaders() const;
 
     // take()'s steps, with mutex_ held. Waits until a reader waits for a file while fewer than the most
     // read, the program stops, the read is told to stop, readers could not be started (failures changed), or
-    // the wait ran its while with nothing started.
+    // the wait ran its while with nothing read or started.
     void waitForAReader(std::unique_lock<std::mutex>& lock, const Waiting& waiting, std::uint64_t failures);
+    // Whether a reader is read with or starting, a starter was asked for one, or the reader program is being
+    // started: then a read's wait for a reader is bounded by their own watches, not by its while.
+    bool working() const;
     // The last started of the idle readers that still waits for a file (the last started is the first
     // taken), or idle_.rend().
     std::vector<std::unique_ptr<Reader>>::reverse_iterator lastWaiting();
 
     // A reader started, not yet ready: by a starter (forked: the starter's process id), or a program started
-    // anew, which says it is a starter or a reader (replacing: started while a starter that failed was
-    // replaced, no reader ready since).
+    // anew, which says it is a starter or a reader (replacement: started in place of a starter that failed,
+    // no reader ready since).
     struct Starting {
         std::unique_ptr<Reader> reader;
         Progress progress;
         QString program;
         pid_t starter = -1;
-        bool replacing = false;
+        bool replacement = false;
         bool forked() const { return starter > 0; }
     };
 
@@ -162,7 +197,7 @@ class Readers {
         std::unique_ptr<Reader> process;
         std::deque<Descriptor> asked;
         std::optional<Progress> answering; // since it was last asked with none asked, or last answered
-        bool replacing = false;            // started in place of one that failed
+        bool replacement = false;          // started in place of one that failed
         bool gaveReaders = false;          // it told of a reader it started
     };
 
@@ -170,7 +205,7 @@ class Readers {
     // rounds (the steps below, each called with mutex_ held), each round once something changed or a reader's
     // connection has something to tell.
     void tendReaders();
-    // Calls the test's watch of the rounds (setTendingWatch()), the lock let go meanwhile.
+    // Calls the test's watch of the rounds (Seams::tendingWatch), the lock let go meanwhile.
     void callTendingWatch(std::unique_lock<std::mutex>& lock);
     // Waits for the readers killed that have ended.
     void reapKilled();
@@ -180,13 +215,15 @@ class Readers {
     // (settle()); a start that ended first, said anything else, or stalled is let go (notStarted()).
     void takeReady();
     // What a start said first, where it said what a start says (a starter forks readers, which say no more
-    // than Ready or Unconfined); none when it ended or said anything else.
-    std::optional<Message> firstWord(Starting& start);
+    // than Ready or Unconfined); none when it ended (why: "it ended before it was ready") or said anything
+    // else (why: "it answered what it should not").
+    std::optional<Message> firstWord(Starting& start, const char*& why);
     // A start that said it is a reader, a starter, or could not confine itself.
     void settle(Starting& start, const Message& said);
     // A start that ended, said what it should not, or stalled (stalled) before it was ready, for why: the
-    // program started to become a starter is a starter that failed; a reader a starter started ended before
-    // it was ready (another is asked for), or stalled (then readers cannot be started).
+    // program started to become a starter is a starter that failed; a reader a starter started that ended or
+    // answered out of turn before it was ready ends as one may (another is asked for), and one that stalled
+    // means readers cannot be started.
     void notStarted(Starting& start, const char* why, bool stalled);
     // Kills the idle readers that no longer wait for a file.
     void killIdleThatSpoke();
@@ -213,31 +250,16 @@ class Readers {
     // pictures than the spares were read or asked for at once lately; one at a time, and when the rule of
     // starts allows it (start_rule.h).
     bool programWanted(bool more) const;
-    // Starts the reader program, the lock let go meanwhile; stack is the starting child's.
+    // Starts the reader program, the lock let go meanwhile (the start is under way: programStarting_); stack
+    // is the starting child's.
     void startProgram(std::unique_lock<std::mutex>& lock, std::vector<char>& stack);
-    // Waits for the children of the tending thread that no list holds, once a starter that was asked for
-    // readers failed: a reader it started before it could tell of it, which the program would otherwise never
-    // wait for. One that has ended is waited for at once (reapEndedUnclaimed()); one that still lives after
-    // the while (startingStill(), on the readers' clock: its starter stopped before it told of it) is
-    // killed, then waited for. A reader a starter tells of later, that was so ended, is passed over. With
-    // all, as the program ends: each is killed and waited for at once.
-    void reapUnclaimed(bool all = false);
-    // Waits for the children of the tending thread no list holds that have ended, as the system tells them,
-    // whether or not their listing can be read.
-    void reapEndedUnclaimed();
-    // Kills a living child no list holds, and waits for it now, or in the rounds to come (killed_).
-    void endUnclaimed(pid_t pid, bool now);
-    // The children of the tending thread (the starters it started, and the readers they started, its
-    // children too), as /proc/thread-self/children lists them; false when the listing cannot be read (it is
-    // made again at the next round).
-    bool listChildren(std::vector<pid_t>& children) const;
     // Kills the readers beyond the spares that no picture wanted for KeptIdle.
     void killUnusedSpares();
     // Sleeps, the lock let go, until something changes, a connection has something to tell, it is time to
     // look at the readers' processor time or the readers to reap again, or the reader program may be started
     // again.
     void sleepUntilChanged(std::unique_lock<std::mutex>& lock);
-    // As the program ends: kills every reader and starter and waits for them.
+    // As the program ends: kills every reader, starter and child no list holds, and waits for them.
     void killAll();
 
     // The reader program started: the program's own, or the one a test set.
@@ -245,7 +267,7 @@ class Readers {
 
     // A starter failed for the reason given, or the program started to become one ended or stalled before it
     // was ready (start_rule.h): another is started in its place.
-    void starterFailed(bool replacing, const QString& program, const char* why);
+    void starterFailed(bool replacement, const QString& program, const char* why);
     // A reader that cannot be started, for the reason given: the reads that wait give up, and it is tried
     // again when a read wants one after a while (start_rule.h).
     void cannotStart(const QString& program, const QString& why);
@@ -264,11 +286,7 @@ class Readers {
     std::vector<Starter> starters_;
     std::vector<pid_t> killed_; // not yet waited for
     std::vector<pid_t> taken_;  // read with
-    // Children of the tending thread no list holds (reapUnclaimed()), with when each was first seen; those it
-    // ended, which a starter may still tell of; whether to look for them.
-    std::vector<std::pair<pid_t, Clock::time_point>> unclaimed_;
-    std::vector<pid_t> endedUnclaimed_;
-    bool lookForUnclaimed_ = false;
+    Unclaimed unclaimed_;
     // Readers killed, whose shares are given back once they are waited for: those that answered their
     // picture, and those let go that did not end at once.
     struct Retiring {
@@ -277,24 +295,18 @@ class Readers {
         std::int64_t bytes;
     };
     std::vector<Retiring> retiring_;
-    std::size_t wanted_ = 0, reading_ = 0;
+    std::size_t wanted_ = 0;                    // reads that wait for a reader
     std::size_t lately_ = 0;                    // the most reading and waiting, or expected, at once lately
     Clock::time_point wantedAt_ = Clock::now(); // when a reader was last read with or waited for
     bool tending_ = false, stopping_ = false;
+    bool programStarting_ = false; // the reader program is being started, the lock let go
     StartRule rule_;
     QString program_;
     QStringList arguments_;
     milliseconds still_ = PictureFile::StillWithin;
+    std::uint64_t generation_ = 0; // each time the reader program is set
     std::function<void(const QString&)> tell_;
-    std::uint64_t generation_ = 0;
-    // The readers' clock: the while of the rule of starts, of a read's wait and of a child no list holds.
-    std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
-    std::function<void(bool quiet)> tendingWatch_;
-    std::function<void(pid_t reader, std::chrono::nanoseconds waited)> takeWatch_;
-    std::function<void(pid_t reader)> answeredWatch_;
-    std::function<bool()> childrenListingFails_;
-    std::mutex endLooksMutex_; // the seam is asked with mutex_ held, and without
-    std::function<int(const char* call)> endLooks_;
+    Seams seams_;
 };
 
 } // namespace PictureReaders

@@ -27,21 +27,21 @@ void StartRule::programSet() {
     failing_ = false;
     failedAt_.reset();
     told_ = false;
-    replacingSince_.reset();
-    replacedWhy_.clear();
-    restartAt_ = {};
+    failingSince_.reset();
+    failedWhy_.clear();
+    restartAt_.reset();
     pacing_ = false;
     endedBeforeReady_ = 0;
 }
 
 void StartRule::pictureWanted() {
-    if (replacingSince_) replacingSince_ = now();
+    if (failingSince_) failingSince_ = now();
 }
 
 void StartRule::readerReady() {
     endedBeforeReady_ = 0;
     failing_ = false;
-    replacingSince_.reset();
+    failingSince_.reset();
     pacing_ = false;
 }
 
@@ -49,19 +49,24 @@ void StartRule::starterReady() {
     endedBeforeReady_ = 0;
 }
 
-void StartRule::starterFailed(bool replacing, const QString& program, const QString& why) {
+void StartRule::starterFailed(bool replacement, const QString& program, const QString& why) {
     const Clock::time_point at = now();
-    if (!replacingSince_) replacingSince_ = at;
-    replacedWhy_ = cannotStartSentence(program, why);
-    if (!replacing) return;
-    if (at - *replacingSince_ >= within_) cannotStart(program, why);
+    if (!failingSince_) failingSince_ = at;
+    failedWhy_ = cannotStartSentence(program, why);
+    if (!replacement) return;
+    if (at - *failingSince_ >= within_) cannotStart(program, why);
     pacing_ = true;
-    restartAt_ = std::max(restartAt_, paced_() + PictureFile::ReplaceStarterAfter);
+    paceFromNow();
 }
 
 void StartRule::programStarted() {
     // Starters that failed side by side are replaced one a moment.
-    if (pacing_) restartAt_ = std::max(restartAt_, paced_() + PictureFile::ReplaceStarterAfter);
+    if (pacing_) paceFromNow();
+}
+
+void StartRule::paceFromNow() {
+    const Clock::time_point at = paced_() + PictureFile::ReplaceStarterAfter;
+    if (!restartAt_ || *restartAt_ < at) restartAt_ = at;
 }
 
 void StartRule::readerEndedBeforeReady(const QString& program, const QString& why) {
@@ -76,26 +81,25 @@ void StartRule::cannotStart(const QString& program, const QString& why) {
 }
 
 bool StartRule::mayStartProgram() const {
-    const std::optional<Clock::time_point> next = nextStart();
-    return !next || paced_() >= *next;
+    return !nextStart();
 }
 
 std::optional<StartRule::Clock::time_point> StartRule::nextStart() const {
     std::optional<Clock::time_point> next;
     if (failedAt_) next = *failedAt_ + RetryAfter;
-    if (restartAt_ != Clock::time_point{} && (!next || restartAt_ > *next)) next = restartAt_;
+    if (restartAt_ && (!next || *restartAt_ > *next)) next = restartAt_;
+    if (next && paced_() >= *next) return std::nullopt;
     return next;
 }
 
-std::optional<QString> StartRule::readGaveUp(std::uint64_t failuresAsked) {
+std::optional<QString> StartRule::untold(std::uint64_t failuresAsked) const {
     const bool failedMeanwhile = failures_ != failuresAsked;
     // A wait that ran out while starters that failed were replaced (the thread that tends them went without
     // processor time) was left so by them: told why the last of them failed.
     const QString why = failedMeanwhile || failing_ ? cannotStartWhy_
-                        : replacingSince_           ? replacedWhy_
+                        : failingSince_             ? failedWhy_
                                                     : QString();
     if (told_ || why.isEmpty()) return std::nullopt;
-    told_ = true;
     return why;
 }
 

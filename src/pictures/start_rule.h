@@ -50,9 +50,10 @@ class StartRule {
     // A starter said it is one.
     void starterReady();
     // A starter failed (of program, for why), or the program started to become one ended or stalled before it
-    // said so: another is started in its place. replacing: it was started in place of one that failed, and
-    // told of no reader it started. Past the while, readers cannot be started (cannotStart()).
-    void starterFailed(bool replacing, const QString& program, const QString& why);
+    // said so: another is started in its place. replacement: it was started in place of one that failed (as
+    // startersFailing() told when it was started), and told of no reader it started. A replacement that
+    // fails past the while means readers cannot be started (cannotStart()).
+    void starterFailed(bool replacement, const QString& program, const QString& why);
     // The reader program was started (to become a starter, or a reader itself).
     void programStarted();
     // A reader a starter started ended before it was ready: another is asked for; the second in a row means
@@ -65,20 +66,27 @@ class StartRule {
     // started, and, once a starter that replaced one that failed failed too, a moment after that failure and
     // after the start before at the soonest.
     bool mayStartProgram() const;
-    // When the reader program may next be started, where a start waits for a moment (none: it need not).
+    // When the reader program may be started, where that is still to come on the paced clock; none: it may be
+    // started now.
     std::optional<Clock::time_point> nextStart() const;
     // Changes each time readers cannot be started.
     std::uint64_t failures() const { return failures_; }
-    // Whether a starter failed since a reader was last ready: a program started now replaces one that failed.
-    bool replacing() const { return replacingSince_.has_value(); }
+    // Whether a starter failed since a reader was last ready: a program started now is a replacement, started
+    // in place of one that failed.
+    bool startersFailing() const { return failingSince_.has_value(); }
 
-    // A read gives up without a reader, having asked for one when failures() was asked: the sentence to tell,
+    // What a read that gives up without a reader, having asked for one when failures() was asked, is to tell:
     // where readers could not be started meanwhile, or have not been since they last could not, or starters
-    // that failed were being replaced (why the last of them failed); once. None: nothing to tell.
-    std::optional<QString> readGaveUp(std::uint64_t failuresAsked);
+    // that failed were being replaced, why (of the last of them that failed); none where nothing is, or it
+    // was told already (told()).
+    std::optional<QString> untold(std::uint64_t failuresAsked) const;
+    // What untold() gave was told: nothing more is, until the reader program is set anew.
+    void told() { told_ = true; }
 
   private:
     Clock::time_point now() const { return whileClock_(); }
+    // The next start a moment after now, on the paced clock, at the soonest.
+    void paceFromNow();
 
     std::function<Clock::time_point()> whileClock_ = [] { return Clock::now(); };
     std::function<Clock::time_point()> paced_ = [] { return Clock::now(); };
@@ -91,12 +99,12 @@ class StartRule {
     std::optional<Clock::time_point> failedAt_;
     bool told_ = false;
     // Since a starter failed and no reader was ready since: when the while began, and why the last failed.
-    std::optional<Clock::time_point> replacingSince_;
-    QString replacedWhy_;
-    // Whether a starter started in place of one that failed failed too, no reader ready since: then each
-    // start is a moment after the failure and the start before; when the next program may start.
+    std::optional<Clock::time_point> failingSince_;
+    QString failedWhy_;
+    // Whether a replacement failed too, no reader ready since: then each start is a moment after the failure
+    // and the start before; when the next program may start, so paced.
     bool pacing_ = false;
-    Clock::time_point restartAt_{};
+    std::optional<Clock::time_point> restartAt_;
     int endedBeforeReady_ = 0; // readers in a row that ended before they were ready
 };
 

@@ -2,6 +2,7 @@
 // to start a reader, when the reader program may be started, and what a read left without its reader tells.
 #include "pictures/picture_file.h"
 #include "pictures/start_rule.h"
+#include "support/qstring_printer.h"
 
 #include <QString>
 #include <functional>
@@ -24,6 +25,14 @@ QString told(const char* why) {
     return QStringLiteral(
                "The picture reader /x/picture_reader cannot be started (%1): pictures are not shown.")
         .arg(QString::fromLatin1(why));
+}
+
+// What a read that gives up tells, having asked for a reader when failures() was asked, as the readers tell
+// it: once.
+std::optional<QString> gaveUp(StartRule& rule, std::uint64_t asked) {
+    const std::optional<QString> told = rule.untold(asked);
+    if (told) rule.told();
+    return told;
 }
 
 // A rule on clocks of the test's own: the while's, moved by hand, and the clock starts are paced by.
@@ -163,7 +172,7 @@ TEST(StartRuleTest, WhatAReadThatGivesUpTellsFollowsWhatBefellTheStarters) {
         const std::uint64_t asked = r.rule.failures();
         c.steps(r);
         EXPECT_EQ(r.rule.failures() != asked, c.failed);
-        EXPECT_EQ(r.rule.readGaveUp(asked), c.told);
+        EXPECT_EQ(gaveUp(r.rule, asked), c.told);
     }
 }
 
@@ -173,14 +182,14 @@ TEST(StartRuleTest, ItIsToldOnceUntilTheReaderProgramIsSetAnew) {
     Ruled r;
     const std::uint64_t asked = r.rule.failures();
     r.rule.cannotStart(Program, QStringLiteral("it ended before it was ready"));
-    EXPECT_EQ(r.rule.readGaveUp(asked), told("it ended before it was ready"));
-    EXPECT_EQ(r.rule.readGaveUp(asked), std::nullopt);
+    EXPECT_EQ(gaveUp(r.rule, asked), told("it ended before it was ready"));
+    EXPECT_EQ(gaveUp(r.rule, asked), std::nullopt);
     r.rule.cannotStart(Program, QStringLiteral("it did not become ready"));
-    EXPECT_EQ(r.rule.readGaveUp(asked), std::nullopt);
+    EXPECT_EQ(gaveUp(r.rule, asked), std::nullopt);
     r.rule.programSet();
     const std::uint64_t again = r.rule.failures();
     r.rule.cannotStart(Program, QStringLiteral("it did not become ready"));
-    EXPECT_EQ(r.rule.readGaveUp(again), told("it did not become ready"));
+    EXPECT_EQ(gaveUp(r.rule, again), told("it did not become ready"));
 }
 
 // The reader program is started again only a while after a reader could not be started (at once once it is
@@ -212,7 +221,7 @@ TEST(StartRuleTest, StartsArePacedAfterStartersThatFailAndReadersThatCannotStart
         Ruled r;
         r.rule.starterFailed(false, Program, QStringLiteral("it ended"));
         EXPECT_TRUE(r.rule.mayStartProgram()) << "the first that failed is replaced at once";
-        EXPECT_TRUE(r.rule.replacing());
+        EXPECT_TRUE(r.rule.startersFailing());
         r.rule.starterFailed(true, Program, QStringLiteral("it ended"));
         r.rule.starterFailed(true, Program, QStringLiteral("it ended"));
         for (const milliseconds at : {Moment, 2 * Moment}) {
@@ -229,7 +238,7 @@ TEST(StartRuleTest, StartsArePacedAfterStartersThatFailAndReadersThatCannotStart
         EXPECT_EQ(r.rule.nextStart(), r.start + 13 * Moment);
         // A reader ready: starts are no longer paced.
         r.rule.readerReady();
-        EXPECT_FALSE(r.rule.replacing());
+        EXPECT_FALSE(r.rule.startersFailing());
         r.pacedAt += Moment;
         r.rule.programStarted();
         EXPECT_TRUE(r.rule.mayStartProgram());

@@ -1,17 +1,13 @@
 #pragma once
 
 #include "data/schema.h"
+#include "support/qstring_printer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <ostream>
-
-// Readable failure messages for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 // A fresh empty catalogue in a temporary folder.
 class TempCatalogue {

@@ -16,6 +16,7 @@ class SeamsPutBack {
         PictureFile::setWatch({});
         PictureFile::Seam::setReadersClock();
         PictureFile::Seam::setTendingWatch();
+        PictureFile::Seam::setStartWatch();
         PictureFile::Seam::setProcessorThreads();
         PictureFile::Seam::setTakeWatch();
         PictureFile::Seam::setAnsweredWatch();
