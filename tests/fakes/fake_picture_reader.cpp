@@ -19,8 +19,16 @@
 //   crash          dies of an abort as it is handed a file
 //   dies=<step>=<how>  ends at step: as it is handed a file ("open"), before it answers its header, or as
 //                  it is sent the memory of its picture ("show"), before it answers it; how: "leaves" (status
-//                  1), or of the signal named (ABRT, SEGV, BUS, SYS, KILL, TERM), its own end, no core
-//   silent         never answers
+//                  1), "done" (status 0), or of the signal named (ABRT, SEGV, BUS, SYS, KILL, TERM), its own end,
+//                  no core
+//   silent         never answers (asleep)
+//   stops-reading  stops itself (SIGSTOP) as it is handed a file, once it has written its process id in the
+//                  folder's file "stopped"
+//   starved=<cpu>  as it is handed a file, keeps to processor <cpu> alone at the least priority there is
+//                  (SCHED_IDLE), writes its process id in the folder's file "starving", and works (a loop,
+//                  always ready to run) until the folder's file "fed" is there; then answers as a sound reader
+//                  would
+//   out-of-turn    says something else than Ready as it starts (a Picture), then waits
 //   two-fds        answers a Header with two descriptors, then as a sound reader would
 //   long-lines     tells a picture whose lines are longer than its format's
 //   still-mapped   answers while it still maps the picture's memory to write in it
@@ -79,6 +87,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -276,7 +285,7 @@ void diesAt(const std::string& how, const char* step) {
     int signal = 0;
     for (const auto& [name, number] : named)
         if (end == name) signal = number;
-    if (signal == 0) ::_exit(1);
+    if (signal == 0) ::_exit(end == "done" ? 0 : 1);
     const rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
     ::signal(signal, SIG_DFL);
@@ -286,6 +295,29 @@ void diesAt(const std::string& how, const char* step) {
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal);
     ::_exit(1);
+}
+
+// Writes its process id in the folder's file named.
+void markPid(const char* folder, const char* name) {
+    if (std::FILE* f = std::fopen((std::string(folder) + "/" + name).c_str(), "w")) {
+        std::fprintf(f, "%d", int(::getpid()));
+        std::fclose(f);
+    }
+}
+
+// starved=<cpu>: works on that processor alone, at the least priority, until the folder's file "fed" is there.
+void starves(const std::string& how, const char* folder) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::atoi(how.c_str() + how.find('=') + 1), &one);
+    const sched_param least{0};
+    if (::sched_setaffinity(0, sizeof one, &one) != 0 || ::sched_setscheduler(0, SCHED_IDLE, &least) != 0)
+        ::_exit(2);
+    markPid(folder, "starving");
+    const std::string fed = std::string(folder) + "/fed";
+    struct stat st {};
+    while (::stat(fed.c_str(), &st) != 0) {
+    }
 }
 
 int memory(size_t bytes, bool seal) {
@@ -380,6 +412,13 @@ int main(int argc, char** argv) {
     if (how == "mute" || how == "starter-ends") mute(argv[6], how == "starter-ends");
     if (how == "starter-gives-one" && startsOne()) how = "sound";
     if (how.rfind("seq=", 0) == 0 && slowReaders(argv[6])) how = "sound";
+    if (how == "out-of-turn") {
+        Message picture;
+        picture.kind = Kind::Picture;
+        sendWith(&picture, sizeof picture, nullptr, 0);
+        for (;;)
+            ::pause();
+    }
     if (!fixLimit(argv[2]) || !sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
     for (;;) {
         Message open;
@@ -389,6 +428,14 @@ int main(int argc, char** argv) {
         if (f) std::fclose(f);
         if (how == "crash") std::abort();
         diesAt(how, "open");
+        if (how == "stops-reading") {
+            markPid(argv[6], "stopped");
+            ::raise(SIGSTOP);
+        }
+        if (how.rfind("starved=", 0) == 0) {
+            starves(how, argv[6]);
+            how = "sound";
+        }
         if (how == "large") {
             rlimit as{};
             ::getrlimit(RLIMIT_AS, &as);

@@ -43,6 +43,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sched.h>
 #include <set>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -922,6 +923,48 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
     stop.stop();
     EXPECT_FALSE(read.get().has_value());
     EXPECT_TRUE(gaveUp) << "the read waited for a reader while none could come";
+}
+
+// A start of the reader program that the system is slow to make (here held in its fork) is work under way, as
+// a reader reading or starting is: a read that waits for a reader meanwhile waits for it, past the while it
+// waits once nothing is read or started (here the readers' clock moved on past it as the start is held, until
+// the read's wait has looked at it twice), and its picture is shown. Nothing is told.
+TEST_F(PictureReaderTest, AStartOfTheReaderProgramUnderWayIsWorkAReadWaitsFor) {
+    Warnings warnings;
+    static thread_local bool reading = false;
+    struct Held {
+        const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::atomic<bool> moved{false};
+        std::atomic<int> looks{0}; // the read's looks at the clock
+    };
+    const auto held = std::make_shared<Held>();
+    PictureFile::Seam::setReadersClock([held] {
+        if (reading) ++held->looks;
+        return held->start + (held->moved ? 2 * std::chrono::milliseconds(PictureFile::StillWithin)
+                                          : std::chrono::milliseconds(0));
+    });
+    const QString file = picture(QStringLiteral("one.png"));
+    // The first start of the reader program set anew held, once the read waits for a reader: until the read
+    // has looked at the clock moved on twice.
+    PictureFile::Seam::setStartWatch([held] {
+        if (held->moved || !eventually([&] { return held->looks > 0; })) return;
+        const int from = held->looks;
+        held->moved = true;
+        eventually([&] { return held->looks >= from + 2; });
+    });
+    PictureFile::setReader();
+    warnings.clear();
+    auto read = std::async(std::launch::async, [&] {
+        reading = true;
+        return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
+    });
+    ASSERT_EQ(read.wait_for(HangWatch), std::future_status::ready);
+    const std::optional<PictureFile::Picture> shownPicture = read.get();
+    ASSERT_TRUE(shownPicture) << "the read gave up while the start was under way";
+    expectDarkCyan(shownPicture->image);
+    EXPECT_TRUE(held->moved) << "no start was held";
+    EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty())
+        << warnings.all().toStdString();
 }
 
 // A starter of readers that stops answering (stopped from outside as a page begins, or one that answers no
@@ -1817,6 +1860,95 @@ TEST_F(PictureReaderTest, APictureIsShownWithEveryCoreBusy) {
         t.join();
     EXPECT_EQ(image.size(), QSize(200, 200));
     expectDarkCyan(image);
+}
+
+// The nanoseconds the process's threads waited on the run queue for a processor, all together, as the system
+// tells them (they are counted each time a thread is given one); -1 once the process has ended.
+qint64 waitedForAProcessor(pid_t pid) {
+    if (readers::ended(pid)) return -1;
+    qint64 waited = 0;
+    for (const QString& thread :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(QStringLiteral("/proc/%1/task/%2/schedstat").arg(pid).arg(thread));
+        if (schedstat.open(QIODevice::ReadOnly))
+            waited += schedstat.readAll().split(' ').value(1).toLongLong();
+    }
+    return waited;
+}
+
+// A reader is still, and ended once it has been for the while it may go without processor time (here a
+// second), only while it neither runs nor waits to run: one that is always ready to run but waits for a
+// processor far longer than that (it keeps to one processor, at the least priority there is, beside busy
+// loops there) is not, and its picture is shown once it is given one; one stopped, or asleep in a call (one
+// that never answers), is, and the picture is not shown.
+TEST_F(PictureReaderTest, AReaderIsStillOnlyWhileItNeitherRunsNorWaitsToRun) {
+    cpu_set_t allowed;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &allowed))
+        ++cpu;
+    const std::chrono::milliseconds still(1000);
+    struct Case {
+        QString way;
+        bool shown;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("starved=%1").arg(cpu), true}, Case{QStringLiteral("stops-reading"), false},
+          Case{QStringLiteral("silent"), false}}) {
+        SCOPED_TRACE(c.way.toStdString());
+        QTemporaryDir marks;
+        PictureFile::setReader(FAKE_PICTURE_READER, {c.way, marks.path()}, still);
+        // Busy loops on the starved reader's processor until it is fed.
+        const QString fed = marks.filePath(QStringLiteral("fed"));
+        std::atomic<bool> feeding{false};
+        std::vector<std::thread> busy;
+        for (int i = 0; i < 2 && c.shown; ++i)
+            busy.emplace_back([&] {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                ::sched_setaffinity(0, sizeof one, &one);
+                while (!feeding) {
+                }
+            });
+        const auto feed = [&] {
+            if (feeding) return;
+            costly::write(fed, "fed");
+            feeding = true;
+            for (std::thread& t : busy)
+                t.join();
+        };
+        const auto fedAtLast = qScopeGuard(feed);
+        const QString file = picture(c.way.section('=', 0, 0) + QStringLiteral(".png"));
+        auto read = std::async(std::launch::async,
+                               [&] { return PictureFile::read(file, [](QSize) { return QSize(20, 20); }); });
+        if (c.shown) {
+            // Fed once it has waited for a processor three times the while, or has ended.
+            QFile starving(marks.filePath(QStringLiteral("starving")));
+            ASSERT_TRUE(eventually([&] { return starving.exists() && starving.size() > 0; }));
+            ASSERT_TRUE(starving.open(QIODevice::ReadOnly));
+            const pid_t reader = pid_t(starving.readAll().toInt());
+            const qint64 from = waitedForAProcessor(reader);
+            const qint64 enough = 3 * std::chrono::nanoseconds(still).count();
+            eventually([&] {
+                const qint64 waited = waitedForAProcessor(reader);
+                return waited < 0 || waited - from > enough;
+            });
+            if (const qint64 waited = waitedForAProcessor(reader); waited >= 0) {
+                std::printf("[          ] the reader waited %.1f s for a processor\n",
+                            double(waited - from) / 1e9);
+            }
+            feed();
+        }
+        ASSERT_EQ(read.wait_for(HangWatch), std::future_status::ready)
+            << "the read waited without end for a reader that was still";
+        const std::optional<PictureFile::Picture> picture = read.get();
+        EXPECT_EQ(picture.has_value(), c.shown);
+        if (picture) expectDarkCyan(picture->image);
+        for (const QString& pid : marked(marks))
+            EXPECT_TRUE(readers::goneInTime(pid.toInt())) << "the reader was left";
+    }
+    PictureFile::setReader();
 }
 
 // A reader dies with the program that started it, whatever it is doing: one stopped while it decodes, which
