@@ -334,6 +334,7 @@ TEST_F(PictureReaderTest, AReaderThatFailsGivesNoPictureAndIsReplaced) {
                         {"dies=show=KILL", 2},
                         {"dies=show=TERM", 2},
                         {"dies=show=leaves", 2},
+                        {"dies=show=done", 2},
                         {"silent", 2},
                         {"two-fds", 2},
                         {"long-lines", 2},
@@ -418,9 +419,10 @@ TEST_F(PictureReaderTest, HowAReaderEndedIsAskedAgainWhereTheSystemFailsTheCallO
 }
 
 // A reader that cannot be started gives no picture, told once with a sentence that names it, and the reads
-// after it try again; once the program's own reader is back, the same file is shown. One reader that ends as
-// it starts (another program ended it) is no reader that cannot be started: the next one shows the picture;
-// a program that ends as it starts each time is.
+// after it try again; once the program's own reader is back, the same file is shown. A start of the reader
+// program that ends before it is ready (another program ended it), once or twice in a row, is a starter that
+// failed, no reader that cannot be started: the next one shows the picture, and nothing is told. A program
+// that ends as it starts each time, or says anything but what a start says, cannot be started: told why.
 TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture) {
     const QString path = picture("cyan.png");
     const QString missing = QDir(folder.path()).filePath(QStringLiteral("no-reader"));
@@ -430,27 +432,44 @@ TEST_F(PictureReaderTest, AReaderThatCannotBeStartedIsToldOnceAndShowsNoPicture)
     const QImage second = shown(path);
     PictureFile::setReader();
     const QImage back = shown(path);
-    QTemporaryDir marks;
-    PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("ends-once=") + ownReader(), marks.path()});
-    const QImage afterOneEnded = shown(path);
-    // A program that is no reader ends before it is ready, each time it is started: it cannot be started.
-    PictureFile::setReader(QStringLiteral("/bin/true"));
-    const QImage noReader = shown(path);
-    PictureFile::setReader();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
     expectDarkCyan(back);
-    EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("ended"))));
-    expectDarkCyan(afterOneEnded);
-    EXPECT_TRUE(noReader.isNull());
-    EXPECT_EQ(warnings.containing(QStringLiteral("cannot be started")).size(), 2)
+    EXPECT_EQ(warnings.containing(QStringLiteral("cannot be started")).size(), 1)
         << warnings.all().toStdString();
     EXPECT_EQ(warnings.containing(missing).size(), 1) << warnings.all().toStdString();
-    EXPECT_EQ(
-        warnings.containing(QStringLiteral("/bin/true cannot be started (it ended before it was ready)"))
-            .size(),
-        1)
-        << warnings.all().toStdString();
+    for (const char* ended : {"ends-once=", "ends-twice="}) {
+        SCOPED_TRACE(ended);
+        warnings.clear();
+        QTemporaryDir marks;
+        PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(ended) + ownReader(), marks.path()});
+        expectDarkCyan(shown(path));
+        EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("ended"))));
+        EXPECT_TRUE(warnings.containing(QStringLiteral("cannot be started")).isEmpty())
+            << warnings.all().toStdString();
+        PictureFile::setReader(); // before the folder the fake reader counts its starts in goes
+    }
+    struct NoReader {
+        QString program;
+        QStringList arguments;
+        const char* why;
+    };
+    QTemporaryDir marks;
+    for (const NoReader& c : {NoReader{QStringLiteral("/bin/true"), {}, "it ended before it was ready"},
+                              NoReader{FAKE_PICTURE_READER,
+                                       {QStringLiteral("out-of-turn"), marks.path()},
+                                       "it answered what it should not"}}) {
+        SCOPED_TRACE(c.why);
+        warnings.clear();
+        PictureFile::setReader(c.program, c.arguments);
+        EXPECT_TRUE(shown(path).isNull());
+        EXPECT_EQ(warnings.containing(QStringLiteral("cannot be started")).size(), 1)
+            << warnings.all().toStdString();
+        EXPECT_EQ(
+            warnings.containing(c.program + QStringLiteral(" cannot be started (%1)").arg(c.why)).size(), 1)
+            << warnings.all().toStdString();
+    }
+    PictureFile::setReader();
 }
 
 // A reader that ends before it takes the file (here two in a row that end as they are sent it, unread) is
@@ -1023,6 +1042,16 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
         SCOPED_TRACE(way);
         newCase();
         QTemporaryDir marks;
+        // When each start of the reader program began.
+        struct Starts {
+            std::mutex mutex;
+            std::vector<std::chrono::steady_clock::time_point> at;
+        };
+        const auto starts = std::make_shared<Starts>();
+        PictureFile::Seam::setStartWatch([starts] {
+            const std::lock_guard lock(starts->mutex);
+            starts->at.push_back(std::chrono::steady_clock::now());
+        });
         PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(way), marks.path()});
         PictureFile::Stop stop;
         auto read = std::async(std::launch::async, [&] {
@@ -1041,6 +1070,17 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
         // two started first, and one a moment of that while at most.
         const qsizetype started = marked(marks).size();
         EXPECT_LE(started, 2 + PictureFile::StillWithin / PictureFile::ReplaceStarterAfter + 2);
+        // Once one started in place of one that failed has failed too, each start is a moment after the one
+        // before, though the one before became a starter sooner (here those that end as they are first asked,
+        // which fail soon). That is so from the seventeenth start on at the latest: before it, as many
+        // starters as are wanted (eight at most) may start and fail, and as many in their place.
+        PictureFile::Seam::setStartWatch();
+        if (std::strcmp(way, "starter-ends") != 0) continue;
+        const std::lock_guard lock(starts->mutex);
+        constexpr std::size_t Paced = 2 * 8;
+        EXPECT_GT(starts->at.size(), Paced + 2);
+        for (std::size_t i = Paced; i < starts->at.size(); ++i)
+            EXPECT_GE(starts->at[i] - starts->at[i - 1], PictureFile::ReplaceStarterAfter) << "start " << i;
     }
 }
 
