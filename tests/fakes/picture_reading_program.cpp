@@ -4,13 +4,19 @@
 // output what came of each picture, a line each in the order given ("shown" and the colour of the picture's
 // middle, or "none"), and then waits, its readers kept, until its standard input ends. Given "with", a reader
 // program, its way and folder (as the fake reader takes them) and a file, it reads the file once with that
-// reader, writes what came of it, and ends at once.
+// reader, writes what came of it, and ends at once. Given "orphaned", a reader program, its way and folder, it
+// starts the readers it keeps ready, and ends at once once the folder holds the file "orphan" (a minute at
+// most): its starters live to its end. Given "listing-fails-once" after those of "with" or "orphaned", the
+// first listing of its children that the thread that tends the readers makes fails.
 #include "pictures/picture_file.h"
+#include "pictures/picture_file_seam.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -28,8 +34,32 @@ QByteArray outcome(const QString& path) {
 
 } // namespace
 
+// The first listing of its children the thread that tends the readers makes fails, with an error of the
+// system's.
+void listingFailsOnce() {
+    PictureFile::Seam::setChildrenListing([failed = false]() mutable {
+        if (failed) return false;
+        failed = true;
+        errno = EIO;
+        return true;
+    });
+}
+
 int main(int argc, char** argv) {
-    if (argc == 6 && QByteArray(argv[1]) == "with") {
+    if (argc >= 5 && QByteArray(argv[1]) == "orphaned") {
+        if (argc == 6 && QByteArray(argv[5]) == "listing-fails-once") listingFailsOnce();
+        PictureFile::setReader(QString::fromLocal8Bit(argv[2]),
+                               {QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])});
+        PictureFile::startReaders();
+        const QString orphan = QString::fromLocal8Bit(argv[4]) + QStringLiteral("/orphan");
+        for (int waited = 0; waited < 60'000 && QFileInfo(orphan).size() == 0; waited += 5)
+            QThread::msleep(5);
+        std::printf("%s\n", QFileInfo(orphan).size() > 0 ? "orphaned" : "none");
+        return 0;
+    }
+    if ((argc == 6 || (argc == 7 && QByteArray(argv[6]) == "listing-fails-once")) &&
+        QByteArray(argv[1]) == "with") {
+        if (argc == 7) listingFailsOnce();
         PictureFile::setReader(QString::fromLocal8Bit(argv[2]),
                                {QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])});
         std::printf("%s\n", outcome(QString::fromLocal8Bit(argv[5])).constData());

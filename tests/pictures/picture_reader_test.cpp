@@ -1506,17 +1506,8 @@ TEST_F(PictureReaderTest, AReaderToldOfOnlyOnceItWasWaitedForIsPassedOver) {
         << warnings.all().toStdString();
 }
 
-// As the program ends, it kills and waits for every child it started, a child no list holds among them (a
-// reader a starter started and never told of, that lingers): none is left to the process that takes the
-// program's orphans, here a process of the test's own (a subreaper) that starts the program.
-TEST_F(PictureReaderTest, AsTheProgramEndsItWaitsForEveryChildItStarted) {
-    QTemporaryDir marks;
-    std::vector<QByteArray> words{PICTURE_READING_PROGRAM,
-                                  "with",
-                                  FAKE_PICTURE_READER,
-                                  "seq=lingering-orphans=" + QFile::encodeName(ownReader()),
-                                  QFile::encodeName(marks.path()),
-                                  QFile::encodeName(picture(QStringLiteral("cyan.png")))};
+// Runs the program the words tell, as a subreaper's child: it ends well, and leaves the subreaper no child.
+void endsWithEveryChild(std::vector<QByteArray> words) {
     std::vector<char*> argv;
     for (QByteArray& word : words)
         argv.push_back(word.data());
@@ -1558,7 +1549,34 @@ TEST_F(PictureReaderTest, AsTheProgramEndsItWaitsForEveryChildItStarted) {
     ASSERT_TRUE(WIFEXITED(status)) << "the keeper waited past its while";
     EXPECT_NE(WEXITSTATUS(status), 2) << "the program failed";
     EXPECT_NE(WEXITSTATUS(status), 1) << "the program left a child of its own to the process that started it";
-    EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("orphan")))) << "no reader was left unclaimed";
+}
+
+// As the program ends, it kills and waits for every child it started, a child no list holds among them (a
+// reader a starter started and never told of, that lingers): none is left to the process that takes the
+// program's orphans, here a process of the test's own (a subreaper) that starts the program. So whether the
+// starter failed before (it ended, and the program read a picture), or lives to the program's end (it stays,
+// never answering, and the program ends once it has started the reader), and where the listing of the
+// children the program makes as it ends fails once.
+TEST_F(PictureReaderTest, AsTheProgramEndsItWaitsForEveryChildItStarted) {
+    struct Case {
+        const char* starter;
+        bool listingFails;
+    };
+    for (const Case& c : {Case{"lingering-orphans", false}, Case{"orphans-and-stays", false},
+                          Case{"orphans-and-stays", true}}) {
+        SCOPED_TRACE(std::string(c.starter) + (c.listingFails ? ", the listing failed once" : ""));
+        QTemporaryDir marks;
+        const bool stays = std::strcmp(c.starter, "orphans-and-stays") == 0;
+        std::vector<QByteArray> words{PICTURE_READING_PROGRAM, stays ? "orphaned" : "with",
+                                      FAKE_PICTURE_READER,
+                                      "seq=" + QByteArray(c.starter) + "=" + QFile::encodeName(ownReader()),
+                                      QFile::encodeName(marks.path())};
+        if (!stays) words.push_back(QFile::encodeName(picture(QStringLiteral("cyan.png"))));
+        if (c.listingFails) words.push_back("listing-fails-once");
+        endsWithEveryChild(words);
+        EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("orphan"))))
+            << "no reader was left unclaimed";
+    }
 }
 
 // A starter started in place of one that failed, that gave a reader before it failed, is replaced as any
