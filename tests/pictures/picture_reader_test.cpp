@@ -39,6 +39,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
+#include <linux/futex.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,7 +47,9 @@
 #include <sched.h>
 #include <set>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -143,7 +146,9 @@ class PictureReaderTest : public ::testing::Test {
             return m;
         }
         // Starts program, asks it for a reader, and takes the reader it tells of (it has not yet said Ready).
-        void start(const QString& program) {
+        // Held: its connection is filled first, from its own end, so that it says Ready only once the fill is
+        // read (readFill()).
+        void start(const QString& program, bool held = false) {
             using namespace PictureReading;
             const pid_t starter = PictureReaders::startReader(program, {}, stack, starterChannel);
             ASSERT_GT(starter, 0);
@@ -154,12 +159,26 @@ class PictureReaderTest : public ::testing::Test {
             ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
             ours.reset(ends[0]);
             const PictureReaders::Descriptor theirs(ends[1]);
+            while (held && sendMessage(theirs.get(), message(Kind::Cut), -1, MSG_DONTWAIT | MSG_NOSIGNAL))
+                ++filled;
+            ASSERT_TRUE(!held || filled > 0);
             ASSERT_TRUE(sendMessage(starterChannel.get(), message(Kind::Start), theirs.get(), MSG_NOSIGNAL));
             const std::optional<Message> told = heard(starterChannel.get());
             ASSERT_TRUE(told && told->kind == Kind::Started);
             reader = pid_t(told->width);
             started.push_back(reader);
         }
+        // Reads what filled the reader's connection (start()): whether all of it was there.
+        bool readFill() {
+            for (; filled > 0; --filled) {
+                PictureReading::Message m;
+                if (::recv(ours.get(), &m, sizeof m, MSG_DONTWAIT) != ssize_t(sizeof m) ||
+                    m.kind != PictureReading::Kind::Cut)
+                    return false;
+            }
+            return true;
+        }
+        int filled = 0;
     };
 
     // The readers' clock as the thread that tends the readers sees it: held, or, once moving, moved on past
@@ -1137,9 +1156,10 @@ TEST_F(PictureReaderTest, AStartThatStallsBeforeItIsAStarterIsReplacedAndNothing
 // The readers' starters killed as a page of 20 pictures is read, and every starter started in place of those
 // killed, again and again, as it appears: while they are replaced within the while a reader may go without
 // processor time (here the readers' clock is held still), every picture of the page is shown and nothing is
-// told. Killed on once that while has passed (the clock moved on past it), what is told matches what is
-// shown: "pictures are not shown", once, exactly when a picture is left without its reader. A reader that
-// cannot be started at all is told once for the whole page.
+// told. Killed on once that while has passed (the clock moved on past it), here by the thread that tends the
+// readers at each of its rounds, so that none becomes a starter that tells of a reader, the pictures are left
+// without their reader: "pictures are not shown", told once. A reader that cannot be started at all is told
+// once for the whole page.
 TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLeftWithoutItsReader) {
     Warnings warnings;
     // The readers' clock, held still, or moved on past the while at each look of the thread that tends them
@@ -1165,9 +1185,8 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         return held->start + std::chrono::milliseconds(held->clockMs);
     });
     // Kills the readers' starters as they appear, a round at a time: each round waits (a minute at most) for
-    // starters not killed yet and kills them. The first round also kills the readers, where asked, and then
-    // sets the clock moving, where asked.
-    const auto killStarters = [&](int rounds, bool move) {
+    // starters not killed yet and kills them.
+    const auto killStarters = [&](int rounds) {
         std::set<pid_t> killed;
         for (int round = 0; round < rounds; ++round) {
             std::vector<pid_t> fresh;
@@ -1178,19 +1197,10 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
                     return !fresh.empty();
                 },
                 std::chrono::milliseconds(1));
-            if (round == 0 && move) {
-                // Ended before the page begins (below): one the page took as it died would be a reader that
-                // failed, not one left without.
-                const std::vector<pid_t> readersNow = readers::children();
-                for (pid_t pid : readersNow)
-                    ::kill(pid, SIGKILL);
-                eventually([&] { return std::all_of(readersNow.begin(), readersNow.end(), readers::ended); });
-            }
             for (pid_t pid : fresh) {
                 ::kill(pid, SIGKILL);
                 killed.insert(pid);
             }
-            if (round == 0) moving = move;
         }
         return killed.size();
     };
@@ -1221,37 +1231,43 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         PictureFile::startReaders();
         ASSERT_TRUE(starterAppeared());
         warnings.clear();
-        auto killing = std::async(std::launch::async, [&] { return killStarters(6, false); });
+        auto killing = std::async(std::launch::async, [&] { return killStarters(6); });
         EXPECT_EQ(readPage(page), page.size());
         EXPECT_GE(killing.get(), 6u);
         EXPECT_TRUE(toldNow().isEmpty()) << toldNow().join('\n').toStdString();
     }
     {
-        // Until a picture is left without its reader (a page whose readers all came before the starters
-        // failed past the while tells nothing, rightly), five times at most.
         SCOPED_TRACE("killed on past the while");
-        bool leftWithout = false;
-        for (int time = 0; time < 5 && !leftWithout; ++time) {
-            moving = false;
-            PictureFile::setReader();
-            PictureFile::startReaders();
-            ASSERT_TRUE(starterAppeared());
-            warnings.clear();
-            auto killing = std::async(std::launch::async, [&] { return killStarters(4, true); });
-            // The page starts as the first starters are killed.
-            eventually([&] { return bool(moving); }, std::chrono::milliseconds(1));
-            const int shown = readPage(page);
-            killing.get();
-            std::printf("[          ] %d of %d pictures shown, %d told\n", shown, int(page.size()),
-                        int(toldNow().size()));
-            EXPECT_EQ(toldNow().size(), shown < page.size() ? 1 : 0) << toldNow().join('\n').toStdString();
-            if (shown < page.size()) {
-                EXPECT_TRUE(toldNow().value(0).endsWith(QStringLiteral("pictures are not shown.")));
-            }
-            leftWithout = shown < page.size();
-        }
-        EXPECT_TRUE(leftWithout)
-            << "starters were killed past the while, and no picture was left without its reader";
+        moving = false;
+        PictureFile::setReader();
+        PictureFile::startReaders();
+        ASSERT_TRUE(starterAppeared());
+        // From now on the thread that tends the readers kills, at the start of each of its rounds, every start
+        // of the reader program, before it takes what any said (none is a starter that tells of a reader), and
+        // every reader. The page begins once a round found none ready, starting or asked of a starter: one the
+        // page took as it died would be a reader that failed, not one left without.
+        struct Striking {
+            std::atomic<bool> on{true};
+            std::atomic<int> quietRounds{0};
+        };
+        const auto striking = std::make_shared<Striking>();
+        PictureFile::Seam::setTendingWatch([striking](bool quiet) {
+            if (!striking->on) return;
+            for (const char* name : {"picture_reader", "picture_starter"})
+                for (pid_t pid : readers::children(name))
+                    ::kill(pid, SIGKILL);
+            if (quiet) ++striking->quietRounds;
+        });
+        ASSERT_TRUE(eventually([&] { return striking->quietRounds > 0; }));
+        warnings.clear();
+        moving = true;
+        const int shown = readPage(page);
+        striking->on = false;
+        PictureFile::Seam::setTendingWatch();
+        EXPECT_EQ(shown, 0);
+        EXPECT_EQ(toldNow().size(), 1) << toldNow().join('\n').toStdString();
+        EXPECT_TRUE(toldNow().value(0).endsWith(QStringLiteral("pictures are not shown.")))
+            << toldNow().join('\n').toStdString();
     }
     PictureFile::Seam::setReadersClock();
     moving = false;
@@ -1669,19 +1685,100 @@ TEST_F(PictureReaderTest, AnOpenWhoseDescriptorsFindNoRoomInTheReaderIsAnsweredC
     EXPECT_EQ(answer->kind, Kind::Cut);
 }
 
-// A reader has set up every thread it makes (Qt's pool: its eventfd, its name) before it says it is ready: a
-// decoder that then takes every descriptor it may hold leaves none of them without what it makes, nor makes
-// them make anything else (which the reader's filter would end it for). Here the reader is stopped as it says
-// it is ready, and looked at.
-TEST_F(PictureReaderTest, AReaderIsReadyOnlyOnceItsThreadIsSetUp) {
-    using namespace PictureReading;
+// A reader traced from before it says Ready, as a debugger traces a process: its first thread run from one
+// system call to the next, the thread it starts held at its start until the first waits (a futex wait, as
+// it does to wait for its thread), and stopped as it enters its first receive on its connection (before its
+// warm-up's first decode and before the file it is handed). What is held runs only as the reader waits for
+// it, whatever the machine's pace. Killed as it goes, the thread it started waited for.
+class TracedToItsFirstReceive {
+  public:
+    explicit TracedToItsFirstReceive(pid_t reader) : reader_(reader) {}
+    TracedToItsFirstReceive(const TracedToItsFirstReceive&) = delete;
+    TracedToItsFirstReceive& operator=(const TracedToItsFirstReceive&) = delete;
+    ~TracedToItsFirstReceive() {
+        const QStringList threads =
+            QDir(QStringLiteral("/proc/%1/task").arg(reader_)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        ::kill(reader_, SIGKILL);
+        // A thread still traced is waited for by its tracer, before its process can be.
+        for (const QString& thread : threads)
+            if (thread.toInt() != reader_ && thread.toInt() != detached_)
+                ::waitpid(thread.toInt(), nullptr, __WALL);
+    }
+
+    // Stops the reader where it is, lets it go once meanwhile() has run (what lets it say Ready), and runs it
+    // to its first receive. Whether it stopped there (false: it ended before, or could not be traced).
+    bool run(const std::function<void()>& meanwhile) {
+        if (::ptrace(PTRACE_SEIZE, reader_, nullptr,
+                     PTRACE_O_TRACECLONE | PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0 ||
+            ::ptrace(PTRACE_INTERRUPT, reader_, nullptr, nullptr) != 0)
+            return false;
+        int status = 0;
+        if (::waitpid(reader_, &status, __WALL) != reader_ || !WIFSTOPPED(status)) return false;
+        meanwhile();
+        int signal = 0;
+        for (;;) {
+            if (::ptrace(PTRACE_SYSCALL, reader_, nullptr, signal) != 0) return false;
+            signal = 0;
+            for (;;) {
+                const pid_t stopped = ::waitpid(-1, &status, __WALL | __WNOTHREAD);
+                if (stopped < 0) return false;
+                if (stopped == reader_ && !WIFSTOPPED(status)) return false; // it ended
+                if (stopped == reader_) break;
+                if (WIFSTOPPED(status)) heldAtItsStart(stopped);
+            }
+            const int event = status >> 16;
+            if (event == PTRACE_EVENT_CLONE) {
+                unsigned long thread = 0;
+                ::ptrace(PTRACE_GETEVENTMSG, reader_, nullptr, &thread);
+                thread_ = pid_t(thread);
+            } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+                __ptrace_syscall_info call{};
+                if (::ptrace(PTRACE_GET_SYSCALL_INFO, reader_, sizeof call, &call) <= 0) return false;
+                if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_recvmsg) return true;
+                const auto command = call.entry.args[1] & FUTEX_CMD_MASK;
+                if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_futex &&
+                    (command == FUTEX_WAIT || command == FUTEX_WAIT_BITSET))
+                    release();
+            } else if (event == 0) {
+                signal = WSTOPSIG(status); // a signal for it, delivered
+            }
+        }
+    }
+
+  private:
+    // The thread the reader started stops as it starts: held there until released.
+    void heldAtItsStart(pid_t thread) {
+        thread_ = thread;
+        held_ = true;
+        if (released_) detach();
+    }
+    void release() {
+        released_ = true;
+        if (held_) detach();
+    }
+    void detach() {
+        if (::ptrace(PTRACE_DETACH, thread_, nullptr, nullptr) == 0) detached_ = thread_;
+    }
+
+    pid_t reader_, thread_ = 0, detached_ = 0;
+    bool held_ = false, released_ = false;
+};
+
+// A reader has set up every thread it makes (Qt's pool: its eventfd, its name) before it decodes anything or
+// takes anything it is handed: a decoder that then takes every descriptor it may hold leaves none of them
+// without what it makes, nor makes them make anything else (which the reader's filter would end it for). It
+// says Ready before, and sets its thread up while the program hands it its file. Here the reader, traced,
+// is stopped as it first receives on its connection, its thread run only while the reader waits for it, and
+// looked at.
+TEST_F(PictureReaderTest, AReaderReceivesAndDecodesNothingBeforeItsThreadIsSetUp) {
     ReaderByHand byHand;
-    ASSERT_NO_FATAL_FAILURE(byHand.start(ownReader()));
-    pollfd p{byHand.ours.get(), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, HangWatchMs), 1);
-    ASSERT_EQ(::kill(byHand.reader, SIGSTOP), 0);
-    const std::optional<Message> ready = ReaderByHand::heard(byHand.ours.get());
-    ASSERT_TRUE(ready && ready->kind == Kind::Ready);
+    ASSERT_NO_FATAL_FAILURE(byHand.start(ownReader(), true));
+    TracedToItsFirstReceive traced(byHand.reader);
+    bool fillRead = false;
+    ASSERT_TRUE(traced.run([&] { fillRead = byHand.readFill(); }));
+    ASSERT_TRUE(fillRead);
+    const std::optional<PictureReading::Message> ready = ReaderByHand::heard(byHand.ours.get());
+    ASSERT_TRUE(ready && ready->kind == PictureReading::Kind::Ready);
     const QStringList threads =
         QDir(QStringLiteral("/proc/%1/task").arg(byHand.reader)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     EXPECT_EQ(threads.size(), 2);

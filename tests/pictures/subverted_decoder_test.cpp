@@ -29,6 +29,7 @@
 #include <iterator>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <map>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -606,39 +607,72 @@ bool rootReadOnly(pid_t pid) {
     return readOnly && fd < 0 && error == EROFS;
 }
 
+// What a process holds, as seen from outside at once: the lines of its status, what its root holds, and
+// whether that root is read-only.
+struct Held {
+    std::map<QByteArray, QByteArray> status;
+    QStringList inRoot;
+    bool rootReadOnly = false;
+};
+Held heldBy(pid_t pid) {
+    Held held;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (const qsizetype colon = line.indexOf(':'); colon > 0)
+                held.status[line.left(colon + 1)] = line.mid(colon + 1).trimmed();
+    held.inRoot = QDir(QStringLiteral("/proc/%1/root").arg(pid))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    held.rootReadOnly = rootReadOnly(pid);
+    return held;
+}
+
 // A starter of readers holds no more than its job needs, seen from outside as it starts the readers of a
 // page: no new privileges, a filter of system calls of its own, no capability (the test may run as root),
 // and, where the system gives it namespaces, a root of its own with nothing in it, which no one may write in
-// (nor its readers', which is its own). It still starts readers: the picture is shown.
+// (nor its readers', which is its own). It still starts readers: the picture is shown. A process that ended
+// while it was looked at (a reader let go, a starter replaced) tells nothing: those there are are looked at
+// again until a starter and a reader lived through a look.
 TEST(SubvertedDecoderTest, AStarterOfReadersHoldsNoMoreThanItsJobNeeds) {
     QTemporaryDir folder;
     const bool emptyRoot = namespacesGiven(false);
-    int starters = 0;
+    bool starterSeen = false, readerSeen = false;
     const auto look = [&](pid_t program) {
-        std::vector<pid_t> seen = readers::starters(program);
-        starters += int(seen.size());
-        const std::vector<pid_t> confined = confinedReaders(program);
-        if (!confined.empty()) seen.push_back(confined.front());
-        for (pid_t pid : seen) {
-            SCOPED_TRACE(readers::command(pid).toStdString() + ' ' + std::to_string(pid));
-            EXPECT_EQ(statusLine(pid, "NoNewPrivs:"), "1");
-            EXPECT_EQ(statusLine(pid, "Seccomp:"), "2");
-            for (const char* set : {"CapInh:", "CapPrm:", "CapEff:", "CapAmb:"})
-                EXPECT_EQ(statusLine(pid, set), "0000000000000000") << set;
-            if (::geteuid() == 0) {
-                EXPECT_EQ(statusLine(pid, "CapBnd:"), "0000000000000000");
+        eventually([&] {
+            std::vector<pid_t> seen = readers::starters(program);
+            const std::size_t starters = seen.size();
+            const std::vector<pid_t> confined = confinedReaders(program);
+            if (!confined.empty()) seen.push_back(confined.front());
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                const pid_t pid = seen[i];
+                const QByteArray named = readers::command(pid);
+                const Held held = heldBy(pid);
+                if (readers::ended(pid)) continue;
+                (i < starters ? starterSeen : readerSeen) = true;
+                SCOPED_TRACE(named.toStdString() + ' ' + std::to_string(pid));
+                const auto line = [&](const char* name) {
+                    const auto found = held.status.find(name);
+                    return found != held.status.end() ? found->second : QByteArray();
+                };
+                EXPECT_EQ(line("NoNewPrivs:"), "1");
+                EXPECT_EQ(line("Seccomp:"), "2");
+                for (const char* set : {"CapInh:", "CapPrm:", "CapEff:", "CapAmb:"})
+                    EXPECT_EQ(line(set), "0000000000000000") << set;
+                if (::geteuid() == 0) {
+                    EXPECT_EQ(line("CapBnd:"), "0000000000000000");
+                }
+                if (!emptyRoot) continue;
+                EXPECT_EQ(held.inRoot, QStringList());
+                EXPECT_TRUE(held.rootReadOnly);
             }
-            if (!emptyRoot) continue;
-            EXPECT_EQ(QDir(QStringLiteral("/proc/%1/root").arg(pid))
-                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                      QStringList());
-            EXPECT_TRUE(rootReadOnly(pid));
-        }
+            return starterSeen && readerSeen;
+        });
     };
     const Page page = readPage(
         folder, SUBVERTED_PLUGINS, {"SUBVERTED nothing"}, [] { return true; }, look);
     EXPECT_EQ(page.outcomes, QList<QByteArray>{"shown #00ff00"}) << page.said.toStdString();
-    EXPECT_GT(starters, 0);
+    EXPECT_TRUE(starterSeen) << "no starter lived through a look";
+    EXPECT_TRUE(readerSeen) << "no reader lived through a look";
 }
 
 // Refuses the calling process, and the processes it starts, the move of its root (pivot_root), as a system
