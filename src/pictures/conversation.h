@@ -37,10 +37,9 @@ class Conversation {
     bool send(const Message& m, int fd = -1);
 
     // The reader's next answer, one of the kinds expected; none when the reader ended (wantedMemory() then
-    // tells how),
-    // took no processor time for a while, took more than a picture may, the read's readers took the time on
-    // the clock they have to answer it (Waiting::answers), the read was told to stop, or it answered anything
-    // else (a descriptor with it too).
+    // tells how), was still for a while (it neither ran nor waited to run), took more than a picture may, the
+    // read's readers took the time on the clock they have to answer it (Waiting::answers), the read was told
+    // to stop, or it answered anything else (a descriptor with it too).
     std::optional<Message> hear(std::initializer_list<Kind> expected);
 
     // Whether the reader ended while it was waited on as a decode ends that found no room within its share
