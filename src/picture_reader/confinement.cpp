@@ -285,6 +285,9 @@ bool loadStarterFilter() {
     return ok;
 }
 
+// Released by each thread of Qt's pool as it runs its first task, which it does once it has set itself up.
+QSemaphore threadsRunning;
+
 } // namespace
 
 namespace Confinement {
@@ -334,18 +337,20 @@ bool prepareFilter() {
     return makeFilter();
 }
 
-void startThreads() {
+void preparePool() {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setMaxThreadCount(PoolThreads);
     pool->setExpiryTimeout(-1);
-    // Each thread is made now, a task started on it, and sets itself up before it runs that task (its
-    // eventfd, its name): once every task ran, every thread has made all it makes of the system. Until then a
-    // decoder's descriptors could leave a thread no room for its eventfd, and what it would make instead is a
-    // call the reader's filter ends it for.
-    QSemaphore running;
+}
+
+void startThreads() {
+    QThreadPool* pool = QThreadPool::globalInstance();
     for (int i = 0; i < PoolThreads; ++i)
-        pool->start([&running] { running.release(); });
-    running.acquire(PoolThreads);
+        pool->start([] { threadsRunning.release(); });
+}
+
+void threadsSetUp() {
+    threadsRunning.acquire(PoolThreads);
 }
 
 bool giveUpRights() {

@@ -9,7 +9,7 @@
 //
 // Most of it is done once, by the starter of readers (picture_reader.cpp) before it starts any: it enters the
 // empty root, gives up its rights and loads a filter of its own, and each reader, a copy of it, starts so
-// confined. A reader then limits its descriptors, makes its thread and adds its own filter.
+// confined. A reader then limits its descriptors, starts its thread and adds its own filter.
 
 namespace Confinement {
 
@@ -63,11 +63,22 @@ constexpr int PoolThreads = 1;
 // could not be set.
 bool limitDescriptors();
 
-// Makes now every thread the reader's picture conversions use (Qt's pool, PoolThreads of them, kept for the
-// reader's whole life), so that none is made once it is confined, and waits until each has set itself up
-// (its eventfd, its name): before the reader says it is ready, so that the program's watch of a reader that
-// starts bounds the wait, and nothing a decode holds can leave a thread without what it makes.
+// Makes Qt's pool of the threads the reader's picture conversions use, PoolThreads of them kept for its whole
+// life, with no thread in it yet: done once by the starter of readers, before it is confined, rather than by
+// each reader, a copy of it, which only starts its threads (startThreads()).
+void preparePool();
+
+// Starts now every thread of the pool (preparePool()), so that none is made once the reader is confined (its
+// filter refuses a new thread): each sets itself up as it first runs (its eventfd, its name), beside the
+// reader, which waits for that only before it decodes anything or takes anything it is handed
+// (threadsSetUp()). Called once the reader's limits and descriptors are fixed, so that a thread that maps its
+// stack and sets itself up is no part of what the reader measures of itself.
 void startThreads();
+
+// Waits until every thread startThreads() started has set itself up (its eventfd, its name): called before
+// the reader decodes anything or takes a descriptor it is handed, so that nothing a decode holds can leave a
+// thread without what it makes (what it would make instead is a call the reader's filter ends it for).
+void threadsSetUp();
 
 // Confines the reader for good, every thread of it: no process and no file written to (hard limits), and a
 // filter of the system calls a decode makes, added to the starter's, that kills the reader on any other and

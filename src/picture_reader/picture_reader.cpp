@@ -5,19 +5,20 @@
 // Started by the program with, as arguments, the program's process id, the memory all its readers' decodes
 // may hold in MiB (the allowance), the processor seconds a picture may take and those the reader may take in
 // all, its connection to the program as descriptor Channel (reading.h) and /dev/null as its standard three.
-// It closes every other descriptor, dies with the program and loads the image format plugins. Then it becomes
-// a starter of readers (reading.h): it takes every file of the machine out of its sight (it enters a root of
-// its own with nothing in it), gives up its rights and loads a filter of its own (confinement.h), and forks a
-// reader for each Start. Each reader, a copy of the starter so confined, makes its own eventfds, fixes its
-// hard limits (its address space and its private writable memory to what it holds then, its bases, plus the
-// allowance and Room; its processor time to its seconds in all; its descriptors), makes its thread and waits
-// until that is set up, and says Ready; then it adds its own filter, before it reads anything it is handed,
-// and while nothing is handed to it warms up on the starter's own pictures (warmUp()). Before it hands it the
-// file, the program lowers its hard limits of memory to its bases and the share of the allowance it grants it
-// (reading.h), which the reader cannot raise; the reader sets its soft limits to the share each message
-// grants, and its soft processor limit to the seconds a picture may take. The file comes as an open
-// descriptor; the picture goes back in the memory the program hands it for it. Each file reaches its library
-// without the parts that do not make the picture (trimmed_file.h).
+// It closes every other descriptor, dies with the program, loads the image format plugins and makes Qt's pool
+// of threads, none in it yet. Then it becomes a starter of readers (reading.h): it takes every file of the
+// machine out of its sight (it enters a root of its own with nothing in it), gives up its rights and loads a
+// filter of its own (confinement.h), and forks a reader for each Start. Each reader, a copy of the starter so
+// confined, makes its own eventfds, fixes its hard limits (its address space and its private writable memory
+// to what it holds then, its bases, plus the allowance and Room; its processor time to its seconds in all;
+// its descriptors) and says Ready; then it starts its thread and adds its own filter, before it reads
+// anything it is handed, and waits until its thread has set itself up, before it decodes anything or takes
+// anything it is handed; while nothing is handed to it, it warms up on the starter's own pictures (warmUp()).
+// Before it hands it the file, the program lowers its hard limits of memory to its bases and the share of the
+// allowance it grants it (reading.h), which the reader cannot raise; the reader sets its soft limits to the
+// share each message grants, and its soft processor limit to the seconds a picture may take. The file comes
+// as an open descriptor; the picture goes back in the memory the program hands it for it. Each file reaches
+// its library without the parts that do not make the picture (trimmed_file.h).
 
 #include "picture_reader/confinement.h"
 #include "picture_reader/reading.h"
@@ -520,8 +521,8 @@ int fixLimits(const Arguments& a) {
 }
 
 // Makes a reader of the starter's copy, up to the point where it may say Ready: eventfds of its own, its hard
-// limits of memory, processor time and descriptors, its thread set up. The largest allocation a decode may
-// ask for (fixLimits()); 0 when it could not be done, told to the program (unconfined()).
+// limits of memory, processor time and descriptors. The largest allocation a decode may ask for
+// (fixLimits()); 0 when it could not be done, told to the program (unconfined()).
 int readyAsAReader(const Arguments& a) {
     if (!ownEventFds()) {
         unconfined(SharedWakeUps);
@@ -536,7 +537,6 @@ int readyAsAReader(const Arguments& a) {
         unconfined(Crowded);
         return 0;
     }
-    Confinement::startThreads();
     return allocationMb;
 }
 
@@ -572,6 +572,7 @@ int main(int argc, char** argv) {
     prepareHeapAndThreads();
     QCoreApplication app(argc, argv);
     loadPlugins();
+    Confinement::preparePool();
     ::prctl(PR_SET_NAME, "picture_starter");
     int error = 0;
     if (const std::uint32_t failed = confinedAsAStarter(error)) {
@@ -583,9 +584,12 @@ int main(int argc, char** argv) {
     const int allocationMb = readyAsAReader(*arguments);
     if (allocationMb == 0) ::_exit(NotConfined);
     if (!send(message(Kind::Ready))) ::_exit(Done);
-    // While the program takes it and hands it a file, it adds its own filter: it reads what it is handed only
-    // once it is confined.
+    // While the program takes it and hands it a file, it starts its thread and adds its own filter, which
+    // refuses a new thread: it reads what it is handed only once it is confined. Its thread sets itself up
+    // meanwhile; nothing is decoded, and nothing handed taken, before it has.
+    Confinement::startThreads();
     if (!Confinement::confine()) ::_exit(NotConfined);
+    Confinement::threadsSetUp();
     warmUp();
     // It ends at once, tearing down beside the program that maps its picture.
     ::_exit(readOnePicture(*arguments, allocationMb));

@@ -31,9 +31,9 @@
 // program's readers: for each Start (one end of a pair of connected sockets with it) it forks a reader, the
 // program's child as it is, whose connection that is, and answers Started. Each reader so started goes on
 // from there as the starter's copy, which has seen no file and is confined as the starter is: it fixes its
-// limits, makes its thread and waits until that is set up, and says Ready, far sooner than a program started
-// anew, then adds its own filter before it reads what it is sent. The starter reads no file and holds no
-// reader's connection.
+// limits and says Ready, far sooner than a program started anew, then starts its thread and adds its own
+// filter before it reads what it is sent, and takes nothing of it before its thread is set up. The starter
+// reads no file and holds no reader's connection.
 //
 // A reader reads one file and ends (the program ends it once its picture is read, whatever came of it). Its
 // hard limits of memory, fixed as it became ready, are its bases (its address space and its private writable
