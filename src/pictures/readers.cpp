@@ -301,7 +301,8 @@ bool Readers::holds(pid_t pid) const {
 }
 
 Unclaimed::Looks Readers::looks() const {
-    return {[this](pid_t pid) { return holds(pid); }, seams_.childrenListingFails, seams_.endLooks};
+    return {[this](pid_t pid) { return holds(pid); }, [this] { return whileNow(); }, startingStill(),
+            seams_.childrenListingFails, seams_.endLooks};
 }
 
 void Readers::tendReaders() {
@@ -314,7 +315,7 @@ void Readers::tendReaders() {
         takeReady();
         killIdleThatSpoke();
         heardStarters();
-        unclaimed_.tend(looks(), whileNow(), startingStill(), killed_);
+        unclaimed_.tend(looks(), killed_);
         noteWanted();
         const bool more = moreWanted();
         // As many asked of the starters as are wanted, side by side.

@@ -22,12 +22,12 @@ constexpr int ListingTries = 3;
 
 } // namespace
 
-void Unclaimed::tend(const Looks& looks, Clock::time_point now, std::chrono::milliseconds within,
-                     std::vector<pid_t>& killed) {
+void Unclaimed::tend(const Looks& looks, std::vector<pid_t>& killed) {
     if (!looking_) return;
     reapEnded(looks);
     std::vector<pid_t> children;
     if (!list(looks, children)) return;
+    const Clock::time_point now = looks.now();
     std::vector<std::pair<pid_t, Clock::time_point>> living;
     for (const pid_t pid : children) {
         if (looks.held(pid)) continue;
@@ -35,7 +35,7 @@ void Unclaimed::tend(const Looks& looks, Clock::time_point now, std::chrono::mil
             std::find_if(seen_.begin(), seen_.end(), [pid](const auto& s) { return s.first == pid; });
         const Clock::time_point since = seen != seen_.end() ? seen->second : now;
         const bool lives = ::waitpid(pid, nullptr, WNOHANG) == 0;
-        if (lives && now - since < within) {
+        if (lives && now - since < looks.within) {
             living.emplace_back(pid, since);
             continue;
         }

@@ -20,11 +20,14 @@ class Unclaimed {
   public:
     using Clock = std::chrono::steady_clock;
 
-    // What the thread that tends the readers lends each look: whether one of its lists holds a process, and
-    // the tests' seams (picture_file_seam.h): whether a listing of the children fails (none: each is made),
-    // and the error a look at those that ended fails with (none, or 0: it is made).
+    // What the thread that tends the readers lends each look: whether one of its lists holds a process, the
+    // readers' clock and the while a child may live unclaimed, and the tests' seams (picture_file_seam.h):
+    // whether a listing of the children fails (none: each is made), and the error a look at those that ended
+    // fails with (none, or 0: it is made).
     struct Looks {
         std::function<bool(pid_t)> held;
+        std::function<Clock::time_point()> now;
+        std::chrono::milliseconds within;
         std::function<bool()> listingFails;
         std::function<int(const char* call)> endLookFails;
     };
@@ -32,11 +35,10 @@ class Unclaimed {
     // A starter that was asked for readers failed or was ended: they are looked for from now on.
     void lookFor() { looking_ = true; }
     // A round of the thread that tends the readers, where they are looked for: those that ended are waited
-    // for; those that lived past within since they were first seen (on the readers' clock: now) are killed,
-    // added to killed, for the rounds to come to wait for. Looked for again at the next round while any is
-    // left, or the listing could not be read.
-    void tend(const Looks& looks, Clock::time_point now, std::chrono::milliseconds within,
-              std::vector<pid_t>& killed);
+    // for; those that lived past the while since they were first seen are killed, added to killed, for the
+    // rounds to come to wait for. Looked for again at the next round while any is left, or the listing could
+    // not be read.
+    void tend(const Looks& looks, std::vector<pid_t>& killed);
     // As the program ends, the readers it holds killed: each child none of its lists holds is killed and
     // waited for now, whether or not they were looked for. Where the listing cannot be read (it is made
     // again a few times), those seen before are.
