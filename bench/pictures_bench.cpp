@@ -4,9 +4,11 @@
 // pixels; then the printed list of Composers with such pictures beside the same list with the anchor's.
 #include "bench_support.h"
 #include "data/kinds.h"
+#include "picture_reader/reading.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_file_seam.h"
 #include "pictures/picture_loader.h"
+#include "pictures/reader_start.h"
 #include "platform/controls.h"
 #include "platform/units.h"
 #include "printing/printed_list.h"
@@ -19,12 +21,20 @@
 #include <QProgressBar>
 
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -38,7 +48,14 @@ const char* const About =
     "asked for as the window asks for its page, so that readers for it are started and kept ready for the\n"
     "next; beside it, for the best run, the time its pictures waited for a ready reader, and the processor\n"
     "time and page faults of a reader in its whole life (its start from the starter, its confinement, its\n"
-    "picture) beside those of the picture's decode in this process.\n"
+    "picture) beside those of the picture's decode in this process. Then the same page turned to at once\n"
+    "after the one before it, while the readers for it still start (the anchor: the page read in this\n"
+    "process right after the one before it), and a reader's start as the program asks its starters for\n"
+    "those of a page, all at once (its fork, its own eventfds, its limits): the time from each ask until\n"
+    "it says it is ready, and until it answers the header of a file handed to it as it says so, median\n"
+    "and most over the runs, beside a thumbnail of the page decoded in this process, the page's decoded\n"
+    "at once (median and most). The reader measured is the one beside this program, as the program's is:\n"
+    "put a commit's picture_reader beside a copy of this program to measure that commit's.\n"
     "Then the memory and the time one picture takes to read as the Show - Edit window reads it (fitted into\n"
     "its 3000-twip box, on the window's thread), for picture files small on disk that declare SIDE x SIDE\n"
     "pixels: a TIFF file of four 32-bit floats a pixel and a PNG file of 16 bits a channel, each beside\n"
@@ -229,6 +246,161 @@ void printCost(const char* what, double processor, long long faults, int picture
                 processor / n * 1e3, double(faults) / n, pictures);
 }
 
+// The program's own reader, started by hand as the program starts it: as many starters as the program starts
+// for a page, each asked for readers as the program asks, so that a reader's start is timed from the program's
+// side, from the moment it is asked for until it says it is ready. Every process it started is killed and
+// waited for as it goes.
+class ReaderStarts {
+  public:
+    // Each reader's times from its ask, in seconds: until it said Ready, and until it answered the header of
+    // the file handed to it as it said so.
+    struct Times {
+        std::vector<double> ready, header;
+    };
+
+    explicit ReaderStarts(const QString& program) {
+        using namespace PictureReading;
+        const int count = std::clamp(QThread::idealThreadCount(), 2, 8);
+        for (int i = 0; i < count; ++i) {
+            Starter starter;
+            starter.pid = PictureReaders::startReader(program, {}, stack_, starter.channel);
+            if (starter.pid <= 0) bench::fail(QStringLiteral("cannot start %1").arg(program));
+            started_.push_back(starter.pid);
+            const std::optional<Message> said = heard(starter.channel.get());
+            if (!said || said->kind != Kind::Starter)
+                bench::fail(QStringLiteral("%1 did not become a starter of readers").arg(program));
+            starters_.push_back(std::move(starter));
+        }
+    }
+    ReaderStarts(const ReaderStarts&) = delete;
+    ReaderStarts& operator=(const ReaderStarts&) = delete;
+    ~ReaderStarts() {
+        for (pid_t pid : started_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Asks for readers at once, spread over the starters, and hands each the file (whose name ends in suffix)
+    // as it says Ready; adds their times to times. Each is killed once all have answered.
+    void round(int readers, const QString& file, const char* suffix, Times& times) {
+        using namespace PictureReading;
+        std::vector<Reader> asked(static_cast<std::size_t>(readers));
+        for (int i = 0; i < readers; ++i) {
+            Reader& r = asked[std::size_t(i)];
+            Starter& starter = starters_[std::size_t(i) % starters_.size()];
+            int ends[2];
+            if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+                bench::fail("no socket pair");
+            r.channel.reset(ends[0]);
+            const PictureReaders::Descriptor theirs(ends[1]);
+            r.asked = bench::Clock::now();
+            if (!sendMessage(starter.channel.get(), message(Kind::Start), theirs.get(), MSG_NOSIGNAL))
+                bench::fail("a starter of readers took no more asks");
+            starter.waiting.push_back(&r);
+        }
+        for (std::size_t left = asked.size(); left > 0;) {
+            std::vector<pollfd> polled;
+            for (const Starter& starter : starters_)
+                polled.push_back({starter.channel.get(), POLLIN, 0});
+            for (const Reader& r : asked)
+                polled.push_back({r.answered ? -1 : r.channel.get(), POLLIN, 0});
+            if (::poll(polled.data(), polled.size(), 60'000) <= 0)
+                bench::fail("readers asked for did not answer within a minute");
+            const auto now = bench::Clock::now();
+            for (std::size_t i = 0; i < starters_.size(); ++i)
+                if (polled[i].revents != 0) tookStarted(starters_[i]);
+            for (std::size_t i = 0; i < asked.size(); ++i) {
+                Reader& r = asked[i];
+                if (polled[starters_.size() + i].revents == 0) continue;
+                const std::optional<Message> said = heard(r.channel.get());
+                if (said && said->kind == Kind::Ready && !r.ready) {
+                    r.ready = true;
+                    times.ready.push_back(bench::secondsBetween(r.asked, now));
+                    handFile(r, file, suffix);
+                } else if (said && said->kind == Kind::Header && r.ready) {
+                    r.answered = true;
+                    times.header.push_back(bench::secondsBetween(r.asked, now));
+                    --left;
+                } else {
+                    bench::fail("a reader asked for answered what it should not");
+                }
+            }
+        }
+        // Those a starter has not told of yet are told of before they are ended.
+        for (Starter& starter : starters_)
+            while (!starter.waiting.empty())
+                tookStarted(starter);
+        for (const Reader& r : asked)
+            if (r.pid > 0) {
+                ::kill(r.pid, SIGKILL);
+                ::waitpid(r.pid, nullptr, 0);
+            }
+    }
+
+  private:
+    struct Reader {
+        PictureReaders::Descriptor channel;
+        bench::Clock::time_point asked;
+        pid_t pid = 0;
+        bool ready = false, answered = false;
+    };
+    struct Starter {
+        pid_t pid = 0;
+        PictureReaders::Descriptor channel;
+        std::deque<Reader*> waiting; // asked for, not yet told of
+    };
+
+    // The next message on channel, waited for a minute at most; any descriptor with it closed.
+    static std::optional<PictureReading::Message> heard(int channel) {
+        pollfd p{channel, POLLIN, 0};
+        if (::poll(&p, 1, 60'000) <= 0) return std::nullopt;
+        PictureReading::Message m;
+        std::vector<int> fds;
+        const bool whole = PictureReading::receiveMessage(channel, m, fds, MSG_DONTWAIT);
+        for (int fd : fds)
+            ::close(fd);
+        if (!whole) return std::nullopt;
+        return m;
+    }
+
+    // The starter tells of the reader it started for its oldest ask.
+    static void tookStarted(Starter& starter) {
+        const std::optional<PictureReading::Message> told = heard(starter.channel.get());
+        if (!told || told->kind != PictureReading::Kind::Started || starter.waiting.empty())
+            bench::fail("a starter of readers answered what it should not");
+        starter.waiting.front()->pid = pid_t(told->width);
+        starter.waiting.pop_front();
+    }
+
+    // Hands the reader the file, as the program does, granted the share a header is read within.
+    static void handFile(const Reader& r, const QString& file, const char* suffix) {
+        using namespace PictureReading;
+        const PictureReaders::Descriptor fd(
+            ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
+        Message open = message(Kind::Open);
+        std::strncpy(open.name, suffix, sizeof open.name - 1);
+        open.grantMb = 48;
+        if (fd.get() < 0 || !sendMessage(r.channel.get(), open, fd.get(), MSG_NOSIGNAL))
+            bench::fail(QStringLiteral("cannot hand %1 to a reader").arg(file));
+    }
+
+    std::vector<char> stack_ = std::vector<char>(64 * 1024);
+    std::vector<Starter> starters_;
+    std::vector<pid_t> started_;
+};
+
+// The median and the most of seconds.
+std::pair<double, double> medianAndMost(const std::vector<double>& seconds) {
+    if (seconds.empty()) return {0, 0};
+    return {bench::median(seconds), *std::max_element(seconds.begin(), seconds.end())};
+}
+
+void printBeside(const char* what, double seconds, double anchor) {
+    std::printf("  %-44s %10.2f ms   anchor %.2f ms   ratio %.3g\n", what, seconds * 1e3, anchor * 1e3,
+                seconds / anchor);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -310,6 +482,63 @@ int main(int argc, char** argv) {
             return seconds;
         },
         [&] { return anchorsPage(false); }, 1);
+    // The page turned to at once after the one before it, while the readers for it still start (those for it
+    // are asked for as the page before is read), beside the same two pages read in this process: the second
+    // of each timed, and the waits of its best run kept.
+    PageCost bestTurnedReaders;
+    double bestTurned = 1e300;
+    const auto [turnedSeconds, turnedAnchor] = bench::bestInTurns(
+        static_cast<int>(std::max<std::int64_t>(runs, 3)),
+        [&] {
+            readersPage();
+            readers.clear();
+            PictureFile::expect(int(page.size()));
+            const double seconds = bench::secondsOf([&] {
+                readPage = onThreads(page, [&](const QString& p) {
+                    return PictureFile::read(p,
+                                             [](QSize natural) { return fittedPixels(natural, Thumbnail); })
+                        .has_value();
+                });
+            });
+            if (seconds < bestTurned) bestTurnedReaders.keep(readers);
+            bestTurned = std::min(bestTurned, seconds);
+            return seconds;
+        },
+        [&] {
+            anchorsPage(false);
+            return bench::secondsOf([&] {
+                anchorPage =
+                    onThreads(page, [&](const QString& p) { return !inProcess(p, Thumbnail).isNull(); });
+            });
+        },
+        1);
+    bench::sameRows("thumbnails of the page turned to at once, through the reader and in this process",
+                    readPage, anchorPage);
+    // A reader's start from the program's side, readers asked for as a page asks for them, beside the page's
+    // thumbnails decoded at once in this process, each timed; taking turns, after one round of each unmeasured.
+    ReaderStarts::Times starts;
+    std::vector<double> thumbnails;
+    {
+        ReaderStarts byHand(PictureReaders::programFolder() + QStringLiteral("/picture_reader"));
+        const int rounds = static_cast<int>(std::max<std::int64_t>(runs, 5));
+        for (int round = 0; round <= rounds; ++round) {
+            ReaderStarts::Times times;
+            byHand.round(int(page.size()), page.front(), "jpg", times);
+            std::mutex mutex;
+            std::vector<double> decoded;
+            onThreads(page, [&](const QString& p) {
+                QImage image;
+                const double seconds = bench::secondsOf([&] { image = inProcess(p, Thumbnail); });
+                const std::lock_guard lock(mutex);
+                decoded.push_back(seconds);
+                return !image.isNull();
+            });
+            if (round == 0) continue;
+            starts.ready.insert(starts.ready.end(), times.ready.begin(), times.ready.end());
+            starts.header.insert(starts.header.end(), times.header.begin(), times.header.end());
+            thumbnails.insert(thumbnails.end(), decoded.begin(), decoded.end());
+        }
+    }
     // Then one page more, not timed, whose readers' processor time and page faults are looked at as each is
     // taken and as it answers, beside those of each decode in this process.
     readers.clear();
@@ -346,6 +575,20 @@ int main(int argc, char** argv) {
     printCost("  of which once taken for its picture", readers.processorTaken, readers.faultsTaken,
               readers.pictures);
     printCost("anchor: the decode in this process", decodes.processor, decodes.faults, decodes.pictures);
+    printBeside("  turned to at once, its readers starting", turnedSeconds, turnedAnchor);
+    std::printf("    %-42s %7.2f ms in all, the longest %.2f ms\n", "waited for a ready reader",
+                bestTurnedReaders.waited * 1e3, bestTurnedReaders.longestWait * 1e3);
+    const auto [readyMedian, readyMost] = medianAndMost(starts.ready);
+    const auto [headerMedian, headerMost] = medianAndMost(starts.header);
+    const auto [decodeMedian, decodeMost] = medianAndMost(thumbnails);
+    std::printf(
+        "  a reader's start, asked for as a page asks (%zu readers), to Ready and to the header of a file\n"
+        "  handed to it then; anchor: a thumbnail decoded in this process, the page's at once (%zu)\n",
+        starts.ready.size(), thumbnails.size());
+    printBeside("  to Ready, median", readyMedian, decodeMedian);
+    printBeside("  to Ready, most", readyMost, decodeMost);
+    printBeside("  to its file's header, median", headerMedian, decodeMedian);
+    printBeside("  to its file's header, most", headerMost, decodeMost);
     printSideBySide("one 6000 x 4000 JPEG, Show - Edit window", largeSeconds, largeAnchor, 1.2);
 
     // Files that make an image library work or hold far more than their picture, beside a plain file of the
