@@ -26,7 +26,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -490,10 +489,45 @@ TEST(PrintServiceRelay, AnAnswerIsHeldOnceAndTheAnswersKeptHaveABound) {
     EXPECT_EQ(service.answered(), 4);
 }
 
+// What fetching a body of `size` bytes through a relay of its own, from a service that sends it framed as
+// given, cost the program at its peak; -1 when it did not come whole.
+qint64 peakOfAFetch(LargeAnswerService::Frame frame, qint64 size) {
+    LargeAnswerService service(size, frame);
+    const std::unique_ptr<RelayInAWait> made =
+        service.listening() ? relayTo(service.address(), HangWatch) : nullptr;
+    if (!made) return -1;
+    cupsSetServer(nullptr);
+    const PeakMemory peak;
+    return fetchThrough(made->relay, "/ppd/Large.ppd") == size ? peak.increase() : -1;
+}
+
+// Fetches a body of `size` bytes of a told length, then the same body framed as given, each through a relay
+// of its own. Exits with 0 when the second cost the program at its peak no more than a quarter more than the
+// first; with 4, saying what each cost, when it cost more.
+[[noreturn]] void fetchOfAToldLengthAndFramed(LargeAnswerService::Frame frame, qint64 size,
+                                              const char* name) {
+    const qint64 told = peakOfAFetch(LargeAnswerService::Frame::Length, size);
+    const qint64 framed = told < 0 ? -1 : peakOfAFetch(frame, size);
+    if (told < 0 || framed < 0) std::_Exit(3);
+    const QByteArray costs = "a body of " + QByteArray::number(size >> 10) + " KiB cost the program " +
+                             QByteArray::number(told >> 10) + " KiB at its peak with its length told, " +
+                             QByteArray::number(framed >> 10) + " KiB " + name;
+    std::printf("[          ] %s\n", costs.constData());
+    std::fflush(stdout);
+    if (framed < told * 5 / 4) std::_Exit(0);
+    std::fprintf(stderr, "%s\n", costs.constData());
+    std::_Exit(4);
+}
+
 // A body whose length is not told is held once too, as one of a told length is: one in chunks of a byte each,
-// of nearly 64 MiB, and one up to the close of just over 32 MiB (where a body grown as it came, copied as it
-// grew, was held twice over) cost the program at their peak no more than a quarter more than the same body of
-// a told length.
+// and one up to the close, cost the program at their peak no more than a quarter more than the same body of a
+// told length (a body grown as it came, copied as it grew, cost two or three times as much). What a body
+// grown as it came costs depends on what the process freed before: the C library grows a block in place where
+// it made it a mapping of its own, as it does for one past a threshold that it raises, up to 32 MiB, to each
+// such block freed. Each body is fetched in a process of its own, after one of a told length: one of 8 MiB is
+// then copied as it grows, whatever tests ran before (one of nearly 64 MiB was only after a test that freed a
+// body of 24 MiB), and of a byte a chunk, 48 MiB come the relay's way, little for its bound on a busy
+// machine.
 TEST(PrintServiceRelay, ABodyWhoseLengthIsNotToldIsHeldOnceAsOneOfAToldLengthIs) {
 #ifdef __SANITIZE_ADDRESS__
     // The relay gives back what is left of the room it made for a body by shrinking it in place, as the C
@@ -502,35 +536,20 @@ TEST(PrintServiceRelay, ABodyWhoseLengthIsNotToldIsHeldOnceAsOneOfAToldLengthIs)
     GTEST_SKIP() << "AddressSanitizer's allocator copies a block it shrinks, holding a body twice as its "
                     "room is given back: what the relay holds cannot be measured here";
 #endif
+    if (!PeakMemory().available()) GTEST_SKIP() << "this system does not reset the peak of the resident set";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr qint64 Size = 8 * 1024 * 1024;
     using Frame = LargeAnswerService::Frame;
     const struct Case {
         const char* name;
         Frame frame;
-        qint64 size;
     } cases[] = {
-        {"in chunks of a byte", Frame::OneByteChunks, 64 * 1024 * 1024 - 4096},
-        {"up to the close", Frame::UpToTheClose, 32 * 1024 * 1024 + 64 * 1024},
+        {"in chunks of a byte", Frame::OneByteChunks},
+        {"up to the close", Frame::UpToTheClose},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        std::map<Frame, qint64> costs;
-        for (const Frame frame : {Frame::Length, k.frame}) {
-            LargeAnswerService service(k.size, frame);
-            ASSERT_TRUE(service.listening());
-            const std::unique_ptr<RelayInAWait> made = relayTo(service.address(), HangWatch);
-            ASSERT_TRUE(made);
-            cupsSetServer(nullptr);
-            const PeakMemory peak;
-            if (!peak.available()) GTEST_SKIP() << "this system does not reset the peak of the resident set";
-            EXPECT_EQ(fetchThrough(made->relay, "/ppd/Large.ppd"), k.size);
-            costs[frame] = peak.increase();
-        }
-        std::printf(
-            "[          ] a body of %lld KiB cost the program %lld KiB at its peak with its length told, "
-            "%lld KiB %s\n",
-            static_cast<long long>(k.size >> 10), static_cast<long long>(costs[Frame::Length] >> 10),
-            static_cast<long long>(costs[k.frame] >> 10), k.name);
-        EXPECT_LT(costs[k.frame], costs[Frame::Length] * 5 / 4);
+        EXPECT_EXIT(fetchOfAToldLengthAndFramed(k.frame, Size, k.name), ::testing::ExitedWithCode(0), "");
     }
 }
 
