@@ -233,13 +233,20 @@ struct Untaken {
 // service has said nothing for a while) once that wait ran out, the service told as not answering.
 class ServiceWatch {
   public:
-    explicit ServiceWatch(HandOver& handOver) : handOver_(handOver), wait_(handOver.wait), answer_(wait_) {}
+    // The watch of a hand-over, or of the cancel of a job it made, which asks the service where the hand-over
+    // found it.
+    explicit ServiceWatch(HandOver& handOver, std::optional<PrintServiceAddress> found = std::nullopt)
+        : handOver_(handOver), wait_(handOver.wait), answer_(wait_), address_(std::move(found)) {}
+
+    // Where the service was found; none before its name was looked up, or when the look-up did not end.
+    const std::optional<PrintServiceAddress>& address() const { return address_; }
 
     // A connection to the service, taken up on the hand-over's line; null when none was made within the wait.
-    // Neither the look-up of the service's name (made once) nor the connection calls back, so they are made
-    // on threads of their own; one that does not end within the wait goes on alone, and what it makes is
-    // dropped. Made not blocking (libcups then waits at most 10 s for each read), a secure connection's
-    // handshake is bounded too. A connection the service takes after one that failed is no sign of its life.
+    // Neither the look-up of the service's name (made once, and not by a cancel) nor the connection calls
+    // back, so they are made on threads of their own; one that does not end within the wait goes on alone,
+    // and what it makes is dropped. Made not blocking (libcups then waits at most 10 s for each read), a
+    // secure connection's handshake is bounded too. A connection the service takes after one that failed is
+    // no sign of its life.
     Connection connect(http_encryption_t encryption = cupsEncryption()) {
         if (silent()) return Connection(nullptr, {&handOver_.line});
         if (!address_) {
@@ -675,8 +682,11 @@ PrintServiceAnswer answerOf(std::optional<ipp_status_t> status, const QByteArray
 
 // Cancels the job the hand-over made, on a thread of its own, on a connection of its own (the one that failed
 // may be broken, or still waiting for an answer that does not come) and within a wait of its own, watched as
-// the hand-over was: the user is told first, and the cancel delays nothing.
-void cancelAside(const HandOver& made, int id) {
+// the hand-over was: the user is told first, and the cancel delays nothing. It asks the service where the
+// hand-over found it: a look-up of its name again would be a wait of the cancel's own (a thread started for
+// it, the system's name service), before the service is asked, which a busy machine can make outlast the
+// wait, the cancel given up without asking.
+void cancelAside(const HandOver& made, int id, const std::optional<PrintServiceAddress>& found) {
     const auto cancel = std::make_shared<HandOver>(made.wait.bound());
     cancel->queue = made.queue;
     cancel->settings = made.settings;
@@ -685,11 +695,11 @@ void cancelAside(const HandOver& made, int id) {
     cancel->answered = true;
     cancel->stop = made.stop.load();
     Aside::start(
-        [cancel, id] {
+        [cancel, id, found] {
             watch(cancel,
-                  [cancel, id] {
+                  [cancel, id, found] {
                       cancel->settings.takeOn();
-                      ServiceWatch watching(*cancel);
+                      ServiceWatch watching(*cancel, found);
                       watching.cancelling();
                       cupsSetPasswordCB2(ServiceWatch::askForPassword, &watching);
                       if (Connection again = watching.connect())
@@ -720,7 +730,7 @@ PrintServiceAnswer exchange(HandOver& handOver) {
     // An answer that cannot be read is the service's that does not answer: it is asked nothing more, but the
     // cancel of a job the answer named.
     if (created.named > 0) {
-        cancelAside(handOver, created.named);
+        cancelAside(handOver, created.named, watching.address());
         return PrintServiceAnswer::Unreachable;
     }
     int id = created.job();
@@ -779,7 +789,7 @@ PrintServiceAnswer exchange(HandOver& handOver) {
         // A document the service did not take whole is not printed, whatever it answers at the end.
         answer = answerOf(IPP_STATUS_ERROR_INTERNAL, queue, watching);
     }
-    if (answer != PrintServiceAnswer::Accepted) cancelAside(handOver, id);
+    if (answer != PrintServiceAnswer::Accepted) cancelAside(handOver, id, watching.address());
     return answer;
 }
 

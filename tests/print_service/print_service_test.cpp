@@ -11,9 +11,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cups/cups.h>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -368,22 +370,31 @@ TEST(PrintServiceHandOver, AnAnswerOfInterimHeadsOnlyIsNotWaitedForPastTheBound)
 
 // A service that made the job and closes the connection at once as the document is sent is told as not
 // answering then, without waiting for the bound, and the job it made is cancelled, on a connection of its
-// own.
+// own, where the hand-over found the service: the look-up of its name is not asked again (held here past
+// every bound after the hand-over's own, as a busy machine or a name service that hangs would hold it).
 TEST(PrintServiceHandOver, AConnectionClosedAsTheDocumentIsSentIsToldAtOnceAndTheJobCancelled) {
     QTemporaryDir dir;
     const QString document = writeDocument(dir, 1000);
     ASSERT_FALSE(document.isEmpty());
     SilentPrintService service(SilentPrintService::Answers::JobThenClosing);
     ASSERT_TRUE(service.listening());
+    std::promise<void> ended;
+    const auto lookUps = std::make_shared<std::atomic<int>>(0);
+    PrintServiceSeams::lookUp = [letGo = ended.get_future().share(), lookUps](const char* host,
+                                                                              const char* port) {
+        if (lookUps->fetch_add(1) > 0) letGo.wait_for(HangWatch);
+        return httpAddrGetList(host, AF_UNSPEC, port);
+    };
     EXPECT_EQ(handOverTo(service, document, HangWatch), PrintServiceAnswer::Unreachable);
     const std::vector<std::vector<int>> cancelled{
         {SilentPrintService::CreateJob, SilentPrintService::SendDocument}, {SilentPrintService::CancelJob}};
-    QElapsedTimer waited;
-    waited.start();
-    while (service.operations() != cancelled && waited.elapsed() < HangWatchMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The cancel's connection, or a look-up asked again.
+    EXPECT_TRUE(eventually([&] { return service.operations() == cancelled || *lookUps > 1; }));
+    ended.set_value();
+    PrintServiceSeams::lookUp = {};
     EXPECT_EQ(service.operations(), cancelled);
     EXPECT_EQ(service.cancelled(), std::vector<int>{SilentPrintService::Job});
+    EXPECT_EQ(*lookUps, 1);
     EXPECT_FALSE(service.watchdogFired());
 }
 
