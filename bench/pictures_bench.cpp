@@ -53,9 +53,10 @@ const char* const About =
     "process right after the one before it), and a reader's start as the program asks its starters for\n"
     "those of a page, all at once (its fork, its own eventfds, its limits): the time from each ask until\n"
     "it says it is ready, and until it answers the header of a file handed to it as it says so, median\n"
-    "and most over the runs, beside a thumbnail of the page decoded in this process, the page's decoded\n"
-    "at once (median and most). The reader measured is the one beside this program, as the program's is:\n"
-    "put a commit's picture_reader beside a copy of this program to measure that commit's.\n"
+    "and most over the runs (each once the program's readers have settled), beside a thumbnail of the\n"
+    "page decoded in this process, the page's decoded at once (median and most). The reader measured is\n"
+    "the one beside this program, as the program's is: put a commit's picture_reader beside a copy of\n"
+    "this program to measure that commit's.\n"
     "Then the memory and the time one picture takes to read as the Show - Edit window reads it (fitted into\n"
     "its 3000-twip box, on the window's thread), for picture files small on disk that declare SIDE x SIDE\n"
     "pixels: a TIFF file of four 32-bit floats a pixel and a PNG file of 16 bits a channel, each beside\n"
@@ -515,17 +516,21 @@ int main(int argc, char** argv) {
     bench::sameRows("thumbnails of the page turned to at once, through the reader and in this process",
                     readPage, anchorPage);
     // A reader's start from the program's side, readers asked for as a page asks for them, beside the page's
-    // thumbnails decoded at once in this process, each timed; taking turns, after one round of each unmeasured.
+    // thumbnails decoded at once in this process, each timed; taking turns, after one round of each unmeasured,
+    // each once the program's readers have settled (those started for its next page, as the page before was
+    // read, are ready and wait).
     ReaderStarts::Times starts;
     std::vector<double> thumbnails;
     {
         ReaderStarts byHand(PictureReaders::programFolder() + QStringLiteral("/picture_reader"));
-        const int rounds = static_cast<int>(std::max<std::int64_t>(runs, 5));
+        const int rounds = static_cast<int>(std::max<std::int64_t>(runs, 8));
         for (int round = 0; round <= rounds; ++round) {
             ReaderStarts::Times times;
+            readers::waitingForAPicture();
             byHand.round(int(page.size()), page.front(), "jpg", times);
             std::mutex mutex;
             std::vector<double> decoded;
+            readers::waitingForAPicture();
             onThreads(page, [&](const QString& p) {
                 QImage image;
                 const double seconds = bench::secondsOf([&] { image = inProcess(p, Thumbnail); });
