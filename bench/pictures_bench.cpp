@@ -247,10 +247,10 @@ void printCost(const char* what, double processor, long long faults, int picture
                 processor / n * 1e3, double(faults) / n, pictures);
 }
 
-// The program's own reader, started by hand as the program starts it: as many starters as the program starts
-// for a page, each asked for readers as the program asks, so that a reader's start is timed from the program's
-// side, from the moment it is asked for until it says it is ready. Every process it started is killed and
-// waited for as it goes.
+// The program's own reader, started by hand as the program starts it: as many starters as the program
+// starts for a page, each asked for readers as the program asks, so that a reader's start is timed from the
+// program's side, from the moment it is asked for until it says it is ready. Every process it started is
+// killed and waited for as it goes.
 class ReaderStarts {
   public:
     // Each reader's times from its ask, in seconds: until it said Ready, and until it answered the header of
@@ -516,9 +516,9 @@ int main(int argc, char** argv) {
     bench::sameRows("thumbnails of the page turned to at once, through the reader and in this process",
                     readPage, anchorPage);
     // A reader's start from the program's side, readers asked for as a page asks for them, beside the page's
-    // thumbnails decoded at once in this process, each timed; taking turns, after one round of each unmeasured,
-    // each once the program's readers have settled (those started for its next page, as the page before was
-    // read, are ready and wait).
+    // thumbnails decoded at once in this process, each timed; taking turns, after one round of each
+    // unmeasured, each once the program's readers have settled (those started for its next page, as the page
+    // before was read, are ready and wait).
     ReaderStarts::Times starts;
     std::vector<double> thumbnails;
     {
