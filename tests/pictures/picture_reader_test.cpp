@@ -1686,46 +1686,40 @@ TEST_F(PictureReaderTest, AnOpenWhoseDescriptorsFindNoRoomInTheReaderIsAnsweredC
 }
 
 // A reader traced from before it says Ready, as a debugger traces a process: its first thread run from one
-// system call to the next, the thread it starts held at its start until the first waits (a futex wait, as
-// it does to wait for its thread), and stopped as it enters its first receive on its connection (before its
-// warm-up's first decode and before the file it is handed). What is held runs only as the reader waits for
-// it, whatever the machine's pace. Killed as it goes, the thread it started waited for.
+// system call to the next, the thread it starts held as it starts until the first waits (a futex wait, as
+// it waits for its thread), and stopped as it enters its first receive on its connection (before its
+// warm-up's first decode and before the file it is handed). What is held runs only once the reader waits
+// for it, whatever the machine's pace. Killed as it goes, the thread it started waited for by its tracer.
 class TracedToItsFirstReceive {
   public:
     explicit TracedToItsFirstReceive(pid_t reader) : reader_(reader) {}
     TracedToItsFirstReceive(const TracedToItsFirstReceive&) = delete;
     TracedToItsFirstReceive& operator=(const TracedToItsFirstReceive&) = delete;
     ~TracedToItsFirstReceive() {
-        const QStringList threads =
-            QDir(QStringLiteral("/proc/%1/task").arg(reader_)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         ::kill(reader_, SIGKILL);
-        // A thread still traced is waited for by its tracer, before its process can be.
-        for (const QString& thread : threads)
-            if (thread.toInt() != reader_ && thread.toInt() != detached_)
-                ::waitpid(thread.toInt(), nullptr, __WALL);
+        // A thread still traced is waited for by its tracer (its stop, then its end) before its process can
+        // be.
+        int status = 0;
+        while (thread_ > 0 && !detached_ && ::waitpid(thread_, &status, __WALL) == thread_ &&
+               WIFSTOPPED(status)) {
+        }
     }
 
-    // Stops the reader where it is, lets it go once meanwhile() has run (what lets it say Ready), and runs it
-    // to its first receive. Whether it stopped there (false: it ended before, or could not be traced).
+    // Stops the reader where it is, lets it go on once meanwhile() has run (what lets it say Ready), and runs
+    // it to its first receive. Whether it stopped there (false: it ended before, or could not be traced).
     bool run(const std::function<void()>& meanwhile) {
+        int status = 0;
         if (::ptrace(PTRACE_SEIZE, reader_, nullptr,
                      PTRACE_O_TRACECLONE | PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0 ||
-            ::ptrace(PTRACE_INTERRUPT, reader_, nullptr, nullptr) != 0)
+            ::ptrace(PTRACE_INTERRUPT, reader_, nullptr, nullptr) != 0 ||
+            ::waitpid(reader_, &status, __WALL) != reader_ || !WIFSTOPPED(status))
             return false;
-        int status = 0;
-        if (::waitpid(reader_, &status, __WALL) != reader_ || !WIFSTOPPED(status)) return false;
         meanwhile();
-        int signal = 0;
-        for (;;) {
-            if (::ptrace(PTRACE_SYSCALL, reader_, nullptr, signal) != 0) return false;
+        for (int signal = 0;;) {
+            if (::ptrace(PTRACE_SYSCALL, reader_, nullptr, signal) != 0 ||
+                ::waitpid(reader_, &status, __WALL) != reader_ || !WIFSTOPPED(status))
+                return false;
             signal = 0;
-            for (;;) {
-                const pid_t stopped = ::waitpid(-1, &status, __WALL | __WNOTHREAD);
-                if (stopped < 0) return false;
-                if (stopped == reader_ && !WIFSTOPPED(status)) return false; // it ended
-                if (stopped == reader_) break;
-                if (WIFSTOPPED(status)) heldAtItsStart(stopped);
-            }
             const int event = status >> 16;
             if (event == PTRACE_EVENT_CLONE) {
                 unsigned long thread = 0;
@@ -1734,10 +1728,10 @@ class TracedToItsFirstReceive {
             } else if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
                 __ptrace_syscall_info call{};
                 if (::ptrace(PTRACE_GET_SYSCALL_INFO, reader_, sizeof call, &call) <= 0) return false;
-                if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_recvmsg) return true;
+                if (call.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+                if (call.entry.nr == SYS_recvmsg) return true;
                 const auto command = call.entry.args[1] & FUTEX_CMD_MASK;
-                if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_futex &&
-                    (command == FUTEX_WAIT || command == FUTEX_WAIT_BITSET))
+                if (call.entry.nr == SYS_futex && (command == FUTEX_WAIT || command == FUTEX_WAIT_BITSET))
                     release();
             } else if (event == 0) {
                 signal = WSTOPSIG(status); // a signal for it, delivered
@@ -1746,22 +1740,16 @@ class TracedToItsFirstReceive {
     }
 
   private:
-    // The thread the reader started stops as it starts: held there until released.
-    void heldAtItsStart(pid_t thread) {
-        thread_ = thread;
-        held_ = true;
-        if (released_) detach();
-    }
+    // The thread it started, stopped as it starts (auto-attached), let go.
     void release() {
-        released_ = true;
-        if (held_) detach();
-    }
-    void detach() {
-        if (::ptrace(PTRACE_DETACH, thread_, nullptr, nullptr) == 0) detached_ = thread_;
+        int status = 0;
+        detached_ =
+            detached_ || (thread_ > 0 && ::waitpid(thread_, &status, __WALL) == thread_ &&
+                          WIFSTOPPED(status) && ::ptrace(PTRACE_DETACH, thread_, nullptr, nullptr) == 0);
     }
 
-    pid_t reader_, thread_ = 0, detached_ = 0;
-    bool held_ = false, released_ = false;
+    pid_t reader_, thread_ = 0;
+    bool detached_ = false;
 };
 
 // A reader has set up every thread it makes (Qt's pool: its eventfd, its name) before it decodes anything or

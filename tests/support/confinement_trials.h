@@ -75,17 +75,18 @@ inline void asAReaderIsStarted() {
     other = ::getppid();
 }
 
-// Confines this process as a starter of readers confines itself: the readers' filter made, its rights given
-// up, its own filter loaded. Ends with 2 when it cannot.
+// Confines this process as a starter of readers confines itself: the readers' filter and Qt's pool made,
+// its rights given up, its own filter loaded. Ends with 2 when it cannot.
 inline void confinedAsAStarter() {
+    Confinement::preparePool();
     if (!Confinement::prepareFilter() || !Confinement::giveUpRights() || !Confinement::confineStarter())
         std::_Exit(2);
 }
 
 // Confines this process as a reader is confined, then does what: ends with 0 when what was refused (it
 // returns whether it took effect) and did not end it. A reader is its starter's copy: its descriptors
-// limited, its threads started, then confined. As it holds more descriptors than a reader (a test's), it is
-// given room first; its threads wake as a reader's do (QT_NO_GLIB).
+// limited, its threads started, then confined, its threads set up. As it holds more descriptors than a reader
+// (a test's), it is given room first; its threads wake as a reader's do (QT_NO_GLIB).
 [[noreturn]] inline void confinedThen(const std::function<bool()>& what) {
     asAReaderIsStarted();
     confinedAsAStarter();
@@ -95,6 +96,7 @@ inline void confinedAsAStarter() {
     if (!Confinement::limitDescriptors()) std::_Exit(3);
     Confinement::startThreads();
     if (!Confinement::confine()) std::_Exit(2);
+    Confinement::threadsSetUp();
     std::_Exit(what() ? 1 : 0);
 }
 
