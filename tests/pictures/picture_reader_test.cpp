@@ -525,7 +525,9 @@ TEST_F(PictureReaderTest, AReadGivesBackItsShareBeforeItWaitsForAnotherReader) {
 // memory it could not get) gives no picture: another reader reads it again, holding the whole allowance, and
 // shows it. One killed by another program gives none, and is not read again. The next read of the same file
 // shows it, also when every reader waiting for a picture was killed. Readers that end with the file they
-// were handed unread tell nothing of it: the next reader reads it.
+// were handed unread tell nothing of it: the next reader reads it. Here the reader that read the header is
+// stopped before it is sent what to decode, and ended once it was sent it, whatever the machine's pace (it
+// may be still for longer than a reader may be: the test's readers may be still for a long while).
 TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
     {
         QTemporaryDir marks;
@@ -537,6 +539,7 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
         PictureFile::setReader();
     }
     const QString big = costly::png(folder.path() + "/big.png", 10000, 10000, 8, 6, Cyan8);
+    PictureFile::setReader({}, {}, 10 * HangWatch);
     for (const auto& [signal, readAgain] : {std::pair{SIGSEGV, true}, std::pair{SIGKILL, false}}) {
         SCOPED_TRACE(strsignal(signal));
         std::atomic<pid_t> killed{0};
@@ -544,11 +547,24 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
         std::thread killer;
         PictureFile::setWatch([&, signal = signal](PictureFile::Step step, const QString&) {
             if (step != PictureFile::Step::Pixels || decodes++ > 0) return;
-            // The reader decoding is the one that holds the file and whose processor time grows.
-            killer = std::thread([&killed, big, signal] {
-                const pid_t decoding = readers::decoding(big);
-                if (decoding != 0) ::kill(decoding, signal);
-                killed = decoding;
+            // The reader that read the header holds the file: stopped, then, on a thread of the test's, ended
+            // by the signal once its connection holds what it is to decode (its end of it looked at through
+            // a copy of it).
+            pid_t reader = 0;
+            for (pid_t pid : readers::children())
+                if (readers::holds(pid, big)) reader = pid;
+            if (reader == 0 || ::kill(reader, SIGSTOP) != 0 ||
+                !eventually([&] { return readers::statFields(reader).value(0) == "T"; }))
+                return;
+            killer = std::thread([&killed, reader, signal] {
+                const PictureReaders::Descriptor process(PictureReaders::processDescriptor(reader));
+                const PictureReaders::Descriptor channel(
+                    int(::syscall(SYS_pidfd_getfd, process.get(), PictureReading::Channel, 0)));
+                pollfd sent{channel.get(), POLLIN, 0};
+                if (channel.get() < 0 || ::poll(&sent, 1, HangWatchMs) != 1) return;
+                ::kill(reader, signal);
+                ::kill(reader, SIGCONT);
+                killed = reader;
             });
         });
         const auto unwatched = qScopeGuard([&] {
@@ -564,6 +580,7 @@ TEST_F(PictureReaderTest, AReaderKilledWhileItDecodesIsReplaced) {
         ASSERT_NE(killed.load(), 0);
         EXPECT_TRUE(readers::goneInTime(killed));
     }
+    PictureFile::setReader();
     // Readers that end while they wait for a picture are passed over.
     const std::vector<pid_t> waiting = readers::waitingForAPicture();
     ASSERT_FALSE(waiting.empty());
