@@ -19,15 +19,15 @@
 //   crash          dies of an abort as it is handed a file
 //   dies=<step>=<how>  ends at step: as it is handed a file ("open"), before it answers its header, or as
 //                  it is sent the memory of its picture ("show"), before it answers it; how: "leaves" (status
-//                  1), "done" (status 0), or of the signal named (ABRT, SEGV, BUS, SYS, KILL, TERM), its own end,
-//                  no core
+//                  1), "done" (status 0), or of the signal named (ABRT, SEGV, BUS, SYS, KILL, TERM), its own
+//                  end, no core
 //   silent         never answers (asleep)
 //   stops-reading  stops itself (SIGSTOP) as it is handed a file, once it has written its process id in the
 //                  folder's file "stopped"
 //   starved=<cpu>  as it is handed a file, keeps to processor <cpu> alone at the least priority there is
 //                  (SCHED_IDLE), writes its process id in the folder's file "starving", and works (a loop,
-//                  always ready to run) until the folder's file "fed" is there; then answers as a sound reader
-//                  would
+//                  always ready to run) until the folder's file "fed" is there; then answers as a sound
+//                  reader would
 //   out-of-turn    says something else than Ready as it starts (a Picture), then waits
 //   two-fds        answers a Header with two descriptors, then as a sound reader would
 //   long-lines     tells a picture whose lines are longer than its format's
@@ -305,7 +305,8 @@ void markPid(const char* folder, const char* name) {
     }
 }
 
-// starved=<cpu>: works on that processor alone, at the least priority, until the folder's file "fed" is there.
+// starved=<cpu>: works on that processor alone, at the least priority, until the folder's file "fed" is
+// there.
 void starves(const std::string& how, const char* folder) {
     cpu_set_t one;
     CPU_ZERO(&one);

@@ -4,10 +4,10 @@
 // output what came of each picture, a line each in the order given ("shown" and the colour of the picture's
 // middle, or "none"), and then waits, its readers kept, until its standard input ends. Given "with", a reader
 // program, its way and folder (as the fake reader takes them) and a file, it reads the file once with that
-// reader, writes what came of it, and ends at once. Given "orphaned", a reader program, its way and folder, it
-// starts the readers it keeps ready, and ends at once once the folder holds the file "orphan" (a minute at
-// most): its starters live to its end. Given "listing-fails-once" after those of "with" or "orphaned", the
-// first listing of its children that the thread that tends the readers makes fails.
+// reader, writes what came of it, and ends at once. Given "orphaned", a reader program, its way and folder,
+// it starts the readers it keeps ready, and ends at once once the folder holds the file "orphan" (a minute
+// at most): its starters live to its end. Given "listing-fails-once" after those of "with" or "orphaned",
+// the first listing of its children that the thread that tends the readers makes fails.
 #include "pictures/picture_file.h"
 #include "pictures/picture_file_seam.h"
 

@@ -1259,10 +1259,10 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
         PictureFile::setReader();
         PictureFile::startReaders();
         ASSERT_TRUE(starterAppeared());
-        // From now on the thread that tends the readers kills, at the start of each of its rounds, every start
-        // of the reader program, before it takes what any said (none is a starter that tells of a reader), and
-        // every reader. The page begins once a round found none ready, starting or asked of a starter: one the
-        // page took as it died would be a reader that failed, not one left without.
+        // From now on the thread that tends the readers kills, at the start of each of its rounds, every
+        // start of the reader program, before it takes what any said (none is a starter that tells of a
+        // reader), and every reader. The page begins once a round found none ready, starting or asked of a
+        // starter: one the page took as it died would be a reader that failed, not one left without.
         struct Striking {
             std::atomic<bool> on{true};
             std::atomic<int> quietRounds{0};
