@@ -267,7 +267,7 @@ class ReaderStarts {
             starter.pid = PictureReaders::startReader(program, {}, stack_, starter.channel);
             if (starter.pid <= 0) bench::fail(QStringLiteral("cannot start %1").arg(program));
             started_.push_back(starter.pid);
-            const std::optional<Message> said = heard(starter.channel.get());
+            const std::optional<Message> said = readers::heard(starter.channel.get());
             if (!said || said->kind != Kind::Starter)
                 bench::fail(QStringLiteral("%1 did not become a starter of readers").arg(program));
             starters_.push_back(std::move(starter));
@@ -314,7 +314,7 @@ class ReaderStarts {
             for (std::size_t i = 0; i < asked.size(); ++i) {
                 Reader& r = asked[i];
                 if (polled[starters_.size() + i].revents == 0) continue;
-                const std::optional<Message> said = heard(r.channel.get());
+                const std::optional<Message> said = readers::heard(r.channel.get());
                 if (said && said->kind == Kind::Ready && !r.ready) {
                     r.ready = true;
                     times.ready.push_back(bench::secondsBetween(r.asked, now));
@@ -352,22 +352,9 @@ class ReaderStarts {
         std::deque<Reader*> waiting; // asked for, not yet told of
     };
 
-    // The next message on channel, waited for a minute at most; any descriptor with it closed.
-    static std::optional<PictureReading::Message> heard(int channel) {
-        pollfd p{channel, POLLIN, 0};
-        if (::poll(&p, 1, 60'000) <= 0) return std::nullopt;
-        PictureReading::Message m;
-        std::vector<int> fds;
-        const bool whole = PictureReading::receiveMessage(channel, m, fds, MSG_DONTWAIT);
-        for (int fd : fds)
-            ::close(fd);
-        if (!whole) return std::nullopt;
-        return m;
-    }
-
     // The starter tells of the reader it started for its oldest ask.
     static void tookStarted(Starter& starter) {
-        const std::optional<PictureReading::Message> told = heard(starter.channel.get());
+        const std::optional<PictureReading::Message> told = readers::heard(starter.channel.get());
         if (!told || told->kind != PictureReading::Kind::Started || starter.waiting.empty())
             bench::fail("a starter of readers answered what it should not");
         starter.waiting.front()->pid = pid_t(told->width);

@@ -133,18 +133,6 @@ class PictureReaderTest : public ::testing::Test {
                 ::waitpid(pid, nullptr, 0);
             }
         }
-        // The next message on channel, waited for a minute at most; its descriptors closed.
-        static std::optional<PictureReading::Message> heard(int channel) {
-            pollfd p{channel, POLLIN, 0};
-            if (::poll(&p, 1, HangWatchMs) <= 0) return std::nullopt;
-            PictureReading::Message m;
-            std::vector<int> fds;
-            const bool whole = PictureReading::receiveMessage(channel, m, fds, MSG_DONTWAIT);
-            for (int fd : fds)
-                ::close(fd);
-            if (!whole) return std::nullopt;
-            return m;
-        }
         // Starts program, asks it for a reader, and takes the reader it tells of (it has not yet said Ready).
         // Held: its connection is filled first, from its own end, so that it says Ready only once the fill is
         // read (readFill()).
@@ -153,7 +141,7 @@ class PictureReaderTest : public ::testing::Test {
             const pid_t starter = PictureReaders::startReader(program, {}, stack, starterChannel);
             ASSERT_GT(starter, 0);
             started.push_back(starter);
-            const std::optional<Message> said = heard(starterChannel.get());
+            const std::optional<Message> said = readers::heard(starterChannel.get());
             ASSERT_TRUE(said && said->kind == Kind::Starter);
             int ends[2];
             ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
@@ -163,7 +151,7 @@ class PictureReaderTest : public ::testing::Test {
                 ++filled;
             ASSERT_TRUE(!held || filled > 0);
             ASSERT_TRUE(sendMessage(starterChannel.get(), message(Kind::Start), theirs.get(), MSG_NOSIGNAL));
-            const std::optional<Message> told = heard(starterChannel.get());
+            const std::optional<Message> told = readers::heard(starterChannel.get());
             ASSERT_TRUE(told && told->kind == Kind::Started);
             reader = pid_t(told->width);
             started.push_back(reader);
@@ -1671,7 +1659,7 @@ TEST_F(PictureReaderTest, AnOpenWhoseDescriptorsFindNoRoomInTheReaderIsAnsweredC
     using namespace PictureReading;
     ReaderByHand byHand;
     ASSERT_NO_FATAL_FAILURE(byHand.start(ownReader()));
-    const std::optional<Message> ready = ReaderByHand::heard(byHand.ours.get());
+    const std::optional<Message> ready = readers::heard(byHand.ours.get());
     ASSERT_TRUE(ready && ready->kind == Kind::Ready);
     const PictureReaders::Descriptor& ours = byHand.ours;
 
@@ -1697,7 +1685,7 @@ TEST_F(PictureReaderTest, AnOpenWhoseDescriptorsFindNoRoomInTheReaderIsAnsweredC
     ASSERT_EQ(::sendmsg(ours.get(), &h, MSG_NOSIGNAL), ssize_t(sizeof open));
     for (int fd : handed)
         ::close(fd);
-    const std::optional<Message> answer = ReaderByHand::heard(ours.get());
+    const std::optional<Message> answer = readers::heard(ours.get());
     ASSERT_TRUE(answer) << "the reader ended without a word";
     EXPECT_EQ(answer->kind, Kind::Cut);
 }
@@ -1782,7 +1770,7 @@ TEST_F(PictureReaderTest, AReaderReceivesAndDecodesNothingBeforeItsThreadIsSetUp
     bool fillRead = false;
     ASSERT_TRUE(traced.run([&] { fillRead = byHand.readFill(); }));
     ASSERT_TRUE(fillRead);
-    const std::optional<PictureReading::Message> ready = ReaderByHand::heard(byHand.ours.get());
+    const std::optional<PictureReading::Message> ready = readers::heard(byHand.ours.get());
     ASSERT_TRUE(ready && ready->kind == PictureReading::Kind::Ready);
     const QStringList threads =
         QDir(QStringLiteral("/proc/%1/task").arg(byHand.reader)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);

@@ -3,6 +3,7 @@
 // The picture readers this process started, as the system lists them: their process ids, what they hold and
 // the processor time they took.
 
+#include "picture_reader/reading.h"
 #include "support/hang_watch.h"
 
 #include <QDir>
@@ -15,12 +16,28 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <optional>
+#include <poll.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace readers {
+
+// The next message a reader (or a starter of readers) sends on channel, as the program takes it, waited for
+// the hang watch at most; any descriptor with it closed. None: nothing came, or not a whole message.
+inline std::optional<PictureReading::Message> heard(int channel) {
+    pollfd p{channel, POLLIN, 0};
+    if (::poll(&p, 1, HangWatchMs) <= 0) return std::nullopt;
+    PictureReading::Message m;
+    std::vector<int> fds;
+    const bool whole = PictureReading::receiveMessage(channel, m, fds, MSG_DONTWAIT);
+    for (int fd : fds)
+        ::close(fd);
+    if (!whole) return std::nullopt;
+    return m;
+}
 
 // A field of /proc/<pid>/stat after the command's name (third: the state; fourth: the parent; 14th and 15th:
 // user and system time in ticks).
