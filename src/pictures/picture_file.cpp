@@ -7,6 +7,7 @@
 #include "failed_whole.h"
 #include "picture_cost.h"
 #include "picture_mapping.h"
+#include "processor_time.h"
 #include "readers.h"
 #include "waiting.h"
 
@@ -312,6 +313,10 @@ void Seam::setProcessorThreads(int threads) {
 
 void Seam::setEndLooks(std::function<int(const char* call)> fails) {
     Readers::ofProgram().changeSeams([&](Readers::Seams& seams) { seams.endLooks = std::move(fails); });
+}
+
+void Seam::setWorkLooks(std::function<int(const char* look)> fails) {
+    PictureReaders::setWorkLooks(std::move(fails));
 }
 
 void Seam::setChildrenListing(std::function<bool()> fails) {

@@ -58,4 +58,10 @@ void setChildrenListing(std::function<bool()> fails = {});
 // makes it. None: each is made.
 void setEndLooks(std::function<int(const char* call)> fails = {});
 
+// Asked before each look the program makes at the work of a reader, a start or a starter it waits on (to tell
+// one that goes on from one that is still): "stat" (its processor time), "task" (the list of its threads),
+// "thread" (a thread's state), "schedstat" (a thread's times): an error number fails that look as the system
+// would, with it; 0 makes it. None: each is made.
+void setWorkLooks(std::function<int(const char* look)> fails = {});
+
 } // namespace PictureFile::Seam

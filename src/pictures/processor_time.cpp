@@ -1,30 +1,54 @@
 #include "processor_time.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace PictureReaders {
 
 namespace {
 
-// The text of a file of /proc, NUL-terminated in text; false when it cannot be read (the process or thread is
-// gone).
-bool readProc(const char* path, char (&text)[1024]) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ssize_t n;
-    do
-        n = ::read(fd, text, sizeof text - 1);
-    while (n < 0 && errno == EINTR);
-    ::close(fd);
-    if (n <= 0) return false;
-    text[n] = '\0';
-    return true;
+// The tests' seam (setWorkLooks()): none, or what fails a look.
+std::atomic<std::shared_ptr<const std::function<int(const char*)>>> workLooks;
+
+int lookFails(const char* look) {
+    const std::shared_ptr<const std::function<int(const char*)>> fails = workLooks.load();
+    return fails && *fails ? (*fails)(look) : 0;
+}
+
+bool goneError(int error) {
+    return error == ENOENT || error == ESRCH;
+}
+
+// The text of a file of /proc, NUL-terminated in text: 0, or the error the look failed with (ENOENT or
+// ESRCH: the process or thread is gone). A call the system interrupted is made again.
+int readProc(const char* look, const char* path, char (&text)[1024]) {
+    for (;;) {
+        int fails = lookFails(look);
+        ssize_t n = 0;
+        if (fails == 0) {
+            const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                fails = errno;
+            } else {
+                n = ::read(fd, text, sizeof text - 1);
+                if (n < 0) fails = errno;
+                ::close(fd);
+            }
+        }
+        if (fails == EINTR) continue;
+        if (fails != 0) return fails;
+        // Nothing to read: the process ended as it was read.
+        if (n == 0) return ESRCH;
+        text[n] = '\0';
+        return 0;
+    }
 }
 
 // What follows the command's name in a stat file of /proc: the name, in parentheses, may hold anything, so
@@ -36,40 +60,53 @@ const char* afterName(const char* text) {
 
 } // namespace
 
-long long cpuTicks(pid_t pid) {
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    char text[1024];
-    const char* at = readProc(path, text) ? afterName(text) : nullptr;
-    long long utime = 0, stime = 0;
-    if (!at || std::sscanf(at, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime, &stime) != 2)
-        return -1;
-    return utime + stime;
-}
-
 long long ticksOf(int seconds) {
     return seconds * static_cast<long long>(::sysconf(_SC_CLK_TCK));
 }
 
+void setWorkLooks(std::function<int(const char* look)> fails) {
+    workLooks.store(std::make_shared<const std::function<int(const char*)>>(std::move(fails)));
+}
+
 Work workOf(pid_t pid) {
     Work work;
-    work.ticks = cpuTicks(pid);
-    if (work.ticks < 0) return work;
+    char path[64], text[1024];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fails = readProc("stat", path, text);
+    if (goneError(fails)) {
+        work.gone = true;
+        return work;
+    }
+    long long utime = 0, stime = 0;
+    if (const char* at = fails == 0 ? afterName(text) : nullptr;
+        at && std::sscanf(at, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime, &stime) == 2)
+        work.ticks = utime + stime;
     char folder[32];
     std::snprintf(folder, sizeof folder, "/proc/%d/task", int(pid));
+    if (lookFails("task") != 0) return work;
     DIR* threads = ::opendir(folder);
     if (!threads) return work;
-    while (const dirent* entry = ::readdir(threads)) {
+    work.whole = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(threads);
+        if (!entry) {
+            if (errno != 0) work.whole = false;
+            break;
+        }
         const long thread = std::strtol(entry->d_name, nullptr, 10);
         if (thread <= 0) continue;
-        char path[64], text[1024];
         std::snprintf(path, sizeof path, "%s/%ld/stat", folder, thread);
-        if (readProc(path, text))
+        if (readProc("thread", path, text) == 0)
             if (const char* state = afterName(text); state && *state == 'R') work.runnable = true;
+        // A thread that ended meanwhile ran no more: what is left is counted.
         std::snprintf(path, sizeof path, "%s/%ld/schedstat", folder, thread);
         unsigned long long ran = 0, waited = 0;
-        if (readProc(path, text) && std::sscanf(text, "%llu %llu", &ran, &waited) == 2)
-            work.scheduled += ran + waited;
+        if (const int failed = readProc("schedstat", path, text); failed == 0) {
+            if (std::sscanf(text, "%llu %llu", &ran, &waited) == 2) work.scheduled += ran + waited;
+        } else if (!goneError(failed)) {
+            work.whole = false;
+        }
     }
     ::closedir(threads);
     return work;
@@ -80,9 +117,19 @@ bool Progress::going(milliseconds still, long long most) {
     if (now - lookedAt_ < LookEvery) return true;
     lookedAt_ = now;
     const Work work = workOf(pid_);
-    if (work.ticks < 0 || work.ticks - start_ > most) return false;
-    if (work.runnable || work.ticks != last_.ticks || work.scheduled != last_.scheduled) movedAt_ = now;
-    last_ = work;
+    if (work.gone) return false;
+    // What a look the system failed could not tell is neither work nor stillness: each part is compared with
+    // the last look that told it.
+    if (start_ < 0) start_ = work.ticks;
+    if (work.ticks >= 0 && work.ticks - start_ > most) return false;
+    if (work.runnable || (work.ticks >= 0 && last_.ticks >= 0 && work.ticks != last_.ticks) ||
+        (work.whole && last_.whole && work.scheduled != last_.scheduled))
+        movedAt_ = now;
+    if (work.ticks >= 0) last_.ticks = work.ticks;
+    if (work.whole) {
+        last_.scheduled = work.scheduled;
+        last_.whole = true;
+    }
     return now - movedAt_ <= still;
 }
 

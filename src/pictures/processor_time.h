@@ -5,6 +5,7 @@
 #include "waiting.h"
 
 #include <cstdint>
+#include <functional>
 #include <sys/types.h>
 
 namespace PictureReaders {
@@ -12,22 +13,28 @@ namespace PictureReaders {
 // How often a waited-on reader's processor time is looked at.
 constexpr milliseconds LookEvery{100};
 
-// The processor time the process took so far (user and system, fields 14 and 15 of /proc/<pid>/stat), in
-// clock ticks; -1 when it is gone.
-long long cpuTicks(pid_t pid);
-
 long long ticksOf(int seconds);
 
-// What the system tells of a process's work as it is looked at: the processor time it took, in clock ticks
-// (-1: it is gone), the nanoseconds its threads ran and waited on the run queue for a processor, all together
-// (/proc/<pid>/task/<tid>/schedstat; 0 where the system keeps none), and whether one of its threads runs or
-// waits to run now (its state R). A process stopped, or asleep in a call, does neither.
+// What the system tells of a process's work as it is looked at: the processor time it took (user and
+// system, fields 14 and 15 of /proc/<pid>/stat), in clock ticks; the nanoseconds its threads ran and waited
+// on the run queue for a processor, all together (/proc/<pid>/task/<tid>/schedstat; 0 where the system
+// keeps none); and whether one of its threads runs or waits to run now (its state R). A process stopped, or
+// asleep in a call, does neither. A look the system failed (out of descriptors or memory, an error of its
+// own) tells nothing either way: the process is gone only where the system says there is none.
 struct Work {
-    long long ticks = -1;
+    long long ticks = -1; // -1: not known (gone, or the look failed)
+    bool gone = false;
     std::uint64_t scheduled = 0;
+    bool whole = false; // every thread's time was read (scheduled may be compared)
     bool runnable = false;
 };
 Work workOf(pid_t pid);
+
+// Asked before each look at a process's work, by what it reads: "stat" (its processor time), "task" (the
+// list of its threads), "thread" (a thread's state) and "schedstat" (a thread's times): an error number
+// fails that look as the system would, with it; 0 makes it. None: each is made. A test's seam
+// (picture_file_seam.h).
+void setWorkLooks(std::function<int(const char* look)> fails);
 
 // The watch of a process's work: whether it went on within the last while (since it was waited on), and how
 // much processor time it took since the watch began. A process that waits for a processor goes on: on a busy

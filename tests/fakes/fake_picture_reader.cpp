@@ -22,6 +22,7 @@
 //                  1), "done" (status 0), or of the signal named (ABRT, SEGV, BUS, SYS, KILL, TERM), its own
 //                  end, no core
 //   silent         never answers (asleep)
+//   sleeps         asleep a second and a half as it is handed a file, then answers as a sound reader would
 //   stops-reading  stops itself (SIGSTOP) as it is handed a file, once it has written its process id in the
 //                  folder's file "stopped"
 //   starved=<cpu>  as it is handed a file, keeps to processor <cpu> alone at the least priority there is
@@ -79,12 +80,14 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -464,6 +467,11 @@ int main(int argc, char** argv) {
         if (how == "silent") {
             for (;;)
                 ::pause();
+        }
+        if (how == "sleeps") {
+            timespec left{1, 500'000'000};
+            while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+            }
         }
         if (how == "garbage") {
             const QByteArray junk(40, '\x7f');

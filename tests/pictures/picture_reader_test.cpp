@@ -2010,6 +2010,54 @@ TEST_F(PictureReaderTest, APictureIsShownWithEveryCoreBusy) {
     expectDarkCyan(image);
 }
 
+// A look at a reader's work that the system fails (out of descriptors, an error of its own, interrupted),
+// one look in three, is no verdict on the reader: one asleep for less than the while answers, its picture
+// shown by the one reader handed the file, nothing told; one that never answers is still all the same, and
+// ended once the while passed with nothing seen of it.
+TEST_F(PictureReaderTest, ALookAtAReadersWorkThatTheSystemFailsIsNoVerdictOnIt) {
+    struct Case {
+        const char* look;
+        int error;
+        const char* way;
+    };
+    Warnings warnings;
+    for (const Case& c :
+         {Case{"stat", EIO, "sleeps"}, Case{"stat", EINTR, "sleeps"}, Case{"stat", EMFILE, "sleeps"},
+          Case{"task", EMFILE, "sleeps"}, Case{"schedstat", ENOMEM, "sleeps"}, Case{"stat", EIO, "silent"},
+          Case{"task", EMFILE, "silent"}, Case{"thread", EIO, "silent"},
+          Case{"schedstat", ENOMEM, "silent"}}) {
+        SCOPED_TRACE(std::string(c.look) + " " + std::to_string(c.error) + " " + c.way);
+        const bool shows = std::strcmp(c.way, "sleeps") == 0;
+        auto looks = std::make_shared<std::atomic<int>>(0);
+        PictureFile::Seam::setWorkLooks([looks, c](const char* look) {
+            return std::strcmp(look, c.look) == 0 && looks->fetch_add(1) % 3 == 0 ? c.error : 0;
+        });
+        QTemporaryDir pids;
+        PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(c.way), pids.path()},
+                               std::chrono::milliseconds(shows ? 3000 : 1000));
+        warnings.clear();
+        auto read = std::async(std::launch::async, [&] {
+            return PictureFile::read(
+                picture(QStringLiteral("%1-%2-%3.png").arg(c.look).arg(c.error).arg(c.way)),
+                [](QSize) { return QSize(20, 20); });
+        });
+        ASSERT_EQ(read.wait_for(HangWatch), std::future_status::ready)
+            << "the read waited without end for a reader that was still";
+        const std::optional<PictureFile::Picture> shown = read.get();
+        EXPECT_GE(looks->load(), 2) << "the look was never made";
+        PictureFile::Seam::setWorkLooks();
+        EXPECT_EQ(shown.has_value(), shows);
+        if (shown) expectDarkCyan(shown->image);
+        if (shows) {
+            EXPECT_EQ(marked(pids).size(), 1);
+            EXPECT_TRUE(warnings.all().isEmpty()) << warnings.all().toStdString();
+        }
+        for (const QString& pid : marked(pids))
+            EXPECT_TRUE(readers::goneInTime(pid.toInt())) << "the reader was left";
+    }
+    PictureFile::setReader();
+}
+
 // The nanoseconds the process's threads waited on the run queue for a processor, all together, as the system
 // tells them (they are counted each time a thread is given one); -1 once the process has ended.
 qint64 waitedForAProcessor(pid_t pid) {

@@ -22,6 +22,7 @@ class SeamsPutBack {
         PictureFile::Seam::setAnsweredWatch();
         PictureFile::Seam::setChildrenListing();
         PictureFile::Seam::setEndLooks();
+        PictureFile::Seam::setWorkLooks();
         PictureFile::Seam::setShareWatch();
         PictureFile::Seam::setReadWithin();
         PictureFile::setReader();
