@@ -58,19 +58,10 @@ const char* afterName(const char* text) {
     return at && at[1] == ' ' ? at + 2 : nullptr;
 }
 
-} // namespace
-
-long long ticksOf(int seconds) {
-    return seconds * static_cast<long long>(::sysconf(_SC_CLK_TCK));
-}
-
-void setWorkLooks(std::function<int(const char* look)> fails) {
-    workLooks.store(std::make_shared<const std::function<int(const char*)>>(std::move(fails)));
-}
-
-Work workOf(pid_t pid) {
+// The process's own look: its processor time, or that it is gone.
+Work processLook(pid_t pid) {
     Work work;
-    char path[64], text[1024];
+    char path[32], text[1024];
     std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
     const int fails = readProc("stat", path, text);
     if (goneError(fails)) {
@@ -81,11 +72,16 @@ Work workOf(pid_t pid) {
     if (const char* at = fails == 0 ? afterName(text) : nullptr;
         at && std::sscanf(at, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime, &stime) == 2)
         work.ticks = utime + stime;
+    return work;
+}
+
+// The look at its threads: whether one runs or waits to run, and their times.
+void threadsLook(pid_t pid, Work& work) {
     char folder[32];
     std::snprintf(folder, sizeof folder, "/proc/%d/task", int(pid));
-    if (lookFails("task") != 0) return work;
+    if (lookFails("task") != 0) return;
     DIR* threads = ::opendir(folder);
-    if (!threads) return work;
+    if (!threads) return;
     work.whole = true;
     for (;;) {
         errno = 0;
@@ -96,6 +92,7 @@ Work workOf(pid_t pid) {
         }
         const long thread = std::strtol(entry->d_name, nullptr, 10);
         if (thread <= 0) continue;
+        char path[64], text[1024];
         std::snprintf(path, sizeof path, "%s/%ld/stat", folder, thread);
         if (readProc("thread", path, text) == 0)
             if (const char* state = afterName(text); state && *state == 'R') work.runnable = true;
@@ -109,27 +106,39 @@ Work workOf(pid_t pid) {
         }
     }
     ::closedir(threads);
-    return work;
 }
+
+} // namespace
+
+long long ticksOf(int seconds) {
+    return seconds * static_cast<long long>(::sysconf(_SC_CLK_TCK));
+}
+
+void setWorkLooks(std::function<int(const char* look)> fails) {
+    workLooks.store(std::make_shared<const std::function<int(const char*)>>(std::move(fails)));
+}
+
+Progress::Progress(pid_t pid) : pid_(pid), last_(processLook(pid)), start_(last_.ticks) {}
 
 bool Progress::going(milliseconds still, long long most) {
     const Clock::time_point now = Clock::now();
     if (now - lookedAt_ < LookEvery) return true;
     lookedAt_ = now;
-    const Work work = workOf(pid_);
+    Work work = processLook(pid_);
     if (work.gone) return false;
-    // What a look the system failed could not tell is neither work nor stillness: each part is compared with
-    // the last look that told it.
     if (start_ < 0) start_ = work.ticks;
     if (work.ticks >= 0 && work.ticks - start_ > most) return false;
-    if (work.runnable || (work.ticks >= 0 && last_.ticks >= 0 && work.ticks != last_.ticks) ||
-        (work.whole && last_.whole && work.scheduled != last_.scheduled))
+    // A process whose processor time moved went on: its threads are looked at only when it did not (it may
+    // wait for a processor). What a look the system failed could not tell is neither work nor stillness: the
+    // threads' times are compared only between two whole looks in a row, the processor time between two that
+    // told it.
+    const bool ticked = work.ticks >= 0 && last_.ticks >= 0 && work.ticks != last_.ticks;
+    if (!ticked) threadsLook(pid_, work);
+    if (ticked || work.runnable || (work.whole && last_.whole && work.scheduled != last_.scheduled))
         movedAt_ = now;
     if (work.ticks >= 0) last_.ticks = work.ticks;
-    if (work.whole) {
-        last_.scheduled = work.scheduled;
-        last_.whole = true;
-    }
+    last_.whole = work.whole;
+    last_.scheduled = work.scheduled;
     return now - movedAt_ <= still;
 }
 

@@ -15,9 +15,9 @@ constexpr milliseconds LookEvery{100};
 
 long long ticksOf(int seconds);
 
-// What the system tells of a process's work as it is looked at: the processor time it took (user and
-// system, fields 14 and 15 of /proc/<pid>/stat), in clock ticks; the nanoseconds its threads ran and waited
-// on the run queue for a processor, all together (/proc/<pid>/task/<tid>/schedstat; 0 where the system
+// What the system tells of a process's work as the watch below looks at it: the processor time it took (user
+// and system, fields 14 and 15 of /proc/<pid>/stat), in clock ticks; the nanoseconds its threads ran and
+// waited on the run queue for a processor, all together (/proc/<pid>/task/<tid>/schedstat; 0 where the system
 // keeps none); and whether one of its threads runs or waits to run now (its state R). A process stopped, or
 // asleep in a call, does neither. A look the system failed (out of descriptors or memory, an error of its
 // own) tells nothing either way: the process is gone only where the system says there is none.
@@ -28,7 +28,6 @@ struct Work {
     bool whole = false; // every thread's time was read (scheduled may be compared)
     bool runnable = false;
 };
-Work workOf(pid_t pid);
 
 // Asked before each look at a process's work, by what it reads: "stat" (its processor time), "task" (the
 // list of its threads), "thread" (a thread's state) and "schedstat" (a thread's times): an error number
@@ -42,7 +41,9 @@ void setWorkLooks(std::function<int(const char* look)> fails);
 // (stopped, or asleep in a call) is still.
 class Progress {
   public:
-    explicit Progress(pid_t pid) : pid_(pid), last_(workOf(pid)), start_(last_.ticks) {}
+    // The first look is at the process's processor time alone: its threads are first looked at as it is
+    // waited on.
+    explicit Progress(pid_t pid);
     // The process is waited on from now: the while it went without work counts from now.
     void waited() { movedAt_ = lookedAt_ = Clock::now(); }
     // Looks again (every LookEvery at most); false when the process is gone, was still for still, or has
