@@ -25,10 +25,14 @@
 //   sleeps         asleep a second and a half as it is handed a file, then answers as a sound reader would
 //   stops-reading  stops itself (SIGSTOP) as it is handed a file, once it has written its process id in the
 //                  folder's file "stopped"
-//   starved=<cpu>  as it is handed a file, keeps to processor <cpu> alone at the least priority there is
-//                  (SCHED_IDLE), writes its process id in the folder's file "starving", and works (a loop,
-//                  always ready to run) until the folder's file "fed" is there; then answers as a sound
-//                  reader would
+//   starved=<cpu>  as it is handed a file, writes its process id in the folder's file "starving", then
+//                  starts a thread that keeps to processor <cpu> alone at the least priority there is
+//                  (SCHED_IDLE) and works there (a loop, always ready to run), while the reader's own thread
+//                  sleeps until the folder's file "fed" is there; then that thread, at the priority and on the
+//                  processors it had, answers as a sound reader would
+//   naps=<ms>      as it is handed a file, writes its process id in the folder's file "napping", then wakes
+//                  every 20 ms for a moment (it takes no clock tick of processor time, and is seldom seen
+//                  ready to run) for ms milliseconds; then answers as a sound reader would
 //   out-of-turn    says something else than Ready as it starts (a Picture), then waits
 //   two-fds        answers a Header with two descriptors, then as a sound reader would
 //   long-lines     tells a picture whose lines are longer than its format's
@@ -90,8 +94,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -308,20 +314,61 @@ void markPid(const char* folder, const char* name) {
     }
 }
 
-// starved=<cpu>: works on that processor alone, at the least priority, until the folder's file "fed" is
-// there.
+// starved=<cpu>: a thread works on that processor alone, at the least priority, while the calling thread
+// sleeps until the folder's file "fed" is there. The thread that starves is left as it is: the reader ends
+// once it has answered. An unprivileged thread may lower its priority to SCHED_IDLE but not raise it again,
+// so the one that starves is not the one that answers.
 void starves(const std::string& how, const char* folder) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(std::atoi(how.c_str() + how.find('=') + 1), &one);
-    const sched_param least{0};
-    if (::sched_setaffinity(0, sizeof one, &one) != 0 || ::sched_setscheduler(0, SCHED_IDLE, &least) != 0)
-        ::_exit(2);
     markPid(folder, "starving");
     const std::string fed = std::string(folder) + "/fed";
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder, IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+        ::_exit(2);
+    static int cpu = 0;
+    cpu = std::atoi(how.c_str() + how.find('=') + 1);
+    pthread_attr_t small;
+    pthread_t thread;
+    if (::pthread_attr_init(&small) != 0 || ::pthread_attr_setstacksize(&small, 64 * 1024) != 0 ||
+        ::pthread_create(
+            &thread, &small,
+            [](void*) -> void* {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                const sched_param least{0};
+                if (::sched_setaffinity(0, sizeof one, &one) != 0 ||
+                    ::sched_setscheduler(0, SCHED_IDLE, &least) != 0)
+                    ::_exit(2);
+                for (;;)
+                    __asm__ volatile("");
+            },
+            nullptr) != 0)
+        ::_exit(2);
     struct stat st {};
-    while (::stat(fed.c_str(), &st) != 0) {
+    alignas(inotify_event) char events[4096];
+    while (::stat(fed.c_str(), &st) != 0)
+        if (::read(watch, events, sizeof events) < 0 && errno != EINTR) ::_exit(2);
+    ::close(watch);
+}
+
+// naps=<ms>: wakes every 20 ms for a moment, for ms milliseconds.
+void naps(const std::string& how, const char* folder) {
+    markPid(folder, "napping");
+    timespec now{}, until{};
+    ::clock_gettime(CLOCK_MONOTONIC, &until);
+    const long ms = std::atol(how.c_str() + how.find('=') + 1);
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += (ms % 1000) * 1'000'000;
+    if (until.tv_nsec >= 1'000'000'000) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1'000'000'000;
     }
+    do {
+        timespec left{0, 20'000'000};
+        while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+    } while (now.tv_sec < until.tv_sec || (now.tv_sec == until.tv_sec && now.tv_nsec < until.tv_nsec));
 }
 
 int memory(size_t bytes, bool seal) {
@@ -438,6 +485,10 @@ int main(int argc, char** argv) {
         }
         if (how.rfind("starved=", 0) == 0) {
             starves(how, argv[6]);
+            how = "sound";
+        }
+        if (how.rfind("naps=", 0) == 0) {
+            naps(how, argv[6]);
             how = "sound";
         }
         if (how == "large") {

@@ -7,17 +7,22 @@
 // reader, writes what came of it, and ends at once. Given "orphaned", a reader program, its way and folder,
 // it starts the readers it keeps ready, and ends at once once the folder holds the file "orphan" (a minute
 // at most): its starters live to its end. Given "listing-fails-once" after those of "with" or "orphaned",
-// the first listing of its children that the thread that tends the readers makes fails.
+// the first listing of its children that the thread that tends the readers makes fails. Given
+// "listing-fails-at-end" after those of "with", once it has read the file it waits until the reader whose
+// process id the folder's file "orphan" holds was listed among its children, or has ended (a minute at most),
+// then every listing fails, those as it ends among them.
 #include "pictures/picture_file.h"
 #include "pictures/picture_file_seam.h"
 
 #include <QColor>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <signal.h>
 #include <thread>
 #include <vector>
 
@@ -45,6 +50,29 @@ void listingFailsOnce() {
     });
 }
 
+// Every listing of its children the thread that tends the readers makes fails, with an error of the system's,
+// once the reader whose process id the file orphan holds was listed (a listing was made after the file was
+// there), or has ended; a minute at most.
+void listingFailsOnceListed(const QString& orphan) {
+    static std::atomic<int> listings{0};
+    static std::atomic<bool> failing{false};
+    PictureFile::Seam::setChildrenListing([] {
+        ++listings;
+        if (!failing) return false;
+        errno = EIO;
+        return true;
+    });
+    int waited = 0;
+    for (; waited < 60'000 && QFileInfo(orphan).size() == 0; waited += 5)
+        QThread::msleep(5);
+    QFile file(orphan);
+    const pid_t pid = file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().toInt()) : 0;
+    for (const int before = listings; waited < 60'000 && listings == before && pid > 0 && ::kill(pid, 0) == 0;
+         waited += 5)
+        QThread::msleep(5);
+    failing = true;
+}
+
 int main(int argc, char** argv) {
     if (argc >= 5 && QByteArray(argv[1]) == "orphaned") {
         if (argc == 6 && QByteArray(argv[5]) == "listing-fails-once") listingFailsOnce();
@@ -57,12 +85,15 @@ int main(int argc, char** argv) {
         std::printf("%s\n", QFileInfo(orphan).size() > 0 ? "orphaned" : "none");
         return 0;
     }
-    if ((argc == 6 || (argc == 7 && QByteArray(argv[6]) == "listing-fails-once")) &&
+    const QByteArray listing = argc == 7 ? QByteArray(argv[6]) : QByteArray();
+    if ((argc == 6 || listing == "listing-fails-once" || listing == "listing-fails-at-end") &&
         QByteArray(argv[1]) == "with") {
-        if (argc == 7) listingFailsOnce();
+        if (listing == "listing-fails-once") listingFailsOnce();
         PictureFile::setReader(QString::fromLocal8Bit(argv[2]),
                                {QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])});
         std::printf("%s\n", outcome(QString::fromLocal8Bit(argv[5])).constData());
+        if (listing == "listing-fails-at-end")
+            listingFailsOnceListed(QString::fromLocal8Bit(argv[4]) + QStringLiteral("/orphan"));
         return 0;
     }
     const bool once = argc == 3 && QByteArray(argv[2]) == "once";

@@ -7,6 +7,7 @@
 #include "pictures/picture_file.h"
 #include "pictures/picture_file_seam.h"
 #include "pictures/picture_loader.h"
+#include "pictures/processor_time.h"
 #include "pictures/reader_start.h"
 #include "platform/controls.h"
 #include "support/costly_pictures.h"
@@ -1010,6 +1011,92 @@ TEST_F(PictureReaderTest, AStartOfTheReaderProgramUnderWayIsWorkAReadWaitsFor) {
         << warnings.all().toStdString();
 }
 
+// The reader program set anew ends what was starting of the one before. A start that has not yet said what
+// it is (here one stopped by itself before it says anything, which no watch of its work would end within
+// the test: it may go without processor time for longer than the hang watch) is killed as the program is
+// set, while the thread that tends the readers is held. A start under way as the program is set (held in its
+// fork, a read waiting for a reader meanwhile) is ended as it speaks, never handed a file (the fake reader
+// started marks each file it is handed): the picture is read by a reader of the program set now.
+TEST_F(PictureReaderTest, TheReaderProgramSetAnewEndsWhatWasStartingOfTheOneBefore) {
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool hold = false, held = false;
+        void wait() {
+            std::unique_lock lock(mutex);
+            if (!hold) return;
+            held = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return !hold; });
+            held = false;
+        }
+        bool heldInTime() {
+            std::unique_lock lock(mutex);
+            return changed.wait_for(lock, HangWatch, [&] { return held; });
+        }
+        void set(bool on) {
+            {
+                const std::lock_guard lock(mutex);
+                hold = on;
+            }
+            changed.notify_all();
+        }
+    };
+    {
+        SCOPED_TRACE("a start that has said nothing yet");
+        const auto tending = std::make_shared<Hold>();
+        PictureFile::Seam::setTendingWatch([tending](bool) { tending->wait(); });
+        const auto letGo = qScopeGuard([tending] { tending->set(false); });
+        QTemporaryDir marks;
+        PictureFile::setReader(FAKE_PICTURE_READER,
+                               {QStringLiteral("seq=stops=") + ownReader(), marks.path()}, 2 * HangWatch);
+        PictureFile::startReaders();
+        QFile stopped(marks.filePath(QStringLiteral("stopped")));
+        ASSERT_TRUE(eventually([&] { return stopped.exists() && stopped.size() > 0; }));
+        ASSERT_TRUE(stopped.open(QIODevice::ReadOnly));
+        const pid_t stalled = pid_t(stopped.readAll().toInt());
+        ASSERT_GT(stalled, 0);
+        const auto ended = qScopeGuard([stalled] {
+            if (!readers::gone(stalled)) ::kill(stalled, SIGKILL);
+        });
+        tending->set(true);
+        ASSERT_TRUE(tending->heldInTime());
+        PictureFile::setReader();
+        EXPECT_TRUE(eventually([&] { return readers::ended(stalled); })) << "the start was left";
+    }
+    {
+        SCOPED_TRACE("a start under way");
+        static thread_local bool reading = false;
+        const auto looks = std::make_shared<std::atomic<int>>(0);
+        PictureFile::Seam::setReadersClock([looks] {
+            if (reading) ++*looks;
+            return std::chrono::steady_clock::now();
+        });
+        const auto start = std::make_shared<Hold>();
+        start->set(true);
+        PictureFile::Seam::setStartWatch([start] { start->wait(); });
+        const auto letGo = qScopeGuard([start] { start->set(false); });
+        QTemporaryDir marks;
+        PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("sound"), marks.path()});
+        PictureFile::startReaders();
+        ASSERT_TRUE(start->heldInTime());
+        const QString file = picture(QStringLiteral("one.png"));
+        auto read = std::async(std::launch::async, [&] {
+            reading = true;
+            return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
+        });
+        ASSERT_TRUE(eventually([&] { return *looks > 0; })) << "the read never waited for a reader";
+        PictureFile::Seam::setStartWatch();
+        PictureFile::setReader();
+        start->set(false);
+        ASSERT_EQ(read.wait_for(HangWatch), std::future_status::ready);
+        const std::optional<PictureFile::Picture> shownPicture = read.get();
+        ASSERT_TRUE(shownPicture);
+        expectDarkCyan(shownPicture->image);
+        EXPECT_TRUE(marked(marks).isEmpty()) << "a reader of the program set before was handed the file";
+    }
+}
+
 // A starter of readers that stops answering (stopped from outside as a page begins, or one that answers no
 // request from its start) is ended and another started in its place: the readers it was asked for are asked
 // of the others, every picture of the page is shown, and nothing is told. Starters that each stop answering,
@@ -1076,6 +1163,21 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
             const std::lock_guard lock(starts->mutex);
             starts->at.push_back(std::chrono::steady_clock::now());
         });
+        // Once one started in place of one that failed has failed too, each start is a moment after the one
+        // before, though the one before became a starter sooner (here those that end as they are first asked,
+        // which fail soon). That is so from the seventeenth start on at the latest: before it, as many
+        // starters as are wanted (eight at most) may start and fail, and as many in their place. For those
+        // that end, the readers' clock is held until so many starts and eight more were made, however slow
+        // the machine, then moved on past the while.
+        constexpr std::size_t Paced = 2 * 8, Checked = Paced + 8;
+        const bool paced = std::strcmp(way, "starter-ends") == 0;
+        if (paced) {
+            const auto from = std::chrono::steady_clock::now();
+            PictureFile::Seam::setReadersClock([starts, from] {
+                const std::lock_guard lock(starts->mutex);
+                return starts->at.size() < Checked ? from : from + 2 * PictureFile::StillWithin;
+            });
+        }
         PictureFile::setReader(FAKE_PICTURE_READER, {QString::fromLatin1(way), marks.path()});
         PictureFile::Stop stop;
         auto read = std::async(std::launch::async, [&] {
@@ -1094,15 +1196,11 @@ TEST_F(PictureReaderTest, AStarterThatStopsAnsweringIsReplacedAndNothingIsToldUn
         // two started first, and one a moment of that while at most.
         const qsizetype started = marked(marks).size();
         EXPECT_LE(started, 2 + PictureFile::StillWithin / PictureFile::ReplaceStarterAfter + 2);
-        // Once one started in place of one that failed has failed too, each start is a moment after the one
-        // before, though the one before became a starter sooner (here those that end as they are first asked,
-        // which fail soon). That is so from the seventeenth start on at the latest: before it, as many
-        // starters as are wanted (eight at most) may start and fail, and as many in their place.
         PictureFile::Seam::setStartWatch();
-        if (std::strcmp(way, "starter-ends") != 0) continue;
+        PictureFile::Seam::setReadersClock();
+        if (!paced) continue;
         const std::lock_guard lock(starts->mutex);
-        constexpr std::size_t Paced = 2 * 8;
-        EXPECT_GT(starts->at.size(), Paced + 2);
+        EXPECT_GE(starts->at.size(), Checked);
         for (std::size_t i = Paced; i < starts->at.size(); ++i)
             EXPECT_GE(starts->at[i] - starts->at[i - 1], PictureFile::ReplaceStarterAfter) << "start " << i;
     }
@@ -1291,19 +1389,25 @@ TEST_F(PictureReaderTest, StartersKilledAgainAndAgainAreToldOnlyWhenAPictureIsLe
 }
 
 // A read whose wait runs out while starters that fail are replaced, within the while they are replaced for,
-// is left without its reader by them: told once, why the last of them failed. Here the read's wait sees the
-// readers' clock moved on past the while at each look, and the thread that tends them sees it held, as when
-// that thread goes without processor time.
+// is left without its reader by them: told once, why the last of them failed. Here the thread that tends the
+// readers sees the readers' clock held, as when that thread goes without processor time, and the read's wait
+// sees it moved on past the while at each round of that thread that found nothing ready, starting or asked of
+// a starter (a starter ended, and the next not yet started). While a start is under way or a starter is
+// asked, the read waits on: it gives up only once it has seen nothing at work for longer than the while.
 TEST_F(PictureReaderTest, AReadWhoseWaitRunsOutWhileStartersAreReplacedIsTold) {
     Warnings warnings;
     static thread_local bool reading = false;
-    const auto start = std::chrono::steady_clock::now();
-    auto readMs = std::make_shared<std::atomic<std::int64_t>>(0);
-    auto moving = std::make_shared<std::atomic<bool>>(false);
-    PictureFile::Seam::setReadersClock([start, readMs, moving] {
-        if (!reading) return start;
-        if (*moving) *readMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
-        return start + std::chrono::milliseconds(*readMs);
+    struct Held {
+        const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        std::atomic<std::int64_t> readMs{0};
+        std::atomic<bool> moving{false};
+    };
+    const auto held = std::make_shared<Held>();
+    PictureFile::Seam::setReadersClock(
+        [held] { return reading ? held->start + std::chrono::milliseconds(held->readMs) : held->start; });
+    PictureFile::Seam::setTendingWatch([held](bool quiet) {
+        if (quiet && held->moving)
+            held->readMs += std::chrono::milliseconds(PictureFile::StillWithin).count() + 1;
     });
     QTemporaryDir marks;
     PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("starter-ends"), marks.path()});
@@ -1315,14 +1419,17 @@ TEST_F(PictureReaderTest, AReadWhoseWaitRunsOutWhileStartersAreReplacedIsTold) {
     });
     // The first starters have ended, and another is started in place of one.
     ASSERT_TRUE(eventually([&] { return marked(marks).size() >= 3; }));
-    *moving = true;
-    ASSERT_EQ(read.wait_for(HangWatch), std::future_status::ready);
+    held->moving = true;
+    ASSERT_EQ(read.wait_for(HangWatch), std::future_status::ready)
+        << "the read waited on while nothing was at work";
     EXPECT_FALSE(read.get().has_value());
     const QStringList told = warnings.containing(QStringLiteral("cannot be started"));
     EXPECT_EQ(told.size(), 1) << warnings.all().toStdString();
     EXPECT_TRUE(
         told.value(0).endsWith(QStringLiteral("cannot be started (it ended): pictures are not shown.")))
         << warnings.all().toStdString();
+    PictureFile::Seam::setTendingWatch();
+    PictureFile::setReader(); // before the folder the fake reader counts its starts in goes
 }
 
 // A starter that failed while no picture wanted a reader starts no while of starters failing for the pictures
@@ -1576,16 +1683,18 @@ void endsWithEveryChild(std::vector<QByteArray> words) {
 // reader a starter started and never told of, that lingers): none is left to the process that takes the
 // program's orphans, here a process of the test's own (a subreaper) that starts the program. So whether the
 // starter failed before (it ended, and the program read a picture), or lives to the program's end (it stays,
-// never answering, and the program ends once it has started the reader), and where the listing of the
-// children the program makes as it ends fails once.
+// never answering, and the program ends once it has started the reader), where the listing of the children
+// the program makes as it ends fails once, and where, once the reader was listed, the listing never reads
+// again: the children seen before are killed and waited for then.
 TEST_F(PictureReaderTest, AsTheProgramEndsItWaitsForEveryChildItStarted) {
     struct Case {
         const char* starter;
-        bool listingFails;
+        const char* listing; // how the listing fails, or none
     };
-    for (const Case& c : {Case{"lingering-orphans", false}, Case{"orphans-and-stays", false},
-                          Case{"orphans-and-stays", true}}) {
-        SCOPED_TRACE(std::string(c.starter) + (c.listingFails ? ", the listing failed once" : ""));
+    for (const Case& c : {Case{"lingering-orphans", nullptr}, Case{"orphans-and-stays", nullptr},
+                          Case{"orphans-and-stays", "listing-fails-once"},
+                          Case{"lingering-orphans", "listing-fails-at-end"}}) {
+        SCOPED_TRACE(std::string(c.starter) + (c.listing ? std::string(", ") + c.listing : ""));
         QTemporaryDir marks;
         const bool stays = std::strcmp(c.starter, "orphans-and-stays") == 0;
         std::vector<QByteArray> words{PICTURE_READING_PROGRAM, stays ? "orphaned" : "with",
@@ -1593,7 +1702,7 @@ TEST_F(PictureReaderTest, AsTheProgramEndsItWaitsForEveryChildItStarted) {
                                       "seq=" + QByteArray(c.starter) + "=" + QFile::encodeName(ownReader()),
                                       QFile::encodeName(marks.path())};
         if (!stays) words.push_back(QFile::encodeName(picture(QStringLiteral("cyan.png"))));
-        if (c.listingFails) words.push_back("listing-fails-once");
+        if (c.listing) words.push_back(c.listing);
         endsWithEveryChild(words);
         EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("orphan"))))
             << "no reader was left unclaimed";
@@ -2072,33 +2181,49 @@ qint64 waitedForAProcessor(pid_t pid) {
     return waited;
 }
 
+// What the system tells of a reader as a test gives up on it: its state, or that it ended.
+std::string stateOf(pid_t pid) {
+    const QList<QByteArray> fields = readers::statFields(pid);
+    return "reader " + std::to_string(pid) +
+           (fields.isEmpty() || readers::ended(pid) ? " ended"
+                                                    : " in state " + fields.value(0).toStdString());
+}
+
 // A reader is still, and ended once it has been for the while it may go without processor time (here a
-// second), only while it neither runs nor waits to run: one that is always ready to run but waits for a
-// processor far longer than that (it keeps to one processor, at the least priority there is, beside busy
-// loops there) is not, and its picture is shown once it is given one; one stopped, or asleep in a call (one
-// that never answers), is, and the picture is not shown.
+// second), only while it neither runs nor waits to run. One that is always ready to run but waits for a
+// processor far longer than that (a thread of it keeps to one processor, at the least priority there is,
+// beside busy loops there), and one that runs for a moment every few tens of milliseconds for three times
+// that while (it takes no clock tick, and is seldom seen ready to run), are not: their pictures are shown.
+// One stopped, or asleep in a call (one that never answers), is, and the picture is not shown. The processor
+// is one of those the test may use, picked by its process id, so that copies of the test run at once spread
+// over them.
 TEST_F(PictureReaderTest, AReaderIsStillOnlyWhileItNeitherRunsNorWaitsToRun) {
     cpu_set_t allowed;
     ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    int cpu = 0;
-    while (!CPU_ISSET(cpu, &allowed))
-        ++cpu;
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) processors.push_back(cpu);
+    ASSERT_FALSE(processors.empty());
+    const int cpu = processors[std::size_t(::getpid()) % processors.size()];
     const std::chrono::milliseconds still(1000);
     struct Case {
         QString way;
+        const char* mark; // the file in which it tells it began, or none
         bool shown;
     };
-    for (const Case& c :
-         {Case{QStringLiteral("starved=%1").arg(cpu), true}, Case{QStringLiteral("stops-reading"), false},
-          Case{QStringLiteral("silent"), false}}) {
+    for (const Case& c : {Case{QStringLiteral("starved=%1").arg(cpu), "starving", true},
+                          Case{QStringLiteral("naps=%1").arg(3 * still.count()), nullptr, true},
+                          Case{QStringLiteral("stops-reading"), nullptr, false},
+                          Case{QStringLiteral("silent"), nullptr, false}}) {
         SCOPED_TRACE(c.way.toStdString());
+        const bool starved = c.mark != nullptr;
         QTemporaryDir marks;
         PictureFile::setReader(FAKE_PICTURE_READER, {c.way, marks.path()}, still);
         // Busy loops on the starved reader's processor until it is fed.
         const QString fed = marks.filePath(QStringLiteral("fed"));
         std::atomic<bool> feeding{false};
         std::vector<std::thread> busy;
-        for (int i = 0; i < 2 && c.shown; ++i)
+        for (int i = 0; i < 2 && starved; ++i)
             busy.emplace_back([&] {
                 cpu_set_t one;
                 CPU_ZERO(&one);
@@ -2118,10 +2243,11 @@ TEST_F(PictureReaderTest, AReaderIsStillOnlyWhileItNeitherRunsNorWaitsToRun) {
         const QString file = picture(c.way.section('=', 0, 0) + QStringLiteral(".png"));
         auto read = std::async(std::launch::async,
                                [&] { return PictureFile::read(file, [](QSize) { return QSize(20, 20); }); });
-        if (c.shown) {
+        if (starved) {
             // Fed once it has waited for a processor three times the while, or has ended.
-            QFile starving(marks.filePath(QStringLiteral("starving")));
-            ASSERT_TRUE(eventually([&] { return starving.exists() && starving.size() > 0; }));
+            QFile starving(marks.filePath(QString::fromLatin1(c.mark)));
+            ASSERT_TRUE(eventually([&] { return starving.exists() && starving.size() > 0; }))
+                << "the reader was never handed its file";
             ASSERT_TRUE(starving.open(QIODevice::ReadOnly));
             const pid_t reader = pid_t(starving.readAll().toInt());
             const qint64 from = waitedForAProcessor(reader);
@@ -2136,15 +2262,45 @@ TEST_F(PictureReaderTest, AReaderIsStillOnlyWhileItNeitherRunsNorWaitsToRun) {
             }
             feed();
         }
-        ASSERT_EQ(read.wait_for(HangWatch), std::future_status::ready)
-            << "the read waited without end for a reader that was still";
+        const bool done = read.wait_for(HangWatch) == std::future_status::ready;
+        std::string left;
+        for (const QString& pid : marked(marks))
+            left += " " + stateOf(pid.toInt());
+        ASSERT_TRUE(done) << "the read did not end within the hang watch:" << left;
         const std::optional<PictureFile::Picture> picture = read.get();
-        EXPECT_EQ(picture.has_value(), c.shown);
+        EXPECT_EQ(picture.has_value(), c.shown) << "readers:" << left;
         if (picture) expectDarkCyan(picture->image);
         for (const QString& pid : marked(marks))
             EXPECT_TRUE(readers::goneInTime(pid.toInt())) << "the reader was left";
     }
     PictureFile::setReader();
+}
+
+// The watch of a process's work ends its wait once the process has taken more than the most processor time
+// since the watch began, though it never stops working: here a process that works without end, watched with
+// a while longer than the test's hang watch, is no longer going once it has taken more than a fifth of a
+// second since the watch began; it still lives then.
+TEST(ProcessWorkTest, AProcessThatTakesTheMostProcessorTimeSinceTheWatchBeganGoesNoFurther) {
+    const pid_t worker = ::fork();
+    ASSERT_GE(worker, 0);
+    if (worker == 0) {
+        for (;;)
+            __asm__ volatile("");
+    }
+    const auto ended = qScopeGuard([worker] {
+        ::kill(worker, SIGKILL);
+        ::waitpid(worker, nullptr, 0);
+    });
+    const long long most = PictureReaders::ticksOf(1) / 5;
+    const double tick = 1.0 / double(PictureReaders::ticksOf(1));
+    const double before = readers::cpuSeconds(worker);
+    PictureReaders::Progress progress(worker);
+    progress.waited();
+    ASSERT_TRUE(eventually([&] { return !progress.going(2 * HangWatch, most); }))
+        << "the watch let it work on past the most";
+    EXPECT_GT(readers::cpuSeconds(worker) - before, double(most) * tick + tick / 2)
+        << "the watch ended it before it took the most";
+    EXPECT_FALSE(readers::ended(worker));
 }
 
 // A reader dies with the program that started it, whatever it is doing: one stopped while it decodes, which
