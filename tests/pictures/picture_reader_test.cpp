@@ -919,22 +919,26 @@ TEST_F(PictureReaderTest, AReadersShareIsGivenBackOnceItWasWaitedFor) {
 }
 
 // A read waits for a reader no longer than a reader may go without processor time once no reader reads,
-// starts or is asked of a starter: here the thread that tends the readers is held once it has none, and the
-// clock that wait is bounded by is moved on by hand as the read waits. The read gives up by itself: no
-// picture.
+// starts or is asked of a starter: here the thread that tends the readers is held once it has none, a start
+// of the reader program having failed (none is made again), and the clock that wait is bounded by is moved on
+// by hand as the read waits. The read gives up by itself: no picture, and why readers cannot be started is
+// told, once.
 TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutProcessorTime) {
+    Warnings warnings;
     const QString path = picture("cyan.png");
     struct Held {
         std::mutex mutex;
         std::condition_variable changed;
         bool hold = true, held = false;
+        std::atomic<bool> started{false};     // the reader program was started (and failed)
         std::atomic<std::int64_t> clockMs{0}; // the readers' clock, from start
         const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     };
     const auto state = std::make_shared<Held>();
+    PictureFile::Seam::setStartWatch([state] { state->started = true; });
     PictureFile::Seam::setTendingWatch([state](bool quiet) {
         std::unique_lock lock(state->mutex);
-        if (!quiet || !state->hold) return;
+        if (!quiet || !state->hold || !state->started) return;
         state->held = true;
         state->changed.notify_all();
         state->changed.wait(lock, [&] { return !state->hold; });
@@ -950,7 +954,7 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
     PictureFile::Seam::setReadersClock(
         [state] { return state->start + std::chrono::milliseconds(state->clockMs.load()); });
     // Readers of a program that cannot be started: none is ready or starts, and none is tried again once
-    // held.
+    // held, after the first start failed.
     PictureFile::setReader(folder.filePath(QStringLiteral("no-reader")));
     PictureFile::startReaders();
     {
@@ -967,6 +971,11 @@ TEST_F(PictureReaderTest, AReadWaitsForAReaderNoLongerThanAReaderMayGoWithoutPro
     stop.stop();
     EXPECT_FALSE(read.get().has_value());
     EXPECT_TRUE(gaveUp) << "the read waited for a reader while none could come";
+    const QStringList told = warnings.containing(QStringLiteral("cannot be started"));
+    EXPECT_EQ(told.size(), 1) << warnings.all().toStdString();
+    EXPECT_TRUE(told.value(0).endsWith(
+        QStringLiteral("no-reader cannot be started (No such file or directory): pictures are not shown.")))
+        << warnings.all().toStdString();
 }
 
 // A start of the reader program that the system is slow to make (here held in its fork) is work under way, as
@@ -1081,10 +1090,13 @@ TEST_F(PictureReaderTest, TheReaderProgramSetAnewEndsWhatWasStartingOfTheOneBefo
         PictureFile::startReaders();
         ASSERT_TRUE(start->heldInTime());
         const QString file = picture(QStringLiteral("one.png"));
+        PictureFile::Stop stop;
         auto read = std::async(std::launch::async, [&] {
             reading = true;
-            return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
+            return PictureFile::read(
+                file, [](QSize) { return QSize(20, 20); }, [] {}, &stop);
         });
+        const auto stopped = qScopeGuard([&] { stop.stop(); });
         ASSERT_TRUE(eventually([&] { return *looks > 0; })) << "the read never waited for a reader";
         PictureFile::Seam::setStartWatch();
         PictureFile::setReader();
@@ -1413,10 +1425,14 @@ TEST_F(PictureReaderTest, AReadWhoseWaitRunsOutWhileStartersAreReplacedIsTold) {
     PictureFile::setReader(FAKE_PICTURE_READER, {QStringLiteral("starter-ends"), marks.path()});
     const QString file = picture(QStringLiteral("one.png"));
     warnings.clear();
+    PictureFile::Stop stop;
     auto read = std::async(std::launch::async, [&] {
         reading = true;
-        return PictureFile::read(file, [](QSize) { return QSize(20, 20); });
+        return PictureFile::read(
+            file, [](QSize) { return QSize(20, 20); }, [] {}, &stop);
     });
+    // The read is stopped before it is waited for, wherever the test stops.
+    const auto stopped = qScopeGuard([&] { stop.stop(); });
     // The first starters have ended, and another is started in place of one.
     ASSERT_TRUE(eventually([&] { return marked(marks).size() >= 3; }));
     held->moving = true;
@@ -2241,8 +2257,12 @@ TEST_F(PictureReaderTest, AReaderIsStillOnlyWhileItNeitherRunsNorWaitsToRun) {
         };
         const auto fedAtLast = qScopeGuard(feed);
         const QString file = picture(c.way.section('=', 0, 0) + QStringLiteral(".png"));
-        auto read = std::async(std::launch::async,
-                               [&] { return PictureFile::read(file, [](QSize) { return QSize(20, 20); }); });
+        PictureFile::Stop stop;
+        auto read = std::async(std::launch::async, [&] {
+            return PictureFile::read(
+                file, [](QSize) { return QSize(20, 20); }, [] {}, &stop);
+        });
+        const auto stopped = qScopeGuard([&] { stop.stop(); });
         if (starved) {
             // Fed once it has waited for a processor three times the while, or has ended.
             QFile starving(marks.filePath(QString::fromLatin1(c.mark)));
