@@ -2,8 +2,11 @@
 
 #include <QSemaphore>
 #include <QThreadPool>
+#include <QtGlobal>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -288,6 +291,22 @@ bool loadStarterFilter() {
 // Released by each thread of Qt's pool as it runs its first task, which it does once it has set itself up.
 QSemaphore threadsRunning;
 
+// How long the reader waits for its threads to set themselves up, counted in waits of Step, each no longer
+// than twice Step however long it took (a reader stopped, or kept from every processor, with its threads,
+// does not count that time): far more than a thread that was started takes to run its first task, however
+// busy the machine, and twice the while the program gives a reader that takes no processor time.
+constexpr std::chrono::milliseconds SetUpWithin{10'000}, Step{100};
+
+// The thread that starts the pool's threads, while it starts them, and whether Qt told there that it could
+// not start one: Qt tells that only with a warning (QThread::start()), and runs the task given it on no
+// thread.
+std::atomic<pid_t> startingOn{0};
+std::atomic<bool> threadNotStarted{false};
+
+void toldAsThreadsStart(QtMsgType, const QMessageLogContext&, const QString&) {
+    if (::gettid() == startingOn) threadNotStarted = true;
+}
+
 } // namespace
 
 namespace Confinement {
@@ -345,12 +364,22 @@ void preparePool() {
 
 void startThreads() {
     QThreadPool* pool = QThreadPool::globalInstance();
+    startingOn = ::gettid();
+    const QtMessageHandler before = qInstallMessageHandler(toldAsThreadsStart);
     for (int i = 0; i < PoolThreads; ++i)
         pool->start([] { threadsRunning.release(); });
+    qInstallMessageHandler(before);
+    startingOn = 0;
 }
 
-void threadsSetUp() {
-    threadsRunning.acquire(PoolThreads);
+bool threadsSetUp() {
+    using namespace std::chrono;
+    for (milliseconds counted{0}; counted < SetUpWithin && !threadNotStarted;) {
+        const steady_clock::time_point began = steady_clock::now();
+        if (threadsRunning.tryAcquire(PoolThreads, int(Step.count()))) return true;
+        counted += std::min(ceil<milliseconds>(steady_clock::now() - began), 2 * Step);
+    }
+    return false;
 }
 
 bool giveUpRights() {

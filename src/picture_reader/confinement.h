@@ -77,8 +77,10 @@ void startThreads();
 
 // Waits until every thread startThreads() started has set itself up (its eventfd, its name): called before
 // the reader decodes anything or takes a descriptor it is handed, so that nothing a decode holds can leave a
-// thread without what it makes (what it would make instead is a call the reader's filter ends it for).
-void threadsSetUp();
+// thread without what it makes (what it would make instead is a call the reader's filter ends it for). False
+// when one could not be started (at once, where Qt told so as it started it) or has not set itself up within
+// the reader's own while (confinement.cpp): the reader then reads nothing.
+bool threadsSetUp();
 
 // Confines the reader for good, every thread of it: no process and no file written to (hard limits), and a
 // filter of the system calls a decode makes, added to the starter's, that kills the reader on any other and

@@ -13,7 +13,8 @@
 // to what it holds then, its bases, plus the allowance and Room; its processor time to its seconds in all;
 // its descriptors) and says Ready; then it starts its thread and adds its own filter, before it reads
 // anything it is handed, and waits until its thread has set itself up, before it decodes anything or takes
-// anything it is handed; while nothing is handed to it, it warms up on the starter's own pictures (warmUp()).
+// anything it is handed (one whose thread was not started, or did not set itself up, says so and ends);
+// while nothing is handed to it, it warms up on the starter's own pictures (warmUp()).
 // Before it hands it the file, the program lowers its hard limits of memory to its bases and the share of the
 // allowance it grants it (reading.h), which the reader cannot raise; the reader sets its soft limits to the
 // share each message grants, and its soft processor limit to the seconds a picture may take. The file comes
@@ -586,10 +587,14 @@ int main(int argc, char** argv) {
     if (!send(message(Kind::Ready))) ::_exit(Done);
     // While the program takes it and hands it a file, it starts its thread and adds its own filter, which
     // refuses a new thread: it reads what it is handed only once it is confined. Its thread sets itself up
-    // meanwhile; nothing is decoded, and nothing handed taken, before it has.
+    // meanwhile; nothing is decoded, and nothing handed taken, before it has. One whose thread could not be
+    // started, or did not set itself up, says so instead, and ends.
     Confinement::startThreads();
     if (!Confinement::confine()) ::_exit(NotConfined);
-    Confinement::threadsSetUp();
+    if (!Confinement::threadsSetUp()) {
+        unconfined(NoThread);
+        ::_exit(NotConfined);
+    }
     warmUp();
     // It ends at once, tearing down beside the program that maps its picture.
     ::_exit(readOnePicture(*arguments, allocationMb));

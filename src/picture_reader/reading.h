@@ -32,8 +32,9 @@
 // program's child as it is, whose connection that is, and answers Started. Each reader so started goes on
 // from there as the starter's copy, which has seen no file and is confined as the starter is: it fixes its
 // limits and says Ready, far sooner than a program started anew, then starts its thread and adds its own
-// filter before it reads what it is sent, and takes nothing of it before its thread is set up. The starter
-// reads no file and holds no reader's connection.
+// filter before it reads what it is sent, and takes nothing of it before its thread is set up: one whose
+// thread cannot be started, or does not set itself up, says Unconfined instead of taking it, and ends. The
+// starter reads no file and holds no reader's connection.
 //
 // A reader reads one file and ends (the program ends it once its picture is read, whatever came of it). Its
 // hard limits of memory, fixed as it became ready, are its bases (its address space and its private writable
@@ -99,7 +100,7 @@ enum class Kind : std::uint32_t {
          // more; the program takes it as any answer out of turn
     Unconfined, // starter or reader, instead of Starter or Ready: a step of its confinement failed (flags,
                 // a ConfinementStep below; width the system's error, for ThreadsUnknown): it starts and
-                // reads nothing, and ends
+                // reads nothing, and ends; or a reader after Ready, NoThread, before it takes a file
 };
 
 // The bytes a line of a picture width pixels wide takes at bits a pixel, as QImage lays its lines out: a
@@ -139,6 +140,8 @@ enum ConfinementStep : std::uint32_t {
     Crowded,       // it holds too many descriptors to find room for those it is handed
     // it could not read how many threads it had (width: the system's error, 0 when it read no count)
     ThreadsUnknown,
+    // a reader, once Ready: its thread of Qt's pool could not be started, or did not set itself up
+    NoThread,
     Steps, // every step is below
 };
 

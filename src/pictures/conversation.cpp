@@ -44,15 +44,49 @@ bool Conversation::holdTo(std::int64_t bytes) {
 }
 
 bool Conversation::send(const Message& m, int fd) {
-    if (!sendMessage(reader_->channel, m, fd, MSG_NOSIGNAL | MSG_DONTWAIT)) sound_ = false;
+    if (sendMessage(reader_->channel, m, fd, MSG_NOSIGNAL | MSG_DONTWAIT))
+        reached_ = true;
+    else
+        sound_ = false;
     return sound_;
 }
 
 std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected) {
-    if (!sound_) return std::nullopt;
+    if (!sound_ || !answered()) return failed();
+    // A reader that ended says nothing more, once what it said before is read: its connection ends, or is
+    // reset when the reader ended with what it was sent unread.
+    bool reset = false;
+    if (next(reader_->channel, &reset) == Next::End) {
+        unread_ = reset;
+        wantedMemory_ = endedForWantOfMemory();
+        return failed();
+    }
+    Message m;
+    std::vector<int> fds; // every descriptor that came is taken, so that none is left open
+    const bool heard = receiveMessage(reader_->channel, m, fds, MSG_DONTWAIT) && fds.empty();
+    for (int f : fds)
+        ::close(f);
+    if (heard && checked(m, expected)) return m;
+    // A reader that could not start its thread says so instead of taking the file, and ends with it unread.
+    if (heard && PictureReaders::threadNotStarted(m)) {
+        bool endReset = false;
+        notStarted_ = answered() && next(reader_->channel, &endReset) == Next::End && (reset || endReset);
+        unread_ = notStarted_;
+    }
+    return failed();
+}
+
+bool Conversation::threadNotStarted() {
+    // Where nothing it was sent reached it (it had ended), what it said before.
+    if (!reached_ && !notStarted_) notStarted_ = saidThreadNotStarted(reader_->channel);
+    if (notStarted_) Readers::ofProgram().cannotStartTaken(*reader_, waiting_);
+    return notStarted_;
+}
+
+bool Conversation::answered() {
     progress_.waited();
     pollfd p{reader_->channel, POLLIN, 0};
-    bool answered = false;
+    bool told = false;
     // The time the read's readers have left to answer it.
     const Clock::time_point began = Clock::now();
     std::optional<Clock::time_point> until;
@@ -64,30 +98,14 @@ std::optional<Message> Conversation::hear(std::initializer_list<Kind> expected) 
                                                        milliseconds(0), most)
                                           : most;
             const int ready = ::poll(&p, 1, static_cast<int>(step.count()));
-            answered = ready > 0;
+            told = ready > 0;
             const bool late = until && Clock::now() >= *until;
-            return answered || (ready < 0 && errno != EINTR) || waiting_.stopped() || late ||
+            return told || (ready < 0 && errno != EINTR) || waiting_.stopped() || late ||
                    !progress_.going(still_, ticksOf(PictureFile::ReaderSeconds));
         },
         waiting_.callback, Poll);
     if (waiting_.answers) waiting_.answers->spent(began);
-    if (!answered) return failed();
-    // A reader that ended says nothing more, once what it said before is read: its connection ends, or is
-    // reset when the reader ended with what it was sent unread.
-    bool reset = false;
-    if (next(reader_->channel, &reset) == Next::End) {
-        unread_ = reset;
-        wantedMemory_ = endedForWantOfMemory();
-        return failed();
-    }
-    Message m;
-    std::vector<int> fds; // every descriptor that came is taken, so that none is left open
-    const bool whole =
-        receiveMessage(reader_->channel, m, fds, MSG_DONTWAIT) && fds.empty() && checked(m, expected);
-    for (int f : fds)
-        ::close(f);
-    if (!whole) return failed();
-    return m;
+    return told;
 }
 
 bool Conversation::endedForWantOfMemory() {

@@ -51,7 +51,18 @@ class Conversation {
     // The reader answered what it should not: it is let go.
     std::nullopt_t failed();
 
+    // Whether the reader, which said it was ready, said instead of taking the file that it could not start
+    // its thread after all: it ended with what it was sent unread, or nothing it was sent reached it (what a
+    // decoder says is no such word). Then readers cannot be started, told so (Readers::cannotStartTaken()).
+    // Asked once the file was not taken.
+    bool threadNotStarted();
+
   private:
+    // Waits until the reader's connection has something to tell (an answer, or its end); false when it was
+    // still for a while, took more than a picture may, the read's readers took the time on the clock they
+    // have to answer it, or the read was told to stop.
+    bool answered();
+
     // How the reader whose connection ended has ended, once the system tells it (it is not waited for: the
     // program does that once it lets it go): whether for want of memory. Waited for as an answer is, in case
     // it lives on without its connection: then it is a reader that failed.
@@ -63,6 +74,8 @@ class Conversation {
     Progress progress_;
     milliseconds still_;
     bool sound_ = true, wantedMemory_ = false, unread_ = false;
+    // Whether anything sent reached the reader; whether it said it could not start its thread.
+    bool reached_ = false, notStarted_ = false;
 };
 
 } // namespace PictureReaders

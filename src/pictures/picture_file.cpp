@@ -142,6 +142,8 @@ class Reading {
                 header_ = reading_->hear({Kind::Header, Kind::Unsized, Kind::Unreadable});
                 if (header_ || !reading_->unread()) return true;
             }
+            // One that could not start its thread after all cannot be started: the read gives up, told why.
+            if (reading_->threadNotStarted()) return false;
             // Its share too is given back before another reader is waited for: a read that held it while it
             // waited could keep the readers' last share from a read holding a reader, which none would end.
             reading_.reset();

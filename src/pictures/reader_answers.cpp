@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace PictureReaders {
 
@@ -62,6 +65,20 @@ bool checked(const Message& m, std::initializer_list<Kind> expected) {
     default:
         return false;
     }
+}
+
+bool threadNotStarted(const Message& m) {
+    return checked(m, {Kind::Unconfined}) && m.flags == NoThread;
+}
+
+bool saidThreadNotStarted(int channel) {
+    Message m;
+    std::vector<int> fds;
+    const bool said = next(channel) == Next::Message && receiveMessage(channel, m, fds, MSG_DONTWAIT) &&
+                      fds.empty() && threadNotStarted(m);
+    for (int fd : fds)
+        ::close(fd);
+    return said;
 }
 
 } // namespace PictureReaders

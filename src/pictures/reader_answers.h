@@ -15,4 +15,11 @@ using namespace PictureReading;
 // it is mapped.
 bool checked(const Message& m, std::initializer_list<Kind> expected);
 
+// Whether m, from a reader that said it was ready, is its word that it could not start its thread after all
+// (Unconfined, NoThread): it takes nothing it is handed, and ends.
+bool threadNotStarted(const Message& m);
+// Whether the next message on a reader's connection, taken from it, is that word (none: it said nothing
+// more).
+bool saidThreadNotStarted(int channel);
+
 } // namespace PictureReaders

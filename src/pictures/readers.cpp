@@ -58,6 +58,8 @@ const char* unconfinedBecause(std::uint32_t step) {
         return "it could not fix its limits";
     case SharedWakeUps:
         return "it could not make its own eventfds";
+    case NoThread:
+        return "it could not start its thread";
     default:
         return "it holds too many descriptors to be handed a picture";
     }
@@ -201,6 +203,15 @@ void Readers::retire(std::unique_ptr<Reader> reader, Allowance::Share& share) {
     Descriptor process = ended(std::move(reader), pid);
     std::lock_guard lock(mutex_);
     done(pid, std::move(process), share, false);
+}
+
+void Readers::cannotStartTaken(const Reader& reader, const Waiting& waiting) {
+    std::lock_guard lock(mutex_);
+    // Of a reader program set before: it tells nothing of the one now.
+    if (reader.generation != generation_) return;
+    const std::uint64_t failures = rule_.failures();
+    cannotStart(programPath(), QString::fromLatin1(unconfinedBecause(NoThread)));
+    if (!stopping_ && !waiting.stopped()) tellUnshown(failures);
 }
 
 void Readers::tellFailures(std::function<void(const QString&)> tell) {
@@ -363,6 +374,9 @@ void Readers::killIdleThatSpoke() {
             ++it;
             continue;
         }
+        // One that could not start its thread after all says so as it ends.
+        if (saidThreadNotStarted((*it)->channel))
+            cannotStart(programPath(), QString::fromLatin1(unconfinedBecause(NoThread)));
         killReader(**it);
         it = idle_.erase(it);
     }

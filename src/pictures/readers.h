@@ -92,6 +92,11 @@ class Readers {
     // with the picture.
     void retire(std::unique_ptr<Reader> reader, Allowance::Share& share);
 
+    // A reader taken for a read said, instead of taking the file it was handed, that it could not start its
+    // thread after all (it says it is ready before it starts it): readers cannot be started, told by the read
+    // it leaves without its reader, unless the read was told to stop.
+    void cannotStartTaken(const Reader& reader, const Waiting& waiting);
+
     // Told to whom the program has told to tell, once, when a picture is left without its reader because
     // readers could not be started (the sentence says why).
     void tellFailures(std::function<void(const QString&)> tell);
@@ -225,7 +230,8 @@ class Readers {
     // answered out of turn before it was ready ends as one may (another is asked for), and one that stalled
     // means readers cannot be started.
     void notStarted(Starting& start, const char* why, bool stalled);
-    // Kills the idle readers that no longer wait for a file.
+    // Kills the idle readers that no longer wait for a file; one that said it could not start its thread
+    // after all means readers cannot be started.
     void killIdleThatSpoke();
     // Takes the readers the starters tell they started (what one told before it ended among them); a starter
     // that ended, told what it should not or stopped answering is killed, and replaced (starterFailed()).
