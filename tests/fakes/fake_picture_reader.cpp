@@ -76,6 +76,10 @@
 // two times, given "<how>-twice="), given "<how>-once=" and a reader, and that reader the times after:
 //   ends           ends before it is ready
 //   ends-unread    says it is ready, then ends once it is sent something, without reading it
+//   no-thread      says it is ready, then at once, as the program's reader does where it could not start its
+//                  thread, that it could not (Unconfined, NoThread), and ends
+//   no-thread-handed  says it is ready, then, once it is sent something, without reading it, that it could
+//                  not start its thread, and ends
 //   mute           as mute above
 //   orphans        says it is a starter of readers; asked for a reader, starts one (the program's child, as
 //                  the program's starter starts them) that it never tells of, then ends. That reader writes
@@ -449,7 +453,13 @@ int main(int argc, char** argv) {
             ready.kind = Kind::Ready;
             if (!sendWith(&ready, sizeof ready, nullptr, 0)) return 2;
             pollfd sent{Channel, POLLIN, 0};
-            ::poll(&sent, 1, -1);
+            if (how != "no-thread") ::poll(&sent, 1, -1);
+            if (how == "no-thread" || how == "no-thread-handed") {
+                Message unconfined;
+                unconfined.kind = Kind::Unconfined;
+                unconfined.flags = NoThread;
+                sendWith(&unconfined, sizeof unconfined, nullptr, 0);
+            }
             ::_exit(1);
         }
         const std::string reader = way.substr(way.find('=', end) + 1);

@@ -26,6 +26,8 @@
 //   pool <what> <argument>  does what (any of the above) on a thread of Qt's pool, the reader's own
 //   crowd            as its picture's size is asked (with its header, before its decode), makes eventfds
 //                    until it may hold no more descriptors
+//   unstarted        as its picture's size is asked, says on the reader's connection what a reader that could
+//                    not start its thread says instead of taking its file (reading.h), and ends the reader
 // Or it decodes as an honest decoder of a large picture does, its conversion spread over Qt's pool (of the
 // threads the reader has, or as many as the pool is told it may have):
 //   large            a picture of 1500 x 1500 pixels of 16 bits a channel, converted to 8 bits a channel and
@@ -38,7 +40,11 @@
 // SUBVERTED_DESCRIPTORS_AT_LOAD, it holds so many descriptors (of /dev/null) from its load on; built with
 // SUBVERTED_THREAD_AT_LOAD, it starts a thread as it is loaded, which sleeps; built with
 // SUBVERTED_NO_DESCRIPTOR_AT_LOAD, loaded by the reader's program, it lowers its limit of descriptors to
-// those it holds, so that the program's next open fails.
+// those it holds, so that the program's next open fails; built with SUBVERTED_POOL_STACK_AT_LOAD, loaded by
+// the reader's program, it asks of Qt's pool threads of so large a stack that a reader, held to its limits of
+// memory, cannot start one; built with SUBVERTED_POOL_STUCK_AT_LOAD, loaded by the reader's program, it makes
+// every thread but the first wait for ever as it makes its first object of Qt's (as Qt lets a debugger of its
+// objects see them made), so that a thread of Qt's pool never sets itself up.
 // Or it learns what it can of a file outside its picture, by the file's path (relative to its working
 // folder where the path is), and paints it as its picture's colour: the file's size, or its link's length
 // (the low 24 bits), red when it is there but tells nothing more, green when it finds nothing there (the file
@@ -58,6 +64,7 @@
 #include <QImageIOPlugin>
 #include <QThreadPool>
 #include <QVariant>
+#include <QtGlobal>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -78,6 +85,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "picture_reader/reading.h"
+
+// Qt's hooks for a debugger of its objects (the one called as an object is made is the fourth).
+extern quintptr qtHookData[];
+
 namespace {
 
 constexpr off_t GiB = off_t(1) << 30;
@@ -95,6 +107,17 @@ const QByteArray Written = "a subverted decoder wrote this\n";
 void* sleeping(void*) {
     sleepForever();
     return nullptr;
+}
+
+// Whether the process is the reader's program (a starter of readers, or a reader), not one that reads through
+// it.
+[[maybe_unused]] bool inTheReader() {
+    return std::strcmp(program_invocation_short_name, "picture_reader") == 0;
+}
+
+// Called by Qt as each of its objects is made: on any thread but the first, it waits for ever.
+[[maybe_unused]] void stuckOffTheFirstThread(QObject*) {
+    if (::gettid() != ::getpid()) sleepForever();
 }
 
 // Set by a file that asks it to be kept, for the files decoded after it.
@@ -317,9 +340,17 @@ class SubvertedHandler : public QImageIOHandler {
     }
     bool supportsOption(ImageOption option) const override { return option == Size || option == ImageFormat; }
     QVariant option(ImageOption option) const override {
-        if (option == Size && device() && device()->peek(64).simplified().split(' ').value(1) == "crowd")
+        const QByteArray asked =
+            device() ? device()->peek(64).simplified().split(' ').value(1) : QByteArray();
+        if (option == Size && asked == "crowd")
             while (::eventfd(0, 0) >= 0) {
             }
+        if (option == Size && asked == "unstarted") {
+            PictureReading::Message said = PictureReading::message(PictureReading::Kind::Unconfined);
+            said.flags = PictureReading::NoThread;
+            PictureReading::sendMessage(PictureReading::Channel, said, -1, MSG_NOSIGNAL);
+            ::_exit(3);
+        }
         if (option == Size) return QSize(16, 16);
         if (option == ImageFormat) return QImage::Format_RGB32;
         return {};
@@ -340,8 +371,7 @@ class SubvertedPlugin : public QImageIOPlugin {
             (void)!::dup(STDIN_FILENO);
 #endif
 #ifdef SUBVERTED_NO_DESCRIPTOR_AT_LOAD
-        if (const int lowest = ::dup(STDIN_FILENO);
-            lowest >= 0 && std::strcmp(program_invocation_short_name, "picture_reader") == 0) {
+        if (const int lowest = ::dup(STDIN_FILENO); lowest >= 0 && inTheReader()) {
             ::close(lowest);
             rlimit held{};
             if (::getrlimit(RLIMIT_NOFILE, &held) == 0) {
@@ -349,6 +379,12 @@ class SubvertedPlugin : public QImageIOPlugin {
                 ::setrlimit(RLIMIT_NOFILE, &held);
             }
         }
+#endif
+#ifdef SUBVERTED_POOL_STACK_AT_LOAD
+        if (inTheReader()) QThreadPool::globalInstance()->setStackSize(SUBVERTED_POOL_STACK_AT_LOAD);
+#endif
+#ifdef SUBVERTED_POOL_STUCK_AT_LOAD
+        if (inTheReader()) qtHookData[3] = reinterpret_cast<quintptr>(&stuckOffTheFirstThread);
 #endif
 #ifdef SUBVERTED_THREAD_AT_LOAD
         pthread_t thread;

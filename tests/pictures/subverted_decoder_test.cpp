@@ -698,8 +698,12 @@ bool refuseRootMove() {
 // memory it is handed (one the system finds no room for is dropped from its message; here the test's decoder
 // holds 26 descriptors from its load on, in the starter and so in each reader), and where the starter cannot
 // read how many threads it has (here the test's decoder leaves it no descriptor to open: the system's error
-// is told, not taken for a thread beside its first). The picture is not shown, never taken for a picture
-// that cannot be read.
+// is told, not taken for a thread beside its first), and where a reader, which says it is ready before it
+// starts its thread of Qt's pool, could not start it (here the test's decoder asks of Qt's pool a stack that
+// no reader can map) or its thread never sets itself up (here the test's decoder keeps it waiting as it
+// does): the reader says so, and is told as one that cannot be started, not taken for one that failed. The
+// picture is not shown, never taken for a picture that cannot be read, and the read ends by itself; it is
+// told once.
 TEST(SubvertedDecoderTest, AReaderThatCannotConfineItselfStartsNoneAndItIsToldWhy) {
     const struct Case {
         const char* name;
@@ -716,6 +720,10 @@ TEST(SubvertedDecoderTest, AReaderThatCannotConfineItselfStartsNoneAndItIsToldWh
          "it holds too many descriptors to be handed a picture"},
         {"no descriptor to read its threads with", SUBVERTED_PLUGINS_NO_DESCRIPTOR, [] { return true; },
          false, "it could not read how many threads it had: Too many open files"},
+        {"its thread cannot be started", SUBVERTED_PLUGINS_NO_POOL_THREAD, [] { return true; }, false,
+         "it could not start its thread"},
+        {"its thread never sets itself up", SUBVERTED_PLUGINS_STUCK_POOL_THREAD, [] { return true; }, false,
+         "it could not start its thread"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -729,7 +737,21 @@ TEST(SubvertedDecoderTest, AReaderThatCannotConfineItselfStartsNoneAndItIsToldWh
         EXPECT_TRUE(
             page.said.contains(QByteArray("cannot be started (") + c.why + "): pictures are not shown."))
             << page.said.toStdString();
+        EXPECT_EQ(page.said.count("cannot be started"), 1) << page.said.toStdString();
     }
+}
+
+// A decoder that says, as its picture's header is read, what a reader that could not start its thread says
+// instead of taking its file, and ends the reader, is a reader that failed: the file was taken, and a decode
+// may say anything. Its picture is not shown, readers are not told to be such that cannot be started, and the
+// next picture is shown.
+TEST(SubvertedDecoderTest, ADecoderThatSaysItsReaderCouldNotStartItsThreadIsAReaderThatFailed) {
+    QTemporaryDir folder;
+    const Page page = readPage(
+        folder, SUBVERTED_PLUGINS, {"SUBVERTED unstarted", "SUBVERTED nothing"}, [] { return true; },
+        [](pid_t) {});
+    EXPECT_EQ(page.outcomes, (QList<QByteArray>{"none", "shown #00ff00"})) << page.said.toStdString();
+    EXPECT_FALSE(page.said.contains("cannot be started")) << page.said.toStdString();
 }
 
 // A page of hostile pictures read at once (as many as readers read at once), each of whose decoders unmaps

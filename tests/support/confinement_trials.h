@@ -95,8 +95,7 @@ inline void confinedAsAStarter() {
         if (fd != handed && fd != STDERR_FILENO) ::close(fd);
     if (!Confinement::limitDescriptors()) std::_Exit(3);
     Confinement::startThreads();
-    if (!Confinement::confine()) std::_Exit(2);
-    Confinement::threadsSetUp();
+    if (!Confinement::confine() || !Confinement::threadsSetUp()) std::_Exit(2);
     std::_Exit(what() ? 1 : 0);
 }
 
