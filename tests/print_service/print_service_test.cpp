@@ -103,7 +103,10 @@ TEST(PrintServiceHandOver, AQuestionForAPasswordIsPutOnTheHandingThreadAndItsAns
 // takes nothing more is told as not answering the bound after the job, while libcups still waits (a second)
 // for its leave to send the document: no piece of the document had been sent when the user was told. One that
 // takes the document slowly, far longer than the bound, is waited for as long as it takes it, and told as one
-// that may have printed it once it says nothing at the end.
+// that may have printed it once it says nothing at the end. A busy machine may hold the service up past the
+// bound before it has made the job (the first case's bound is short): the hand-over is then tried again, with
+// a service of its own, until the service made the job within the wait and the hand-over went on to the
+// document (bytes came after the job), which is what is looked at.
 TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
     constexpr qsizetype Size = 512 * 1024;
     const struct Case {
@@ -123,22 +126,27 @@ TEST(PrintServiceHandOver, TheWaitEndsTheBoundAfterTheServicesLastSignOfLife) {
     ASSERT_FALSE(document.isEmpty());
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        SilentPrintService service(k.answers);
-        ASSERT_TRUE(service.listening());
-        cupsSetServer(service.address().constData());
-        const PrintServiceAnswer answer = handToPrintService(jobOf(document), {}, k.bound);
-        const qint64 leftUntaken = service.leftUntaken(), taken = service.takenAfterTheJob();
-        cupsSetServer(nullptr);
-        EXPECT_EQ(answer, k.told);
-        ASSERT_FALSE(service.operations().empty());
-        EXPECT_EQ(service.operations()[0].front(), SilentPrintService::CreateJob);
-        if (k.takesAll) {
-            EXPECT_GE(taken, Size);
-        } else {
-            // The head of the request that sends the document, at most.
-            EXPECT_LT(leftUntaken, 16 * 1024);
+        QElapsedTimer tried;
+        tried.start();
+        for (;;) {
+            SilentPrintService service(k.answers);
+            ASSERT_TRUE(service.listening());
+            const PrintServiceAnswer answer = handOverTo(service, document, k.bound);
+            const qint64 leftUntaken = service.leftUntaken(), taken = service.takenAfterTheJob();
+            if (leftUntaken + taken == 0 && tried.elapsed() < HangWatchMs) continue;
+            EXPECT_EQ(answer, k.told);
+            ASSERT_FALSE(service.operations().empty());
+            EXPECT_EQ(service.operations()[0].front(), SilentPrintService::CreateJob);
+            if (k.takesAll) {
+                EXPECT_GE(taken, Size);
+            } else {
+                // The head of the request that sends the document, at most.
+                EXPECT_GT(leftUntaken, 0);
+                EXPECT_LT(leftUntaken, 16 * 1024);
+            }
+            EXPECT_FALSE(service.watchdogFired());
+            break;
         }
-        EXPECT_FALSE(service.watchdogFired());
     }
 }
 

@@ -43,9 +43,10 @@ inline bool listenOnLoopback(int backlog, int* listener, quint16* port, int wake
 // A print service that takes connections and says nothing: from the start; once it has made a job (it answers
 // the creation of a job, lets the body of each request come, and says nothing else, not even that a request's
 // body may come); once it has made a job and takes nothing more on that connection (what comes stays in the
-// system's buffers); once it has made a job and takes the document slowly (16 KB every 100 ms), as a service
-// far away or busy would; once it has made a job and closes the connection at once as the document is sent
-// (the request that sends it read as far as its operation); or that answers the creation of a job and the
+// system's buffers); once it has made a job and takes the document slowly (16 KB every 100 ms, out of a
+// buffer of the system's that holds about that much), as a service far away or busy would; once it has made a
+// job and closes the connection at once as the document is sent (the request that sends it read as far as its
+// operation); or that answers the creation of a job and the
 // document once it has it whole, but ends each connection once it has answered (as a service that keeps none
 // alive does); once it has taken the creation of a job, or once it has made a job and taken its document, to
 // which it sends heads of HTTP's "100 Continue" every 100 ms and nothing else; once it has listed its
@@ -90,6 +91,9 @@ class SilentPrintService {
     enum class Cancel { Done, NotFound, Heads };
     // The job it makes.
     static constexpr int Job = 7;
+    // What it takes at a time where it takes the document slowly, and how often.
+    static constexpr int SlowPiece = 16 * 1024;
+    static constexpr std::chrono::milliseconds SlowEvery{100};
     // How often it sends a head of "100 Continue" where it sends nothing else.
     static constexpr std::chrono::milliseconds HeadEvery{100};
     // The frame an answer comes in: frames that end (chunks, up to the close, a body that holds 64 KiB
@@ -118,6 +122,16 @@ class SilentPrintService {
     explicit SilentPrintService(Answers answers, Frame frame = Frame::Chunks, Cancel cancel = Cancel::Done)
         : answers_(answers), frame_(frame), cancel_(cancel) {
         if (!listenOnLoopback(8, &listener_, &port_, wake_)) return;
+        // Where it takes the document slowly, the system's buffer of each connection is held to about a
+        // piece, so that each piece it takes is seen at the other end: the system gives the other end room
+        // for the next then. Left to grow as the system likes (to hundreds of KiB), it holds far more of the
+        // document than the service takes at once, and the other end sees nothing of the pieces taken out of
+        // it until there is room for many more, seconds later at this pace: the bound of a test's wait, or
+        // past it.
+        if (answers_ == Answers::JobThenSlowTaking) {
+            const int buffer = SlowPiece;
+            if (::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) != 0) return;
+        }
         thread_ = std::thread([this] { run(); });
     }
 
@@ -279,13 +293,13 @@ class SilentPrintService {
     bool read(Connection& c) {
         char buffer[64 * 1024];
         const bool slowly = c.madeJob && answers_ == Answers::JobThenSlowTaking;
-        const ssize_t got = ::recv(c.fd, buffer, slowly ? 16 * 1024 : sizeof buffer, 0);
+        const ssize_t got = ::recv(c.fd, buffer, slowly ? SlowPiece : sizeof buffer, 0);
         if (got <= 0) return false;
         if (c.madeJob) {
             const std::lock_guard<std::mutex> lock(mutex_);
             takenAfterTheJob_ += got;
         }
-        if (slowly) c.nextTake = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        if (slowly) c.nextTake = std::chrono::steady_clock::now() + SlowEvery;
         c.in.append(buffer, got);
         take(c);
         return !c.closing;
