@@ -760,15 +760,22 @@ TEST(PrintServiceRelay, OnlyAQuestionThatChangesNothingIsAskedAgainWhenAKeptConn
     }
 }
 
+// The threads of this process.
+qsizetype threadsOfThisProcess() {
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
 // The relay where no file can be opened any more: its callers' connections cannot be taken, an error that
 // repeats. It backs off and stops taking them, refusing the caller that waits, and runs no work on: the print
 // is told as failed at once, not at the end of its wait. Exits with 0 then; with 3 when it still took them at
 // the end of the watchdog's minute.
 [[noreturn]] void relayWithNoFileLeft() {
+    const qsizetype threads = threadsOfThisProcess();
     PrintServiceRelay* relay =
         &(new RelayInAWait(PrintServiceAddress{"/dev/null/no-service", 0, nullptr}, 2 * HangWatch))->relay;
+    const qsizetype withTheRelays = threadsOfThisProcess();
     const int caller = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (!relay->listening() || caller < 0) std::_Exit(2);
+    if (!relay->listening() || caller < 0 || withTheRelays <= threads) std::_Exit(2);
     sockaddr_un at{};
     at.sun_family = AF_UNIX;
     std::copy(relay->socket().begin(), relay->socket().end(), at.sun_path);
@@ -782,6 +789,14 @@ TEST(PrintServiceRelay, OnlyAQuestionThatChangesNothingIsAskedAgainWhenAKeptConn
         ::send(first, request, sizeof request - 1, MSG_NOSIGNAL) <= 0 || ::recv(first, &answer, 1, 0) != 0)
         std::_Exit(2);
     ::close(first);
+    // The thread that served it has left before every file is taken: one still leaving could open a file as
+    // the last are taken and close it after, a file the relay could then take the caller with. So does the
+    // sanitizers' check of the type of an object a member is called on (-fsanitize=vptr), which reads the
+    // object's memory through a pipe of its own the first time it meets a type at a call: met as that thread
+    // leaves, the type of the relay's threads is known to it when the relay's own thread leaves with no file
+    // left, where no pipe can be had and the check, reading nothing, would tell the object as one of another
+    // type.
+    if (!eventually([&] { return threadsOfThisProcess() <= withTheRelays; })) std::_Exit(2);
     // Every file this process may open is open.
     const rlimit few{256, 256};
     if (::setrlimit(RLIMIT_NOFILE, &few) != 0) std::_Exit(2);
