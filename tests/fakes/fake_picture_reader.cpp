@@ -27,9 +27,9 @@
 //                  folder's file "stopped"
 //   starved=<cpu>  as it is handed a file, writes its process id in the folder's file "starving", then
 //                  starts a thread that keeps to processor <cpu> alone at the least priority there is
-//                  (SCHED_IDLE) and works there (a loop, always ready to run), while the reader's own thread
-//                  sleeps until the folder's file "fed" is there; then that thread, at the priority and on the
-//                  processors it had, answers as a sound reader would
+//                  (SCHED_IDLE) and works there (a loop, always ready to run), while the reader's own
+//                  thread sleeps until the folder's file "fed" is there; then that thread, at the priority
+//                  and on the processors it had, answers as a sound reader would
 //   naps=<ms>      as it is handed a file, writes its process id in the folder's file "napping", then wakes
 //                  every 20 ms for a moment (it takes no clock tick of processor time, and is seldom seen
 //                  ready to run) for ms milliseconds; then answers as a sound reader would
