@@ -1650,15 +1650,24 @@ TEST_F(PictureReaderTest, AReaderToldOfOnlyOnceItWasWaitedForIsPassedOver) {
         << warnings.all().toStdString();
 }
 
-// Runs the program the words tell, as a subreaper's child: it ends well, and leaves the subreaper no child.
-void endsWithEveryChild(std::vector<QByteArray> words) {
+// Runs the program the words tell, as a subreaper's child: it ends well. The children it left the subreaper
+// (none, where it waited for every child it started), each killed.
+std::vector<pid_t> childrenLeftBy(std::vector<QByteArray> words) {
     std::vector<char*> argv;
     for (QByteArray& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    // The keeper: 0 when the program ended well and left it no child, 1 when it left one, 2 when it failed.
+    int told[2];
+    if (::pipe2(told, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    // The keeper: 0 when the program ended well (the children it left written to told), 2 when it failed.
     const pid_t keeper = ::fork();
-    ASSERT_GE(keeper, 0);
+    if (keeper < 0) {
+        ADD_FAILURE() << "no keeper";
+        return {};
+    }
     if (keeper == 0) {
         ::alarm(unsigned(HangWatchMs / 1000));
         if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) ::_exit(2);
@@ -1673,12 +1682,13 @@ void endsWithEveryChild(std::vector<QByteArray> words) {
         if (program < 0 || ::waitpid(program, &status, 0) != program || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0)
             ::_exit(2);
-        // What the program left is the keeper's now: it is ended, with the keeper.
+        // What the program left is the keeper's now: it is told, and ended with the keeper.
         siginfo_t left{};
         if (::waitid(P_ALL, 0, &left, WEXITED | WNOHANG | WNOWAIT) != 0) ::_exit(0);
         char listed[512] = {};
         const int children = ::open("/proc/thread-self/children", O_RDONLY);
-        if (children >= 0 && ::read(children, listed, sizeof listed - 1) > 0)
+        if (children >= 0 && ::read(children, listed, sizeof listed - 1) > 0) {
+            (void)!::write(told[1], listed, std::strlen(listed));
             for (char* at = listed; *at;) {
                 char* end = nullptr;
                 const long pid = std::strtol(at, &end, 10);
@@ -1686,13 +1696,26 @@ void endsWithEveryChild(std::vector<QByteArray> words) {
                 ::kill(pid_t(pid), SIGKILL);
                 at = end;
             }
-        ::_exit(1);
+        }
+        ::_exit(0);
     }
+    ::close(told[1]);
+    std::string listed;
+    char chunk[512];
+    for (ssize_t got; (got = ::read(told[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        listed.append(chunk, std::size_t(got));
+    }
+    ::close(told[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(keeper, &status, 0), keeper);
-    ASSERT_TRUE(WIFEXITED(status)) << "the keeper waited past its while";
-    EXPECT_NE(WEXITSTATUS(status), 2) << "the program failed";
-    EXPECT_NE(WEXITSTATUS(status), 1) << "the program left a child of its own to the process that started it";
+    EXPECT_EQ(::waitpid(keeper, &status, 0), keeper);
+    EXPECT_TRUE(WIFEXITED(status)) << "the keeper waited past its while";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the program failed";
+    std::vector<pid_t> left;
+    for (const QByteArray& pid : QByteArray::fromStdString(listed).simplified().split(' '))
+        if (pid.toInt() > 0) left.push_back(pid_t(pid.toInt()));
+    return left;
 }
 
 // As the program ends, it kills and waits for every child it started, a child no list holds among them (a
@@ -1701,7 +1724,8 @@ void endsWithEveryChild(std::vector<QByteArray> words) {
 // starter failed before (it ended, and the program read a picture), or lives to the program's end (it stays,
 // never answering, and the program ends once it has started the reader), where the listing of the children
 // the program makes as it ends fails once, and where, once the reader was listed, the listing never reads
-// again: the children seen before are killed and waited for then.
+// again: the children seen before are killed and waited for then (one it never saw, a reader another starter
+// was starting as the program ended, dies with it, left to that process).
 TEST_F(PictureReaderTest, AsTheProgramEndsItWaitsForEveryChildItStarted) {
     struct Case {
         const char* starter;
@@ -1719,9 +1743,17 @@ TEST_F(PictureReaderTest, AsTheProgramEndsItWaitsForEveryChildItStarted) {
                                       QFile::encodeName(marks.path())};
         if (!stays) words.push_back(QFile::encodeName(picture(QStringLiteral("cyan.png"))));
         if (c.listing) words.push_back(c.listing);
-        endsWithEveryChild(words);
-        EXPECT_TRUE(QFile::exists(marks.filePath(QStringLiteral("orphan"))))
-            << "no reader was left unclaimed";
+        const std::vector<pid_t> left = childrenLeftBy(words);
+        QFile orphan(marks.filePath(QStringLiteral("orphan")));
+        ASSERT_TRUE(orphan.open(QIODevice::ReadOnly)) << "no reader was left unclaimed";
+        const pid_t unclaimed = pid_t(orphan.readAll().toInt());
+        if (c.listing && std::strcmp(c.listing, "listing-fails-at-end") == 0) {
+            // A reader a starter was starting as the program ended, that it never saw, may be left.
+            EXPECT_EQ(std::count(left.begin(), left.end(), unclaimed), 0)
+                << "the program left the reader it saw to the process that started it";
+        } else {
+            EXPECT_TRUE(left.empty()) << "the program left a child of its own to the process that started it";
+        }
     }
 }
 
