@@ -8,6 +8,7 @@
 #include "support/picture_seams.h"
 #include "support/turned_photos.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -333,6 +334,8 @@ TEST_F(ListTest, AWindowThatClosesEndsTheDecodesOfItsThumbnails) {
     open(22);
     listFields(22, {"Name", "Image"});
     EXPECT_EQ(window(22).Imagen(0)->picture(), thumbnailPlaceholder());
+    // The page painted, its thumbnail's decode starts.
+    QCoreApplication::processEvents();
     const pid_t decoding = readers::decoding(big);
     ASSERT_NE(decoding, 0);
     switchAway();

@@ -570,10 +570,15 @@ void ListWindow::VScroll_Change() {
         grid_->setText(0, c, List->item(j)->text());
         ++c;
     }
+    // The page's thumbnails not yet decoded show the placeholder, and their decodes start once the page is
+    // painted: started one by one as the rows are shown, they would take the processor from the fill and its
+    // paint.
+    thumbnails_.hold();
     for (int r = 1; r < rows; ++r) {
         grid_->setRowHeight(r, ListPaging::rowHeight(z));
         showRow(r, (page - 1) * perPage + r, z, read[static_cast<size_t>(r - 1)]);
     }
+    thumbnails_.startAfterRepaints();
     if (d.AbsolutePosition() != records - 1) {
         // Records follow this page.
         grid_->setRows(rows + 1);

@@ -4,7 +4,9 @@
 #include "pictures/picture_loader.h"
 #include "platform/units.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
@@ -17,6 +19,12 @@ namespace {
 // What an entry costs the budget: its picture, and a little for an outcome without one.
 std::size_t entryBytes(const std::optional<Thumbnail>& thumbnail) {
     return thumbnail ? static_cast<std::size_t>(thumbnail->image.sizeInBytes()) : 64;
+}
+
+// The event that starts the decodes held.
+QEvent::Type startEvent() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 } // namespace
@@ -70,13 +78,45 @@ ThumbnailCache::Answer ThumbnailCache::request(const QString& path, double side)
     }
     if (!pending_.contains(key)) {
         pending_.insert(key);
-        // The page's pictures are asked for one by one as it is laid out: readers for all of them are
-        // started at once, and kept ready for the next page.
-        PictureFile::expect(int(pending_.size()));
         {
             std::lock_guard lock(queue_->mutex);
             queue_->jobs.push_back({key, info.absoluteFilePath(), side, stop_});
         }
+        ++unstarted_;
+        if (!held_) startQueued();
+    }
+    return {Status::Pending, {}, key};
+}
+
+void ThumbnailCache::hold() {
+    held_ = true;
+}
+
+void ThumbnailCache::startAfterRepaints() {
+    if (unstarted_ == 0) {
+        held_ = false;
+        return;
+    }
+    if (startPosted_) return;
+    // Posted behind the window's repaint, which is posted at this priority as the page changes: done after it.
+    startPosted_ = true;
+    QCoreApplication::postEvent(&release_, new QEvent(startEvent()), Qt::LowEventPriority);
+}
+
+bool ThumbnailCache::Release::event(QEvent* event) {
+    if (event->type() != startEvent()) return QObject::event(event);
+    cache_.startPosted_ = false;
+    cache_.held_ = false;
+    cache_.startQueued();
+    return true;
+}
+
+void ThumbnailCache::startQueued() {
+    if (unstarted_ == 0) return;
+    // A page's pictures are asked for together once it is painted: readers for all of them are started at
+    // once, and kept ready for the next page.
+    PictureFile::expect(int(pending_.size()));
+    for (; unstarted_ > 0; --unstarted_)
         // One task a job; a task takes the oldest job left, and finds none when its own was dropped.
         pool_.start([queue = queue_, receiver = &receiver_, decodes = &decodes_, this] {
             Job job;
@@ -95,11 +135,12 @@ ThumbnailCache::Answer ThumbnailCache::request(const QString& path, double side)
                 },
                 Qt::QueuedConnection);
         });
-    }
-    return {Status::Pending, {}, key};
 }
 
 void ThumbnailCache::dropQueued() {
+    // Their tasks not yet under way go too: they would take the jobs queued next, held or not.
+    pool_.clear();
+    unstarted_ = 0;
     std::lock_guard lock(queue_->mutex);
     for (const Job& job : queue_->jobs)
         pending_.remove(job.key);

@@ -14,7 +14,10 @@
 // A scan of a hundred million pixels takes a good part of a second to decode, so the window never waits
 // for one: request() answers at once from the cache, or with no thumbnail when there is nothing to read
 // (no path, no regular file, an empty file), and otherwise queues the decode and answers Pending. The
-// decodes run on a pool of a thread a core but one, which stays the window's. When a decode is done its
+// decodes run on a pool of a thread a core but one, which stays the window's. A decode starts as it is
+// queued, but while a page is laid out (hold()): then the page's decodes start together once the window has
+// painted the page, so that their start (the pool's threads woken, the readers taken and set decoding) takes
+// no processor time from the window while it shows the page. When a decode is done its
 // outcome goes into the cache and the callback set with onReady() is called on the window's thread with
 // the request's key. A picture asked for again while it is pending is decoded once. dropQueued()
 // forgets the decodes that have not started (the window now shows another page); those under way finish
@@ -66,6 +69,10 @@ class ThumbnailCache {
 
     Answer request(const QString& path, double side);
     void onReady(ReadyCallback callback) { ready_ = std::move(callback); }
+    // While a page is laid out: the decodes request() queues from now on wait, and start together once
+    // startAfterRepaints() is called and the window's thread has done the repaints asked for before it.
+    void hold();
+    void startAfterRepaints();
     void dropQueued();
     void dropAll();
 
@@ -90,6 +97,17 @@ class ThumbnailCache {
     static std::optional<Thumbnail> decode(const QString& path, double side, std::atomic<int>& decodes,
                                            const PictureFile::Stop& stop);
     void finished(const QString& key, const std::optional<Thumbnail>& thumbnail);
+    // Starts a task for each job queued that has none (the readers told how many pictures come at once).
+    void startQueued();
+    // Starts the decodes held, when the event posted to it behind the repaints comes.
+    class Release : public QObject {
+      public:
+        explicit Release(ThumbnailCache& cache) : cache_(cache) {}
+        bool event(QEvent* event) override;
+
+      private:
+        ThumbnailCache& cache_;
+    };
 
     std::size_t budget_;
     std::size_t bytes_ = 0;
@@ -97,10 +115,13 @@ class ThumbnailCache {
     std::list<Entry> entries_; // most recently used first
     std::unordered_map<QString, std::list<Entry>::iterator> index_;
     QSet<QString> pending_; // queued or under way
+    int unstarted_ = 0;     // jobs queued whose tasks are not started yet
+    bool held_ = false, startPosted_ = false;
     ReadyCallback ready_;
     std::shared_ptr<Queue> queue_;
     // Posted outcomes are delivered through it on the window's thread, and dropped when it goes.
     QObject receiver_;
+    Release release_{*this};
     // Told when the decodes under way are dropped, and the cache ends: they end. The jobs queued after are
     // given another.
     std::shared_ptr<PictureFile::Stop> stop_ = std::make_shared<PictureFile::Stop>();
