@@ -98,7 +98,8 @@ void ThumbnailCache::startAfterRepaints() {
         return;
     }
     if (startPosted_) return;
-    // Posted behind the window's repaint, which is posted at this priority as the page changes: done after it.
+    // Posted behind the window's repaint, which is posted at this priority as the page changes: done after
+    // it.
     startPosted_ = true;
     QCoreApplication::postEvent(&release_, new QEvent(startEvent()), Qt::LowEventPriority);
 }
