@@ -113,6 +113,15 @@ class PictureReaderTest : public ::testing::Test {
         return QDir(marks.path()).entryList({QStringLiteral("[0-9]*")}, QDir::Files);
     }
 
+    // The process id the fake reader wrote in the folder's file named, once it is there; 0 when it is not
+    // within the hang watch.
+    static pid_t markedPid(const QTemporaryDir& marks, const QString& name) {
+        QFile file(marks.filePath(name));
+        if (!eventually([&] { return file.exists() && file.size() > 0; }) || !file.open(QIODevice::ReadOnly))
+            return 0;
+        return pid_t(file.readAll().toInt());
+    }
+
     // The program's own reader, beside it.
     static QString ownReader() {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/picture_reader");
@@ -1060,10 +1069,7 @@ TEST_F(PictureReaderTest, TheReaderProgramSetAnewEndsWhatWasStartingOfTheOneBefo
         PictureFile::setReader(FAKE_PICTURE_READER,
                                {QStringLiteral("seq=stops=") + ownReader(), marks.path()}, 2 * HangWatch);
         PictureFile::startReaders();
-        QFile stopped(marks.filePath(QStringLiteral("stopped")));
-        ASSERT_TRUE(eventually([&] { return stopped.exists() && stopped.size() > 0; }));
-        ASSERT_TRUE(stopped.open(QIODevice::ReadOnly));
-        const pid_t stalled = pid_t(stopped.readAll().toInt());
+        const pid_t stalled = markedPid(marks, QStringLiteral("stopped"));
         ASSERT_GT(stalled, 0);
         const auto ended = qScopeGuard([stalled] {
             if (!readers::gone(stalled)) ::kill(stalled, SIGKILL);
@@ -1242,10 +1248,7 @@ TEST_F(PictureReaderTest, AStartThatStallsBeforeItIsAStarterIsReplacedAndNothing
             FAKE_PICTURE_READER,
             {QString::fromLatin1(c.stalls == 0 ? "seq=stops=" : "seq=-,stops=") + ownReader(), marks.path()});
         PictureFile::startReaders();
-        QFile stopped(marks.filePath(QStringLiteral("stopped")));
-        ASSERT_TRUE(eventually([&] { return stopped.exists() && stopped.size() > 0; }));
-        ASSERT_TRUE(stopped.open(QIODevice::ReadOnly));
-        const pid_t stalled = pid_t(stopped.readAll().toInt());
+        const pid_t stalled = markedPid(marks, QStringLiteral("stopped"));
         ASSERT_GT(stalled, 0);
         const auto ended = qScopeGuard([stalled] {
             if (!readers::gone(stalled)) ::kill(stalled, SIGKILL);
@@ -2297,11 +2300,8 @@ TEST_F(PictureReaderTest, AReaderIsStillOnlyWhileItNeitherRunsNorWaitsToRun) {
         const auto stopped = qScopeGuard([&] { stop.stop(); });
         if (starved) {
             // Fed once it has waited for a processor three times the while, or has ended.
-            QFile starving(marks.filePath(QString::fromLatin1(c.mark)));
-            ASSERT_TRUE(eventually([&] { return starving.exists() && starving.size() > 0; }))
-                << "the reader was never handed its file";
-            ASSERT_TRUE(starving.open(QIODevice::ReadOnly));
-            const pid_t reader = pid_t(starving.readAll().toInt());
+            const pid_t reader = markedPid(marks, QString::fromLatin1(c.mark));
+            ASSERT_GT(reader, 0) << "the reader was never handed its file";
             const qint64 from = waitedForAProcessor(reader);
             const qint64 enough = 3 * std::chrono::nanoseconds(still).count();
             eventually([&] {
